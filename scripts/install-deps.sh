@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing Orvana needs on Debian 12, and nothing twice:
+# apt-get only runs when a package is missing, npm ci only when node_modules is out of date.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+PACCHETTI=(
+  # build
+  cmake g++ make pkg-config
+  libwebkit2gtk-4.1-dev libbrotli-dev nlohmann-json3-dev libsqlite3-dev libargon2-dev libssl-dev
+  libexpat1-dev libzip-dev libfreexl-dev libxlsxwriter-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # run
+  libwebkit2gtk-4.1-0 libbrotli1
+  # test
+  xvfb xauth webkit2gtk-driver imagemagick xdotool dbus-x11
+  # web build
+  nodejs npm ca-certificates
+)
+
+mancanti=()
+for p in "${PACCHETTI[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    mancanti+=("$p")
+  fi
+done
+
+# Node may come from outside Debian (a newer one is fine and preferred): do not ask apt for it.
+if command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1; then
+  filtrati=()
+  for p in "${mancanti[@]}"; do
+    [[ "$p" == nodejs || "$p" == npm ]] || filtrati+=("$p")
+  done
+  mancanti=("${filtrati[@]}")
+fi
+
+if ((${#mancanti[@]})); then
+  echo "Installing: ${mancanti[*]}"
+  SUDO=""
+  [[ $(id -u) -ne 0 ]] && SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${mancanti[@]}"
+fi
+
+# npm ci only when the lock file changed since the last install.
+if [[ ! -f node_modules/.package-lock.json ]] || [[ package-lock.json -nt node_modules/.package-lock.json ]]; then
+  npm ci --no-audit --no-fund
+fi
