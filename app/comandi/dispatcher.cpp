@@ -1,0 +1,50 @@
+#include "app/comandi/dispatcher.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "app/tabella_comandi.h"
+
+std::string codifica_risposta(const Json& valore) {
+  // nlohmann writes NaN and infinities as null already; `replace` keeps a stray invalid byte in stored text from
+  // turning a whole reply into an exception.
+  return valore.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string comando_sconosciuto(std::string_view nome) {
+  return "comando `" + std::string(nome) + "` non trovato";
+}
+
+std::vector<std::string_view> nomi_comandi() {
+  std::vector<std::string_view> out;
+  for (const auto& c : tabella_comandi()) out.push_back(c.nome);
+  return out;
+}
+
+std::optional<RispostaComando> smista_comando_json(std::string_view nome, const Json& argomenti) {
+  auto tabella = tabella_comandi();
+  auto it = std::lower_bound(tabella.begin(), tabella.end(), nome,
+                             [](const Comando& c, std::string_view n) { return c.nome < n; });
+  if (it == tabella.end() || it->nome != nome) return std::nullopt;
+
+  // The only catch of the core: an exception that escaped a handler becomes one plain sentence naming the
+  // command, never a crash of the window that sent it.
+  try {
+    LettoreArgomenti lettore(argomenti, it->nome);
+    auto r = it->esegui(lettore);
+    if (!r) return RispostaComando(std::unexpected(std::move(r.error())));
+    return RispostaComando(codifica_risposta(*r));
+  } catch (const std::exception& e) {
+    return RispostaComando(std::unexpected("errore interno nel comando `" + std::string(it->nome) + "`: " + e.what()));
+  } catch (...) {
+    return RispostaComando(std::unexpected("errore interno nel comando `" + std::string(it->nome) + "`"));
+  }
+}
+
+std::optional<RispostaComando> smista_comando(std::string_view nome, std::string_view argomenti_json) {
+  // Arguments that are not JSON at all count as a non-object: every key is absent. The bridge always sends JSON;
+  // this only guards the command-line runner.
+  Json argomenti = Json::parse(argomenti_json, nullptr, false);
+  if (argomenti.is_discarded()) argomenti = nullptr;
+  return smista_comando_json(nome, argomenti);
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The command dispatcher: a command name and its JSON arguments in, one JSON reply or one error sentence out.
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "app/comandi/argomenti.h"
+
+// A handler's whole road after the name matched: take the arguments, run, answer a value (null for none).
+using FunzioneComando = Result<Json> (*)(const LettoreArgomenti&);
+
+struct Comando {
+  std::string_view nome;
+  FunzioneComando esegui;
+};
+
+// Glue from the table to a handler: decode the argument struct (the first bad key ends the call, before any file is
+// touched), then run the handler on it.
+template <class Args, auto F>
+Result<Json> gestore(const LettoreArgomenti& lettore) {
+  auto args = decodifica(lettore, std::type_identity<Args>{});
+  if (!args) return std::unexpected(std::move(args.error()));
+  return F(*args);
+}
+
+// For commands that take no argument at all: whatever is sent is ignored.
+struct NessunArgomento {};
+inline Result<NessunArgomento> decodifica(const LettoreArgomenti&, std::type_identity<NessunArgomento>) { return {}; }
+
+template <std::size_t N>
+constexpr bool ordinati_e_unici(const std::array<Comando, N>& t) {
+  for (std::size_t i = 1; i < N; ++i) {
+    if (!(t[i - 1].nome < t[i].nome)) return false;
+  }
+  return true;
+}
+
+// The reply of a recognised command: the compact JSON text on success, the sentence on failure.
+using RispostaComando = Result<std::string>;
+
+// Finds `nome` byte for byte among the known commands and runs it. Answers nothing when the name matches no
+// command: the caller (the shell, or tools/invoke) answers that itself. Never throws.
+[[nodiscard]] std::optional<RispostaComando> smista_comando(std::string_view nome, std::string_view argomenti_json);
+
+// The same for arguments already parsed (tests and the batch runner).
+[[nodiscard]] std::optional<RispostaComando> smista_comando_json(std::string_view nome, const Json& argomenti);
+
+// The shell's sentence for a name that matches no command.
+[[nodiscard]] std::string comando_sconosciuto(std::string_view nome);
+
+// Every name in the table, in order (diagnostics and the registry tests).
+[[nodiscard]] std::vector<std::string_view> nomi_comandi();
+
+// Compact JSON as the interface writes it: keys in insertion order, non-finite numbers as null, invalid UTF-8
+// replaced rather than thrown on.
+[[nodiscard]] std::string codifica_risposta(const Json& valore);

@@ -1,0 +1,150 @@
+#include "app/gestori/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "app/comandi/base64.h"
+#include "app/configurazione.h"
+
+namespace {
+
+// The operating system's own sentence with its code, the form the page shows for any refusal of the file system.
+std::string errore_os(int codice) { return std::string(std::strerror(codice)) + " (os error " + std::to_string(codice) + ")"; }
+
+// Closes a descriptor on every way out.
+struct Descrittore {
+  int fd = -1;
+  ~Descrittore() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+Result<void> scrivi_tutto(int fd, std::string_view dati) {
+  while (!dati.empty()) {
+    ssize_t n = ::write(fd, dati.data(), dati.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errore(errore_os(errno));
+    }
+    dati.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<ArgsSalvaTesto> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsSalvaTesto>) {
+  ArgsSalvaTesto a;
+  auto p = l.testo("percorso");
+  if (!p) return errore(p.error());
+  auto c = l.testo("contenuto");
+  if (!c) return errore(c.error());
+  a.percorso = std::move(*p);
+  a.contenuto = std::move(*c);
+  return a;
+}
+
+Result<ArgsSalvaBinario> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsSalvaBinario>) {
+  ArgsSalvaBinario a;
+  auto p = l.testo("percorso");
+  if (!p) return errore(p.error());
+  auto b = l.testo("base64");
+  if (!b) return errore(b.error());
+  a.percorso = std::move(*p);
+  a.base64 = std::move(*b);
+  return a;
+}
+
+Result<ArgsLeggiTesto> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsLeggiTesto>) {
+  auto p = l.testo("percorso");
+  if (!p) return errore(p.error());
+  return ArgsLeggiTesto{std::move(*p)};
+}
+
+Result<Json> salva_testo(const ArgsSalvaTesto& a) {
+  // Creating with O_EXCL makes the existence test and the creation one step: whatever stands at the path (a file,
+  // a folder, a link, even one pointing nowhere) is refused and never overwritten.
+  Descrittore f;
+  f.fd = ::open(a.percorso.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (f.fd < 0) {
+    if (errno == EEXIST) return errore("il file " + a.percorso + " esiste già");
+    return errore(errore_os(errno));
+  }
+  auto w = scrivi_tutto(f.fd, a.contenuto);
+  if (!w) return errore(w.error());
+  if (::close(f.fd) != 0) {
+    f.fd = -1;
+    return errore(errore_os(errno));
+  }
+  f.fd = -1;
+  return Json(nullptr);
+}
+
+Result<Json> salva_binario(const ArgsSalvaBinario& a) {
+  auto dati = decodifica_base64(a.base64);
+  if (!dati) return errore(dati.error());
+
+  // Written beside the target and renamed into place, so a failed write never leaves a truncated file where the
+  // user's document was.
+  namespace fs = std::filesystem;
+  fs::path destinazione(a.percorso);
+  std::string modello = (destinazione.parent_path() / ("." + destinazione.filename().string() + ".XXXXXX")).string();
+  if (destinazione.filename().empty()) return errore(errore_os(EISDIR));
+  Descrittore f;
+  f.fd = ::mkostemp(modello.data(), O_CLOEXEC);
+  if (f.fd < 0) return errore(errore_os(errno));
+  auto scarta = [&](int codice) {
+    ::unlink(modello.c_str());
+    return errore(errore_os(codice));
+  };
+
+  // mkstemp creates the file readable by its owner only; give it the mode an ordinary new file gets.
+  mode_t maschera = ::umask(0);
+  ::umask(maschera);
+  if (::fchmod(f.fd, 0666 & ~maschera) != 0) return scarta(errno);
+  auto w = scrivi_tutto(f.fd, *dati);
+  if (!w) {
+    ::unlink(modello.c_str());
+    return errore(w.error());
+  }
+  if (::fsync(f.fd) != 0) return scarta(errno);
+  int fd = f.fd;
+  f.fd = -1;
+  if (::close(fd) != 0) return scarta(errno);
+  if (::rename(modello.c_str(), a.percorso.c_str()) != 0) return scarta(errno);
+  return Json(nullptr);
+}
+
+Result<Json> leggi_testo(const ArgsLeggiTesto& a) {
+  struct stat st {};
+  if (::stat(a.percorso.c_str(), &st) != 0) return errore(errore_os(errno));
+  if (static_cast<std::uintmax_t>(st.st_size) > kMassimoLetturaTesto) {
+    return errore("file troppo grande (massimo 20 MB)");
+  }
+  Descrittore f;
+  f.fd = ::open(a.percorso.c_str(), O_RDONLY | O_CLOEXEC);
+  if (f.fd < 0) return errore(errore_os(errno));
+  std::string contenuto;
+  contenuto.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(f.fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errore(errore_os(errno));
+    }
+    if (n == 0) break;
+    contenuto.append(buffer, static_cast<std::size_t>(n));
+    // The size checked above may have grown since: the limit holds for what is actually read.
+    if (contenuto.size() > kMassimoLetturaTesto) return errore("file troppo grande (massimo 20 MB)");
+  }
+  if (!utf8_valido(contenuto)) return errore("stream did not contain valid UTF-8");
+  return Json(std::move(contenuto));
+}
+
+Result<Json> versione_app(const NessunArgomento&) { return Json(ORVANA_VERSIONE); }

@@ -1,0 +1,28 @@
+#pragma once
+// The file and version commands: what a page in a web view cannot do by itself. `percorso` here is the file to
+// write or read, picked by the user in a dialog; no project is opened.
+#include "app/comandi/dispatcher.h"
+
+struct ArgsSalvaTesto {
+  std::string percorso;
+  std::string contenuto;
+};
+struct ArgsSalvaBinario {
+  std::string percorso;
+  std::string base64;
+};
+struct ArgsLeggiTesto {
+  std::string percorso;
+};
+
+[[nodiscard]] Result<ArgsSalvaTesto> decodifica(const LettoreArgomenti&, std::type_identity<ArgsSalvaTesto>);
+[[nodiscard]] Result<ArgsSalvaBinario> decodifica(const LettoreArgomenti&, std::type_identity<ArgsSalvaBinario>);
+[[nodiscard]] Result<ArgsLeggiTesto> decodifica(const LettoreArgomenti&, std::type_identity<ArgsLeggiTesto>);
+
+[[nodiscard]] Result<Json> salva_testo(const ArgsSalvaTesto&);
+[[nodiscard]] Result<Json> salva_binario(const ArgsSalvaBinario&);
+[[nodiscard]] Result<Json> leggi_testo(const ArgsLeggiTesto&);
+[[nodiscard]] Result<Json> versione_app(const NessunArgomento&);
+
+// The largest file `leggi_testo` reads: 20 MiB.
+inline constexpr std::uintmax_t kMassimoLetturaTesto = 20u * 1024u * 1024u;

@@ -1,0 +1,2 @@
+#include "app/shell/avvio.h"
+int run(int, char**) { return 0; }
