@@ -1,0 +1,43 @@
+# Orvana: `make run` installs what is missing, builds and starts the application; `make test` installs, builds and
+# runs every test; `make build` only builds.
+BUILD_DIR ?= build
+BUILD_TYPE ?= Release
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps build web core run test test-core test-web test-e2e bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps.sh
+
+# The web application first: the core's build packs ui/dist into the executable.
+web:
+	npm run build
+
+core:
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DORVANA_WERROR=ON
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+build: web core
+
+run: deps build
+	@scripts/avvia.sh $(BUILD_DIR)/orvana
+
+test: deps build
+	$(MAKE) --no-print-directory test-core test-web test-e2e
+
+test-core:
+	ctest --test-dir $(BUILD_DIR) -j $(JOBS) --output-on-failure
+
+test-web:
+	npm test
+
+test-e2e:
+	scripts/test-e2e.sh $(BUILD_DIR)/orvana
+
+bench: build
+	scripts/bench.sh $(BUILD_DIR)
+
+clean:
+	rm -rf $(BUILD_DIR) ui/dist packages/engine/dist

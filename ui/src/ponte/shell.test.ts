@@ -1,0 +1,50 @@
+import { afterEach, describe, expect, test, vi } from "vitest";
+import { comandoGrezzo, creaFinestra, dialogoApri, dialogoChiedi, nellaShell } from "./shell";
+
+function installaPonte(risposta: (m: { cmd: string; args: Record<string, unknown> }) => Promise<unknown>) {
+  const postMessage = vi.fn(risposta);
+  (window as Window).webkit = { messageHandlers: { core: { postMessage } } };
+  return postMessage;
+}
+
+afterEach(() => {
+  delete (window as Window).webkit;
+});
+
+describe("the bridge", () => {
+  test("outside the shell nothing is called and the call fails with a sentence", async () => {
+    expect(nellaShell()).toBe(false);
+    await expect(comandoGrezzo("versione_app")).rejects.toBe("Orvana's desktop shell is not available in this browser.");
+  });
+
+  test("a reply is the parsed JSON text and the arguments travel as one object", async () => {
+    const post = installaPonte(async () => '{"a":1,"b":[true,null]}');
+    expect(nellaShell()).toBe(true);
+    await expect(comandoGrezzo("dashboard", { percorso: "/p.evmproj" })).resolves.toEqual({ a: 1, b: [true, null] });
+    expect(post).toHaveBeenCalledWith({ cmd: "dashboard", args: { percorso: "/p.evmproj" } });
+  });
+
+  test("a rejection reaches the caller as the core's sentence, not as an Error", async () => {
+    installaPonte(async () => {
+      throw new Error("task non trovato");
+    });
+    await expect(comandoGrezzo("task_elimina", { id: 4 })).rejects.toBe("task non trovato");
+  });
+
+  test.each([
+    { nome: "yes answers true", risposta: "yes", atteso: true },
+    { nome: "ok answers true", risposta: "ok", atteso: true },
+    { nome: "no answers false", risposta: "no", atteso: false },
+    { nome: "a dismissed box answers false", risposta: "dismissed", atteso: false },
+  ])("ask: $nome", async ({ risposta, atteso }) => {
+    installaPonte(async () => JSON.stringify({ response: risposta }));
+    await expect(dialogoChiedi("Delete?", { title: "Delete", kind: "warning" })).resolves.toBe(atteso);
+  });
+
+  test("shell services go by their own names and unwrap their replies", async () => {
+    const post = installaPonte(async (m) => (m.cmd === "shell:dialogo.apri" ? '{"path":null}' : "null"));
+    await expect(dialogoApri({ title: "Open" })).resolves.toBeNull();
+    await creaFinestra({ label: "scheda-gantt-1", url: "index.html?screen=gantt", title: "Gantt", width: 1100, height: 720 });
+    expect(post.mock.calls.map((c) => c[0].cmd)).toEqual(["shell:dialogo.apri", "shell:finestra.crea"]);
+  });
+});

@@ -1,0 +1,106 @@
+// The page's side of the desktop shell: the raw command call over the bridge, and thin wrappers for the shell's
+// own services (dialogs, links, windows). Service calls carry names of the form "shell:…", which the shell routes
+// to its services itself; they never reach the core's command dispatcher.
+
+type GestoreMessaggi = { postMessage(messaggio: unknown): Promise<unknown> };
+
+declare global {
+  interface Window {
+    webkit?: { messageHandlers?: { core?: GestoreMessaggi } };
+  }
+}
+
+function ponte(): GestoreMessaggi | undefined {
+  return typeof window !== "undefined" ? window.webkit?.messageHandlers?.core : undefined;
+}
+
+/** True inside the desktop shell, false in a plain browser. */
+export function nellaShell(): boolean {
+  return ponte() !== undefined;
+}
+
+/** Sends one call over the bridge; the promise resolves with the parsed JSON reply or rejects with the sentence. */
+async function chiama<T>(nome: string, argomenti: object): Promise<T> {
+  const p = ponte();
+  if (!p) throw "Orvana's desktop shell is not available in this browser.";
+  let testo: unknown;
+  try {
+    testo = await p.postMessage({ cmd: nome, args: argomenti });
+  } catch (e) {
+    // The shell rejects with an Error whose message is the core's sentence; callers get the sentence itself.
+    throw e instanceof Error ? e.message : String(e);
+  }
+  return JSON.parse(String(testo)) as T;
+}
+
+/** The raw command call: the core's dispatcher runs `nome` with the object's keys as its arguments. */
+export function comandoGrezzo<T = unknown>(nome: string, argomenti: object = {}): Promise<T> {
+  return chiama<T>(nome, argomenti);
+}
+
+export interface FiltroFile {
+  name: string;
+  extensions: string[];
+}
+
+/** Save dialog: the chosen full path, or null when cancelled. */
+export function dialogoSalva(opzioni: { title?: string; defaultPath?: string; filters?: FiltroFile[] }): Promise<string | null> {
+  return chiama<{ path: string | null }>("shell:dialogo.salva", opzioni).then((r) => r.path);
+}
+
+/** Open dialog: the chosen full path, or null when cancelled. */
+export function dialogoApri(opzioni: {
+  title?: string;
+  multiple?: boolean;
+  directory?: boolean;
+  filters?: FiltroFile[];
+}): Promise<string | null> {
+  return chiama<{ path: string | null }>("shell:dialogo.apri", opzioni).then((r) => r.path);
+}
+
+export type TipoDialogo = "info" | "warning" | "error";
+
+/** A question with OK and cancel (Yes and No without labels): true when OK was chosen. */
+export function dialogoChiedi(
+  messaggio: string,
+  opzioni: { title?: string; kind?: TipoDialogo; okLabel?: string; cancelLabel?: string } = {},
+): Promise<boolean> {
+  return chiama<{ response: string }>("shell:dialogo.messaggio", {
+    message: messaggio,
+    title: opzioni.title,
+    kind: opzioni.kind ?? "info",
+    buttons: opzioni.okLabel || opzioni.cancelLabel ? "okCancel" : "yesNo",
+    okLabel: opzioni.okLabel,
+    cancelLabel: opzioni.cancelLabel,
+  }).then((r) => r.response === "ok" || r.response === "yes");
+}
+
+/** A message box with one OK button. */
+export function dialogoMessaggio(messaggio: string, opzioni: { title?: string; kind?: TipoDialogo } = {}): Promise<void> {
+  return chiama<{ response: string }>("shell:dialogo.messaggio", {
+    message: messaggio,
+    title: opzioni.title,
+    kind: opzioni.kind ?? "info",
+    buttons: "ok",
+  }).then(() => undefined);
+}
+
+/** Opens an http, https, mailto or tel address with the system's default handler. */
+export function apriLink(url: string): Promise<void> {
+  return chiama<null>("shell:link.apri", { url }).then(() => undefined);
+}
+
+export interface NuovaFinestra {
+  /** "scheda-<screen id>-<ms>": the shell refuses any other label. */
+  label: string;
+  /** A page of the application, e.g. "index.html?screen=gantt&titolo=Gantt". */
+  url: string;
+  title: string;
+  width: number;
+  height: number;
+}
+
+/** Opens a detached window; rejects when the shell could not create it. */
+export function creaFinestra(f: NuovaFinestra): Promise<void> {
+  return chiama<null>("shell:finestra.crea", f).then(() => undefined);
+}
