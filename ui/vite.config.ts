@@ -2,11 +2,13 @@
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
+import { fileURLToPath } from "node:url";
 
 // The build lands in ui/dist, which the core's build packs into the executable file by file.
 export default defineConfig({
   plugins: [react(), tailwindcss()],
   base: "/",
+  resolve: { alias: { "@": fileURLToPath(new URL("./src", import.meta.url)) } },
   build: {
     outDir: "dist",
     assetsDir: "assets",

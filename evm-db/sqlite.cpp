@@ -1,0 +1,196 @@
+#include "evm-db/sqlite.h"
+
+#include <utility>
+
+namespace {
+
+// SQLite gives special meaning to some file names whatever the open flags: with URI support compiled in (Debian's
+// build enables it globally) a name beginning "file:" is parsed as a URI with query parameters, ":memory:" is a
+// database in memory and "" a temporary one. A project path must only ever name a file, so a relative path is
+// handed over as "./" + path: the same file for the operating system, and never one of those forms.
+std::string nome_per_sqlite(std::string_view percorso) {
+  if (percorso.starts_with('/')) return std::string(percorso);
+  return "./" + std::string(percorso);
+}
+
+}  // namespace
+
+// ---- Db ---------------------------------------------------------------------------------------------------------
+
+Db& Db::operator=(Db&& altro) noexcept {
+  if (this != &altro) {
+    if (db_) sqlite3_close_v2(db_);
+    db_ = std::exchange(altro.db_, nullptr);
+  }
+  return *this;
+}
+
+Db::~Db() {
+  // close_v2 rather than close: a statement still alive somewhere delays the close instead of leaking the handle.
+  if (db_) sqlite3_close_v2(db_);
+}
+
+Result<Db> apri_sqlite(std::string_view percorso, bool crea) {
+  if (percorso.find('\0') != std::string_view::npos) return errore("il percorso contiene un carattere nullo");
+  const std::string nome = nome_per_sqlite(percorso);
+  int flag = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+  if (crea) flag |= SQLITE_OPEN_CREATE;
+  sqlite3* grezzo = nullptr;
+  int rc = sqlite3_open_v2(nome.c_str(), &grezzo, flag, nullptr);
+  Db db(grezzo);
+  if (rc != SQLITE_OK) {
+    if (!grezzo) return errore(sqlite3_errstr(rc));
+    return errore(db.last_error() + ": " + std::string(percorso));
+  }
+  if (sqlite3_busy_timeout(grezzo, kBusyTimeoutMs) != SQLITE_OK) return errore(db.last_error());
+  auto fk = db.exec("PRAGMA foreign_keys = 1");
+  if (!fk) return errore(fk.error());
+  auto bt = db.exec("PRAGMA busy_timeout = " + std::to_string(kBusyTimeoutMs));
+  if (!bt) return errore(bt.error());
+  return db;
+}
+
+Result<Statement> Db::prepare(std::string_view sql) {
+  sqlite3_stmt* st = nullptr;
+  const char* resto = nullptr;
+  int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &st, &resto);
+  if (rc != SQLITE_OK) return errore(last_error());
+  Statement s(db_, st);
+  if (!st) return errore("istruzione SQL vuota");
+  std::string_view coda(resto, static_cast<std::size_t>(sql.data() + sql.size() - resto));
+  if (coda.find_first_not_of(" \t\r\n;") != std::string_view::npos) {
+    return errore("più di un'istruzione SQL in una sola preparazione");
+  }
+  return s;
+}
+
+Result<void> Db::exec(std::string_view sql) {
+  const std::string testo(sql);
+  char* messaggio = nullptr;
+  int rc = sqlite3_exec(db_, testo.c_str(), nullptr, nullptr, &messaggio);
+  if (rc != SQLITE_OK) {
+    std::string frase = messaggio ? messaggio : sqlite3_errstr(rc);
+    sqlite3_free(messaggio);
+    return errore(std::move(frase));
+  }
+  return {};
+}
+
+// ---- Statement --------------------------------------------------------------------------------------------------
+
+Statement::Statement(Statement&& altro) noexcept
+    : db_(altro.db_),
+      st_(std::exchange(altro.st_, nullptr)),
+      errore_bind_(altro.errore_bind_),
+      messaggio_bind_(std::move(altro.messaggio_bind_)) {}
+
+Statement& Statement::operator=(Statement&& altro) noexcept {
+  if (this != &altro) {
+    if (st_) sqlite3_finalize(st_);
+    db_ = altro.db_;
+    st_ = std::exchange(altro.st_, nullptr);
+    errore_bind_ = altro.errore_bind_;
+    messaggio_bind_ = std::move(altro.messaggio_bind_);
+  }
+  return *this;
+}
+
+Statement::~Statement() {
+  if (st_) sqlite3_finalize(st_);
+}
+
+void Statement::annota_bind(int rc) {
+  if (rc != SQLITE_OK && errore_bind_ == SQLITE_OK) {
+    errore_bind_ = rc;
+    messaggio_bind_ = sqlite3_errmsg(db_);
+  }
+}
+
+void Statement::bind_text(int i, std::string_view v) {
+  annota_bind(sqlite3_bind_text64(st_, i, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+}
+void Statement::bind_int64(int i, int64_t v) { annota_bind(sqlite3_bind_int64(st_, i, v)); }
+void Statement::bind_double(int i, double v) { annota_bind(sqlite3_bind_double(st_, i, v)); }
+void Statement::bind_blob(int i, std::span<const std::byte> v) {
+  annota_bind(sqlite3_bind_blob64(st_, i, v.data(), v.size(), SQLITE_TRANSIENT));
+}
+void Statement::bind_null(int i) { annota_bind(sqlite3_bind_null(st_, i)); }
+void Statement::bind_opt_text(int i, const std::optional<std::string>& v) {
+  if (v) bind_text(i, *v); else bind_null(i);
+}
+void Statement::bind_opt_int64(int i, std::optional<int64_t> v) {
+  if (v) bind_int64(i, *v); else bind_null(i);
+}
+void Statement::bind_opt_double(int i, std::optional<double> v) {
+  if (v) bind_double(i, *v); else bind_null(i);
+}
+
+Result<bool> Statement::step() {
+  if (errore_bind_ != SQLITE_OK) return errore(messaggio_bind_);
+  int rc = sqlite3_step(st_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  return errore(sqlite3_errmsg(db_));
+}
+
+Result<void> Statement::execute() {
+  for (;;) {
+    auto r = step();
+    if (!r) return errore(r.error());
+    if (!*r) return {};
+  }
+}
+
+void Statement::reset() { sqlite3_reset(st_); }
+
+std::string Statement::col_name(int i) const {
+  const char* n = sqlite3_column_name(st_, i);
+  return n ? n : "";
+}
+
+std::string Statement::col_text(int i) const {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
+  if (!p) return {};
+  return std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st_, i)));
+}
+
+std::vector<std::byte> Statement::col_blob(int i) const {
+  const auto* p = static_cast<const std::byte*>(sqlite3_column_blob(st_, i));
+  if (!p) return {};
+  return std::vector<std::byte>(p, p + sqlite3_column_bytes(st_, i));
+}
+
+std::optional<std::string> Statement::col_opt_text(int i) const {
+  if (col_is_null(i)) return std::nullopt;
+  return col_text(i);
+}
+std::optional<int64_t> Statement::col_opt_int64(int i) const {
+  if (col_is_null(i)) return std::nullopt;
+  return col_int64(i);
+}
+std::optional<double> Statement::col_opt_double(int i) const {
+  if (col_is_null(i)) return std::nullopt;
+  return col_double(i);
+}
+
+// ---- Transaction ------------------------------------------------------------------------------------------------
+
+Result<Transaction> Transaction::begin(Db& db) {
+  auto r = db.exec("BEGIN DEFERRED");
+  if (!r) return errore(r.error());
+  return Transaction(db);
+}
+
+Result<void> Transaction::commit() {
+  if (!db_) return errore("transazione già chiusa");
+  auto r = db_->exec("COMMIT");
+  if (!r) return errore(r.error());
+  db_ = nullptr;
+  return {};
+}
+
+Transaction::~Transaction() {
+  // A failed COMMIT may already have ended the transaction itself; only roll back what is still open. The
+  // rollback's own failure has nowhere to go and changes nothing the caller can act on.
+  if (db_ && db_->in_transaction()) (void)db_->exec("ROLLBACK");
+}

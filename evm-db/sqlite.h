@@ -1,0 +1,125 @@
+#pragma once
+// The thin RAII layer over SQLite's C API: `Db` owns a connection, `Statement` a prepared statement, `Transaction`
+// an open transaction. Errors come back as values carrying SQLite's own message, which commands pass on unchanged.
+#include <sqlite3.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "evm-db/risultato.h"
+
+class Statement;
+
+// One open connection. Only the openers create one (`apri_database` for commands, `apri_sqlite` underneath it);
+// closing happens in the destructor, on every way out of a command.
+class Db {
+ public:
+  Db(Db&& altro) noexcept : db_(altro.db_) { altro.db_ = nullptr; }
+  Db& operator=(Db&& altro) noexcept;
+  Db(const Db&) = delete;
+  Db& operator=(const Db&) = delete;
+  ~Db();
+
+  // One statement, to be bound and stepped. Text after the first statement is refused: a batch goes to exec().
+  [[nodiscard]] Result<Statement> prepare(std::string_view sql);
+  // Runs a batch of statements (with comments) that take no parameters and whose rows, if any, are discarded.
+  // Only for SQL that the program itself writes: values always go through prepare() and the binds.
+  [[nodiscard]] Result<void> exec(std::string_view sql);
+
+  [[nodiscard]] int64_t last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
+  [[nodiscard]] int64_t changes() const { return sqlite3_changes64(db_); }
+  // True while a transaction is open (SQLite is out of autocommit mode).
+  [[nodiscard]] bool in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
+  // The message of the latest failure on this connection: what a command returns as its error.
+  [[nodiscard]] std::string last_error() const { return sqlite3_errmsg(db_); }
+  [[nodiscard]] sqlite3* handle() const { return db_; }
+
+ private:
+  explicit Db(sqlite3* db) : db_(db) {}
+  friend Result<Db> apri_sqlite(std::string_view percorso, bool crea);
+
+  sqlite3* db_ = nullptr;
+};
+
+// The low-level opening shared by `apri_database` and by the tools and tests that build files at an older schema:
+// open flags, busy timeout and foreign keys, no migrations. `crea` false never creates a file. The path is always a
+// plain file-system path: see the definition for how SQLite's URI and special names are kept out.
+[[nodiscard]] Result<Db> apri_sqlite(std::string_view percorso, bool crea);
+
+// Every SQLite connection of the program waits this long for another process's lock before "database is locked".
+inline constexpr int kBusyTimeoutMs = 5000;
+
+// A prepared statement. Parameters are numbered as in the SQL text (`?1` is position 1) and bound by type.
+//
+// A bind that fails (an index out of range, a value too large) is kept and reported by the next step(), so call
+// sites bind without checking each one and the error still cannot be lost.
+class Statement {
+ public:
+  Statement(Statement&& altro) noexcept;
+  Statement& operator=(Statement&& altro) noexcept;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement();
+
+  void bind_text(int i, std::string_view v);
+  void bind_int64(int i, int64_t v);
+  void bind_double(int i, double v);
+  void bind_blob(int i, std::span<const std::byte> v);
+  void bind_null(int i);
+  void bind_opt_text(int i, const std::optional<std::string>& v);
+  void bind_opt_int64(int i, std::optional<int64_t> v);
+  void bind_opt_double(int i, std::optional<double> v);
+
+  // True: a row is ready to read. False: the statement is done.
+  [[nodiscard]] Result<bool> step();
+  // Steps to the end, for statements that answer no row (INSERT, UPDATE, DELETE, DDL).
+  [[nodiscard]] Result<void> execute();
+  // Makes the statement ready to run again; the bound values stay until bound anew.
+  void reset();
+
+  [[nodiscard]] int col_count() const { return sqlite3_column_count(st_); }
+  [[nodiscard]] std::string col_name(int i) const;
+  // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL.
+  [[nodiscard]] int col_type(int i) const { return sqlite3_column_type(st_, i); }
+  [[nodiscard]] bool col_is_null(int i) const { return col_type(i) == SQLITE_NULL; }
+  [[nodiscard]] int64_t col_int64(int i) const { return sqlite3_column_int64(st_, i); }
+  [[nodiscard]] double col_double(int i) const { return sqlite3_column_double(st_, i); }
+  [[nodiscard]] std::string col_text(int i) const;
+  [[nodiscard]] std::vector<std::byte> col_blob(int i) const;
+  [[nodiscard]] std::optional<std::string> col_opt_text(int i) const;
+  [[nodiscard]] std::optional<int64_t> col_opt_int64(int i) const;
+  [[nodiscard]] std::optional<double> col_opt_double(int i) const;
+
+ private:
+  friend class Db;
+  Statement(sqlite3* db, sqlite3_stmt* st) : db_(db), st_(st) {}
+  void annota_bind(int rc);
+
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* st_ = nullptr;
+  int errore_bind_ = SQLITE_OK;
+  std::string messaggio_bind_;
+};
+
+// An open write transaction (`BEGIN DEFERRED`). The destructor rolls back unless commit() succeeded, so an early
+// return can never leave half of a command's writes behind.
+class Transaction {
+ public:
+  [[nodiscard]] static Result<Transaction> begin(Db& db);
+  Transaction(Transaction&& altro) noexcept : db_(altro.db_) { altro.db_ = nullptr; }
+  Transaction& operator=(Transaction&&) = delete;
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  ~Transaction();
+
+  [[nodiscard]] Result<void> commit();
+
+ private:
+  explicit Transaction(Db& db) : db_(&db) {}
+  Db* db_ = nullptr;
+};
