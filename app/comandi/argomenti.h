@@ -19,6 +19,8 @@ class LettoreCampi {
  public:
   // `oggetto` may be any JSON value: anything but an object makes every key absent.
   explicit LettoreCampi(const Json& oggetto) : oggetto_(oggetto) {}
+  // The reader keeps a reference: a temporary would dangle, so it is refused at compile time.
+  explicit LettoreCampi(const Json&&) = delete;
 
   // Each reader answers the value, or the reason of the failure (without key or command: the caller adds them).
   [[nodiscard]] Result<std::string> testo(std::string_view chiave) const;
@@ -51,6 +53,7 @@ class LettoreCampi {
 class LettoreArgomenti {
  public:
   LettoreArgomenti(const Json& argomenti, std::string_view comando) : campi_(argomenti), comando_(comando) {}
+  LettoreArgomenti(const Json&&, std::string_view) = delete;
 
   [[nodiscard]] Result<std::string> testo(std::string_view chiave) const;
   [[nodiscard]] Result<int64_t> intero(std::string_view chiave) const;

@@ -1,0 +1,249 @@
+// The file and version commands through the dispatcher, as the page calls them.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/comandi/base64.h"
+#include "app/comandi/dispatcher.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CartellaTemporanea : public testing::Test {
+ protected:
+  void SetUp() override {
+    char modello[] = "/tmp/orvana-file-XXXXXX";
+    ASSERT_NE(::mkdtemp(modello), nullptr);
+    dir_ = modello;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string p(const std::string& nome) const { return (dir_ / nome).string(); }
+
+  static std::string leggi(const std::string& percorso) {
+    std::ifstream in(percorso, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  static void scrivi(const std::string& percorso, const std::string& dati) {
+    std::ofstream(percorso, std::ios::binary) << dati;
+  }
+  static RispostaComando chiama(const char* nome, const Json& argomenti) {
+    auto r = smista_comando_json(nome, argomenti);
+    EXPECT_TRUE(r.has_value()) << nome << " not in the table";
+    return r ? *r : RispostaComando(std::unexpected(std::string("?")));
+  }
+
+  fs::path dir_;
+};
+
+using SalvaTesto = CartellaTemporanea;
+
+TEST_F(SalvaTesto, CreaIlFileConIByteEsatti) {
+  const std::string contenuto = "\xEF\xBB\xBFuid;nome\r\n1;Scavi";
+  auto r = chiama("salva_testo", {{"percorso", p("a.csv")}, {"contenuto", "\uFEFFuid;nome\r\n1;Scavi"}});
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(*r, "null");
+  EXPECT_EQ(leggi(p("a.csv")), contenuto);
+  ASSERT_TRUE(chiama("salva_testo", {{"percorso", p("vuoto.txt")}, {"contenuto", ""}}));
+  EXPECT_EQ(fs::file_size(p("vuoto.txt")), 0u);
+}
+
+TEST_F(SalvaTesto, NonSovrascriveMaiCiòCheEsiste) {
+  scrivi(p("esiste.txt"), "originale");
+  fs::create_directory(p("cartella"));
+  fs::create_symlink(p("esiste.txt"), p("link"));
+  fs::create_symlink(p("nessuno"), p("link-rotto"));
+  for (const char* nome : {"esiste.txt", "cartella", "link", "link-rotto"}) {
+    SCOPED_TRACE(nome);
+    auto r = chiama("salva_testo", {{"percorso", p(nome)}, {"contenuto", "nuovo"}});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "il file " + p(nome) + " esiste già");
+  }
+  EXPECT_EQ(leggi(p("esiste.txt")), "originale");
+  EXPECT_FALSE(fs::exists(p("nessuno")));
+}
+
+TEST_F(SalvaTesto, CartellaMancanteDàIlMessaggioDelSistema) {
+  auto r = chiama("salva_testo", {{"percorso", p("manca/a.txt")}, {"contenuto", "x"}});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "No such file or directory (os error 2)");
+}
+
+TEST_F(SalvaTesto, LaPrimaChiaveCattivaVinceENonScriveNulla) {
+  auto r = chiama("salva_testo", Json::object());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "manca l'argomento obbligatorio `percorso` del comando `salva_testo`");
+  auto r2 = chiama("salva_testo", {{"percorso", p("x.txt")}});
+  EXPECT_EQ(r2.error(), "manca l'argomento obbligatorio `contenuto` del comando `salva_testo`");
+  EXPECT_FALSE(fs::exists(p("x.txt")));
+}
+
+using SalvaBinario = CartellaTemporanea;
+
+TEST_F(SalvaBinario, SostituisceTuttoIlContenuto) {
+  scrivi(p("doc.pdf"), "un contenuto lungo che deve sparire");
+  ASSERT_TRUE(chiama("salva_binario", {{"percorso", p("doc.pdf")}, {"base64", "AAEC/w=="}}));
+  EXPECT_EQ(leggi(p("doc.pdf")), std::string("\x00\x01\x02\xff", 4));
+  ASSERT_TRUE(chiama("salva_binario", {{"percorso", p("doc.pdf")}, {"base64", ""}}));
+  EXPECT_EQ(fs::file_size(p("doc.pdf")), 0u);
+  // Nothing of the temporary file stays behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(SalvaBinario, TestoNonValidoNonTocca) {
+  scrivi(p("doc.pdf"), "originale");
+  for (const char* b : {"QQ", "QQ==\n", "-_8=", "QR=="}) {
+    SCOPED_TRACE(b);
+    EXPECT_FALSE(chiama("salva_binario", {{"percorso", p("doc.pdf")}, {"base64", b}}));
+  }
+  EXPECT_EQ(leggi(p("doc.pdf")), "originale");
+}
+
+TEST_F(SalvaBinario, UnFallimentoLasciaIlFileComEra) {
+  fs::create_directory(p("cartella"));
+  auto r = chiama("salva_binario", {{"percorso", p("cartella")}, {"base64", "QQ=="}});
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().find("(os error "), std::string::npos) << r.error();
+  EXPECT_TRUE(fs::is_directory(p("cartella")));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+using LeggiTesto = CartellaTemporanea;
+
+TEST_F(LeggiTesto, RestituisceIlTestoComÈ) {
+  scrivi(p("bom.txt"), "\xEF\xBB\xBF" "a\r\nb");
+  auto r = chiama("leggi_testo", {{"percorso", p("bom.txt")}});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(Json::parse(*r).get<std::string>(), "\uFEFF" "a\r\nb");
+  scrivi(p("vuoto.txt"), "");
+  EXPECT_EQ(*chiama("leggi_testo", {{"percorso", p("vuoto.txt")}}), "\"\"");
+}
+
+TEST_F(LeggiTesto, Errori) {
+  scrivi(p("latin1.txt"), "citt\xE0");
+  EXPECT_EQ(chiama("leggi_testo", {{"percorso", p("latin1.txt")}}).error(), "stream did not contain valid UTF-8");
+  EXPECT_EQ(chiama("leggi_testo", {{"percorso", p("manca.txt")}}).error(), "No such file or directory (os error 2)");
+}
+
+TEST_F(LeggiTesto, IlLimiteDi20MiBÈIncluso) {
+  const std::size_t limite = 20u * 1024u * 1024u;
+  scrivi(p("giusto.txt"), std::string(limite, 'a'));
+  auto r = chiama("leggi_testo", {{"percorso", p("giusto.txt")}});
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->size(), limite + 2);
+  scrivi(p("troppo.txt"), std::string(limite + 1, 'a'));
+  EXPECT_EQ(chiama("leggi_testo", {{"percorso", p("troppo.txt")}}).error(), "file troppo grande (massimo 20 MB)");
+}
+
+TEST(VersioneApp, SempreLaStessaQualunqueArgomento) {
+  for (const char* a : {"{}", "null", "[1]", R"({"percorso": 3})"}) {
+    SCOPED_TRACE(a);
+    auto r = smista_comando("versione_app", a);
+    ASSERT_TRUE(r && *r);
+    EXPECT_EQ(**r, "\"2.3.0\"");
+  }
+}
+
+TEST(Dispatcher, NomiConfrontatiByteAByte) {
+  for (const char* n : {"Versione_app", "versione_app ", " versione_app", "versione", "VERSIONE_APP", ""}) {
+    SCOPED_TRACE(n);
+    EXPECT_FALSE(smista_comando(n, "{}").has_value());
+  }
+}
+
+TEST(Dispatcher, TabellaOrdinataConNomiSnakeCase) {
+  auto nomi = nomi_comandi();
+  ASSERT_FALSE(nomi.empty());
+  for (std::size_t i = 0; i < nomi.size(); ++i) {
+    SCOPED_TRACE(std::string(nomi[i]));
+    EXPECT_GE(nomi[i].size(), 6u);
+    EXPECT_LE(nomi[i].size(), 33u);
+    EXPECT_EQ(nomi[i].find_first_not_of("abcdefghijklmnopqrstuvwxyz_"), std::string_view::npos);
+    if (i > 0) EXPECT_LT(nomi[i - 1], nomi[i]);
+  }
+}
+
+TEST(Dispatcher, RispostaCodificata) {
+  Json v = Json::object();
+  v["b"] = 1;
+  v["a"] = std::numeric_limits<double>::infinity();
+  v["c"] = nullptr;
+  v["d"] = std::string("ok\xff");
+  EXPECT_EQ(codifica_risposta(v), "{\"b\":1,\"a\":null,\"c\":null,\"d\":\"ok\xEF\xBF\xBD\"}");
+}
+
+struct CasoBase64 {
+  const char* nome;
+  const char* testo;
+  const char* atteso;  // the decoded bytes in hex, or the error sentence
+  bool ok;
+};
+
+std::string esadecimale(const std::string& s) {
+  static const char* cifre = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : s) {
+    out.push_back(cifre[c >> 4]);
+    out.push_back(cifre[c & 15]);
+  }
+  return out;
+}
+
+class Base64 : public testing::TestWithParam<CasoBase64> {};
+
+TEST_P(Base64, Decodifica) {
+  const auto& c = GetParam();
+  auto r = decodifica_base64(c.testo);
+  if (c.ok) {
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(esadecimale(*r), c.atteso);
+  } else {
+    ASSERT_FALSE(r) << esadecimale(*r);
+    EXPECT_EQ(r.error(), c.atteso);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casi, Base64,
+    testing::Values(CasoBase64{"vuoto", "", "", true}, CasoBase64{"un_byte", "QQ==", "41", true},
+                    CasoBase64{"due_byte", "QUI=", "4142", true}, CasoBase64{"tre_byte", "QUJD", "414243", true},
+                    CasoBase64{"alfabeto_alto", "+/8=", "fbff", true},
+                    CasoBase64{"senza_padding", "QQ", "Invalid padding", false},
+                    CasoBase64{"padding_corto", "QQ=", "Invalid padding", false},
+                    CasoBase64{"padding_in_eccesso", "QQ===", "Invalid symbol 61, offset 2.", false},
+                    CasoBase64{"simbolo_solitario", "QUJDR", "Invalid input length: 5", false},
+                    CasoBase64{"a_capo", "QUJD\nQUJD", "Invalid symbol 10, offset 4.", false},
+                    CasoBase64{"spazio", "QU JD", "Invalid symbol 32, offset 2.", false},
+                    CasoBase64{"url_safe_meno", "-_8=", "Invalid symbol 45, offset 0.", false},
+                    CasoBase64{"url_safe_sottolineato", "a_8=", "Invalid symbol 95, offset 1.", false},
+                    CasoBase64{"uguale_in_mezzo", "QQ==QUJD", "Invalid symbol 61, offset 2.", false},
+                    CasoBase64{"uguale_in_testa", "=QUJ", "Invalid symbol 61, offset 0.", false},
+                    CasoBase64{"solo_padding", "====", "Invalid symbol 61, offset 0.", false},
+                    CasoBase64{"bit_finali_due_simboli", "QR==", "Invalid last symbol 82, offset 1.", false},
+                    CasoBase64{"bit_finali_tre_simboli", "QUJ=", "Invalid last symbol 74, offset 2.", false}),
+    [](const testing::TestParamInfo<CasoBase64>& i) { return std::string(i.param.nome); });
+
+TEST(Utf8, Validazione) {
+  struct C {
+    const char* nome;
+    std::string testo;
+    bool valido;
+  };
+  const C casi[] = {{"ascii", "abc", true},
+                    {"accenti", "citt\xC3\xA0", true},
+                    {"emoji", "\xF0\x9F\x98\x80", true},
+                    {"latin1", "citt\xE0", false},
+                    {"overlong", "\xC0\xAF", false},
+                    {"surrogato", "\xED\xA0\x80", false},
+                    {"oltre_il_massimo", "\xF4\x90\x80\x80", false},
+                    {"troncato", "\xE2\x82", false}};
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(utf8_valido(c.testo), c.valido);
+  }
+}
+
+}  // namespace

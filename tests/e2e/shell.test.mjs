@@ -1,0 +1,85 @@
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { apriSessione, invocaDallaPagina, salvaScreenshot, By, until } from "./sessione.mjs";
+
+describe("the application shell", () => {
+  let s;
+  before(async () => {
+    s = await apriSessione();
+  });
+  after(async () => {
+    await s?.chiudi();
+  });
+
+  test("the window main opens with the title Orvana and the page renders", async () => {
+    assert.equal(await s.driver.getTitle(), "Orvana");
+    const rect = await s.driver.manage().window().getRect();
+    assert.equal(rect.width, 800);
+    assert.equal(rect.height, 600);
+    const lang = await s.driver.executeScript("return document.documentElement.lang");
+    assert.equal(lang, "it");
+    await salvaScreenshot(s.driver, "main");
+  });
+
+  test("versione_app answers 2.3.0 through the bridge, whatever arguments come with it", async () => {
+    assert.deepEqual(await invocaDallaPagina(s.driver, "versione_app"), { ok: "2.3.0" });
+    assert.deepEqual(await invocaDallaPagina(s.driver, "versione_app", { percorso: "/x", extra: 1 }), { ok: "2.3.0" });
+  });
+
+  test("an unknown command is rejected with a sentence that names it", async () => {
+    const r = await invocaDallaPagina(s.driver, "Versione_app");
+    assert.ok(r.errore, "expected a rejection");
+    assert.match(r.errore, /Versione_app/);
+  });
+
+  test("a bad argument is rejected before anything runs", async () => {
+    const r = await invocaDallaPagina(s.driver, "leggi_testo", { percorso: 3 });
+    assert.match(r.errore, /`percorso`/);
+    assert.match(r.errore, /`leggi_testo`/);
+  });
+
+  test("the app scheme serves the bundle and falls back to the application page", async () => {
+    const esito = await s.driver.executeAsyncScript(`
+      const fine = arguments[0];
+      Promise.all([fetch("/branding/favicon.png"), fetch("/una/pagina/che/non/esiste")])
+        .then(async ([png, html]) => fine({ png: png.status + " " + png.headers.get("content-type"),
+                                             html: html.status + " " + html.headers.get("content-type"),
+                                             testo: (await html.text()).includes('id="root"') }),
+              (e) => fine({ errore: String(e) }));`);
+    assert.deepEqual(esito, { png: "200 image/png", html: "200 text/html", testo: true });
+  });
+
+  test("the shell refuses a window label outside the application's patterns", async () => {
+    const r = await invocaDallaPagina(s.driver, "shell:finestra.crea", { label: "Scheda-x", url: "index.html", title: "x", width: 300, height: 200 });
+    assert.match(r.errore, /Scheda-x/);
+    const l = await invocaDallaPagina(s.driver, "shell:link.apri", { url: "file:///etc/passwd" });
+    assert.match(l.errore, /non consentito/);
+  });
+
+  test("a detached window opens with its query keys and talks to the same core", async () => {
+    const principale = await s.driver.getWindowHandle();
+    const etichetta = `scheda-gantt-${Date.now()}`;
+    const titolo = "Gantt & piano #1 è";
+    const r = await invocaDallaPagina(s.driver, "shell:finestra.crea", {
+      label: etichetta,
+      url: `index.html?screen=gantt&titolo=${encodeURIComponent(titolo)}`,
+      title: titolo,
+      width: 1100,
+      height: 720,
+    });
+    assert.deepEqual(r, { ok: null });
+    await s.driver.wait(async () => (await s.driver.getAllWindowHandles()).length === 2, 10000);
+    const altra = (await s.driver.getAllWindowHandles()).find((h) => h !== principale);
+    await s.driver.switchTo().window(altra);
+    await s.driver.wait(until.elementLocated(By.css("#root > *")), 15000);
+    const query = await s.driver.executeScript("return Object.fromEntries(new URLSearchParams(location.search))");
+    assert.deepEqual(query, { screen: "gantt", titolo });
+    const rect = await s.driver.manage().window().getRect();
+    assert.equal(rect.width, 1100);
+    assert.equal(rect.height, 720);
+    assert.deepEqual(await invocaDallaPagina(s.driver, "versione_app"), { ok: "2.3.0" });
+    await salvaScreenshot(s.driver, "scheda");
+    await s.driver.close();
+    await s.driver.switchTo().window(principale);
+  });
+});
