@@ -56,6 +56,19 @@ describe("the application shell", () => {
     assert.match(l.errore, /non consentito/);
   });
 
+  test("the view never leaves the application's scheme", async () => {
+    await s.driver.executeScript(`
+      const a = document.createElement("a");
+      a.id = "esterno"; a.href = "https://example.org/"; a.target = "_blank"; a.textContent = "fuori";
+      document.body.appendChild(a);`);
+    await s.driver.findElement(By.id("esterno")).click();
+    await s.driver.executeScript('window.location.href = "https://example.org/altro";');
+    await new Promise((r) => setTimeout(r, 300));
+    assert.match(await s.driver.getCurrentUrl(), /^app:\/\/localhost\//);
+    assert.equal((await s.driver.getAllWindowHandles()).length, 1);
+    await s.driver.executeScript('document.getElementById("esterno").remove();');
+  });
+
   test("a detached window opens with its query keys and talks to the same core", async () => {
     const principale = await s.driver.getWindowHandle();
     const etichetta = `scheda-gantt-${Date.now()}`;
