@@ -1,7 +1,7 @@
 import type { EngineFinding } from "./avvisi.js";
 import { parseIsoDate } from "./date.js";
 import { evmIndices, type EvmMeasures, type EvmResult } from "./indici.js";
-import { nuovaMappa, type Mappa } from "./mappe.js";
+import { mappaPigra, nuovaMappa, type Mappa } from "./mappe.js";
 import type { TrafficLightThresholds } from "./parametri.js";
 import { spreadWbsBudget, taskBudgetizzati, type SeriesTask, type WbsBudget } from "./ripartizioneBudget.js";
 import { valorePianificatoGiorni } from "./valorePianificato.js";
@@ -60,24 +60,74 @@ export function sumMeasures(list: readonly EvmMeasures[]): EvmMeasures {
   return { bac, pv, ev, ac };
 }
 
-function aggiungi<T>(gruppi: Mappa<T[]>, chiave: string, valore: T): void {
-  const gruppo = gruppi[chiave];
-  if (gruppo) gruppo.push(valore);
-  else gruppi[chiave] = [valore];
+/**
+ * Sums per group key (WBS code or workstream name), kept in arrays indexed by group. Adding each
+ * task as it comes gives the same floating-point sums as `sumMeasures` over the group's tasks in
+ * the same order.
+ */
+class SommePerGruppo {
+  readonly chiavi: string[] = [];
+  /** The group of each task of the series, -1 for none. */
+  readonly gruppoDelTask: Int32Array;
+  private readonly indice = new Map<string, number>();
+  private bac = new Float64Array(0);
+  private pv = new Float64Array(0);
+  private ev = new Float64Array(0);
+  private ac = new Float64Array(0);
+
+  constructor(chiaviDeiTask: readonly (string | null | undefined)[]) {
+    this.gruppoDelTask = new Int32Array(chiaviDeiTask.length);
+    chiaviDeiTask.forEach((chiave, i) => {
+      if (chiave === null || chiave === undefined) {
+        this.gruppoDelTask[i] = -1;
+        return;
+      }
+      let g = this.indice.get(chiave);
+      if (g === undefined) {
+        g = this.chiavi.length;
+        this.indice.set(chiave, g);
+        this.chiavi.push(chiave);
+      }
+      this.gruppoDelTask[i] = g;
+    });
+  }
+
+  azzera(): void {
+    const n = this.chiavi.length;
+    this.bac = new Float64Array(n);
+    this.pv = new Float64Array(n);
+    this.ev = new Float64Array(n);
+    this.ac = new Float64Array(n);
+  }
+
+  aggiungi(task: number, bac: number, pv: number, ev: number, ac: number): void {
+    const g = this.gruppoDelTask[task] as number;
+    if (g < 0) return;
+    this.bac[g] = (this.bac[g] as number) + bac;
+    this.pv[g] = (this.pv[g] as number) + pv;
+    this.ev[g] = (this.ev[g] as number) + ev;
+    this.ac[g] = (this.ac[g] as number) + ac;
+  }
+
+  /** Keys inserted in order of first occurrence; the object itself puts whole-number keys first. */
+  misure(): Mappa<EvmMeasures> {
+    const misure = nuovaMappa<EvmMeasures>();
+    this.chiavi.forEach((chiave, g) => {
+      misure[chiave] = {
+        bac: this.bac[g] as number,
+        pv: this.pv[g] as number,
+        ev: this.ev[g] as number,
+        ac: this.ac[g] as number,
+      };
+    });
+    return misure;
+  }
 }
 
-function indiciPerGruppo(
-  gruppi: Mappa<TaskMeasures[]>,
-  params: TrafficLightThresholds,
-): { indici: Mappa<EvmResult>; misure: Mappa<EvmMeasures> } {
+function indiciPerChiave(somme: Mappa<EvmMeasures>, params: TrafficLightThresholds): Mappa<EvmResult> {
   const indici = nuovaMappa<EvmResult>();
-  const misure = nuovaMappa<EvmMeasures>();
-  for (const chiave in gruppi) {
-    const somme = sumMeasures(gruppi[chiave] as TaskMeasures[]);
-    misure[chiave] = somme;
-    indici[chiave] = evmIndices(somme, params);
-  }
-  return { indici, misure };
+  for (const chiave in somme) indici[chiave] = evmIndices(somme[chiave] as EvmMeasures, params);
+  return indici;
 }
 
 /** Start and finish as day numbers; a task without start has no planned value at all. */
@@ -124,52 +174,82 @@ export function evmTimeSeries(
     }
   }
 
+  const n = uids.length;
+  const indiceUid = new Map<string, number>();
+  uids.forEach((uid, i) => indiceUid.set(uid, i));
+  const budget = Float64Array.from(uids, (uid) => budgetTask[uid] as number);
+  const perWbs = new SommePerGruppo(compiti.map((t) => t.wbs));
+  const perFilone = new SommePerGruppo(compiti.map((t) => t.filone));
+
   const punti: SeriesPoint[] = [];
   for (const { snapshot, giorno } of ordinati) {
-    const righe = new Map<string, SnapshotRow>();
-    for (const riga of snapshot.righe) righe.set(riga.uid, riga);
-
-    const tutte: TaskMeasures[] = [];
-    const perTask = nuovaMappa<EvmResult>();
-    const perTaskMisure = nuovaMappa<TaskMeasures>();
-    const gruppiWbs = nuovaMappa<TaskMeasures[]>();
-    const gruppiFilone = nuovaMappa<TaskMeasures[]>();
-    uids.forEach((uid, i) => {
-      const task = compiti[i] as SeriesTask;
-      const { inizio, fine } = date[i] as DateTask;
-      const budget = budgetTask[uid] as number;
-      const riga = righe.get(uid);
-      const misure: TaskMeasures = {
-        wbs: task.wbs,
-        uid,
-        filone: task.filone,
-        bac: budget,
-        pv: inizio === null ? 0 : valorePianificatoGiorni(budget, inizio, fine, giorno),
-        ev: riga ? budget * riga.pct : 0,
-        ac: riga ? riga.ac : 0,
-      };
-      tutte.push(misure);
-      perTaskMisure[uid] = misure;
-      perTask[uid] = evmIndices(misure, params);
-      aggiungi(gruppiWbs, task.wbs as string, misure);
-      if (task.filone !== null && task.filone !== undefined) aggiungi(gruppiFilone, task.filone, misure);
+    // The row of each task, by position; a UID listed twice keeps its later row, and rows of
+    // tasks outside the series (summaries, tasks without WBS, unknown UIDs) are dropped here.
+    const riga = new Int32Array(n).fill(-1);
+    snapshot.righe.forEach((r, k) => {
+      const i = indiceUid.get(r.uid);
+      if (i !== undefined) riga[i] = k;
     });
 
-    const totali = sumMeasures(tutte);
-    const wbs = indiciPerGruppo(gruppiWbs, params);
-    const filoni = indiciPerGruppo(gruppiFilone, params);
+    // One pass over the tasks computes every sum; the per-task records are built from these
+    // arrays only when a screen reads them.
+    const pv = new Float64Array(n);
+    const ev = new Float64Array(n);
+    const ac = new Float64Array(n);
+    let pvTotale = 0;
+    let evTotale = 0;
+    let acTotale = 0;
+    perWbs.azzera();
+    perFilone.azzera();
+    for (let i = 0; i < n; i++) {
+      const { inizio, fine } = date[i] as DateTask;
+      const b = budget[i] as number;
+      const k = riga[i] as number;
+      const r = k < 0 ? undefined : (snapshot.righe[k] as SnapshotRow);
+      const pvi = inizio === null ? 0 : valorePianificatoGiorni(b, inizio, fine, giorno);
+      const evi = r ? b * r.pct : 0;
+      const aci = r ? r.ac : 0;
+      pv[i] = pvi;
+      ev[i] = evi;
+      ac[i] = aci;
+      pvTotale += pvi;
+      evTotale += evi;
+      acTotale += aci;
+      perWbs.aggiungi(i, b, pvi, evi, aci);
+      perFilone.aggiungi(i, b, pvi, evi, aci);
+    }
+    const perWbsMisure = perWbs.misure();
+    const perFiloneMisure = perFilone.misure();
+
+    const perTaskMisure = mappaPigra<TaskMeasures>(uids, indiceUid, (i) => {
+      const task = compiti[i] as SeriesTask;
+      return {
+        wbs: task.wbs,
+        uid: uids[i] as string,
+        filone: task.filone,
+        bac: budget[i] as number,
+        pv: pv[i] as number,
+        ev: ev[i] as number,
+        ac: ac[i] as number,
+      };
+    });
+    const perTask = mappaPigra<EvmResult>(uids, indiceUid, (i) =>
+      evmIndices(perTaskMisure[uids[i] as string] as TaskMeasures, params),
+    );
+
     punti.push({
       date: snapshot.date,
-      pv: totali.pv,
-      ev: totali.ev,
-      ac: totali.ac,
-      evm: evmIndices({ bac, pv: totali.pv, ev: totali.ev, ac: totali.ac }, params),
-      perWbs: wbs.indici,
-      perWbsMisure: wbs.misure,
+      pv: pvTotale,
+      ev: evTotale,
+      ac: acTotale,
+      // Against the series' BAC, which also counts tasks whose rows are missing from this snapshot.
+      evm: evmIndices({ bac, pv: pvTotale, ev: evTotale, ac: acTotale }, params),
+      perWbs: indiciPerChiave(perWbsMisure, params),
+      perWbsMisure,
       perTask,
       perTaskMisure,
-      perFilone: filoni.indici,
-      perFiloneMisure: filoni.misure,
+      perFilone: indiciPerChiave(perFiloneMisure, params),
+      perFiloneMisure,
     });
   }
 

@@ -228,7 +228,7 @@ describe("evmTimeSeries", () => {
     expect(s.punti[0]!.perTaskMisure["__proto__"]!.ev).toBe(100);
     expect(s.punti[0]!.perWbsMisure["constructor"]).toEqual({ bac: 200, pv: 0, ev: 100, ac: 50 });
     expect(Object.keys(s.punti[0]!.perFiloneMisure)).toEqual(["toString", "__proto__"]);
-    expect(JSON.parse(JSON.stringify(s.budgetTask))).toEqual({ __proto__: null, ["__proto__"]: 100, hasOwnProperty: 100 });
+    expect(JSON.stringify(s.budgetTask)).toBe('{"__proto__":100,"hasOwnProperty":100}');
   });
 
   test("senza istantanee nessun punto e nessuna data letta", () => {
@@ -245,5 +245,52 @@ describe("evmTimeSeries", () => {
     expect(() => evmTimeSeries(budget, t, [{ date: data, righe: [] }], soglie)).toThrow(
       expect.objectContaining({ name: "EngineInputError", message: messaggio }),
     );
+  });
+});
+
+describe("mappe per task di un punto", () => {
+  const compiti = [task("10", "1", { costoBaseline: 1 }), task("2", "1", { costoBaseline: 3 }), task("S", "1", { riepilogo: true })];
+  const [punto] = evmTimeSeries([{ codice: "1", budget: 400 }], compiti, [{ date: "2025-01-01", righe: [{ uid: "2", pct: 0.5, ac: 100 }] }], soglie).punti;
+  const { perTask, perTaskMisure } = punto!;
+
+  test("si leggono come oggetti semplici, nell'ordine delle chiavi", () => {
+    const attese = {
+      "2": { wbs: "1", uid: "2", filone: null, bac: 300, pv: 0, ev: 150, ac: 100 },
+      "10": { wbs: "1", uid: "10", filone: null, bac: 100, pv: 0, ev: 0, ac: 0 },
+    };
+    expect(perTaskMisure).toEqual(attese);
+    expect({ ...perTaskMisure }).toEqual(attese);
+    expect(JSON.parse(JSON.stringify(perTaskMisure))).toEqual(attese);
+    expect(Object.entries(perTask).map(([uid, r]) => [uid, r.cpi])).toEqual([
+      ["2", 1.5],
+      ["10", null],
+    ]);
+    const chiavi: string[] = [];
+    for (const uid in perTask) chiavi.push(uid);
+    expect(chiavi).toEqual(["2", "10"]);
+  });
+
+  test("ogni chiave dà sempre lo stesso oggetto, uguale agli indici delle sue misure", () => {
+    expect(perTask["2"]).toBe(perTask["2"]);
+    expect(perTaskMisure["2"]).toBe(perTaskMisure["2"]);
+    expect(perTask["2"]).toEqual(evmIndices(perTaskMisure["2"]!, soglie));
+  });
+
+  test("chiavi assenti, nomi di proprietà e prototipo come in una mappa senza prototipo", () => {
+    expect("2" in perTask).toBe(true);
+    expect("S" in perTask).toBe(false);
+    expect("toString" in perTask).toBe(false);
+    expect(perTask["S"]).toBeUndefined();
+    expect(perTask["constructor"]).toBeUndefined();
+    expect(Object.getPrototypeOf(perTask)).toBeNull();
+    expect(Object.hasOwn(perTaskMisure, "10")).toBe(true);
+  });
+
+  test("i valori derivati non si possono sovrascrivere", () => {
+    expect(() => {
+      (perTask as Record<string, unknown>)["2"] = null;
+    }).toThrow(TypeError);
+    expect(() => delete (perTaskMisure as Record<string, unknown>)["2"]).toThrow(TypeError);
+    expect(perTaskMisure["2"]!.ev).toBe(150);
   });
 });
