@@ -3,11 +3,14 @@
 #include "app/tabella_comandi.h"
 
 #include "app/gestori/file.h"
+#include "app/gestori/progetto.h"
 
 namespace {
 
 constexpr std::array kComandi{
+    Comando{"apri_progetto", gestore<ArgsApriProgetto, apri_progetto>},
     Comando{"leggi_testo", gestore<ArgsLeggiTesto, leggi_testo>},
+    Comando{"nuovo_progetto", gestore<ArgsNuovoProgetto, nuovo_progetto>},
     Comando{"salva_binario", gestore<ArgsSalvaBinario, salva_binario>},
     Comando{"salva_testo", gestore<ArgsSalvaTesto, salva_testo>},
     Comando{"versione_app", gestore<NessunArgomento, versione_app>},

@@ -162,7 +162,9 @@ TEST(Dispatcher, TabellaOrdinataConNomiSnakeCase) {
     EXPECT_GE(nomi[i].size(), 6u);
     EXPECT_LE(nomi[i].size(), 33u);
     EXPECT_EQ(nomi[i].find_first_not_of("abcdefghijklmnopqrstuvwxyz_"), std::string_view::npos);
-    if (i > 0) EXPECT_LT(nomi[i - 1], nomi[i]);
+    if (i > 0) {
+      EXPECT_LT(nomi[i - 1], nomi[i]);
+    }
   }
 }
 

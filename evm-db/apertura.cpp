@@ -1,0 +1,84 @@
+#include "evm-db/apertura.h"
+
+#include <sys/stat.h>
+
+#include "evm-db/auth/utente_default.h"
+#include "evm-db/migrazioni.h"
+#include "evm-db/progetto.h"
+
+namespace {
+
+Result<void> controlla_esistenza(std::string_view percorso) {
+  if (!percorso_esiste(percorso)) return errore("il file " + std::string(percorso) + " non esiste");
+  return {};
+}
+
+}  // namespace
+
+bool percorso_esiste(std::string_view percorso) {
+  if (percorso.find('\0') != std::string_view::npos) return false;
+  struct stat st {};
+  return ::stat(std::string(percorso).c_str(), &st) == 0;
+}
+
+Result<Db> apri_database(std::string_view percorso, ModoApertura modo) {
+  if (percorso.find('\0') != std::string_view::npos) return errore("il percorso contiene un carattere nullo");
+  if (modo == ModoApertura::esistente) {
+    auto e = controlla_esistenza(percorso);
+    if (!e) return errore(e.error());
+  }
+  // Without the create flag SQLite itself refuses a file that vanished after the check: the check gives the
+  // sentence, the flag gives the guarantee.
+  auto db = apri_sqlite(percorso, modo == ModoApertura::crea);
+  if (!db) return errore(db.error());
+  auto m = migrations::migrate(*db);
+  if (!m) return errore(m.error());
+  auto u = auth::assicura_utente_default(*db);
+  if (!u) return errore(u.error());
+  auto s = progetto::assicura_sync_secret(*db);
+  if (!s) return errore(s.error());
+  return db;
+}
+
+Result<IntestazioneProgetto> leggi_intestazione_progetto(Db& db) {
+  auto st = db.prepare(
+      "SELECT p.id, p.name, p.source_type, pp.start_date, pp.planned_end_date "
+      "FROM project p LEFT JOIN project_params pp ON pp.project_id = p.id "
+      "ORDER BY p.id LIMIT 1");
+  if (!st) return errore(st.error());
+  auto riga = st->step();
+  if (!riga) return errore(riga.error());
+  if (!*riga) return errore("il file non contiene un progetto");
+  IntestazioneProgetto h{st->col_int64(0), st->col_text(1), st->col_text(2), st->col_opt_text(3),
+                         st->col_opt_text(4), std::nullopt};
+
+  auto sd = db.prepare("SELECT MAX(status_date) FROM status_snapshot WHERE project_id = ?1");
+  if (!sd) return errore(sd.error());
+  sd->bind_int64(1, h.id);
+  auto r = sd->step();
+  if (!r) return errore(r.error());
+  if (*r) h.status_date = sd->col_opt_text(0);
+  return h;
+}
+
+Result<int64_t> verifica_progetto(Db& db) {
+  auto h = leggi_intestazione_progetto(db);
+  if (!h) return errore(h.error());
+  return h->id;
+}
+
+Result<ConnessioneProgetto> apri_connessione(std::string_view percorso) {
+  auto db = apri_database(percorso, ModoApertura::esistente);
+  if (!db) return errore(db.error());
+  auto id = verifica_progetto(*db);
+  if (!id) return errore(id.error());
+  return ConnessioneProgetto{std::move(*db), *id};
+}
+
+Result<IntestazioneProgetto> leggi_progetto_esistente(std::string_view percorso) {
+  auto e = controlla_esistenza(percorso);
+  if (!e) return errore(e.error());
+  auto db = apri_database(percorso, ModoApertura::esistente);
+  if (!db) return errore(db.error());
+  return leggi_intestazione_progetto(*db);
+}

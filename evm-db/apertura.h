@@ -1,0 +1,52 @@
+#pragma once
+// Opening a project file. Every command opens the file for itself and closes it before answering: nothing of a
+// project stays in memory between commands. Each opening brings the schema up to date, gives a file without users
+// its default administrator and gives the project its synchronisation identity.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "evm-db/risultato.h"
+#include "evm-db/sqlite.h"
+
+// Whether an opening may create the file. Only the commands that make a new file (a new project, the imports, the
+// hub file) create one; every other opening refuses a path where nothing exists, so a mistyped path never leaves
+// a stray database behind.
+enum class ModoApertura { esistente, crea };
+
+// The connection of one command and the id of the file's project (its first project row).
+struct ConnessioneProgetto {
+  Db db;
+  int64_t project_id;
+};
+
+// The project header: what the web application keeps as the open project.
+struct IntestazioneProgetto {
+  int64_t id;
+  std::string name;
+  std::string source_type;
+  std::optional<std::string> start_date;
+  std::optional<std::string> planned_end_date;
+  std::optional<std::string> status_date;  // the latest status date of the project's snapshots
+};
+
+// Opens the file at `percorso` (a plain path, never an SQLite URI): foreign keys on, busy timeout 5000 ms, then
+// the migrations, the default account and the synchronisation identity, in that order. With `esistente`, a path
+// where nothing exists fails with "il file <percorso> non esiste" and creates nothing. On any failure the
+// connection is closed; what the steps before wrote stays.
+[[nodiscard]] Result<Db> apri_database(std::string_view percorso, ModoApertura modo);
+
+// The ordinary opening of a command: apri_database on an existing file, then the file must hold a project.
+[[nodiscard]] Result<ConnessioneProgetto> apri_connessione(std::string_view percorso);
+
+// The id of the first project row, or "il file non contiene un progetto".
+[[nodiscard]] Result<int64_t> verifica_progetto(Db& db);
+
+[[nodiscard]] Result<IntestazioneProgetto> leggi_intestazione_progetto(Db& db);
+
+// For the commands that answer a project descriptor: opens an existing file, reads its header and closes it.
+[[nodiscard]] Result<IntestazioneProgetto> leggi_progetto_esistente(std::string_view percorso);
+
+// True when something (a file, a folder, a link that resolves) exists at `percorso`.
+[[nodiscard]] bool percorso_esiste(std::string_view percorso);

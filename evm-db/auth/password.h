@@ -1,0 +1,21 @@
+#pragma once
+// Passwords exist only as Argon2id PHC strings with a fresh 16-byte salt: "$argon2id$v=19$m=19456,t=2,p=1$…$…",
+// 97 characters.
+#include <string>
+#include <string_view>
+
+#include "evm-db/risultato.h"
+
+namespace auth {
+
+// The PHC string of `password`, taken byte for byte (no trimming, no normalisation; the empty text too). Fails
+// only when the random source or the computation does, with the failure's text.
+[[nodiscard]] Result<std::string> calcola_hash_password(std::string_view password);
+
+// True when `phc` is an Argon2 PHC string (argon2d, argon2i or argon2id, version 16 or 19) whose hash is that of
+// `password`. The computation follows what the string names, not the parameters above, so hashes made by another
+// program or at an earlier setting keep verifying. Anything that does not parse, or names parameters Argon2
+// refuses, is simply no match: the caller cannot tell a damaged hash from a wrong password.
+[[nodiscard]] bool verifica_password(std::string_view password, std::string_view phc);
+
+}  // namespace auth

@@ -1,0 +1,105 @@
+#include "evm-db/sync/commit_log.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "evm-db/sqlite.h"
+
+namespace {
+
+// Valid UTF-8 is kept as it is; each byte that cannot start or continue a well-formed sequence becomes U+FFFD, so
+// the snapshot is always a text that JSON can carry.
+std::string utf8_sostituito(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  std::size_t i = 0;
+  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  while (i < s.size()) {
+    unsigned char c = b(i);
+    std::size_t n = 0;
+    unsigned char min2 = 0x80, max2 = 0xBF;
+    if (c < 0x80) n = 1;
+    else if (c >= 0xC2 && c <= 0xDF) n = 2;
+    else if (c >= 0xE0 && c <= 0xEF) {
+      n = 3;
+      if (c == 0xE0) min2 = 0xA0;   // no overlong forms
+      if (c == 0xED) max2 = 0x9F;   // no surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      n = 4;
+      if (c == 0xF0) min2 = 0x90;
+      if (c == 0xF4) max2 = 0x8F;   // nothing above U+10FFFF
+    }
+    bool valido = n > 0 && i + n <= s.size();
+    for (std::size_t k = 1; valido && k < n; ++k) {
+      unsigned char d = b(i + k);
+      unsigned char lo = k == 1 ? min2 : 0x80, hi = k == 1 ? max2 : 0xBF;
+      if (d < lo || d > hi) valido = false;
+    }
+    if (valido) {
+      out.append(s.substr(i, n));
+      i += n;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+bool tabella_syncabile(std::string_view tabella) {
+  return std::find(kTabelleSyncabili.begin(), kTabelleSyncabili.end(), tabella) != kTabelleSyncabili.end();
+}
+
+Result<void> marca_entita_per_comando(Db& db, std::string_view entita, int64_t entita_id) {
+  auto st = db.prepare("INSERT OR IGNORE INTO dirty_entity (entity, entity_id) VALUES (?1, ?2)");
+  if (!st) return errore(st.error());
+  st->bind_text(1, entita);
+  st->bind_int64(2, entita_id);
+  return st->execute();
+}
+
+Result<std::optional<Json>> riga_completa(Db& db, std::string_view tabella, int64_t rowid) {
+  auto voce = std::find(kTabelleSyncabili.begin(), kTabelleSyncabili.end(), tabella);
+  if (voce == kTabelleSyncabili.end()) {
+    return errore("tabella «" + std::string(tabella) + "» non è tra quelle syncabili conosciute");
+  }
+  // The name written into the statement is the list's own constant, never the caller's text.
+  auto st = db.prepare("SELECT * FROM \"" + std::string(*voce) + "\" WHERE rowid = ?1");
+  if (!st) return errore(st.error());
+  st->bind_int64(1, rowid);
+  auto riga = st->step();
+  if (!riga) return errore(riga.error());
+  if (!*riga) return std::optional<Json>{};
+
+  const bool utenti = *voce == "user_profile";
+  std::vector<std::pair<std::string, Json>> membri;
+  for (int i = 0; i < st->col_count(); ++i) {
+    std::string nome = st->col_name(i);
+    Json valore;
+    if (utenti && nome == "password_hash") {
+      valore = "<redatto>";
+    } else {
+      switch (st->col_type(i)) {
+        case SQLITE_INTEGER: valore = st->col_int64(i); break;
+        case SQLITE_FLOAT: {
+          double d = st->col_double(i);
+          valore = std::isfinite(d) ? Json(d) : Json(nullptr);
+          break;
+        }
+        case SQLITE_TEXT: valore = utf8_sostituito(st->col_text(i)); break;
+        case SQLITE_BLOB: valore = "<blob non supportato>"; break;
+        default: valore = nullptr; break;
+      }
+    }
+    membri.emplace_back(std::move(nome), std::move(valore));
+  }
+  std::sort(membri.begin(), membri.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  Json oggetto = Json::object();
+  for (auto& [nome, valore] : membri) oggetto[nome] = std::move(valore);
+  return std::optional<Json>(std::move(oggetto));
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Change tracking: which tables travel between copies of a project, the dirty mark a write command leaves on the
+// rows it changed, and the snapshot of a row as a JSON object.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "evm-db/risultato.h"
+
+class Db;
+
+// The 22 synchronised tables: exactly those with a global_uid column. Compared byte for byte.
+inline constexpr std::array<std::string_view, 22> kTabelleSyncabili{
+    "user_profile",   "scope",           "task",           "wbs",
+    "control_account", "resource",       "assignment",     "progress_entry",
+    "baseline",       "baseline_scope",  "baseline_task",  "baseline_timephased",
+    "kanban_board",   "kanban_column",   "kanban_subtask", "kanban_subtask_note",
+    "daily_report",   "daily_report_field_def", "daily_report_field_value", "punch_item",
+    "open_point",     "documento",
+};
+
+[[nodiscard]] bool tabella_syncabile(std::string_view tabella);
+
+// Marks one row of a synchronised table as changed since the last saved version: the table name and the row's
+// local rowid (for an insert the new id, for a delete the id just deleted). However often a row is marked, it is
+// listed once. Called after the write, on the same connection and inside the command's transaction when it has
+// one; the error is the database's text, ready to be the command's reply.
+[[nodiscard]] Result<void> marca_entita_per_comando(Db& db, std::string_view entita, int64_t entita_id);
+
+// The row of `tabella` with that rowid as a JSON object of all its columns, members in byte order of their names:
+// NULL as null, integers as integers, reals as reals (2.0, never 2; an infinity as null), text as a string with
+// invalid UTF-8 replaced by U+FFFD, a blob as "<blob non supportato>". user_profile.password_hash is always
+// "<redatto>", so no password hash leaves the file in a change record. No row: none.
+[[nodiscard]] Result<std::optional<Json>> riga_completa(Db& db, std::string_view tabella, int64_t rowid);

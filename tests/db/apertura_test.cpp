@@ -1,0 +1,191 @@
+// Opening a project file: the failures a command can meet, the header, and the steps every opening runs (the
+// default account, the synchronisation identity).
+#include "evm-db/apertura.h"
+
+#include <argon2.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include "evm-db/progetto.h"
+#include "tests/db/aiuto_db.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+const std::regex kUuidV7("^[0-9a-f]{8}-[0-9a-f]{4}-7[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
+
+// A file at version 36 holding one project, made the way nuovo_progetto makes it.
+std::string file_con_progetto(const CartellaTemporanea& c, const std::string& nome = "p.evmproj") {
+  const std::string p = c.file(nome);
+  auto db = apri_database(p, ModoApertura::crea);
+  EXPECT_TRUE(db.has_value()) << db.error();
+  EXPECT_TRUE(progetto::crea_progetto_manuale(*db, "Prova").has_value());
+  return p;
+}
+
+struct CasoFallimento {
+  const char* nome;
+  const char* percorso;   // relative to the test's folder; "" = the folder itself
+  const char* contenuto;  // written there first, when not null
+  const char* errore;     // "{p}" stands for the path as passed
+};
+
+const CasoFallimento kFallimenti[] = {
+    {"PercorsoMancante", "manca.evmproj", nullptr, "il file {p} non esiste"},
+    {"CartellaMancante", "nessuna/p.evmproj", nullptr, "il file {p} non esiste"},
+    {"NonUnDatabase", "testo.evmproj", "Questo non e' un database SQLite, solo testo qualunque.\n", "file is not a database"},
+    {"UnaCartella", "", nullptr, "unable to open database file: {p}"},
+    {"SenzaProgetto", "vuoto.evmproj", "", "il file non contiene un progetto"},
+};
+
+class AperturaCheFallisce : public ::testing::TestWithParam<CasoFallimento> {};
+
+TEST_P(AperturaCheFallisce, ErroreEFileIntatto) {
+  const auto& caso = GetParam();
+  CartellaTemporanea c;
+  const std::string p = *caso.percorso ? c.file(caso.percorso) : c.percorso().string();
+  if (caso.contenuto) {
+    if (*caso.contenuto) {
+      std::ofstream(p, std::ios::binary) << caso.contenuto;
+    } else {
+      Db vuoto = file_alla_versione(p, 36);  // a database without a project row
+    }
+  }
+  const std::string prima = fs::is_regular_file(p) ? contenuto_file(p) : "";
+  std::string atteso = caso.errore;
+  if (auto k = atteso.find("{p}"); k != std::string::npos) atteso.replace(k, 3, p);
+
+  auto conn = apri_connessione(p);
+  ASSERT_FALSE(conn.has_value());
+  EXPECT_EQ(conn.error(), atteso);
+  auto header = leggi_progetto_esistente(p);
+  ASSERT_FALSE(header.has_value());
+  EXPECT_EQ(header.error(), atteso);
+  if (!caso.contenuto) {
+    EXPECT_EQ(fs::exists(p), !*caso.percorso) << "a failed opening must not create " << p;
+  } else if (*caso.contenuto) {
+    EXPECT_EQ(contenuto_file(p), prima);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Apertura, AperturaCheFallisce, ::testing::ValuesIn(kFallimenti),
+                         [](const auto& info) { return std::string(info.param.nome); });
+
+TEST(Apertura, PercorsoConCarattereNullo) {
+  auto r = apri_connessione(std::string_view("a\0b.evmproj", 11));
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), "il percorso contiene un carattere nullo");
+}
+
+// A path that reads like an SQLite URI names a file like any other: no query parameter, no in-memory database.
+TEST(Apertura, PercorsoCheIniziaConFileNonEUnUri) {
+  CartellaTemporanea c;
+  const fs::path prima = fs::current_path();
+  fs::current_path(c.percorso());
+  struct Ritorno {
+    fs::path p;
+    ~Ritorno() { fs::current_path(p); }
+  } ritorno{prima};
+
+  for (const char* nome : {"file:prova.evmproj?mode=memory", "file:sola.evmproj?mode=ro", ":memory:"}) {
+    SCOPED_TRACE(nome);
+    {
+      auto db = apri_database(nome, ModoApertura::crea);
+      ASSERT_TRUE(db.has_value()) << db.error();
+      ASSERT_TRUE(progetto::crea_progetto_manuale(*db, "Uri").has_value());
+    }
+    EXPECT_TRUE(fs::is_regular_file(c.percorso() / nome));
+    auto conn = apri_connessione(nome);
+    ASSERT_TRUE(conn.has_value()) << conn.error();
+    EXPECT_EQ(valore(conn->db, "SELECT name FROM project"), "Uri");
+  }
+  // Nothing exists under a "file:" folder: the ordinary opening says so instead of reading a URI.
+  auto r = apri_connessione("file:/etc/hosts");
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), "il file file:/etc/hosts non esiste");
+}
+
+TEST(Apertura, FileBloccatoAttendeIlTimeout) {
+  CartellaTemporanea c;
+  const std::string p = file_con_progetto(c);
+  auto altro = apri_sqlite(p, false);
+  ASSERT_TRUE(altro.has_value());
+  esegui(*altro, "BEGIN EXCLUSIVE");
+
+  // Released after a moment: the opening waits for it instead of failing.
+  std::thread rilascio([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    esegui(*altro, "COMMIT");
+  });
+  auto inizio = std::chrono::steady_clock::now();
+  auto conn = apri_connessione(p);
+  rilascio.join();
+  ASSERT_TRUE(conn.has_value()) << conn.error();
+  EXPECT_GE(std::chrono::steady_clock::now() - inizio, std::chrono::milliseconds(250));
+
+  // Held throughout: the opening gives up after the busy timeout with SQLite's text.
+  esegui(*altro, "BEGIN EXCLUSIVE");
+  inizio = std::chrono::steady_clock::now();
+  auto bloccata = apri_connessione(p);
+  const auto atteso = std::chrono::steady_clock::now() - inizio;
+  ASSERT_FALSE(bloccata.has_value());
+  EXPECT_EQ(bloccata.error(), "database is locked");
+  EXPECT_GE(atteso, std::chrono::milliseconds(kBusyTimeoutMs - 100));
+  esegui(*altro, "ROLLBACK");
+}
+
+TEST(Apertura, ImpostazioniDellaConnessione) {
+  CartellaTemporanea c;
+  auto conn = apri_connessione(file_con_progetto(c));
+  ASSERT_TRUE(conn.has_value()) << conn.error();
+  EXPECT_EQ(valore(conn->db, "PRAGMA foreign_keys"), "1");
+  EXPECT_EQ(valore(conn->db, "PRAGMA busy_timeout"), "5000");
+  EXPECT_EQ(valore(conn->db, "PRAGMA journal_mode"), "delete");
+  EXPECT_TRUE(std::regex_match(valore(conn->db, "SELECT uuid_v7()"), kUuidV7));
+  EXPECT_EQ(conn->project_id, 1);
+}
+
+TEST(Intestazione, PrimoProgettoDateEStatoPiuRecente) {
+  CartellaTemporanea c;
+  const std::string p = file_con_progetto(c);
+  {
+    auto conn = apri_connessione(p);
+    ASSERT_TRUE(conn.has_value());
+    auto h = leggi_intestazione_progetto(conn->db);
+    ASSERT_TRUE(h.has_value());
+    EXPECT_EQ(h->name, "Prova");
+    EXPECT_EQ(h->source_type, "manuale");
+    EXPECT_EQ(h->start_date, std::nullopt);
+    EXPECT_EQ(h->status_date, std::nullopt);
+    esegui(conn->db,
+           "UPDATE project_params SET start_date = '2024-01-08', planned_end_date = '2024-12-20';"
+           "INSERT INTO project (id, name, source_type) VALUES (5, 'Secondo', 'csv');"
+           "INSERT INTO status_snapshot (project_id, status_date, source) VALUES (1, '2024-03-31', 'manuale'),"
+           " (1, '2024-05-31', 'manuale'), (1, '2024-04-30', 'manuale'), (5, '2025-01-31', 'manuale');");
+  }
+  auto h = leggi_progetto_esistente(p);
+  ASSERT_TRUE(h.has_value()) << h.error();
+  EXPECT_EQ(h->id, 1);
+  EXPECT_EQ(h->name, "Prova");
+  EXPECT_EQ(h->start_date, "2024-01-08");
+  EXPECT_EQ(h->planned_end_date, "2024-12-20");
+  EXPECT_EQ(h->status_date, "2024-05-31");
+
+  // A project without parameters has no dates.
+  auto conn = apri_connessione(p);
+  ASSERT_TRUE(conn.has_value());
+  esegui(conn->db, "DELETE FROM project_params");
+  auto senza = leggi_intestazione_progetto(conn->db);
+  ASSERT_TRUE(senza.has_value());
+  EXPECT_EQ(senza->start_date, std::nullopt);
+  EXPECT_EQ(senza->planned_end_date, std::nullopt);
+}
+
+}  // namespace
