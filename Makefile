@@ -14,9 +14,11 @@ deps:
 # The web application first: the core's build packs ui/dist into the executable.
 web:
 	npm run build
+	ORVANA_WEB_PROVA=$(abspath $(BUILD_DIR))/web-prova npm run build:prova -w @orvana/ui
 
 core:
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DORVANA_WERROR=ON
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DORVANA_WERROR=ON \
+	  -DORVANA_WEB_DIST_PROVA=$(abspath $(BUILD_DIR))/web-prova
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 build: web core
@@ -34,7 +36,7 @@ test-web:
 	npm test
 
 test-e2e:
-	scripts/test-e2e.sh $(BUILD_DIR)/orvana
+	ORVANA_EXE_PROVA=$(abspath $(BUILD_DIR))/orvana-prova scripts/test-e2e.sh $(BUILD_DIR)/orvana
 
 bench: build
 	scripts/bench.sh $(BUILD_DIR)

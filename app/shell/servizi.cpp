@@ -75,7 +75,11 @@ void dialogo_file(bool salva, const Json& a, WebKitWebView* vista, RispondiServi
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialogo), TRUE);
   auto* scelta = GTK_FILE_CHOOSER(dialogo);
   if (salva) {
-    gtk_file_chooser_set_do_overwrite_confirmation(scelta, TRUE);
+    // The page may ask the question itself (or rely on a writer that never replaces a file): then the chooser
+    // does not ask a second time.
+    auto conferma = a.find("confirmOverwrite");
+    bool chiedi = conferma == a.end() || !conferma->is_boolean() || conferma->get<bool>();
+    gtk_file_chooser_set_do_overwrite_confirmation(scelta, chiedi ? TRUE : FALSE);
     std::string nome = testo_di(a, "defaultPath");
     if (!nome.empty()) {
       // A bare name goes in the name field; a path also chooses the folder.

@@ -9,6 +9,8 @@ import { Builder, until, By } from "selenium-webdriver";
 export { By, until };
 
 export const ESEGUIBILE = process.env.ORVANA_EXE ?? join(dirname(fileURLToPath(import.meta.url)), "../../build/orvana");
+/** The executable that also carries the test-only pages (built by `make build`). */
+export const ESEGUIBILE_PROVA = process.env.ORVANA_EXE_PROVA ?? join(dirname(fileURLToPath(import.meta.url)), "../../build/orvana-prova");
 export const CARTELLA_SCREENSHOT = join(dirname(fileURLToPath(import.meta.url)), "screenshots");
 
 function portaLibera() {
@@ -38,7 +40,7 @@ async function attendiDriver(porta, processo) {
 }
 
 /** Opens a session on a fresh instance of the application, with the main window on the application page. */
-export async function apriSessione({ pagina = "index.html" } = {}) {
+export async function apriSessione({ pagina = "index.html", eseguibile = ESEGUIBILE } = {}) {
   const porta = await portaLibera();
   const driverProc = spawn("WebKitWebDriver", [`--port=${porta}`, "--host=127.0.0.1"], { stdio: ["ignore", "ignore", "inherit"] });
   await attendiDriver(porta, driverProc);
@@ -46,7 +48,7 @@ export async function apriSessione({ pagina = "index.html" } = {}) {
     .usingServer(`http://127.0.0.1:${porta}`)
     .withCapabilities({
       browserName: "orvana",
-      "webkitgtk:browserOptions": { binary: ESEGUIBILE, args: ["--automation"] },
+      "webkitgtk:browserOptions": { binary: eseguibile, args: ["--automation"] },
     })
     .build();
   await driver.get(`app://localhost/${pagina}`);

@@ -4,7 +4,7 @@ import type { ReactNode } from "react";
 export function Sezione({ titolo, azioni, children }: { titolo: string; azioni?: ReactNode; children?: ReactNode }) {
   return (
     <section className="w-full border-b border-border-strong">
-      <header className="flex items-center justify-between gap-3 bg-zona-contesto px-4 py-2">
+      <header className="flex min-h-10 items-center justify-between gap-3 border-b bg-zona-contesto px-4 py-2">
         <h2 className="text-sm font-semibold">{titolo}</h2>
         {azioni !== undefined && <div className="flex items-center gap-2">{azioni}</div>}
       </header>

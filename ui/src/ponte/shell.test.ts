@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, test, vi } from "vitest";
-import { comandoGrezzo, creaFinestra, dialogoApri, dialogoChiedi, nellaShell } from "./shell";
+import { comandoGrezzo, creaFinestra, dialogoApri, dialogoChiedi, dialogoSalva, nellaShell } from "./shell";
 
 function installaPonte(risposta: (m: { cmd: string; args: Record<string, unknown> }) => Promise<unknown>) {
   const postMessage = vi.fn(risposta);
@@ -46,5 +46,29 @@ describe("the bridge", () => {
     await expect(dialogoApri({ title: "Open" })).resolves.toBeNull();
     await creaFinestra({ label: "scheda-gantt-1", url: "index.html?screen=gantt", title: "Gantt", width: 1100, height: 720 });
     expect(post.mock.calls.map((c) => c[0].cmd)).toEqual(["shell:dialogo.apri", "shell:finestra.crea"]);
+  });
+});
+
+describe("the file dialogs under automation", () => {
+  afterEach(() => {
+    delete (window as { __orvanaRisposteDialoghi?: unknown }).__orvanaRisposteDialoghi;
+    Object.defineProperty(navigator, "webdriver", { value: false, configurable: true });
+  });
+
+  test.each([
+    { nome: "a driven page takes the queued answer", webdriver: true, atteso: "/tmp/p.evmproj", chiamate: 0 },
+    { nome: "an ordinary page ignores the queue", webdriver: false, atteso: null, chiamate: 1 },
+  ])("$nome", async ({ webdriver, atteso, chiamate }) => {
+    Object.defineProperty(navigator, "webdriver", { value: webdriver, configurable: true });
+    (window as { __orvanaRisposteDialoghi?: unknown }).__orvanaRisposteDialoghi = ["/tmp/p.evmproj"];
+    const post = installaPonte(async () => '{"path":null}');
+    await expect(dialogoSalva({ title: "New project" })).resolves.toBe(atteso);
+    expect(post).toHaveBeenCalledTimes(chiamate);
+  });
+
+  test("a save dialog never asks to replace a file unless told to", async () => {
+    const post = installaPonte(async () => '{"path":null}');
+    await dialogoSalva({ title: "Export" });
+    expect(post.mock.calls[0][0].args).toMatchObject({ confirmOverwrite: false });
   });
 });

@@ -38,14 +38,40 @@ export function comandoGrezzo<T = unknown>(nome: string, argomenti: object = {})
   return chiama<T>(nome, argomenti);
 }
 
+/**
+ * Under WebDriver (only a shell started with --automation lets a driver in, and only then is navigator.webdriver
+ * true) the native file dialogs are out of the driver's reach: a test queues its answers, a path or null for
+ * "cancelled", in window.__orvanaRisposteDialoghi, and each file dialog takes the first one instead of opening.
+ */
+function rispostaDiProva(): { path: string | null } | undefined {
+  if (typeof navigator === "undefined" || !navigator.webdriver) return undefined;
+  const coda = (window as { __orvanaRisposteDialoghi?: unknown }).__orvanaRisposteDialoghi;
+  if (!Array.isArray(coda) || coda.length === 0) return undefined;
+  const risposta: unknown = coda.shift();
+  return { path: typeof risposta === "string" ? risposta : null };
+}
+
 export interface FiltroFile {
   name: string;
   extensions: string[];
 }
 
-/** Save dialog: the chosen full path, or null when cancelled. */
-export function dialogoSalva(opzioni: { title?: string; defaultPath?: string; filters?: FiltroFile[] }): Promise<string | null> {
-  return chiama<{ path: string | null }>("shell:dialogo.salva", opzioni).then((r) => r.path);
+/**
+ * Save dialog: the chosen full path, or null when cancelled. The core's writers refuse to replace a file, so the
+ * dialog does not ask "replace?" unless a caller says `confirmOverwrite: true`: a yes there would only lead to the
+ * core's refusal.
+ */
+export function dialogoSalva(opzioni: {
+  title?: string;
+  defaultPath?: string;
+  filters?: FiltroFile[];
+  confirmOverwrite?: boolean;
+}): Promise<string | null> {
+  const prova = rispostaDiProva();
+  if (prova) return Promise.resolve(prova.path);
+  return chiama<{ path: string | null }>("shell:dialogo.salva", { confirmOverwrite: false, ...opzioni }).then(
+    (r) => r.path,
+  );
 }
 
 /** Open dialog: the chosen full path, or null when cancelled. */
@@ -55,6 +81,8 @@ export function dialogoApri(opzioni: {
   directory?: boolean;
   filters?: FiltroFile[];
 }): Promise<string | null> {
+  const prova = rispostaDiProva();
+  if (prova) return Promise.resolve(prova.path);
   return chiama<{ path: string | null }>("shell:dialogo.apri", opzioni).then((r) => r.path);
 }
 

@@ -1,0 +1,38 @@
+import { useEffect } from "react";
+import { useShallow } from "zustand/react/shallow";
+import { applicaAspetto, storeAspetto } from "@/stato/aspetto";
+import { ConfineErrori } from "./ConfineErrori";
+import { FinestraStaccata } from "./FinestraStaccata";
+import { MenuContestuale } from "./MenuContestuale";
+import { Shell } from "./Shell";
+
+/** A window is detached when its query names a screen; the title defaults to the screen id. */
+export function leggiFinestra(query: string): { screenId: string; titolo: string } | null {
+  const parametri = new URLSearchParams(query);
+  const screenId = parametri.get("screen");
+  if (!screenId) return null;
+  return { screenId, titolo: parametri.get("titolo") ?? screenId };
+}
+
+const FINESTRA = leggiFinestra(typeof window !== "undefined" ? window.location.search : "");
+
+export default function App() {
+  const { theme, fontScale } = storeAspetto(useShallow((s) => ({ theme: s.theme, fontScale: s.fontScale })));
+  useEffect(() => applicaAspetto(theme, fontScale), [theme, fontScale]);
+  useEffect(() => {
+    if (FINESTRA) document.title = FINESTRA.titolo;
+  }, []);
+
+  return (
+    <>
+      {FINESTRA ? (
+        <FinestraStaccata screenId={FINESTRA.screenId} titolo={FINESTRA.titolo} />
+      ) : (
+        <ConfineErrori>
+          <Shell />
+        </ConfineErrori>
+      )}
+      <MenuContestuale />
+    </>
+  );
+}

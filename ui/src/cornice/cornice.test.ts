@@ -1,0 +1,178 @@
+import { afterEach, describe, expect, test, vi } from "vitest";
+import { nomeDaPercorso } from "./progetti";
+import { leggiFinestra } from "./App";
+import { posizioneMenu, tastoAggiorna } from "./MenuContestuale";
+import { badgeDataDiStato, testoSnapshot } from "./BarraContesto";
+import { avviaPollAnomalie } from "./BarraStato";
+import { richiestaFinestra } from "./finestre";
+import { staccaScheda } from "./staccaScheda";
+import { alternaRuolo } from "@/schermate/SezioneUtenti";
+import { storeLayout } from "@/stato/layout";
+import { storeToast } from "@/stato/toast";
+
+afterEach(() => {
+  delete (window as Window).webkit;
+  vi.useRealTimers();
+  storeToast.setState({ toasts: [] });
+});
+
+describe("nomeDaPercorso", () => {
+  test.each([
+    { nome: "a Windows path", p: "C:\\Progetti\\Ponte nord.evmproj", atteso: "Ponte nord" },
+    { nome: "forward slashes", p: "/home/ada/Ponte nord.evmproj", atteso: "Ponte nord" },
+    { nome: "two dots keep the first", p: "/tmp/piano.v2.evmproj", atteso: "piano.v2" },
+    { nome: "no extension", p: "/tmp/piano", atteso: "piano" },
+    { nome: "a final dot alone stays", p: "/tmp/piano.", atteso: "piano." },
+    { nome: "blanks kept", p: "/tmp/ a b .evmproj", atteso: " a b " },
+    { nome: "mixed separators", p: "C:/a\\b/c.evmproj", atteso: "c" },
+  ])("$nome", ({ p, atteso }) => {
+    expect(nomeDaPercorso(p)).toBe(atteso);
+  });
+});
+
+describe("window start", () => {
+  test.each([
+    { nome: "no query is the main window", q: "", atteso: null },
+    { nome: "an empty screen is the main window", q: "?screen=&titolo=x", atteso: null },
+    { nome: "a screen without title is titled by its id", q: "?screen=gantt", atteso: { screenId: "gantt", titolo: "gantt" } },
+    {
+      nome: "a title with spaces, accents, & and # arrives unchanged",
+      q: `?screen=report&titolo=${encodeURIComponent("Stato & piano #1 è")}`,
+      atteso: { screenId: "report", titolo: "Stato & piano #1 è" },
+    },
+  ])("$nome", ({ q, atteso }) => {
+    expect(leggiFinestra(q)).toEqual(atteso);
+  });
+
+  test("the window request encodes the title and not the screen id", () => {
+    expect(richiestaFinestra("task-risorse", "A & B #1", 42)).toEqual({
+      label: "scheda-task-risorse-42",
+      url: "index.html?screen=task-risorse&titolo=A%20%26%20B%20%231",
+      title: "A & B #1",
+      width: 1100,
+      height: 720,
+    });
+  });
+});
+
+describe("refresh menu and keys", () => {
+  test.each([
+    { nome: "inside the window", x: 100, y: 100, atteso: { x: 100, y: 100 } },
+    { nome: "near the bottom-right corner", x: 790, y: 590, atteso: { x: 640, y: 552 } },
+  ])("menu position $nome", ({ x, y, atteso }) => {
+    expect(posizioneMenu(x, y, 800, 600)).toEqual(atteso);
+  });
+
+  test.each([
+    { nome: "F5", e: { key: "F5", ctrlKey: false, metaKey: false }, atteso: true },
+    { nome: "Ctrl+R", e: { key: "r", ctrlKey: true, metaKey: false }, atteso: true },
+    { nome: "Ctrl+Shift+R", e: { key: "R", ctrlKey: true, metaKey: false }, atteso: true },
+    { nome: "Cmd+R", e: { key: "r", ctrlKey: false, metaKey: true }, atteso: true },
+    { nome: "a plain r", e: { key: "r", ctrlKey: false, metaKey: false }, atteso: false },
+  ])("$nome refreshes: $atteso", ({ e, atteso }) => {
+    expect(tastoAggiorna(e)).toBe(atteso);
+  });
+});
+
+describe("context bar texts", () => {
+  test.each([
+    { nome: "draft", s: "bozza", atteso: { stato: "neutro", label: "Draft" } },
+    { nome: "provisional", s: "provvisorio", atteso: { stato: "provvisorio", label: "Provisional" } },
+    { nome: "final", s: "finale", atteso: { stato: "verde", label: "Final" } },
+  ])("badge $nome", ({ s, atteso }) => {
+    expect(badgeDataDiStato(s)).toEqual(atteso);
+  });
+
+  test.each([
+    { nome: "with a label", s: { statusDate: "2024-03-31", label: "Q1" }, atteso: "2024-03-31 — Q1" },
+    { nome: "with an empty label", s: { statusDate: "2024-03-31", label: "" }, atteso: "2024-03-31" },
+    { nome: "with no label", s: { statusDate: "2024-03-31", label: null }, atteso: "2024-03-31" },
+  ])("snapshot entry $nome", ({ s, atteso }) => {
+    expect(testoSnapshot(s)).toBe(atteso);
+  });
+});
+
+describe("anomaly poll", () => {
+  function ponte(rispondi: () => Promise<string>) {
+    const postMessage = vi.fn(rispondi);
+    (window as Window).webkit = { messageHandlers: { core: { postMessage } } };
+    return postMessage;
+  }
+
+  test("counts open issues of every severity at once and then every period", async () => {
+    vi.useFakeTimers();
+    const post = ponte(async () => '{"critici":2,"avvisi":3,"info":1}');
+    const imposta = vi.fn();
+    const ferma = avviaPollAnomalie("/p", imposta, 15000);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(imposta).toHaveBeenLastCalledWith(6);
+    await vi.advanceTimersByTimeAsync(15000);
+    expect(post).toHaveBeenCalledTimes(2);
+    ferma();
+    await vi.advanceTimersByTimeAsync(30000);
+    expect(post).toHaveBeenCalledTimes(2);
+  });
+
+  test("a failure changes nothing and shows nothing; an answer after the stop is dropped", async () => {
+    let rispondi!: (t: string) => void;
+    ponte(() => new Promise<string>((r) => (rispondi = r)));
+    const imposta = vi.fn();
+    const ferma = avviaPollAnomalie("/p", imposta);
+    ferma();
+    rispondi('{"critici":1,"avvisi":0,"info":0}');
+    await Promise.resolve();
+    await Promise.resolve();
+    expect(imposta).not.toHaveBeenCalled();
+
+    ponte(async () => {
+      throw new Error("database is locked");
+    });
+    const ferma2 = avviaPollAnomalie("/p", imposta);
+    await new Promise((r) => setTimeout(r, 0));
+    ferma2();
+    expect(imposta).not.toHaveBeenCalled();
+    expect(storeToast.getState().toasts).toEqual([]);
+  });
+});
+
+describe("detaching a tab", () => {
+  const scheda = { id: "gantt-1", screenId: "gantt", title: "Gantt" };
+
+  test("outside the shell: the later-phase notice and the tab stays", async () => {
+    storeLayout.setState({ tabs: [scheda], activeTabId: scheda.id });
+    await staccaScheda(scheda);
+    expect(storeToast.getState().toasts.map((t) => [t.title, t.description])).toEqual([
+      ['Detach "Gantt" into a window', "Available in a later phase of development."],
+    ]);
+    expect(storeLayout.getState().tabs).toEqual([scheda]);
+  });
+
+  test.each([
+    { nome: "the window exists: the tab closes", esito: "ok", schede: 0, notifiche: [] },
+    {
+      nome: "the shell refuses: the tab stays and the notice says why",
+      esito: "errore",
+      schede: 1,
+      notifiche: [['Detach "Gantt" into a window', "impossibile creare la finestra"]],
+    },
+  ])("$nome", async ({ esito, schede, notifiche }) => {
+    storeLayout.setState({ tabs: [scheda], activeTabId: scheda.id });
+    const post = vi.fn(async () => {
+      if (esito === "errore") throw new Error("impossibile creare la finestra");
+      return "null";
+    });
+    (window as Window).webkit = { messageHandlers: { core: { postMessage: post } } };
+    await staccaScheda(scheda);
+    expect(post.mock.calls[0]).toMatchObject([{ cmd: "shell:finestra.crea", args: { title: "Gantt", width: 1100, height: 720 } }]);
+    expect(storeLayout.getState().tabs).toHaveLength(schede);
+    expect(storeToast.getState().toasts.map((t) => [t.title, t.description])).toEqual(notifiche);
+  });
+});
+
+test.each([
+  { nome: "ticking appends", prima: ["supervisore"], ruolo: "amministratore", spunta: true, atteso: ["supervisore", "amministratore"] },
+  { nome: "unticking removes", prima: ["supervisore", "amministratore"], ruolo: "supervisore", spunta: false, atteso: ["amministratore"] },
+  { nome: "ticking twice keeps one", prima: ["supervisore"], ruolo: "supervisore", spunta: true, atteso: ["supervisore"] },
+])("roles of a new user: $nome", ({ prima, ruolo, spunta, atteso }) => {
+  expect(alternaRuolo(prima, ruolo, spunta)).toEqual(atteso);
+});

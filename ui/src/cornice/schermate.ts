@@ -1,0 +1,49 @@
+// The router's table: every screen id the application knows, and the component that shows it. A screen whose
+// component is not registered yet shows the router's placeholder. Adding a screen is one line in SCHERMATE.
+import type { ComponentType } from "react";
+import { SchermataHome } from "@/schermate/SchermataHome";
+import { SchermataPerimetriUtenti } from "@/schermate/SchermataPerimetriUtenti";
+import { SchermataAbout, SchermataGuida } from "@/manuale";
+
+export const ID_SCHERMATE = [
+  "home",
+  "task-risorse",
+  "dashboard",
+  "wbs",
+  "gantt",
+  "avanzamento",
+  "approvazioni",
+  "perimetri-utenti",
+  "buffer-riserve",
+  "calendari",
+  "monitoraggio",
+  "governance-costi",
+  "baseline-cr",
+  "forecast",
+  "kanban",
+  "qualita-dati",
+  "punch-list",
+  "open-point",
+  "daily-report",
+  "cronologia-versioni",
+  "sincronizzazione",
+  "report",
+  "master-report",
+  "documentazione",
+  "guida",
+  "about",
+] as const;
+
+export type IdSchermata = (typeof ID_SCHERMATE)[number];
+
+/** Screens take no properties: each reads the open project, the user and the selections from the stores. */
+export const SCHERMATE: Partial<Record<IdSchermata, ComponentType>> = {
+  home: SchermataHome,
+  "perimetri-utenti": SchermataPerimetriUtenti,
+  guida: SchermataGuida,
+  about: SchermataAbout,
+};
+
+export function componenteSchermata(screenId: string): ComponentType | undefined {
+  return Object.hasOwn(SCHERMATE, screenId) ? SCHERMATE[screenId as IdSchermata] : undefined;
+}

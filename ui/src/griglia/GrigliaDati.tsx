@@ -1,0 +1,438 @@
+import { memo, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import {
+  flexRender,
+  getCoreRowModel,
+  getFilteredRowModel,
+  getSortedRowModel,
+  useReactTable,
+  type Cell,
+  type Column,
+  type ColumnFiltersState,
+  type ColumnOrderState,
+  type ColumnSizingState,
+  type ColumnDef,
+  type Row,
+  type SortingState,
+  type VisibilityState,
+} from "@tanstack/react-table";
+import { useVirtualizer } from "@tanstack/react-virtual";
+import { unisciClassi } from "@/componenti";
+import { BarraGriglia } from "./Barra";
+import { CellaGriglia, SFONDO_TIPO } from "./CellaGriglia";
+import { ALTEZZA_TESTATA, IntestazioneGriglia, stileColonna } from "./Intestazione";
+import {
+  azioneTastoCella,
+  cellaVicina,
+  COLONNA_PREDEFINITA,
+  dividiAppunti,
+  modificaRiempimento,
+  modificheIncolla,
+  righeFiltriRapidi,
+  testoDaConfermare,
+  testoValore,
+  type Direzione,
+} from "./logica";
+import type { IndirizzoCella, ProprietaGriglia, RigaGriglia, TipoCella } from "./tipi";
+import { creaVista, leggiViste, scriviViste, statoDaVista, type VistaSalvata } from "./viste";
+
+const RIGHE_OLTRE_IL_BORDO = 12;
+
+function campoDiTesto(el: EventTarget | null): boolean {
+  return el instanceof HTMLInputElement || el instanceof HTMLTextAreaElement || el instanceof HTMLSelectElement;
+}
+
+/** What a row needs from the grid; the callbacks are stable so that unchanged rows skip rendering. */
+interface ContestoRighe<R> {
+  colonne: Column<R, unknown>[];
+  tipoCella: (riga: R, columnId: string) => TipoCella;
+  motivoBlocco?: (riga: R, columnId: string) => string | undefined | null;
+  attiva: (cella: IndirizzoCella) => void;
+  iniziaModifica: (cella: IndirizzoCella) => void;
+  conferma: (cella: IndirizzoCella, testo: string, poi?: Direzione) => void;
+  annullaModifica: () => void;
+  muovi: (direzione: Direzione) => void;
+  riempi: () => void;
+}
+
+interface PropsRiga<R> {
+  riga: Row<R>;
+  inizio: number;
+  altezza: number;
+  /** The layout the widths come from; the columns keep their identity while being resized. */
+  impronta: string;
+  colonnaAttiva: string | null;
+  colonnaInModifica: string | null;
+  ctx: ContestoRighe<R>;
+}
+
+function RigaVirtuale<R>({ riga, inizio, altezza, colonnaAttiva, colonnaInModifica, ctx }: PropsRiga<R>) {
+  const celle = new Map(riga.getAllCells().map((c) => [c.column.id, c]));
+  return (
+    <div
+      role="row"
+      className="group/riga absolute left-0 flex w-full border-b hover:bg-accent"
+      style={{ height: altezza, transform: `translateY(${inizio}px)` }}
+    >
+      {ctx.colonne.map((colonna) => (
+        <CellaRiga
+          key={colonna.id}
+          cella={celle.get(colonna.id) as Cell<R, unknown>}
+          ctx={ctx}
+          attiva={colonnaAttiva === colonna.id}
+          inModifica={colonnaInModifica === colonna.id}
+        />
+      ))}
+    </div>
+  );
+}
+
+const Riga = memo(RigaVirtuale, (a, b) => {
+  return (
+    a.riga.original === b.riga.original &&
+    a.riga.id === b.riga.id &&
+    a.inizio === b.inizio &&
+    a.altezza === b.altezza &&
+    a.impronta === b.impronta &&
+    a.colonnaAttiva === b.colonnaAttiva &&
+    a.colonnaInModifica === b.colonnaInModifica &&
+    a.ctx === b.ctx
+  );
+}) as typeof RigaVirtuale;
+
+function CellaRiga<R>({
+  cella,
+  ctx,
+  attiva,
+  inModifica,
+}: {
+  cella: Cell<R, unknown>;
+  ctx: ContestoRighe<R>;
+  attiva: boolean;
+  inModifica: boolean;
+}) {
+  const colonna = cella.column;
+  const meta = colonna.columnDef.meta ?? {};
+  const riga = cella.row.original;
+  const tipo = ctx.tipoCella(riga, colonna.id);
+  // Pinned cells are drawn over the scrolled ones, so they need a background of their own.
+  const fondo = colonna.getIsPinned() ? "bg-card group-hover/riga:bg-accent" : "";
+  const base = "h-full shrink-0 overflow-hidden border-r";
+  const indirizzo = `${cella.row.id}:${colonna.id}`;
+  if (!meta.editable) {
+    return (
+      <div
+        role="gridcell"
+        data-cella={indirizzo}
+        style={stileColonna(colonna, 10)}
+        className={unisciClassi(
+          base,
+          fondo,
+          "flex items-center px-2 text-sm",
+          SFONDO_TIPO[tipo],
+          meta.align === "right" && "justify-end text-right tabular-num",
+        )}
+      >
+        <div className={unisciClassi("min-w-0 truncate", meta.align === "right" && "text-right")}>
+          {flexRender(colonna.columnDef.cell, cella.getContext())}
+        </div>
+      </div>
+    );
+  }
+  const cellaAttiva = { rowId: cella.row.id, columnId: colonna.id };
+  return (
+    <div role="gridcell" data-cella={indirizzo} style={stileColonna(colonna, 10)} className={unisciClassi(base, fondo)}>
+      <CellaGriglia
+        value={testoValore(cella.getValue())}
+        display={meta.customDisplay ? (flexRender(colonna.columnDef.cell, cella.getContext()) as ReactNode) : undefined}
+        data={meta.data}
+        kind={tipo}
+        editable={tipo !== "calcolato"}
+        align={meta.align}
+        placeholder={meta.placeholder}
+        isActive={attiva}
+        isEditing={inModifica}
+        lockedReason={ctx.motivoBlocco?.(riga, colonna.id)}
+        onActivate={() => ctx.attiva(cellaAttiva)}
+        onStartEdit={() => ctx.iniziaModifica(cellaAttiva)}
+        onCommit={(testo, poi) => ctx.conferma(cellaAttiva, testo, poi)}
+        onCancelEdit={ctx.annullaModifica}
+        onNavigate={ctx.muovi}
+        onFillDown={ctx.riempi}
+      />
+    </div>
+  );
+}
+
+const tipoNormale = (): TipoCella => "normale";
+
+/**
+ * The application's spreadsheet-like table. It never calls the core: the owner gives the rows and receives every
+ * committed edit, fill-down and pasted value through onCellEdit, sends its command and reloads `data`.
+ */
+export function GrigliaDati<R extends RigaGriglia>({
+  tableId,
+  columns,
+  data,
+  quickFilters,
+  pinnedColumnIds,
+  getCellKind,
+  getLockedReason,
+  onCellEdit,
+  rowHeight = 32,
+  emptyMessage = "No rows to show.",
+}: ProprietaGriglia<R>) {
+  const [sorting, setSorting] = useState<SortingState>([]);
+  const [columnFilters, setColumnFilters] = useState<ColumnFiltersState>([]);
+  const [columnVisibility, setColumnVisibility] = useState<VisibilityState>({});
+  const [columnOrder, setColumnOrder] = useState<ColumnOrderState>(() =>
+    columns.map((c) => c.id ?? String((c as { accessorKey?: string }).accessorKey ?? "")),
+  );
+  const [columnSizing, setColumnSizing] = useState<ColumnSizingState>({});
+  const [filtriAttivi, setFiltriAttivi] = useState<ReadonlySet<string>>(() => new Set());
+  const [attiva, setAttiva] = useState<IndirizzoCella | null>(null);
+  const [inModifica, setInModifica] = useState<IndirizzoCella | null>(null);
+  const [viste, setViste] = useState<VistaSalvata[]>(() => leggiViste(tableId));
+
+  const righeDate = useMemo(() => righeFiltriRapidi(data, quickFilters, filtriAttivi), [data, quickFilters, filtriAttivi]);
+  const fissate = useMemo(() => ({ left: [...(pinnedColumnIds ?? [])], right: [] }), [pinnedColumnIds]);
+
+  const table = useReactTable<R>({
+    data: righeDate,
+    columns,
+    getRowId: (r) => String(r.id),
+    defaultColumn: COLONNA_PREDEFINITA as Partial<ColumnDef<R, unknown>>,
+    state: { sorting, columnFilters, columnVisibility, columnOrder, columnSizing, columnPinning: fissate },
+    onSortingChange: setSorting,
+    onColumnFiltersChange: setColumnFilters,
+    onColumnVisibilityChange: setColumnVisibility,
+    onColumnOrderChange: setColumnOrder,
+    onColumnSizingChange: setColumnSizing,
+    columnResizeMode: "onChange",
+    enableMultiSort: true,
+    getCoreRowModel: getCoreRowModel(),
+    getFilteredRowModel: getFilteredRowModel(),
+    getSortedRowModel: getSortedRowModel(),
+  });
+
+  const righe = table.getRowModel().rows;
+  const idRighe = useMemo(() => righe.map((r) => r.id), [righe]);
+  const sinistra = table.getLeftVisibleLeafColumns();
+  const centro = table.getCenterVisibleLeafColumns();
+  const colonne = useMemo(() => [...sinistra, ...centro], [sinistra, centro]);
+  const idColonne = useMemo(() => colonne.map((c) => c.id), [colonne]);
+  const larghezza = table.getTotalSize();
+  const impronta = useMemo(() => JSON.stringify(columnSizing), [columnSizing]);
+
+  const areaRef = useRef<HTMLDivElement>(null);
+  const virtualizzatore = useVirtualizer({
+    count: righe.length,
+    getScrollElement: () => areaRef.current,
+    estimateSize: () => rowHeight,
+    overscan: RIGHE_OLTRE_IL_BORDO,
+    scrollMargin: ALTEZZA_TESTATA,
+    // The header stays on top of the rows, so a row scrolled into view must land below it.
+    scrollPaddingStart: ALTEZZA_TESTATA,
+    getItemKey: (i) => idRighe[i] ?? i,
+  });
+
+  // The handlers read the latest state through refs, so the row context below never changes identity with it.
+  const stato = useRef({ attiva, idRighe, idColonne, righe, onCellEdit, colonne });
+  stato.current = { attiva, idRighe, idColonne, righe, onCellEdit, colonne };
+
+  const portaInVista = useCallback(
+    (cella: IndirizzoCella) => {
+      const i = stato.current.idRighe.indexOf(cella.rowId);
+      if (i >= 0) virtualizzatore.scrollToIndex(i, { align: "auto" });
+    },
+    [virtualizzatore],
+  );
+
+  const muovi = useCallback(
+    (direzione: Direzione) => {
+      const { attiva: da, idRighe: r, idColonne: c } = stato.current;
+      if (!da) return;
+      const verso = cellaVicina(da, r, c, direzione);
+      if (!verso) return;
+      setAttiva(verso);
+      portaInVista(verso);
+    },
+    [portaInVista],
+  );
+
+  const riempi = useCallback(() => {
+    const { attiva: da, idRighe: r, righe: tutte, onCellEdit: invia } = stato.current;
+    if (!da || !invia) return;
+    const riga = tutte.find((x) => x.id === da.rowId);
+    if (!riga) return;
+    const testo = testoValore((riga.original as Record<string, unknown>)[da.columnId]);
+    const modifica = modificaRiempimento(da, r, testo);
+    if (modifica) invia(modifica.rowId, modifica.columnId, modifica.testo);
+  }, []);
+
+  const conferma = useCallback(
+    (cella: IndirizzoCella, testo: string, poi?: Direzione) => {
+      const colonna = stato.current.colonne.find((c) => c.id === cella.columnId);
+      const inviato = testoDaConfermare(testo, !!colonna?.columnDef.meta?.data);
+      setInModifica(null);
+      if (poi) {
+        const verso = cellaVicina(cella, stato.current.idRighe, stato.current.idColonne, poi);
+        if (verso) {
+          setAttiva(verso);
+          portaInVista(verso);
+        }
+      }
+      stato.current.onCellEdit?.(cella.rowId, cella.columnId, inviato);
+    },
+    [portaInVista],
+  );
+
+  const ctx = useMemo<ContestoRighe<R>>(
+    () => ({
+      colonne,
+      tipoCella: getCellKind ?? tipoNormale,
+      motivoBlocco: getLockedReason,
+      attiva: setAttiva,
+      iniziaModifica: (cella) => {
+        setAttiva(cella);
+        setInModifica(cella);
+      },
+      conferma,
+      annullaModifica: () => setInModifica(null),
+      muovi,
+      riempi,
+    }),
+    [colonne, getCellKind, getLockedReason, conferma, muovi, riempi],
+  );
+
+  // The row was brought into view when the cell became active; sideways only the browser knows the layout.
+  useEffect(() => {
+    if (!attiva) return;
+    const id = requestAnimationFrame(() => {
+      areaRef.current
+        ?.querySelector(`[data-cella="${CSS.escape(`${attiva.rowId}:${attiva.columnId}`)}"]`)
+        ?.scrollIntoView({ block: "nearest", inline: "nearest" });
+    });
+    return () => cancelAnimationFrame(id);
+  }, [attiva]);
+
+  /** Whether a cell can be edited: its column is editable and its kind is not computed. */
+  const modificabile = (cella: IndirizzoCella) => {
+    const colonna = stato.current.colonne.find((c) => c.id === cella.columnId);
+    const riga = stato.current.righe.find((r) => r.id === cella.rowId);
+    return !!colonna?.columnDef.meta?.editable && !!riga && (getCellKind?.(riga.original, cella.columnId) ?? "normale") !== "calcolato";
+  };
+
+  // On a column without an editable cell the active cell has no element to hold the focus; the grid holds it, so
+  // that the next key continues from there.
+  const attivaSuColonnaModificabile = attiva ? !!colonne.find((c) => c.id === attiva.columnId)?.columnDef.meta?.editable : false;
+  useEffect(() => {
+    if (attiva && !attivaSuColonnaModificabile && !campoDiTesto(document.activeElement)) {
+      areaRef.current?.focus({ preventScroll: true });
+    }
+  }, [attiva, attivaSuColonnaModificabile]);
+
+  const salvaVista = (nome: string) => {
+    const nuove = [...viste, creaVista(nome, { sorting, columnFilters, columnVisibility, columnOrder, columnSizing })];
+    setViste(nuove);
+    scriviViste(tableId, nuove);
+  };
+  const eliminaVista = (id: string) => {
+    const nuove = viste.filter((v) => v.id !== id);
+    setViste(nuove);
+    scriviViste(tableId, nuove);
+  };
+  const applicaVista = (vista: VistaSalvata) => {
+    const s = statoDaVista(
+      vista,
+      table.getAllLeafColumns().map((c) => c.id),
+    );
+    setSorting(s.sorting);
+    setColumnFilters(s.columnFilters);
+    setColumnVisibility(s.columnVisibility);
+    setColumnOrder(s.columnOrder);
+    setColumnSizing(s.columnSizing);
+  };
+
+  const elementi = virtualizzatore.getVirtualItems();
+  const haBarra = !!quickFilters && quickFilters.length > 0;
+
+  return (
+    <div className="flex h-full min-h-0 flex-col overflow-hidden rounded-md border bg-card">
+      {haBarra && (
+        <BarraGriglia
+          table={table}
+          filtri={quickFilters}
+          attivi={filtriAttivi}
+          onCambiaFiltro={(id) =>
+            setFiltriAttivi((prima) => {
+              const dopo = new Set(prima);
+              if (dopo.has(id)) dopo.delete(id);
+              else dopo.add(id);
+              return dopo;
+            })
+          }
+          viste={{ views: viste, onSave: salvaVista, onApply: applicaVista, onDelete: eliminaVista }}
+        />
+      )}
+      <div
+        ref={areaRef}
+        role="grid"
+        aria-rowcount={righe.length}
+        tabIndex={0}
+        data-griglia={tableId}
+        className="relative min-h-0 flex-1 overflow-auto outline-none focus-visible:ring-2 focus-visible:ring-inset focus-visible:ring-ring"
+        // A focused cell is scrolled into view by the browser: not under the sticky header or the pinned columns.
+        style={{ scrollPaddingTop: ALTEZZA_TESTATA, scrollPaddingLeft: table.getLeftTotalSize() }}
+        onKeyDown={(e) => {
+          // Keys from a cell are handled there; here only when the grid itself holds the focus: the active cell is
+          // on a read-only column, or scrolled out of the rendered rows.
+          const da = stato.current.attiva;
+          if (e.target !== e.currentTarget || !da) return;
+          const azione = azioneTastoCella(e, modificabile(da));
+          if (!azione) return;
+          e.preventDefault();
+          if (azione.tipo === "muovi") muovi(azione.direzione);
+          else if (azione.tipo === "riempi") riempi();
+          else {
+            setInModifica(da);
+            portaInVista(da);
+          }
+        }}
+        onPaste={(e) => {
+          const { attiva: da, idRighe: r, idColonne: c, onCellEdit: invia } = stato.current;
+          if (campoDiTesto(e.target) || !da || !invia) return;
+          const testo = e.clipboardData.getData("text/plain");
+          if (testo === "") return;
+          e.preventDefault();
+          for (const m of modificheIncolla(dividiAppunti(testo), da, r, c)) invia(m.rowId, m.columnId, m.testo);
+        }}
+      >
+        <IntestazioneGriglia table={table} larghezza={larghezza} />
+        {righe.length === 0 ? (
+          <div className="sticky left-0 flex h-32 w-full items-center justify-center px-4 text-center text-sm text-muted-foreground">
+            {emptyMessage}
+          </div>
+        ) : (
+          <div className="relative" style={{ height: virtualizzatore.getTotalSize(), width: larghezza, minWidth: "100%" }}>
+            {elementi.map((v) => {
+              const riga = righe[v.index];
+              const suRiga = (c: IndirizzoCella | null) => (c && c.rowId === riga.id ? c.columnId : null);
+              return (
+                <Riga
+                  key={v.key}
+                  riga={riga}
+                  inizio={v.start - ALTEZZA_TESTATA}
+                  altezza={rowHeight}
+                  impronta={impronta}
+                  colonnaAttiva={suRiga(attiva)}
+                  colonnaInModifica={suRiga(inModifica)}
+                  ctx={ctx}
+                />
+              );
+            })}
+          </div>
+        )}
+      </div>
+    </div>
+  );
+}

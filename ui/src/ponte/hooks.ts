@@ -1,0 +1,94 @@
+import { useCallback, useEffect, useRef, useState } from "react";
+import { invocaComando, mostraErrore } from "./comandi";
+import { storeProgetto } from "@/stato/progetto";
+import { storeVersioneDati } from "@/stato/versioneDati";
+
+/** The open project's path, as a subscription. */
+export function usaPercorso(): string | null {
+  return storeProgetto((s) => s.percorso);
+}
+
+/** The data version, as a subscription. */
+export function usaVersioneDati(): number {
+  return storeVersioneDati((s) => s.versione);
+}
+
+function titoloCaricamento(nome: string): string {
+  return `Loading failed (${nome})`;
+}
+
+interface Risposta<T> {
+  percorso: string;
+  dati: T;
+}
+
+/**
+ * The loader shared by both hooks. Each load, from an effect or from `ricarica`, takes a new number; only the
+ * newest one may store its answer or show its error, so a slow answer for an older project, older arguments or an
+ * earlier refresh is dropped. The answer is kept with the path it belongs to, and the hook hands out nothing when
+ * the path has changed since: one project's data is never shown under another, not even for one render.
+ */
+function usaCaricatore<T>(
+  nome: string,
+  percorso: string | null,
+  argomenti: object | null,
+  testoArgomenti: string | null,
+  pronto: boolean,
+): [T | null, () => Promise<void>] {
+  const versione = usaVersioneDati();
+  const [risposta, setRisposta] = useState<Risposta<T> | null>(null);
+  const ultimo = useRef(0);
+  const montato = useRef(true);
+  const argomentiRef = useRef(argomenti);
+  argomentiRef.current = argomenti;
+
+  const carica = useCallback(async (): Promise<void> => {
+    if (!percorso || !pronto) return;
+    const numero = ++ultimo.current;
+    try {
+      const dati = await invocaComando<T>(percorso, nome, argomentiRef.current ?? {});
+      if (montato.current && numero === ultimo.current) setRisposta({ percorso, dati });
+    } catch (e) {
+      if (montato.current && numero === ultimo.current) mostraErrore(titoloCaricamento(nome), e);
+    }
+    // testoArgomenti stands for the arguments (read through the ref): a new object with the same JSON text is the
+    // same load.
+  }, [nome, percorso, testoArgomenti, pronto]);
+
+  useEffect(() => {
+    montato.current = true;
+    void carica();
+    return () => {
+      // Voids the load in flight: a newer one, or none after unmount.
+      ultimo.current++;
+    };
+  }, [carica, versione]);
+
+  useEffect(
+    () => () => {
+      montato.current = false;
+    },
+    [],
+  );
+
+  const dati = risposta !== null && risposta.percorso === percorso ? risposta.dati : null;
+  return [dati, carica];
+}
+
+/** Loads a command whose only argument is the project path; reloads when the project or the data version change. */
+export function usaComando<T = unknown>(nome: string, percorso: string | null): [T | null, () => Promise<void>] {
+  return usaCaricatore<T>(nome, percorso, {}, "{}", true);
+}
+
+/**
+ * The same for a command with further arguments, compared by their JSON text; null or undefined arguments mean the
+ * screen is not ready to load yet.
+ */
+export function usaComandoConArgomenti<T = unknown>(
+  nome: string,
+  percorso: string | null,
+  argomenti: object | null | undefined,
+): [T | null, () => Promise<void>] {
+  const testo = argomenti === null || argomenti === undefined ? null : JSON.stringify(argomenti);
+  return usaCaricatore<T>(nome, percorso, argomenti ?? null, testo, testo !== null);
+}
