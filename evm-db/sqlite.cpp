@@ -112,7 +112,9 @@ void Statement::bind_text(int i, std::string_view v) {
 void Statement::bind_int64(int i, int64_t v) { annota_bind(sqlite3_bind_int64(st_, i, v)); }
 void Statement::bind_double(int i, double v) { annota_bind(sqlite3_bind_double(st_, i, v)); }
 void Statement::bind_blob(int i, std::span<const std::byte> v) {
-  annota_bind(sqlite3_bind_blob64(st_, i, v.data(), v.size(), SQLITE_TRANSIENT));
+  // SQLite binds a null pointer as NULL, not as an empty blob: an empty span must still point somewhere.
+  static const std::byte kVuoto{};
+  annota_bind(sqlite3_bind_blob64(st_, i, v.empty() ? &kVuoto : v.data(), v.size(), SQLITE_TRANSIENT));
 }
 void Statement::bind_null(int i) { annota_bind(sqlite3_bind_null(st_, i)); }
 void Statement::bind_opt_text(int i, const std::optional<std::string>& v) {

@@ -1,0 +1,202 @@
+#include "app/gestori/allegati.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "app/comandi/base64.h"
+#include "app/gestori/valori_json.h"
+#include "evm-db/apertura.h"
+
+namespace {
+
+// The operating system's own sentence with its code, as the file commands answer every refusal of the system.
+std::string errore_os(int codice) {
+  return std::string(std::strerror(codice)) + " (os error " + std::to_string(codice) + ")";
+}
+
+struct Descrittore {
+  int fd = -1;
+  ~Descrittore() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// The whole content of a regular file. O_NONBLOCK keeps the open itself from hanging on a FIFO, which is then
+// refused like any other file that is not regular (a device would never end, a socket cannot be read as a file).
+Result<std::vector<std::byte>> leggi_file_regolare(const std::string& percorso, Db& db) {
+  Descrittore f;
+  f.fd = ::open(percorso.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (f.fd < 0) return errore(errore_os(errno));
+  struct stat st {};
+  if (::fstat(f.fd, &st) != 0) return errore(errore_os(errno));
+  if (S_ISDIR(st.st_mode)) return errore(errore_os(EISDIR));
+  if (!S_ISREG(st.st_mode)) return errore("il percorso " + percorso + " non è un file regolare");
+  auto spazio = controlla_dimensione_allegato(db, static_cast<uint64_t>(st.st_size));
+  if (!spazio) return errore(spazio.error());
+
+  std::vector<std::byte> dati;
+  dati.reserve(static_cast<std::size_t>(st.st_size));
+  std::byte buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(f.fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errore(errore_os(errno));
+    }
+    if (n == 0) return dati;
+    dati.insert(dati.end(), buffer, buffer + n);
+    // The file may have grown since fstat: the limit holds for what is actually read.
+    auto ancora = controlla_dimensione_allegato(db, dati.size());
+    if (!ancora) return errore(ancora.error());
+  }
+}
+
+Result<void> scrivi_tutto(int fd, std::span<const std::byte> dati) {
+  while (!dati.empty()) {
+    ssize_t n = ::write(fd, dati.data(), dati.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errore(errore_os(errno));
+    }
+    dati = dati.subspan(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+// Written to a temporary file beside the target and renamed into place, so a failed save never leaves the user's
+// existing file truncated or half written.
+Result<void> scrivi_file_atomico(const std::string& percorso, std::span<const std::byte> dati) {
+  namespace fs = std::filesystem;
+  fs::path destinazione(percorso);
+  if (destinazione.filename().empty()) return errore(errore_os(EISDIR));
+  std::string modello = (destinazione.parent_path() / ("." + destinazione.filename().string() + ".XXXXXX")).string();
+  Descrittore f;
+  f.fd = ::mkostemp(modello.data(), O_CLOEXEC);
+  if (f.fd < 0) return errore(errore_os(errno));
+  auto scarta = [&](std::string frase) {
+    ::unlink(modello.c_str());
+    return errore(std::move(frase));
+  };
+  // mkstemp creates the file readable by its owner only; give it the mode an ordinary new file gets.
+  mode_t maschera = ::umask(0);
+  ::umask(maschera);
+  if (::fchmod(f.fd, 0666 & ~maschera) != 0) return scarta(errore_os(errno));
+  auto w = scrivi_tutto(f.fd, dati);
+  if (!w) return scarta(w.error());
+  if (::fsync(f.fd) != 0) return scarta(errore_os(errno));
+  int fd = f.fd;
+  f.fd = -1;
+  if (::close(fd) != 0) return scarta(errore_os(errno));
+  if (::rename(modello.c_str(), percorso.c_str()) != 0) return scarta(errore_os(errno));
+  return {};
+}
+
+}  // namespace
+
+std::optional<std::string> nome_file_da_percorso(std::string_view percorso) {
+  std::string_view ultimo;
+  std::size_t inizio = 0;
+  while (inizio <= percorso.size()) {
+    std::size_t fine = percorso.find('/', inizio);
+    if (fine == std::string_view::npos) fine = percorso.size();
+    std::string_view parte = percorso.substr(inizio, fine - inizio);
+    if (!parte.empty() && parte != ".") ultimo = parte;
+    inizio = fine + 1;
+  }
+  if (ultimo.empty() || ultimo == "..") return std::nullopt;
+  return std::string(ultimo);
+}
+
+Result<ArgsAllegatiElenco> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsAllegatiElenco>) {
+  auto p = l.testo("percorso");
+  if (!p) return errore(p.error());
+  auto id = l.intero("voceId");
+  if (!id) return errore(id.error());
+  return ArgsAllegatiElenco{std::move(*p), *id};
+}
+
+Result<ArgsAllegatoAggiungi> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsAllegatoAggiungi>) {
+  auto p = l.testo("percorso");
+  if (!p) return errore(p.error());
+  auto id = l.intero("voceId");
+  if (!id) return errore(id.error());
+  auto file = l.testo("percorsoFile");
+  if (!file) return errore(file.error());
+  return ArgsAllegatoAggiungi{std::move(*p), *id, std::move(*file)};
+}
+
+Result<ArgsAllegatoSalva> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsAllegatoSalva>) {
+  auto p = l.testo("percorso");
+  if (!p) return errore(p.error());
+  auto id = l.intero("allegatoId");
+  if (!id) return errore(id.error());
+  auto dest = l.testo("percorsoDestinazione");
+  if (!dest) return errore(dest.error());
+  return ArgsAllegatoSalva{std::move(*p), *id, std::move(*dest)};
+}
+
+Result<ArgsAllegatoRimuovi> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsAllegatoRimuovi>) {
+  auto p = l.testo("percorso");
+  if (!p) return errore(p.error());
+  auto id = l.intero("allegatoId");
+  if (!id) return errore(id.error());
+  return ArgsAllegatoRimuovi{std::move(*p), *id};
+}
+
+Json allegato_json(const AllegatoInfo& a) {
+  Json j = Json::object();
+  j["id"] = a.id;
+  j["nomeFile"] = a.nome_file;
+  j["mime"] = opz_json(a.mime);
+  j["dimensione"] = a.dimensione;
+  j["caricatoIl"] = a.caricato_il;
+  return j;
+}
+
+Result<Json> allegati_elenco(const ArgsAllegatiElenco& a) {
+  auto c = apri_connessione(a.percorso);
+  if (!c) return errore(c.error());
+  auto allegati = elenca_allegati(c->db, a.voce_id);
+  if (!allegati) return errore(allegati.error());
+  Json out = Json::array();
+  for (const AllegatoInfo& info : *allegati) out.push_back(allegato_json(info));
+  return out;
+}
+
+Result<Json> allegato_aggiungi(const ArgsAllegatoAggiungi& a) {
+  auto c = apri_connessione(a.percorso);
+  if (!c) return errore(c.error());
+  auto nome = nome_file_da_percorso(a.percorso_file);
+  if (!nome || !utf8_valido(*nome) || a.percorso_file.find('\0') != std::string::npos) {
+    return errore("percorso file non valido");
+  }
+  auto dati = leggi_file_regolare(a.percorso_file, c->db);
+  if (!dati) return errore(dati.error());
+  auto id = inserisci_allegato(c->db, a.voce_id, *nome, *dati);
+  if (!id) return errore(id.error());
+  return Json(*id);
+}
+
+Result<Json> allegato_salva(const ArgsAllegatoSalva& a) {
+  auto c = apri_connessione(a.percorso);
+  if (!c) return errore(c.error());
+  auto dati = contenuto_allegato(c->db, a.allegato_id);
+  if (!dati) return errore(dati.error());
+  if (a.percorso_destinazione.find('\0') != std::string::npos) return errore(errore_os(EINVAL));
+  auto w = scrivi_file_atomico(a.percorso_destinazione, *dati);
+  if (!w) return errore(w.error());
+  return Json(nullptr);
+}
+
+Result<Json> allegato_rimuovi(const ArgsAllegatoRimuovi& a) {
+  auto c = apri_connessione(a.percorso);
+  if (!c) return errore(c.error());
+  auto r = rimuovi_allegato(c->db, a.allegato_id);
+  if (!r) return errore(r.error());
+  return Json(nullptr);
+}

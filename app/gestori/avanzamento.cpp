@@ -1,0 +1,221 @@
+#include "app/gestori/avanzamento.h"
+
+#include "app/gestori/valori_json.h"
+#include "evm-db/apertura.h"
+
+namespace {
+
+// The history entry's own fields, in reply order, into `j`.
+void valori_storico_json(Json& j, const ValoriVoceStorico& v) {
+  j["id"] = v.id;
+  j["statusDate"] = v.status_date;
+  j["registratoIl"] = v.registrato_il;
+  j["stato"] = v.stato;
+  j["pct"] = v.pct;
+  j["inizioEffettivo"] = opz_json(v.inizio_effettivo);
+  j["fineEffettiva"] = opz_json(v.fine_effettiva);
+  j["ac"] = opz_json(v.ac);
+  j["ore"] = opz_json(v.ore);
+  j["notaAutore"] = opz_json(v.nota_autore);
+  j["notaRifiuto"] = opz_json(v.nota_rifiuto);
+}
+
+template <class T, class F>
+Json lista_json(const std::vector<T>& righe, F scrivi) {
+  Json out = Json::array();
+  for (const T& r : righe) out.push_back(scrivi(r));
+  return out;
+}
+
+}  // namespace
+
+// ---- arguments --------------------------------------------------------------------------------------------------
+
+Result<ArgsAvanzamentoElenco> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsAvanzamentoElenco>) {
+  auto p = l.testo("percorso");
+  if (!p) return errore(p.error());
+  return ArgsAvanzamentoElenco{std::move(*p)};
+}
+
+Result<ArgsRegistraAvanzamento> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsRegistraAvanzamento>) {
+  ArgsRegistraAvanzamento a;
+  auto p = l.testo("percorso");
+  if (!p) return errore(p.error());
+  auto uid = l.testo("uid");
+  if (!uid) return errore(uid.error());
+  auto pct = l.numero("pct");
+  if (!pct) return errore(pct.error());
+  auto inizio = l.testo_opz("inizio");
+  if (!inizio) return errore(inizio.error());
+  auto fine = l.testo_opz("fine");
+  if (!fine) return errore(fine.error());
+  auto ac = l.numero_opz("ac");
+  if (!ac) return errore(ac.error());
+  auto ore = l.numero_opz("ore");
+  if (!ore) return errore(ore.error());
+  auto nota = l.testo_opz("nota");
+  if (!nota) return errore(nota.error());
+  a.percorso = std::move(*p);
+  a.voce = NuovaVoceAvanzamento{std::move(*uid), *pct, std::move(*inizio), std::move(*fine), *ac, *ore, std::move(*nota)};
+  return a;
+}
+
+Result<ArgsApprovazioniElenco> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsApprovazioniElenco>) {
+  auto p = l.testo("percorso");
+  if (!p) return errore(p.error());
+  return ArgsApprovazioniElenco{std::move(*p)};
+}
+
+Result<ArgsApprovaVoce> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsApprovaVoce>) {
+  auto p = l.testo("percorso");
+  if (!p) return errore(p.error());
+  auto id = l.intero("voceId");
+  if (!id) return errore(id.error());
+  return ArgsApprovaVoce{std::move(*p), *id};
+}
+
+Result<ArgsRespingiVoce> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsRespingiVoce>) {
+  auto p = l.testo("percorso");
+  if (!p) return errore(p.error());
+  auto id = l.intero("voceId");
+  if (!id) return errore(id.error());
+  auto nota = l.testo("nota");
+  if (!nota) return errore(nota.error());
+  return ArgsRespingiVoce{std::move(*p), *id, std::move(*nota)};
+}
+
+Result<ArgsStoricoAvanzamento> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsStoricoAvanzamento>) {
+  auto p = l.testo("percorso");
+  if (!p) return errore(p.error());
+  auto uid = l.testo("uid");
+  if (!uid) return errore(uid.error());
+  return ArgsStoricoAvanzamento{std::move(*p), std::move(*uid)};
+}
+
+Result<ArgsStoricoAvanzamentoProgetto> decodifica(const LettoreArgomenti& l,
+                                                  std::type_identity<ArgsStoricoAvanzamentoProgetto>) {
+  auto p = l.testo("percorso");
+  if (!p) return errore(p.error());
+  return ArgsStoricoAvanzamentoProgetto{std::move(*p)};
+}
+
+Result<ArgsStoricoAvanzamentoSenzaGiorno> decodifica(const LettoreArgomenti& l,
+                                                     std::type_identity<ArgsStoricoAvanzamentoSenzaGiorno>) {
+  auto p = l.testo("percorso");
+  if (!p) return errore(p.error());
+  auto da = l.testo("da");
+  if (!da) return errore(da.error());
+  auto a = l.testo("a");
+  if (!a) return errore(a.error());
+  return ArgsStoricoAvanzamentoSenzaGiorno{std::move(*p), std::move(*da), std::move(*a)};
+}
+
+// ---- replies ----------------------------------------------------------------------------------------------------
+
+Json riga_avanzamento_json(const RigaAvanzamento& r) {
+  Json j = Json::object();
+  j["uid"] = r.uid;
+  j["nome"] = r.nome;
+  j["pct"] = r.pct;
+  j["inizioEffettivo"] = opz_json(r.inizio_effettivo);
+  j["fineEffettiva"] = opz_json(r.fine_effettiva);
+  j["statoUltimaVoce"] = opz_json(r.stato_ultima_voce);
+  j["notaUltimaVoce"] = opz_json(r.nota_ultima_voce);
+  j["ac"] = r.ac;
+  return j;
+}
+
+Json voce_in_attesa_json(const VoceInAttesa& v) {
+  Json j = Json::object();
+  j["id"] = v.id;
+  j["uid"] = v.uid;
+  j["nome"] = v.nome;
+  j["pct"] = v.pct;
+  j["inizioEffettivo"] = opz_json(v.inizio_effettivo);
+  j["fineEffettiva"] = opz_json(v.fine_effettiva);
+  j["inviatoIl"] = v.inviato_il;
+  j["ac"] = opz_json(v.ac);
+  return j;
+}
+
+Json voce_storico_task_json(const VoceStoricoTask& v) {
+  Json j = Json::object();
+  valori_storico_json(j, v.valori);
+  j["allegati"] = v.allegati;
+  return j;
+}
+
+Json voce_avanzamento_json(const VoceAvanzamento& v) {
+  Json j = Json::object();
+  j["taskUid"] = v.task_uid;
+  j["taskNome"] = v.task_nome;
+  valori_storico_json(j, v.valori);
+  j["allegati"] = v.allegati;
+  return j;
+}
+
+// ---- handlers ---------------------------------------------------------------------------------------------------
+
+Result<Json> avanzamento_elenco(const ArgsAvanzamentoElenco& a) {
+  auto c = apri_connessione(a.percorso);
+  if (!c) return errore(c.error());
+  auto righe = elenca_avanzamento(c->db, c->project_id);
+  if (!righe) return errore(righe.error());
+  return lista_json(*righe, riga_avanzamento_json);
+}
+
+Result<Json> registra_avanzamento(const ArgsRegistraAvanzamento& a) {
+  auto c = apri_connessione(a.percorso);
+  if (!c) return errore(c.error());
+  auto id = inserisci_voce_avanzamento(c->db, c->project_id, a.voce);
+  if (!id) return errore(id.error());
+  return Json(*id);
+}
+
+Result<Json> approvazioni_elenco(const ArgsApprovazioniElenco& a) {
+  auto c = apri_connessione(a.percorso);
+  if (!c) return errore(c.error());
+  auto voci = elenca_approvazioni(c->db, c->project_id);
+  if (!voci) return errore(voci.error());
+  return lista_json(*voci, voce_in_attesa_json);
+}
+
+Result<Json> approva_voce(const ArgsApprovaVoce& a) {
+  auto c = apri_connessione(a.percorso);
+  if (!c) return errore(c.error());
+  auto r = approva_voce_avanzamento(c->db, a.voce_id);
+  if (!r) return errore(r.error());
+  return Json(nullptr);
+}
+
+Result<Json> respingi_voce(const ArgsRespingiVoce& a) {
+  auto c = apri_connessione(a.percorso);
+  if (!c) return errore(c.error());
+  auto r = respingi(c->db, a.voce_id, a.nota);
+  if (!r) return errore(r.error());
+  return Json(nullptr);
+}
+
+Result<Json> storico_avanzamento(const ArgsStoricoAvanzamento& a) {
+  auto c = apri_connessione(a.percorso);
+  if (!c) return errore(c.error());
+  auto voci = elenca_storico_task(c->db, c->project_id, a.uid);
+  if (!voci) return errore(voci.error());
+  return lista_json(*voci, voce_storico_task_json);
+}
+
+Result<Json> storico_avanzamento_progetto(const ArgsStoricoAvanzamentoProgetto& a) {
+  auto c = apri_connessione(a.percorso);
+  if (!c) return errore(c.error());
+  auto voci = elenca_storico_progetto(c->db, c->project_id);
+  if (!voci) return errore(voci.error());
+  return lista_json(*voci, voce_avanzamento_json);
+}
+
+Result<Json> storico_avanzamento_senza_giorno(const ArgsStoricoAvanzamentoSenzaGiorno& a) {
+  auto c = apri_connessione(a.percorso);
+  if (!c) return errore(c.error());
+  auto voci = elenca_storico_senza_giorno(c->db, c->project_id, a.da, a.a);
+  if (!voci) return errore(voci.error());
+  return lista_json(*voci, voce_avanzamento_json);
+}

@@ -1,0 +1,64 @@
+#pragma once
+// Progress entries (grid, proposal, approval queue, decisions) and the progress history.
+#include "app/comandi/dispatcher.h"
+#include "evm-db/avanzamento.h"
+#include "evm-db/storico.h"
+
+struct ArgsAvanzamentoElenco {
+  std::string percorso;
+};
+struct ArgsRegistraAvanzamento {
+  std::string percorso;
+  NuovaVoceAvanzamento voce;
+};
+struct ArgsApprovazioniElenco {
+  std::string percorso;
+};
+struct ArgsApprovaVoce {
+  std::string percorso;
+  int64_t voce_id = 0;
+};
+struct ArgsRespingiVoce {
+  std::string percorso;
+  int64_t voce_id = 0;
+  std::string nota;
+};
+struct ArgsStoricoAvanzamento {
+  std::string percorso;
+  std::string uid;
+};
+struct ArgsStoricoAvanzamentoProgetto {
+  std::string percorso;
+};
+struct ArgsStoricoAvanzamentoSenzaGiorno {
+  std::string percorso;
+  std::string da;
+  std::string a;
+};
+
+[[nodiscard]] Result<ArgsAvanzamentoElenco> decodifica(const LettoreArgomenti&, std::type_identity<ArgsAvanzamentoElenco>);
+[[nodiscard]] Result<ArgsRegistraAvanzamento> decodifica(const LettoreArgomenti&,
+                                                         std::type_identity<ArgsRegistraAvanzamento>);
+[[nodiscard]] Result<ArgsApprovazioniElenco> decodifica(const LettoreArgomenti&, std::type_identity<ArgsApprovazioniElenco>);
+[[nodiscard]] Result<ArgsApprovaVoce> decodifica(const LettoreArgomenti&, std::type_identity<ArgsApprovaVoce>);
+[[nodiscard]] Result<ArgsRespingiVoce> decodifica(const LettoreArgomenti&, std::type_identity<ArgsRespingiVoce>);
+[[nodiscard]] Result<ArgsStoricoAvanzamento> decodifica(const LettoreArgomenti&, std::type_identity<ArgsStoricoAvanzamento>);
+[[nodiscard]] Result<ArgsStoricoAvanzamentoProgetto> decodifica(const LettoreArgomenti&,
+                                                                std::type_identity<ArgsStoricoAvanzamentoProgetto>);
+[[nodiscard]] Result<ArgsStoricoAvanzamentoSenzaGiorno> decodifica(const LettoreArgomenti&,
+                                                                   std::type_identity<ArgsStoricoAvanzamentoSenzaGiorno>);
+
+[[nodiscard]] Result<Json> avanzamento_elenco(const ArgsAvanzamentoElenco&);
+[[nodiscard]] Result<Json> registra_avanzamento(const ArgsRegistraAvanzamento&);
+[[nodiscard]] Result<Json> approvazioni_elenco(const ArgsApprovazioniElenco&);
+[[nodiscard]] Result<Json> approva_voce(const ArgsApprovaVoce&);
+[[nodiscard]] Result<Json> respingi_voce(const ArgsRespingiVoce&);
+[[nodiscard]] Result<Json> storico_avanzamento(const ArgsStoricoAvanzamento&);
+[[nodiscard]] Result<Json> storico_avanzamento_progetto(const ArgsStoricoAvanzamentoProgetto&);
+[[nodiscard]] Result<Json> storico_avanzamento_senza_giorno(const ArgsStoricoAvanzamentoSenzaGiorno&);
+
+// Reply shapes, one writer per record so every command answers a record the same way.
+[[nodiscard]] Json riga_avanzamento_json(const RigaAvanzamento& r);
+[[nodiscard]] Json voce_in_attesa_json(const VoceInAttesa& v);
+[[nodiscard]] Json voce_storico_task_json(const VoceStoricoTask& v);
+[[nodiscard]] Json voce_avanzamento_json(const VoceAvanzamento& v);

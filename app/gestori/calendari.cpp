@@ -1,0 +1,84 @@
+#include "app/gestori/calendari.h"
+
+#include "app/gestori/comune.h"
+#include "evm-db/calendari.h"
+
+namespace {
+
+Json riga_calendario_json(const RigaCalendario& c) {
+  Json j = Json::object();
+  j["id"] = c.id;
+  j["nome"] = c.nome;
+  j["predefinito"] = c.predefinito;
+  j["maschera"] = c.maschera;
+  j["festivi"] = c.festivi;
+  return j;
+}
+
+}  // namespace
+
+Result<ArgsCalendariElenco> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsCalendariElenco>) {
+  ArgsCalendariElenco a;
+  std::string m;
+  if (!prendi(a.percorso, l.testo("percorso"), m)) return errore(m);
+  return a;
+}
+
+Result<ArgsCreaCalendario> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsCreaCalendario>) {
+  ArgsCreaCalendario a;
+  std::string m;
+  if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.nome, l.testo("nome"), m) ||
+      !prendi(a.maschera, l.intero("maschera"), m) || !prendi(a.festivi, l.lista_testi("festivi"), m)) {
+    return errore(m);
+  }
+  return a;
+}
+
+Result<ArgsImpostaCalendarioPredefinito> decodifica(const LettoreArgomenti& l,
+                                                    std::type_identity<ArgsImpostaCalendarioPredefinito>) {
+  ArgsImpostaCalendarioPredefinito a;
+  std::string m;
+  if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.calendario_id, l.intero("calendarioId"), m)) {
+    return errore(m);
+  }
+  return a;
+}
+
+Result<ArgsRicalcolaDurate> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsRicalcolaDurate>) {
+  ArgsRicalcolaDurate a;
+  std::string m;
+  if (!prendi(a.percorso, l.testo("percorso"), m)) return errore(m);
+  return a;
+}
+
+Result<Json> calendari_elenco(const ArgsCalendariElenco& a) {
+  auto c = apri_connessione(a.percorso);
+  if (!c) return errore(c.error());
+  auto righe = elenca_calendari(c->db, c->project_id);
+  if (!righe) return errore(righe.error());
+  Json out = Json::array();
+  for (const auto& r : *righe) out.push_back(riga_calendario_json(r));
+  return out;
+}
+
+Result<Json> crea_calendario(const ArgsCreaCalendario& a) {
+  return in_transazione(a.percorso, [&](ConnessioneProgetto& c, Transaction& tx) -> Result<Json> {
+    auto id = inserisci_calendario(c.db, tx, c.project_id, a.nome, a.maschera, a.festivi);
+    if (!id) return errore(id.error());
+    return Json(*id);
+  });
+}
+
+Result<Json> imposta_calendario_predefinito(const ArgsImpostaCalendarioPredefinito& a) {
+  return scrivi_in_transazione(a.percorso, [&](ConnessioneProgetto& c, Transaction& tx) {
+    return rendi_calendario_predefinito(c.db, tx, c.project_id, a.calendario_id);
+  });
+}
+
+Result<Json> ricalcola_durate(const ArgsRicalcolaDurate& a) {
+  return in_transazione(a.percorso, [&](ConnessioneProgetto& c, Transaction& tx) -> Result<Json> {
+    auto n = ricalcola_durate_task(c.db, tx, c.project_id);
+    if (!n) return errore(n.error());
+    return Json(*n);
+  });
+}

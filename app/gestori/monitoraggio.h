@@ -1,0 +1,34 @@
+#pragma once
+// The read-only EVM views: status snapshots, the task EVM list, the dashboard figures and the monitoring data.
+#include "app/comandi/dispatcher.h"
+#include "evm-db/dashboard.h"
+#include "evm-db/monitoraggio.h"
+#include "evm-db/snapshot.h"
+
+struct ArgsSnapshotElenco {
+  std::string percorso;
+};
+struct ArgsTaskEvmElenco {
+  std::string percorso;
+};
+struct ArgsDashboard {
+  std::string percorso;
+};
+struct ArgsDatiMonitoraggio {
+  std::string percorso;
+};
+
+[[nodiscard]] Result<ArgsSnapshotElenco> decodifica(const LettoreArgomenti&, std::type_identity<ArgsSnapshotElenco>);
+[[nodiscard]] Result<ArgsTaskEvmElenco> decodifica(const LettoreArgomenti&, std::type_identity<ArgsTaskEvmElenco>);
+[[nodiscard]] Result<ArgsDashboard> decodifica(const LettoreArgomenti&, std::type_identity<ArgsDashboard>);
+[[nodiscard]] Result<ArgsDatiMonitoraggio> decodifica(const LettoreArgomenti&, std::type_identity<ArgsDatiMonitoraggio>);
+
+[[nodiscard]] Result<Json> snapshot_elenco(const ArgsSnapshotElenco&);
+[[nodiscard]] Result<Json> task_evm_elenco(const ArgsTaskEvmElenco&);
+[[nodiscard]] Result<Json> dashboard(const ArgsDashboard&);
+[[nodiscard]] Result<Json> dati_monitoraggio(const ArgsDatiMonitoraggio&);
+
+[[nodiscard]] Json snapshot_info_json(const SnapshotInfo& s);
+[[nodiscard]] Json riga_task_evm_json(const RigaTaskEvm& r);
+[[nodiscard]] Json dati_dashboard_json(const DatiDashboard& d);
+[[nodiscard]] Json dati_monitoraggio_json(DatiMonitoraggio d);

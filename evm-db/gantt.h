@@ -1,0 +1,30 @@
+#pragma once
+// The Gantt rows: every task with its planned dates, one baseline's dates, its flags, its progress in the newest
+// status snapshot, its links as short texts and its nesting level. Read only.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "evm-db/risultato.h"
+#include "evm-db/task.h"
+
+class Db;
+
+struct RigaGantt {
+  TaskPiano task;
+  std::optional<std::string> inizio_baseline;
+  std::optional<std::string> fine_baseline;
+  double pct = 0;                         // 0..100
+  std::vector<std::string> predecessori;  // "3FS", "7SS-0.5g": always with the type, which the arrows need
+  int64_t livello = 0;
+};
+
+// Steps up the parent chain, at most 20: a cycle of parents gives 20, a parent outside the project ends the walk
+// after the step that reached it.
+inline constexpr int64_t kLivelloMassimo = 20;
+[[nodiscard]] Result<std::unordered_map<int64_t, int64_t>> livelli_task(Db& db, int64_t progetto_id);
+
+// `baseline_id` none: the newest "startup" baseline of the project, if any. A given id is used as it is.
+[[nodiscard]] Result<std::vector<RigaGantt>> elenca_gantt(Db& db, int64_t progetto_id, std::optional<int64_t> baseline_id);

@@ -1,0 +1,291 @@
+#include "evm-db/monitoraggio.h"
+
+#include <unordered_map>
+
+#include "evm-db/colonne.h"
+#include "evm-db/predecessori.h"
+#include "evm-db/righe.h"
+#include "evm-db/sqlite.h"
+#include "evm-db/task.h"
+
+namespace {
+
+// ---- dati_monitoraggio ------------------------------------------------------------------------------------------
+
+Result<BudgetWbs> leggi_budget_wbs(const Statement& st) {
+  auto codice = col_testo_rigoroso(st, 0);
+  if (!codice) return errore(codice.error());
+  auto budget = col_reale_opz(st, 1);
+  if (!budget) return errore(budget.error());
+  return BudgetWbs{std::move(*codice), *budget};
+}
+
+// The startup-baseline cost: the newest startup baseline holding a row for the task decides, even when its cost is
+// NULL (then 0); 'stima' and 'altra' baselines never count.
+constexpr const char* kColonneTaskMonitoraggio =
+    "t.uid_source, w.code, ws.name, t.is_summary, t.start_planned, t.finish_planned, "
+    "COALESCE((SELECT bt.cost FROM baseline_task bt JOIN baseline b ON b.id = bt.baseline_id "
+    "WHERE bt.task_id = t.id AND b.kind = 'startup' ORDER BY b.id DESC LIMIT 1), 0)";
+
+Result<TaskMonitoraggio> leggi_task_monitoraggio(const Statement& st) {
+  auto uid = col_testo_rigoroso(st, 0);
+  if (!uid) return errore(uid.error());
+  auto wbs = col_testo_opz(st, 1);
+  if (!wbs) return errore(wbs.error());
+  auto filone = col_testo_opz(st, 2);
+  if (!filone) return errore(filone.error());
+  auto riepilogo = col_flag(st, 3);
+  if (!riepilogo) return errore(riepilogo.error());
+  auto inizio = col_testo_opz(st, 4);
+  if (!inizio) return errore(inizio.error());
+  auto fine = col_testo_opz(st, 5);
+  if (!fine) return errore(fine.error());
+  auto costo = col_reale(st, 6);
+  if (!costo) return errore(costo.error());
+  return TaskMonitoraggio{std::move(*uid), std::move(*wbs),  std::move(*filone),
+                          *riepilogo,      std::move(*inizio), std::move(*fine), *costo};
+}
+
+Result<SnapshotMonitoraggio> leggi_snapshot_monitoraggio(const Statement& st) {
+  auto id = col_intero(st, 0);
+  if (!id) return errore(id.error());
+  auto data = col_testo_rigoroso(st, 1);
+  if (!data) return errore(data.error());
+  auto etichetta = col_testo_opz(st, 2);
+  if (!etichetta) return errore(etichetta.error());
+  auto sorgente = col_testo_rigoroso(st, 3);
+  if (!sorgente) return errore(sorgente.error());
+  return SnapshotMonitoraggio{*id, std::move(*data), std::move(*etichetta), std::move(*sorgente), {}};
+}
+
+struct ValoreConSnapshot {
+  int64_t snapshot_id = 0;
+  ValoreSnapshotTask valore;
+};
+
+Result<ValoreConSnapshot> leggi_valore_snapshot(const Statement& st) {
+  auto snapshot = col_intero(st, 0);
+  if (!snapshot) return errore(snapshot.error());
+  auto uid = col_testo_rigoroso(st, 1);
+  if (!uid) return errore(uid.error());
+  auto pct = col_reale(st, 2);
+  if (!pct) return errore(pct.error());
+  auto ac = col_reale(st, 3);
+  if (!ac) return errore(ac.error());
+  return ValoreConSnapshot{*snapshot, {std::move(*uid), *pct, *ac}};
+}
+
+Result<CheckpointProgetto> leggi_checkpoint(const Statement& st) {
+  auto data = col_testo_rigoroso(st, 0);
+  if (!data) return errore(data.error());
+  auto nota = col_testo_opz(st, 1);
+  if (!nota) return errore(nota.error());
+  auto pianificato = col_reale_opz(st, 2);
+  if (!pianificato) return errore(pianificato.error());
+  auto reale = col_reale_opz(st, 3);
+  if (!reale) return errore(reale.error());
+  auto ac = col_reale_opz(st, 4);
+  if (!ac) return errore(ac.error());
+  return CheckpointProgetto{std::move(*data), std::move(*nota), *pianificato, *reale, *ac};
+}
+
+// ---- task_evm_elenco --------------------------------------------------------------------------------------------
+
+// Both baseline dates come from one row: that of the newest startup baseline holding the task, so a newer startup
+// baseline that lacks the task does not hide an older one that has it.
+constexpr const char* kColonneTaskEvm =
+    "t.id, t.uid_source, t.name, w.code, ws.name, t.ev_method, t.start_planned, t.finish_planned, "
+    "(SELECT bt.start FROM baseline_task bt JOIN baseline b ON b.id = bt.baseline_id "
+    "WHERE bt.task_id = t.id AND b.kind = 'startup' ORDER BY b.id DESC LIMIT 1), "
+    "(SELECT bt.finish FROM baseline_task bt JOIN baseline b ON b.id = bt.baseline_id "
+    "WHERE bt.task_id = t.id AND b.kind = 'startup' ORDER BY b.id DESC LIMIT 1), "
+    "t.float_days, t.is_critical, t.is_summary, t.is_milestone, kb.id, kb.name, t.duration_planned_days, "
+    "p.uid_source";
+
+// Task id → `pct_complete` of the task's latest row among the project's snapshots (greatest status date, then id),
+// which need not be in the newest snapshot. The snapshots are walked newest first and a task keeps the first row
+// found, so the usual project, whose newest snapshot covers every task, costs one snapshot's rows instead of a
+// sorted lookup per task over all of them; the walk stops once every task has its row.
+using ProgressiTask = std::unordered_map<int64_t, std::optional<double>>;
+
+Result<ProgressiTask> ultimi_progressi(Db& db, int64_t progetto_id) {
+  ProgressiTask progressi;
+  auto conta = db.prepare("SELECT COUNT(*) FROM task WHERE project_id = ?1");
+  if (!conta) return errore(conta.error());
+  conta->bind_int64(1, progetto_id);
+  auto c = conta->step();
+  if (!c) return errore(c.error());
+  const auto totale = static_cast<std::size_t>(*c ? conta->col_int64(0) : 0);
+
+  auto snapshot = db.prepare("SELECT id FROM status_snapshot WHERE project_id = ?1 ORDER BY status_date DESC, id DESC");
+  if (!snapshot) return errore(snapshot.error());
+  snapshot->bind_int64(1, progetto_id);
+  auto ids = raccogli_righe(*snapshot, [](const Statement& st) { return col_intero(st, 0); });
+  if (!ids) return errore(ids.error());
+
+  auto righe = db.prepare("SELECT task_id, pct_complete FROM snapshot_task WHERE snapshot_id = ?1");
+  if (!righe) return errore(righe.error());
+  progressi.reserve(totale);
+  for (int64_t id : *ids) {
+    if (progressi.size() >= totale) break;
+    righe->reset();
+    righe->bind_int64(1, id);
+    for (;;) {
+      auto r = righe->step();
+      if (!r) return errore(r.error());
+      if (!*r) break;
+      auto task = col_intero(*righe, 0);
+      if (!task) return errore(task.error());
+      if (progressi.contains(*task)) continue;
+      auto pct = col_reale_opz(*righe, 1);
+      if (!pct) return errore(pct.error());
+      progressi.emplace(*task, *pct);
+    }
+  }
+  return progressi;
+}
+
+// Takes the task's predecessor text out of `testi` (a task absent from it has none).
+Result<RigaTaskEvm> leggi_riga_task_evm(const Statement& st, std::unordered_map<int64_t, std::string>& testi,
+                                        const ProgressiTask& progressi) {
+  RigaTaskEvm r;
+  auto id = col_intero(st, 0);
+  if (!id) return errore(id.error());
+  auto uid = col_testo_rigoroso(st, 1);
+  if (!uid) return errore(uid.error());
+  auto nome = col_testo_rigoroso(st, 2);
+  if (!nome) return errore(nome.error());
+  auto wbs = col_testo_opz(st, 3);
+  if (!wbs) return errore(wbs.error());
+  auto filone = col_testo_opz(st, 4);
+  if (!filone) return errore(filone.error());
+  auto metodo = col_testo_opz(st, 5);
+  if (!metodo) return errore(metodo.error());
+  auto inizio = col_testo_opz(st, 6);
+  if (!inizio) return errore(inizio.error());
+  auto fine = col_testo_opz(st, 7);
+  if (!fine) return errore(fine.error());
+  auto inizio_bl = col_testo_opz(st, 8);
+  if (!inizio_bl) return errore(inizio_bl.error());
+  auto fine_bl = col_testo_opz(st, 9);
+  if (!fine_bl) return errore(fine_bl.error());
+  auto margine = col_reale_opz(st, 10);
+  if (!margine) return errore(margine.error());
+  auto critico = col_flag(st, 11);
+  if (!critico) return errore(critico.error());
+  auto riepilogo = col_flag(st, 12);
+  if (!riepilogo) return errore(riepilogo.error());
+  auto milestone = col_flag(st, 13);
+  if (!milestone) return errore(milestone.error());
+  auto board = col_intero_opz(st, 14);
+  if (!board) return errore(board.error());
+  auto board_nome = col_testo_opz(st, 15);
+  if (!board_nome) return errore(board_nome.error());
+  auto durata = col_reale_opz(st, 16);
+  if (!durata) return errore(durata.error());
+  auto padre = col_testo_opz(st, 17);
+  if (!padre) return errore(padre.error());
+  r.id = *id;
+  r.uid = std::move(*uid);
+  r.nome = std::move(*nome);
+  r.wbs = std::move(*wbs);
+  r.filone = std::move(*filone);
+  r.metodo_ev = std::move(*metodo);
+  r.inizio_pianificato = std::move(*inizio);
+  r.fine_pianificata = std::move(*fine);
+  r.inizio_baseline = std::move(*inizio_bl);
+  r.fine_baseline = std::move(*fine_bl);
+  if (auto it = progressi.find(r.id); it != progressi.end()) r.pct_reale = it->second;
+  r.float_days = *margine;
+  r.critico = *critico;
+  r.riepilogo = *riepilogo;
+  r.milestone = *milestone;
+  r.kanban_board_id = *board;
+  r.kanban_board_nome = std::move(*board_nome);
+  if (auto it = testi.find(r.id); it != testi.end()) {
+    r.predecessori = std::move(it->second);
+    testi.erase(it);
+  }
+  r.durata_giorni = *durata;
+  r.padre_uid = std::move(*padre);
+  return r;
+}
+
+}  // namespace
+
+Result<std::vector<CheckpointProgetto>> raccogli_checkpoint_progetto(Db& db, int64_t progetto_id) {
+  auto st = db.prepare(
+      "SELECT date, note, pct_planned, pct_actual, ac FROM project_checkpoint WHERE project_id = ?1 ORDER BY ordine");
+  if (!st) return errore(st.error());
+  st->bind_int64(1, progetto_id);
+  return raccogli_righe(*st, leggi_checkpoint);
+}
+
+Result<DatiMonitoraggio> leggi_dati_monitoraggio(Db& db, int64_t progetto_id) {
+  DatiMonitoraggio d;
+
+  auto wbs = db.prepare("SELECT code, bac FROM wbs WHERE project_id = ?1 ORDER BY code");
+  if (!wbs) return errore(wbs.error());
+  wbs->bind_int64(1, progetto_id);
+  auto budget = raccogli_righe(*wbs, leggi_budget_wbs);
+  if (!budget) return errore(budget.error());
+  d.wbs = std::move(*budget);
+
+  auto task = db.prepare(std::string("SELECT ") + kColonneTaskMonitoraggio +
+                         " FROM task t LEFT JOIN wbs w ON w.id = t.wbs_id "
+                         "LEFT JOIN workstream ws ON ws.id = t.workstream_id WHERE t.project_id = ?1 " + kOrdineTask);
+  if (!task) return errore(task.error());
+  task->bind_int64(1, progetto_id);
+  auto tasks = raccogli_righe(*task, leggi_task_monitoraggio);
+  if (!tasks) return errore(tasks.error());
+  d.task = std::move(*tasks);
+
+  auto snap = db.prepare(
+      "SELECT id, status_date, label, source FROM status_snapshot WHERE project_id = ?1 ORDER BY status_date, id");
+  if (!snap) return errore(snap.error());
+  snap->bind_int64(1, progetto_id);
+  auto snapshot = raccogli_righe(*snap, leggi_snapshot_monitoraggio);
+  if (!snapshot) return errore(snapshot.error());
+  d.snapshot = std::move(*snapshot);
+
+  // One pass over every value of the project, grouped by snapshot through a map of positions. CROSS JOIN keeps
+  // SQLite's order: a sequential scan of the rows with one lookup of each row's task is about twice as fast as a
+  // lookup of every task's rows through the task_id index.
+  auto val = db.prepare(
+      "SELECT st.snapshot_id, t.uid_source, COALESCE(st.pct_complete, 0), COALESCE(st.ac_cost, 0) "
+      "FROM snapshot_task st CROSS JOIN task t ON t.id = st.task_id WHERE t.project_id = ?1");
+  if (!val) return errore(val.error());
+  val->bind_int64(1, progetto_id);
+  auto valori = raccogli_righe(*val, leggi_valore_snapshot);
+  if (!valori) return errore(valori.error());
+  std::unordered_map<int64_t, std::size_t> posizione;
+  posizione.reserve(d.snapshot.size());
+  for (std::size_t i = 0; i < d.snapshot.size(); ++i) posizione.emplace(d.snapshot[i].id, i);
+  for (ValoreConSnapshot& v : *valori) {
+    // A row of another project's snapshot cannot occur in a one-project file; should it, it has no place here.
+    if (auto it = posizione.find(v.snapshot_id); it != posizione.end()) {
+      d.snapshot[it->second].righe.push_back(std::move(v.valore));
+    }
+  }
+
+  auto checkpoint = raccogli_checkpoint_progetto(db, progetto_id);
+  if (!checkpoint) return errore(checkpoint.error());
+  d.checkpoint = std::move(*checkpoint);
+  return d;
+}
+
+Result<std::vector<RigaTaskEvm>> elenca_task_evm(Db& db, int64_t progetto_id) {
+  auto st = db.prepare(std::string("SELECT ") + kColonneTaskEvm +
+                       " FROM task t LEFT JOIN wbs w ON w.id = t.wbs_id "
+                       "LEFT JOIN workstream ws ON ws.id = t.workstream_id "
+                       "LEFT JOIN kanban_board kb ON kb.id = t.kanban_board_id "
+                       "LEFT JOIN task p ON p.id = t.parent_task_id WHERE t.project_id = ?1 " +
+                       kOrdineTask);
+  if (!st) return errore(st.error());
+  auto testi = testi_predecessori(db, progetto_id);
+  if (!testi) return errore(testi.error());
+  auto progressi = ultimi_progressi(db, progetto_id);
+  if (!progressi) return errore(progressi.error());
+  st->bind_int64(1, progetto_id);
+  return raccogli_righe(*st, [&](const Statement& riga) { return leggi_riga_task_evm(riga, *testi, *progressi); });
+}

@@ -1,0 +1,89 @@
+#pragma once
+// The raw data of the EVM views: what the engine in the web application needs to build its series (WBS budgets,
+// tasks, every snapshot with its values, the workbook checkpoints), and the task EVM list of the task grid. The
+// core only reads and orders here; all arithmetic is the engine's.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "evm-db/risultato.h"
+
+class Db;
+class Statement;
+
+struct BudgetWbs {
+  std::string codice;
+  std::optional<double> budget;
+};
+
+struct TaskMonitoraggio {
+  std::string uid;
+  std::optional<std::string> wbs;
+  std::optional<std::string> filone;
+  bool riepilogo = false;
+  std::optional<std::string> inizio;
+  std::optional<std::string> fine;
+  double costo_baseline = 0;  // in the newest startup baseline that holds the task; 0 when none or NULL
+};
+
+struct ValoreSnapshotTask {
+  std::string uid;
+  double pct = 0;  // fraction, NULL as 0
+  double ac = 0;
+};
+
+struct SnapshotMonitoraggio {
+  int64_t id = 0;
+  std::string data;
+  std::optional<std::string> etichetta;
+  std::string sorgente;
+  std::vector<ValoreSnapshotTask> righe;
+};
+
+// A monitoring checkpoint kept with the workbook input data.
+struct CheckpointProgetto {
+  std::string date;
+  std::optional<std::string> note;
+  std::optional<double> pct_planned;  // fractions
+  std::optional<double> pct_actual;
+  std::optional<double> ac;
+};
+
+struct DatiMonitoraggio {
+  std::vector<BudgetWbs> wbs;
+  std::vector<TaskMonitoraggio> task;
+  std::vector<SnapshotMonitoraggio> snapshot;  // by status date, then id
+  std::vector<CheckpointProgetto> checkpoint;
+};
+
+[[nodiscard]] Result<std::vector<CheckpointProgetto>> raccogli_checkpoint_progetto(Db& db, int64_t progetto_id);
+
+[[nodiscard]] Result<DatiMonitoraggio> leggi_dati_monitoraggio(Db& db, int64_t progetto_id);
+
+// One row of the task EVM list.
+struct RigaTaskEvm {
+  int64_t id = 0;
+  std::string uid;
+  std::string nome;
+  std::optional<std::string> wbs;
+  std::optional<std::string> filone;
+  std::optional<std::string> metodo_ev;
+  std::optional<std::string> inizio_pianificato;
+  std::optional<std::string> fine_pianificata;
+  std::optional<std::string> inizio_baseline;  // both from the newest startup baseline that holds the task
+  std::optional<std::string> fine_baseline;
+  std::optional<double> pct_reale;  // fraction, from the task's latest snapshot row (not always the newest snapshot)
+  std::optional<double> float_days;
+  bool critico = false;
+  bool riepilogo = false;
+  bool milestone = false;
+  std::optional<int64_t> kanban_board_id;
+  std::optional<std::string> kanban_board_nome;
+  std::string predecessori;
+  std::optional<double> durata_giorni;
+  std::optional<std::string> padre_uid;
+};
+
+// Every task of the project, summaries included, in task-list order.
+[[nodiscard]] Result<std::vector<RigaTaskEvm>> elenca_task_evm(Db& db, int64_t progetto_id);

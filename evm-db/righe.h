@@ -1,0 +1,24 @@
+#pragma once
+// Reading every row of a statement through a record's reader: the first row that fails to step or to read ends
+// the whole list with that error, so no caller can answer half a list.
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "evm-db/risultato.h"
+#include "evm-db/sqlite.h"
+
+// `leggi` is the record's reader: (const Statement&) → Result<T>.
+template <class F>
+[[nodiscard]] auto raccogli_righe(Statement& st, F leggi)
+    -> Result<std::vector<typename std::invoke_result_t<F, const Statement&>::value_type>> {
+  std::vector<typename std::invoke_result_t<F, const Statement&>::value_type> out;
+  for (;;) {
+    auto riga = st.step();
+    if (!riga) return errore(riga.error());
+    if (!*riga) return out;
+    auto v = leggi(std::as_const(st));
+    if (!v) return errore(v.error());
+    out.push_back(std::move(*v));
+  }
+}

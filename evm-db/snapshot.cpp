@@ -1,0 +1,122 @@
+#include "evm-db/snapshot.h"
+
+#include "evm-db/colonne.h"
+#include "evm-db/righe.h"
+#include "evm-db/sqlite.h"
+
+Result<SnapshotInfo> leggi_snapshot(const Statement& st) {
+  SnapshotInfo s;
+  auto id = col_intero(st, 0);
+  if (!id) return errore(id.error());
+  auto data = col_testo_rigoroso(st, 1);
+  if (!data) return errore(data.error());
+  auto label = col_testo_opz(st, 2);
+  if (!label) return errore(label.error());
+  auto source = col_testo_rigoroso(st, 3);
+  if (!source) return errore(source.error());
+  auto state = col_testo_rigoroso(st, 4);
+  if (!state) return errore(state.error());
+  auto da = col_testo_opz(st, 5);
+  if (!da) return errore(da.error());
+  auto motivo = col_testo_opz(st, 6);
+  if (!motivo) return errore(motivo.error());
+  s.id = *id;
+  s.status_date = std::move(*data);
+  s.label = std::move(*label);
+  s.source = std::move(*source);
+  s.state = std::move(*state);
+  s.final_override_by = std::move(*da);
+  s.final_override_reason = std::move(*motivo);
+  return s;
+}
+
+Result<std::vector<SnapshotInfo>> elenca_snapshot(Db& db, int64_t progetto_id) {
+  auto st = db.prepare(std::string("SELECT ") + kColonneSnapshot +
+                       " FROM status_snapshot WHERE project_id = ?1 ORDER BY status_date DESC, id DESC");
+  if (!st) return errore(st.error());
+  st->bind_int64(1, progetto_id);
+  return raccogli_righe(*st, leggi_snapshot);
+}
+
+Result<int64_t> crea_snapshot(Db& db, Transaction&, int64_t progetto_id, std::string_view status_date,
+                              const OrigineSnapshot& origine) {
+  auto st = db.prepare("INSERT INTO status_snapshot (project_id, status_date, label, source) VALUES (?1, ?2, ?3, ?4)");
+  if (!st) return errore(st.error());
+  st->bind_int64(1, progetto_id);
+  st->bind_text(2, status_date);
+  st->bind_text(3, origine.label);
+  st->bind_text(4, origine.source);
+  auto r = st->execute();
+  if (!r) return errore(r.error());
+  return db.last_insert_rowid();
+}
+
+Result<void> scrivi_righe_snapshot(Db& db, Transaction&, int64_t snapshot_id, const std::vector<RigaSnapshot>& righe) {
+  auto st = db.prepare(
+      "INSERT INTO snapshot_task (snapshot_id, task_id, actual_start, actual_finish, pct_complete, ac_cost) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+  if (!st) return errore(st.error());
+  for (const RigaSnapshot& r : righe) {
+    st->reset();
+    st->bind_int64(1, snapshot_id);
+    st->bind_int64(2, r.task_id);
+    st->bind_opt_text(3, r.actual_start);
+    st->bind_opt_text(4, r.actual_finish);
+    st->bind_opt_double(5, r.pct);
+    st->bind_opt_double(6, r.ac);
+    auto e = st->execute();
+    if (!e) return errore(e.error());
+  }
+  return {};
+}
+
+Result<void> copia_righe_snapshot(Db& db, Transaction&, int64_t da, int64_t a) {
+  auto st = db.prepare(
+      "INSERT INTO snapshot_task (snapshot_id, task_id, actual_start, actual_finish, pct_complete, ac_cost) "
+      "SELECT ?1, task_id, actual_start, actual_finish, pct_complete, ac_cost FROM snapshot_task WHERE snapshot_id = ?2");
+  if (!st) return errore(st.error());
+  st->bind_int64(1, a);
+  st->bind_int64(2, da);
+  return st->execute();
+}
+
+Result<std::optional<int64_t>> ultimo_snapshot_id(Db& db, int64_t progetto_id) {
+  auto st = db.prepare("SELECT id FROM status_snapshot WHERE project_id = ?1 ORDER BY status_date DESC, id DESC LIMIT 1");
+  if (!st) return errore(st.error());
+  st->bind_int64(1, progetto_id);
+  auto riga = st->step();
+  if (!riga) return errore(riga.error());
+  if (!*riga) return std::optional<int64_t>{};
+  auto id = col_intero(*st, 0);
+  if (!id) return errore(id.error());
+  return std::optional<int64_t>(*id);
+}
+
+Result<std::pair<int64_t, ValoriTaskSnapshot>> leggi_riga_valori_snapshot(const Statement& st) {
+  auto task = col_intero(st, 0);
+  if (!task) return errore(task.error());
+  auto pct = col_reale(st, 1);
+  if (!pct) return errore(pct.error());
+  auto inizio = col_testo_opz(st, 2);
+  if (!inizio) return errore(inizio.error());
+  auto fine = col_testo_opz(st, 3);
+  if (!fine) return errore(fine.error());
+  auto ac = col_reale(st, 4);
+  if (!ac) return errore(ac.error());
+  return std::pair{*task, ValoriTaskSnapshot{*pct, std::move(*inizio), std::move(*fine), *ac}};
+}
+
+Result<ValoriSnapshot> valori_ultimo_snapshot(Db& db, int64_t progetto_id) {
+  auto ultimo = ultimo_snapshot_id(db, progetto_id);
+  if (!ultimo) return errore(ultimo.error());
+  ValoriSnapshot mappa;
+  if (!*ultimo) return mappa;
+  auto st = db.prepare(std::string("SELECT ") + kColonneValoriSnapshot + " FROM snapshot_task WHERE snapshot_id = ?1");
+  if (!st) return errore(st.error());
+  st->bind_int64(1, **ultimo);
+  auto righe = raccogli_righe(*st, leggi_riga_valori_snapshot);
+  if (!righe) return errore(righe.error());
+  mappa.reserve(righe->size());
+  for (auto& [task, valori] : *righe) mappa.insert_or_assign(task, std::move(valori));
+  return mappa;
+}
