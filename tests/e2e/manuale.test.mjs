@@ -1,0 +1,49 @@
+// The user manual and the About page, opened the way a user opens them: from the Help menu and the palette.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { Key } from "selenium-webdriver";
+import { apriSessione, salvaScreenshot, By, until } from "./sessione.mjs";
+
+describe("the manual and the About page", () => {
+  let s;
+  let d;
+  const xp = (x) => By.xpath(x);
+  const testo = (t) => `normalize-space(.)=${JSON.stringify(t)}`;
+  const trova = (loc, ms = 10000) => d.wait(until.elementLocated(loc), ms);
+
+  before(async () => {
+    s = await apriSessione();
+    d = s.driver;
+    await d.manage().window().setRect({ width: 1280, height: 800 });
+    await d.executeScript("localStorage.clear(); location.reload()");
+    await trova(By.css('nav[aria-label="Navigation sidebar"]'), 15000);
+  });
+  after(async () => {
+    await s?.chiudi();
+  });
+
+  test("Help → Guide opens the manual with its title and table of contents", async () => {
+    await (await trova(xp(`//nav[@aria-label='Menu bar']//button[${testo("Help")}]`))).click();
+    await (await trova(xp(`//*[@role='menuitem'][.//span[${testo("Guide")}]]`))).click();
+    const titolo = await trova(xp(`//h1[${testo("User Manual — Orvana")}]`));
+    assert.ok(await titolo.isDisplayed());
+    const capitoli = await d.executeScript("return document.querySelectorAll('article h2').length");
+    assert.ok(capitoli >= 35, `expected the 35 chapters, found ${capitoli}`);
+    await new Promise((r) => setTimeout(r, 500));
+    await salvaScreenshot(d, "guida");
+  });
+
+  test("the palette opens About, which shows the version the core reports", async () => {
+    await d.actions().keyDown(Key.CONTROL).sendKeys("k").keyUp(Key.CONTROL).perform();
+    const cerca = await trova(By.css("[cmdk-input]"));
+    await cerca.sendKeys("About");
+    await cerca.sendKeys(Key.ENTER);
+    await d.wait(
+      async () => (await d.executeScript("return document.body.innerText")).includes("Version 2.3.0"),
+      10000,
+      "the About page shows Version 2.3.0",
+    );
+    await new Promise((r) => setTimeout(r, 500));
+    await salvaScreenshot(d, "about");
+  });
+});
