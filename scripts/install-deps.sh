@@ -13,7 +13,7 @@ PACCHETTI=(
   # run
   libwebkit2gtk-4.1-0 libbrotli1
   # test
-  xvfb xauth webkit2gtk-driver imagemagick xdotool dbus-x11
+  xvfb xauth webkit2gtk-driver imagemagick xdotool dbus-x11 sqlite3
   # web build
   nodejs npm ca-certificates
 )

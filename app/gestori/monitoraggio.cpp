@@ -132,6 +132,8 @@ Json dati_monitoraggio_json(DatiMonitoraggio d) {
     v["etichetta"] = opz_json(s.etichetta);
     v["sorgente"] = std::move(s.sorgente);
     v["righe"] = std::move(righe);
+    // The snapshot's id, after the listed keys: two snapshots of one date are told apart by it on the screens.
+    v["id"] = s.id;
     snapshot.push_back(std::move(v));
   }
   Json checkpoint = Json::array();

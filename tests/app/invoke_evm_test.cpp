@@ -101,7 +101,7 @@ TEST(InvokeEvm, RegistraApprovaRespingiELeggeLeCifre) {
   EXPECT_EQ(m["task"][0].dump(), R"({"uid":"1","wbs":"1","filone":null,"riepilogo":false,"inizio":"2025-01-06",)"
                                  R"("fine":"2025-01-17","costoBaseline":0.0})");
   EXPECT_EQ(m["snapshot"].dump(), R"([{"data":")" + oggi + R"(","etichetta":"Avanzamento manuale",)"
-                                  R"("sorgente":"manuale","righe":[{"uid":"1","pct":0.6,"ac":4200.0}]}])");
+                                  R"("sorgente":"manuale","righe":[{"uid":"1","pct":0.6,"ac":4200.0}],"id":1}])");
   EXPECT_EQ(m["checkpoint"], Json::array());
 }
 

@@ -1,6 +1,6 @@
 // The application's frame on the real executable: new project, login, screens from the sidebar and the palette,
 // tabs, a detached window, the theme, password and users, scopes, and a failing command's notice.
-// Run with the e2e harness: ORVANA_EXE=<executable> xvfb-run -a node --test ui/e2e/cornice.test.mjs
+// Run with the e2e harness: scripts/test-e2e.sh <executable> (or make test-e2e).
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
@@ -92,7 +92,8 @@ describe("the application's frame", () => {
     await (await trova(vociSidebar("WBS"))).click();
     await (await trova(vociSidebar("Dashboard"))).click();
     assert.deepEqual(await schede(), ["Home", "Dashboard", "WBS"]);
-    await trova(xp(`//*[@role='tabpanel']//*[${testo("Dashboard")}]`));
+    assert.deepEqual(await testi('[role="tab"][aria-selected="true"]'), ["Dashboard"]);
+    await trova(By.css('[role="tabpanel"]'));
 
     await d.actions().keyDown(Key.CONTROL).sendKeys("k").keyUp(Key.CONTROL).perform();
     const cerca = await trova(By.css("[cmdk-input]"));
@@ -136,7 +137,9 @@ describe("the application's frame", () => {
     await trova(By.css("#root > *"));
     const query = await d.executeScript("return Object.fromEntries(new URLSearchParams(location.search))");
     assert.deepEqual(query, { screen: "gantt", titolo: "Gantt" });
-    await trova(xp(`//main//*[${testo("Gantt")}]`));
+    // The title strip names the screen, and the screen itself fills the window's main area.
+    await trova(xp(`//span[${testo("Gantt")}]`));
+    await trova(By.css("main > *"));
     assert.equal((await d.findElements(By.css('nav[aria-label="Navigation sidebar"]'))).length, 0);
     await d.close();
     await d.switchTo().window(principale);

@@ -24,7 +24,7 @@ export function CampoEtichettato({ etichetta, children }: { etichetta: string; c
 }
 
 /** A key figure: caption, value and an optional note. */
-export function Riquadro({ etichetta, valore, nota }: { etichetta: string; valore: ReactNode; nota?: string }) {
+export function Riquadro({ etichetta, valore, nota }: { etichetta: ReactNode; valore: ReactNode; nota?: string }) {
   return (
     <div className="rounded-lg border border-border-strong bg-card p-3">
       <div className="text-xs font-medium uppercase tracking-wider text-muted-foreground">{etichetta}</div>

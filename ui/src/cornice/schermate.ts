@@ -4,6 +4,9 @@ import type { ComponentType } from "react";
 import { SchermataHome } from "@/schermate/SchermataHome";
 import { SchermataPerimetriUtenti } from "@/schermate/SchermataPerimetriUtenti";
 import { SchermataAbout, SchermataGuida } from "@/manuale";
+import { SchermataCalendari, SchermataGantt, SchermataTaskRisorse, SchermataWbs } from "@/schermate/pianificazione";
+import { SchermataDashboard, SchermataForecast, SchermataMonitoraggio, SchermataQualitaDati } from "@/schermate/analisi";
+import { SchermataApprovazioni, SchermataAvanzamento } from "@/schermate/avanzamento";
 
 export const ID_SCHERMATE = [
   "home",
@@ -42,6 +45,16 @@ export const SCHERMATE: Partial<Record<IdSchermata, ComponentType>> = {
   "perimetri-utenti": SchermataPerimetriUtenti,
   guida: SchermataGuida,
   about: SchermataAbout,
+  dashboard: SchermataDashboard,
+  monitoraggio: SchermataMonitoraggio,
+  forecast: SchermataForecast,
+  "qualita-dati": SchermataQualitaDati,
+  avanzamento: SchermataAvanzamento,
+  approvazioni: SchermataApprovazioni,
+  "task-risorse": SchermataTaskRisorse,
+  gantt: SchermataGantt,
+  wbs: SchermataWbs,
+  calendari: SchermataCalendari,
 };
 
 export function componenteSchermata(screenId: string): ComponentType | undefined {

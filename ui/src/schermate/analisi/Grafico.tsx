@@ -1,0 +1,63 @@
+import { useEffect, useRef } from "react";
+import * as echarts from "echarts/core";
+import { BarChart, LineChart } from "echarts/charts";
+import {
+  GridComponent,
+  LegendComponent,
+  MarkAreaComponent,
+  MarkLineComponent,
+  TooltipComponent,
+} from "echarts/components";
+import { CanvasRenderer } from "echarts/renderers";
+import type { EChartsOption } from "echarts";
+import { storeAspetto } from "@/stato/aspetto";
+import { unisciClassi } from "@/componenti";
+import { coloriGrafico, type ColoriGrafico } from "./grafici";
+
+echarts.use([LineChart, BarChart, GridComponent, LegendComponent, TooltipComponent, MarkLineComponent, MarkAreaComponent, CanvasRenderer]);
+
+export type OpzioneGrafico = EChartsOption | ((colori: ColoriGrafico) => EChartsOption);
+
+function risolvi(option: OpzioneGrafico): EChartsOption {
+  return typeof option === "function" ? option(coloriGrafico()) : option;
+}
+
+/**
+ * An ECharts chart. It is built again when the theme changes; the theme's colours are read one frame later,
+ * because the frame puts the new theme on the page in an effect that runs after this one.
+ */
+export function Grafico({ option, className }: { option: OpzioneGrafico; className?: string }) {
+  const contenitore = useRef<HTMLDivElement>(null);
+  const grafico = useRef<echarts.ECharts | null>(null);
+  const ultima = useRef(option);
+  ultima.current = option;
+  const tema = storeAspetto((s) => s.theme);
+
+  useEffect(() => {
+    const el = contenitore.current;
+    if (!el) return;
+    const fotogramma = requestAnimationFrame(() => {
+      const g = echarts.init(el, null, { renderer: "canvas" });
+      g.setOption(risolvi(ultima.current), { notMerge: true });
+      grafico.current = g;
+    });
+    const ridimensiona = () => grafico.current?.resize();
+    window.addEventListener("resize", ridimensiona);
+    // A chart first drawn in a hidden tab has no size; the observer resizes it once the tab shows.
+    const osservatore = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(ridimensiona);
+    osservatore?.observe(el);
+    return () => {
+      cancelAnimationFrame(fotogramma);
+      window.removeEventListener("resize", ridimensiona);
+      osservatore?.disconnect();
+      grafico.current?.dispose();
+      grafico.current = null;
+    };
+  }, [tema]);
+
+  useEffect(() => {
+    grafico.current?.setOption(risolvi(option), { notMerge: true });
+  }, [option]);
+
+  return <div ref={contenitore} className={unisciClassi("w-full", className)} />;
+}

@@ -1,0 +1,192 @@
+import { useCallback } from "react";
+import type { DatiRiserve } from "@orvana/engine";
+import { BadgeStato, MessaggioSchermata, Riquadro, Sezione } from "@/componenti";
+import { formatoData, formatoEuroIntero } from "@/formati";
+import { usaComando, usaPercorso } from "@/ponte/hooks";
+import { storeLayout } from "@/stato/layout";
+import { RiquadriEvm } from "./RiquadriEvm";
+import { Grafico } from "./Grafico";
+import { opzioneCurvaS, opzioneTrendIndici, type ColoriGrafico } from "./grafici";
+import { deviazioniPrincipali, motiviIndici, testoCopertura } from "./calcoli";
+import { SezioneWorkbook } from "./SezioneWorkbook";
+import { GrigliaRiquadri, Scheda, Tabella, Td, Th } from "./Tabella";
+import { usaDatiMonitoraggio, usaVistaAnalisi, type VistaAnalisi } from "./usaVista";
+import { ValoreConLuce } from "./ValoreConLuce";
+import type { EvmPoint, PerimetroElenco } from "./vistaMonitoraggio";
+import type { DatiWorkbook } from "./workbook";
+
+export interface AnomaliaDashboard {
+  uid: string;
+  nome: string;
+  messaggio: string;
+}
+
+/** The reply of `dashboard`. */
+export interface DatiDashboard {
+  taskTotali: number;
+  taskCritici: number;
+  milestone: number;
+  bacTotale: number | null;
+  avanzamentoMedioPct: number | null;
+  dataDiStato: string | null;
+  anomalie: AnomaliaDashboard[];
+}
+
+function DeviazioniWbs({ punto }: { punto: EvmPoint }) {
+  const righe = deviazioniPrincipali(punto);
+  const apriWbs = () => storeLayout.getState().openScreen("wbs", "WBS");
+  if (righe.length === 0) return <p className="text-sm text-muted-foreground">No WBS node with EVM figures yet.</p>;
+  return (
+    <Tabella>
+      <thead>
+        <tr>
+          <Th>WBS</Th>
+          <Th destra>CV</Th>
+          <Th destra>SV</Th>
+          <Th destra>CPI</Th>
+          <Th destra>SPI</Th>
+        </tr>
+      </thead>
+      <tbody>
+        {righe.map(({ codice, evm }) => (
+          <tr
+            key={codice}
+            tabIndex={0}
+            onClick={apriWbs}
+            onKeyDown={(e) => e.key === "Enter" && apriWbs()}
+            title="Open the WBS screen"
+            className="cursor-pointer outline-none hover:bg-accent focus-visible:bg-accent"
+          >
+            <Td className="font-mono text-xs">{codice}</Td>
+            <Td destra className={evm.cv < 0 ? "text-semaforo-rosso" : undefined}>
+              {formatoEuroIntero(evm.cv)}
+            </Td>
+            <Td destra className={evm.sv < 0 ? "text-semaforo-rosso" : undefined}>
+              {formatoEuroIntero(evm.sv)}
+            </Td>
+            <Td destra>
+              <ValoreConLuce valore={evm.cpi} luce={evm.cpiLight} motivo={motiviIndici(evm)} />
+            </Td>
+            <Td destra>
+              <ValoreConLuce valore={evm.spi} luce={evm.spiLight} motivo={motiviIndici(evm)} />
+            </Td>
+          </tr>
+        ))}
+      </tbody>
+    </Tabella>
+  );
+}
+
+function BloccoEvm({ analisi, bacTotale }: { analisi: VistaAnalisi; bacTotale: number | null }) {
+  const { vista, punto, copertura, indicePunto } = analisi;
+  const curvaS = useCallback(
+    (c: ColoriGrafico) => opzioneCurvaS(c, vista.punti, vista.bac, indicePunto),
+    [vista, indicePunto],
+  );
+  const trend = useCallback((c: ColoriGrafico) => opzioneTrendIndici(c, vista.punti), [vista]);
+  if (!punto) {
+    return (
+      <Sezione titolo="EVM">
+        <p className="text-sm text-muted-foreground">
+          No status date: import a plan or a workbook, or record progress in the Progress screen.
+        </p>
+      </Sezione>
+    );
+  }
+  return (
+    <>
+      <Sezione
+        titolo={`EVM as of ${formatoData(punto.data)}`}
+        azioni={
+          copertura < 1 ? (
+            <BadgeStato stato="giallo" label={`Provisional — ${testoCopertura(copertura)} of BAC covered`} />
+          ) : undefined
+        }
+      >
+        <GrigliaRiquadri>
+          <Riquadro etichetta="BAC" valore={formatoEuroIntero(vista.bac)} nota="WBS budget" />
+          <Riquadro etichetta="Budget baseline" valore={formatoEuroIntero(bacTotale)} nota="WBS + indirect + contingency" />
+          <RiquadriEvm punto={punto} />
+        </GrigliaRiquadri>
+        <div className="mt-4 grid gap-4 xl:grid-cols-2">
+          <Scheda titolo="S-curve">
+            <Grafico option={curvaS} className="h-64" />
+          </Scheda>
+          <Scheda titolo="CPI / SPI trend">
+            <Grafico option={trend} className="h-64" />
+          </Scheda>
+        </div>
+      </Sezione>
+      <Sezione titolo="Top deviations by WBS">
+        <DeviazioniWbs punto={punto} />
+      </Sezione>
+    </>
+  );
+}
+
+function Riserve({ riserve }: { riserve: DatiRiserve }) {
+  return (
+    <Sezione titolo="Reserves">
+      <GrigliaRiquadri>
+        <Riquadro
+          etichetta="Contingency"
+          valore={`${riserve.contingencyPct}%`}
+          nota={`allocated ${formatoEuroIntero(riserve.contingenzaAllocata ?? null)}`}
+        />
+        <Riquadro etichetta="Management reserve" valore={`${riserve.mgmtReservePct}%`} />
+        <Riquadro etichetta="Time buffer" valore={`${riserve.timeBufferDays} days`} />
+      </GrigliaRiquadri>
+    </Sezione>
+  );
+}
+
+function Anomalie({ anomalie }: { anomalie: readonly AnomaliaDashboard[] }) {
+  return (
+    <Sezione titolo="Anomalies">
+      {anomalie.length === 0 ? (
+        <p className="text-sm text-muted-foreground">No anomalies detected.</p>
+      ) : (
+        <Tabella className="max-h-80">
+          <thead>
+            <tr>
+              <Th>UID</Th>
+              <Th>Task</Th>
+              <Th>Issue</Th>
+            </tr>
+          </thead>
+          <tbody>
+            {anomalie.map((a, i) => (
+              <tr key={`${a.uid}-${i}`}>
+                <Td className="font-mono text-xs">{a.uid}</Td>
+                <Td>{a.nome}</Td>
+                <Td className="text-semaforo-giallo">{a.messaggio}</Td>
+              </tr>
+            ))}
+          </tbody>
+        </Tabella>
+      )}
+    </Sezione>
+  );
+}
+
+/** The project at a glance: EVM of the chosen status date and scope, reserves, workbook estimate, anomalies. */
+export function SchermataDashboard() {
+  const percorso = usaPercorso();
+  const [dashboard] = usaComando<DatiDashboard>("dashboard", percorso);
+  const dati = usaDatiMonitoraggio(percorso);
+  const [riserve] = usaComando<DatiRiserve>("riserve_dati", percorso);
+  const [perimetri] = usaComando<PerimetroElenco[]>("perimetri_elenco", percorso);
+  const [workbook] = usaComando<DatiWorkbook>("input_workbook", percorso);
+  const analisi = usaVistaAnalisi(dati, perimetri);
+
+  if (!percorso) return <MessaggioSchermata messaggio="Open or create a project to see the dashboard." />;
+  if (dashboard === null || analisi === null) return <MessaggioSchermata messaggio="Loading…" />;
+  return (
+    <div className="min-h-full bg-card" data-schermata="dashboard">
+      <BloccoEvm analisi={analisi} bacTotale={dashboard.bacTotale} />
+      {riserve !== null && <Riserve riserve={riserve} />}
+      {workbook !== null && <SezioneWorkbook dati={workbook} />}
+      <Anomalie anomalie={dashboard.anomalie} />
+    </div>
+  );
+}

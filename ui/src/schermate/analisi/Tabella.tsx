@@ -1,0 +1,47 @@
+import type { ReactNode, ThHTMLAttributes, TdHTMLAttributes } from "react";
+import { stileCellaTabella, stileIntestazioneTabella, unisciClassi } from "@/componenti";
+
+/** A plain table of figures that scrolls inside its own frame; headers stay on top. */
+export function Tabella({ children, className }: { children: ReactNode; className?: string }) {
+  return (
+    <div className={unisciClassi("overflow-auto rounded-md border", className)}>
+      <table className="w-full border-collapse text-sm">{children}</table>
+    </div>
+  );
+}
+
+export function Th({ destra, className, ...resto }: ThHTMLAttributes<HTMLTableCellElement> & { destra?: boolean }) {
+  return <th scope="col" className={unisciClassi(stileIntestazioneTabella, "z-10 whitespace-nowrap", destra && "text-right", className)} {...resto} />;
+}
+
+export function Td({ destra, className, ...resto }: TdHTMLAttributes<HTMLTableCellElement> & { destra?: boolean }) {
+  return (
+    <td className={unisciClassi(stileCellaTabella, destra && "text-right tabular-num whitespace-nowrap", className)} {...resto} />
+  );
+}
+
+/** Tiles of key figures, as many to a row as fit. */
+export function GrigliaRiquadri({ children }: { children: ReactNode }) {
+  return <div className="grid grid-cols-[repeat(auto-fill,minmax(11rem,1fr))] gap-3">{children}</div>;
+}
+
+/** A chart in a titled card. */
+export function Scheda({ titolo, children }: { titolo: string; children: ReactNode }) {
+  return (
+    <div className="min-w-0 rounded-lg border border-border-strong bg-card">
+      <div className="border-b px-3 py-2 text-xs font-semibold tracking-wider text-muted-foreground uppercase">{titolo}</div>
+      <div className="p-2">{children}</div>
+    </div>
+  );
+}
+
+/** Findings or notes in the yellow of the traffic light. */
+export function ElencoAvvisi({ voci }: { voci: readonly string[] }) {
+  return (
+    <ul className="list-disc space-y-1 pl-5 text-sm text-semaforo-giallo">
+      {voci.map((v, i) => (
+        <li key={i}>{v}</li>
+      ))}
+    </ul>
+  );
+}

@@ -1,0 +1,50 @@
+import type { TrafficLight } from "@orvana/engine";
+import { ConSuggerimento, unisciClassi } from "@/componenti";
+import { formatoNumero2 } from "@/formati";
+
+/** The light's word on screen. */
+export const PAROLE_LUCE: Record<TrafficLight, string> = {
+  verde: "green",
+  giallo: "yellow",
+  rosso: "red",
+  nd: "n/a",
+};
+
+export const CLASSI_LUCE: Record<TrafficLight, string> = {
+  verde: "text-semaforo-verde",
+  giallo: "text-semaforo-giallo",
+  rosso: "text-semaforo-rosso",
+  nd: "text-muted-foreground",
+};
+
+/** An index with its traffic light; an undefined index is a muted dash whose tooltip says why. */
+export function ValoreConLuce({
+  valore,
+  luce,
+  motivo,
+  className,
+}: {
+  valore: number | null;
+  luce: TrafficLight;
+  motivo?: string;
+  className?: string;
+}) {
+  if (valore === null || valore === undefined) {
+    return (
+      <ConSuggerimento testo={motivo || "not defined"}>
+        <span tabIndex={0} className={unisciClassi("cursor-help text-muted-foreground outline-none", className)}>
+          —
+        </span>
+      </ConSuggerimento>
+    );
+  }
+  const contenuto = (
+    <span
+      tabIndex={motivo ? 0 : undefined}
+      className={unisciClassi("font-medium tabular-num outline-none", CLASSI_LUCE[luce] ?? CLASSI_LUCE.nd, className)}
+    >
+      {formatoNumero2(valore)} <span className="text-[0.8em]">({PAROLE_LUCE[luce] ?? luce})</span>
+    </span>
+  );
+  return motivo ? <ConSuggerimento testo={motivo}>{contenuto}</ConSuggerimento> : contenuto;
+}

@@ -1,0 +1,134 @@
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { TooltipProvider } from "@/componenti";
+import { storeProgetto } from "@/stato/progetto";
+import { storeToast } from "@/stato/toast";
+
+const { comandoGrezzo } = vi.hoisted(() => ({ comandoGrezzo: vi.fn() }));
+vi.mock("@/ponte/shell", async (originale) => ({
+  ...(await originale<typeof import("@/ponte/shell")>()),
+  comandoGrezzo,
+}));
+const { SchermataQualitaDati } = await import("./SchermataQualitaDati");
+const { ValoreConLuce } = await import("./ValoreConLuce");
+
+afterEach(() => {
+  cleanup();
+  comandoGrezzo.mockReset();
+  storeProgetto.setState({ percorso: null, snapshotId: null, attoreId: null });
+});
+beforeEach(() => storeToast.setState({ toasts: [] }));
+
+describe("an index with its light", () => {
+  test.each([
+    { nome: "a yellow CPI", valore: 0.8534, luce: "giallo" as const, testo: "0,85 (yellow)", classe: "text-semaforo-giallo" },
+    { nome: "an undefined index", valore: null, luce: "nd" as const, testo: "—", classe: "text-muted-foreground" },
+  ])("$nome", ({ valore, luce, testo, classe }) => {
+    const { container } = render(
+      <TooltipProvider>
+        <ValoreConLuce valore={valore} luce={luce} />
+      </TooltipProvider>,
+    );
+    const el = container.firstElementChild as HTMLElement;
+    expect(el.textContent).toBe(testo);
+    expect(el.className).toContain(classe);
+  });
+});
+
+const problema = {
+  id: 8,
+  snapshotId: 2,
+  code: "WBS_NO_BUDGET",
+  severity: "avviso",
+  category: "costi",
+  taskUid: null,
+  wbsCodice: "1.2",
+  scopeId: null,
+  message: "Nodo WBS 1.2: nessun budget assegnato",
+  suggestion: "Assegna un budget al nodo WBS nella schermata WBS.",
+  state: "aperta",
+  acceptedBy: null,
+  acceptedReason: null,
+  acceptedAt: null,
+  resolvedAt: null,
+  source: "motore",
+  createdAt: "2025-01-06T10:00:00Z",
+};
+
+const liste: Record<string, unknown> = {
+  elenco_problemi: [problema],
+  dati_monitoraggio: {
+    wbs: [{ codice: "1.2", budget: null }],
+    task: [{ uid: "1", wbs: "1.2", filone: null, riepilogo: false, inizio: "2025-01-01", fine: "2025-01-11", costoBaseline: 0 }],
+    snapshot: [{ data: "2025-01-06", etichetta: null, sorgente: "manuale", righe: [] }],
+    checkpoint: [],
+  },
+  risorse_elenco: [],
+  flusso_elenco: [],
+  elenco_filoni: [],
+  riserve_dati: { bacTotale: null, contingencyPct: 0, mgmtReservePct: 0, timeBufferDays: 0, rischi: [], consumi: [] },
+  snapshot_elenco: [{ id: 2, statusDate: "2025-01-06", label: null, source: "manuale", state: "provvisorio" }],
+};
+
+function rispondi(mancante?: string) {
+  comandoGrezzo.mockImplementation(async (nome: string) => {
+    if (nome === "ricalcola_problemi") return { nuove: 0, riaperte: 0, risolte: 0 };
+    if (nome === mancante || !(nome in liste)) throw `comando \`${nome}\` non trovato`;
+    return liste[nome];
+  });
+}
+
+const monta = async () => {
+  storeProgetto.setState({ percorso: "/p.evmproj" });
+  render(
+    <TooltipProvider>
+      <SchermataQualitaDati />
+    </TooltipProvider>,
+  );
+  await act(async () => {});
+};
+
+describe("Data quality screen", () => {
+  test("a list that never loads keeps it on Loading…, so no recalculation runs on a partial picture", async () => {
+    rispondi("flusso_elenco");
+    await monta();
+    expect(screen.getByText("Loading…")).toBeTruthy();
+    expect(storeToast.getState().toasts.map((t) => t.title)).toEqual(["Loading failed (flusso_elenco)"]);
+  });
+
+  test("Recalculate sends the findings for the newest snapshot under the source motore", async () => {
+    rispondi();
+    await monta();
+    await act(async () => screen.getByRole("button", { name: "Recalculate" }).click());
+    const chiamata = comandoGrezzo.mock.calls.find((c) => c[0] === "ricalcola_problemi");
+    expect(chiamata?.[1]).toMatchObject({ percorso: "/p.evmproj", snapshotId: 2, source: "motore" });
+    expect((chiamata?.[1] as { problemi: { code: string }[] }).problemi.map((p) => p.code)).toEqual([
+      "EVM_CPI_UNDEFINED",
+      "EVM_NO_CPI",
+      "WBS_NO_BUDGET",
+      "BUFFER_NO_PROGRESS",
+    ]);
+    expect(storeToast.getState().toasts.map((t) => t.title)).toEqual(["Data quality recalculated"]);
+  });
+
+  test("accepting with a blank reason sends nothing", async () => {
+    rispondi();
+    await monta();
+    expect(screen.getByText("1.2")).toBeTruthy();
+    fireEvent.change(screen.getByPlaceholderText("Reason"), { target: { value: "   " } });
+    await act(async () => screen.getByRole("button", { name: "Accept" }).click());
+    expect(storeToast.getState().toasts.map((t) => t.title)).toEqual(["Specify a reason to accept this issue"]);
+    expect(comandoGrezzo.mock.calls.some((c) => c[0] === "accetta_problema")).toBe(false);
+  });
+
+  test("the Open filter hides a resolved issue until it is turned off", async () => {
+    liste.elenco_problemi = [{ ...problema, state: "risolta" }];
+    rispondi();
+    await monta();
+    expect(screen.getByText(/No data quality issue matches these filters/)).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Open" }));
+    expect(screen.getByText("Resolved")).toBeTruthy();
+    expect(screen.getByRole("button", { name: "Reopen" })).toBeTruthy();
+    liste.elenco_problemi = [problema];
+  });
+});

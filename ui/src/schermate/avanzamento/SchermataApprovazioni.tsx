@@ -1,0 +1,96 @@
+import { useState } from "react";
+import { Check, X } from "lucide-react";
+import { Button, MessaggioSchermata, stileCampo, unisciClassi } from "@/componenti";
+import { formatoData } from "@/formati";
+import { eseguiAzione, invocaComando } from "@/ponte/comandi";
+import { usaComando, usaPercorso } from "@/ponte/hooks";
+import { Tabella, Td, Th } from "@/schermate/analisi/Tabella";
+import type { VoceInAttesa } from "./avanzamento";
+
+// Grouped from four digits on, like every other amount of the application.
+const numeroFinoA2 = new Intl.NumberFormat("it-IT", {
+  maximumFractionDigits: 2,
+  useGrouping: "always" as unknown as boolean,
+});
+
+/** The queue of pending proposals, oldest first: each approved at once or rejected with a reason. */
+export function SchermataApprovazioni() {
+  const percorso = usaPercorso();
+  const [coda, ricarica] = usaComando<VoceInAttesa[]>("approvazioni_elenco", percorso);
+  const [motivi, setMotivi] = useState<Record<number, string>>({});
+
+  if (!percorso) return <MessaggioSchermata messaggio="Open or create a project to see approvals." />;
+  if (coda === null) return <MessaggioSchermata messaggio="Loading…" />;
+  if (coda.length === 0) return <MessaggioSchermata messaggio="No proposal waiting for approval." />;
+
+  const approva = async (v: VoceInAttesa) => {
+    const ok = await eseguiAzione(
+      "Approval failed",
+      () => invocaComando(percorso, "approva_voce", { voceId: v.id }),
+      `Progress update for ${v.uid} approved`,
+    );
+    if (ok) await ricarica();
+  };
+
+  const respingi = async (v: VoceInAttesa) => {
+    // An empty reason goes to the core, whose refusal says what is missing.
+    const ok = await eseguiAzione(
+      "Rejection failed",
+      () => invocaComando(percorso, "respingi_voce", { voceId: v.id, nota: motivi[v.id] ?? "" }),
+      `Proposal for ${v.uid} rejected`,
+    );
+    if (ok) await ricarica();
+  };
+
+  return (
+    <div className="h-full min-h-0 bg-card p-3" data-schermata="approvazioni">
+      <Tabella className="max-h-full">
+        <thead>
+          <tr>
+            <Th>UID</Th>
+            <Th>Task</Th>
+            <Th destra>Proposed %</Th>
+            <Th>Actual start</Th>
+            <Th>Actual finish</Th>
+            <Th destra>AC (€)</Th>
+            <Th>Submitted on</Th>
+            <Th>Decision</Th>
+          </tr>
+        </thead>
+        <tbody>
+          {coda.map((v) => (
+            <tr key={v.id} data-voce={v.id}>
+              <Td className="font-mono text-xs">{v.uid}</Td>
+              <Td className="min-w-32">{v.nome}</Td>
+              <Td destra>{Math.round(v.pct)} %</Td>
+              <Td className="whitespace-nowrap">{formatoData(v.inizioEffettivo)}</Td>
+              <Td className="whitespace-nowrap">{formatoData(v.fineEffettiva)}</Td>
+              <Td destra>{v.ac === null ? "—" : numeroFinoA2.format(v.ac)}</Td>
+              <Td className="text-xs whitespace-nowrap text-muted-foreground">{v.inviatoIl}</Td>
+              <Td>
+                <div className="flex items-center gap-1.5">
+                  <Button type="button" size="sm" onClick={() => void approva(v)}>
+                    <Check aria-hidden="true" />
+                    Approve
+                  </Button>
+                  <input
+                    type="text"
+                    placeholder="Reason for rejection"
+                    aria-label={`Reason for rejecting the proposal for ${v.uid}`}
+                    value={motivi[v.id] ?? ""}
+                    onChange={(e) => setMotivi((m) => ({ ...m, [v.id]: e.target.value }))}
+                    className={unisciClassi(stileCampo, "h-7 w-36 text-xs")}
+                  />
+                  <Button type="button" size="sm" variant="outline" onClick={() => void respingi(v)}>
+                    <X aria-hidden="true" />
+                    Reject
+                  </Button>
+                </div>
+              </Td>
+            </tr>
+          ))}
+        </tbody>
+      </Tabella>
+    </div>
+  );
+}

@@ -1,0 +1,108 @@
+import { afterEach, describe, expect, test, vi } from "vitest";
+import { storeToast } from "@/stato/toast";
+
+const { comandoGrezzo } = vi.hoisted(() => ({ comandoGrezzo: vi.fn() }));
+vi.mock("@/ponte/shell", async (originale) => ({
+  ...(await originale<typeof import("@/ponte/shell")>()),
+  comandoGrezzo,
+}));
+const {
+  TITOLO_SENZA_ALLEGATO,
+  argomentiRegistrazione,
+  formatoDimensione,
+  inviaProposta,
+  moduloIniziale,
+  segnapostoAc,
+  suggerimentoAc,
+} = await import("./avanzamento");
+
+afterEach(() => {
+  comandoGrezzo.mockReset();
+  storeToast.setState({ toasts: [] });
+});
+
+const riga = { uid: "7", nome: "Scavo", pct: 33.4, inizioEffettivo: null, fineEffettiva: null, statoUltimaVoce: null, notaUltimaVoce: null, ac: 0 };
+const risorse = [
+  { id: 1, tariffa: 45, costoOrarioReale: 50 },
+  { id: 2, tariffa: 80, costoOrarioReale: null },
+];
+const assegnazioni = [
+  { taskUid: "7", risorsaId: 1, unita: 1 },
+  { taskUid: "7", risorsaId: 2, unita: 0.5 },
+  { taskUid: "8", risorsaId: 2, unita: 1 },
+];
+
+test.each([
+  { nome: "bytes", n: 1023, atteso: "1023 B" },
+  { nome: "kilobytes", n: 1536, atteso: "1.5 KB" },
+  { nome: "a megabyte", n: 1048576, atteso: "1.0 MB" },
+])("attachment size in $nome", ({ n, atteso }) => {
+  expect(formatoDimensione(n)).toBe(atteso);
+});
+
+describe("the row form and what it sends", () => {
+  test("a current 33.4 % fills 33, and changing only the hours sends 33", () => {
+    const m = { ...moduloIniziale(riga), ore: "10" };
+    expect(m.pct).toBe("33");
+    expect(argomentiRegistrazione("7", m, null)).toEqual({ uid: "7", pct: 33, inizio: null, fine: null, ac: null, ore: 10, nota: null });
+  });
+
+  test("a cleared New % sends 0", () => {
+    expect(argomentiRegistrazione("7", { ...moduloIniziale(riga), pct: "" }, null).pct).toBe(0);
+  });
+
+  test("hours with an empty AC: the unit-weighted rate, real cost first, is suggested and sent", () => {
+    const s = suggerimentoAc("7", "10", risorse, assegnazioni);
+    expect(s).toBe(600);
+    expect(segnapostoAc(s, 0)).toBe("600.00");
+    expect(argomentiRegistrazione("7", { ...moduloIniziale(riga), ore: "10" }, s).ac).toBe(600);
+  });
+
+  test("a current AC left in the field is sent as it is", () => {
+    const m = { ...moduloIniziale({ ...riga, ac: 1200 }), ore: "10" };
+    expect(m.ac).toBe("1200");
+    expect(argomentiRegistrazione("7", m, 600).ac).toBe(1200);
+  });
+
+  test.each([
+    { nome: "no assignment", uid: "9", ore: "10", r: risorse, a: assegnazioni },
+    { nome: "no hours", uid: "7", ore: "", r: risorse, a: assegnazioni },
+    { nome: "resources not loaded", uid: "7", ore: "10", r: null, a: assegnazioni },
+  ])("no suggestion: $nome", ({ uid, ore, r, a }) => {
+    expect(suggerimentoAc(uid, ore, r, a)).toBeNull();
+  });
+
+  test.each([
+    { nome: "the current AC", ac: 1200, atteso: "1200" },
+    { nome: "zero", ac: 0, atteso: "0,00" },
+  ])("without a suggestion the placeholder is $nome", ({ ac, atteso }) => {
+    expect(segnapostoAc(null, ac)).toBe(atteso);
+  });
+});
+
+describe("submitting a proposal", () => {
+  const titoli = () => storeToast.getState().toasts.map((t) => [t.title, t.description]);
+  const conFile = { ...moduloIniziale(riga), pct: "40", fileAllegato: "/tmp/verbale.pdf" };
+
+  test("proposal and file: two commands, one notice", async () => {
+    comandoGrezzo.mockResolvedValueOnce(12).mockResolvedValueOnce(3);
+    expect(await inviaProposta("/p.evmproj", "7", conFile, null)).toBe("registrata");
+    expect(comandoGrezzo.mock.calls.map((c) => c[0])).toEqual(["registra_avanzamento", "allegato_aggiungi"]);
+    expect(comandoGrezzo.mock.calls[1]?.[1]).toEqual({ percorso: "/p.evmproj", voceId: 12, percorsoFile: "/tmp/verbale.pdf" });
+    expect(titoli()).toEqual([["Submitted for approval: 7", undefined]]);
+  });
+
+  test("a refused proposal records nothing and keeps the edits", async () => {
+    comandoGrezzo.mockRejectedValueOnce("l'avanzamento deve essere tra 0 e 100");
+    expect(await inviaProposta("/p.evmproj", "7", conFile, null)).toBe("rifiutata");
+    expect(comandoGrezzo).toHaveBeenCalledTimes(1);
+    expect(titoli()).toEqual([["Progress not recorded", "l'avanzamento deve essere tra 0 e 100"]]);
+  });
+
+  test("a recorded proposal whose file fails says exactly that", async () => {
+    comandoGrezzo.mockResolvedValueOnce(12).mockRejectedValueOnce("No such file or directory");
+    expect(await inviaProposta("/p.evmproj", "7", conFile, null)).toBe("senzaAllegato");
+    expect(titoli()).toEqual([[TITOLO_SENZA_ALLEGATO, "No such file or directory"]]);
+    expect(TITOLO_SENZA_ALLEGATO).toBe("Progress recorded, the attachment was not added");
+  });
+});

@@ -1,0 +1,146 @@
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { TooltipProvider } from "@/componenti";
+import { storeProgetto } from "@/stato/progetto";
+import { storeToast } from "@/stato/toast";
+
+const { comandoGrezzo, dialogoApri } = vi.hoisted(() => ({ comandoGrezzo: vi.fn(), dialogoApri: vi.fn() }));
+vi.mock("@/ponte/shell", async (originale) => ({
+  ...(await originale<typeof import("@/ponte/shell")>()),
+  comandoGrezzo,
+  dialogoApri,
+}));
+const { SchermataAvanzamento } = await import("./SchermataAvanzamento");
+const { SchermataApprovazioni } = await import("./SchermataApprovazioni");
+
+type Risposte = Record<string, (args: Record<string, unknown>) => unknown>;
+
+function rispondi(r: Risposte) {
+  comandoGrezzo.mockImplementation(async (nome: string, args: Record<string, unknown>) => {
+    const f = r[nome];
+    if (!f) throw `comando \`${nome}\` non trovato`;
+    return f(args);
+  });
+}
+
+const riga = (uid: string, extra = {}) => ({
+  uid,
+  nome: `Task ${uid}`,
+  pct: 20,
+  inizioEffettivo: null,
+  fineEffettiva: null,
+  statoUltimaVoce: null,
+  notaUltimaVoce: null,
+  ac: 0,
+  ...extra,
+});
+
+beforeEach(() => {
+  storeProgetto.setState({ percorso: "/p.evmproj" });
+  storeToast.setState({ toasts: [] });
+});
+afterEach(() => {
+  cleanup();
+  comandoGrezzo.mockReset();
+  dialogoApri.mockReset();
+  storeProgetto.setState({ percorso: null });
+});
+
+const monta = async (el: React.ReactElement) => {
+  render(<TooltipProvider>{el}</TooltipProvider>);
+  await act(async () => {});
+};
+const titoli = () => storeToast.getState().toasts.map((t) => t.title);
+
+describe("Progress screen", () => {
+  test.each([
+    {
+      nome: "a recorded proposal whose file was refused: its edits are dropped, so it cannot be sent twice",
+      allegato: () => {
+        throw "Permission denied";
+      },
+      notifiche: ["Progress recorded, the attachment was not added"],
+      modificata: false,
+    },
+    { nome: "proposal and file recorded", allegato: () => 4, notifiche: ["Submitted for approval: 1"], modificata: false },
+  ])("$nome", async ({ allegato, notifiche, modificata }) => {
+    let registrazioni = 0;
+    let letture = 0;
+    rispondi({
+      avanzamento_elenco: () => (letture++, [riga("1"), riga("2")]),
+      risorse_elenco: () => [],
+      assegnazioni_elenco: () => [],
+      registra_avanzamento: () => ++registrazioni,
+      allegato_aggiungi: allegato,
+    });
+    dialogoApri.mockResolvedValue("/home/u/verbale.pdf");
+    await monta(<SchermataAvanzamento />);
+    const invia = () => screen.getAllByRole("button", { name: "Submit for approval" })[0] as HTMLButtonElement;
+    expect(invia().disabled).toBe(true);
+
+    fireEvent.change(screen.getByLabelText("New % for 1"), { target: { value: "45" } });
+    fireEvent.click(screen.getAllByText("Attach file…")[0]!);
+    await act(async () => {});
+    expect(screen.getByText("verbale.pdf")).toBeTruthy();
+    expect(invia().disabled).toBe(false);
+
+    await act(async () => invia().click());
+    expect(registrazioni).toBe(1);
+    expect(comandoGrezzo).toHaveBeenCalledWith("registra_avanzamento", expect.objectContaining({ uid: "1", pct: 45 }));
+    expect(titoli()).toEqual(notifiche);
+    expect(invia().disabled).toBe(!modificata);
+    expect(screen.queryByText("verbale.pdf")).toBeNull();
+    expect(letture).toBe(2);
+  });
+
+  test("a refused proposal keeps the row as typed", async () => {
+    rispondi({
+      avanzamento_elenco: () => [riga("1")],
+      risorse_elenco: () => [],
+      assegnazioni_elenco: () => [],
+      registra_avanzamento: () => {
+        throw "l'avanzamento deve essere tra 0 e 100";
+      },
+    });
+    await monta(<SchermataAvanzamento />);
+    fireEvent.change(screen.getByLabelText("New % for 1"), { target: { value: "140" } });
+    await act(async () => screen.getByRole("button", { name: "Submit for approval" }).click());
+    expect(titoli()).toEqual(["Progress not recorded"]);
+    expect((screen.getByLabelText("New % for 1") as HTMLInputElement).value).toBe("140");
+  });
+
+  test("a rejected latest proposal shows its reason", async () => {
+    rispondi({
+      avanzamento_elenco: () => [riga("1", { statoUltimaVoce: "respinto", notaUltimaVoce: "foto mancante" })],
+      risorse_elenco: () => [],
+      assegnazioni_elenco: () => [],
+    });
+    await monta(<SchermataAvanzamento />);
+    expect(screen.getByText("rejected")).toBeTruthy();
+    expect(screen.getByText("Reason: foto mancante")).toBeTruthy();
+  });
+});
+
+describe("Approvals screen", () => {
+  test("an empty reason reaches the core, whose sentence is shown; the entry stays", async () => {
+    let coda = [{ id: 3, uid: "1", nome: "Scavo", pct: 45, inizioEffettivo: null, fineEffettiva: null, inviatoIl: "2025-01-06T10:00:00Z", ac: 1234.5 }];
+    rispondi({
+      approvazioni_elenco: () => coda,
+      respingi_voce: (a) => {
+        if (String(a.nota).trim() === "") throw "indica il motivo del rifiuto";
+        coda = [];
+        return null;
+      },
+    });
+    await monta(<SchermataApprovazioni />);
+    expect(screen.getByText("1.234,5")).toBeTruthy();
+    await act(async () => screen.getByRole("button", { name: "Reject" }).click());
+    expect(storeToast.getState().toasts.map((t) => [t.title, t.description])).toEqual([["Rejection failed", "indica il motivo del rifiuto"]]);
+    expect(screen.getByText("Scavo")).toBeTruthy();
+
+    fireEvent.change(screen.getByPlaceholderText("Reason for rejection"), { target: { value: "foto mancante" } });
+    await act(async () => screen.getByRole("button", { name: "Reject" }).click());
+    expect(comandoGrezzo).toHaveBeenLastCalledWith("approvazioni_elenco", { percorso: "/p.evmproj" });
+    expect(screen.getByText("No proposal waiting for approval.")).toBeTruthy();
+  });
+});

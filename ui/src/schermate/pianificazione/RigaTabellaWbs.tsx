@@ -1,0 +1,201 @@
+import { useState, type KeyboardEvent } from "react";
+import { Check, ChevronDown, ChevronRight, Pencil, Save, Trash2, X } from "lucide-react";
+import { BadgeStato, type StatoBadge } from "@/componenti/BadgeStato";
+import { Button } from "@/componenti/Button";
+import { unisciClassi } from "@/componenti/classi";
+import { stileCampo } from "@/componenti/stili";
+import { formatoEuroIntero, formatoNumero2, TRATTINO } from "@/formati/numeri";
+import { lucePeggiore, type IndiciNodo, type RigaAlberoWbs } from "./alberoWbs";
+import type { RigaWbs } from "./tipi";
+import { ValoreConLuce } from "@/schermate/analisi";
+
+export interface NodoInModifica {
+  codice: string;
+  nuovoCodice: string;
+  nome: string;
+}
+
+const BADGE: Record<string, { stato: StatoBadge; label: string }> = {
+  verde: { stato: "verde", label: "on track" },
+  giallo: { stato: "giallo", label: "warning" },
+  rosso: { stato: "rosso", label: "critical" },
+  nd: { stato: "neutro", label: "n/a" },
+};
+
+const cella = "border-b px-2 py-1.5 align-middle";
+const numero = `${cella} text-right tabular-num whitespace-nowrap`;
+
+/** A share of the budget in percent, or the dash when the node has no budget. */
+export function quotaPercento(parte: number | undefined, bac: number | undefined): string {
+  return parte !== undefined && bac !== undefined && bac > 0 ? `${formatoNumero2((parte / bac) * 100)}%` : TRATTINO;
+}
+
+/** The budget field and its Save button; the screen remounts it whenever the node's code or budget changes. */
+export function CellaBudgetWbs({
+  nodo,
+  onSalva,
+}: {
+  nodo: RigaWbs;
+  onSalva: (codice: string, testo: string) => void;
+}) {
+  const memorizzato = nodo.budget === null ? "" : String(nodo.budget);
+  const [testo, setTesto] = useState(memorizzato);
+  return (
+    <div className="flex items-center justify-end gap-1">
+      <input
+        type="number"
+        min={0}
+        step={0.01}
+        aria-label={`Budget for node ${nodo.codice}`}
+        value={testo}
+        onChange={(e) => setTesto(e.target.value)}
+        className={unisciClassi(stileCampo, "h-7 w-28 text-right tabular-num")}
+      />
+      <Button size="sm" variant="outline" disabled={testo === memorizzato} onClick={() => onSalva(nodo.codice, testo)}>
+        <Save />
+        Save
+      </Button>
+    </div>
+  );
+}
+
+export function RigaTabellaWbs({
+  riga,
+  espanso,
+  perScostamento,
+  indici,
+  copertura,
+  modifica,
+  onModifica,
+  onToggle,
+  onTasto,
+  onApri,
+  onSalvaBudget,
+  onIniziaModifica,
+  onSalvaNodo,
+  onAnnullaModifica,
+  onElimina,
+  registra,
+}: {
+  riga: RigaAlberoWbs;
+  espanso: boolean;
+  perScostamento: boolean;
+  indici: IndiciNodo | undefined;
+  copertura: number | null;
+  modifica: NodoInModifica | null;
+  onModifica: (m: NodoInModifica) => void;
+  onToggle: () => void;
+  onTasto: (e: KeyboardEvent<HTMLTableRowElement>) => void;
+  onApri: () => void;
+  onSalvaBudget: (codice: string, testo: string) => void;
+  onIniziaModifica: () => void;
+  onSalvaNodo: () => void;
+  onAnnullaModifica: () => void;
+  onElimina: () => void;
+  registra: (el: HTMLTableRowElement | null) => void;
+}) {
+  const { nodo, profondita, haFigli } = riga;
+  const input = indici?.input;
+  const output = indici?.output;
+  const luce = output ? lucePeggiore(output.cpiLight, output.spiLight) : "nd";
+  const ferma = (e: React.SyntheticEvent) => e.stopPropagation();
+  return (
+    <tr
+      ref={registra}
+      tabIndex={0}
+      data-codice={nodo.codice}
+      onKeyDown={onTasto}
+      onClick={onApri}
+      className="cursor-default outline-none hover:bg-accent/50 focus-visible:bg-accent focus-visible:ring-2 focus-visible:ring-inset focus-visible:ring-ring"
+    >
+      <td className={cella} onClick={modifica ? ferma : undefined}>
+        <div className="flex items-center gap-1" style={{ paddingLeft: profondita * 16 }}>
+          {haFigli && !perScostamento ? (
+            <button
+              type="button"
+              aria-label={`${espanso ? "Collapse" : "Expand"} ${nodo.codice}`}
+              onClick={(e) => {
+                e.stopPropagation();
+                onToggle();
+              }}
+              className="rounded-sm p-0.5 text-muted-foreground hover:bg-accent"
+            >
+              {espanso ? <ChevronDown className="size-4" /> : <ChevronRight className="size-4" />}
+            </button>
+          ) : (
+            <span className="inline-block w-5" />
+          )}
+          {modifica ? (
+            <input
+              aria-label={`Code for node ${nodo.codice}`}
+              value={modifica.nuovoCodice}
+              onChange={(e) => onModifica({ ...modifica, nuovoCodice: e.target.value })}
+              onKeyDown={ferma}
+              className={unisciClassi(stileCampo, "h-7 w-24 tabular-num")}
+            />
+          ) : (
+            <span className="font-medium tabular-num">{nodo.codice}</span>
+          )}
+        </div>
+      </td>
+      <td className={unisciClassi(cella, nodo.genitore === null && "font-semibold")} onClick={modifica ? ferma : undefined}>
+        {modifica ? (
+          <input
+            autoFocus
+            aria-label={`Name for node ${nodo.codice}`}
+            value={modifica.nome}
+            onChange={(e) => onModifica({ ...modifica, nome: e.target.value })}
+            onKeyDown={(e) => {
+              e.stopPropagation();
+              if (e.key === "Enter") onSalvaNodo();
+              else if (e.key === "Escape") onAnnullaModifica();
+            }}
+            className={unisciClassi(stileCampo, "h-7 min-w-48")}
+          />
+        ) : (
+          nodo.nome
+        )}
+      </td>
+      <td className={cella} onClick={ferma} onKeyDown={ferma}>
+        <CellaBudgetWbs key={`${nodo.codice}|${nodo.budget}`} nodo={nodo} onSalva={onSalvaBudget} />
+      </td>
+      <td className={numero}>{formatoEuroIntero(input?.pv)}</td>
+      <td className={numero}>{formatoEuroIntero(input?.ev)}</td>
+      <td className={numero}>{formatoEuroIntero(input?.ac)}</td>
+      <td className={numero}>{formatoEuroIntero(output?.cv)}</td>
+      <td className={numero}>{formatoEuroIntero(output?.sv)}</td>
+      <td className={numero}>{output ? <ValoreConLuce valore={output.cpi} luce={output.cpiLight} /> : TRATTINO}</td>
+      <td className={numero}>{output ? <ValoreConLuce valore={output.spi} luce={output.spiLight} /> : TRATTINO}</td>
+      <td className={numero}>{formatoEuroIntero(output?.eac)}</td>
+      <td className={numero}>{formatoEuroIntero(output?.vac)}</td>
+      <td className={numero}>{quotaPercento(input?.pv, input?.bac)}</td>
+      <td className={numero}>{quotaPercento(input?.ev, input?.bac)}</td>
+      <td className={numero}>{copertura === null ? TRATTINO : `${formatoNumero2(copertura * 100)}%`}</td>
+      <td className={numero}>{nodo.task}</td>
+      <td className={cella} onClick={ferma} onKeyDown={ferma}>
+        <div className="flex items-center justify-end gap-1 whitespace-nowrap">
+          {modifica ? (
+            <>
+              <Button size="icon" variant="ghost" aria-label="Save node" title="Save node" onClick={onSalvaNodo}>
+                <Check />
+              </Button>
+              <Button size="icon" variant="ghost" aria-label="Cancel edit" title="Cancel edit" onClick={onAnnullaModifica}>
+                <X />
+              </Button>
+            </>
+          ) : (
+            <>
+              {output && <BadgeStato stato={BADGE[luce].stato} label={BADGE[luce].label} />}
+              <Button size="icon" variant="ghost" aria-label={`Edit ${nodo.codice}`} title={`Edit ${nodo.codice}`} onClick={onIniziaModifica}>
+                <Pencil />
+              </Button>
+              <Button size="icon" variant="ghost" aria-label={`Delete ${nodo.codice}`} title={`Delete ${nodo.codice}`} onClick={onElimina}>
+                <Trash2 />
+              </Button>
+            </>
+          )}
+        </div>
+      </td>
+    </tr>
+  );
+}

@@ -1,0 +1,57 @@
+import { Tabs } from "radix-ui";
+import { MessaggioSchermata } from "@/componenti/Sezione";
+import { unisciClassi } from "@/componenti/classi";
+import { usaComando, usaPercorso } from "@/ponte/hooks";
+import { SchedaAssegnazioni } from "./SchedaAssegnazioni";
+import { SchedaRisorse } from "./SchedaRisorse";
+import { SchedaTask } from "./SchedaTask";
+import type { RigaAssegnazione, RigaRisorsa, RigaTaskEvm } from "./tipi";
+
+/**
+ * The three lists the tabs share. Loaded here once, so a task created in the Task tab or a resource created in the
+ * Resources tab is at once in the Assignments tab's choices, and every tab's costs follow the same load.
+ */
+function usaElenchi(percorso: string | null) {
+  const task = usaComando<RigaTaskEvm[]>("task_evm_elenco", percorso);
+  const risorse = usaComando<RigaRisorsa[]>("risorse_elenco", percorso);
+  const assegnazioni = usaComando<RigaAssegnazione[]>("assegnazioni_elenco", percorso);
+  return { task, risorse, assegnazioni };
+}
+
+const SCHEDE = [
+  { valore: "task", etichetta: "Task" },
+  { valore: "risorse", etichetta: "Resources" },
+  { valore: "assegnazioni", etichetta: "Assignments" },
+] as const;
+
+const stileScheda =
+  "relative h-9 px-4 text-sm font-medium text-muted-foreground outline-none hover:text-foreground focus-visible:ring-2 focus-visible:ring-inset focus-visible:ring-ring data-[state=active]:text-foreground data-[state=active]:after:absolute data-[state=active]:after:inset-x-2 data-[state=active]:after:bottom-0 data-[state=active]:after:h-0.5 data-[state=active]:after:bg-primary";
+
+/** Tasks and resources: three tabs, all mounted, so each keeps its grid position and its forms while hidden. */
+export function SchermataTaskRisorse() {
+  const percorso = usaPercorso();
+  const { task, risorse, assegnazioni } = usaElenchi(percorso);
+  if (!percorso) return <MessaggioSchermata messaggio="Open or create a project to manage tasks." />;
+  return (
+    <Tabs.Root defaultValue="task" className="flex min-h-full flex-col bg-card">
+      <Tabs.List aria-label="Tasks and resources" className="flex border-b border-border-strong bg-zona-contesto px-2">
+        {SCHEDE.map((s) => (
+          <Tabs.Trigger key={s.valore} value={s.valore} className={stileScheda}>
+            {s.etichetta}
+          </Tabs.Trigger>
+        ))}
+      </Tabs.List>
+      {SCHEDE.map((s) => (
+        <Tabs.Content key={s.valore} value={s.valore} forceMount className={unisciClassi("data-[state=inactive]:hidden")}>
+          {s.valore === "task" ? (
+            <SchedaTask percorso={percorso} task={task} />
+          ) : s.valore === "risorse" ? (
+            <SchedaRisorse percorso={percorso} task={task} risorse={risorse} assegnazioni={assegnazioni} />
+          ) : (
+            <SchedaAssegnazioni percorso={percorso} task={task} risorse={risorse} assegnazioni={assegnazioni} />
+          )}
+        </Tabs.Content>
+      ))}
+    </Tabs.Root>
+  );
+}
