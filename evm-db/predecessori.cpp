@@ -9,6 +9,7 @@
 #include "evm-db/colonne.h"
 #include "evm-db/data_ora.h"
 #include "evm-db/pianificazione.h"
+#include "evm-db/righe.h"
 #include "evm-db/sqlite.h"
 #include "evm-db/testo.h"
 
@@ -207,16 +208,7 @@ Result<std::vector<RigaDipendenza>> elenca_dipendenze(Db& db, int64_t progetto_i
                        std::string(ordine));
   if (!st) return errore(st.error());
   st->bind_int64(1, progetto_id);
-  std::vector<RigaDipendenza> out;
-  for (;;) {
-    auto r = st->step();
-    if (!r) return errore(r.error());
-    if (!*r) break;
-    auto riga = leggi_riga_dipendenza(*st);
-    if (!riga) return errore(riga.error());
-    out.push_back(std::move(*riga));
-  }
-  return out;
+  return raccogli_righe(*st, leggi_riga_dipendenza);
 }
 
 Result<std::unordered_map<int64_t, std::string>> testi_predecessori(Db& db, int64_t progetto_id) {

@@ -4,6 +4,7 @@
 
 #include "evm-db/colonne.h"
 #include "evm-db/identita.h"
+#include "evm-db/righe.h"
 #include "evm-db/sqlite.h"
 #include "evm-db/sync/commit_log.h"
 #include "evm-db/testo.h"
@@ -91,16 +92,7 @@ Result<std::vector<RigaRisorsa>> elenca_risorse(Db& db, int64_t progetto_id) {
                        "GROUP BY r.id ORDER BY r.name");
   if (!st) return errore(st.error());
   st->bind_int64(1, progetto_id);
-  std::vector<RigaRisorsa> out;
-  for (;;) {
-    auto r = st->step();
-    if (!r) return errore(r.error());
-    if (!*r) break;
-    auto riga = leggi_riga_risorsa(*st);
-    if (!riga) return errore(riga.error());
-    out.push_back(std::move(*riga));
-  }
-  return out;
+  return raccogli_righe(*st, leggi_riga_risorsa);
 }
 
 Result<int64_t> inserisci_risorsa(Db& db, Transaction&, int64_t progetto_id, std::string_view nome_dato,
@@ -174,16 +166,7 @@ Result<std::vector<RigaAssegnazione>> elenca_assegnazioni(Db& db, int64_t proget
                        "WHERE t.project_id = ?1 ORDER BY CAST(t.uid_source AS INTEGER), r.name");
   if (!st) return errore(st.error());
   st->bind_int64(1, progetto_id);
-  std::vector<RigaAssegnazione> out;
-  for (;;) {
-    auto r = st->step();
-    if (!r) return errore(r.error());
-    if (!*r) break;
-    auto riga = leggi_riga_assegnazione(*st);
-    if (!riga) return errore(riga.error());
-    out.push_back(std::move(*riga));
-  }
-  return out;
+  return raccogli_righe(*st, leggi_riga_assegnazione);
 }
 
 Result<int64_t> inserisci_assegnazione(Db& db, Transaction&, int64_t progetto_id, std::string_view task_uid,

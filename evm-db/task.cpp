@@ -6,6 +6,7 @@
 #include "evm-db/colonne.h"
 #include "evm-db/data_ora.h"
 #include "evm-db/identita.h"
+#include "evm-db/righe.h"
 #include "evm-db/sqlite.h"
 #include "evm-db/sync/commit_log.h"
 #include "evm-db/testo.h"
@@ -34,16 +35,7 @@ Result<std::vector<T>> elenca(Db& db, int64_t progetto_id, const char* colonne, 
                        " FROM task t LEFT JOIN wbs w ON w.id = t.wbs_id WHERE t.project_id = ?1 " + kOrdineTask);
   if (!st) return errore(st.error());
   st->bind_int64(1, progetto_id);
-  std::vector<T> out;
-  for (;;) {
-    auto r = st->step();
-    if (!r) return errore(r.error());
-    if (!*r) break;
-    auto riga = leggi(*st);
-    if (!riga) return errore(riga.error());
-    out.push_back(std::move(*riga));
-  }
-  return out;
+  return raccogli_righe(*st, leggi);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "evm-db/colonne.h"
 #include "evm-db/identita.h"
+#include "evm-db/righe.h"
 #include "evm-db/sqlite.h"
 #include "evm-db/sync/commit_log.h"
 #include "evm-db/testo.h"
@@ -69,16 +70,7 @@ Result<std::vector<RigaWbs>> elenca_wbs(Db& db, int64_t progetto_id) {
                        " FROM wbs w LEFT JOIN wbs g ON g.id = w.parent_id WHERE w.project_id = ?1 ORDER BY w.code");
   if (!st) return errore(st.error());
   st->bind_int64(1, progetto_id);
-  std::vector<RigaWbs> out;
-  for (;;) {
-    auto r = st->step();
-    if (!r) return errore(r.error());
-    if (!*r) break;
-    auto riga = leggi_riga_wbs(*st);
-    if (!riga) return errore(riga.error());
-    out.push_back(std::move(*riga));
-  }
-  return out;
+  return raccogli_righe(*st, leggi_riga_wbs);
 }
 
 Result<std::optional<int64_t>> id_wbs_per_codice(Db& db, int64_t progetto_id, std::string_view codice) {

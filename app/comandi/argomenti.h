@@ -13,6 +13,18 @@
 
 #include "evm-db/risultato.h"
 
+// Moves a decoded argument into its field, or keeps the failure sentence; decoders chain these with || so they
+// read as the list of keys in the command's order, the first failure winning.
+template <class T, class R>
+[[nodiscard]] bool prendi(T& destinazione, R&& risultato, std::string& motivo) {
+  if (!risultato) {
+    motivo = std::move(risultato.error());
+    return false;
+  }
+  destinazione = std::move(*risultato);
+  return true;
+}
+
 // Reads the fields of one JSON object. Used both for the command's own argument object and for the records that
 // some arguments carry; only the wording of a failure differs, and the caller adds the context.
 class LettoreCampi {

@@ -2,18 +2,6 @@
 
 namespace {
 
-// Assigns a decoded field, or leaves the function with the field's failure. Kept as a lambda-free helper so every
-// decoder below reads as a list of fields in their declared order.
-template <class T, class R>
-bool prendi(T& destinazione, R&& risultato, std::string& motivo) {
-  if (!risultato) {
-    motivo = std::move(risultato.error());
-    return false;
-  }
-  destinazione = std::move(*risultato);
-  return true;
-}
-
 std::string campo(std::string_view chiave, std::string_view motivo) {
   return "campo `" + std::string(chiave) + "`: " + std::string(motivo);
 }

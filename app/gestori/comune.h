@@ -1,24 +1,11 @@
 #pragma once
-// Shared plumbing of the planning handlers: taking one argument into a struct field, and the road of a writing
-// command.
+// Shared plumbing of the handlers: the road of a writing command.
 #include <string>
 #include <string_view>
 
 #include "evm-db/apertura.h"
 #include "evm-db/risultato.h"
 #include "evm-db/sqlite.h"
-
-// Moves a decoded argument into its field, or keeps the failure sentence; decoders chain these with || so they
-// read as the list of keys in the command's order, the first failure winning.
-template <class T, class R>
-[[nodiscard]] bool prendi(T& destinazione, R&& risultato, std::string& motivo) {
-  if (!risultato) {
-    motivo = std::move(risultato.error());
-    return false;
-  }
-  destinazione = std::move(*risultato);
-  return true;
-}
 
 // Open the project, begin the transaction, run `lavoro(ConnessioneProgetto&, Transaction&)`, commit, reply. A
 // failure at any step, the commit included, rolls everything back: the file stays as it was.

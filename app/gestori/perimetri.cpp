@@ -27,18 +27,11 @@ Result<ArgsPerimetriElenco> decodifica(const LettoreArgomenti& l, std::type_iden
 
 Result<ArgsCreaPerimetro> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsCreaPerimetro>) {
   ArgsCreaPerimetro a;
-  auto p = l.testo("percorso");
-  if (!p) return errore(p.error());
-  a.percorso = std::move(*p);
-  auto n = l.testo("nome");
-  if (!n) return errore(n.error());
-  a.nome = std::move(*n);
-  auto c = l.testo("codiceWbs");
-  if (!c) return errore(c.error());
-  a.codice_wbs = std::move(*c);
-  auto u = l.testo_opz("proprietarioUid");
-  if (!u) return errore(u.error());
-  a.proprietario_uid = std::move(*u);
+  std::string m;
+  if (!prendi(a.percorso, l.testo("percorso"), m)) return errore(m);
+  if (!prendi(a.nome, l.testo("nome"), m)) return errore(m);
+  if (!prendi(a.codice_wbs, l.testo("codiceWbs"), m)) return errore(m);
+  if (!prendi(a.proprietario_uid, l.testo_opz("proprietarioUid"), m)) return errore(m);
   return a;
 }
 

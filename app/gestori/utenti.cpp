@@ -51,58 +51,33 @@ Result<ArgsUtentiElenco> decodifica(const LettoreArgomenti& l, std::type_identit
 
 Result<ArgsCreaUtente> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsCreaUtente>) {
   ArgsCreaUtente a;
-  auto p = l.testo("percorso");
-  if (!p) return errore(p.error());
-  a.percorso = std::move(*p);
-  auto at = l.intero_opz("attoreId");
-  if (!at) return errore(at.error());
-  a.attore_id = *at;
-  auto u = l.testo("uid");
-  if (!u) return errore(u.error());
-  a.uid = std::move(*u);
-  auto n = l.testo("nome");
-  if (!n) return errore(n.error());
-  a.nome = std::move(*n);
-  auto pw = l.testo("password");
-  if (!pw) return errore(pw.error());
-  a.password = std::move(*pw);
-  auto r = l.lista_testi("ruoli");
-  if (!r) return errore(r.error());
-  a.ruoli = std::move(*r);
+  std::string m;
+  if (!prendi(a.percorso, l.testo("percorso"), m)) return errore(m);
+  if (!prendi(a.attore_id, l.intero_opz("attoreId"), m)) return errore(m);
+  if (!prendi(a.uid, l.testo("uid"), m)) return errore(m);
+  if (!prendi(a.nome, l.testo("nome"), m)) return errore(m);
+  if (!prendi(a.password, l.testo("password"), m)) return errore(m);
+  if (!prendi(a.ruoli, l.lista_testi("ruoli"), m)) return errore(m);
   return a;
 }
 
 Result<ArgsCambiaPassword> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsCambiaPassword>) {
   ArgsCambiaPassword a;
-  auto p = l.testo("percorso");
-  if (!p) return errore(p.error());
-  a.percorso = std::move(*p);
-  auto id = l.intero("userId");
-  if (!id) return errore(id.error());
-  a.user_id = *id;
-  auto at = l.testo("attuale");
-  if (!at) return errore(at.error());
-  a.attuale = std::move(*at);
-  auto nu = l.testo("nuova");
-  if (!nu) return errore(nu.error());
-  a.nuova = std::move(*nu);
+  std::string m;
+  if (!prendi(a.percorso, l.testo("percorso"), m)) return errore(m);
+  if (!prendi(a.user_id, l.intero("userId"), m)) return errore(m);
+  if (!prendi(a.attuale, l.testo("attuale"), m)) return errore(m);
+  if (!prendi(a.nuova, l.testo("nuova"), m)) return errore(m);
   return a;
 }
 
 Result<ArgsReimpostaPassword> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsReimpostaPassword>) {
   ArgsReimpostaPassword a;
-  auto p = l.testo("percorso");
-  if (!p) return errore(p.error());
-  a.percorso = std::move(*p);
-  auto at = l.intero_opz("attoreId");
-  if (!at) return errore(at.error());
-  a.attore_id = *at;
-  auto id = l.intero("userId");
-  if (!id) return errore(id.error());
-  a.user_id = *id;
-  auto nu = l.testo("nuova");
-  if (!nu) return errore(nu.error());
-  a.nuova = std::move(*nu);
+  std::string m;
+  if (!prendi(a.percorso, l.testo("percorso"), m)) return errore(m);
+  if (!prendi(a.attore_id, l.intero_opz("attoreId"), m)) return errore(m);
+  if (!prendi(a.user_id, l.intero("userId"), m)) return errore(m);
+  if (!prendi(a.nuova, l.testo("nuova"), m)) return errore(m);
   return a;
 }
 
