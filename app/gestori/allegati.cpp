@@ -9,22 +9,11 @@
 #include <filesystem>
 
 #include "app/comandi/base64.h"
+#include "app/comandi/file_os.h"
 #include "app/gestori/valori_json.h"
 #include "evm-db/apertura.h"
 
 namespace {
-
-// The operating system's own sentence with its code, as the file commands answer every refusal of the system.
-std::string errore_os(int codice) {
-  return std::string(std::strerror(codice)) + " (os error " + std::to_string(codice) + ")";
-}
-
-struct Descrittore {
-  int fd = -1;
-  ~Descrittore() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 // The whole content of a regular file. O_NONBLOCK keeps the open itself from hanging on a FIFO, which is then
 // refused like any other file that is not regular (a device would never end, a socket cannot be read as a file).
@@ -54,46 +43,6 @@ Result<std::vector<std::byte>> leggi_file_regolare(const std::string& percorso, 
     auto ancora = controlla_dimensione_allegato(db, dati.size());
     if (!ancora) return errore(ancora.error());
   }
-}
-
-Result<void> scrivi_tutto(int fd, std::span<const std::byte> dati) {
-  while (!dati.empty()) {
-    ssize_t n = ::write(fd, dati.data(), dati.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errore(errore_os(errno));
-    }
-    dati = dati.subspan(static_cast<std::size_t>(n));
-  }
-  return {};
-}
-
-// Written to a temporary file beside the target and renamed into place, so a failed save never leaves the user's
-// existing file truncated or half written.
-Result<void> scrivi_file_atomico(const std::string& percorso, std::span<const std::byte> dati) {
-  namespace fs = std::filesystem;
-  fs::path destinazione(percorso);
-  if (destinazione.filename().empty()) return errore(errore_os(EISDIR));
-  std::string modello = (destinazione.parent_path() / ("." + destinazione.filename().string() + ".XXXXXX")).string();
-  Descrittore f;
-  f.fd = ::mkostemp(modello.data(), O_CLOEXEC);
-  if (f.fd < 0) return errore(errore_os(errno));
-  auto scarta = [&](std::string frase) {
-    ::unlink(modello.c_str());
-    return errore(std::move(frase));
-  };
-  // mkstemp creates the file readable by its owner only; give it the mode an ordinary new file gets.
-  mode_t maschera = ::umask(0);
-  ::umask(maschera);
-  if (::fchmod(f.fd, 0666 & ~maschera) != 0) return scarta(errore_os(errno));
-  auto w = scrivi_tutto(f.fd, dati);
-  if (!w) return scarta(w.error());
-  if (::fsync(f.fd) != 0) return scarta(errore_os(errno));
-  int fd = f.fd;
-  f.fd = -1;
-  if (::close(fd) != 0) return scarta(errore_os(errno));
-  if (::rename(modello.c_str(), percorso.c_str()) != 0) return scarta(errore_os(errno));
-  return {};
 }
 
 }  // namespace
@@ -188,7 +137,8 @@ Result<Json> allegato_salva(const ArgsAllegatoSalva& a) {
   auto dati = contenuto_allegato(c->db, a.allegato_id);
   if (!dati) return errore(dati.error());
   if (a.percorso_destinazione.find('\0') != std::string::npos) return errore(errore_os(EINVAL));
-  auto w = scrivi_file_atomico(a.percorso_destinazione, *dati);
+  auto w = sostituisci_file(a.percorso_destinazione,
+                            std::string_view(reinterpret_cast<const char*>(dati->data()), dati->size()));
   if (!w) return errore(w.error());
   return Json(nullptr);
 }

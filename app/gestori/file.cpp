@@ -9,34 +9,8 @@
 #include <filesystem>
 
 #include "app/comandi/base64.h"
+#include "app/comandi/file_os.h"
 #include "app/configurazione.h"
-
-namespace {
-
-// The operating system's own sentence with its code, the form the page shows for any refusal of the file system.
-std::string errore_os(int codice) { return std::string(std::strerror(codice)) + " (os error " + std::to_string(codice) + ")"; }
-
-// Closes a descriptor on every way out.
-struct Descrittore {
-  int fd = -1;
-  ~Descrittore() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-Result<void> scrivi_tutto(int fd, std::string_view dati) {
-  while (!dati.empty()) {
-    ssize_t n = ::write(fd, dati.data(), dati.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errore(errore_os(errno));
-    }
-    dati.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
-}
-
-}  // namespace
 
 Result<ArgsSalvaTesto> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsSalvaTesto>) {
   ArgsSalvaTesto a;
@@ -91,32 +65,8 @@ Result<Json> salva_binario(const ArgsSalvaBinario& a) {
 
   // Written beside the target and renamed into place, so a failed write never leaves a truncated file where the
   // user's document was.
-  namespace fs = std::filesystem;
-  fs::path destinazione(a.percorso);
-  std::string modello = (destinazione.parent_path() / ("." + destinazione.filename().string() + ".XXXXXX")).string();
-  if (destinazione.filename().empty()) return errore(errore_os(EISDIR));
-  Descrittore f;
-  f.fd = ::mkostemp(modello.data(), O_CLOEXEC);
-  if (f.fd < 0) return errore(errore_os(errno));
-  auto scarta = [&](int codice) {
-    ::unlink(modello.c_str());
-    return errore(errore_os(codice));
-  };
-
-  // mkstemp creates the file readable by its owner only; give it the mode an ordinary new file gets.
-  mode_t maschera = ::umask(0);
-  ::umask(maschera);
-  if (::fchmod(f.fd, 0666 & ~maschera) != 0) return scarta(errno);
-  auto w = scrivi_tutto(f.fd, *dati);
-  if (!w) {
-    ::unlink(modello.c_str());
-    return errore(w.error());
-  }
-  if (::fsync(f.fd) != 0) return scarta(errno);
-  int fd = f.fd;
-  f.fd = -1;
-  if (::close(fd) != 0) return scarta(errno);
-  if (::rename(modello.c_str(), a.percorso.c_str()) != 0) return scarta(errno);
+  auto w = sostituisci_file(a.percorso, *dati);
+  if (!w) return errore(w.error());
   return Json(nullptr);
 }
 
