@@ -29,6 +29,16 @@ Result<Json> gestore(const LettoreArgomenti& lettore) {
 struct NessunArgomento {};
 inline Result<NessunArgomento> decodifica(const LettoreArgomenti&, std::type_identity<NessunArgomento>) { return {}; }
 
+// For the many commands whose only argument is the file they work on.
+struct SoloPercorso {
+  std::string percorso;
+};
+[[nodiscard]] inline Result<SoloPercorso> decodifica(const LettoreArgomenti& l, std::type_identity<SoloPercorso>) {
+  auto p = l.testo("percorso");
+  if (!p) return errore(p.error());
+  return SoloPercorso{std::move(*p)};
+}
+
 template <std::size_t N>
 constexpr bool ordinati_e_unici(const std::array<Comando, N>& t) {
   for (std::size_t i = 1; i < N; ++i) {

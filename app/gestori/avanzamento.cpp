@@ -31,12 +31,6 @@ Json lista_json(const std::vector<T>& righe, F scrivi) {
 
 // ---- arguments --------------------------------------------------------------------------------------------------
 
-Result<ArgsAvanzamentoElenco> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsAvanzamentoElenco>) {
-  auto p = l.testo("percorso");
-  if (!p) return errore(p.error());
-  return ArgsAvanzamentoElenco{std::move(*p)};
-}
-
 Result<ArgsRegistraAvanzamento> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsRegistraAvanzamento>) {
   ArgsRegistraAvanzamento a;
   auto p = l.testo("percorso");
@@ -58,12 +52,6 @@ Result<ArgsRegistraAvanzamento> decodifica(const LettoreArgomenti& l, std::type_
   a.percorso = std::move(*p);
   a.voce = NuovaVoceAvanzamento{std::move(*uid), *pct, std::move(*inizio), std::move(*fine), *ac, *ore, std::move(*nota)};
   return a;
-}
-
-Result<ArgsApprovazioniElenco> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsApprovazioniElenco>) {
-  auto p = l.testo("percorso");
-  if (!p) return errore(p.error());
-  return ArgsApprovazioniElenco{std::move(*p)};
 }
 
 Result<ArgsApprovaVoce> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsApprovaVoce>) {
@@ -90,13 +78,6 @@ Result<ArgsStoricoAvanzamento> decodifica(const LettoreArgomenti& l, std::type_i
   auto uid = l.testo("uid");
   if (!uid) return errore(uid.error());
   return ArgsStoricoAvanzamento{std::move(*p), std::move(*uid)};
-}
-
-Result<ArgsStoricoAvanzamentoProgetto> decodifica(const LettoreArgomenti& l,
-                                                  std::type_identity<ArgsStoricoAvanzamentoProgetto>) {
-  auto p = l.testo("percorso");
-  if (!p) return errore(p.error());
-  return ArgsStoricoAvanzamentoProgetto{std::move(*p)};
 }
 
 Result<ArgsStoricoAvanzamentoSenzaGiorno> decodifica(const LettoreArgomenti& l,

@@ -4,16 +4,12 @@
 #include "evm-db/avanzamento.h"
 #include "evm-db/storico.h"
 
-struct ArgsAvanzamentoElenco {
-  std::string percorso;
-};
+using ArgsAvanzamentoElenco = SoloPercorso;
 struct ArgsRegistraAvanzamento {
   std::string percorso;
   NuovaVoceAvanzamento voce;
 };
-struct ArgsApprovazioniElenco {
-  std::string percorso;
-};
+using ArgsApprovazioniElenco = SoloPercorso;
 struct ArgsApprovaVoce {
   std::string percorso;
   int64_t voce_id = 0;
@@ -27,24 +23,18 @@ struct ArgsStoricoAvanzamento {
   std::string percorso;
   std::string uid;
 };
-struct ArgsStoricoAvanzamentoProgetto {
-  std::string percorso;
-};
+using ArgsStoricoAvanzamentoProgetto = SoloPercorso;
 struct ArgsStoricoAvanzamentoSenzaGiorno {
   std::string percorso;
   std::string da;
   std::string a;
 };
 
-[[nodiscard]] Result<ArgsAvanzamentoElenco> decodifica(const LettoreArgomenti&, std::type_identity<ArgsAvanzamentoElenco>);
 [[nodiscard]] Result<ArgsRegistraAvanzamento> decodifica(const LettoreArgomenti&,
                                                          std::type_identity<ArgsRegistraAvanzamento>);
-[[nodiscard]] Result<ArgsApprovazioniElenco> decodifica(const LettoreArgomenti&, std::type_identity<ArgsApprovazioniElenco>);
 [[nodiscard]] Result<ArgsApprovaVoce> decodifica(const LettoreArgomenti&, std::type_identity<ArgsApprovaVoce>);
 [[nodiscard]] Result<ArgsRespingiVoce> decodifica(const LettoreArgomenti&, std::type_identity<ArgsRespingiVoce>);
 [[nodiscard]] Result<ArgsStoricoAvanzamento> decodifica(const LettoreArgomenti&, std::type_identity<ArgsStoricoAvanzamento>);
-[[nodiscard]] Result<ArgsStoricoAvanzamentoProgetto> decodifica(const LettoreArgomenti&,
-                                                                std::type_identity<ArgsStoricoAvanzamentoProgetto>);
 [[nodiscard]] Result<ArgsStoricoAvanzamentoSenzaGiorno> decodifica(const LettoreArgomenti&,
                                                                    std::type_identity<ArgsStoricoAvanzamentoSenzaGiorno>);
 

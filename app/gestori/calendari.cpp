@@ -17,13 +17,6 @@ Json riga_calendario_json(const RigaCalendario& c) {
 
 }  // namespace
 
-Result<ArgsCalendariElenco> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsCalendariElenco>) {
-  ArgsCalendariElenco a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m)) return errore(m);
-  return a;
-}
-
 Result<ArgsCreaCalendario> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsCreaCalendario>) {
   ArgsCreaCalendario a;
   std::string m;
@@ -41,13 +34,6 @@ Result<ArgsImpostaCalendarioPredefinito> decodifica(const LettoreArgomenti& l,
   if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.calendario_id, l.intero("calendarioId"), m)) {
     return errore(m);
   }
-  return a;
-}
-
-Result<ArgsRicalcolaDurate> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsRicalcolaDurate>) {
-  ArgsRicalcolaDurate a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m)) return errore(m);
   return a;
 }
 

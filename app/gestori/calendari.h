@@ -5,9 +5,7 @@
 
 #include "app/comandi/dispatcher.h"
 
-struct ArgsCalendariElenco {
-  std::string percorso;
-};
+using ArgsCalendariElenco = SoloPercorso;
 struct ArgsCreaCalendario {
   std::string percorso;
   std::string nome;
@@ -18,15 +16,11 @@ struct ArgsImpostaCalendarioPredefinito {
   std::string percorso;
   int64_t calendario_id = 0;
 };
-struct ArgsRicalcolaDurate {
-  std::string percorso;
-};
+using ArgsRicalcolaDurate = SoloPercorso;
 
-[[nodiscard]] Result<ArgsCalendariElenco> decodifica(const LettoreArgomenti&, std::type_identity<ArgsCalendariElenco>);
 [[nodiscard]] Result<ArgsCreaCalendario> decodifica(const LettoreArgomenti&, std::type_identity<ArgsCreaCalendario>);
 [[nodiscard]] Result<ArgsImpostaCalendarioPredefinito> decodifica(const LettoreArgomenti&,
                                                                   std::type_identity<ArgsImpostaCalendarioPredefinito>);
-[[nodiscard]] Result<ArgsRicalcolaDurate> decodifica(const LettoreArgomenti&, std::type_identity<ArgsRicalcolaDurate>);
 
 [[nodiscard]] Result<Json> calendari_elenco(const ArgsCalendariElenco&);
 [[nodiscard]] Result<Json> crea_calendario(const ArgsCreaCalendario&);

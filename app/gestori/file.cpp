@@ -34,12 +34,6 @@ Result<ArgsSalvaBinario> decodifica(const LettoreArgomenti& l, std::type_identit
   return a;
 }
 
-Result<ArgsLeggiTesto> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsLeggiTesto>) {
-  auto p = l.testo("percorso");
-  if (!p) return errore(p.error());
-  return ArgsLeggiTesto{std::move(*p)};
-}
-
 Result<Json> salva_testo(const ArgsSalvaTesto& a) {
   // Creating with O_EXCL makes the existence test and the creation one step: whatever stands at the path (a file,
   // a folder, a link, even one pointing nowhere) is refused and never overwritten.

@@ -11,13 +11,10 @@ struct ArgsSalvaBinario {
   std::string percorso;
   std::string base64;
 };
-struct ArgsLeggiTesto {
-  std::string percorso;
-};
+using ArgsLeggiTesto = SoloPercorso;
 
 [[nodiscard]] Result<ArgsSalvaTesto> decodifica(const LettoreArgomenti&, std::type_identity<ArgsSalvaTesto>);
 [[nodiscard]] Result<ArgsSalvaBinario> decodifica(const LettoreArgomenti&, std::type_identity<ArgsSalvaBinario>);
-[[nodiscard]] Result<ArgsLeggiTesto> decodifica(const LettoreArgomenti&, std::type_identity<ArgsLeggiTesto>);
 
 [[nodiscard]] Result<Json> salva_testo(const ArgsSalvaTesto&);
 [[nodiscard]] Result<Json> salva_binario(const ArgsSalvaBinario&);

@@ -3,12 +3,6 @@
 #include "app/gestori/valori_json.h"
 #include "evm-db/apertura.h"
 
-Result<ArgsElencoFiloni> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsElencoFiloni>) {
-  auto p = l.testo("percorso");
-  if (!p) return errore(p.error());
-  return ArgsElencoFiloni{std::move(*p)};
-}
-
 Result<ArgsCreaFilone> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsCreaFilone>) {
   auto p = l.testo("percorso");
   if (!p) return errore(p.error());
@@ -33,12 +27,6 @@ Result<ArgsAssegnaTaskAFilone> decodifica(const LettoreArgomenti& l, std::type_i
   auto filone = l.intero_opz("filoneId");
   if (!filone) return errore(filone.error());
   return ArgsAssegnaTaskAFilone{std::move(*p), std::move(*uid), *filone};
-}
-
-Result<ArgsElencoGate> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsElencoGate>) {
-  auto p = l.testo("percorso");
-  if (!p) return errore(p.error());
-  return ArgsElencoGate{std::move(*p)};
 }
 
 Result<ArgsCreaGate> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsCreaGate>) {

@@ -3,9 +3,7 @@
 #include "app/comandi/dispatcher.h"
 #include "evm-db/filoni.h"
 
-struct ArgsElencoFiloni {
-  std::string percorso;
-};
+using ArgsElencoFiloni = SoloPercorso;
 struct ArgsCreaFilone {
   std::string percorso;
   NuovoFilone filone;
@@ -15,18 +13,14 @@ struct ArgsAssegnaTaskAFilone {
   std::string task_uid;
   std::optional<int64_t> filone_id;
 };
-struct ArgsElencoGate {
-  std::string percorso;
-};
+using ArgsElencoGate = SoloPercorso;
 struct ArgsCreaGate {
   std::string percorso;
   NuovoGate gate;
 };
 
-[[nodiscard]] Result<ArgsElencoFiloni> decodifica(const LettoreArgomenti&, std::type_identity<ArgsElencoFiloni>);
 [[nodiscard]] Result<ArgsCreaFilone> decodifica(const LettoreArgomenti&, std::type_identity<ArgsCreaFilone>);
 [[nodiscard]] Result<ArgsAssegnaTaskAFilone> decodifica(const LettoreArgomenti&, std::type_identity<ArgsAssegnaTaskAFilone>);
-[[nodiscard]] Result<ArgsElencoGate> decodifica(const LettoreArgomenti&, std::type_identity<ArgsElencoGate>);
 [[nodiscard]] Result<ArgsCreaGate> decodifica(const LettoreArgomenti&, std::type_identity<ArgsCreaGate>);
 
 [[nodiscard]] Result<Json> elenco_filoni(const ArgsElencoFiloni&);

@@ -5,8 +5,6 @@
 
 namespace {
 
-Result<std::string> solo_percorso(const LettoreArgomenti& l) { return l.testo("percorso"); }
-
 // Writes the `anomalie` key: the quick checks in list order.
 void anomalie_in_json(Json& j, const std::vector<AnomaliaDashboard>& anomalie) {
   Json lista = Json::array();
@@ -21,30 +19,6 @@ void anomalie_in_json(Json& j, const std::vector<AnomaliaDashboard>& anomalie) {
 }
 
 }  // namespace
-
-Result<ArgsSnapshotElenco> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsSnapshotElenco>) {
-  auto p = solo_percorso(l);
-  if (!p) return errore(p.error());
-  return ArgsSnapshotElenco{std::move(*p)};
-}
-
-Result<ArgsTaskEvmElenco> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsTaskEvmElenco>) {
-  auto p = solo_percorso(l);
-  if (!p) return errore(p.error());
-  return ArgsTaskEvmElenco{std::move(*p)};
-}
-
-Result<ArgsDashboard> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsDashboard>) {
-  auto p = solo_percorso(l);
-  if (!p) return errore(p.error());
-  return ArgsDashboard{std::move(*p)};
-}
-
-Result<ArgsDatiMonitoraggio> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsDatiMonitoraggio>) {
-  auto p = solo_percorso(l);
-  if (!p) return errore(p.error());
-  return ArgsDatiMonitoraggio{std::move(*p)};
-}
 
 Json snapshot_info_json(const SnapshotInfo& s) {
   Json j = Json::object();

@@ -5,23 +5,10 @@
 #include "evm-db/monitoraggio.h"
 #include "evm-db/snapshot.h"
 
-struct ArgsSnapshotElenco {
-  std::string percorso;
-};
-struct ArgsTaskEvmElenco {
-  std::string percorso;
-};
-struct ArgsDashboard {
-  std::string percorso;
-};
-struct ArgsDatiMonitoraggio {
-  std::string percorso;
-};
-
-[[nodiscard]] Result<ArgsSnapshotElenco> decodifica(const LettoreArgomenti&, std::type_identity<ArgsSnapshotElenco>);
-[[nodiscard]] Result<ArgsTaskEvmElenco> decodifica(const LettoreArgomenti&, std::type_identity<ArgsTaskEvmElenco>);
-[[nodiscard]] Result<ArgsDashboard> decodifica(const LettoreArgomenti&, std::type_identity<ArgsDashboard>);
-[[nodiscard]] Result<ArgsDatiMonitoraggio> decodifica(const LettoreArgomenti&, std::type_identity<ArgsDatiMonitoraggio>);
+using ArgsSnapshotElenco = SoloPercorso;
+using ArgsTaskEvmElenco = SoloPercorso;
+using ArgsDashboard = SoloPercorso;
+using ArgsDatiMonitoraggio = SoloPercorso;
 
 [[nodiscard]] Result<Json> snapshot_elenco(const ArgsSnapshotElenco&);
 [[nodiscard]] Result<Json> task_evm_elenco(const ArgsTaskEvmElenco&);

@@ -19,12 +19,6 @@ Json perimetro_json(const RigaPerimetro& r) {
 
 }  // namespace
 
-Result<ArgsPerimetriElenco> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsPerimetriElenco>) {
-  auto p = l.testo("percorso");
-  if (!p) return errore(p.error());
-  return ArgsPerimetriElenco{std::move(*p)};
-}
-
 Result<ArgsCreaPerimetro> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsCreaPerimetro>) {
   ArgsCreaPerimetro a;
   std::string m;

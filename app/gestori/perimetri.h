@@ -2,9 +2,7 @@
 // Scopes: creation from a WBS code and the list. No role is needed for either.
 #include "app/comandi/dispatcher.h"
 
-struct ArgsPerimetriElenco {
-  std::string percorso;
-};
+using ArgsPerimetriElenco = SoloPercorso;
 struct ArgsCreaPerimetro {
   std::string percorso;
   std::string nome;
@@ -12,7 +10,6 @@ struct ArgsCreaPerimetro {
   std::optional<std::string> proprietario_uid;
 };
 
-[[nodiscard]] Result<ArgsPerimetriElenco> decodifica(const LettoreArgomenti&, std::type_identity<ArgsPerimetriElenco>);
 [[nodiscard]] Result<ArgsCreaPerimetro> decodifica(const LettoreArgomenti&, std::type_identity<ArgsCreaPerimetro>);
 
 // [{id, nome, codiceWbs, task, proprietario}, …]

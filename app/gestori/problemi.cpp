@@ -3,18 +3,6 @@
 #include "app/gestori/valori_json.h"
 #include "evm-db/apertura.h"
 
-Result<ArgsElencoProblemi> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsElencoProblemi>) {
-  auto p = l.testo("percorso");
-  if (!p) return errore(p.error());
-  return ArgsElencoProblemi{std::move(*p)};
-}
-
-Result<ArgsConteggioProblemi> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsConteggioProblemi>) {
-  auto p = l.testo("percorso");
-  if (!p) return errore(p.error());
-  return ArgsConteggioProblemi{std::move(*p)};
-}
-
 Result<ArgsRicalcolaProblemi> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsRicalcolaProblemi>) {
   auto p = l.testo("percorso");
   if (!p) return errore(p.error());

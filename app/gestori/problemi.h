@@ -4,12 +4,8 @@
 #include "app/comandi/record.h"
 #include "evm-db/problemi.h"
 
-struct ArgsElencoProblemi {
-  std::string percorso;
-};
-struct ArgsConteggioProblemi {
-  std::string percorso;
-};
+using ArgsElencoProblemi = SoloPercorso;
+using ArgsConteggioProblemi = SoloPercorso;
 struct ArgsRicalcolaProblemi {
   std::string percorso;
   std::optional<int64_t> snapshot_id;
@@ -33,8 +29,6 @@ struct ArgsMarcaSnapshotFinale {
   std::optional<std::string> motivo_override;
 };
 
-[[nodiscard]] Result<ArgsElencoProblemi> decodifica(const LettoreArgomenti&, std::type_identity<ArgsElencoProblemi>);
-[[nodiscard]] Result<ArgsConteggioProblemi> decodifica(const LettoreArgomenti&, std::type_identity<ArgsConteggioProblemi>);
 [[nodiscard]] Result<ArgsRicalcolaProblemi> decodifica(const LettoreArgomenti&, std::type_identity<ArgsRicalcolaProblemi>);
 [[nodiscard]] Result<ArgsAccettaProblema> decodifica(const LettoreArgomenti&, std::type_identity<ArgsAccettaProblema>);
 [[nodiscard]] Result<ArgsRiapriProblema> decodifica(const LettoreArgomenti&, std::type_identity<ArgsRiapriProblema>);

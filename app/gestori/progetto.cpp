@@ -42,12 +42,6 @@ Result<ArgsNuovoProgetto> decodifica(const LettoreArgomenti& l, std::type_identi
   return ArgsNuovoProgetto{std::move(*p), std::move(*n)};
 }
 
-Result<ArgsApriProgetto> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsApriProgetto>) {
-  auto p = l.testo("percorso");
-  if (!p) return errore(p.error());
-  return ArgsApriProgetto{std::move(*p)};
-}
-
 Json info_progetto_json(std::string_view percorso, const IntestazioneProgetto& h) {
   Json j = Json::object();
   j["percorso"] = std::string(percorso);

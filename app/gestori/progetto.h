@@ -8,12 +8,9 @@ struct ArgsNuovoProgetto {
   std::string percorso;
   std::string nome;
 };
-struct ArgsApriProgetto {
-  std::string percorso;
-};
+using ArgsApriProgetto = SoloPercorso;
 
 [[nodiscard]] Result<ArgsNuovoProgetto> decodifica(const LettoreArgomenti&, std::type_identity<ArgsNuovoProgetto>);
-[[nodiscard]] Result<ArgsApriProgetto> decodifica(const LettoreArgomenti&, std::type_identity<ArgsApriProgetto>);
 
 [[nodiscard]] Result<Json> nuovo_progetto(const ArgsNuovoProgetto&);
 [[nodiscard]] Result<Json> apri_progetto(const ArgsApriProgetto&);

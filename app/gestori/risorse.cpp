@@ -34,13 +34,6 @@ Json riga_assegnazione_json(const RigaAssegnazione& a) {
 
 }  // namespace
 
-Result<ArgsRisorseElenco> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsRisorseElenco>) {
-  ArgsRisorseElenco a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m)) return errore(m);
-  return a;
-}
-
 Result<ArgsCreaRisorsa> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsCreaRisorsa>) {
   ArgsCreaRisorsa a;
   std::string m;
@@ -69,13 +62,6 @@ Result<ArgsImpostaCostoReale> decodifica(const LettoreArgomenti& l, std::type_id
       !prendi(a.costo, l.numero_opz("costo"), m)) {
     return errore(m);
   }
-  return a;
-}
-
-Result<ArgsAssegnazioniElenco> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsAssegnazioniElenco>) {
-  ArgsAssegnazioniElenco a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m)) return errore(m);
   return a;
 }
 

@@ -5,9 +5,7 @@
 
 #include "app/comandi/dispatcher.h"
 
-struct ArgsRisorseElenco {
-  std::string percorso;
-};
+using ArgsRisorseElenco = SoloPercorso;
 struct ArgsCreaRisorsa {
   std::string percorso;
   std::string nome;
@@ -25,9 +23,7 @@ struct ArgsImpostaCostoReale {
   int64_t id = 0;
   std::optional<double> costo;
 };
-struct ArgsAssegnazioniElenco {
-  std::string percorso;
-};
+using ArgsAssegnazioniElenco = SoloPercorso;
 struct ArgsCreaAssegnazione {
   std::string percorso;
   std::string task_uid;
@@ -44,12 +40,9 @@ struct ArgsEliminaAssegnazione {
   int64_t id = 0;
 };
 
-[[nodiscard]] Result<ArgsRisorseElenco> decodifica(const LettoreArgomenti&, std::type_identity<ArgsRisorseElenco>);
 [[nodiscard]] Result<ArgsCreaRisorsa> decodifica(const LettoreArgomenti&, std::type_identity<ArgsCreaRisorsa>);
 [[nodiscard]] Result<ArgsImpostaTariffa> decodifica(const LettoreArgomenti&, std::type_identity<ArgsImpostaTariffa>);
 [[nodiscard]] Result<ArgsImpostaCostoReale> decodifica(const LettoreArgomenti&, std::type_identity<ArgsImpostaCostoReale>);
-[[nodiscard]] Result<ArgsAssegnazioniElenco> decodifica(const LettoreArgomenti&,
-                                                        std::type_identity<ArgsAssegnazioniElenco>);
 [[nodiscard]] Result<ArgsCreaAssegnazione> decodifica(const LettoreArgomenti&, std::type_identity<ArgsCreaAssegnazione>);
 [[nodiscard]] Result<ArgsImpostaUnitaAssegnazione> decodifica(const LettoreArgomenti&,
                                                               std::type_identity<ArgsImpostaUnitaAssegnazione>);

@@ -37,13 +37,6 @@ Result<ArgsCreaTask> decodifica(const LettoreArgomenti& l, std::type_identity<Ar
   return a;
 }
 
-Result<ArgsElencaTask> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsElencaTask>) {
-  ArgsElencaTask a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m)) return errore(m);
-  return a;
-}
-
 Result<ArgsTaskImpostaNome> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsTaskImpostaNome>) {
   ArgsTaskImpostaNome a;
   std::string m;

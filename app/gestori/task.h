@@ -12,9 +12,7 @@ struct ArgsCreaTask {
   std::string percorso;
   NuovoTaskInput input;
 };
-struct ArgsElencaTask {
-  std::string percorso;
-};
+using ArgsElencaTask = SoloPercorso;
 struct ArgsTaskImpostaNome {
   std::string percorso;
   int64_t id = 0;
@@ -62,7 +60,6 @@ struct ArgsTaskElimina {
 };
 
 [[nodiscard]] Result<ArgsCreaTask> decodifica(const LettoreArgomenti&, std::type_identity<ArgsCreaTask>);
-[[nodiscard]] Result<ArgsElencaTask> decodifica(const LettoreArgomenti&, std::type_identity<ArgsElencaTask>);
 [[nodiscard]] Result<ArgsTaskImpostaNome> decodifica(const LettoreArgomenti&, std::type_identity<ArgsTaskImpostaNome>);
 [[nodiscard]] Result<ArgsTaskImpostaWbs> decodifica(const LettoreArgomenti&, std::type_identity<ArgsTaskImpostaWbs>);
 [[nodiscard]] Result<ArgsTaskImpostaMetodoEv> decodifica(const LettoreArgomenti&,

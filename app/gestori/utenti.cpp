@@ -43,12 +43,6 @@ Result<ArgsAccedi> decodifica(const LettoreArgomenti& l, std::type_identity<Args
   return ArgsAccedi{std::move(*p), std::move(*u), std::move(*pw)};
 }
 
-Result<ArgsUtentiElenco> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsUtentiElenco>) {
-  auto p = l.testo("percorso");
-  if (!p) return errore(p.error());
-  return ArgsUtentiElenco{std::move(*p)};
-}
-
 Result<ArgsCreaUtente> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsCreaUtente>) {
   ArgsCreaUtente a;
   std::string m;

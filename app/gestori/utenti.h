@@ -8,9 +8,7 @@ struct ArgsAccedi {
   std::string user_uid;
   std::string password;
 };
-struct ArgsUtentiElenco {
-  std::string percorso;
-};
+using ArgsUtentiElenco = SoloPercorso;
 struct ArgsCreaUtente {
   std::string percorso;
   std::optional<int64_t> attore_id;
@@ -33,7 +31,6 @@ struct ArgsReimpostaPassword {
 };
 
 [[nodiscard]] Result<ArgsAccedi> decodifica(const LettoreArgomenti&, std::type_identity<ArgsAccedi>);
-[[nodiscard]] Result<ArgsUtentiElenco> decodifica(const LettoreArgomenti&, std::type_identity<ArgsUtentiElenco>);
 [[nodiscard]] Result<ArgsCreaUtente> decodifica(const LettoreArgomenti&, std::type_identity<ArgsCreaUtente>);
 [[nodiscard]] Result<ArgsCambiaPassword> decodifica(const LettoreArgomenti&, std::type_identity<ArgsCambiaPassword>);
 [[nodiscard]] Result<ArgsReimpostaPassword> decodifica(const LettoreArgomenti&,

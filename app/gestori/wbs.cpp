@@ -19,13 +19,6 @@ Json riga_wbs_json(const RigaWbs& w) {
 
 }  // namespace
 
-Result<ArgsWbsElenco> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsWbsElenco>) {
-  ArgsWbsElenco a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m)) return errore(m);
-  return a;
-}
-
 Result<ArgsCreaWbs> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsCreaWbs>) {
   ArgsCreaWbs a;
   std::string m;

@@ -4,9 +4,7 @@
 
 #include "app/comandi/dispatcher.h"
 
-struct ArgsWbsElenco {
-  std::string percorso;
-};
+using ArgsWbsElenco = SoloPercorso;
 struct ArgsCreaWbs {
   std::string percorso;
   std::string codice;
@@ -23,7 +21,6 @@ struct ArgsEliminaWbs {
   std::string codice;
 };
 
-[[nodiscard]] Result<ArgsWbsElenco> decodifica(const LettoreArgomenti&, std::type_identity<ArgsWbsElenco>);
 [[nodiscard]] Result<ArgsCreaWbs> decodifica(const LettoreArgomenti&, std::type_identity<ArgsCreaWbs>);
 [[nodiscard]] Result<ArgsModificaWbs> decodifica(const LettoreArgomenti&, std::type_identity<ArgsModificaWbs>);
 [[nodiscard]] Result<ArgsEliminaWbs> decodifica(const LettoreArgomenti&, std::type_identity<ArgsEliminaWbs>);
