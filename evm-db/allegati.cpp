@@ -71,10 +71,7 @@ Result<int64_t> inserisci_allegato(Db& db, int64_t voce_id, std::string_view nom
   st->bind_text(2, nome_file);
   st->bind_opt_text(3, tipo_mime_da_nome(nome_file));
   st->bind_int64(4, static_cast<int64_t>(contenuto.size()));
-  // SQLite binds a blob without a data pointer as NULL, which the column refuses: an empty file is bound through a
-  // pointer that is never read, so it is stored as a zero-length blob.
-  static constexpr std::byte kNessunByte{};
-  st->bind_blob(5, contenuto.empty() ? std::span<const std::byte>(&kNessunByte, 0) : contenuto);
+  st->bind_blob(5, contenuto);
   st->bind_text(6, adesso_iso());
   auto r = st->execute();
   if (!r) return errore(r.error());
