@@ -11,8 +11,8 @@ import {
   type EvmMeasures,
   type EvmResult,
   type Mappa,
+  type SeriesPoint,
   type SeriesTask,
-  type TaskMeasures,
 } from "@orvana/engine";
 
 export interface BudgetWbsMonitoraggio {
@@ -77,21 +77,11 @@ export interface PerimetroElenco {
 }
 
 /** One point of the series as the screens show it: the engine's point with its snapshot's identity. */
-export interface EvmPoint {
+export interface EvmPoint extends Omit<SeriesPoint, "date"> {
   snapshotId: number | null;
   data: string;
   sorgente: string;
   etichetta: string | null;
-  pv: number;
-  ev: number;
-  ac: number;
-  evm: EvmResult;
-  perWbs: Mappa<EvmResult>;
-  perWbsMisure: Mappa<EvmMeasures>;
-  perTask: Mappa<EvmResult>;
-  perTaskMisure: Mappa<TaskMeasures>;
-  perFilone: Mappa<EvmResult>;
-  perFiloneMisure: Mappa<EvmMeasures>;
 }
 
 export interface MonitoringView {
