@@ -292,7 +292,12 @@ describe("progress and analysis screens", () => {
     );
     await aggiorna();
     await d.wait(until.elementLocated(By.xpath(`//h2[normalize-space()="Reserves"]`)), 10000);
-    const r = await riquadri('[data-schermata="dashboard"]');
+    // The reserve and workbook sections load on their own: read the tiles once all of them are drawn.
+    let r = {};
+    await d.wait(async () => {
+      r = await riquadri('[data-schermata="dashboard"]');
+      return ["Time buffer", "Contingency", "BAC (BAC without contingency)", "Approved budget"].every((k) => k in r);
+    }, 10000, "the reserve and workbook tiles");
     assert.equal(r["Time buffer"], "15 days");
     assert.equal(r.Contingency, "5%");
 
@@ -467,7 +472,12 @@ describe("progress and analysis screens", () => {
     await clicca(`${riga(uid.impianti)}//button[normalize-space()="Submit for approval"]`);
     await d.wait(until.elementLocated(By.xpath(`//*[normalize-space()="Progress recorded, the attachment was not added"]`)), 5000);
     await d.wait(async () => !(await d.findElement(By.xpath(`${riga(uid.impianti)}//button[normalize-space()="Submit for approval"]`)).isEnabled()), 5000);
-    assert.equal((await d.findElements(By.xpath(`${riga(uid.impianti)}//*[normalize-space()="sparito.pdf"]`))).length, 0);
+    // The row's edits, the attachment among them, are cleared once the list has reloaded.
+    await d.wait(
+      async () => (await d.findElements(By.xpath(`${riga(uid.impianti)}//*[normalize-space()="sparito.pdf"]`))).length === 0,
+      5000,
+      "the attachment cleared from the row",
+    );
 
     await apri("Approvals");
     await attendiSchermata("approvazioni");
