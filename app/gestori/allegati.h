@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "app/comandi/dispatcher.h"
-#include "evm-db/allegati.h"
+#include "evm-db/evm/allegati.h"
 
 struct ArgsAllegatiElenco {
   std::string percorso;

@@ -1,8 +1,8 @@
 #pragma once
 // Progress entries (grid, proposal, approval queue, decisions) and the progress history.
 #include "app/comandi/dispatcher.h"
-#include "evm-db/avanzamento.h"
-#include "evm-db/storico.h"
+#include "evm-db/evm/avanzamento.h"
+#include "evm-db/evm/storico.h"
 
 using ArgsAvanzamentoElenco = SoloPercorso;
 struct ArgsRegistraAvanzamento {

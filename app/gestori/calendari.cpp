@@ -1,7 +1,7 @@
 #include "app/gestori/calendari.h"
 
 #include "app/gestori/comune.h"
-#include "evm-db/calendari.h"
+#include "evm-db/pianificazione/calendari.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Workstreams and the gates between them.
 #include "app/comandi/dispatcher.h"
-#include "evm-db/filoni.h"
+#include "evm-db/evm/filoni.h"
 
 using ArgsElencoFiloni = SoloPercorso;
 struct ArgsCreaFilone {

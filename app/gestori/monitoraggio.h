@@ -1,9 +1,9 @@
 #pragma once
 // The read-only EVM views: status snapshots, the task EVM list, the dashboard figures and the monitoring data.
 #include "app/comandi/dispatcher.h"
-#include "evm-db/dashboard.h"
-#include "evm-db/monitoraggio.h"
-#include "evm-db/snapshot.h"
+#include "evm-db/evm/dashboard.h"
+#include "evm-db/evm/monitoraggio.h"
+#include "evm-db/evm/snapshot.h"
 
 using ArgsSnapshotElenco = SoloPercorso;
 using ArgsTaskEvmElenco = SoloPercorso;

@@ -1,7 +1,7 @@
 #include "app/gestori/perimetri.h"
 
 #include "evm-db/apertura.h"
-#include "evm-db/perimetri.h"
+#include "evm-db/auth/perimetri.h"
 
 namespace {
 

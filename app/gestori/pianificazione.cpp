@@ -2,9 +2,9 @@
 
 #include "app/gestori/comune.h"
 #include "app/gestori/valori_json.h"
-#include "evm-db/gantt.h"
-#include "evm-db/predecessori.h"
-#include "evm-db/rinumera.h"
+#include "evm-db/pianificazione/gantt.h"
+#include "evm-db/pianificazione/predecessori.h"
+#include "evm-db/pianificazione/rinumera.h"
 
 namespace {
 

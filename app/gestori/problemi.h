@@ -2,7 +2,7 @@
 // The data-quality register and the final-snapshot gate.
 #include "app/comandi/dispatcher.h"
 #include "app/comandi/record.h"
-#include "evm-db/problemi.h"
+#include "evm-db/evm/problemi.h"
 
 using ArgsElencoProblemi = SoloPercorso;
 using ArgsConteggioProblemi = SoloPercorso;

@@ -2,7 +2,7 @@
 
 #include "app/gestori/comune.h"
 #include "app/gestori/valori_json.h"
-#include "evm-db/risorse.h"
+#include "evm-db/pianificazione/risorse.h"
 
 namespace {
 

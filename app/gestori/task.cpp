@@ -2,7 +2,7 @@
 
 #include "app/gestori/comune.h"
 #include "app/gestori/valori_json.h"
-#include "evm-db/task_modifica.h"
+#include "evm-db/pianificazione/task_modifica.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "app/comandi/dispatcher.h"
 #include "app/comandi/record.h"
-#include "evm-db/task.h"
+#include "evm-db/pianificazione/task.h"
 
 struct ArgsCreaTask {
   std::string percorso;

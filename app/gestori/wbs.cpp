@@ -2,7 +2,7 @@
 
 #include "app/gestori/comune.h"
 #include "app/gestori/valori_json.h"
-#include "evm-db/wbs.h"
+#include "evm-db/pianificazione/wbs.h"
 
 namespace {
 

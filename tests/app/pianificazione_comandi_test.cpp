@@ -1,5 +1,5 @@
 // Predecessor links, renumbering and the Gantt rows, through the dispatcher.
-#include "evm-db/predecessori.h"
+#include "evm-db/pianificazione/predecessori.h"
 #include "tests/app/aiuto_piano.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The working-day calendar: the weekday rule, the five day operations and their edges.
-#include "evm-db/calendario.h"
+#include "evm-db/pianificazione/calendario.h"
 
 #include <gtest/gtest.h>
 

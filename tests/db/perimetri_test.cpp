@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "evm-db/perimetri.h"
+#include "evm-db/auth/perimetri.h"
 #include "tests/db/modello_db.h"
 
 namespace {

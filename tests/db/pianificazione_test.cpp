@@ -1,6 +1,6 @@
 // Date propagation and the summary roll-up on plans held in memory (Monday to Friday unless a case says otherwise;
 // March 2025 starts on a Saturday, so the 3rd is a Monday and the 7th a Friday).
-#include "evm-db/pianificazione.h"
+#include "evm-db/pianificazione/pianificazione.h"
 
 #include <gtest/gtest.h>
 

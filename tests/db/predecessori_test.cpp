@@ -1,5 +1,5 @@
 // The predecessor text: reading it item by item with every message, and writing it back.
-#include "evm-db/predecessori.h"
+#include "evm-db/pianificazione/predecessori.h"
 
 #include <gtest/gtest.h>
 

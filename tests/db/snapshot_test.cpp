@@ -3,7 +3,7 @@
 
 #include "evm-db/apertura.h"
 #include "evm-db/progetto.h"
-#include "evm-db/snapshot.h"
+#include "evm-db/evm/snapshot.h"
 #include "tests/db/aiuto_db.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "evm-db/snapshot.h"
+#include "evm-db/evm/snapshot.h"
 
 #include "evm-db/colonne.h"
 #include "evm-db/righe.h"

@@ -1,10 +1,10 @@
-#include "evm-db/gantt.h"
+#include "evm-db/pianificazione/gantt.h"
 
 #include <utility>
 
 #include "evm-db/colonne.h"
-#include "evm-db/predecessori.h"
-#include "evm-db/snapshot.h"
+#include "evm-db/pianificazione/predecessori.h"
+#include "evm-db/evm/snapshot.h"
 #include "evm-db/sqlite.h"
 
 namespace {

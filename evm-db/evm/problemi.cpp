@@ -1,4 +1,4 @@
-#include "evm-db/problemi.h"
+#include "evm-db/evm/problemi.h"
 
 #include <algorithm>
 #include <array>

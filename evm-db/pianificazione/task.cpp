@@ -1,8 +1,8 @@
-#include "evm-db/task.h"
+#include "evm-db/pianificazione/task.h"
 
 #include <cmath>
 
-#include "evm-db/calendario.h"
+#include "evm-db/pianificazione/calendario.h"
 #include "evm-db/colonne.h"
 #include "evm-db/data_ora.h"
 #include "evm-db/identita.h"
@@ -10,7 +10,7 @@
 #include "evm-db/sqlite.h"
 #include "evm-db/sync/commit_log.h"
 #include "evm-db/testo.h"
-#include "evm-db/wbs.h"
+#include "evm-db/pianificazione/wbs.h"
 
 namespace {
 

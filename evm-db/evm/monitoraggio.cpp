@@ -1,12 +1,12 @@
-#include "evm-db/monitoraggio.h"
+#include "evm-db/evm/monitoraggio.h"
 
 #include <unordered_map>
 
 #include "evm-db/colonne.h"
-#include "evm-db/predecessori.h"
+#include "evm-db/pianificazione/predecessori.h"
 #include "evm-db/righe.h"
 #include "evm-db/sqlite.h"
-#include "evm-db/task.h"
+#include "evm-db/pianificazione/task.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "evm-db/risultato.h"
-#include "evm-db/task.h"
+#include "evm-db/pianificazione/task.h"
 
 class Db;
 

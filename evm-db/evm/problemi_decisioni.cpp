@@ -2,7 +2,7 @@
 #include "evm-db/auth/ruoli.h"
 #include "evm-db/colonne.h"
 #include "evm-db/data_ora.h"
-#include "evm-db/problemi.h"
+#include "evm-db/evm/problemi.h"
 #include "evm-db/sqlite.h"
 #include "evm-db/testo.h"
 

@@ -1,11 +1,11 @@
-#include "evm-db/storico.h"
+#include "evm-db/evm/storico.h"
 
 #include <unordered_map>
 
 #include "evm-db/colonne.h"
 #include "evm-db/righe.h"
 #include "evm-db/sqlite.h"
-#include "evm-db/task.h"
+#include "evm-db/pianificazione/task.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "evm-db/calendario.h"
+#include "evm-db/pianificazione/calendario.h"
 #include "evm-db/risultato.h"
 
 class Db;

@@ -1,4 +1,4 @@
-#include "evm-db/avanzamento.h"
+#include "evm-db/evm/avanzamento.h"
 
 #include <cmath>
 
@@ -6,10 +6,10 @@
 #include "evm-db/data_ora.h"
 #include "evm-db/identita.h"
 #include "evm-db/righe.h"
-#include "evm-db/snapshot.h"
+#include "evm-db/evm/snapshot.h"
 #include "evm-db/sqlite.h"
 #include "evm-db/sync/commit_log.h"
-#include "evm-db/task.h"
+#include "evm-db/pianificazione/task.h"
 #include "evm-db/testo.h"
 
 namespace {

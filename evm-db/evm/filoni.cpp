@@ -1,4 +1,4 @@
-#include "evm-db/filoni.h"
+#include "evm-db/evm/filoni.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "evm-db/allegati.h"
+#include "evm-db/evm/allegati.h"
 
 #include <array>
 #include <utility>

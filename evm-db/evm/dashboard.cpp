@@ -1,9 +1,9 @@
-#include "evm-db/dashboard.h"
+#include "evm-db/evm/dashboard.h"
 
 #include "evm-db/colonne.h"
-#include "evm-db/snapshot.h"
+#include "evm-db/evm/snapshot.h"
 #include "evm-db/sqlite.h"
-#include "evm-db/task.h"
+#include "evm-db/pianificazione/task.h"
 
 namespace {
 

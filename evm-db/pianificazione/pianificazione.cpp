@@ -1,4 +1,4 @@
-#include "evm-db/pianificazione.h"
+#include "evm-db/pianificazione/pianificazione.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -6,7 +6,7 @@
 #include "evm-db/colonne.h"
 #include "evm-db/data_ora.h"
 #include "evm-db/sqlite.h"
-#include "evm-db/task.h"
+#include "evm-db/pianificazione/task.h"
 
 namespace {
 

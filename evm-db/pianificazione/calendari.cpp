@@ -1,12 +1,12 @@
-#include "evm-db/calendari.h"
+#include "evm-db/pianificazione/calendari.h"
 
 #include <algorithm>
 
-#include "evm-db/calendario.h"
+#include "evm-db/pianificazione/calendario.h"
 #include "evm-db/colonne.h"
 #include "evm-db/data_ora.h"
 #include "evm-db/sqlite.h"
-#include "evm-db/task.h"
+#include "evm-db/pianificazione/task.h"
 #include "evm-db/testo.h"
 
 Result<RigaCalendario> leggi_riga_calendario(const Statement& st) {

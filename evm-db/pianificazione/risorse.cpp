@@ -1,4 +1,4 @@
-#include "evm-db/risorse.h"
+#include "evm-db/pianificazione/risorse.h"
 
 #include <cmath>
 

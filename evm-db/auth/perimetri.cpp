@@ -1,4 +1,4 @@
-#include "evm-db/perimetri.h"
+#include "evm-db/auth/perimetri.h"
 
 #include "evm-db/data_ora.h"
 #include "evm-db/identita.h"

@@ -1,4 +1,4 @@
-#include "evm-db/calendario.h"
+#include "evm-db/pianificazione/calendario.h"
 
 #include <algorithm>
 #include <bit>

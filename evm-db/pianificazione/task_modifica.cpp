@@ -1,16 +1,16 @@
-#include "evm-db/task_modifica.h"
+#include "evm-db/pianificazione/task_modifica.h"
 
 #include <cmath>
 #include <unordered_set>
 
-#include "evm-db/calendario.h"
+#include "evm-db/pianificazione/calendario.h"
 #include "evm-db/colonne.h"
 #include "evm-db/data_ora.h"
-#include "evm-db/pianificazione.h"
+#include "evm-db/pianificazione/pianificazione.h"
 #include "evm-db/sqlite.h"
-#include "evm-db/task.h"
+#include "evm-db/pianificazione/task.h"
 #include "evm-db/testo.h"
-#include "evm-db/wbs.h"
+#include "evm-db/pianificazione/wbs.h"
 
 namespace {
 

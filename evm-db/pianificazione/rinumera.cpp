@@ -1,4 +1,4 @@
-#include "evm-db/rinumera.h"
+#include "evm-db/pianificazione/rinumera.h"
 
 #include <string>
 #include <unordered_map>
@@ -7,7 +7,7 @@
 
 #include "evm-db/colonne.h"
 #include "evm-db/sqlite.h"
-#include "evm-db/task.h"
+#include "evm-db/pianificazione/task.h"
 
 Result<int64_t> rinumera_task(Db& db, Transaction&, int64_t progetto_id, const std::vector<int64_t>& ordine) {
   std::unordered_map<int64_t, std::string> uid;

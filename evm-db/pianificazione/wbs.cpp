@@ -1,4 +1,4 @@
-#include "evm-db/wbs.h"
+#include "evm-db/pianificazione/wbs.h"
 
 #include <unordered_set>
 

@@ -1,4 +1,4 @@
-#include "evm-db/predecessori.h"
+#include "evm-db/pianificazione/predecessori.h"
 
 #include <algorithm>
 #include <charconv>
@@ -8,7 +8,7 @@
 
 #include "evm-db/colonne.h"
 #include "evm-db/data_ora.h"
-#include "evm-db/pianificazione.h"
+#include "evm-db/pianificazione/pianificazione.h"
 #include "evm-db/righe.h"
 #include "evm-db/sqlite.h"
 #include "evm-db/testo.h"
