@@ -12,6 +12,8 @@
 #include "app/gestori/pianificazione.h"
 #include "app/gestori/problemi.h"
 #include "app/gestori/progetto.h"
+#include "app/gestori/registri_daily.h"
+#include "app/gestori/registri_voci.h"
 #include "app/gestori/risorse.h"
 #include "app/gestori/task.h"
 #include "app/gestori/utenti.h"
@@ -44,6 +46,16 @@ constexpr std::array kComandi{
     Comando{"crea_task", gestore<ArgsCreaTask, crea_task>},
     Comando{"crea_utente", gestore<ArgsCreaUtente, crea_utente>},
     Comando{"crea_wbs", gestore<ArgsCreaWbs, crea_wbs>},
+    Comando{"daily_report_aggancia_avanzamenti", gestore<ArgsDailyReportAgganciaAvanzamenti, daily_report_aggancia_avanzamenti>},
+    Comando{"daily_report_crea_campo", gestore<ArgsDailyReportCreaCampo, daily_report_crea_campo>},
+    Comando{"daily_report_crea_giorno", gestore<ArgsDailyReportCreaGiorno, daily_report_crea_giorno>},
+    Comando{"daily_report_dati_giorno", gestore<ArgsDailyReportDatiGiorno, daily_report_dati_giorno>},
+    Comando{"daily_report_elenco_campi", gestore<ArgsDailyReportElencoCampi, daily_report_elenco_campi>},
+    Comando{"daily_report_elenco_giorni", gestore<ArgsDailyReportElencoGiorni, daily_report_elenco_giorni>},
+    Comando{"daily_report_elimina_giorno", gestore<ArgsDailyReportEliminaGiorno, daily_report_elimina_giorno>},
+    Comando{"daily_report_imposta_attivo_campo", gestore<ArgsDailyReportImpostaAttivoCampo, daily_report_imposta_attivo_campo>},
+    Comando{"daily_report_imposta_valore_campo", gestore<ArgsDailyReportImpostaValoreCampo, daily_report_imposta_valore_campo>},
+    Comando{"daily_report_modifica_nota", gestore<ArgsDailyReportModificaNota, daily_report_modifica_nota>},
     Comando{"dashboard", gestore<ArgsDashboard, dashboard>},
     Comando{"dati_monitoraggio", gestore<ArgsDatiMonitoraggio, dati_monitoraggio>},
     Comando{"elenca_task", gestore<ArgsElencaTask, elenca_task>},
@@ -61,7 +73,23 @@ constexpr std::array kComandi{
     Comando{"marca_snapshot_finale", gestore<ArgsMarcaSnapshotFinale, marca_snapshot_finale>},
     Comando{"modifica_wbs", gestore<ArgsModificaWbs, modifica_wbs>},
     Comando{"nuovo_progetto", gestore<ArgsNuovoProgetto, nuovo_progetto>},
+    Comando{"open_point_avvia", gestore<ArgsVoceRegistro, open_point_avvia>},
+    Comando{"open_point_chiudi", gestore<ArgsVoceRegistro, open_point_chiudi>},
+    Comando{"open_point_crea", gestore<ArgsOpenPointCrea, open_point_crea>},
+    Comando{"open_point_elenco", gestore<ArgsOpenPointElenco, open_point_elenco>},
+    Comando{"open_point_elimina", gestore<ArgsVoceRegistro, open_point_elimina>},
+    Comando{"open_point_modifica", gestore<ArgsOpenPointModifica, open_point_modifica>},
+    Comando{"open_point_riapri", gestore<ArgsVoceRegistro, open_point_riapri>},
+    Comando{"open_point_verifica", gestore<ArgsVerificaVoceRegistro, open_point_verifica>},
     Comando{"perimetri_elenco", gestore<ArgsPerimetriElenco, perimetri_elenco>},
+    Comando{"punch_list_avvia", gestore<ArgsVoceRegistro, punch_list_avvia>},
+    Comando{"punch_list_chiudi", gestore<ArgsVoceRegistro, punch_list_chiudi>},
+    Comando{"punch_list_crea", gestore<ArgsPunchListCrea, punch_list_crea>},
+    Comando{"punch_list_elenco", gestore<ArgsPunchListElenco, punch_list_elenco>},
+    Comando{"punch_list_elimina", gestore<ArgsVoceRegistro, punch_list_elimina>},
+    Comando{"punch_list_modifica", gestore<ArgsPunchListModifica, punch_list_modifica>},
+    Comando{"punch_list_riapri", gestore<ArgsVoceRegistro, punch_list_riapri>},
+    Comando{"punch_list_verifica", gestore<ArgsVerificaVoceRegistro, punch_list_verifica>},
     Comando{"registra_avanzamento", gestore<ArgsRegistraAvanzamento, registra_avanzamento>},
     Comando{"reimposta_password", gestore<ArgsReimpostaPassword, reimposta_password>},
     Comando{"respingi_voce", gestore<ArgsRespingiVoce, respingi_voce>},
