@@ -1,0 +1,97 @@
+// Register rows shared by the unit tests and their expected CSV files: realistic items plus the awkward ones (a
+// quote, a line break, text a spreadsheet would run as a formula, empty fields, a state the labels do not know).
+import type { RigaOpenPoint, RigaPunchItem } from "./tipi";
+
+const comune = {
+  taskNome: null,
+  ownerUid: null,
+  closedAt: null,
+  verifiedByNome: null,
+  verifiedAt: null,
+};
+
+export const PUNCH_PROVA: RigaPunchItem[] = [
+  {
+    ...comune,
+    id: 6,
+    taskUid: "120",
+    taskNome: "Facciata nord",
+    description: 'Sigillante "neutro" mancante sul giunto 3',
+    category: "Finiture",
+    severity: "critical",
+    ownerUid: "sara",
+    ownerNome: "Sara Bianchi",
+    dueDate: "2025-04-05",
+    state: "open",
+    createdByNome: "Pino Verdi",
+    createdAt: "2025-03-10T09:12:00Z",
+  },
+  {
+    ...comune,
+    id: 5,
+    taskUid: null,
+    description: "=HYPERLINK(\"http://x\";\"click\")",
+    category: "+cmd",
+    severity: "major",
+    ownerNome: "-Ufficio tecnico",
+    dueDate: null,
+    state: "in_progress",
+    createdByNome: "@admin",
+    createdAt: "2025-03-09T16:40:00Z",
+  },
+  {
+    ...comune,
+    id: 4,
+    taskUid: "88",
+    description: "Ripresa intonaco\nvano scala B",
+    category: null,
+    severity: "minor",
+    ownerNome: null,
+    dueDate: "2025-03-20",
+    state: "closed",
+    createdByNome: null,
+    createdAt: "2025-03-08T08:00:00Z",
+    closedAt: "2025-03-09T10:00:00Z",
+  },
+  {
+    ...comune,
+    id: 3,
+    taskUid: "88",
+    description: "Battiscopa scheggiato",
+    category: "Finiture",
+    severity: "cosmetic",
+    ownerNome: "Sara Bianchi",
+    dueDate: "2025-03-15",
+    state: "verified",
+    createdByNome: "Pino Verdi",
+    createdAt: "2025-03-07T08:00:00Z",
+  },
+];
+
+export const OPEN_POINT_PROVA: RigaOpenPoint[] = [
+  {
+    ...comune,
+    id: 2,
+    taskUid: "300",
+    taskNome: "Collaudo impianti",
+    description: "Certificato di conformità impianto elettrico",
+    priority: "high",
+    ownerNome: "Carlo Neri",
+    dueDate: "2025-05-30",
+    state: "open",
+    createdByNome: "Carlo Neri",
+    createdAt: "2025-03-10T09:00:00Z",
+  },
+  {
+    ...comune,
+    id: 1,
+    taskUid: null,
+    description: '-2 chiavi "master" da consegnare',
+    priority: "medium",
+    ownerNome: null,
+    dueDate: null,
+    state: "archiviato",
+    createdByNome: "=1+1",
+    createdAt: "2025-03-01T09:00:00Z",
+  },
+];
