@@ -64,7 +64,7 @@ function CampoGiorno({
             aria-invalid={numeroErrato || undefined}
             value={testo}
             onChange={(e) => onTesto(e.target.value)}
-            className={unisciClassi(stileCampo, "w-48", numeroErrato && "border-destructive focus-visible:ring-destructive")}
+            className={unisciClassi(stileCampo, campo.tipo === "number" ? "w-36" : "min-w-0 flex-1", numeroErrato && "border-destructive focus-visible:ring-destructive")}
           />
         )}
         {salva}
