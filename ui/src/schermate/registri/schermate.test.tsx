@@ -14,6 +14,10 @@ vi.mock("@/ponte/shell", async (originale) => ({
 }));
 const { SchermataPunchList, SchermataOpenPoint, SchermataDailyReport } = await import("./index");
 
+// The first render of a screen pulls in the markdown editor and Radix; on a busy machine that alone can pass the
+// default 5 s.
+vi.setConfig({ testTimeout: 20000 });
+
 type Risposte = Record<string, (args: Record<string, unknown>) => unknown>;
 const chiamate: { nome: string; args: Record<string, unknown> }[] = [];
 
@@ -242,5 +246,27 @@ describe("Daily report screen", () => {
     fireEvent.click(screen.getByRole("button", { name: /Attach unlinked progress/ }));
     await act(async () => {});
     expect(notifiche().map((x) => x[0])).toEqual(["Attached 3 progress entries", "No unlinked progress entry found for this date"]);
+  });
+
+  test("a field reactivated while the day is open shows its stored value, so Save does not clear it", async () => {
+    let attivo = false;
+    await apriGiorno({
+      daily_report_elenco_campi: () => CAMPI.map((c) => (c.id === 3 ? { ...c, attivo } : c)),
+      daily_report_dati_giorno: () => {
+        const d = dati({ 1: "12" });
+        if (attivo) d.campi.push({ campoId: 3, nome: "Vecchio", tipo: "text", valore: "gru 50 t" });
+        return d;
+      },
+      daily_report_imposta_attivo_campo: (a) => {
+        attivo = a.attivo as boolean;
+        return null;
+      },
+    });
+    fireEvent.change(screen.getByLabelText("Addetti"), { target: { value: "13" } });
+    fireEvent.click(within(document.querySelector('tr[data-campo-def="Vecchio"]') as HTMLElement).getByRole("checkbox"));
+    await act(async () => {});
+    expect((screen.getByLabelText("Vecchio") as HTMLInputElement).value).toBe("gru 50 t");
+    // What was being typed elsewhere stays.
+    expect((screen.getByLabelText("Addetti") as HTMLInputElement).value).toBe("13");
   });
 });
