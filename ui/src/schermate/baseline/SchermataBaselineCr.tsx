@@ -53,7 +53,7 @@ export function SchermataBaselineCr() {
     ricarica,
   };
   return (
-    <Tabs.Root defaultValue="baseline" className="flex min-h-full flex-col bg-card">
+    <Tabs.Root defaultValue="baseline" className="flex min-h-full flex-col bg-card" data-schermata="baseline-cr">
       <Tabs.List aria-label="Baseline and change requests" className="flex border-b border-border-strong bg-zona-contesto px-2">
         {SCHEDE.map((s) => (
           <Tabs.Trigger key={s.valore} value={s.valore} className={stileScheda}>

@@ -246,7 +246,7 @@ export function SchermataBufferRiserve() {
   };
 
   return (
-    <div className="min-h-full bg-card">
+    <div className="min-h-full bg-card" data-schermata="buffer-riserve">
       <Sezione titolo="Parameters">
         <div className="flex flex-wrap gap-x-6 gap-y-1 text-sm">
           <Parametro etichetta="Contingency: ">{dati.contingencyPct} %</Parametro>

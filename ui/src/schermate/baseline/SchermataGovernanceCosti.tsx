@@ -75,7 +75,7 @@ export function SchermataGovernanceCosti() {
   const contingency = (g.budgetTotale * g.contingencyPct) / 100;
   const gestione = (g.budgetTotale * g.riservaGestionePct) / 100;
   return (
-    <div className="min-h-full bg-card">
+    <div className="min-h-full bg-card" data-schermata="governance-costi">
       <Sezione titolo="Budget and reserves">
         <GrigliaRiquadri>
           <Riquadro etichetta="WBS budget" valore={formatoEuro(g.budgetTotale)} nota={`${g.wbsConBudget} nodes with budget`} />
