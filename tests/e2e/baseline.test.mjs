@@ -310,9 +310,12 @@ describe("baselines, change requests, reserves and cost governance", () => {
     await clicca(`${sezione("Time buffer")}//button[normalize-space()="Record consumption"]`);
     await attendiNotifica("Consumption recorded");
     assert.equal(await riquadro("buffer-riserve", "Residual (days)"), "12,50");
+    await d.executeScript(`document.querySelector('[data-schermata="buffer-riserve"] h2').scrollIntoView({ block: "start" })`);
     await fotografa("riserve-buffer");
     await d.executeScript(`[...document.querySelectorAll("h2")].find((h) => h.textContent === "Management reserve").scrollIntoView({ block: "start" })`);
     await fotografa("riserve-buffer-gestione");
+    await d.executeScript(`[...document.querySelectorAll("h2")].find((h) => h.textContent === "Time buffer").scrollIntoView({ block: "start" })`);
+    await fotografa("riserve-buffer-tempo");
   });
 
   test("a contingency use recorded on cost governance shows on the reserves screen; buffer days stay days", async () => {
