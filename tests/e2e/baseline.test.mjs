@@ -178,7 +178,16 @@ describe("baselines, change requests, reserves and cost governance", () => {
       await imposta(xp, budget);
       await clicca(`${xp}/following-sibling::button[normalize-space()="Save"]`);
       await attendiNotifica(`Budget for ${codice} saved`);
-      await d.wait(async () => (await (await x(xp)).getAttribute("value")) === budget, 5000);
+      // The editor is remounted with the stored budget after the reload: read the field afresh each time.
+      await d.wait(
+        async () =>
+          (await d.executeScript(
+            `const el = document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue;
+             return el ? el.value : null;`,
+            xp,
+          )) === budget,
+        5000,
+      );
     }
     assert.equal(sql("SELECT SUM(bac) FROM wbs"), "222000.0");
     // The context bar lists the baselines, and the analysis screens read the reserves: none of their loads fails.
@@ -267,6 +276,12 @@ describe("baselines, change requests, reserves and cost governance", () => {
     await clicca(`${radice}//button[@aria-label="Included: 3"]`);
     await x(`${radice}//button[@aria-label="Excluded: 3"]`);
     assert.equal(sql("SELECT included FROM baseline_scope WHERE baseline_id = 3"), "0");
+    // The note is edited in place (node 3 is the fifth node created); the exclusion stays.
+    const cella = `${radice}//*[@data-griglia="baseline-scope"]//*[@data-cella="5:nota"]`;
+    await d.actions().doubleClick(await x(`${cella}//div[@tabindex="-1"]`)).perform();
+    await (await x(`${cella}//input`)).sendKeys("Collaudi rinviati al secondo lotto", Key.ENTER);
+    await d.wait(() => sql("SELECT included || '|' || note FROM baseline_scope WHERE baseline_id = 3") === "0|Collaudi rinviati al secondo lotto", 5000);
+    await x(`${cella}[normalize-space()="Collaudi rinviati al secondo lotto"]`);
     await fotografa("baseline-scope");
   });
 
