@@ -9,6 +9,8 @@ vi.mock("@/ponte/shell", async (originale) => ({
   ...(await originale<typeof import("@/ponte/shell")>()),
   comandoGrezzo,
 }));
+// Each test mounts a whole screen with its grids; on a busy machine the first one can pass the default 5 s.
+vi.setConfig({ testTimeout: 20000 });
 const { SchermataBufferRiserve } = await import("./SchermataBufferRiserve");
 const { SchermataBaselineCr, TESTO_SOLA_LETTURA } = await import("./SchermataBaselineCr");
 
