@@ -4,6 +4,7 @@
 
 #include "app/gestori/allegati.h"
 #include "app/gestori/avanzamento.h"
+#include "app/gestori/baseline.h"
 #include "app/gestori/calendari.h"
 #include "app/gestori/file.h"
 #include "app/gestori/filoni.h"
@@ -14,6 +15,7 @@
 #include "app/gestori/progetto.h"
 #include "app/gestori/registri_daily.h"
 #include "app/gestori/registri_voci.h"
+#include "app/gestori/riserve.h"
 #include "app/gestori/risorse.h"
 #include "app/gestori/task.h"
 #include "app/gestori/utenti.h"
@@ -24,24 +26,34 @@ namespace {
 constexpr std::array kComandi{
     Comando{"accedi", gestore<ArgsAccedi, accedi>},
     Comando{"accetta_problema", gestore<ArgsAccettaProblema, accetta_problema>},
+    Comando{"aggiorna_parametri", gestore<ArgsAggiornaParametri, aggiorna_parametri>},
     Comando{"allegati_elenco", gestore<ArgsAllegatiElenco, allegati_elenco>},
     Comando{"allegato_aggiungi", gestore<ArgsAllegatoAggiungi, allegato_aggiungi>},
     Comando{"allegato_rimuovi", gestore<ArgsAllegatoRimuovi, allegato_rimuovi>},
     Comando{"allegato_salva", gestore<ArgsAllegatoSalva, allegato_salva>},
+    Comando{"approva_change_request", gestore<ArgsApprovaChangeRequest, approva_change_request>},
+    Comando{"approva_consumo_riserva", gestore<ArgsApprovaConsumoRiserva, approva_consumo_riserva>},
     Comando{"approva_voce", gestore<ArgsApprovaVoce, approva_voce>},
     Comando{"approvazioni_elenco", gestore<ArgsApprovazioniElenco, approvazioni_elenco>},
     Comando{"apri_progetto", gestore<ArgsApriProgetto, apri_progetto>},
+    Comando{"archivia_baseline", gestore<ArgsArchiviaBaseline, archivia_baseline>},
     Comando{"assegna_task_a_filone", gestore<ArgsAssegnaTaskAFilone, assegna_task_a_filone>},
     Comando{"assegnazioni_elenco", gestore<ArgsAssegnazioniElenco, assegnazioni_elenco>},
     Comando{"avanzamento_elenco", gestore<ArgsAvanzamentoElenco, avanzamento_elenco>},
+    Comando{"baseline_elenco", gestore<ArgsBaselineElenco, baseline_elenco>},
+    Comando{"baseline_scope_elenco", gestore<ArgsBaselineScopeElenco, baseline_scope_elenco>},
+    Comando{"blocca_baseline_budget", gestore<ArgsBloccaBaselineBudget, blocca_baseline_budget>},
     Comando{"calendari_elenco", gestore<ArgsCalendariElenco, calendari_elenco>},
     Comando{"cambia_password", gestore<ArgsCambiaPassword, cambia_password>},
+    Comando{"confronta_baseline", gestore<ArgsConfrontaBaseline, confronta_baseline>},
     Comando{"conteggio_problemi", gestore<ArgsConteggioProblemi, conteggio_problemi>},
     Comando{"crea_assegnazione", gestore<ArgsCreaAssegnazione, crea_assegnazione>},
     Comando{"crea_calendario", gestore<ArgsCreaCalendario, crea_calendario>},
+    Comando{"crea_change_request", gestore<ArgsCreaChangeRequest, crea_change_request>},
     Comando{"crea_filone", gestore<ArgsCreaFilone, crea_filone>},
     Comando{"crea_gate", gestore<ArgsCreaGate, crea_gate>},
     Comando{"crea_perimetro", gestore<ArgsCreaPerimetro, crea_perimetro>},
+    Comando{"crea_rischio", gestore<ArgsCreaRischio, crea_rischio>},
     Comando{"crea_risorsa", gestore<ArgsCreaRisorsa, crea_risorsa>},
     Comando{"crea_task", gestore<ArgsCreaTask, crea_task>},
     Comando{"crea_utente", gestore<ArgsCreaUtente, crea_utente>},
@@ -65,6 +77,9 @@ constexpr std::array kComandi{
     Comando{"elimina_assegnazione", gestore<ArgsEliminaAssegnazione, elimina_assegnazione>},
     Comando{"elimina_wbs", gestore<ArgsEliminaWbs, elimina_wbs>},
     Comando{"gantt_elenco", gestore<ArgsGanttElenco, gantt_elenco>},
+    Comando{"governance", gestore<ArgsGovernance, governance>},
+    Comando{"imposta_baseline_scope", gestore<ArgsImpostaBaselineScope, imposta_baseline_scope>},
+    Comando{"imposta_budget_wbs", gestore<ArgsImpostaBudgetWbs, imposta_budget_wbs>},
     Comando{"imposta_calendario_predefinito", gestore<ArgsImpostaCalendarioPredefinito, imposta_calendario_predefinito>},
     Comando{"imposta_costo_reale", gestore<ArgsImpostaCostoReale, imposta_costo_reale>},
     Comando{"imposta_tariffa", gestore<ArgsImpostaTariffa, imposta_tariffa>},
@@ -91,11 +106,14 @@ constexpr std::array kComandi{
     Comando{"punch_list_riapri", gestore<ArgsVoceRegistro, punch_list_riapri>},
     Comando{"punch_list_verifica", gestore<ArgsVerificaVoceRegistro, punch_list_verifica>},
     Comando{"registra_avanzamento", gestore<ArgsRegistraAvanzamento, registra_avanzamento>},
+    Comando{"registra_consumo", gestore<ArgsRegistraConsumo, registra_consumo>},
     Comando{"reimposta_password", gestore<ArgsReimpostaPassword, reimposta_password>},
     Comando{"respingi_voce", gestore<ArgsRespingiVoce, respingi_voce>},
     Comando{"riapri_problema", gestore<ArgsRiapriProblema, riapri_problema>},
     Comando{"ricalcola_durate", gestore<ArgsRicalcolaDurate, ricalcola_durate>},
     Comando{"ricalcola_problemi", gestore<ArgsRicalcolaProblemi, ricalcola_problemi>},
+    Comando{"rifiuta_change_request", gestore<ArgsRifiutaChangeRequest, rifiuta_change_request>},
+    Comando{"riserve_dati", gestore<ArgsRiserveDati, riserve_dati>},
     Comando{"risorse_elenco", gestore<ArgsRisorseElenco, risorse_elenco>},
     Comando{"salva_binario", gestore<ArgsSalvaBinario, salva_binario>},
     Comando{"salva_testo", gestore<ArgsSalvaTesto, salva_testo>},

@@ -180,6 +180,11 @@ describe("progress and analysis screens", () => {
       sql(`INSERT INTO baseline_task (baseline_id, task_id, cost) VALUES (${baseline}, (SELECT id FROM task WHERE uid_source = '${uid[chiave]}'), ${costo})`);
     }
 
+    // The reserve parameters the dashboard's tiles are checked against, and a risk holding the whole contingency
+    // (5 % of the startup baseline's 224 000 €), so the data-quality check finds budget and allocation in agreement.
+    await comando("aggiorna_parametri", { contingencyPct: 5, mgmtReservePct: 10, timeBufferDays: 15 });
+    await comando("crea_rischio", { descrizione: "Falda acquifera", probabilitaPct: 30, impatto: 30000, contingenza: 11200 });
+
     snapshot.primo = nuovoSnapshot(giorno(-40), "Import piano", [[uid.scavo, 0.4, 15000, giorno(-60)]]);
     snapshot.secondo = nuovoSnapshot(giorno(-20), "Import piano", [
       [uid.scavo, 1, 44500, giorno(-60)],

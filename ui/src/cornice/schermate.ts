@@ -8,6 +8,7 @@ import { SchermataCalendari, SchermataGantt, SchermataTaskRisorse, SchermataWbs 
 import { SchermataDashboard, SchermataForecast, SchermataMonitoraggio, SchermataQualitaDati } from "@/schermate/analisi";
 import { SchermataApprovazioni, SchermataAvanzamento } from "@/schermate/avanzamento";
 import { SchermataDailyReport, SchermataOpenPoint, SchermataPunchList } from "@/schermate/registri";
+import { SchermataBaselineCr, SchermataBufferRiserve, SchermataGovernanceCosti } from "@/schermate/baseline";
 
 export const ID_SCHERMATE = [
   "home",
@@ -59,6 +60,9 @@ export const SCHERMATE: Partial<Record<IdSchermata, ComponentType>> = {
   "punch-list": SchermataPunchList,
   "open-point": SchermataOpenPoint,
   "daily-report": SchermataDailyReport,
+  "buffer-riserve": SchermataBufferRiserve,
+  "governance-costi": SchermataGovernanceCosti,
+  "baseline-cr": SchermataBaselineCr,
 };
 
 export function componenteSchermata(screenId: string): ComponentType | undefined {

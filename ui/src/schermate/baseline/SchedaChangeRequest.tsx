@@ -1,0 +1,171 @@
+import { useMemo, useRef, useState, type FormEvent } from "react";
+import { Check, Plus, X } from "lucide-react";
+import { Button } from "@/componenti/Button";
+import { CampoEtichettato, Sezione } from "@/componenti/Sezione";
+import { stileCampo } from "@/componenti/stili";
+import { formatoEuroIntero, TRATTINO } from "@/formati/numeri";
+import { GrigliaDati, TABELLE_GRIGLIA, type ColonnaGriglia } from "@/griglia";
+import { eseguiAzione, invocaComando, mostraErrore } from "@/ponte/comandi";
+import { ETICHETTE_STATO_CR, etichetta } from "./calcoli";
+import type { ContestoBaseline } from "./SchermataBaselineCr";
+import type { RigaChangeRequest } from "./tipi";
+
+type RigaGriglia = Omit<RigaChangeRequest, "id"> & { id: string; crId: number };
+
+interface Azioni {
+  approva: (id: number) => void;
+  rifiuta: (id: number) => void;
+}
+
+function colonne(puoGestire: boolean, azioni: Azioni): ColonnaGriglia<RigaGriglia>[] {
+  return [
+    { id: "crId", accessorKey: "crId", header: "#", size: 50 },
+    { id: "richiestaIl", accessorKey: "richiestaIl", header: "Requested on", size: 110, cell: ({ row }) => row.original.richiestaIl.slice(0, 10) },
+    { id: "richiestaDa", accessorKey: "richiestaDa", header: "Requester", size: 140, cell: ({ row }) => row.original.richiestaDa ?? TRATTINO },
+    { id: "motivo", accessorKey: "motivo", header: "Reason", size: 200 },
+    {
+      id: "deltaCosto",
+      accessorKey: "deltaCosto",
+      header: "Δ cost",
+      size: 110,
+      meta: { align: "right" },
+      cell: ({ row }) => formatoEuroIntero(row.original.deltaCosto),
+    },
+    {
+      id: "deltaDurata",
+      accessorKey: "deltaDurata",
+      header: "Δ duration (d)",
+      size: 110,
+      meta: { align: "right" },
+      cell: ({ row }) => row.original.deltaDurata ?? TRATTINO,
+    },
+    { id: "deltaScope", accessorKey: "deltaScope", header: "Δ scope", size: 160, cell: ({ row }) => row.original.deltaScope ?? TRATTINO },
+    { id: "stato", accessorKey: "stato", header: "Status", size: 100, cell: ({ row }) => etichetta(ETICHETTE_STATO_CR, row.original.stato) },
+    {
+      id: "approvazione",
+      header: "Decision",
+      size: 200,
+      enableSorting: false,
+      enableColumnFilter: false,
+      meta: { filterable: false },
+      cell: ({ row }) => {
+        const r = row.original;
+        if (r.stato === "pending") {
+          return (
+            <span className="flex items-center gap-1">
+              <Button type="button" size="sm" variant="outline" disabled={!puoGestire} onClick={() => azioni.approva(r.crId)}>
+                <Check />
+                Approve
+              </Button>
+              <Button type="button" size="sm" variant="ghost" disabled={!puoGestire} onClick={() => azioni.rifiuta(r.crId)}>
+                <X />
+                Reject
+              </Button>
+            </span>
+          );
+        }
+        return r.approvataDa ? `${r.approvataDa} on ${(r.approvataIl ?? "").slice(0, 10)}` : TRATTINO;
+      },
+    },
+  ];
+}
+
+/** The requests with their decisions, and the form to raise one, open to every user. */
+export function SchedaChangeRequest({ ctx, userName }: { ctx: ContestoBaseline; userName: string }) {
+  const { percorso, attoreId, puoGestire, governance, ricarica } = ctx;
+  const richiedenteIniziale = userName === "—" ? "" : userName;
+  const [richiedente, setRichiedente] = useState(richiedenteIniziale);
+  const [motivo, setMotivo] = useState("");
+  const [costo, setCosto] = useState("");
+  const [durata, setDurata] = useState("");
+  const [scope, setScope] = useState("");
+
+  const righe = useMemo(
+    () => governance.changeRequest.map((c) => ({ ...c, id: String(c.id), crId: c.id })),
+    [governance.changeRequest],
+  );
+
+  const decidi = async (comando: "approva_change_request" | "rifiuta_change_request", id: number) => {
+    if (!puoGestire) {
+      mostraErrore(
+        comando === "approva_change_request" ? "Approving requires the plan coordinator role" : "Rejecting requires the plan coordinator role",
+      );
+      return;
+    }
+    const fatto =
+      comando === "approva_change_request"
+        ? await eseguiAzione(
+            "Approval failed",
+            () => invocaComando(percorso, comando, { attoreId, id }),
+            "Change request approved: new baseline created",
+          )
+        : await eseguiAzione("Rejection failed", () => invocaComando(percorso, comando, { attoreId, id }), "Change request rejected");
+    if (fatto) await ricarica();
+  };
+  const attuale = useRef(decidi);
+  attuale.current = decidi;
+  const cols = useMemo(
+    () =>
+      colonne(puoGestire, {
+        approva: (id) => void attuale.current("approva_change_request", id),
+        rifiuta: (id) => void attuale.current("rifiuta_change_request", id),
+      }),
+    [puoGestire],
+  );
+
+  const invia = async (e: FormEvent) => {
+    e.preventDefault();
+    const fatto = await eseguiAzione(
+      "Change request not created",
+      () =>
+        invocaComando(percorso, "crea_change_request", {
+          richiedente,
+          motivo,
+          deltaCosto: costo.trim() === "" ? null : Number(costo),
+          deltaDurata: durata.trim() === "" ? null : Number(durata),
+          deltaScope: scope === "" ? null : scope,
+        }),
+      "Change request recorded",
+    );
+    if (!fatto) return;
+    setRichiedente(richiedenteIniziale);
+    setMotivo("");
+    setCosto("");
+    setDurata("");
+    setScope("");
+    await ricarica();
+  };
+
+  return (
+    <div className="flex flex-col">
+      <div className="h-[420px] p-4">
+        <GrigliaDati<RigaGriglia> {...TABELLE_GRIGLIA["change-request"]} columns={cols} data={righe} />
+      </div>
+      <Sezione titolo="Request a change">
+        <form onSubmit={(e) => void invia(e)} className="grid grid-cols-1 items-end gap-3 md:grid-cols-6">
+          <CampoEtichettato etichetta="Requester">
+            <input required type="text" value={richiedente} onChange={(e) => setRichiedente(e.target.value)} className={stileCampo} />
+          </CampoEtichettato>
+          <div className="md:col-span-2">
+            <CampoEtichettato etichetta="Reason">
+              <input required type="text" value={motivo} onChange={(e) => setMotivo(e.target.value)} className={stileCampo} />
+            </CampoEtichettato>
+          </div>
+          <CampoEtichettato etichetta="Δ cost (€)">
+            <input type="number" step={0.01} value={costo} onChange={(e) => setCosto(e.target.value)} className={`${stileCampo} text-right tabular-num`} />
+          </CampoEtichettato>
+          <CampoEtichettato etichetta="Δ duration (days)">
+            <input type="number" step={0.5} value={durata} onChange={(e) => setDurata(e.target.value)} className={`${stileCampo} text-right tabular-num`} />
+          </CampoEtichettato>
+          <CampoEtichettato etichetta="Δ scope">
+            <input type="text" value={scope} onChange={(e) => setScope(e.target.value)} className={stileCampo} />
+          </CampoEtichettato>
+          <Button type="submit" className="md:col-start-6">
+            <Plus />
+            Request change
+          </Button>
+        </form>
+      </Sezione>
+    </div>
+  );
+}

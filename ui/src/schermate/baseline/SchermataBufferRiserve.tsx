@@ -1,0 +1,349 @@
+import { useMemo, useState, type FormEvent, type ReactNode } from "react";
+import { useShallow } from "zustand/react/shallow";
+import { Check, Plus, Save } from "lucide-react";
+import { bufferConsumato, bufferResiduo, statoRiservaGestione } from "@orvana/engine";
+import { Button } from "@/componenti/Button";
+import { CampoEtichettato, MessaggioSchermata, Riquadro, Sezione } from "@/componenti/Sezione";
+import { unisciClassi } from "@/componenti/classi";
+import { stileCampo } from "@/componenti/stili";
+import { CampoData } from "@/formati/CampoData";
+import { formatoEuroIntero, formatoNumero2, TRATTINO } from "@/formati/numeri";
+import { eseguiAzione, invocaComando, mostraErrore } from "@/ponte/comandi";
+import { usaComando, usaPercorso } from "@/ponte/hooks";
+import { storeProgetto } from "@/stato/progetto";
+import { costruisciVistaMonitoraggio, puntoSelezionato } from "@/schermate/analisi";
+import { usaDatiMonitoraggio } from "@/schermate/analisi/usaVista";
+import { CLASSI_LUCE } from "@/schermate/analisi/ValoreConLuce";
+import { ElencoAvvisi, GrigliaRiquadri, Tabella, Td, Th } from "@/schermate/analisi/Tabella";
+import { contingencyComplessiva, leggiPercentualeIntera, RUOLO_COORDINATORE, saluteBufferSicura } from "./calcoli";
+import type { DatiRiserve, RigaConsumo } from "./tipi";
+
+const numeroCampo = `${stileCampo} text-right tabular-num`;
+
+function Parametro({ etichetta, children }: { etichetta: string; children: ReactNode }) {
+  return (
+    <span className="whitespace-nowrap">
+      {etichetta}
+      <strong className="tabular-num">{children}</strong>
+    </span>
+  );
+}
+
+/** Amount (or days), date and note of one new use of a reserve; the owner sends it and says whether it went. */
+function FormConsumo({
+  etichettaImporto,
+  passo,
+  registra,
+}: {
+  etichettaImporto: string;
+  passo: number;
+  registra: (importo: number, data: string, nota: string | null) => Promise<boolean>;
+}) {
+  const [importo, setImporto] = useState("");
+  const [data, setData] = useState("");
+  const [nota, setNota] = useState("");
+  const invia = async (e: FormEvent) => {
+    e.preventDefault();
+    if (!(await registra(Number(importo), data, nota === "" ? null : nota))) return;
+    setImporto("");
+    setData("");
+    setNota("");
+  };
+  return (
+    <form onSubmit={(e) => void invia(e)} className="mt-3 grid grid-cols-1 items-end gap-3 md:grid-cols-[10rem_11rem_1fr_auto]">
+      <CampoEtichettato etichetta={etichettaImporto}>
+        <input required type="number" min={0} step={passo} value={importo} onChange={(e) => setImporto(e.target.value)} className={numeroCampo} />
+      </CampoEtichettato>
+      <CampoEtichettato etichetta="Date">
+        <CampoData required value={data} onChange={setData} />
+      </CampoEtichettato>
+      <CampoEtichettato etichetta="Note">
+        <input type="text" value={nota} onChange={(e) => setNota(e.target.value)} className={stileCampo} />
+      </CampoEtichettato>
+      <Button type="submit">
+        <Plus />
+        Record consumption
+      </Button>
+    </form>
+  );
+}
+
+function FormParametri({ dati, percorso, ricarica }: { dati: DatiRiserve; percorso: string; ricarica: () => Promise<void> }) {
+  const [contingenza, setContingenza] = useState("");
+  const [gestione, setGestione] = useState("");
+  const [buffer, setBuffer] = useState("");
+  const salva = async (e: FormEvent) => {
+    e.preventDefault();
+    const c = leggiPercentualeIntera(contingenza, dati.contingencyPct);
+    const g = leggiPercentualeIntera(gestione, dati.mgmtReservePct);
+    if (!c.valido || !g.valido) {
+      mostraErrore("Invalid percentage", "use an integer between 0 and 100");
+      return;
+    }
+    const fatto = await eseguiAzione(
+      "Parameters not saved",
+      () =>
+        invocaComando(percorso, "aggiorna_parametri", {
+          contingencyPct: c.valore,
+          mgmtReservePct: g.valore,
+          timeBufferDays: buffer.trim() === "" ? dati.timeBufferDays : Number(buffer),
+        }),
+      "Parameters saved",
+    );
+    if (!fatto) return;
+    setContingenza("");
+    setGestione("");
+    setBuffer("");
+    await ricarica();
+  };
+  return (
+    <form onSubmit={(e) => void salva(e)} className="mt-3 grid grid-cols-1 items-end gap-3 md:grid-cols-[12rem_12rem_12rem_auto]">
+      <CampoEtichettato etichetta="Contingency %">
+        <input type="number" min={0} max={100} step={1} placeholder={String(dati.contingencyPct)} value={contingenza} onChange={(e) => setContingenza(e.target.value)} className={numeroCampo} />
+      </CampoEtichettato>
+      <CampoEtichettato etichetta="Management reserve %">
+        <input type="number" min={0} max={100} step={1} placeholder={String(dati.mgmtReservePct)} value={gestione} onChange={(e) => setGestione(e.target.value)} className={numeroCampo} />
+      </CampoEtichettato>
+      <CampoEtichettato etichetta="Time buffer (days)">
+        <input type="number" min={0} step={0.5} placeholder={String(dati.timeBufferDays)} value={buffer} onChange={(e) => setBuffer(e.target.value)} className={numeroCampo} />
+      </CampoEtichettato>
+      <Button type="submit">
+        <Save />
+        Save parameters
+      </Button>
+    </form>
+  );
+}
+
+function FormRischio({ percorso, ricarica }: { percorso: string; ricarica: () => Promise<void> }) {
+  const [descrizione, setDescrizione] = useState("");
+  const [probabilita, setProbabilita] = useState("");
+  const [impatto, setImpatto] = useState("");
+  const [contingenza, setContingenza] = useState("");
+  const invia = async (e: FormEvent) => {
+    e.preventDefault();
+    const p = leggiPercentualeIntera(probabilita, null);
+    if (!p.valido) {
+      mostraErrore("Invalid probability", "use an integer between 0 and 100");
+      return;
+    }
+    const fatto = await eseguiAzione(
+      "Risk not created",
+      () =>
+        invocaComando(percorso, "crea_rischio", {
+          descrizione,
+          probabilitaPct: p.valore,
+          impatto: impatto.trim() === "" ? null : Number(impatto),
+          contingenza: contingenza.trim() === "" ? null : Number(contingenza),
+        }),
+      "Risk recorded",
+    );
+    if (!fatto) return;
+    setDescrizione("");
+    setProbabilita("");
+    setImpatto("");
+    setContingenza("");
+    await ricarica();
+  };
+  return (
+    <form onSubmit={(e) => void invia(e)} className="mt-3 grid grid-cols-1 items-end gap-3 md:grid-cols-6">
+      <div className="md:col-span-2">
+        <CampoEtichettato etichetta="Description">
+          <input required type="text" value={descrizione} onChange={(e) => setDescrizione(e.target.value)} className={stileCampo} />
+        </CampoEtichettato>
+      </div>
+      <CampoEtichettato etichetta="Probability %">
+        <input type="number" min={0} max={100} value={probabilita} onChange={(e) => setProbabilita(e.target.value)} className={numeroCampo} />
+      </CampoEtichettato>
+      <CampoEtichettato etichetta="Impact (€)">
+        <input type="number" min={0} value={impatto} onChange={(e) => setImpatto(e.target.value)} className={numeroCampo} />
+      </CampoEtichettato>
+      <CampoEtichettato etichetta="Allocated contingency (€)">
+        <input type="number" min={0} value={contingenza} onChange={(e) => setContingenza(e.target.value)} className={numeroCampo} />
+      </CampoEtichettato>
+      <Button type="submit">
+        <Plus />
+        Record risk
+      </Button>
+    </form>
+  );
+}
+
+function TabellaConsumi({ consumi, giorni, approvazione }: { consumi: RigaConsumo[]; giorni?: boolean; approvazione?: (c: RigaConsumo) => ReactNode }) {
+  if (consumi.length === 0) return <p className="text-sm text-muted-foreground">No consumption recorded.</p>;
+  return (
+    <Tabella>
+      <thead>
+        <tr>
+          <Th>Date</Th>
+          <Th destra>{giorni ? "Days" : "Amount"}</Th>
+          <Th>Note</Th>
+          {approvazione && <Th>Approval</Th>}
+        </tr>
+      </thead>
+      <tbody>
+        {consumi.map((c) => (
+          <tr key={c.id}>
+            <Td>{c.data}</Td>
+            <Td destra>{giorni ? formatoNumero2(c.importo) : formatoEuroIntero(c.importo)}</Td>
+            <Td>{c.nota ?? TRATTINO}</Td>
+            {approvazione && <Td>{approvazione(c)}</Td>}
+          </tr>
+        ))}
+      </tbody>
+    </Tabella>
+  );
+}
+
+/** The reserve parameters, the risks with the contingency, the management reserve with its approvals, the buffer. */
+export function SchermataBufferRiserve() {
+  const percorso = usaPercorso();
+  const { attoreId, snapshotId, statusDate, userRuoli } = storeProgetto(
+    useShallow((s) => ({ attoreId: s.attoreId, snapshotId: s.snapshotId, statusDate: s.statusDate, userRuoli: s.userRuoli })),
+  );
+  const [dati, ricarica] = usaComando<DatiRiserve>("riserve_dati", percorso);
+  const monitoraggio = usaDatiMonitoraggio(percorso);
+
+  const completato = useMemo(() => {
+    if (!monitoraggio) return 0;
+    const vista = costruisciVistaMonitoraggio(monitoraggio);
+    const punto = puntoSelezionato(vista, { snapshotId, statusDate });
+    return punto && vista.bac > 0 ? (punto.ev / vista.bac) * 100 : 0;
+  }, [monitoraggio, snapshotId, statusDate]);
+
+  if (!percorso) return <MessaggioSchermata messaggio="Open or create a project to see buffers and reserves." />;
+  if (!dati || !monitoraggio) return <MessaggioSchermata messaggio="Loading…" />;
+
+  const coordinatore = userRuoli.includes(RUOLO_COORDINATORE);
+  const contingency = contingencyComplessiva(dati);
+  const gestione = statoRiservaGestione(dati);
+  const consumatiBuffer = bufferConsumato(dati);
+  const residuiBuffer = bufferResiduo(dati);
+  const salute = saluteBufferSicura(dati, completato);
+  const usiGestione = dati.consumi.filter((c) => c.tipo === "management_reserve");
+  const usiBuffer = dati.consumi.filter((c) => c.tipo === "buffer_tempo");
+
+  const approva = async (id: number) => {
+    if (!userRuoli.includes(RUOLO_COORDINATORE)) {
+      mostraErrore("Approving requires the plan coordinator role");
+      return;
+    }
+    const fatto = await eseguiAzione(
+      "Approval failed",
+      () => invocaComando(percorso, "approva_consumo_riserva", { attoreId, id }),
+      "Consumption approved",
+    );
+    if (fatto) await ricarica();
+  };
+  const registra = (tipo: string) => async (importo: number, data: string, nota: string | null) => {
+    const fatto = await eseguiAzione(
+      "Consumption not recorded",
+      () => invocaComando(percorso, "registra_consumo", { tipo, importo, data, nota }),
+      "Consumption recorded",
+    );
+    if (fatto) await ricarica();
+    return fatto;
+  };
+
+  return (
+    <div className="min-h-full bg-card" data-schermata="buffer-riserve">
+      <Sezione titolo="Parameters">
+        <div className="flex flex-wrap gap-x-6 gap-y-1 text-sm">
+          <Parametro etichetta="Contingency: ">{dati.contingencyPct} %</Parametro>
+          <Parametro etichetta="Management reserve: ">{dati.mgmtReservePct} %</Parametro>
+          <Parametro etichetta="Time buffer: ">{dati.timeBufferDays} days</Parametro>
+          <Parametro etichetta="BAC: ">{formatoEuroIntero(dati.bacTotale)}</Parametro>
+          <Parametro etichetta="Project completed: ">{formatoNumero2(completato)}%</Parametro>
+        </div>
+        <FormParametri dati={dati} percorso={percorso} ricarica={ricarica} />
+      </Sezione>
+
+      <Sezione titolo="Contingency">
+        <div className="flex flex-col gap-3">
+          <GrigliaRiquadri>
+            <Riquadro etichetta="Allocated" valore={formatoEuroIntero(contingency.allocatedTotal)} />
+            <Riquadro etichetta="Used" valore={formatoEuroIntero(contingency.used)} nota="risks and ledger" />
+            <Riquadro etichetta="Residual" valore={formatoEuroIntero(contingency.residual)} />
+          </GrigliaRiquadri>
+          <ElencoAvvisi voci={contingency.warnings.map((w) => w.message)} />
+          {dati.rischi.length === 0 ? (
+            <p className="text-sm text-muted-foreground">No risk recorded.</p>
+          ) : (
+            <Tabella>
+              <thead>
+                <tr>
+                  <Th>Description</Th>
+                  <Th destra>Probability</Th>
+                  <Th destra>Impact</Th>
+                  <Th destra>Allocated</Th>
+                  <Th destra>Used</Th>
+                  <Th destra>Residual</Th>
+                  <Th>Status</Th>
+                </tr>
+              </thead>
+              <tbody>
+                {dati.rischi.map((r) => (
+                  <tr key={r.id}>
+                    <Td>{r.descrizione}</Td>
+                    <Td destra>{r.probabilitaPct ?? TRATTINO} %</Td>
+                    <Td destra>{formatoEuroIntero(r.impatto)}</Td>
+                    <Td destra>{formatoEuroIntero(r.contingenza)}</Td>
+                    <Td destra>{formatoEuroIntero(r.utilizzato)}</Td>
+                    <Td destra>{r.contingenza === null ? TRATTINO : formatoEuroIntero(r.contingenza - (r.utilizzato ?? 0))}</Td>
+                    <Td>{r.stato}</Td>
+                  </tr>
+                ))}
+              </tbody>
+            </Tabella>
+          )}
+          <FormRischio percorso={percorso} ricarica={ricarica} />
+          <p className="text-xs text-muted-foreground">
+            Risk usage (and its date) is recorded directly on the risk — ask for a dedicated field if you need to edit it after
+            creation; for now contingency consumption below covers the budget-level ledger.
+          </p>
+        </div>
+      </Sezione>
+
+      <Sezione titolo="Management reserve">
+        <div className="flex flex-col gap-3">
+          <GrigliaRiquadri>
+            <Riquadro etichetta="Consumed" valore={formatoEuroIntero(gestione.consumed)} />
+            <Riquadro etichetta="Residual" valore={formatoEuroIntero(gestione.residual)} />
+          </GrigliaRiquadri>
+          <ElencoAvvisi voci={gestione.warnings.map((w) => w.message)} />
+          <TabellaConsumi
+            consumi={usiGestione}
+            approvazione={(c) =>
+              c.approvato ? (
+                "approved"
+              ) : (
+                <Button type="button" size="sm" variant="outline" disabled={!coordinatore} onClick={() => void approva(c.id)}>
+                  <Check />
+                  Approve
+                </Button>
+              )
+            }
+          />
+          <FormConsumo etichettaImporto="Amount (€)" passo={0.01} registra={registra("management_reserve")} />
+        </div>
+      </Sezione>
+
+      <Sezione titolo="Time buffer">
+        <div className="flex flex-col gap-3">
+          <GrigliaRiquadri>
+            <Riquadro etichetta="Consumed (days)" valore={formatoNumero2(consumatiBuffer)} />
+            <Riquadro etichetta="Residual (days)" valore={formatoNumero2(residuiBuffer)} />
+            <Riquadro
+              etichetta="Health index"
+              valore={<span className={unisciClassi(CLASSI_LUCE[salute.light])}>{salute.ratio === null ? TRATTINO : formatoNumero2(salute.ratio)}</span>}
+              nota="consumed ÷ completed"
+            />
+          </GrigliaRiquadri>
+          <ElencoAvvisi voci={salute.warnings.map((w) => w.message)} />
+          <TabellaConsumi consumi={usiBuffer} giorni />
+          <FormConsumo etichettaImporto="Days" passo={0.5} registra={registra("buffer_tempo")} />
+        </div>
+      </Sezione>
+    </div>
+  );
+}
