@@ -20,5 +20,7 @@ export default defineConfig({
   test: {
     environment: "jsdom",
     include: ["src/**/*.test.ts", "src/**/*.test.tsx"],
+    // Mounting a whole screen under jsdom takes a few seconds on a busy machine; the default 5 s failed good tests.
+    testTimeout: 20000,
   },
 });
