@@ -16,6 +16,7 @@
 #include "app/gestori/task.h"
 #include "app/gestori/utenti.h"
 #include "app/gestori/wbs.h"
+#include "app/gestori/workbook.h"
 
 namespace {
 
@@ -52,11 +53,13 @@ constexpr std::array kComandi{
     Comando{"elenco_problemi", gestore<ArgsElencoProblemi, elenco_problemi>},
     Comando{"elimina_assegnazione", gestore<ArgsEliminaAssegnazione, elimina_assegnazione>},
     Comando{"elimina_wbs", gestore<ArgsEliminaWbs, elimina_wbs>},
+    Comando{"esporta_workbook", gestore<ArgsEsportaWorkbook, esporta_workbook>},
     Comando{"gantt_elenco", gestore<ArgsGanttElenco, gantt_elenco>},
     Comando{"imposta_calendario_predefinito", gestore<ArgsImpostaCalendarioPredefinito, imposta_calendario_predefinito>},
     Comando{"imposta_costo_reale", gestore<ArgsImpostaCostoReale, imposta_costo_reale>},
     Comando{"imposta_tariffa", gestore<ArgsImpostaTariffa, imposta_tariffa>},
     Comando{"imposta_unita_assegnazione", gestore<ArgsImpostaUnitaAssegnazione, imposta_unita_assegnazione>},
+    Comando{"input_workbook", gestore<ArgsInputWorkbook, input_workbook>},
     Comando{"leggi_testo", gestore<ArgsLeggiTesto, leggi_testo>},
     Comando{"marca_snapshot_finale", gestore<ArgsMarcaSnapshotFinale, marca_snapshot_finale>},
     Comando{"modifica_wbs", gestore<ArgsModificaWbs, modifica_wbs>},
