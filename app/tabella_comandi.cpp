@@ -17,16 +17,19 @@
 #include "app/gestori/utenti.h"
 #include "app/gestori/wbs.h"
 #include "app/gestori/workbook.h"
+#include "app/gestori/workbook_import.h"
 
 namespace {
 
 constexpr std::array kComandi{
     Comando{"accedi", gestore<ArgsAccedi, accedi>},
     Comando{"accetta_problema", gestore<ArgsAccettaProblema, accetta_problema>},
+    Comando{"aggiorna_workbook", gestore<ArgsAggiornaWorkbook, aggiorna_workbook>},
     Comando{"allegati_elenco", gestore<ArgsAllegatiElenco, allegati_elenco>},
     Comando{"allegato_aggiungi", gestore<ArgsAllegatoAggiungi, allegato_aggiungi>},
     Comando{"allegato_rimuovi", gestore<ArgsAllegatoRimuovi, allegato_rimuovi>},
     Comando{"allegato_salva", gestore<ArgsAllegatoSalva, allegato_salva>},
+    Comando{"anteprima_workbook", gestore<ArgsAnteprimaWorkbook, anteprima_workbook>},
     Comando{"approva_voce", gestore<ArgsApprovaVoce, approva_voce>},
     Comando{"approvazioni_elenco", gestore<ArgsApprovazioniElenco, approvazioni_elenco>},
     Comando{"apri_progetto", gestore<ArgsApriProgetto, apri_progetto>},
@@ -55,6 +58,7 @@ constexpr std::array kComandi{
     Comando{"elimina_wbs", gestore<ArgsEliminaWbs, elimina_wbs>},
     Comando{"esporta_workbook", gestore<ArgsEsportaWorkbook, esporta_workbook>},
     Comando{"gantt_elenco", gestore<ArgsGanttElenco, gantt_elenco>},
+    Comando{"importa_workbook", gestore<ArgsImportaWorkbook, importa_workbook>},
     Comando{"imposta_calendario_predefinito", gestore<ArgsImpostaCalendarioPredefinito, imposta_calendario_predefinito>},
     Comando{"imposta_costo_reale", gestore<ArgsImpostaCostoReale, imposta_costo_reale>},
     Comando{"imposta_tariffa", gestore<ArgsImpostaTariffa, imposta_tariffa>},
