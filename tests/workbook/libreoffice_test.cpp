@@ -169,7 +169,8 @@ TEST_F(ConLibreOffice, FormuleRicalcolateUgualiAiValoriInCache) {
   EXPECT_NE(voce_zip(f, "xl/charts/chart1.xml").find("<c:lineChart>"), std::string::npos);
   EXPECT_NE(voce_zip(f, "xl/charts/chart2.xml").find("<c:lineChart>"), std::string::npos);
   EXPECT_NE(voce_zip(f, "xl/worksheets/sheet6.xml").find("<drawing r:id="), std::string::npos);
-  EXPECT_EQ(std::count_if(voci_zip(f).begin(), voci_zip(f).end(),
+  const auto voci = voci_zip(f);
+  EXPECT_EQ(std::count_if(voci.begin(), voci.end(),
                           [](const std::string& v) { return v.starts_with("xl/charts/chart"); }),
             2);
 }
