@@ -2,6 +2,7 @@ import { Dialog } from "radix-ui";
 import { Download, TriangleAlert, X } from "lucide-react";
 import { useShallow } from "zustand/react/shallow";
 import { Button } from "@/componenti/Button";
+import { unisciClassi } from "@/componenti/classi";
 import { stileCampo, stileCellaTabella, stileIntestazioneTabella } from "@/componenti/stili";
 import { confermaImportWorkbook } from "./azioni";
 import { esportaLogImport } from "./logImport";
@@ -120,7 +121,7 @@ export function DialogoAnteprimaWorkbook() {
                     aria-label="Severity"
                     value={filtro}
                     onChange={(e) => impostaFiltro(e.target.value as FiltroGravita)}
-                    className={`${stileCampo} w-44`}
+                    className={unisciClassi(stileCampo, "w-44")}
                   >
                     {FILTRI.map((f) => (
                       <option key={f.valore} value={f.valore}>
