@@ -33,9 +33,7 @@ Json risposta(const std::string& percorso, const IntestazioneProgetto& h, const 
 }
 
 // The workbook's file name without its folders; the empty text when there is none.
-std::string nome_file(const std::string& percorso) {
-  return std::filesystem::path(percorso).filename().string();
-}
+std::string nome_file(const std::string& percorso) { return std::filesystem::path(percorso).filename().string(); }
 
 // Removes the project file this command created, with a journal a crash may have left; failures are ignored, the
 // command already has the error it answers.

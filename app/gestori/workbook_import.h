@@ -18,7 +18,8 @@ struct ArgsAggiornaWorkbook {
 };
 
 [[nodiscard]] Result<ArgsImportaWorkbook> decodifica(const LettoreArgomenti&, std::type_identity<ArgsImportaWorkbook>);
-[[nodiscard]] Result<ArgsAggiornaWorkbook> decodifica(const LettoreArgomenti&, std::type_identity<ArgsAggiornaWorkbook>);
+[[nodiscard]] Result<ArgsAggiornaWorkbook> decodifica(const LettoreArgomenti&,
+                                                      std::type_identity<ArgsAggiornaWorkbook>);
 
 [[nodiscard]] Result<Json> anteprima_workbook(const ArgsAnteprimaWorkbook&);
 [[nodiscard]] Result<Json> importa_workbook(const ArgsImportaWorkbook&);

@@ -39,11 +39,10 @@ Result<AttivitaWorkbook> leggi_attivita(const Statement& st) {
 Result<RischioWorkbook> leggi_rischio(const Statement& st) {
   RischioWorkbook r;
   std::string m;
-  bool ok = prendi_col(r.descrizione, col_testo_rigoroso(st, 0), m) &&
-            prendi_col(r.probabilita, col_reale_opz(st, 1), m) && prendi_col(r.impatto, col_reale_opz(st, 2), m) &&
-            prendi_col(r.contingenza, col_reale_opz(st, 3), m) &&
-            prendi_col(r.data_utilizzo, col_testo_opz(st, 4), m) &&
-            prendi_col(r.importo_utilizzato, col_reale_opz(st, 5), m);
+  bool ok =
+      prendi_col(r.descrizione, col_testo_rigoroso(st, 0), m) && prendi_col(r.probabilita, col_reale_opz(st, 1), m) &&
+      prendi_col(r.impatto, col_reale_opz(st, 2), m) && prendi_col(r.contingenza, col_reale_opz(st, 3), m) &&
+      prendi_col(r.data_utilizzo, col_testo_opz(st, 4), m) && prendi_col(r.importo_utilizzato, col_reale_opz(st, 5), m);
   if (!ok) return errore(m);
   return r;
 }

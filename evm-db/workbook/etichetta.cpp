@@ -1,9 +1,9 @@
 #include "evm-db/workbook/etichetta.h"
 
+#include <locale.h>
+
 #include <clocale>
 #include <cwctype>
-
-#include <locale.h>
 
 namespace {
 
@@ -58,12 +58,53 @@ void aggiungi_utf8(std::string& out, char32_t cp) {
 
 char32_t vocale_semplice(char32_t c) {
   switch (c) {
-    case U'À': case U'Á': case U'Â': case U'Ä': case U'à': case U'á': case U'â': case U'ä': return U'a';
-    case U'È': case U'É': case U'Ê': case U'Ë': case U'è': case U'é': case U'ê': case U'ë': return U'e';
-    case U'Ì': case U'Í': case U'Î': case U'Ï': case U'ì': case U'í': case U'î': case U'ï': return U'i';
-    case U'Ò': case U'Ó': case U'Ô': case U'Ö': case U'ò': case U'ó': case U'ô': case U'ö': return U'o';
-    case U'Ù': case U'Ú': case U'Û': case U'Ü': case U'ù': case U'ú': case U'û': case U'ü': return U'u';
-    default: return c;
+    case U'À':
+    case U'Á':
+    case U'Â':
+    case U'Ä':
+    case U'à':
+    case U'á':
+    case U'â':
+    case U'ä':
+      return U'a';
+    case U'È':
+    case U'É':
+    case U'Ê':
+    case U'Ë':
+    case U'è':
+    case U'é':
+    case U'ê':
+    case U'ë':
+      return U'e';
+    case U'Ì':
+    case U'Í':
+    case U'Î':
+    case U'Ï':
+    case U'ì':
+    case U'í':
+    case U'î':
+    case U'ï':
+      return U'i';
+    case U'Ò':
+    case U'Ó':
+    case U'Ô':
+    case U'Ö':
+    case U'ò':
+    case U'ó':
+    case U'ô':
+    case U'ö':
+      return U'o';
+    case U'Ù':
+    case U'Ú':
+    case U'Û':
+    case U'Ü':
+    case U'ù':
+    case U'ú':
+    case U'û':
+    case U'ü':
+      return U'u';
+    default:
+      return c;
   }
 }
 

@@ -5,8 +5,8 @@
 #include "evm-db/sqlite.h"
 #include "evm-db/workbook/archivio.h"
 
-Result<int64_t> scrivi_progetto_da_workbook(Db& db, Transaction&, std::string_view nome,
-                                            std::string_view file_sorgente, const DatiWorkbook& dati) {
+Result<int64_t> scrivi_progetto_da_workbook(Db& db, Transaction&, std::string_view nome, std::string_view file_sorgente,
+                                            const DatiWorkbook& dati) {
   auto p = db.prepare(
       "INSERT INTO project (name, source_type, source_file, imported_at, schema_version) "
       "VALUES (?1, 'excel', ?2, ?3, ?4)");
@@ -18,7 +18,8 @@ Result<int64_t> scrivi_progetto_da_workbook(Db& db, Transaction&, std::string_vi
   if (auto r = p->execute(); !r) return errore(r.error());
   const int64_t id = db.last_insert_rowid();
 
-  auto pp = db.prepare("INSERT INTO project_params (project_id, green_threshold, yellow_threshold) VALUES (?1, 95, 85)");
+  auto pp =
+      db.prepare("INSERT INTO project_params (project_id, green_threshold, yellow_threshold) VALUES (?1, 95, 85)");
   if (!pp) return errore(pp.error());
   pp->bind_int64(1, id);
   if (auto r = pp->execute(); !r) return errore(r.error());

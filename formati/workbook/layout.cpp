@@ -141,18 +141,37 @@ std::optional<double> pct(std::optional<double> intero) {
 }
 
 // Column letters of the WBS table, A to W.
-constexpr std::array<const char*, 23> kIntestazioniWbs{
-    "ID",        "Attivita",    "Fase",           "Risorsa",       "CostoOrario", "O",        "M",      "P",
-    "PERT",      "Sigma",       "OreGiorno",      "EffortOre",     "CostoPersone", "Materiali", "ServiziEsterni",
-    "CostoDiretto", "CostoIndiretto", "CostoAttivita", "DataInizio", "DurataGg",   "DataFine", "PesoPct", "Filone"};
+constexpr std::array<const char*, 23> kIntestazioniWbs{"ID",
+                                                       "Attivita",
+                                                       "Fase",
+                                                       "Risorsa",
+                                                       "CostoOrario",
+                                                       "O",
+                                                       "M",
+                                                       "P",
+                                                       "PERT",
+                                                       "Sigma",
+                                                       "OreGiorno",
+                                                       "EffortOre",
+                                                       "CostoPersone",
+                                                       "Materiali",
+                                                       "ServiziEsterni",
+                                                       "CostoDiretto",
+                                                       "CostoIndiretto",
+                                                       "CostoAttivita",
+                                                       "DataInizio",
+                                                       "DurataGg",
+                                                       "DataFine",
+                                                       "PesoPct",
+                                                       "Filone"};
 
 constexpr std::array<const char*, 17> kIntestazioniMonitoraggio{
-    "Data", "Nota", "PctPianificato", "PV", "PctReale", "EV", "AC", "CV", "SV",
-    "CPI",  "SPI",  "ETC",            "EAC", "EACott",  "EAClin", "VAC", "TCPI"};
+    "Data", "Nota", "PctPianificato", "PV",     "PctReale", "EV",  "AC", "CV", "SV", "CPI", "SPI",
+    "ETC",  "EAC",  "EACott",         "EAClin", "VAC",      "TCPI"};
 
-constexpr std::array<const char*, 8> kIntestazioniRischi{"Rischio",      "Probabilita",       "ImpattoStimato",
-                                                         "ContingenzaStanziata", "DataUtilizzo", "ImportoUtilizzato",
-                                                         "Residuo",      "Stato"};
+constexpr std::array<const char*, 8> kIntestazioniRischi{
+    "Rischio",      "Probabilita",       "ImpattoStimato", "ContingenzaStanziata",
+    "DataUtilizzo", "ImportoUtilizzato", "Residuo",        "Stato"};
 
 struct Glossa {
   const char* termine;
@@ -186,7 +205,8 @@ void foglio_guida(Foglio& f, const Stili& s, const ProvenienzaWorkbook& prov) {
           "Fogli: Guida, Parametri, WBS e Stima Costi, Monitoraggio EVM, Buffer e Contingency, Dashboard, Glossario; "
           "_meta (nascosto).",
           s.nota);
-  f.testo(5, 0, "Celle blu = input (importati); celle grigie = calcolate (formule vive con valore in cache dal motore).",
+  f.testo(5, 0,
+          "Celle blu = input (importati); celle grigie = calcolate (formule vive con valore in cache dal motore).",
           s.nota);
   f.testo(6, 0, "", s.nota);
   f.testo(7, 0, "Differenze volute rispetto al template:", s.titolo);
@@ -194,7 +214,8 @@ void foglio_guida(Foglio& f, const Stili& s, const ProvenienzaWorkbook& prov) {
   f.testo(9, 0, "• Colonna Filone nella WBS e Stima Costi.", s.nota);
   f.testo(10, 0, "• BAC di misura (senza contingency) mostrato accanto al BAC totale.", s.nota);
   f.testo(11, 0, "• Foglio _meta nascosto con schema_version, project_id, exported_at e app_version.", s.nota);
-  f.testo(12, 0, "• Gestione dei null: CPI o EAC non definiti mostrano una cella vuota, mai #VALUE! o #DIV/0!.", s.nota);
+  f.testo(12, 0, "• Gestione dei null: CPI o EAC non definiti mostrano una cella vuota, mai #VALUE! o #DIV/0!.",
+          s.nota);
 }
 
 void foglio_parametri(Foglio& f, const Stili& s, const ParametriWorkbook& p) {
@@ -240,7 +261,8 @@ void foglio_wbs(Foglio& f, const Stili& s, const DatiWorkbook& d, const CacheEsp
   f.larghezza(0, 40);
   f.larghezza(1, 28);
   f.testo(1, 0, "WBS e Stima Costi — pianificazione (§3.1–§3.4)", s.titolo);
-  for (std::size_t c = 0; c < kIntestazioniWbs.size(); ++c) f.testo(3, static_cast<int>(c), kIntestazioniWbs[c], s.intestazione);
+  for (std::size_t c = 0; c < kIntestazioniWbs.size(); ++c)
+    f.testo(3, static_cast<int>(c), kIntestazioniWbs[c], s.intestazione);
 
   const int na = std::max<int>(static_cast<int>(d.attivita.size()), 1);
   const std::string u = n(na + 3);
@@ -462,8 +484,9 @@ Result<void> scrivi_libro_workbook(const std::string& percorso, const DatiWorkbo
   const std::string bac = "'WBS e Stima Costi'!$B$" + n(senza_contingency(dati.parametri) ? na + 14 : na + 13);
   const auto esportati = checkpoint_esportati(dati, opzioni);
 
-  const std::array<const char*, 8> nomi{"Guida", "Parametri", "WBS e Stima Costi", "Monitoraggio EVM",
-                                        "Buffer e Contingency", "Dashboard", "Glossario", "_meta"};
+  const std::array<const char*, 8> nomi{
+      "Guida",     "Parametri", "WBS e Stima Costi", "Monitoraggio EVM", "Buffer e Contingency", "Dashboard",
+      "Glossario", "_meta"};
   std::array<lxw_worksheet*, 8> fogli{};
   for (std::size_t i = 0; i < nomi.size(); ++i) {
     fogli[i] = workbook_add_worksheet(wb, nomi[i]);

@@ -61,13 +61,15 @@ std::optional<std::string> testo_cella(const Cella* c) {
   if (!c) return std::nullopt;
   switch (c->tipo) {
     case TipoCella::numero:
-    case TipoCella::percentuale: return testo_numero(c->numero);
+    case TipoCella::percentuale:
+      return testo_numero(c->numero);
     case TipoCella::testo: {
       std::string_view t = taglia_spazi(c->testo);
       if (t.empty()) return std::nullopt;
       return std::string(t);
     }
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -213,11 +215,16 @@ MetaWorkbook leggi_meta(const Area& a) {
       if (!v || !numerica(*v)) return std::nullopt;
       return intero_saturato(v->numero);
     };
-    if (chiave == "exported_at") m.exported_at = testo();
-    else if (chiave == "app_version") m.app_version = testo();
-    else if (chiave == "schema_version") m.schema_version = intero();
-    else if (chiave == "project_id") m.project_id = intero();
-    else if (chiave == "project_global_uid") m.project_global_uid = testo();
+    if (chiave == "exported_at")
+      m.exported_at = testo();
+    else if (chiave == "app_version")
+      m.app_version = testo();
+    else if (chiave == "schema_version")
+      m.schema_version = intero();
+    else if (chiave == "project_id")
+      m.project_id = intero();
+    else if (chiave == "project_global_uid")
+      m.project_global_uid = testo();
   }
   return m;
 }
@@ -233,15 +240,24 @@ void leggi_parametri(const Area& a, DatiWorkbook& d) {
     const std::string rif = a.rif(r, 1);
     auto inizia = [&](std::string_view k) { return n.starts_with(k); };
     auto pct = [&] { return leggi_percentuale(v, kParametri, rif, d.avvisi); };
-    if (inizia("tassodioverhead")) p.overhead = pct();
-    else if (inizia("contingencyriservarischi")) p.contingency = pct();
-    else if (inizia("managementreserve")) p.riserva_gestione = pct();
-    else if (inizia("sogliaverde")) p.soglia_verde = pct();
-    else if (inizia("sogliagialla")) p.soglia_gialla = pct();
-    else if (inizia("datainizioprogetto")) p.inizio = leggi_data_cella(v, kParametri, rif, d.avvisi);
-    else if (inizia("datafinepianificata")) p.fine = leggi_data_cella(v, kParametri, rif, d.avvisi);
-    else if (inizia("bufferdiprogetto")) p.buffer_giorni = numero_cella(v);
-    else if (inizia("basedimisuraev")) p.base_ev = testo_cella(v);
+    if (inizia("tassodioverhead"))
+      p.overhead = pct();
+    else if (inizia("contingencyriservarischi"))
+      p.contingency = pct();
+    else if (inizia("managementreserve"))
+      p.riserva_gestione = pct();
+    else if (inizia("sogliaverde"))
+      p.soglia_verde = pct();
+    else if (inizia("sogliagialla"))
+      p.soglia_gialla = pct();
+    else if (inizia("datainizioprogetto"))
+      p.inizio = leggi_data_cella(v, kParametri, rif, d.avvisi);
+    else if (inizia("datafinepianificata"))
+      p.fine = leggi_data_cella(v, kParametri, rif, d.avvisi);
+    else if (inizia("bufferdiprogetto"))
+      p.buffer_giorni = numero_cella(v);
+    else if (inizia("basedimisuraev"))
+      p.base_ev = testo_cella(v);
   }
 }
 
@@ -249,7 +265,8 @@ void leggi_stima(const Area& a, DatiWorkbook& d) {
   auto h = trova_intestazione(a, "ID");
   if (!h) {
     nuovo_avviso_workbook(d.avvisi, "critico", kWbs, "", "XL_NO_STIMA",
-                          "Intestazione «ID» non trovata: nessuna riga di stima", "Verifica il foglio WBS e Stima Costi");
+                          "Intestazione «ID» non trovata: nessuna riga di stima",
+                          "Verifica il foglio WBS e Stima Costi");
     return;
   }
   verifica_colonne(kWbs, a, *h, {"ID", "Attivita", "CostoOrario", "O", "M", "P", "OreGiorno"}, d.avvisi);
@@ -270,8 +287,8 @@ void leggi_stima(const Area& a, DatiWorkbook& d) {
     v.data_inizio = leggi_data_cella(x.cella("DataInizio"), kWbs, x.rif("DataInizio"), d.avvisi);
     v.filone = x.testo("Filone");
     if (v.o && v.m && v.p && (*v.m < *v.o || *v.p < *v.m)) {
-      nuovo_avviso_workbook(d.avvisi, "avviso", kWbs, x.rif("O"), "XL_WBS_ORDER", "Attività " + v.id + ": O > M o M > P",
-                            "Verifica le stime a tre punti");
+      nuovo_avviso_workbook(d.avvisi, "avviso", kWbs, x.rif("O"), "XL_WBS_ORDER",
+                            "Attività " + v.id + ": O > M o M > P", "Verifica le stime a tre punti");
     }
     d.attivita.push_back(std::move(v));
   }
@@ -281,10 +298,10 @@ void leggi_stima(const Area& a, DatiWorkbook& d) {
     const char* chiave;
   };
   static constexpr Totale kTotali[] = {
-      {"Effort totale", "effort"},       {"Deviazione standard", "sigma"},
+      {"Effort totale", "effort"},         {"Deviazione standard", "sigma"},
       {"Costo diretto totale", "diretto"}, {"Costo indiretto totale", "indiretto"},
-      {"Contingency", "contingency"},    {"BAC", "bac"},
-      {"Management Reserve", "riserva"}, {"Budget totale approvato", "budget"},
+      {"Contingency", "contingency"},      {"BAC", "bac"},
+      {"Management Reserve", "riserva"},   {"Budget totale approvato", "budget"},
   };
   for (std::size_t r = 0; r < a.righe(); ++r) {
     const Cella* e = a.cella(r, 0);
@@ -320,8 +337,8 @@ void leggi_monitoraggio(const Area& a, DatiWorkbook& d) {
       if (auto v = x.numero(col)) m.emplace_back(chiave, *v);
     }
     d.cache.checkpoint.push_back(std::move(m));
-    d.checkpoint.push_back({std::move(*data), x.testo("Nota"), x.numero("PctPianificato"), x.numero("PctReale"),
-                            x.numero("AC")});
+    d.checkpoint.push_back(
+        {std::move(*data), x.testo("Nota"), x.numero("PctPianificato"), x.numero("PctReale"), x.numero("AC")});
   }
 }
 
@@ -393,10 +410,10 @@ void verifica_workbook(DatiWorkbook& d) {
     if (a.data_inizio && (!prima || *a.data_inizio < *prima)) prima = a.data_inizio;
   }
   if (prima && p.inizio && *p.inizio != *prima) {
-    nuovo_avviso_workbook(d.avvisi, "critico", kParametri, "B15", "XL_DATE_MISMATCH",
-                          "Inizio progetto " + *p.inizio + " diverso dalla prima data della WBS " + *prima +
-                              ": PctTempo negativo",
-                          "Allinea la data di inizio di Parametri alla WBS");
+    nuovo_avviso_workbook(
+        d.avvisi, "critico", kParametri, "B15", "XL_DATE_MISMATCH",
+        "Inizio progetto " + *p.inizio + " diverso dalla prima data della WBS " + *prima + ": PctTempo negativo",
+        "Allinea la data di inizio di Parametri alla WBS");
   }
   for (const CheckpointProgetto& c : d.checkpoint) {
     if (p.inizio && p.fine && (c.date < *p.inizio || c.date > *p.fine)) {

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "tests/app/aiuto_piano.h"
 #include "evm-db/workbook/archivio.h"
 #include "evm-db/workbook/dati_workbook.h"
+#include "tests/app/aiuto_piano.h"
 
 // A small workbook whose figures are easy to follow: three activities, two checkpoints, two risks.
 inline DatiWorkbook workbook_di_prova() {
@@ -22,8 +22,8 @@ inline DatiWorkbook workbook_di_prova() {
   d.parametri.buffer_giorni = 12;
   d.parametri.base_ev = "BAC con contingency";
   d.attivita.push_back({"A1", "Scavi", "Civile", "Squadra 1", 45, 4, 5, 9, 8, 1200, 300, "2025-01-06", "Opere"});
-  d.attivita.push_back({"A2", "=HYPERLINK(\"x\")", "Civile", std::nullopt, 50, 2, 3, 7, 8, std::nullopt, 0,
-                        "2025-01-20", std::nullopt});
+  d.attivita.push_back(
+      {"A2", "=HYPERLINK(\"x\")", "Civile", std::nullopt, 50, 2, 3, 7, 8, std::nullopt, 0, "2025-01-20", std::nullopt});
   d.attivita.push_back({"A3", "Impianti", "Impianti", "Ditta", 60, 6, 8, 13, 7.5, 5000, 2500, "2025-02-10", "MEP"});
   d.checkpoint.push_back({"2025-02-01", "primo mese", 0.2, 0.15, 6000});
   d.checkpoint.push_back({"2025-03-01", std::nullopt, 0.45, 0.4, 14000});
@@ -74,7 +74,8 @@ inline std::vector<std::string> voci_zip(const std::string& percorso) {
   int err = 0;
   zip_t* z = zip_open(percorso.c_str(), ZIP_RDONLY, &err);
   if (!z) return out;
-  for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) out.emplace_back(zip_get_name(z, static_cast<zip_uint64_t>(i), 0));
+  for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i)
+    out.emplace_back(zip_get_name(z, static_cast<zip_uint64_t>(i), 0));
   zip_discard(z);
   return out;
 }
@@ -132,7 +133,8 @@ class ProgettoEsportato : public ProgettoWorkbook {
 // The value cache the page sends with an export, computed the way its engine computes it: the estimate of the
 // activities, the project totals, the EVM figures of each checkpoint on the measure base, the reserve sums.
 inline Json cache_come_il_motore(const DatiWorkbook& d) {
-  Json c = {{"righe", Json::array()}, {"sintesi", Json::object()}, {"checkpoint", Json::array()}, {"buffer", Json::object()}};
+  Json c = {
+      {"righe", Json::array()}, {"sintesi", Json::object()}, {"checkpoint", Json::array()}, {"buffer", Json::object()}};
   if (d.attivita.empty()) return c;
   const auto v = [](const std::optional<double>& x) { return x.value_or(0); };
   const double ov = v(d.parametri.overhead) / 100, co = v(d.parametri.contingency) / 100,
@@ -141,9 +143,14 @@ inline Json cache_come_il_motore(const DatiWorkbook& d) {
   for (const AttivitaWorkbook& a : d.attivita) {
     const double pert = (v(a.o) + 4 * v(a.m) + v(a.p)) / 6, sigma = (v(a.p) - v(a.o)) / 6;
     const double dir = pert * v(a.ore_giorno) * v(a.costo_orario) + v(a.materiali) + v(a.servizi_esterni);
-    Json r = {{"pert", pert}, {"sigma", sigma}, {"effortOre", pert * v(a.ore_giorno)},
-              {"costoPersone", pert * v(a.ore_giorno) * v(a.costo_orario)}, {"diretto", dir}, {"indiretto", dir * ov},
-              {"attivita", dir * (1 + ov)}, {"durata", pert}};
+    Json r = {{"pert", pert},
+              {"sigma", sigma},
+              {"effortOre", pert * v(a.ore_giorno)},
+              {"costoPersone", pert * v(a.ore_giorno) * v(a.costo_orario)},
+              {"diretto", dir},
+              {"indiretto", dir * ov},
+              {"attivita", dir * (1 + ov)},
+              {"durata", pert}};
     if (a.data_inizio) {
       if (auto g = giorno_da_testo(*a.data_inizio)) r["fine"] = static_cast<double>(*g + 25569) + pert;
     }
@@ -155,9 +162,11 @@ inline Json cache_come_il_motore(const DatiWorkbook& d) {
   }
   for (Json& r : c["righe"]) r["pesoPct"] = somma > 0 ? r["attivita"].get<double>() / somma : 0.0;
   const double ind = diretto * ov, sub = diretto + ind, cont = sub * co, bac = sub + cont, ris = bac * mr;
-  c["sintesi"] = {{"effort", effort}, {"sigmaProject", std::sqrt(var)}, {"diretto", diretto}, {"indiretto", ind},
-                  {"subtotale", sub}, {"contingency", cont}, {"bac", bac}, {"bacMisura", sub}, {"riserva", ris},
-                  {"budget", bac + ris}};
+  c["sintesi"] = {{"effort", effort},   {"sigmaProject", std::sqrt(var)},
+                  {"diretto", diretto}, {"indiretto", ind},
+                  {"subtotale", sub},   {"contingency", cont},
+                  {"bac", bac},         {"bacMisura", sub},
+                  {"riserva", ris},     {"budget", bac + ris}};
   std::string base_ev = d.parametri.base_ev.value_or("");
   for (char& ch : base_ev) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   const double base = base_ev.find("senza") != std::string::npos ? sub : bac;

@@ -28,9 +28,20 @@ class ComandiWorkbook : public ProgettoEsportato {
     LibroProva l(f);
     if (project_id) l.foglio("_meta").testo("A1", "project_id").numero("B1", *project_id);
     l.foglio("Parametri").testo("A1", "Tasso di overhead").numero("B1", 0.2);
-    l.foglio("WBS e Stima Costi").riga_testi("A1", {"ID", "Attivita", "CostoOrario", "O", "M", "P", "OreGiorno"})
-        .testo("A2", "Z1").testo("B2", "Unica").numero("C2", 30).numero("D2", 1).numero("E2", 2).numero("F2", 3).numero("G2", 8);
-    if (con_rischi) l.foglio("Buffer e Contingency").riga_testi("A1", {"Rischio", "ContingenzaStanziata"}).testo("A2", "Nuovo").numero("B2", 50);
+    l.foglio("WBS e Stima Costi")
+        .riga_testi("A1", {"ID", "Attivita", "CostoOrario", "O", "M", "P", "OreGiorno"})
+        .testo("A2", "Z1")
+        .testo("B2", "Unica")
+        .numero("C2", 30)
+        .numero("D2", 1)
+        .numero("E2", 2)
+        .numero("F2", 3)
+        .numero("G2", 8);
+    if (con_rischi)
+      l.foglio("Buffer e Contingency")
+          .riga_testi("A1", {"Rischio", "ContingenzaStanziata"})
+          .testo("A2", "Nuovo")
+          .numero("B2", 50);
     return f;
   }
 };
@@ -102,10 +113,10 @@ TEST_F(ComandiWorkbook, AndataERitorno) {
   EXPECT_EQ(a["avvisi"], Json::array()) << a["avvisi"].dump();
   EXPECT_EQ(a["parametri"]["overhead"], 10.0);
   EXPECT_EQ(a["rischi"][0]["probabilita"], 30.0);
-  const std::pair<const char*, const char*> totali[] = {{"effort", "effort"}, {"sigma", "sigmaProject"},
-                                                        {"diretto", "diretto"}, {"indiretto", "indiretto"},
+  const std::pair<const char*, const char*> totali[] = {{"effort", "effort"},           {"sigma", "sigmaProject"},
+                                                        {"diretto", "diretto"},         {"indiretto", "indiretto"},
                                                         {"contingency", "contingency"}, {"bac", "bac"},
-                                                        {"riserva", "riserva"}, {"budget", "budget"}};
+                                                        {"riserva", "riserva"},         {"budget", "budget"}};
   for (auto [letto, scritto] : totali) {
     SCOPED_TRACE(letto);
     EXPECT_NEAR(a["cache"]["totali"][letto].get<double>(), cache["sintesi"][scritto].get<double>(), 1e-9);
@@ -136,10 +147,12 @@ TEST_F(ComandiWorkbook, ImportaCreaIlProgetto) {
   EXPECT_EQ(imp["progetto"]["nome"], "");
   auto c = apri_database(nuovo, ModoApertura::esistente);
   ASSERT_TRUE(c.has_value());
-  EXPECT_EQ(valore(*c, "SELECT COUNT(*) || source_type || schema_version || source_file FROM project"), "1excel36w.xlsx");
+  EXPECT_EQ(valore(*c, "SELECT COUNT(*) || source_type || schema_version || source_file FROM project"),
+            "1excel36w.xlsx");
   EXPECT_EQ(valore(*c, "SELECT COUNT(*) || name || is_default FROM calendar"), "1Standard1");
-  EXPECT_EQ(valore(*c, "SELECT COUNT(*) || '|' || file_hash || '|' || task_count || '|' || (file_mtime IS NULL) || "
-                       "source_file FROM source_sync"),
+  EXPECT_EQ(valore(*c,
+                   "SELECT COUNT(*) || '|' || file_hash || '|' || task_count || '|' || (file_mtime IS NULL) || "
+                   "source_file FROM source_sync"),
             "1||3|1w.xlsx");
   EXPECT_EQ(valore(*c, "SELECT COUNT(*) FROM task"), "0");
   EXPECT_EQ(valore(*c, "SELECT COUNT(*) FROM baseline"), "0");
@@ -174,7 +187,8 @@ TEST_F(ComandiWorkbook, ImportaRifiuta) {
     std::string errore;
   };
   const std::vector<Caso> casi = {
-      {"destinazione_esistente", file("manca.xlsx"), esistente, "il file " + esistente + " esiste già: scegli un altro nome"},
+      {"destinazione_esistente", file("manca.xlsx"), esistente,
+       "il file " + esistente + " esiste già: scegli un altro nome"},
       {"nessuna_attivita", vuoto, file("a.evmproj"), "nessuna attività nel foglio WBS e Stima Costi"},
       {"illeggibile", file("manca.xlsx"), file("b.evmproj"),
        "file non leggibile come Excel (protetto da password, corrotto o non .xlsx): "},
@@ -184,7 +198,8 @@ TEST_F(ComandiWorkbook, ImportaRifiuta) {
   };
   for (const Caso& c : casi) {
     SCOPED_TRACE(c.nome);
-    std::string e = fallisce("importa_workbook", {{"origine", c.origine}, {"destinazione", c.destinazione}, {"nome", "X"}});
+    std::string e =
+        fallisce("importa_workbook", {{"origine", c.origine}, {"destinazione", c.destinazione}, {"nome", "X"}});
     EXPECT_TRUE(e.starts_with(c.errore)) << e;
     if (c.destinazione != esistente) {
       EXPECT_FALSE(fs::exists(c.destinazione));
@@ -232,7 +247,8 @@ TEST_F(ComandiWorkbook, AggiornaRifiutaUnAltroProgetto) {
   const std::string prima = contenuto_file(altro);
   auto r = smista_comando_json("aggiorna_workbook", Json{{"origine", f}, {"progetto", altro}});
   ASSERT_TRUE(r && !*r);
-  EXPECT_EQ(r->error(), "il workbook appartiene a un altro progetto (project_id in _meta diverso): crea un nuovo progetto");
+  EXPECT_EQ(r->error(),
+            "il workbook appartiene a un altro progetto (project_id in _meta diverso): crea un nuovo progetto");
   EXPECT_TRUE(contenuto_file(altro) == prima);
 
   struct Caso {

@@ -9,14 +9,26 @@ namespace {
 
 std::string fixture(const char* nome) { return std::string(ORVANA_DIR_TEST) + "/fixtures/workbook/" + nome; }
 
-const AvvisoWorkbook kNoMeta{"info", "_meta", "", "XL_NO_META", "Foglio _meta assente: file trattato come template manuale",
+const AvvisoWorkbook kNoMeta{"info",
+                             "_meta",
+                             "",
+                             "XL_NO_META",
+                             "Foglio _meta assente: file trattato come template manuale",
                              "Esporta il progetto dall'app per avere il foglio _meta"};
 AvvisoWorkbook data_testo(const char* foglio, const char* cella) {
-  return {"info", foglio, cella, "XL_DATE_TEXT", "Data scritta come testo: convertita in ISO",
+  return {"info",
+          foglio,
+          cella,
+          "XL_DATE_TEXT",
+          "Data scritta come testo: convertita in ISO",
           "Usa una data vera di Excel (formato data)"};
 }
-const AvvisoWorkbook kScalaRischio{"info", "Buffer e Contingency", "B5", "XL_PCT_SCALE",
-                                   "Valore 20 letto come percento intero (20%)", "Inserisci la percentuale come 15% o 0,15"};
+const AvvisoWorkbook kScalaRischio{"info",
+                                   "Buffer e Contingency",
+                                   "B5",
+                                   "XL_PCT_SCALE",
+                                   "Valore 20 letto come percento intero (20%)",
+                                   "Inserisci la percentuale come 15% o 0,15"};
 
 DatiWorkbook letto(const char* nome) {
   auto d = leggi_workbook(fixture(nome));
@@ -47,10 +59,10 @@ TEST(FixtureLibreOffice, TemplateCompilatoAMano) {
   EXPECT_EQ(d.rischi[0].probabilita, 30) << "30 % in a percent cell";
   EXPECT_EQ(d.rischi[1].probabilita, 20);
   EXPECT_EQ(d.rischi[1].data_utilizzo, "2025-03-01");
-  EXPECT_EQ(d.avvisi, (std::vector<AvvisoWorkbook>{kNoMeta, data_testo("Parametri", "B10"),
-                                                   data_testo("WBS e Stima Costi", "L6"),
-                                                   data_testo("Monitoraggio EVM", "A5"), kScalaRischio,
-                                                   data_testo("Buffer e Contingency", "E5")}));
+  EXPECT_EQ(d.avvisi,
+            (std::vector<AvvisoWorkbook>{kNoMeta, data_testo("Parametri", "B10"), data_testo("WBS e Stima Costi", "L6"),
+                                         data_testo("Monitoraggio EVM", "A5"), kScalaRischio,
+                                         data_testo("Buffer e Contingency", "E5")}));
 }
 
 TEST(FixtureLibreOffice, AvvisiCritici) {

@@ -1,40 +1,76 @@
 // The workbook reader and its checks: every finding with its severity, sheet, cell, message and suggestion, the
 // two fatal errors, and the matching of sheets, labels and headers.
+#include "formati/workbook/lettura.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "formati/workbook/lettura.h"
 #include "tests/db/aiuto_db.h"
 #include "tests/workbook/libro_prova.h"
 
 namespace {
 
-const AvvisoWorkbook kNoMeta{"info", "_meta", "", "XL_NO_META", "Foglio _meta assente: file trattato come template manuale",
+const AvvisoWorkbook kNoMeta{"info",
+                             "_meta",
+                             "",
+                             "XL_NO_META",
+                             "Foglio _meta assente: file trattato come template manuale",
                              "Esporta il progetto dall'app per avere il foglio _meta"};
 
 AvvisoWorkbook pct_scala(const char* foglio, const char* cella, const char* valore) {
-  return {"info", foglio, cella, "XL_PCT_SCALE",
+  return {"info",
+          foglio,
+          cella,
+          "XL_PCT_SCALE",
           std::string("Valore ") + valore + " letto come percento intero (" + valore + "%)",
           "Inserisci la percentuale come 15% o 0,15"};
 }
 
 AvvisoWorkbook data_testo(const char* foglio, const char* cella) {
-  return {"info", foglio, cella, "XL_DATE_TEXT", "Data scritta come testo: convertita in ISO",
+  return {"info",
+          foglio,
+          cella,
+          "XL_DATE_TEXT",
+          "Data scritta come testo: convertita in ISO",
           "Usa una data vera di Excel (formato data)"};
 }
 
 AvvisoWorkbook colonna_mancante(const char* foglio, const char* cella, const char* nome) {
-  return {"avviso", foglio, cella, "XL_MISSING_COLUMN", std::string("Colonna «") + nome + "» non trovata: valore di default",
+  return {"avviso",
+          foglio,
+          cella,
+          "XL_MISSING_COLUMN",
+          std::string("Colonna «") + nome + "» non trovata: valore di default",
           "Verifica l'intestazione del foglio o usa il template Serdana"};
 }
 
 // The WBS header of the template, in row `riga` from column A.
 void intestazione_wbs(LibroProva& l, const char* cella = "A3") {
-  l.foglio("WBS e Stima Costi").riga_testi(cella, {"ID", "Attivita", "Fase", "Risorsa", "CostoOrario", "O", "M", "P", "PERT",
-                                                   "Sigma", "OreGiorno", "EffortOre", "CostoPersone", "Materiali",
-                                                   "ServiziEsterni", "CostoDiretto", "CostoIndiretto", "CostoAttivita",
-                                                   "DataInizio", "DurataGg", "DataFine", "PesoPct", "Filone"});
+  l.foglio("WBS e Stima Costi")
+      .riga_testi(cella, {"ID",
+                          "Attivita",
+                          "Fase",
+                          "Risorsa",
+                          "CostoOrario",
+                          "O",
+                          "M",
+                          "P",
+                          "PERT",
+                          "Sigma",
+                          "OreGiorno",
+                          "EffortOre",
+                          "CostoPersone",
+                          "Materiali",
+                          "ServiziEsterni",
+                          "CostoDiretto",
+                          "CostoIndiretto",
+                          "CostoAttivita",
+                          "DataInizio",
+                          "DurataGg",
+                          "DataFine",
+                          "PesoPct",
+                          "Filone"});
 }
 
 class Lettura : public testing::Test {
@@ -53,15 +89,24 @@ TEST_F(Lettura, ParametriPercentualiEDate) {
   {
     LibroProva l(percorso());
     l.foglio("Parametri")
-        .testo("A6", "Tasso di overhead (costi indiretti)").numero("B6", 15)
-        .testo("A7", "Contingency (riserva rischi noti)").numero("B7", 0.15)
-        .testo("A8", "Management Reserve (riserva di gestione)").numero("B8", 1)
-        .testo("A11", "Soglia verde (in linea)").numero("B11", 1.5)
-        .testo("A12", "Soglia gialla (attenzione)").testo("B12", "15%")
-        .testo("A15", "Data inizio progetto").testo("B15", "31/03/2024")
-        .testo("A16", "Data fine pianificata progetto").testo("B16", "fine marzo")
-        .testo("A18", "Buffer di progetto iniziale (Critical Chain)").numero("B18", 12.5)
-        .testo("A24", "Base di misura EV (6-bis.1)").testo("B24", "  BAC senza contingency ");
+        .testo("A6", "Tasso di overhead (costi indiretti)")
+        .numero("B6", 15)
+        .testo("A7", "Contingency (riserva rischi noti)")
+        .numero("B7", 0.15)
+        .testo("A8", "Management Reserve (riserva di gestione)")
+        .numero("B8", 1)
+        .testo("A11", "Soglia verde (in linea)")
+        .numero("B11", 1.5)
+        .testo("A12", "Soglia gialla (attenzione)")
+        .testo("B12", "15%")
+        .testo("A15", "Data inizio progetto")
+        .testo("B15", "31/03/2024")
+        .testo("A16", "Data fine pianificata progetto")
+        .testo("B16", "fine marzo")
+        .testo("A18", "Buffer di progetto iniziale (Critical Chain)")
+        .numero("B18", 12.5)
+        .testo("A24", "Base di misura EV (6-bis.1)")
+        .testo("B24", "  BAC senza contingency ");
   }
   DatiWorkbook d = ok();
   EXPECT_EQ(d.parametri.overhead, 15);
@@ -74,19 +119,25 @@ TEST_F(Lettura, ParametriPercentualiEDate) {
   EXPECT_EQ(d.parametri.buffer_giorni, 12.5);
   EXPECT_EQ(d.parametri.base_ev, "BAC senza contingency");
   EXPECT_FALSE(d.meta.has_value());
-  EXPECT_EQ(d.avvisi, (std::vector<AvvisoWorkbook>{kNoMeta, pct_scala("Parametri", "B6", "15"),
-                                                   pct_scala("Parametri", "B11", "1.5"), data_testo("Parametri", "B15")}));
+  EXPECT_EQ(d.avvisi,
+            (std::vector<AvvisoWorkbook>{kNoMeta, pct_scala("Parametri", "B6", "15"),
+                                         pct_scala("Parametri", "B11", "1.5"), data_testo("Parametri", "B15")}));
 }
 
 TEST_F(Lettura, PercentualeConFormatoLettaDalFormato) {
   {
     LibroProva l(percorso());
     l.foglio("Parametri")
-        .testo("A1", "Tasso di overhead").percento("B1", 0.5)
-        .testo("A2", "Contingency (riserva rischi noti)").percento("B2", 1.5)
-        .testo("A3", "Management Reserve").percento("B3", 0.155)
-        .testo("A4", "Soglia verde").numero("B4", -0.05)
-        .testo("A5", "Soglia gialla").percento("B5", -0.1);
+        .testo("A1", "Tasso di overhead")
+        .percento("B1", 0.5)
+        .testo("A2", "Contingency (riserva rischi noti)")
+        .percento("B2", 1.5)
+        .testo("A3", "Management Reserve")
+        .percento("B3", 0.155)
+        .testo("A4", "Soglia verde")
+        .numero("B4", -0.05)
+        .testo("A5", "Soglia gialla")
+        .percento("B5", -0.1);
   }
   DatiWorkbook d = ok();
   EXPECT_EQ(d.parametri.overhead, 50);
@@ -94,9 +145,17 @@ TEST_F(Lettura, PercentualeConFormatoLettaDalFormato) {
   EXPECT_EQ(d.parametri.riserva_gestione, 16);
   EXPECT_EQ(d.parametri.soglia_verde, std::nullopt);
   EXPECT_EQ(d.parametri.soglia_gialla, std::nullopt);
-  const AvvisoWorkbook neg1{"avviso", "Parametri", "B4", "XL_PCT_NEGATIVE", "Percentuale negativa (-5%): valore ignorato",
+  const AvvisoWorkbook neg1{"avviso",
+                            "Parametri",
+                            "B4",
+                            "XL_PCT_NEGATIVE",
+                            "Percentuale negativa (-5%): valore ignorato",
                             "Inserisci una percentuale tra 0% e 100%"};
-  const AvvisoWorkbook neg2{"avviso", "Parametri", "B5", "XL_PCT_NEGATIVE", "Percentuale negativa (-10%): valore ignorato",
+  const AvvisoWorkbook neg2{"avviso",
+                            "Parametri",
+                            "B5",
+                            "XL_PCT_NEGATIVE",
+                            "Percentuale negativa (-10%): valore ignorato",
                             "Inserisci una percentuale tra 0% e 100%"};
   EXPECT_EQ(d.avvisi, (std::vector<AvvisoWorkbook>{kNoMeta, neg1, neg2}));
 }
@@ -104,23 +163,46 @@ TEST_F(Lettura, PercentualeConFormatoLettaDalFormato) {
 TEST_F(Lettura, AttivitaTotaliEAvvisiDellaWbs) {
   {
     LibroProva l(percorso());
-    l.foglio("_meta").testo("A1", "schema_version").numero("B1", 2.9).testo("A2", "project_id").testo("B2", "7")
-        .testo("A3", "exported_at").testo("B3", "2025-01-01T00:00:00Z");
+    l.foglio("_meta")
+        .testo("A1", "schema_version")
+        .numero("B1", 2.9)
+        .testo("A2", "project_id")
+        .testo("B2", "7")
+        .testo("A3", "exported_at")
+        .testo("B3", "2025-01-01T00:00:00Z");
     intestazione_wbs(l);
     l.foglio("WBS e Stima Costi")
         .testo("A1", "WBS e Stima Costi — pianificazione")
-        .testo("A4", "A1").testo("B4", " Scavi ").numero("E4", 45).numero("F4", 5).numero("G4", 4).numero("H4", 6)
-        .numero("K4", 8).testo("S4", "31/03/2024").testo("W4", "Opere")
-        .numero("A5", 12).numero("F5", 3).numero("G5", 3).numero("H5", 3).data("S5", 45382)
-        .booleano("A6", true).testo("S6", "fine marzo")
+        .testo("A4", "A1")
+        .testo("B4", " Scavi ")
+        .numero("E4", 45)
+        .numero("F4", 5)
+        .numero("G4", 4)
+        .numero("H4", 6)
+        .numero("K4", 8)
+        .testo("S4", "31/03/2024")
+        .testo("W4", "Opere")
+        .numero("A5", 12)
+        .numero("F5", 3)
+        .numero("G5", 3)
+        .numero("H5", 3)
+        .data("S5", 45382)
+        .booleano("A6", true)
+        .testo("S6", "fine marzo")
         .testo("A7", "   ")
         .testo("A8", "dopo il vuoto")
-        .testo("A10", "Effort totale (giorni-persona, somma PERT)").numero("B10", 12.5)
-        .testo("A11", "bac — budget at completion").numero("B11", 1)
-        .testo("A12", "BAC — Budget At Completion").numero("B12", 2000)
-        .testo("A13", "Budget totale approvato").testo("B13", "molto")
-        .testo("A14", "Contingency (riserva rischi noti)").numero("B14", 100)
-        .testo("A15", "Contingency").numero("B15", 150);
+        .testo("A10", "Effort totale (giorni-persona, somma PERT)")
+        .numero("B10", 12.5)
+        .testo("A11", "bac — budget at completion")
+        .numero("B11", 1)
+        .testo("A12", "BAC — Budget At Completion")
+        .numero("B12", 2000)
+        .testo("A13", "Budget totale approvato")
+        .testo("B13", "molto")
+        .testo("A14", "Contingency (riserva rischi noti)")
+        .numero("B14", 100)
+        .testo("A15", "Contingency")
+        .numero("B15", 150);
   }
   DatiWorkbook d = ok();
   ASSERT_EQ(d.attivita.size(), 3u);
@@ -137,8 +219,8 @@ TEST_F(Lettura, AttivitaTotaliEAvvisiDellaWbs) {
   EXPECT_EQ(d.meta->project_id, std::nullopt) << "a text \"7\" is no number";
   EXPECT_EQ(d.meta->exported_at, "2025-01-01T00:00:00Z");
   EXPECT_EQ(d.cache.totali, (MappaValori{{"effort", 12.5}, {"bac", 2000}, {"contingency", 150}}));
-  const AvvisoWorkbook ordine{"avviso", "WBS e Stima Costi", "F4", "XL_WBS_ORDER", "Attività A1: O > M o M > P",
-                              "Verifica le stime a tre punti"};
+  const AvvisoWorkbook ordine{"avviso",       "WBS e Stima Costi",          "F4",
+                              "XL_WBS_ORDER", "Attività A1: O > M o M > P", "Verifica le stime a tre punti"};
   EXPECT_EQ(d.avvisi, (std::vector<AvvisoWorkbook>{data_testo("WBS e Stima Costi", "S4"), ordine}));
 }
 
@@ -148,19 +230,26 @@ TEST_F(Lettura, IntestazioneMancanteColonneMancanti) {
     l.foglio("Parametri").testo("A1", "Tasso di overhead").numero("B1", 0.1);
     l.foglio("wbs_e_stima_costi").testo("A1", "nessuna intestazione");
     l.foglio("Monitoraggio EVM").riga_testi("B2", {"Data", "Nota", "PctReale"}).data("B3", 45382).testo("C3", "nota");
-    l.foglio("Buffer e Contingency").riga_testi("A4", {"Rischio", "Probabilita", "DataUtilizzo"})
-        .testo("A5", "Pioggia").numero("B5", 30).testo("C5", "01/02/2025")
-        .testo("A6", "Sciopero").numero("B6", 0.3);
+    l.foglio("Buffer e Contingency")
+        .riga_testi("A4", {"Rischio", "Probabilita", "DataUtilizzo"})
+        .testo("A5", "Pioggia")
+        .numero("B5", 30)
+        .testo("C5", "01/02/2025")
+        .testo("A6", "Sciopero")
+        .numero("B6", 0.3);
   }
   DatiWorkbook d = ok();
-  const AvvisoWorkbook no_stima{"critico", "WBS e Stima Costi", "", "XL_NO_STIMA",
-                                "Intestazione «ID» non trovata: nessuna riga di stima", "Verifica il foglio WBS e Stima Costi"};
-  EXPECT_EQ(d.avvisi,
-            (std::vector<AvvisoWorkbook>{kNoMeta, no_stima, colonna_mancante("Monitoraggio EVM", "B2", "PctPianificato"),
-                                         colonna_mancante("Monitoraggio EVM", "B2", "AC"),
-                                         colonna_mancante("Buffer e Contingency", "A4", "ContingenzaStanziata"),
-                                         pct_scala("Buffer e Contingency", "B5", "30"),
-                                         data_testo("Buffer e Contingency", "C5")}));
+  const AvvisoWorkbook no_stima{"critico",
+                                "WBS e Stima Costi",
+                                "",
+                                "XL_NO_STIMA",
+                                "Intestazione «ID» non trovata: nessuna riga di stima",
+                                "Verifica il foglio WBS e Stima Costi"};
+  EXPECT_EQ(d.avvisi, (std::vector<AvvisoWorkbook>{
+                          kNoMeta, no_stima, colonna_mancante("Monitoraggio EVM", "B2", "PctPianificato"),
+                          colonna_mancante("Monitoraggio EVM", "B2", "AC"),
+                          colonna_mancante("Buffer e Contingency", "A4", "ContingenzaStanziata"),
+                          pct_scala("Buffer e Contingency", "B5", "30"), data_testo("Buffer e Contingency", "C5")}));
   ASSERT_EQ(d.checkpoint.size(), 1u);
   EXPECT_EQ(d.checkpoint[0].date, "2024-03-31");
   EXPECT_EQ(d.checkpoint[0].note, "nota");
@@ -203,7 +292,8 @@ TEST_F(Lettura, NomiDiFoglioEIntestazioni) {
       LibroProva l(f);
       l.foglio("Parametri").testo("A1", "Tasso di overhead").numero("B1", 0.1);
       l.foglio(c.foglio).testo("A1", "titolo");
-      const std::string h = "A" + std::to_string(c.riga_intestazione), v = "A" + std::to_string(c.riga_intestazione + 1),
+      const std::string h = "A" + std::to_string(c.riga_intestazione),
+                        v = "A" + std::to_string(c.riga_intestazione + 1),
                         e = "B" + std::to_string(c.riga_intestazione + 1);
       l.riga_testi(h.c_str(), {"ID", c.colonna_costo}).testo(v.c_str(), "A1").numero(e.c_str(), 40);
     }
@@ -222,7 +312,8 @@ TEST_F(Lettura, ErroriFatali) {
   ASSERT_FALSE(r.has_value());
   EXPECT_TRUE(r.error().starts_with("file non leggibile come Excel (protetto da password, corrotto o non .xlsx): "))
       << r.error();
-  EXPECT_GT(r.error().size(), std::string("file non leggibile come Excel (protetto da password, corrotto o non .xlsx): ").size());
+  EXPECT_GT(r.error().size(),
+            std::string("file non leggibile come Excel (protetto da password, corrotto o non .xlsx): ").size());
   {
     LibroProva l(percorso());
     l.foglio("Altro").testo("A1", "niente");
@@ -250,9 +341,8 @@ TEST(VerificaWorkbook, ControlliIncrociati) {
   d.attivita.push_back({"A1", {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, "2025-01-07", {}});
   d.attivita.push_back({"A2", {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, "2025-01-05", {}});
   d.attivita.push_back({"A3", {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, std::nullopt, {}});
-  d.checkpoint = {{"2025-03-01", {}, 0.5, 1.2, 2000},
-                  {"2025-02-01", {}, 0.3, 1, 1000},
-                  {"2025-07-01", {}, std::nullopt, 85, 3000}};
+  d.checkpoint = {
+      {"2025-03-01", {}, 0.5, 1.2, 2000}, {"2025-02-01", {}, 0.3, 1, 1000}, {"2025-07-01", {}, std::nullopt, 85, 3000}};
   verifica_workbook(d);
   const std::vector<AvvisoWorkbook> attesi{
       {"critico", "Parametri", "B15", "XL_DATE_MISMATCH",
@@ -260,8 +350,8 @@ TEST(VerificaWorkbook, ControlliIncrociati) {
        "Allinea la data di inizio di Parametri alla WBS"},
       {"critico", "Monitoraggio EVM", "E", "XL_CHECKPOINT_PCT", "Checkpoint 2025-03-01: PctReale oltre 100%",
        "Correggi la percentuale reale"},
-      {"avviso", "Monitoraggio EVM", "A", "XL_CHECKPOINT_RANGE", "Checkpoint 2025-07-01 fuori dall'intervallo di progetto",
-       "Verifica la data del checkpoint"},
+      {"avviso", "Monitoraggio EVM", "A", "XL_CHECKPOINT_RANGE",
+       "Checkpoint 2025-07-01 fuori dall'intervallo di progetto", "Verifica la data del checkpoint"},
       {"critico", "Monitoraggio EVM", "E", "XL_CHECKPOINT_PCT", "Checkpoint 2025-07-01: PctReale oltre 100%",
        "Correggi la percentuale reale"},
       {"avviso", "Monitoraggio EVM", "C", "XL_CHECKPOINT_PV", "PctPianificato decrescente al checkpoint 2025-02-01",

@@ -56,7 +56,8 @@ std::vector<std::vector<std::string>> leggi_csv(const std::string& percorso) {
 std::optional<double> numero_csv(const std::string& s) {
   if (s.empty()) return std::nullopt;
   unsigned mese = 0, giorno = 0, anno = 0, h = 0, m = 0, sec = 0;
-  if (std::sscanf(s.c_str(), "%u/%u/%u %u:%u:%u", &mese, &giorno, &anno, &h, &m, &sec) >= 3 && s.find('/') != std::string::npos) {
+  if (std::sscanf(s.c_str(), "%u/%u/%u %u:%u:%u", &mese, &giorno, &anno, &h, &m, &sec) >= 3 &&
+      s.find('/') != std::string::npos) {
     const double g = static_cast<double>(giorni_da_data_civile(anno, mese, giorno) + 25569);
     return g + (h * 3600.0 + m * 60.0 + sec) / 86400.0;
   }
@@ -105,25 +106,27 @@ class ConLibreOffice : public ProgettoEsportato {
   };
   static std::vector<Atteso> attesi(const DatiWorkbook& d, const Json& cache) {
     std::vector<Atteso> out;
-    const std::pair<char, const char*> wbs[] = {{'I', "pert"}, {'J', "sigma"}, {'L', "effortOre"}, {'M', "costoPersone"},
-                                                {'P', "diretto"}, {'Q', "indiretto"}, {'R', "attivita"}, {'T', "durata"},
-                                                {'U', "fine"}, {'V', "pesoPct"}};
+    const std::pair<char, const char*> wbs[] = {
+        {'I', "pert"},      {'J', "sigma"},    {'L', "effortOre"}, {'M', "costoPersone"}, {'P', "diretto"},
+        {'Q', "indiretto"}, {'R', "attivita"}, {'T', "durata"},    {'U', "fine"},         {'V', "pesoPct"}};
     for (std::size_t i = 0; i < cache["righe"].size(); ++i) {
       for (auto [col, k] : wbs) {
-        if (cache["righe"][i].contains(k)) out.push_back({"WBS e Stima Costi", static_cast<int>(i) + 4, col, cache["righe"][i][k]});
+        if (cache["righe"][i].contains(k))
+          out.push_back({"WBS e Stima Costi", static_cast<int>(i) + 4, col, cache["righe"][i][k]});
       }
     }
     const int na = std::max<int>(static_cast<int>(d.attivita.size()), 1);
-    const std::pair<int, const char*> totali[] = {{6, "effort"}, {7, "sigmaProject"}, {9, "diretto"}, {10, "indiretto"},
-                                                  {11, "subtotale"}, {12, "contingency"}, {13, "bac"}, {14, "bacMisura"},
-                                                  {15, "riserva"}, {16, "budget"}};
+    const std::pair<int, const char*> totali[] = {
+        {6, "effort"},       {7, "sigmaProject"}, {9, "diretto"},    {10, "indiretto"}, {11, "subtotale"},
+        {12, "contingency"}, {13, "bac"},         {14, "bacMisura"}, {15, "riserva"},   {16, "budget"}};
     for (auto [k, chiave] : totali) out.push_back({"WBS e Stima Costi", na + k, 'B', cache["sintesi"][chiave]});
-    const std::pair<char, const char*> mon[] = {{'D', "pv"}, {'F', "ev"}, {'H', "cv"}, {'I', "sv"}, {'J', "cpi"},
-                                                {'K', "spi"}, {'L', "etc"}, {'M', "eac"}, {'N', "eacOtt"}, {'O', "eacLin"},
-                                                {'P', "vac"}, {'Q', "tcpi"}};
+    const std::pair<char, const char*> mon[] = {{'D', "pv"},     {'F', "ev"},     {'H', "cv"},  {'I', "sv"},
+                                                {'J', "cpi"},    {'K', "spi"},    {'L', "etc"}, {'M', "eac"},
+                                                {'N', "eacOtt"}, {'O', "eacLin"}, {'P', "vac"}, {'Q', "tcpi"}};
     for (std::size_t j = 0; j < cache["checkpoint"].size(); ++j) {
       for (auto [col, k] : mon) {
-        if (cache["checkpoint"][j].contains(k)) out.push_back({"Monitoraggio EVM", static_cast<int>(j) + 4, col, cache["checkpoint"][j][k]});
+        if (cache["checkpoint"][j].contains(k))
+          out.push_back({"Monitoraggio EVM", static_cast<int>(j) + 4, col, cache["checkpoint"][j][k]});
       }
     }
     const int nr = std::max<int>(static_cast<int>(d.rischi.size()), 1);
@@ -170,9 +173,9 @@ TEST_F(ConLibreOffice, FormuleRicalcolateUgualiAiValoriInCache) {
   EXPECT_NE(voce_zip(f, "xl/charts/chart2.xml").find("<c:lineChart>"), std::string::npos);
   EXPECT_NE(voce_zip(f, "xl/worksheets/sheet6.xml").find("<drawing r:id="), std::string::npos);
   const auto voci = voci_zip(f);
-  EXPECT_EQ(std::count_if(voci.begin(), voci.end(),
-                          [](const std::string& v) { return v.starts_with("xl/charts/chart"); }),
-            2);
+  EXPECT_EQ(
+      std::count_if(voci.begin(), voci.end(), [](const std::string& v) { return v.starts_with("xl/charts/chart"); }),
+      2);
 }
 
 TEST_F(ConLibreOffice, SenzaFormuleIValoriSonoQuelliDelMotore) {

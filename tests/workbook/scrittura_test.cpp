@@ -192,9 +192,11 @@ TEST_F(Esportazione, RifiutiSenzaToccareNulla) {
     std::string errore;
   };
   const std::vector<Caso> casi = {
-      {"file_vuoto_esistente", {{"destinazione", esistente}, {"cache", Json::object()}, {"opzioni", Json::object()}},
+      {"file_vuoto_esistente",
+       {{"destinazione", esistente}, {"cache", Json::object()}, {"opzioni", Json::object()}},
        "il file " + esistente + " esiste già"},
-      {"cartella", {{"destinazione", cartella}, {"cache", Json::object()}, {"opzioni", Json::object()}},
+      {"cartella",
+       {{"destinazione", cartella}, {"cache", Json::object()}, {"opzioni", Json::object()}},
        "il file " + cartella + " esiste già"},
       {"data_di_stato",
        {{"destinazione", file("n.xlsx")}, {"cache", Json::object()}, {"opzioni", {{"dataDiStato", "fine marzo"}}}},
@@ -227,7 +229,8 @@ TEST_F(Esportazione, ScritturaRifiutataNonLasciaFile) {
   // The retry with a shorter name is not blocked by anything left behind.
   d.attivita[0].attivita = "corto";
   salva(d);
-  auto ok2 = chiama("esporta_workbook", {{"destinazione", dest}, {"cache", Json::object()}, {"opzioni", Json::object()}});
+  auto ok2 =
+      chiama("esporta_workbook", {{"destinazione", dest}, {"cache", Json::object()}, {"opzioni", Json::object()}});
   EXPECT_TRUE(ok2.has_value()) << (ok2 ? "" : ok2.error());
 }
 
@@ -235,9 +238,9 @@ TEST_F(Esportazione, DataDiStatoGiornoMeseAnnoEProgettoMancante) {
   salva(workbook_di_prova());
   esporta(Json::object(), {{"dataDiStato", "15/02/2025"}});
   auto r = smista_comando_json("esporta_workbook", Json{{"percorso", file("nessuno.evmproj")},
-                                                          {"destinazione", file("x.xlsx")},
-                                                          {"cache", Json::object()},
-                                                          {"opzioni", Json::object()}});
+                                                        {"destinazione", file("x.xlsx")},
+                                                        {"cache", Json::object()},
+                                                        {"opzioni", Json::object()}});
   ASSERT_TRUE(r && !*r);
   EXPECT_EQ(r->error(), "il file " + file("nessuno.evmproj") + " non esiste");
 }
