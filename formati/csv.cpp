@@ -41,7 +41,7 @@ std::string utf8_da_cp1252(std::string_view byte) {
 Result<RigheTabella> leggi_csv(std::string_view byte) {
   std::string decodificato;
   std::string_view t = byte;
-  if (!utf8_valido(byte)) {
+  if (!testo_utf8_valido(byte)) {
     decodificato = utf8_da_cp1252(byte);
     t = decodificato;
   }

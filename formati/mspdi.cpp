@@ -133,7 +133,9 @@ struct LettoreMspdi : LettoreXml {
     t.wbs = campo(campi, "WBS");
     t.is_summary = campo(campi, "Summary") == "1";
     t.is_milestone = campo(campi, "Milestone") == "1";
-    t.is_critical = campo(campi, "Critical") == "1";
+    auto critico = campo(campi, "Critical");
+    t.is_critical = critico == "1";
+    t.critico_presente = critico.has_value();
     if (auto d = campo(campi, "Start")) t.start = interpreta_data(*d);
     if (auto d = campo(campi, "Finish")) t.finish = interpreta_data(*d);
     if (auto d = campo(campi, "ActualStart")) t.actual_start = interpreta_data(*d);

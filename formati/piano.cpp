@@ -11,7 +11,7 @@
 #include "formati/mspdi.h"
 #include "formati/tabella.h"
 
-bool utf8_valido(std::string_view s) {
+bool testo_utf8_valido(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
     unsigned char c = static_cast<unsigned char>(s[i]);
@@ -49,7 +49,7 @@ bool utf8_valido(std::string_view s) {
 std::string nome_file(std::string_view percorso) {
   auto i = percorso.find_last_of("/\\");
   std::string_view n = i == std::string_view::npos ? percorso : percorso.substr(i + 1);
-  if (!utf8_valido(n)) return "";
+  if (!testo_utf8_valido(n)) return "";
   return std::string(n);
 }
 
@@ -60,7 +60,7 @@ std::string estensione_file(std::string_view percorso) {
   auto p = n.rfind('.');
   if (p == std::string_view::npos || p == 0) return "";
   std::string_view e = n.substr(p + 1);
-  if (!utf8_valido(e)) return "";
+  if (!testo_utf8_valido(e)) return "";
   std::string r(e);
   for (auto& c : r)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -139,7 +139,7 @@ Result<PianoImportato> leggi_piano(const std::string& percorso) {
   piano.file_hash = sha256_esadecimale(*byte);
   Result<ListePiano> liste = errore("");
   if (est == "xml") {
-    if (!utf8_valido(*byte)) return errore("file XML non UTF-8");
+    if (!testo_utf8_valido(*byte)) return errore("file XML non UTF-8");
     liste = leggi_mspdi(*byte);
     piano.source_type = "xml_mspdi";
     piano.import_kind = "piano_xml";

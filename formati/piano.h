@@ -21,6 +21,8 @@ struct TaskImportato {
   std::string name;
   std::optional<std::string> wbs;
   bool is_summary = false, is_milestone = false, is_critical = false;
+  // Whether the file gives the critical flag at all: a re-synchronisation leaves the flag alone when it does not.
+  bool critico_presente = false;
   std::optional<std::string> start, finish, actual_start, actual_finish;
   std::optional<double> duration_days, float_days, pct_complete, work_hours, cost;
   std::vector<LegameImportato> predecessors;
@@ -67,4 +69,4 @@ struct PianoImportato : ListePiano {
 
 void correggi_scala_costi(PianoImportato& piano);
 
-[[nodiscard]] bool utf8_valido(std::string_view s);
+[[nodiscard]] bool testo_utf8_valido(std::string_view s);

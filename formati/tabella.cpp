@@ -283,7 +283,10 @@ Result<ListePiano> leggi_tabella(const RigheTabella& righe) {
     if (auto v = cella(riga, *h, TipoColonna::Wbs)) t.wbs = std::string(*v);
     if (auto v = cella(riga, *h, TipoColonna::Riepilogo)) t.is_summary = flag_da_testo(*v);
     if (auto v = cella(riga, *h, TipoColonna::Milestone)) t.is_milestone = flag_da_testo(*v);
-    if (auto v = cella(riga, *h, TipoColonna::Critico)) t.is_critical = flag_da_testo(*v);
+    if (auto v = cella(riga, *h, TipoColonna::Critico)) {
+      t.is_critical = flag_da_testo(*v);
+      t.critico_presente = true;
+    }
     if (auto v = cella(riga, *h, TipoColonna::Inizio)) t.start = interpreta_data(*v);
     if (auto v = cella(riga, *h, TipoColonna::Fine)) t.finish = interpreta_data(*v);
     if (auto v = cella(riga, *h, TipoColonna::InizioEffettivo)) t.actual_start = interpreta_data(*v);
