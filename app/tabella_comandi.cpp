@@ -7,6 +7,7 @@
 #include "app/gestori/calendari.h"
 #include "app/gestori/file.h"
 #include "app/gestori/filoni.h"
+#include "app/gestori/import_piano.h"
 #include "app/gestori/monitoraggio.h"
 #include "app/gestori/perimetri.h"
 #include "app/gestori/pianificazione.h"
@@ -38,6 +39,7 @@ constexpr std::array kComandi{
     Comando{"avanzamento_elenco", gestore<ArgsAvanzamentoElenco, avanzamento_elenco>},
     Comando{"calendari_elenco", gestore<ArgsCalendariElenco, calendari_elenco>},
     Comando{"cambia_password", gestore<ArgsCambiaPassword, cambia_password>},
+    Comando{"commit_plan_import", gestore<ArgsCommitPlanImport, commit_plan_import>},
     Comando{"conteggio_problemi", gestore<ArgsConteggioProblemi, conteggio_problemi>},
     Comando{"crea_assegnazione", gestore<ArgsCreaAssegnazione, crea_assegnazione>},
     Comando{"crea_calendario", gestore<ArgsCreaCalendario, crea_calendario>},
@@ -64,14 +66,17 @@ constexpr std::array kComandi{
     Comando{"imposta_tariffa", gestore<ArgsImpostaTariffa, imposta_tariffa>},
     Comando{"imposta_unita_assegnazione", gestore<ArgsImpostaUnitaAssegnazione, imposta_unita_assegnazione>},
     Comando{"input_workbook", gestore<ArgsInputWorkbook, input_workbook>},
+    Comando{"inspect_plan_file", gestore<ArgsInspectPlanFile, inspect_plan_file>},
     Comando{"leggi_testo", gestore<ArgsLeggiTesto, leggi_testo>},
     Comando{"marca_snapshot_finale", gestore<ArgsMarcaSnapshotFinale, marca_snapshot_finale>},
     Comando{"modifica_wbs", gestore<ArgsModificaWbs, modifica_wbs>},
     Comando{"nuovo_progetto", gestore<ArgsNuovoProgetto, nuovo_progetto>},
     Comando{"perimetri_elenco", gestore<ArgsPerimetriElenco, perimetri_elenco>},
+    Comando{"preview_plan_import", gestore<ArgsPreviewPlanImport, preview_plan_import>},
     Comando{"registra_avanzamento", gestore<ArgsRegistraAvanzamento, registra_avanzamento>},
     Comando{"reimposta_password", gestore<ArgsReimpostaPassword, reimposta_password>},
     Comando{"respingi_voce", gestore<ArgsRespingiVoce, respingi_voce>},
+    Comando{"resync_plan", gestore<ArgsResyncPlan, resync_plan>},
     Comando{"riapri_problema", gestore<ArgsRiapriProblema, riapri_problema>},
     Comando{"ricalcola_durate", gestore<ArgsRicalcolaDurate, ricalcola_durate>},
     Comando{"ricalcola_problemi", gestore<ArgsRicalcolaProblemi, ricalcola_problemi>},

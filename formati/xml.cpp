@@ -100,7 +100,8 @@ bool LettoreXml::analizza(std::string_view pezzo, bool ultimo) {
                    codice == XML_ERROR_EXTERNAL_ENTITY_HANDLING || codice == XML_ERROR_ENTITY_DECLARED_IN_PE ||
                    codice == XML_ERROR_AMPLIFICATION_LIMIT_BREACH)
                       ? GuastoXml::entita
-                      : GuastoXml::sintassi;
+                  : codice == XML_ERROR_BAD_CHAR_REF ? GuastoXml::testo
+                                                     : GuastoXml::sintassi;
         descrizione_ = std::string(XML_ErrorString(codice)) + " alla riga " +
                        std::to_string(XML_GetCurrentLineNumber(p)) + ", colonna " +
                        std::to_string(XML_GetCurrentColumnNumber(p) + 1);

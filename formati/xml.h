@@ -18,6 +18,7 @@ enum class GuastoXml {
   nessuno,
   sintassi,    // malformed document, an end tag that does not match, bad encoding
   entita,      // a declared or unknown entity
+  testo,       // character data that cannot be unescaped (a reference to a character XML forbids)
   profondita,  // nesting beyond the bound
   fermato,     // the handler itself stopped the read (its own reason)
 };
