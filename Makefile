@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build web core run test test-core test-web test-e2e bench clean
+.PHONY: all deps build web core run test test-core test-web test-e2e bench fuzz clean
 
 all: build
 
@@ -40,6 +40,12 @@ test-e2e:
 
 bench: build
 	scripts/bench.sh $(BUILD_DIR)
+
+# libFuzzer over the plan and spreadsheet readers, FUZZ_SECONDS each (default 600); `make test` only replays
+# their saved corpora.
+FUZZ_SECONDS ?= 600
+fuzz:
+	FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz.sh
 
 clean:
 	rm -rf $(BUILD_DIR) ui/dist packages/engine/dist

@@ -8,6 +8,7 @@
 #include "app/gestori/calendari.h"
 #include "app/gestori/file.h"
 #include "app/gestori/filoni.h"
+#include "app/gestori/import_piano.h"
 #include "app/gestori/monitoraggio.h"
 #include "app/gestori/perimetri.h"
 #include "app/gestori/pianificazione.h"
@@ -20,6 +21,8 @@
 #include "app/gestori/task.h"
 #include "app/gestori/utenti.h"
 #include "app/gestori/wbs.h"
+#include "app/gestori/workbook.h"
+#include "app/gestori/workbook_import.h"
 
 namespace {
 
@@ -27,10 +30,12 @@ constexpr std::array kComandi{
     Comando{"accedi", gestore<ArgsAccedi, accedi>},
     Comando{"accetta_problema", gestore<ArgsAccettaProblema, accetta_problema>},
     Comando{"aggiorna_parametri", gestore<ArgsAggiornaParametri, aggiorna_parametri>},
+    Comando{"aggiorna_workbook", gestore<ArgsAggiornaWorkbook, aggiorna_workbook>},
     Comando{"allegati_elenco", gestore<ArgsAllegatiElenco, allegati_elenco>},
     Comando{"allegato_aggiungi", gestore<ArgsAllegatoAggiungi, allegato_aggiungi>},
     Comando{"allegato_rimuovi", gestore<ArgsAllegatoRimuovi, allegato_rimuovi>},
     Comando{"allegato_salva", gestore<ArgsAllegatoSalva, allegato_salva>},
+    Comando{"anteprima_workbook", gestore<ArgsAnteprimaWorkbook, anteprima_workbook>},
     Comando{"approva_change_request", gestore<ArgsApprovaChangeRequest, approva_change_request>},
     Comando{"approva_consumo_riserva", gestore<ArgsApprovaConsumoRiserva, approva_consumo_riserva>},
     Comando{"approva_voce", gestore<ArgsApprovaVoce, approva_voce>},
@@ -45,6 +50,7 @@ constexpr std::array kComandi{
     Comando{"blocca_baseline_budget", gestore<ArgsBloccaBaselineBudget, blocca_baseline_budget>},
     Comando{"calendari_elenco", gestore<ArgsCalendariElenco, calendari_elenco>},
     Comando{"cambia_password", gestore<ArgsCambiaPassword, cambia_password>},
+    Comando{"commit_plan_import", gestore<ArgsCommitPlanImport, commit_plan_import>},
     Comando{"confronta_baseline", gestore<ArgsConfrontaBaseline, confronta_baseline>},
     Comando{"conteggio_problemi", gestore<ArgsConteggioProblemi, conteggio_problemi>},
     Comando{"crea_assegnazione", gestore<ArgsCreaAssegnazione, crea_assegnazione>},
@@ -76,14 +82,18 @@ constexpr std::array kComandi{
     Comando{"elenco_problemi", gestore<ArgsElencoProblemi, elenco_problemi>},
     Comando{"elimina_assegnazione", gestore<ArgsEliminaAssegnazione, elimina_assegnazione>},
     Comando{"elimina_wbs", gestore<ArgsEliminaWbs, elimina_wbs>},
+    Comando{"esporta_workbook", gestore<ArgsEsportaWorkbook, esporta_workbook>},
     Comando{"gantt_elenco", gestore<ArgsGanttElenco, gantt_elenco>},
     Comando{"governance", gestore<ArgsGovernance, governance>},
+    Comando{"importa_workbook", gestore<ArgsImportaWorkbook, importa_workbook>},
     Comando{"imposta_baseline_scope", gestore<ArgsImpostaBaselineScope, imposta_baseline_scope>},
     Comando{"imposta_budget_wbs", gestore<ArgsImpostaBudgetWbs, imposta_budget_wbs>},
     Comando{"imposta_calendario_predefinito", gestore<ArgsImpostaCalendarioPredefinito, imposta_calendario_predefinito>},
     Comando{"imposta_costo_reale", gestore<ArgsImpostaCostoReale, imposta_costo_reale>},
     Comando{"imposta_tariffa", gestore<ArgsImpostaTariffa, imposta_tariffa>},
     Comando{"imposta_unita_assegnazione", gestore<ArgsImpostaUnitaAssegnazione, imposta_unita_assegnazione>},
+    Comando{"input_workbook", gestore<ArgsInputWorkbook, input_workbook>},
+    Comando{"inspect_plan_file", gestore<ArgsInspectPlanFile, inspect_plan_file>},
     Comando{"leggi_testo", gestore<ArgsLeggiTesto, leggi_testo>},
     Comando{"marca_snapshot_finale", gestore<ArgsMarcaSnapshotFinale, marca_snapshot_finale>},
     Comando{"modifica_wbs", gestore<ArgsModificaWbs, modifica_wbs>},
@@ -97,6 +107,7 @@ constexpr std::array kComandi{
     Comando{"open_point_riapri", gestore<ArgsVoceRegistro, open_point_riapri>},
     Comando{"open_point_verifica", gestore<ArgsVerificaVoceRegistro, open_point_verifica>},
     Comando{"perimetri_elenco", gestore<ArgsPerimetriElenco, perimetri_elenco>},
+    Comando{"preview_plan_import", gestore<ArgsPreviewPlanImport, preview_plan_import>},
     Comando{"punch_list_avvia", gestore<ArgsVoceRegistro, punch_list_avvia>},
     Comando{"punch_list_chiudi", gestore<ArgsVoceRegistro, punch_list_chiudi>},
     Comando{"punch_list_crea", gestore<ArgsPunchListCrea, punch_list_crea>},
@@ -109,6 +120,7 @@ constexpr std::array kComandi{
     Comando{"registra_consumo", gestore<ArgsRegistraConsumo, registra_consumo>},
     Comando{"reimposta_password", gestore<ArgsReimpostaPassword, reimposta_password>},
     Comando{"respingi_voce", gestore<ArgsRespingiVoce, respingi_voce>},
+    Comando{"resync_plan", gestore<ArgsResyncPlan, resync_plan>},
     Comando{"riapri_problema", gestore<ArgsRiapriProblema, riapri_problema>},
     Comando{"ricalcola_durate", gestore<ArgsRicalcolaDurate, ricalcola_durate>},
     Comando{"ricalcola_problemi", gestore<ArgsRicalcolaProblemi, ricalcola_problemi>},

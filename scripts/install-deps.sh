@@ -14,6 +14,8 @@ PACCHETTI=(
   libwebkit2gtk-4.1-0 libbrotli1
   # test
   xvfb xauth webkit2gtk-driver imagemagick xdotool dbus-x11 sqlite3
+  # an independent XPath count of the plan files in the corpus test
+  libxml2-utils
   # checking outputs (spreadsheets, documents, PDF) and fuzzing the file readers
   libreoffice-calc libreoffice-writer poppler-utils clang libclang-rt-14-dev
   # web build

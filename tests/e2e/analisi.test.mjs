@@ -7,9 +7,10 @@
 // the project's start and planned end, a startup baseline, and status snapshots of earlier dates (progress
 // registration can only make today's).
 //
-// Three commands of later subsystems (`riserve_dati`, `flusso_elenco`, `input_workbook`) and the context bar's
-// `baseline_elenco` do not exist yet. Until they do, the page's bridge answers them with the fixed data of
-// analisi-dati.mjs, and only when the core reports the command as unknown; every other call reaches the core as is.
+// Two commands of later subsystems (`riserve_dati`, `flusso_elenco`) and the context bar's `baseline_elenco` do not
+// exist yet. Until they do, the page's bridge answers them with the fixed data of analisi-dati.mjs, and only when the
+// core reports the command as unknown; every other call reaches the core as is. The workbook inputs that the
+// dashboard reads through `input_workbook` are stored in the project, as a workbook import stores them.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -282,6 +283,33 @@ describe("progress and analysis screens", () => {
   });
 
   test("with the reserve and workbook data available, the dashboard shows every section", async () => {
+    const wb = RISPOSTE_ASSENTI.input_workbook;
+    const n = (v) => (v === null || v === undefined ? "NULL" : String(v));
+    const t = (v) => (v === null || v === undefined ? "NULL" : `'${String(v).replaceAll("'", "''")}'`);
+    sql(
+      `UPDATE project_params SET overhead_pct = ${wb.parametri.overhead}, contingency_pct = ${wb.parametri.contingency}, ` +
+        `mgmt_reserve_pct = ${wb.parametri.riservaGestione}, time_buffer_days = ${wb.parametri.bufferGiorni}, ` +
+        `ev_base_mode = 'bac_senza_contingency'`,
+    );
+    wb.attivita.forEach((a, i) =>
+      sql(
+        `INSERT INTO wbs_attivita (project_id, ordine, id_attivita, attivita, costo_orario, o, m, p, ore_giorno, materiali, servizi_esterni) ` +
+          `VALUES ((SELECT MIN(id) FROM project), ${i}, ${t(a.id)}, ${t(a.attivita)}, ${n(a.costoOrario)}, ${n(a.o)}, ${n(a.m)}, ${n(a.p)}, ` +
+          `${n(a.oreGiorno)}, ${n(a.materiali)}, ${n(a.serviziEsterni)})`,
+      ),
+    );
+    wb.checkpoint.forEach((c, i) =>
+      sql(
+        `INSERT INTO project_checkpoint (project_id, ordine, date, note, pct_planned, pct_actual, ac) VALUES ((SELECT MIN(id) FROM project), ` +
+          `${i}, ${t(c.date)}, ${t(c.note)}, ${n(c.pctPlanned)}, ${n(c.pctActual)}, ${n(c.ac)})`,
+      ),
+    );
+    for (const r of wb.rischi) {
+      sql(
+        `INSERT INTO risk (project_id, description, contingency_allocated, usage_amount, usage_date) VALUES ((SELECT MIN(id) FROM project), ` +
+          `'Rischio', ${n(r.contingenza)}, ${n(r.importoUtilizzato)}, ${t(r.dataUtilizzo)})`,
+      );
+    }
     await d.executeScript(
       `const risposte = arguments[0];
        const core = window.webkit.messageHandlers.core;

@@ -2,6 +2,8 @@
 // layout store's flags, and the workbook file actions. Each is one line here once it exists; until then the UI
 // command that would start it says that it is not available yet.
 import type { ComponentType } from "react";
+import { avviaExportWorkbook, avviaImportWorkbook } from "@/schermate/workbook/azioni";
+import { DialogoAnteprimaWorkbook } from "@/schermate/workbook/DialogoAnteprimaWorkbook";
 
 export const DIALOGHI_CORNICE: {
   /** Shown while `importWizardOpen` is set. */
@@ -10,9 +12,9 @@ export const DIALOGHI_CORNICE: {
   risincronizzaPiano?: ComponentType;
   /** The workbook preview, opened by the workbook import action itself. */
   anteprimaWorkbook?: ComponentType;
-} = {};
+} = { anteprimaWorkbook: DialogoAnteprimaWorkbook };
 
 export const AZIONI_FILE: {
   importaWorkbook?: () => Promise<void>;
   esportaWorkbook?: () => Promise<void>;
-} = {};
+} = { importaWorkbook: avviaImportWorkbook, esportaWorkbook: avviaExportWorkbook };

@@ -1,0 +1,773 @@
+#include "formati/foglio.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <unordered_map>
+
+#include <freexl.h>
+#include <zip.h>
+
+#include "formati/xml.h"
+
+struct Cartella::Dati {
+  bool ooxml = true;
+  LimitiFoglio limiti;
+  // Office Open XML: the whole file, the shared strings, the number format of every cell style, sheet paths.
+  std::string zip;
+  std::vector<std::string> stringhe;
+  std::vector<std::string> formati_stile;
+  std::vector<std::string> percorsi_fogli;
+  // Legacy workbook: read again from its path on every sheet.
+  std::string percorso_xls;
+};
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------------------------
+// Number formats
+
+std::string formato_predefinito(uint32_t id) {
+  switch (id) {
+    case 0: return "General";
+    case 1: return "0";
+    case 2: return "0.00";
+    case 3: return "#,##0";
+    case 4: return "#,##0.00";
+    case 9: return "0%";
+    case 10: return "0.00%";
+    case 11: return "0.00E+00";
+    case 12: return "# ?/?";
+    case 13: return "# ?" "?/?" "?";
+    case 14: return "mm-dd-yy";
+    case 15: return "d-mmm-yy";
+    case 16: return "d-mmm";
+    case 17: return "mmm-yy";
+    case 18: return "h:mm AM/PM";
+    case 19: return "h:mm:ss AM/PM";
+    case 20: return "h:mm";
+    case 21: return "h:mm:ss";
+    case 22: return "m/d/yy h:mm";
+    case 37: return "#,##0 ;(#,##0)";
+    case 38: return "#,##0 ;[Red](#,##0)";
+    case 39: return "#,##0.00;(#,##0.00)";
+    case 40: return "#,##0.00;[Red](#,##0.00)";
+    case 45: return "mm:ss";
+    case 46: return "[h]:mm:ss";
+    case 47: return "mmss.0";
+    case 48: return "##0.0E+0";
+    case 49: return "@";
+    default: break;
+  }
+  // The identifiers that East Asian locales reserve for their own date formats.
+  if ((id >= 27 && id <= 36) || (id >= 50 && id <= 58)) return "yyyy-mm-dd";
+  return "General";
+}
+
+// Walks the characters of a format code that are shown as format symbols: quoted text, escaped characters,
+// padding and fill characters and [colour]/[$locale] parts are skipped; [h], [m], [s] (elapsed time) are kept.
+template <class F>
+void simboli_formato(std::string_view c, F&& f) {
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    char ch = c[i];
+    if (ch == '"') {
+      auto j = c.find('"', i + 1);
+      if (j == std::string_view::npos) return;
+      i = j;
+    } else if (ch == '\\' || ch == '_' || ch == '*') {
+      ++i;
+    } else if (ch == '[') {
+      auto j = c.find(']', i + 1);
+      if (j == std::string_view::npos) return;
+      std::string_view dentro = c.substr(i + 1, j - i - 1);
+      if (!dentro.empty() && (dentro[0] == 'h' || dentro[0] == 'H' || dentro[0] == 'm' || dentro[0] == 'M' ||
+                              dentro[0] == 's' || dentro[0] == 'S'))
+        f(static_cast<char>(dentro[0] | 0x20));
+      i = j;
+    } else {
+      f(ch);
+    }
+  }
+}
+
+}  // namespace
+
+bool formato_data(std::string_view codice) {
+  bool data = false;
+  simboli_formato(codice, [&](char ch) {
+    char m = static_cast<char>(ch | 0x20);
+    if (ch >= 'A' && ch <= 'z' && (m == 'd' || m == 'm' || m == 'y' || m == 'h' || m == 's')) data = true;
+  });
+  // "General" names no symbol of its own but spells letters that are not date symbols anyway.
+  return data;
+}
+
+bool formato_percento(std::string_view codice) {
+  bool p = false;
+  simboli_formato(codice, [&](char ch) { p = p || ch == '%'; });
+  return p;
+}
+
+std::string numero_in_testo(double x) {
+  if (!std::isfinite(x)) return x != x ? "NaN" : (x > 0 ? "inf" : "-inf");
+  if (x == std::trunc(x) && std::fabs(x) < 1e18) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%lld", static_cast<long long>(x));
+    return b;
+  }
+  // Shortest round-tripping digits, then written out without an exponent.
+  char b[64];
+  auto [fine, ec] = std::to_chars(b, b + sizeof b, x, std::chars_format::fixed);
+  if (ec == std::errc()) return std::string(b, fine);
+  std::snprintf(b, sizeof b, "%.17g", x);
+  return b;
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------------------------
+// ZIP entries, read in bounded slices straight into an XML reader
+
+struct Zip {
+  zip_t* z = nullptr;
+  ~Zip() {
+    if (z) zip_discard(z);
+  }
+};
+
+Result<bool> apri_zip(const std::string& byte, Zip& out) {
+  zip_error_t err;
+  zip_error_init(&err);
+  zip_source_t* src = zip_source_buffer_create(byte.data(), byte.size(), 0, &err);
+  if (!src) {
+    std::string d = zip_error_strerror(&err);
+    zip_error_fini(&err);
+    return errore("archivio ZIP non leggibile: " + d);
+  }
+  out.z = zip_open_from_source(src, ZIP_RDONLY, &err);
+  if (!out.z) {
+    zip_source_free(src);
+    std::string d = zip_error_strerror(&err);
+    zip_error_fini(&err);
+    return errore("non è un archivio ZIP valido (" + d + ")");
+  }
+  zip_error_fini(&err);
+  return true;
+}
+
+// Streams entry `nome` into `lettore`. Answers false when the entry does not exist (and `obbligatoria` is false).
+Result<bool> leggi_voce(zip_t* z, const std::string& nome, LettoreXml& lettore, const LimitiFoglio& lim,
+                        bool obbligatoria) {
+  zip_int64_t idx = zip_name_locate(z, nome.c_str(), 0);
+  if (idx < 0) idx = zip_name_locate(z, nome.c_str(), ZIP_FL_NOCASE);
+  if (idx < 0) {
+    if (obbligatoria) return errore("parte «" + nome + "» mancante");
+    return false;
+  }
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(z, static_cast<zip_uint64_t>(idx), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
+      st.size > lim.byte_voce)
+    return errore("parte «" + nome + "» troppo grande una volta decompressa (" + std::to_string(st.size) +
+                  " byte, al massimo " + std::to_string(lim.byte_voce) + ")");
+  zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(idx), 0);
+  if (!f) return errore("parte «" + nome + "» non leggibile: " + zip_strerror(z));
+  // The declared size may lie: the bound also holds for the bytes actually inflated.
+  std::string buf(1 << 16, '\0');
+  uint64_t letti = 0;
+  bool ok = true;
+  std::string guasto;
+  for (;;) {
+    zip_int64_t n = zip_fread(f, buf.data(), buf.size());
+    if (n < 0) {
+      guasto = "parte «" + nome + "» non leggibile: " + zip_file_strerror(f);
+      break;
+    }
+    letti += static_cast<uint64_t>(n);
+    if (letti > lim.byte_voce) {
+      guasto = "parte «" + nome + "» troppo grande una volta decompressa (oltre " + std::to_string(lim.byte_voce) +
+               " byte)";
+      break;
+    }
+    if (!lettore.analizza(std::string_view(buf.data(), static_cast<std::size_t>(n)), n == 0)) {
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+  }
+  zip_fclose(f);
+  if (!guasto.empty()) return errore(guasto);
+  if (!ok) return errore("parte «" + nome + "»: " + lettore.descrizione());
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The small parts: relationships, workbook, shared strings, styles
+
+struct LettoreRelazioni : LettoreXml {
+  std::unordered_map<std::string, std::string> per_id;
+  std::string documento;  // target of the officeDocument relationship
+  void apri(std::string_view nome, const char** attr) override {
+    if (nome != "Relationship") return;
+    const char* id = attributo(attr, "Id");
+    const char* target = attributo(attr, "Target");
+    const char* tipo = attributo(attr, "Type");
+    if (!target) return;
+    if (id) per_id.emplace(id, target);
+    if (tipo && std::string_view(tipo).ends_with("/officeDocument") && documento.empty()) documento = target;
+  }
+  void chiudi(std::string_view) override {}
+  void testo(std::string_view) override {}
+};
+
+struct LettoreWorkbook : LettoreXml {
+  std::vector<std::pair<std::string, std::string>> fogli;  // name, relationship id
+  bool data_1904 = false;
+  void apri(std::string_view nome, const char** attr) override {
+    if (nome == "sheet") {
+      const char* n = attributo(attr, "name");
+      const char* id = attributo(attr, "id");
+      fogli.emplace_back(n ? n : "", id ? id : "");
+    } else if (nome == "workbookPr") {
+      const char* d = attributo(attr, "date1904");
+      data_1904 = d && (std::string_view(d) == "1" || std::string_view(d) == "true");
+    }
+  }
+  void chiudi(std::string_view) override {}
+  void testo(std::string_view) override {}
+};
+
+struct LettoreStringhe : LettoreXml {
+  std::vector<std::string> stringhe;
+  std::string corrente;
+  bool in_si = false, in_t = false;
+  int in_fonetica = 0;  // phonetic runs (rPh) are reading aids, not part of the text
+  void apri(std::string_view nome, const char**) override {
+    if (nome == "si") {
+      in_si = true;
+      corrente.clear();
+    } else if (nome == "rPh") {
+      ++in_fonetica;
+    } else if (nome == "t" && in_si && in_fonetica == 0) {
+      in_t = true;
+    }
+  }
+  void chiudi(std::string_view nome) override {
+    if (nome == "si") {
+      stringhe.push_back(std::move(corrente));
+      corrente.clear();
+      in_si = false;
+    } else if (nome == "rPh") {
+      --in_fonetica;
+    } else if (nome == "t") {
+      in_t = false;
+    }
+  }
+  void testo(std::string_view s) override {
+    if (in_t) corrente.append(s);
+  }
+};
+
+struct LettoreStili : LettoreXml {
+  std::unordered_map<uint32_t, std::string> formati;
+  std::vector<uint32_t> xf;
+  bool in_cell_xfs = false;
+  int livello_xf = 0;
+  static uint32_t numero(const char* s) {
+    uint32_t v = 0;
+    if (s) std::from_chars(s, s + std::char_traits<char>::length(s), v);
+    return v;
+  }
+  void apri(std::string_view nome, const char** attr) override {
+    if (nome == "numFmt") {
+      const char* id = attributo(attr, "numFmtId");
+      const char* codice = attributo(attr, "formatCode");
+      if (id && codice) formati[numero(id)] = codice;
+    } else if (nome == "cellXfs") {
+      in_cell_xfs = true;
+    } else if (nome == "xf" && in_cell_xfs) {
+      xf.push_back(numero(attributo(attr, "numFmtId")));
+    }
+  }
+  void chiudi(std::string_view nome) override {
+    if (nome == "cellXfs") in_cell_xfs = false;
+  }
+  void testo(std::string_view) override {}
+};
+
+// ---------------------------------------------------------------------------------------------------------------
+// A sheet
+
+// "AB12" → 0-based column and row; false when it is not a cell reference within the sheet's limits.
+bool riferimento_cella(std::string_view r, uint32_t& riga, uint32_t& colonna) {
+  std::size_t i = 0;
+  uint64_t c = 0;
+  while (i < r.size() && ((r[i] >= 'A' && r[i] <= 'Z') || (r[i] >= 'a' && r[i] <= 'z'))) {
+    c = c * 26 + static_cast<uint64_t>((r[i] | 0x20) - 'a' + 1);
+    if (c > 16384) return false;
+    ++i;
+  }
+  if (i == 0 || i == r.size()) return false;
+  uint64_t n = 0;
+  for (; i < r.size(); ++i) {
+    if (r[i] < '0' || r[i] > '9') return false;
+    n = n * 10 + static_cast<uint64_t>(r[i] - '0');
+    if (n > 1048576) return false;
+  }
+  if (n == 0) return false;
+  riga = static_cast<uint32_t>(n - 1);
+  colonna = static_cast<uint32_t>(c - 1);
+  return true;
+}
+
+bool leggi_double(std::string_view s, double& out) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
+    s.remove_suffix(1);
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty()) return false;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size();
+}
+
+// Days since 1899-12-30 of an ISO date (cells of type "d").
+std::optional<double> seriale_da_iso(std::string_view s) {
+  int a = 0, m = 0, g = 0;
+  if (s.size() < 10 || std::sscanf(std::string(s.substr(0, 10)).c_str(), "%4d-%2d-%2d", &a, &m, &g) != 3)
+    return std::nullopt;
+  if (m < 1 || m > 12 || g < 1 || g > 31) return std::nullopt;
+  auto giorni = [](int64_t y, int64_t mm, int64_t d) {
+    y -= mm <= 2;
+    int64_t era = (y >= 0 ? y : y - 399) / 400;
+    int64_t yoe = y - era * 400;
+    int64_t doy = (153 * (mm + (mm > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+  };
+  double serial = static_cast<double>(giorni(a, m, g) - giorni(1899, 12, 30));
+  // The 1900 system counts a 29 February 1900 that never was.
+  if (serial < 61) serial -= 1;
+  return serial;
+}
+
+struct CellaPosta {
+  uint32_t riga, colonna;
+  Cella cella;
+};
+
+struct LettoreFoglio : LettoreXml {
+  const Cartella::Dati& d;
+  bool data_1904;
+  std::vector<CellaPosta> celle;
+  std::string errore_cella;
+
+  // The cell being read.
+  bool in_cella = false;
+  uint32_t riga_corrente = 0, colonna_corrente = 0;
+  bool riga_vista = false;
+  std::string tipo, valore, formula, inline_testo;
+  bool ha_valore = false, ha_formula = false, ha_inline = false;
+  uint32_t stile = 0;
+  enum class Dove { altro, v, f, t_inline } dove = Dove::altro;
+  bool in_is = false;
+  int in_fonetica = 0;
+
+  LettoreFoglio(const Cartella::Dati& dd, bool d1904) : d(dd), data_1904(d1904) {
+    profondita_massima = dd.limiti.profondita_xml;
+  }
+
+  void apri(std::string_view nome, const char** attr) override {
+    if (nome == "row") {
+      const char* r = attributo(attr, "r");
+      uint32_t n = 0;
+      if (r) {
+        auto [p, ec] = std::from_chars(r, r + std::char_traits<char>::length(r), n);
+        if (ec != std::errc() || n == 0 || n > 1048576) return ferma(std::string("numero di riga non valido: ") + r);
+        riga_corrente = n - 1;
+      } else {
+        riga_corrente = riga_vista ? riga_corrente + 1 : 0;
+      }
+      riga_vista = true;
+      colonna_corrente = UINT32_MAX;  // the next cell without a reference is the row's first
+    } else if (nome == "c") {
+      in_cella = true;
+      const char* r = attributo(attr, "r");
+      if (r) {
+        uint32_t rr, cc;
+        if (!riferimento_cella(r, rr, cc)) return ferma(std::string("riferimento di cella non valido: ") + r);
+        riga_corrente = rr;
+        colonna_corrente = cc;
+      } else {
+        colonna_corrente = colonna_corrente == UINT32_MAX ? 0 : colonna_corrente + 1;
+        if (colonna_corrente >= 16384) return ferma("troppe colonne in una riga");
+      }
+      const char* t = attributo(attr, "t");
+      tipo = t ? t : "n";
+      const char* s = attributo(attr, "s");
+      stile = 0;
+      if (s) std::from_chars(s, s + std::char_traits<char>::length(s), stile);
+      valore.clear();
+      formula.clear();
+      inline_testo.clear();
+      ha_valore = ha_formula = ha_inline = false;
+    } else if (in_cella && nome == "v") {
+      dove = Dove::v;
+      ha_valore = true;
+    } else if (in_cella && nome == "f") {
+      dove = Dove::f;
+      ha_formula = true;
+    } else if (in_cella && nome == "is") {
+      in_is = true;
+      ha_inline = true;
+    } else if (in_is && nome == "rPh") {
+      ++in_fonetica;
+    } else if (in_is && nome == "t" && in_fonetica == 0) {
+      dove = Dove::t_inline;
+    }
+  }
+
+  void testo(std::string_view s) override {
+    switch (dove) {
+      case Dove::v: valore.append(s); break;
+      case Dove::f: formula.append(s); break;
+      case Dove::t_inline: inline_testo.append(s); break;
+      case Dove::altro: break;
+    }
+  }
+
+  void chiudi(std::string_view nome) override {
+    if (nome == "v" || nome == "f" || nome == "t") {
+      dove = Dove::altro;
+    } else if (nome == "rPh") {
+      if (in_fonetica > 0) --in_fonetica;
+    } else if (nome == "is") {
+      in_is = false;
+    } else if (nome == "c" && in_cella) {
+      in_cella = false;
+      chiudi_cella();
+    }
+  }
+
+  void chiudi_cella() {
+    Cella c;
+    if (ha_formula && !formula.empty()) c.formula = formula;
+    if (stile < d.formati_stile.size()) c.formato = d.formati_stile[stile];
+    std::string_view t = tipo;
+    if (t == "inlineStr") {
+      if (!ha_inline && !ha_valore) return metti(std::move(c));
+      c.tipo = TipoCella::testo;
+      c.testo = ha_inline ? inline_testo : valore;
+    } else if (!ha_valore) {
+      return metti(std::move(c));  // styled but empty, or a formula without a saved result
+    } else if (t == "s") {
+      std::size_t i = 0;
+      auto [p, ec] = std::from_chars(valore.data(), valore.data() + valore.size(), i);
+      if (ec != std::errc() || p != valore.data() + valore.size() || i >= d.stringhe.size())
+        return ferma("indice di stringa condivisa non valido: " + valore);
+      c.tipo = TipoCella::testo;
+      c.testo = d.stringhe[i];
+    } else if (t == "str") {
+      c.tipo = TipoCella::testo;
+      c.testo = valore;
+    } else if (t == "b") {
+      c.tipo = TipoCella::booleano;
+      c.numero = (valore == "1" || valore == "true") ? 1 : 0;
+      c.testo = c.numero != 0 ? "TRUE" : "FALSE";
+    } else if (t == "e") {
+      c.tipo = TipoCella::errore;
+      c.testo = valore;
+    } else if (t == "d") {
+      auto s = seriale_da_iso(valore);
+      if (!s) return ferma("data non valida in una cella: " + valore);
+      c.tipo = TipoCella::data;
+      c.numero = *s;
+    } else {
+      double x = 0;
+      if (!leggi_double(valore, x)) return ferma("valore numerico non valido: " + valore);
+      c.numero = x;
+      if (formato_data(c.formato)) {
+        c.tipo = TipoCella::data;
+        if (data_1904) c.numero += 1462;
+      } else if (formato_percento(c.formato)) {
+        c.tipo = TipoCella::percentuale;
+      } else {
+        c.tipo = TipoCella::numero;
+      }
+    }
+    metti(std::move(c));
+  }
+
+  void metti(Cella c) {
+    if (c.tipo == TipoCella::vuota) return;  // nothing saved: a formula without its value shows nothing either
+    if (celle.size() >= d.limiti.celle_piene)
+      return ferma("troppe celle con un valore (oltre " + std::to_string(d.limiti.celle_piene) + ")");
+    celle.push_back(CellaPosta{riga_corrente, colonna_corrente, std::move(c)});
+  }
+};
+
+Result<Foglio> rettangolo(std::string nome, std::vector<CellaPosta>& celle, const LimitiFoglio& lim) {
+  Foglio f;
+  f.nome = std::move(nome);
+  if (celle.empty()) return f;
+  uint32_t r0 = UINT32_MAX, r1 = 0, c0 = UINT32_MAX, c1 = 0;
+  for (const auto& c : celle) {
+    r0 = std::min(r0, c.riga);
+    r1 = std::max(r1, c.riga);
+    c0 = std::min(c0, c.colonna);
+    c1 = std::max(c1, c.colonna);
+  }
+  uint64_t righe = uint64_t(r1) - r0 + 1, colonne = uint64_t(c1) - c0 + 1;
+  if (righe * colonne > lim.celle_area)
+    return errore("area usata troppo grande (" + std::to_string(righe) + " righe × " + std::to_string(colonne) +
+                  " colonne, al massimo " + std::to_string(lim.celle_area) + " celle)");
+  f.prima_riga = r0;
+  f.prima_colonna = c0;
+  f.righe.assign(static_cast<std::size_t>(righe), std::vector<Cella>(static_cast<std::size_t>(colonne)));
+  for (auto& c : celle) f.righe[c.riga - r0][c.colonna - c0] = std::move(c.cella);
+  return f;
+}
+
+std::string cartella_di(const std::string& percorso) {
+  auto i = percorso.rfind('/');
+  return i == std::string::npos ? std::string() : percorso.substr(0, i + 1);
+}
+
+// A relationship target: relative to the folder of the part that names it, or absolute from the package root.
+std::string risolvi(const std::string& base, const std::string& target) {
+  std::string p = target.starts_with('/') ? target.substr(1) : base + target;
+  // Fold "dir/../" pieces.
+  std::vector<std::string> pezzi;
+  std::stringstream ss(p);
+  std::string x;
+  while (std::getline(ss, x, '/')) {
+    if (x == "..") {
+      if (!pezzi.empty()) pezzi.pop_back();
+    } else if (!x.empty() && x != ".") {
+      pezzi.push_back(x);
+    }
+  }
+  std::string r;
+  for (auto& q : pezzi) r += (r.empty() ? "" : "/") + q;
+  return r;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Legacy workbooks through FreeXL
+
+struct ManigliaXls {
+  const void* h = nullptr;
+  ~ManigliaXls() {
+    if (h) freexl_close(h);
+  }
+};
+
+std::string descrizione_freexl(int rc) {
+  switch (rc) {
+    case FREEXL_FILE_NOT_FOUND: return "file non trovato";
+    case FREEXL_INVALID_CFBF_HEADER: return "non è un file .xls (intestazione del contenitore non valida)";
+    case FREEXL_CRAFTED_FILE: return "struttura del file .xls non valida";
+    case FREEXL_INSUFFICIENT_MEMORY: return "memoria insufficiente";
+    case FREEXL_UNSUPPORTED_CHARSET: return "codifica dei caratteri non supportata";
+    case FREEXL_BIFF_INVALID_BOF: return "struttura BIFF non valida";
+    default: return "errore " + std::to_string(rc) + " del lettore .xls";
+  }
+}
+
+Result<bool> apri_xls(const std::string& percorso, const LimitiFoglio& limiti, Cartella::Dati& d,
+                      std::vector<std::string>& nomi, bool& d1904) {
+  ManigliaXls m;
+  int rc = freexl_open(percorso.c_str(), &m.h);
+  if (rc != FREEXL_OK) return errore(descrizione_freexl(rc));
+  unsigned int n = 0;
+  if (freexl_get_info(m.h, FREEXL_BIFF_SHEET_COUNT, &n) != FREEXL_OK) return errore("numero di fogli non leggibile");
+  unsigned int modo = 0;
+  if (freexl_get_info(m.h, FREEXL_BIFF_DATEMODE, &modo) == FREEXL_OK) d1904 = modo == FREEXL_BIFF_DATEMODE_1904;
+  for (unsigned int i = 0; i < n && i < 65535; ++i) {
+    const char* nome = nullptr;
+    if (freexl_get_worksheet_name(m.h, static_cast<unsigned short>(i), &nome) != FREEXL_OK) nome = nullptr;
+    nomi.emplace_back(nome ? nome : "");
+  }
+  d.ooxml = false;
+  d.percorso_xls = percorso;
+  d.limiti = limiti;
+  return true;
+}
+
+Result<Foglio> leggi_foglio_xls(const Cartella::Dati& d, std::size_t indice, const std::string& nome) {
+  ManigliaXls m;
+  int rc = freexl_open(d.percorso_xls.c_str(), &m.h);
+  if (rc != FREEXL_OK) return errore(descrizione_freexl(rc));
+  if (freexl_select_active_worksheet(m.h, static_cast<unsigned short>(indice)) != FREEXL_OK)
+    return errore("foglio non selezionabile");
+  unsigned int righe = 0;
+  unsigned short colonne = 0;
+  if (freexl_worksheet_dimensions(m.h, &righe, &colonne) != FREEXL_OK) return errore("dimensioni non leggibili");
+  if (uint64_t(righe) * colonne > d.limiti.celle_area)
+    return errore("area usata troppo grande (" + std::to_string(righe) + " righe × " + std::to_string(colonne) +
+                  " colonne)");
+  std::vector<CellaPosta> celle;
+  for (unsigned int r = 0; r < righe; ++r) {
+    for (unsigned short k = 0; k < colonne; ++k) {
+      FreeXL_CellValue v;
+      if (freexl_get_cell_value(m.h, r, k, &v) != FREEXL_OK) continue;
+      Cella c;
+      switch (v.type) {
+        case FREEXL_CELL_INT:
+          c.tipo = TipoCella::numero;
+          c.numero = v.value.int_value;
+          break;
+        case FREEXL_CELL_DOUBLE:
+          c.tipo = TipoCella::numero;
+          c.numero = v.value.double_value;
+          break;
+        case FREEXL_CELL_TEXT:
+        case FREEXL_CELL_SST_TEXT:
+          c.tipo = TipoCella::testo;
+          c.testo = v.value.text_value ? v.value.text_value : "";
+          break;
+        case FREEXL_CELL_DATE:
+        case FREEXL_CELL_DATETIME: {
+          std::string_view s = v.value.text_value ? v.value.text_value : "";
+          auto serial = seriale_da_iso(s);
+          if (!serial) continue;
+          c.tipo = TipoCella::data;
+          c.numero = *serial;
+          int hh = 0, mm = 0, ss = 0;
+          if (s.size() >= 19 && std::sscanf(std::string(s.substr(11)).c_str(), "%d:%d:%d", &hh, &mm, &ss) == 3)
+            c.numero += (hh * 3600 + mm * 60 + ss) / 86400.0;
+          break;
+        }
+        case FREEXL_CELL_TIME: {
+          int hh = 0, mm = 0, ss = 0;
+          if (!v.value.text_value || std::sscanf(v.value.text_value, "%d:%d:%d", &hh, &mm, &ss) != 3) continue;
+          c.tipo = TipoCella::data;
+          c.numero = (hh * 3600 + mm * 60 + ss) / 86400.0;
+          break;
+        }
+        default: continue;
+      }
+      if (c.tipo == TipoCella::testo && c.testo.empty()) continue;
+      if (celle.size() >= d.limiti.celle_piene) return errore("troppe celle con un valore");
+      celle.push_back(CellaPosta{r, k, std::move(c)});
+    }
+  }
+  return rettangolo(nome, celle, d.limiti);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// Opening
+
+Result<Cartella> apri_cartella_ooxml(std::string byte, const LimitiFoglio& limiti) {
+  auto d = std::make_shared<Cartella::Dati>();
+  d->limiti = limiti;
+  d->zip = std::move(byte);
+  Zip z;
+  if (auto r = apri_zip(d->zip, z); !r) return errore(r.error());
+
+  LettoreRelazioni radice;
+  auto r = leggi_voce(z.z, "_rels/.rels", radice, limiti, false);
+  if (!r) return errore(r.error());
+  std::string percorso_wb = radice.documento.empty() ? "xl/workbook.xml" : risolvi("", radice.documento);
+
+  LettoreWorkbook wb;
+  if (auto e = leggi_voce(z.z, percorso_wb, wb, limiti, true); !e) return errore(e.error());
+  std::string base = cartella_di(percorso_wb);
+  std::string rel_wb = base + "_rels/" + percorso_wb.substr(base.size()) + ".rels";
+  LettoreRelazioni rel;
+  if (auto e = leggi_voce(z.z, rel_wb, rel, limiti, false); !e) return errore(e.error());
+
+  std::string percorso_stringhe = base + "sharedStrings.xml", percorso_stili = base + "styles.xml";
+  for (const auto& [id, target] : rel.per_id) {
+    if (target.ends_with("sharedStrings.xml")) percorso_stringhe = risolvi(base, target);
+    if (target.ends_with("styles.xml")) percorso_stili = risolvi(base, target);
+  }
+  LettoreStringhe ss;
+  if (auto e = leggi_voce(z.z, percorso_stringhe, ss, limiti, false); !e) return errore(e.error());
+  d->stringhe = std::move(ss.stringhe);
+  LettoreStili st;
+  if (auto e = leggi_voce(z.z, percorso_stili, st, limiti, false); !e) return errore(e.error());
+  for (uint32_t id : st.xf) {
+    auto it = st.formati.find(id);
+    d->formati_stile.push_back(it != st.formati.end() ? it->second : formato_predefinito(id));
+  }
+
+  Cartella c;
+  c.data_1904_ = wb.data_1904;
+  for (std::size_t i = 0; i < wb.fogli.size(); ++i) {
+    const auto& [nome, id] = wb.fogli[i];
+    auto it = rel.per_id.find(id);
+    // Without relationships, the usual file names of the sheets.
+    std::string percorso = it != rel.per_id.end() ? risolvi(base, it->second)
+                                                  : base + "worksheets/sheet" + std::to_string(i + 1) + ".xml";
+    c.nomi_.push_back(nome);
+    d->percorsi_fogli.push_back(std::move(percorso));
+  }
+  c.dati_ = std::move(d);
+  return c;
+}
+
+Result<Cartella> apri_cartella(const std::string& percorso, const LimitiFoglio& limiti) {
+  auto punto = percorso.rfind('.');
+  auto barra = percorso.find_last_of("/\\");
+  std::string est = (punto != std::string::npos && (barra == std::string::npos || punto > barra))
+                        ? percorso.substr(punto + 1)
+                        : std::string();
+  auto prova_ooxml = [&]() -> Result<Cartella> {
+    std::ifstream in(percorso, std::ios::binary);
+    if (!in) return errore("file non leggibile");
+    in.seekg(0, std::ios::end);
+    auto dim = in.tellg();
+    if (dim < 0) return errore("file non leggibile");
+    if (static_cast<uint64_t>(dim) > limiti.byte_voce) return errore("file troppo grande");
+    in.seekg(0);
+    std::string byte(static_cast<std::size_t>(dim), '\0');
+    in.read(byte.data(), dim);
+    if (!in) return errore("file non leggibile");
+    return apri_cartella_ooxml(std::move(byte), limiti);
+  };
+  auto prova_xls = [&]() -> Result<Cartella> {
+    auto d = std::make_shared<Cartella::Dati>();
+    std::vector<std::string> nomi;
+    bool d1904 = false;
+    auto r = apri_xls(percorso, limiti, *d, nomi, d1904);
+    if (!r) return errore(r.error());
+    Cartella fatta;
+    fatta.nomi_ = std::move(nomi);
+    fatta.data_1904_ = d1904;
+    fatta.dati_ = std::move(d);
+    return fatta;
+  };
+  if (est == "xlsx" || est == "xlsm") return prova_ooxml();
+  if (est == "xls") return prova_xls();
+  // Any other spelling: the content decides.
+  auto a = prova_ooxml();
+  if (a) return a;
+  auto b = prova_xls();
+  if (b) return b;
+  return errore(a.error() + "; come .xls: " + b.error());
+}
+
+Result<Foglio> Cartella::leggi_foglio(std::size_t indice) const {
+  if (!dati_ || indice >= nomi_.size()) return errore("foglio " + std::to_string(indice + 1) + " inesistente");
+  const Dati& d = *dati_;
+  if (!d.ooxml) return leggi_foglio_xls(d, indice, nomi_[indice]);
+  Zip z;
+  if (auto r = apri_zip(d.zip, z); !r) return errore(r.error());
+  LettoreFoglio lf(d, data_1904_);
+  auto r = leggi_voce(z.z, d.percorsi_fogli[indice], lf, d.limiti, true);
+  if (!r) return errore(r.error());
+  return rettangolo(nomi_[indice], lf.celle, d.limiti);
+}
+
+Result<Foglio> Cartella::leggi_foglio(std::string_view nome) const {
+  for (std::size_t i = 0; i < nomi_.size(); ++i)
+    if (nomi_[i] == nome) return leggi_foglio(i);
+  return errore("foglio «" + std::string(nome) + "» inesistente");
+}

@@ -1,0 +1,72 @@
+#pragma once
+// The in-memory plan that every plan-import command works on, and the one way to read it from a file: the
+// format follows the file's extension (MSPDI XML, CSV, spreadsheet), the bytes are hashed, and costs given in
+// cents are detected. Nothing here touches a project file.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formati/risultato.h"
+
+struct LegameImportato {
+  std::string pred_uid;
+  std::string type;  // "FS", "SS", "FF", "SF"
+  int64_t lag_minutes = 0;
+};
+
+struct TaskImportato {
+  std::string uid;
+  std::string name;
+  std::optional<std::string> wbs;
+  bool is_summary = false, is_milestone = false, is_critical = false;
+  // Whether the file gives the critical flag at all: a re-synchronisation leaves the flag alone when it does not.
+  bool critico_presente = false;
+  std::optional<std::string> start, finish, actual_start, actual_finish;
+  std::optional<double> duration_days, float_days, pct_complete, work_hours, cost;
+  std::vector<LegameImportato> predecessors;
+};
+
+struct RisorsaImportata {
+  std::string uid;
+  std::string name;
+  std::optional<std::string> type;  // "lavoro", "materiale", "costo"
+  std::optional<double> std_rate, overtime_rate, cost_per_use;
+};
+
+struct AssegnazioneImportata {
+  std::string task_uid;
+  std::string resource_uid;
+  double units = 1.0;
+};
+
+// What a reader gives: the four lists.
+struct ListePiano {
+  std::vector<TaskImportato> tasks;
+  std::vector<RisorsaImportata> resources;
+  std::vector<AssegnazioneImportata> assignments;
+  std::vector<std::string> warnings;
+};
+
+struct PianoImportato : ListePiano {
+  std::string source_type;  // "xml_mspdi", "csv", "excel"
+  std::string import_kind;  // "piano_xml", "piano_csv", "piano_excel"
+  std::string file_hash;    // SHA-256, 64 lower-case hex digits
+};
+
+// The extension of the path's last component, ASCII-lower-cased; empty when there is none.
+[[nodiscard]] std::string estensione_file(std::string_view percorso);
+// The last component of a path ("/" or "\" separated); empty when it is not valid UTF-8.
+[[nodiscard]] std::string nome_file(std::string_view percorso);
+
+// Whole-file read; the error is "lettura del file: " and the system's text.
+[[nodiscard]] Result<std::string> leggi_file_intero(const std::string& percorso);
+
+[[nodiscard]] std::string sha256_esadecimale(std::string_view byte);
+
+[[nodiscard]] Result<PianoImportato> leggi_piano(const std::string& percorso);
+
+void correggi_scala_costi(PianoImportato& piano);
+
+[[nodiscard]] bool testo_utf8_valido(std::string_view s);

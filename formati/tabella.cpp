@@ -1,0 +1,350 @@
+#include "formati/tabella.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "evm-db/data_ora.h"
+#include "evm-db/testo.h"
+
+namespace {
+
+struct NomeColonna {
+  const char* testo;
+  TipoColonna tipo;
+};
+
+constexpr NomeColonna kIntestazioni[] = {
+    {"id", TipoColonna::Uid}, {"uid", TipoColonna::Uid}, {"codice", TipoColonna::Uid},
+    {"unique id", TipoColonna::Uid}, {"activity id", TipoColonna::Uid}, {"id attivita", TipoColonna::Uid},
+    {"id attività", TipoColonna::Uid},
+    {"nome", TipoColonna::Nome}, {"name", TipoColonna::Nome}, {"task", TipoColonna::Nome},
+    {"task name", TipoColonna::Nome}, {"attivita", TipoColonna::Nome}, {"attività", TipoColonna::Nome},
+    {"nome attivita", TipoColonna::Nome}, {"nome attività", TipoColonna::Nome},
+    {"wbs", TipoColonna::Wbs}, {"wbs code", TipoColonna::Wbs},
+    {"summary", TipoColonna::Riepilogo}, {"riepilogo", TipoColonna::Riepilogo},
+    {"summary task", TipoColonna::Riepilogo}, {"task riepilogo", TipoColonna::Riepilogo},
+    {"milestone", TipoColonna::Milestone},
+    {"critica", TipoColonna::Critico}, {"critico", TipoColonna::Critico}, {"critical", TipoColonna::Critico},
+    {"start", TipoColonna::Inizio}, {"inizio", TipoColonna::Inizio}, {"start date", TipoColonna::Inizio},
+    {"data inizio", TipoColonna::Inizio}, {"inizio pianificato", TipoColonna::Inizio},
+    {"fine", TipoColonna::Fine}, {"finish", TipoColonna::Fine}, {"data fine", TipoColonna::Fine},
+    {"finish date", TipoColonna::Fine}, {"fine pianificata", TipoColonna::Fine},
+    {"durata", TipoColonna::Durata}, {"duration", TipoColonna::Durata},
+    {"predecessor", TipoColonna::Predecessori}, {"predecessori", TipoColonna::Predecessori},
+    {"predecessors", TipoColonna::Predecessori},
+    {"% complete", TipoColonna::PercentualeCompletamento}, {"% completato", TipoColonna::PercentualeCompletamento},
+    {"completamento", TipoColonna::PercentualeCompletamento},
+    {"% completamento", TipoColonna::PercentualeCompletamento},
+    {"percent complete", TipoColonna::PercentualeCompletamento},
+    {"actual start", TipoColonna::InizioEffettivo}, {"inizio effettivo", TipoColonna::InizioEffettivo},
+    {"actual finish", TipoColonna::FineEffettiva}, {"fine effettiva", TipoColonna::FineEffettiva},
+    {"risorse", TipoColonna::Risorse}, {"resources", TipoColonna::Risorse}, {"nomi risorse", TipoColonna::Risorse},
+    {"resource names", TipoColonna::Risorse},
+    {"cost", TipoColonna::Costo}, {"costo", TipoColonna::Costo}, {"planned cost", TipoColonna::Costo},
+    {"costo pianificato", TipoColonna::Costo},
+    {"work", TipoColonna::Lavoro}, {"lavoro", TipoColonna::Lavoro},
+    {"total slack", TipoColonna::MargineTotale}, {"margine totale", TipoColonna::MargineTotale},
+    {"galleggiamento", TipoColonna::MargineTotale},
+};
+
+std::optional<TipoColonna> tipo_da_intestazione(std::string_view cella) {
+  std::string t = minuscole(taglia_spazi(cella));
+  for (const auto& n : kIntestazioni)
+    if (t == n.testo) return n.tipo;
+  return std::nullopt;
+}
+
+// The trimmed cell of a kind, or none when the row lacks it or it is blank.
+std::optional<std::string_view> cella(const std::vector<std::string>& riga, const IntestazioneRilevata& h,
+                                      TipoColonna tipo) {
+  for (const auto& [t, indice] : h.colonne) {
+    if (t != tipo) continue;
+    if (indice >= riga.size()) return std::nullopt;
+    auto v = taglia_spazi(riga[indice]);
+    if (v.empty()) return std::nullopt;
+    return v;
+  }
+  return std::nullopt;
+}
+
+std::string maiuscole_ascii(std::string_view s) {
+  std::string r(s);
+  for (auto& c : r)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return r;
+}
+
+int64_t minuti_arrotondati(double minuti) {
+  double r = std::round(minuti);  // halves away from zero
+  if (!(r > -9.2233720368547758e18)) return std::numeric_limits<int64_t>::min();
+  if (!(r < 9.2233720368547758e18)) return std::numeric_limits<int64_t>::max();
+  return static_cast<int64_t>(r);
+}
+
+// Splits a cell into list entries at ";" and ",". A comma between two digits is a decimal comma (a lag such as
+// "4FS+1,5g"), never a separator: splitting there would turn half a lag into a bogus predecessor 5.
+std::vector<std::string_view> voci_elenco(std::string_view s, bool virgola_decimale) {
+  std::vector<std::string_view> out;
+  std::size_t inizio = 0;
+  auto cifra = [](char c) { return c >= '0' && c <= '9'; };
+  for (std::size_t i = 0; i <= s.size(); ++i) {
+    bool fine = i == s.size();
+    if (!fine && s[i] == ',' && virgola_decimale && i > 0 && i + 1 < s.size() && cifra(s[i - 1]) && cifra(s[i + 1])) {
+      // Only inside a lag, i.e. once the entry already holds a sign after its predecessor number.
+      std::string_view finora = s.substr(inizio, i - inizio);
+      if (finora.find_first_of("+-") != std::string_view::npos) continue;
+    }
+    if (fine || s[i] == ';' || s[i] == ',') {
+      auto v = taglia_spazi(s.substr(inizio, i - inizio));
+      if (!v.empty()) out.push_back(v);
+      inizio = i + 1;
+    }
+  }
+  return out;
+}
+
+void leggi_predecessori(std::string_view testo, std::size_t n, TaskImportato& t, std::vector<std::string>& avvisi) {
+  for (auto pezzo : voci_elenco(testo, true)) {
+    std::size_t k = 0;
+    while (k < pezzo.size() && pezzo[k] >= '0' && pezzo[k] <= '9') ++k;
+    if (k == 0) {
+      avvisi.push_back("riga " + std::to_string(n) + ": predecessore «" + std::string(pezzo) + "» non riconosciuto");
+      continue;
+    }
+    LegameImportato l;
+    l.pred_uid = std::string(pezzo.substr(0, k));
+    std::string resto = maiuscole_ascii(taglia_spazi(pezzo.substr(k)));
+    std::string_view r = resto;
+    l.type = "FS";
+    if (r.starts_with("FS") || r.starts_with("SS") || r.starts_with("FF") || r.starts_with("SF")) {
+      l.type = std::string(r.substr(0, 2));
+      r.remove_prefix(2);
+    }
+    r = taglia_spazi(r);
+    if (!r.empty()) {
+      bool negativo = r.front() == '-';
+      std::size_t j = 0;
+      while (j < r.size() && (r[j] == '+' || r[j] == '-')) ++j;
+      auto giorni = giorni_da_testo(r.substr(j));
+      if (!giorni) {
+        avvisi.push_back("riga " + std::to_string(n) + ": ritardo di «" + std::string(pezzo) + "» non riconosciuto");
+      } else {
+        l.lag_minutes = minuti_arrotondati((negativo ? -*giorni : *giorni) * 480.0);
+      }
+    }
+    t.predecessors.push_back(std::move(l));
+  }
+}
+
+void leggi_risorse(std::string_view testo, const std::string& uid_task, ListePiano& p) {
+  for (auto pezzo : voci_elenco(testo, false)) {
+    std::string nome;
+    double unita = 1.0;
+    auto q = pezzo.find('[');
+    if (q != std::string_view::npos) {
+      nome = std::string(taglia_spazi(pezzo.substr(0, q)));
+      auto u = numero_da_testo(pezzo.substr(q + 1));
+      if (u) unita = *u / 100.0;
+    } else {
+      nome = std::string(pezzo);
+    }
+    bool nota = false;
+    for (const auto& r : p.resources) nota = nota || r.uid == nome;
+    if (!nota) {
+      RisorsaImportata r;
+      r.uid = nome;
+      r.name = nome;
+      r.type = "lavoro";
+      p.resources.push_back(std::move(r));
+    }
+    p.assignments.push_back(AssegnazioneImportata{uid_task, nome, unita});
+  }
+}
+
+}  // namespace
+
+std::string minuscole(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c >= 'A' && c <= 'Z') {
+      out += static_cast<char>(c + 32);
+    } else if ((c == 0xC3) && i + 1 < s.size()) {
+      // U+00C0..U+00DE (but U+00D7 ×) → +0x20: the second byte 0x80..0x9E becomes 0xA0..0xBE.
+      unsigned char d = static_cast<unsigned char>(s[i + 1]);
+      out += static_cast<char>(c);
+      out += static_cast<char>((d >= 0x80 && d <= 0x9E && d != 0x97) ? d + 0x20 : d);
+      ++i;
+    } else if ((c == 0xC4 || c == 0xC5) && i + 1 < s.size()) {
+      // Latin Extended-A: capitals on even code points (U+0100..U+0137, U+014A..U+0177), odd ones in between.
+      unsigned char d = static_cast<unsigned char>(s[i + 1]);
+      uint32_t cp = ((c & 0x1Fu) << 6) | (d & 0x3Fu);
+      if ((cp >= 0x100 && cp <= 0x137 && cp % 2 == 0) || (cp >= 0x14A && cp <= 0x177 && cp % 2 == 0) ||
+          (cp >= 0x139 && cp <= 0x148 && cp % 2 == 1) || (cp >= 0x179 && cp <= 0x17E && cp % 2 == 1))
+        ++cp;
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+      ++i;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::optional<double> numero_da_testo(std::string_view testo) {
+  std::string s;
+  for (char c : testo)
+    if ((c >= '0' && c <= '9') || c == ',' || c == '-' || c == '.') s += c;
+  auto v = s.rfind(','), p = s.rfind('.');
+  if (v != std::string::npos && p != std::string::npos) {
+    // Both separators: the right-most one is the decimal point ("12,500.00" and "12.500,00" are both 12500).
+    char migliaia = v > p ? '.' : ',';
+    std::string t;
+    for (char c : s)
+      if (c != migliaia) t += c == ',' ? '.' : c;
+    s = std::move(t);
+  } else if (v != std::string::npos) {
+    for (auto& c : s)
+      if (c == ',') c = '.';
+  }
+  if (s.empty()) return std::nullopt;
+  double x = 0;
+  auto [fine, ec] = std::from_chars(s.data(), s.data() + s.size(), x);
+  if (ec != std::errc() || fine != s.data() + s.size() || !std::isfinite(x)) return std::nullopt;
+  return x;
+}
+
+std::optional<double> giorni_da_testo(std::string_view testo) {
+  std::string t = minuscole(taglia_spazi(testo));
+  auto n = numero_da_testo(t);
+  if (!n) return std::nullopt;
+  // Hours: an "h" anywhere (h, hrs, hours) or "ore". "d", "g", "days" and "giorni" are already days.
+  if (t.find('h') != std::string::npos || t.find("ore") != std::string::npos) return *n * 0.125;
+  return *n;
+}
+
+bool flag_da_testo(std::string_view testo) {
+  std::string t = minuscole(taglia_spazi(testo));
+  return t == "1" || t == "x" || t == "si" || t == "sì" || t == "yes" || t == "true" || t == "vero";
+}
+
+std::optional<IntestazioneRilevata> rileva_intestazione(const RigheTabella& righe) {
+  for (std::size_t r = 0; r < righe.size() && r < 10; ++r) {
+    IntestazioneRilevata h;
+    h.riga = r;
+    bool nome = false;
+    for (std::size_t c = 0; c < righe[r].size(); ++c) {
+      auto tipo = tipo_da_intestazione(righe[r][c]);
+      if (!tipo) continue;
+      bool gia = false;
+      for (const auto& [t, i] : h.colonne) gia = gia || t == *tipo;
+      if (gia) continue;
+      h.colonne.emplace_back(*tipo, c);
+      nome = nome || *tipo == TipoColonna::Nome;
+    }
+    if (nome) return h;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> colonne_rilevate(const RigheTabella& righe) {
+  std::vector<std::string> out;
+  auto h = rileva_intestazione(righe);
+  if (!h) return out;
+  for (const auto& [t, i] : h->colonne) out.push_back(righe[h->riga][i]);
+  return out;
+}
+
+Result<ListePiano> leggi_tabella(const RigheTabella& righe) {
+  auto h = rileva_intestazione(righe);
+  if (!h) return errore("intestazione non riconosciuta: servono almeno le colonne Nome e UID/ID");
+  bool ha_uid = false;
+  for (const auto& [t, i] : h->colonne) ha_uid = ha_uid || t == TipoColonna::Uid;
+  if (!ha_uid) return errore("colonna UID/ID non trovata: serve per collegare predecessori e assegnazioni");
+
+  ListePiano p;
+  for (std::size_t r = h->riga + 1; r < righe.size(); ++r) {
+    const auto& riga = righe[r];
+    const std::size_t n = r + 1;
+    auto nome = cella(riga, *h, TipoColonna::Nome);
+    if (!nome) continue;
+    auto uid = cella(riga, *h, TipoColonna::Uid);
+    if (!uid) {
+      p.warnings.push_back("riga " + std::to_string(n) + " (" + std::string(*nome) + "): UID mancante, riga scartata");
+      continue;
+    }
+    TaskImportato t;
+    t.uid = std::string(*uid);
+    t.name = std::string(*nome);
+    if (auto v = cella(riga, *h, TipoColonna::Wbs)) t.wbs = std::string(*v);
+    if (auto v = cella(riga, *h, TipoColonna::Riepilogo)) t.is_summary = flag_da_testo(*v);
+    if (auto v = cella(riga, *h, TipoColonna::Milestone)) t.is_milestone = flag_da_testo(*v);
+    if (auto v = cella(riga, *h, TipoColonna::Critico)) {
+      t.is_critical = flag_da_testo(*v);
+      t.critico_presente = true;
+    }
+    if (auto v = cella(riga, *h, TipoColonna::Inizio)) t.start = interpreta_data(*v);
+    if (auto v = cella(riga, *h, TipoColonna::Fine)) t.finish = interpreta_data(*v);
+    if (auto v = cella(riga, *h, TipoColonna::InizioEffettivo)) t.actual_start = interpreta_data(*v);
+    if (auto v = cella(riga, *h, TipoColonna::FineEffettiva)) t.actual_finish = interpreta_data(*v);
+    if (auto v = cella(riga, *h, TipoColonna::Durata)) t.duration_days = giorni_da_testo(*v);
+    if (auto v = cella(riga, *h, TipoColonna::MargineTotale)) t.float_days = giorni_da_testo(*v);
+    if (auto v = cella(riga, *h, TipoColonna::PercentualeCompletamento)) t.pct_complete = numero_da_testo(*v);
+    if (auto v = cella(riga, *h, TipoColonna::Lavoro)) {
+      // Work is hours; written in days ("5d", "5 giorni") it is five days of 8 hours.
+      std::string m = minuscole(*v);
+      auto x = numero_da_testo(*v);
+      bool in_giorni = m.find('h') == std::string::npos && m.find("ore") == std::string::npos &&
+                       (m.find('d') != std::string::npos || m.find('g') != std::string::npos);
+      if (x) t.work_hours = in_giorni ? *x * 8.0 : *x;
+    }
+    if (auto v = cella(riga, *h, TipoColonna::Costo)) t.cost = numero_da_testo(*v);
+    if (auto v = cella(riga, *h, TipoColonna::Predecessori)) leggi_predecessori(*v, n, t, p.warnings);
+    std::string uid_task = t.uid;
+    p.tasks.push_back(std::move(t));
+    if (auto v = cella(riga, *h, TipoColonna::Risorse)) leggi_risorse(*v, uid_task, p);
+  }
+  if (p.tasks.empty()) return errore("nessuna riga di attività trovata sotto l'intestazione");
+  return p;
+}
+
+std::string testo_cella(const Cella& c) {
+  switch (c.tipo) {
+    case TipoCella::vuota: return "";
+    case TipoCella::testo: return c.testo;
+    case TipoCella::errore: return c.testo;
+    case TipoCella::booleano: return c.numero != 0 ? "true" : "false";
+    case TipoCella::numero: return numero_in_testo(c.numero);
+    case TipoCella::percentuale:
+      // The percentage the sheet shows: 50 % is 50, as the same value typed as text would be.
+      return numero_in_testo(std::round(c.numero * 100.0 * 1e9) / 1e9);
+    case TipoCella::data: {
+      auto d = data_da_seriale_excel(c.numero);
+      return d ? *d : numero_in_testo(c.numero);
+    }
+  }
+  return "";
+}
+
+std::vector<std::string> testi_riga_foglio(const std::vector<Cella>& celle) {
+  std::vector<std::string> out;
+  out.reserve(celle.size());
+  for (const auto& c : celle) out.push_back(testo_cella(c));
+  return out;
+}
+
+Result<RigheTabella> leggi_xlsx(const std::string& percorso) {
+  auto cartella = apri_cartella(percorso);
+  if (!cartella) return errore("Excel non leggibile: " + cartella.error());
+  if (cartella->nomi_fogli().empty()) return errore("il workbook non contiene fogli");
+  auto foglio = cartella->leggi_foglio(std::size_t{0});
+  if (!foglio) return errore("foglio «" + cartella->nomi_fogli()[0] + "» non leggibile: " + foglio.error());
+  RigheTabella righe;
+  righe.reserve(foglio->righe.size());
+  for (const auto& r : foglio->righe) righe.push_back(testi_riga_foglio(r));
+  return righe;
+}

@@ -1,0 +1,533 @@
+#include "formati/workbook/layout.h"
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+struct Stili {
+  lxw_format* titolo = nullptr;
+  lxw_format* intestazione = nullptr;
+  lxw_format* input = nullptr;
+  lxw_format* input_pct = nullptr;
+  lxw_format* input_data = nullptr;
+  lxw_format* input_importo = nullptr;
+  lxw_format* calcolato = nullptr;
+  lxw_format* calcolato_importo = nullptr;
+  lxw_format* calcolato_pct = nullptr;
+  lxw_format* calcolato_data = nullptr;  // the activity's end date: a date, so it reads as one
+  lxw_format* nota = nullptr;
+};
+
+constexpr lxw_color_t kBluIntestazione = 0xD9E1F2;
+constexpr lxw_color_t kBluInput = 0xDDEBF7;
+constexpr lxw_color_t kGrigio = 0xEDEDED;
+
+lxw_format* stile(lxw_workbook* wb, lxw_color_t sfondo, const char* formato) {
+  lxw_format* f = workbook_add_format(wb);
+  if (sfondo) {
+    format_set_pattern(f, LXW_PATTERN_SOLID);
+    format_set_bg_color(f, sfondo);
+  }
+  if (formato) format_set_num_format(f, formato);
+  return f;
+}
+
+Stili crea_stili(lxw_workbook* wb) {
+  Stili s;
+  s.titolo = workbook_add_format(wb);
+  format_set_bold(s.titolo);
+  format_set_font_size(s.titolo, 13);
+  s.intestazione = stile(wb, kBluIntestazione, nullptr);
+  format_set_bold(s.intestazione);
+  s.input = stile(wb, kBluInput, nullptr);
+  s.input_pct = stile(wb, kBluInput, "0.0%");
+  s.input_data = stile(wb, kBluInput, "dd/mm/yyyy");
+  s.input_importo = stile(wb, kBluInput, "#,##0.00");
+  s.calcolato = stile(wb, kGrigio, nullptr);
+  s.calcolato_importo = stile(wb, kGrigio, "#,##0.00");
+  s.calcolato_pct = stile(wb, kGrigio, "0.0%");
+  s.calcolato_data = stile(wb, kGrigio, "dd/mm/yyyy");
+  s.nota = workbook_add_format(wb);
+  format_set_italic(s.nota);
+  return s;
+}
+
+// One sheet being filled. Every write goes through here: the first refusal of the XLSX writer is kept and every
+// later write is skipped, so the export ends with exactly that refusal's text.
+class Foglio {
+ public:
+  Foglio(lxw_worksheet* ws, std::string& errore, bool con_formule) : ws_(ws), errore_(errore), formule_(con_formule) {}
+
+  void esito(lxw_error e) {
+    if (e != LXW_NO_ERROR && errore_.empty()) errore_ = lxw_strerror(e);
+  }
+  [[nodiscard]] bool fermo() const { return !errore_.empty(); }
+
+  // Rows and columns 1-based and by letter index 0..: (riga 1, colonna 0) is A1.
+  void testo(int riga, int col, std::string_view t, lxw_format* f = nullptr) {
+    if (fermo()) return;
+    if (t.empty()) {
+      if (f) esito(worksheet_write_blank(ws_, r(riga), c(col), f));
+      return;
+    }
+    // Always a string cell, never a formula: a name beginning with "=" stays a name.
+    esito(worksheet_write_string(ws_, r(riga), c(col), std::string(t).c_str(), f));
+  }
+  void testo_opz(int riga, int col, const std::optional<std::string>& t, lxw_format* f) {
+    testo(riga, col, t ? std::string_view(*t) : std::string_view(), f);
+  }
+  void numero_opz(int riga, int col, std::optional<double> v, lxw_format* f) {
+    if (fermo()) return;
+    if (v && std::isfinite(*v)) {
+      esito(worksheet_write_number(ws_, r(riga), c(col), *v, f));
+    } else {
+      esito(worksheet_write_blank(ws_, r(riga), c(col), f));
+    }
+  }
+  void data_opz(int riga, int col, const std::optional<std::string>& t, lxw_format* f) {
+    std::optional<double> seriale;
+    if (t) {
+      if (auto g = giorno_da_testo(*t)) seriale = static_cast<double>(*g + 25569);
+    }
+    numero_opz(riga, col, seriale, f);
+  }
+  void formula(int riga, int col, const std::string& testo_formula, std::optional<double> cache, lxw_format* f) {
+    if (fermo()) return;
+    if (cache && !std::isfinite(*cache)) cache.reset();
+    if (!formule_) {
+      numero_opz(riga, col, cache, f);
+      return;
+    }
+    if (cache) {
+      esito(worksheet_write_formula_num(ws_, r(riga), c(col), testo_formula.c_str(), f, *cache));
+    } else {
+      // An empty cached result: the reader finds no number, and a spreadsheet application recalculates the cell.
+      esito(worksheet_write_formula_str(ws_, r(riga), c(col), testo_formula.c_str(), f, ""));
+    }
+  }
+  void larghezza(int col, double caratteri) {
+    if (fermo()) return;
+    esito(worksheet_set_column(ws_, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col), caratteri, nullptr));
+  }
+
+ private:
+  // Rows past the sheet's last (1,048,576) become an index the writer refuses, never a wrapped one.
+  static lxw_row_t r(int riga) { return static_cast<lxw_row_t>(std::max(riga, 1) - 1); }
+  static lxw_col_t c(int col) { return static_cast<lxw_col_t>(col); }
+
+  lxw_worksheet* ws_;
+  std::string& errore_;
+  bool formule_;
+};
+
+std::string n(int64_t v) { return std::to_string(v); }
+
+bool senza_contingency(const ParametriWorkbook& p) {
+  if (!p.base_ev) return false;
+  std::string minuscolo = *p.base_ev;
+  for (char& ch : minuscolo) {
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  }
+  return minuscolo.find("senza") != std::string::npos;
+}
+
+std::optional<double> pct(std::optional<double> intero) {
+  if (!intero) return std::nullopt;
+  return *intero / 100.0;
+}
+
+// Column letters of the WBS table, A to W.
+constexpr std::array<const char*, 23> kIntestazioniWbs{"ID",
+                                                       "Attivita",
+                                                       "Fase",
+                                                       "Risorsa",
+                                                       "CostoOrario",
+                                                       "O",
+                                                       "M",
+                                                       "P",
+                                                       "PERT",
+                                                       "Sigma",
+                                                       "OreGiorno",
+                                                       "EffortOre",
+                                                       "CostoPersone",
+                                                       "Materiali",
+                                                       "ServiziEsterni",
+                                                       "CostoDiretto",
+                                                       "CostoIndiretto",
+                                                       "CostoAttivita",
+                                                       "DataInizio",
+                                                       "DurataGg",
+                                                       "DataFine",
+                                                       "PesoPct",
+                                                       "Filone"};
+
+constexpr std::array<const char*, 17> kIntestazioniMonitoraggio{
+    "Data", "Nota", "PctPianificato", "PV",     "PctReale", "EV",  "AC", "CV", "SV", "CPI", "SPI",
+    "ETC",  "EAC",  "EACott",         "EAClin", "VAC",      "TCPI"};
+
+constexpr std::array<const char*, 8> kIntestazioniRischi{
+    "Rischio",      "Probabilita",       "ImpattoStimato", "ContingenzaStanziata",
+    "DataUtilizzo", "ImportoUtilizzato", "Residuo",        "Stato"};
+
+struct Glossa {
+  const char* termine;
+  const char* significato;
+};
+constexpr std::array<Glossa, 10> kGlossario{{
+    {"PV", "Valore pianificato: lavoro che doveva essere fatto alla data di stato (§3.5)."},
+    {"EV", "Valore guadagnato: lavoro effettivamente fatto, valorizzato al budget (§3.5)."},
+    {"AC", "Costo consuntivo: quanto è stato speso (§3.5)."},
+    {"CPI", "EV / AC: efficienza di costo. Sotto 1 si spende più del valore prodotto (§3.6)."},
+    {"SPI", "EV / PV: efficienza di tempo. Sotto 1 si è in ritardo (§3.6)."},
+    {"BAC", "Budget At Completion: budget totale del progetto (§3.2)."},
+    {"EAC", "Estimate At Completion: costo finale previsto (§3.7)."},
+    {"ETC", "Estimate To Complete: costo ancora da sostenere (§3.7)."},
+    {"VAC", "Variance At Completion: BAC − EAC (§3.8)."},
+    {"TCPI", "Efficienza richiesta sul residuo per restare nel budget (§3.8)."},
+}};
+
+const MappaValori kVuota;
+
+const MappaValori& mappa_a(const std::vector<MappaValori>& lista, std::size_t i) {
+  return i < lista.size() ? lista[i] : kVuota;
+}
+
+void foglio_guida(Foglio& f, const Stili& s, const ProvenienzaWorkbook& prov) {
+  f.larghezza(0, 110);
+  f.testo(1, 0, "Serdana — workbook di analisi EVM", s.titolo);
+  f.testo(2, 0, "Esportato dall'app il " + adesso_iso() + " (progetto «" + prov.nome + "»).", s.nota);
+  f.testo(3, 0, "", s.nota);
+  f.testo(4, 0,
+          "Fogli: Guida, Parametri, WBS e Stima Costi, Monitoraggio EVM, Buffer e Contingency, Dashboard, Glossario; "
+          "_meta (nascosto).",
+          s.nota);
+  f.testo(5, 0,
+          "Celle blu = input (importati); celle grigie = calcolate (formule vive con valore in cache dal motore).",
+          s.nota);
+  f.testo(6, 0, "", s.nota);
+  f.testo(7, 0, "Differenze volute rispetto al template:", s.titolo);
+  f.testo(8, 0, "• Parametro nuovo: Base di misura EV.", s.nota);
+  f.testo(9, 0, "• Colonna Filone nella WBS e Stima Costi.", s.nota);
+  f.testo(10, 0, "• BAC di misura (senza contingency) mostrato accanto al BAC totale.", s.nota);
+  f.testo(11, 0, "• Foglio _meta nascosto con schema_version, project_id, exported_at e app_version.", s.nota);
+  f.testo(12, 0, "• Gestione dei null: CPI o EAC non definiti mostrano una cella vuota, mai #VALUE! o #DIV/0!.",
+          s.nota);
+}
+
+void foglio_parametri(Foglio& f, const Stili& s, const ParametriWorkbook& p) {
+  f.larghezza(0, 46);
+  f.larghezza(1, 16);
+  f.larghezza(3, 60);
+  f.testo(1, 0, "Parametri di progetto", s.titolo);
+  f.testo(5, 0, "Parametro", s.intestazione);
+  f.testo(5, 1, "Valore", s.intestazione);
+  f.testo(5, 2, "Unità", s.intestazione);
+  f.testo(5, 3, "Descrizione", s.intestazione);
+  f.testo(6, 0, "Tasso di overhead (costi indiretti)");
+  f.numero_opz(6, 1, pct(p.overhead), s.input_pct);
+  f.testo(6, 2, "%");
+  f.testo(6, 3, "Percentuale dei costi diretti allocata a struttura");
+  f.testo(7, 0, "Contingency (riserva rischi noti)");
+  f.numero_opz(7, 1, pct(p.contingency), s.input_pct);
+  f.testo(7, 2, "%");
+  f.testo(7, 3, "Riserva per rischi noti");
+  f.testo(8, 0, "Management Reserve (riserva di gestione)");
+  f.numero_opz(8, 1, pct(p.riserva_gestione), s.input_pct);
+  f.testo(8, 2, "%");
+  f.testo(8, 3, "Riserva esterna al BAC");
+  f.testo(11, 0, "Soglia verde (in linea)");
+  f.numero_opz(11, 1, pct(p.soglia_verde), s.input_pct);
+  f.testo(11, 3, "CPI/SPI ≥ questo valore: sano");
+  f.testo(12, 0, "Soglia gialla (attenzione)");
+  f.numero_opz(12, 1, pct(p.soglia_gialla), s.input_pct);
+  f.testo(12, 3, "Tra questo valore e la soglia verde");
+  f.testo(15, 0, "Data inizio progetto");
+  f.data_opz(15, 1, p.inizio, s.input_data);
+  f.testo(16, 0, "Data fine pianificata progetto");
+  f.data_opz(16, 1, p.fine, s.input_data);
+  f.testo(18, 0, "Buffer di progetto iniziale (Critical Chain)");
+  f.numero_opz(18, 1, p.buffer_giorni, s.input_importo);
+  f.testo(18, 3, "Buffer aggregato in giorni");
+  f.testo(24, 0, "Base di misura EV (6-bis.1)");
+  f.testo(24, 1, senza_contingency(p) ? "BAC senza contingency" : "BAC con contingency");
+  f.testo(24, 3, "BAC con contingency: come nel template. Scelta di progetto.");
+}
+
+void foglio_wbs(Foglio& f, const Stili& s, const DatiWorkbook& d, const CacheEsportazione& cache) {
+  f.larghezza(0, 40);
+  f.larghezza(1, 28);
+  f.testo(1, 0, "WBS e Stima Costi — pianificazione (§3.1–§3.4)", s.titolo);
+  for (std::size_t c = 0; c < kIntestazioniWbs.size(); ++c)
+    f.testo(3, static_cast<int>(c), kIntestazioniWbs[c], s.intestazione);
+
+  const int na = std::max<int>(static_cast<int>(d.attivita.size()), 1);
+  const std::string u = n(na + 3);
+  for (std::size_t i = 0; i < d.attivita.size() && !f.fermo(); ++i) {
+    const AttivitaWorkbook& a = d.attivita[i];
+    const MappaValori& m = mappa_a(cache.righe, i);
+    const int riga = static_cast<int>(i) + 4;
+    const std::string r = n(riga);
+    const std::string se = "=IF(A" + r + "=\"\",\"\",";
+    f.testo(riga, 0, a.id, s.input);
+    f.testo_opz(riga, 1, a.attivita, s.input);
+    f.testo_opz(riga, 2, a.fase, s.input);
+    f.testo_opz(riga, 3, a.risorsa, s.input);
+    f.numero_opz(riga, 4, a.costo_orario, s.input_importo);
+    f.numero_opz(riga, 5, a.o, s.input_importo);
+    f.numero_opz(riga, 6, a.m, s.input_importo);
+    f.numero_opz(riga, 7, a.p, s.input_importo);
+    f.formula(riga, 8, se + "(F" + r + "+4*G" + r + "+H" + r + ")/6)", valore_cache(m, "pert"), s.calcolato_importo);
+    f.formula(riga, 9, se + "(H" + r + "-F" + r + ")/6)", valore_cache(m, "sigma"), s.calcolato_importo);
+    f.numero_opz(riga, 10, a.ore_giorno, s.input_importo);
+    f.formula(riga, 11, se + "I" + r + "*K" + r + ")", valore_cache(m, "effortOre"), s.calcolato_importo);
+    f.formula(riga, 12, se + "L" + r + "*E" + r + ")", valore_cache(m, "costoPersone"), s.calcolato_importo);
+    f.numero_opz(riga, 13, a.materiali, s.input_importo);
+    f.numero_opz(riga, 14, a.servizi_esterni, s.input_importo);
+    f.formula(riga, 15, se + "M" + r + "+N" + r + "+O" + r + ")", valore_cache(m, "diretto"), s.calcolato_importo);
+    f.formula(riga, 16, se + "P" + r + "*Parametri!$B$6)", valore_cache(m, "indiretto"), s.calcolato_importo);
+    f.formula(riga, 17, se + "P" + r + "+Q" + r + ")", valore_cache(m, "attivita"), s.calcolato_importo);
+    f.data_opz(riga, 18, a.data_inizio, s.input_data);
+    f.formula(riga, 19, se + "I" + r + ")", valore_cache(m, "durata"), s.calcolato_importo);
+    f.formula(riga, 20, se + "S" + r + "+T" + r + ")", valore_cache(m, "fine"), s.calcolato_data);
+    f.formula(riga, 21, se + "IFERROR(R" + r + "/SUM($R$4:$R$" + u + "),\"\"))", valore_cache(m, "pesoPct"),
+              s.calcolato_pct);
+    f.testo_opz(riga, 22, a.filone, s.input);
+  }
+
+  struct Totale {
+    const char* etichetta;
+    std::string formula;
+    const char* chiave;  // nullptr: never cached
+  };
+  const auto b = [&](int k) { return "B" + n(na + k); };
+  const std::array<Totale, 11> totali{{
+      {"Effort totale (giorni-persona, somma PERT)", "=SUM(I4:I" + u + ")", "effort"},
+      {"Deviazione standard di progetto (σ, attività indipendenti)", "=SQRT(SUMSQ(J4:J" + u + "))", "sigmaProject"},
+      {"Costo persone totale", "=SUM(M4:M" + u + ")", nullptr},
+      {"Costo diretto totale", "=SUM(P4:P" + u + ")", "diretto"},
+      {"Costo indiretto totale (overhead)", "=SUM(Q4:Q" + u + ")", "indiretto"},
+      {"Sub-totale (diretto + indiretto)", "=" + b(9) + "+" + b(10), "subtotale"},
+      {"Contingency (riserva rischi noti)", "=" + b(11) + "*Parametri!$B$7", "contingency"},
+      {"BAC — Budget At Completion", "=" + b(11) + "+" + b(12), "bac"},
+      {"Misura EV (senza contingency, base di misura)", "=" + b(11), "bacMisura"},
+      {"Management Reserve (extra, a disposizione dello sponsor)", "=" + b(13) + "*Parametri!$B$8", "riserva"},
+      {"Budget totale approvato (BAC + Management Reserve)", "=" + b(13) + "+" + b(15), "budget"},
+  }};
+  for (std::size_t k = 0; k < totali.size(); ++k) {
+    const int riga = na + 6 + static_cast<int>(k);
+    f.testo(riga, 0, totali[k].etichetta);
+    std::optional<double> v;
+    if (totali[k].chiave) v = valore_cache(cache.sintesi, totali[k].chiave);
+    f.formula(riga, 1, totali[k].formula, v, s.calcolato_importo);
+  }
+}
+
+// The checkpoints that go into the file, each with its position in the stored list.
+std::vector<std::size_t> checkpoint_esportati(const DatiWorkbook& d, const OpzioniScrittura& o) {
+  std::vector<std::size_t> out;
+  for (std::size_t p = 0; p < d.checkpoint.size(); ++p) {
+    if (o.giorno_di_stato) {
+      auto g = giorno_da_testo(d.checkpoint[p].date);
+      if (!g || *g > *o.giorno_di_stato) continue;
+    }
+    out.push_back(p);
+  }
+  return out;
+}
+
+void foglio_monitoraggio(Foglio& f, const Stili& s, const DatiWorkbook& d, const CacheEsportazione& cache,
+                         const std::vector<std::size_t>& esportati, const std::string& bac) {
+  f.larghezza(0, 14);
+  f.larghezza(1, 26);
+  f.testo(1, 0, "Monitoraggio EVM — esecuzione (valori di progetto)", s.titolo);
+  for (std::size_t c = 0; c < kIntestazioniMonitoraggio.size(); ++c) {
+    f.testo(3, static_cast<int>(c), kIntestazioniMonitoraggio[c], s.intestazione);
+  }
+  for (std::size_t j = 0; j < esportati.size() && !f.fermo(); ++j) {
+    const CheckpointProgetto& c = d.checkpoint[esportati[j]];
+    const MappaValori& m = mappa_a(cache.checkpoint, esportati[j]);
+    const int riga = static_cast<int>(j) + 4;
+    const std::string r = n(riga);
+    const std::string se = "=IF(A" + r + "=\"\",\"\",";
+    const auto F = [&](const std::string& col) { return col + r; };
+    f.data_opz(riga, 0, c.date, s.input_data);
+    f.testo_opz(riga, 1, c.note, s.input);
+    f.numero_opz(riga, 2, c.pct_planned, s.input_pct);
+    f.formula(riga, 3, se + F("C") + "*" + bac + ")", valore_cache(m, "pv"), s.calcolato_importo);
+    f.numero_opz(riga, 4, c.pct_actual, s.input_pct);
+    f.formula(riga, 5, se + F("E") + "*" + bac + ")", valore_cache(m, "ev"), s.calcolato_importo);
+    f.numero_opz(riga, 6, c.ac, s.input_importo);
+    f.formula(riga, 7, se + F("F") + "-" + F("G") + ")", valore_cache(m, "cv"), s.calcolato_importo);
+    f.formula(riga, 8, se + F("F") + "-" + F("D") + ")", valore_cache(m, "sv"), s.calcolato_importo);
+    f.formula(riga, 9, se + "IF(OR(" + F("F") + "<=0," + F("G") + "<=0),\"\"," + F("F") + "/" + F("G") + "))",
+              valore_cache(m, "cpi"), s.calcolato_importo);
+    f.formula(riga, 10, se + "IF(OR(" + F("F") + "<=0," + F("D") + "<=0),\"\"," + F("F") + "/" + F("D") + "))",
+              valore_cache(m, "spi"), s.calcolato_importo);
+    f.formula(riga, 11, se + "IFERROR((" + bac + "-" + F("F") + ")/" + F("J") + "," + bac + "-" + F("F") + "))",
+              valore_cache(m, "etc"), s.calcolato_importo);
+    f.formula(riga, 12, se + F("G") + "+" + F("L") + ")", valore_cache(m, "eac"), s.calcolato_importo);
+    f.formula(riga, 13, se + F("G") + "+(" + bac + "-" + F("F") + "))", valore_cache(m, "eacOtt"), s.calcolato_importo);
+    f.formula(riga, 14, se + "IFERROR(" + bac + "/" + F("J") + ",\"\"))", valore_cache(m, "eacLin"),
+              s.calcolato_importo);
+    f.formula(riga, 15, se + bac + "-" + F("M") + ")", valore_cache(m, "vac"), s.calcolato_importo);
+    f.formula(riga, 16, se + "IFERROR((" + bac + "-" + F("F") + ")/(" + bac + "-" + F("G") + "),\"\"))",
+              valore_cache(m, "tcpi"), s.calcolato_importo);
+  }
+}
+
+void foglio_rischi(Foglio& f, const Stili& s, const DatiWorkbook& d, const CacheEsportazione& cache,
+                   const std::string& contingency_wbs) {
+  f.larghezza(0, 34);
+  f.testo(1, 0, "Buffer e Contingency — riserve", s.titolo);
+  f.testo(3, 0, "Contingency — riserva rischi noti", s.titolo);
+  for (std::size_t c = 0; c < kIntestazioniRischi.size(); ++c) {
+    f.testo(4, static_cast<int>(c), kIntestazioniRischi[c], s.intestazione);
+  }
+  for (std::size_t i = 0; i < d.rischi.size() && !f.fermo(); ++i) {
+    const RischioWorkbook& x = d.rischi[i];
+    const int riga = static_cast<int>(i) + 5;
+    const std::string r = n(riga);
+    f.testo(riga, 0, x.descrizione, s.input);
+    f.numero_opz(riga, 1, pct(x.probabilita), s.input_pct);
+    f.numero_opz(riga, 2, x.impatto, s.input_importo);
+    f.numero_opz(riga, 3, x.contingenza, s.input_importo);
+    f.data_opz(riga, 4, x.data_utilizzo, s.input_data);
+    f.numero_opz(riga, 5, x.importo_utilizzato, s.input_importo);
+    f.formula(riga, 6, "=IF(A" + r + "=\"\",\"\",D" + r + "-F" + r + ")", std::nullopt, s.calcolato_importo);
+    f.formula(riga, 7,
+              "=IF(A" + r + "=\"\",\"\",IF(G" + r + "<=0,\"Esaurito\",IF(F" + r + ">0,\"Parziale\",\"Non attivato\")))",
+              std::nullopt, s.calcolato);
+  }
+  const int nr = std::max<int>(static_cast<int>(d.rischi.size()), 1);
+  const std::string ultima = n(nr + 4);
+  f.testo(nr + 7, 0, "Totale contingency stanziata (somma rischi)");
+  f.formula(nr + 7, 1, "=SUM(D5:D" + ultima + ")", valore_cache(cache.buffer, "stanziata"), s.calcolato_importo);
+  f.testo(nr + 8, 0, "Totale utilizzato");
+  f.formula(nr + 8, 1, "=SUM(F5:F" + ultima + ")", valore_cache(cache.buffer, "usata"), s.calcolato_importo);
+  f.testo(nr + 9, 0, "Contingency a budget (da WBS)");
+  f.formula(nr + 9, 1, "=" + contingency_wbs, valore_cache(cache.sintesi, "contingency"), s.calcolato_importo);
+}
+
+void aggiungi_grafico(lxw_workbook* wb, lxw_worksheet* ws, Foglio& f, int riga, const char* titolo,
+                      std::initializer_list<std::pair<const char*, char>> serie, const std::string& v) {
+  if (f.fermo()) return;
+  lxw_chart* g = workbook_add_chart(wb, LXW_CHART_LINE);
+  if (!g) {
+    f.esito(LXW_ERROR_MEMORY_MALLOC_FAILED);
+    return;
+  }
+  chart_title_set_name(g, titolo);
+  const std::string categorie = "='Monitoraggio EVM'!$A$4:$A$" + v;
+  for (const auto& [nome, col] : serie) {
+    const std::string valori = std::string("='Monitoraggio EVM'!$") + col + "$4:$" + col + "$" + v;
+    lxw_chart_series* s = chart_add_series(g, categorie.c_str(), valori.c_str());
+    if (!s) {
+      f.esito(LXW_ERROR_MEMORY_MALLOC_FAILED);
+      return;
+    }
+    chart_series_set_name(s, nome);
+  }
+  // The default size of an inserted chart is 480 × 288 pixels, anchored at the cell's top-left corner.
+  f.esito(worksheet_insert_chart(ws, static_cast<lxw_row_t>(riga - 1), 0, g));
+}
+
+void foglio_glossario(Foglio& f, const Stili& s) {
+  f.larghezza(0, 14);
+  f.larghezza(1, 100);
+  f.testo(1, 0, "Termine", s.intestazione);
+  f.testo(1, 1, "Significato", s.intestazione);
+  for (std::size_t i = 0; i < kGlossario.size(); ++i) {
+    f.testo(static_cast<int>(i) + 2, 0, kGlossario[i].termine);
+    f.testo(static_cast<int>(i) + 2, 1, kGlossario[i].significato);
+  }
+}
+
+void foglio_meta(lxw_worksheet* ws, Foglio& f, const ProvenienzaWorkbook& prov) {
+  f.testo(1, 0, "schema_version");
+  f.numero_opz(1, 1, static_cast<double>(kVersioneSchemaWorkbook), nullptr);
+  f.testo(2, 0, "project_id");
+  f.numero_opz(2, 1, static_cast<double>(prov.project_id), nullptr);
+  f.testo(3, 0, "exported_at");
+  f.testo(3, 1, adesso_iso());
+  f.testo(4, 0, "app_version");
+  f.testo(4, 1, "0.1.0");
+  // After the rows that older readers know, so they read the sheet as before.
+  if (prov.project_global_uid) {
+    f.testo(5, 0, "project_global_uid");
+    f.testo(5, 1, *prov.project_global_uid);
+  }
+  worksheet_hide(ws);
+}
+
+}  // namespace
+
+std::optional<double> valore_cache(const MappaValori& m, std::string_view chiave) {
+  const double* v = valore_in(m, chiave);
+  if (!v || !std::isfinite(*v)) return std::nullopt;
+  return *v;
+}
+
+Result<void> scrivi_libro_workbook(const std::string& percorso, const DatiWorkbook& dati,
+                                   const ProvenienzaWorkbook& provenienza, const CacheEsportazione& cache,
+                                   const OpzioniScrittura& opzioni) {
+  lxw_workbook* wb = workbook_new(percorso.c_str());
+  if (!wb) return errore(std::string("impossibile creare il workbook: ") + percorso);
+  std::string err;
+  const Stili s = crea_stili(wb);
+
+  const int na = std::max<int>(static_cast<int>(dati.attivita.size()), 1);
+  const std::string contingency_wbs = "'WBS e Stima Costi'!$B$" + n(na + 12);
+  const std::string bac = "'WBS e Stima Costi'!$B$" + n(senza_contingency(dati.parametri) ? na + 14 : na + 13);
+  const auto esportati = checkpoint_esportati(dati, opzioni);
+
+  const std::array<const char*, 8> nomi{
+      "Guida",     "Parametri", "WBS e Stima Costi", "Monitoraggio EVM", "Buffer e Contingency", "Dashboard",
+      "Glossario", "_meta"};
+  std::array<lxw_worksheet*, 8> fogli{};
+  for (std::size_t i = 0; i < nomi.size(); ++i) {
+    fogli[i] = workbook_add_worksheet(wb, nomi[i]);
+    if (!fogli[i]) {
+      workbook_close(wb);
+      return errore(std::string("impossibile aggiungere il foglio ") + nomi[i]);
+    }
+  }
+  auto foglio = [&](std::size_t i) { return Foglio(fogli[i], err, opzioni.con_formule); };
+
+  Foglio guida = foglio(0);
+  foglio_guida(guida, s, provenienza);
+  Foglio parametri = foglio(1);
+  foglio_parametri(parametri, s, dati.parametri);
+  Foglio wbs = foglio(2);
+  foglio_wbs(wbs, s, dati, cache);
+  Foglio monitoraggio = foglio(3);
+  foglio_monitoraggio(monitoraggio, s, dati, cache, esportati, bac);
+  Foglio rischi = foglio(4);
+  foglio_rischi(rischi, s, dati, cache, contingency_wbs);
+
+  Foglio dashboard = foglio(5);
+  dashboard.testo(1, 0, "Dashboard — curve e trend (grafici collegati a Monitoraggio EVM)", s.titolo);
+  if (esportati.empty()) {
+    dashboard.testo(3, 0, "Nessun checkpoint: i grafici compaiono quando il monitoraggio ha almeno una data.");
+  } else {
+    const std::string v = n(static_cast<int64_t>(esportati.size()) + 3);
+    aggiungi_grafico(wb, fogli[5], dashboard, 3, "Curva S: PV, EV, AC", {{"PV", 'D'}, {"EV", 'F'}, {"AC", 'G'}}, v);
+    aggiungi_grafico(wb, fogli[5], dashboard, 23, "Trend CPI / SPI", {{"CPI", 'J'}, {"SPI", 'K'}}, v);
+  }
+  Foglio glossario = foglio(6);
+  foglio_glossario(glossario, s);
+  Foglio meta = foglio(7);
+  foglio_meta(fogli[7], meta, provenienza);
+
+  if (!err.empty()) {
+    // Nothing useful is on disk yet; closing still frees the workbook (and writes a file the caller removes).
+    workbook_close(wb);
+    return errore(err);
+  }
+  lxw_error e = workbook_close(wb);
+  if (e != LXW_NO_ERROR) return errore(lxw_strerror(e));
+  return {};
+}

@@ -1,0 +1,441 @@
+#include "formati/workbook/lettura.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <optional>
+#include <unordered_map>
+
+#include "evm-db/data_ora.h"
+#include "evm-db/testo.h"
+#include "evm-db/workbook/etichetta.h"
+#include "formati/foglio.h"
+
+namespace {
+
+constexpr const char* kMeta = "_meta";
+constexpr const char* kParametri = "Parametri";
+constexpr const char* kWbs = "WBS e Stima Costi";
+constexpr const char* kMonitoraggio = "Monitoraggio EVM";
+constexpr const char* kRischi = "Buffer e Contingency";
+
+// How far down the header of a table sheet is looked for.
+constexpr std::size_t kRigheRicercaIntestazione = 30;
+
+// A sheet's used area, with the position of its top-left cell so that findings cite the sheet's own addresses.
+struct Area {
+  Foglio foglio;
+  [[nodiscard]] std::size_t righe() const { return foglio.righe.size(); }
+  [[nodiscard]] std::size_t colonne() const { return foglio.righe.empty() ? 0 : foglio.righe[0].size(); }
+  [[nodiscard]] const Cella* cella(std::size_t r, std::size_t c) const {
+    if (r >= foglio.righe.size() || c >= foglio.righe[r].size()) return nullptr;
+    return &foglio.righe[r][c];
+  }
+  [[nodiscard]] std::string rif(std::size_t r, std::size_t c) const {
+    return riferimento_cella(foglio.prima_riga + r, foglio.prima_colonna + c);
+  }
+};
+
+struct IntestazioneFoglio {
+  std::size_t riga = 0;
+  std::unordered_map<std::string, std::size_t> colonne;
+};
+
+bool numerica(const Cella& c) {
+  return c.tipo == TipoCella::numero || c.tipo == TipoCella::percentuale || c.tipo == TipoCella::data;
+}
+
+// Six decimals, then trailing zeros and a trailing point dropped: 1234.5, 7, 0.3 for 0.1 + 0.2.
+std::string testo_numero(double x) {
+  if (!std::isfinite(x)) return numero_in_testo(x);
+  char b[400];
+  std::snprintf(b, sizeof b, "%.6f", x);
+  std::string s = b;
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  if (s == "-0") s = "0";
+  return s;
+}
+
+std::optional<std::string> testo_cella(const Cella* c) {
+  if (!c) return std::nullopt;
+  switch (c->tipo) {
+    case TipoCella::numero:
+    case TipoCella::percentuale:
+      return testo_numero(c->numero);
+    case TipoCella::testo: {
+      std::string_view t = taglia_spazi(c->testo);
+      if (t.empty()) return std::nullopt;
+      return std::string(t);
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<double> numero_cella(const Cella* c) {
+  if (!c || !numerica(*c)) return std::nullopt;
+  return c->numero;
+}
+
+std::optional<Area> trova_foglio(const Cartella& cartella, std::string_view nome) {
+  const std::string cercato = normalizza_etichetta(nome);
+  for (const std::string& n : cartella.nomi_fogli()) {
+    if (normalizza_etichetta(n) != cercato) continue;
+    auto f = cartella.leggi_foglio(n);
+    // A sheet whose cells cannot be read counts as missing.
+    if (!f) return std::nullopt;
+    return Area{std::move(*f)};
+  }
+  return std::nullopt;
+}
+
+std::optional<IntestazioneFoglio> trova_intestazione(const Area& a, std::string_view chiave) {
+  const std::string cercata = normalizza_etichetta(chiave);
+  for (std::size_t r = 0; r < a.righe() && r < kRigheRicercaIntestazione; ++r) {
+    bool trovata = false;
+    for (std::size_t c = 0; c < a.colonne() && !trovata; ++c) {
+      auto t = testo_cella(a.cella(r, c));
+      trovata = t && normalizza_etichetta(*t) == cercata;
+    }
+    if (!trovata) continue;
+    IntestazioneFoglio h;
+    h.riga = r;
+    for (std::size_t c = 0; c < a.colonne(); ++c) {
+      if (auto t = testo_cella(a.cella(r, c))) h.colonne.emplace(normalizza_etichetta(*t), c);  // leftmost kept
+    }
+    return h;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> indice_colonna(const IntestazioneFoglio& h, std::string_view nome) {
+  auto it = h.colonne.find(normalizza_etichetta(nome));
+  if (it == h.colonne.end()) return std::nullopt;
+  return it->second;
+}
+
+void verifica_colonne(const char* foglio, const Area& a, const IntestazioneFoglio& h,
+                      std::initializer_list<const char*> richieste, std::vector<AvvisoWorkbook>& avvisi) {
+  for (const char* nome : richieste) {
+    if (indice_colonna(h, nome)) continue;
+    nuovo_avviso_workbook(avvisi, "avviso", foglio, a.rif(h.riga, 0), "XL_MISSING_COLUMN",
+                          std::string("Colonna «") + nome + "» non trovata: valore di default",
+                          "Verifica l'intestazione del foglio o usa il template Serdana");
+  }
+}
+
+// The rows under the header up to the first blank key cell (a number, a boolean or an error does not stop them).
+std::vector<std::size_t> righe_dati(const Area& a, std::size_t riga_intestazione, std::size_t colonna_chiave) {
+  std::vector<std::size_t> out;
+  for (std::size_t r = riga_intestazione + 1; r < a.righe(); ++r) {
+    const Cella* c = a.cella(r, colonna_chiave);
+    if (!c || c->tipo == TipoCella::vuota) break;
+    if (c->tipo == TipoCella::testo && vuoto_dopo_taglio(c->testo)) break;
+    out.push_back(r);
+  }
+  return out;
+}
+
+// One data row of a table sheet, its values found by column name.
+struct Riga {
+  const Area& area;
+  const IntestazioneFoglio& h;
+  std::size_t r;
+  const char* foglio;
+  std::vector<AvvisoWorkbook>& avvisi;
+
+  [[nodiscard]] std::optional<std::size_t> col(const char* nome) const { return indice_colonna(h, nome); }
+  [[nodiscard]] const Cella* cella(const char* nome) const {
+    auto c = col(nome);
+    return c ? area.cella(r, *c) : nullptr;
+  }
+  [[nodiscard]] std::string rif(const char* nome) const { return area.rif(r, col(nome).value_or(0)); }
+  [[nodiscard]] std::optional<std::string> testo(const char* nome) const { return testo_cella(cella(nome)); }
+  [[nodiscard]] std::optional<double> numero(const char* nome) const { return numero_cella(cella(nome)); }
+};
+
+std::optional<std::string> leggi_data_cella(const Cella* c, const char* foglio, const std::string& rif,
+                                            std::vector<AvvisoWorkbook>& avvisi) {
+  if (!c) return std::nullopt;
+  if (numerica(*c)) return data_da_seriale_excel(c->numero);
+  if (c->tipo != TipoCella::testo) return std::nullopt;
+  auto d = interpreta_data(c->testo);
+  if (d) {
+    nuovo_avviso_workbook(avvisi, "info", foglio, rif, "XL_DATE_TEXT", "Data scritta come testo: convertita in ISO",
+                          "Usa una data vera di Excel (formato data)");
+  }
+  return d;
+}
+
+// A percentage as a whole percent. A cell formatted as a percentage is read through its format (50 % is 50); only
+// a cell in a general format is guessed at: up to 1 a fraction, above 1 already a whole percent (with a finding).
+// A negative value is never a percentage: a finding and no value.
+std::optional<double> leggi_percentuale(const Cella* c, const char* foglio, const std::string& rif,
+                                        std::vector<AvvisoWorkbook>& avvisi) {
+  if (!c || !numerica(*c)) return std::nullopt;
+  const double x = c->numero;
+  if (!std::isfinite(x)) return std::nullopt;
+  double v;
+  if (c->tipo == TipoCella::percentuale || x <= 1) {
+    v = x * 100;
+  } else {
+    v = x;
+    const std::string t = numero_in_testo(x);
+    nuovo_avviso_workbook(avvisi, "info", foglio, rif, "XL_PCT_SCALE",
+                          "Valore " + t + " letto come percento intero (" + t + "%)",
+                          "Inserisci la percentuale come 15% o 0,15");
+  }
+  if (v < 0) {
+    nuovo_avviso_workbook(avvisi, "avviso", foglio, rif, "XL_PCT_NEGATIVE",
+                          "Percentuale negativa (" + numero_in_testo(v) + "%): valore ignorato",
+                          "Inserisci una percentuale tra 0% e 100%");
+    return std::nullopt;
+  }
+  return std::round(v);
+}
+
+int64_t intero_saturato(double x) {
+  if (std::isnan(x)) return 0;
+  const double t = std::trunc(x);
+  if (t >= 9223372036854775807.0) return std::numeric_limits<int64_t>::max();
+  if (t <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(t);
+}
+
+MetaWorkbook leggi_meta(const Area& a) {
+  MetaWorkbook m;
+  for (std::size_t r = 0; r < a.righe(); ++r) {
+    const Cella* k = a.cella(r, 0);
+    if (!k || k->tipo != TipoCella::testo) continue;
+    const std::string chiave(taglia_spazi(k->testo));
+    const Cella* v = a.colonne() > 1 ? a.cella(r, 1) : nullptr;
+    auto testo = [&]() -> std::optional<std::string> { return testo_cella(v); };
+    auto intero = [&]() -> std::optional<int64_t> {
+      if (!v || !numerica(*v)) return std::nullopt;
+      return intero_saturato(v->numero);
+    };
+    if (chiave == "exported_at")
+      m.exported_at = testo();
+    else if (chiave == "app_version")
+      m.app_version = testo();
+    else if (chiave == "schema_version")
+      m.schema_version = intero();
+    else if (chiave == "project_id")
+      m.project_id = intero();
+    else if (chiave == "project_global_uid")
+      m.project_global_uid = testo();
+  }
+  return m;
+}
+
+void leggi_parametri(const Area& a, DatiWorkbook& d) {
+  if (a.colonne() < 2) return;
+  ParametriWorkbook& p = d.parametri;
+  for (std::size_t r = 0; r < a.righe(); ++r) {
+    auto etichetta = testo_cella(a.cella(r, 0));
+    if (!etichetta) continue;
+    const std::string n = normalizza_etichetta(*etichetta);
+    const Cella* v = a.cella(r, 1);
+    const std::string rif = a.rif(r, 1);
+    auto inizia = [&](std::string_view k) { return n.starts_with(k); };
+    auto pct = [&] { return leggi_percentuale(v, kParametri, rif, d.avvisi); };
+    if (inizia("tassodioverhead"))
+      p.overhead = pct();
+    else if (inizia("contingencyriservarischi"))
+      p.contingency = pct();
+    else if (inizia("managementreserve"))
+      p.riserva_gestione = pct();
+    else if (inizia("sogliaverde"))
+      p.soglia_verde = pct();
+    else if (inizia("sogliagialla"))
+      p.soglia_gialla = pct();
+    else if (inizia("datainizioprogetto"))
+      p.inizio = leggi_data_cella(v, kParametri, rif, d.avvisi);
+    else if (inizia("datafinepianificata"))
+      p.fine = leggi_data_cella(v, kParametri, rif, d.avvisi);
+    else if (inizia("bufferdiprogetto"))
+      p.buffer_giorni = numero_cella(v);
+    else if (inizia("basedimisuraev"))
+      p.base_ev = testo_cella(v);
+  }
+}
+
+void leggi_stima(const Area& a, DatiWorkbook& d) {
+  auto h = trova_intestazione(a, "ID");
+  if (!h) {
+    nuovo_avviso_workbook(d.avvisi, "critico", kWbs, "", "XL_NO_STIMA",
+                          "Intestazione «ID» non trovata: nessuna riga di stima",
+                          "Verifica il foglio WBS e Stima Costi");
+    return;
+  }
+  verifica_colonne(kWbs, a, *h, {"ID", "Attivita", "CostoOrario", "O", "M", "P", "OreGiorno"}, d.avvisi);
+  for (std::size_t r : righe_dati(a, h->riga, indice_colonna(*h, "ID").value_or(0))) {
+    Riga x{a, *h, r, kWbs, d.avvisi};
+    AttivitaWorkbook v;
+    v.id = x.testo("ID").value_or("");
+    v.attivita = x.testo("Attivita");
+    v.fase = x.testo("Fase");
+    v.risorsa = x.testo("Risorsa");
+    v.costo_orario = x.numero("CostoOrario");
+    v.o = x.numero("O");
+    v.m = x.numero("M");
+    v.p = x.numero("P");
+    v.ore_giorno = x.numero("OreGiorno");
+    v.materiali = x.numero("Materiali");
+    v.servizi_esterni = x.numero("ServiziEsterni");
+    v.data_inizio = leggi_data_cella(x.cella("DataInizio"), kWbs, x.rif("DataInizio"), d.avvisi);
+    v.filone = x.testo("Filone");
+    if (v.o && v.m && v.p && (*v.m < *v.o || *v.p < *v.m)) {
+      nuovo_avviso_workbook(d.avvisi, "avviso", kWbs, x.rif("O"), "XL_WBS_ORDER",
+                            "Attività " + v.id + ": O > M o M > P", "Verifica le stime a tre punti");
+    }
+    d.attivita.push_back(std::move(v));
+  }
+
+  struct Totale {
+    const char* inizio;
+    const char* chiave;
+  };
+  static constexpr Totale kTotali[] = {
+      {"Effort totale", "effort"},         {"Deviazione standard", "sigma"},
+      {"Costo diretto totale", "diretto"}, {"Costo indiretto totale", "indiretto"},
+      {"Contingency", "contingency"},      {"BAC", "bac"},
+      {"Management Reserve", "riserva"},   {"Budget totale approvato", "budget"},
+  };
+  for (std::size_t r = 0; r < a.righe(); ++r) {
+    const Cella* e = a.cella(r, 0);
+    if (!e || e->tipo != TipoCella::testo) continue;
+    const std::string_view etichetta = taglia_spazi(e->testo);
+    for (const Totale& t : kTotali) {
+      if (!etichetta.starts_with(t.inizio)) continue;
+      if (auto v = numero_cella(a.cella(r, 1))) {
+        bool sostituito = false;
+        for (auto& [k, x] : d.cache.totali) {
+          if (k == t.chiave) {
+            x = *v;
+            sostituito = true;
+          }
+        }
+        if (!sostituito) d.cache.totali.emplace_back(t.chiave, *v);
+      }
+      break;
+    }
+  }
+}
+
+void leggi_monitoraggio(const Area& a, DatiWorkbook& d) {
+  auto h = trova_intestazione(a, "Data");
+  if (!h) return;
+  verifica_colonne(kMonitoraggio, a, *h, {"Data", "PctPianificato", "PctReale", "AC"}, d.avvisi);
+  for (std::size_t r : righe_dati(a, h->riga, indice_colonna(*h, "Data").value_or(0))) {
+    Riga x{a, *h, r, kMonitoraggio, d.avvisi};
+    auto data = leggi_data_cella(x.cella("Data"), kMonitoraggio, x.rif("Data"), d.avvisi);
+    if (!data) continue;
+    MappaValori m;
+    for (auto [col, chiave] : {std::pair{"CPI", "cpi"}, {"SPI", "spi"}, {"EAC", "eac"}, {"PV", "pv"}, {"EV", "ev"}}) {
+      if (auto v = x.numero(col)) m.emplace_back(chiave, *v);
+    }
+    d.cache.checkpoint.push_back(std::move(m));
+    d.checkpoint.push_back(
+        {std::move(*data), x.testo("Nota"), x.numero("PctPianificato"), x.numero("PctReale"), x.numero("AC")});
+  }
+}
+
+void leggi_rischi(const Area& a, DatiWorkbook& d) {
+  auto h = trova_intestazione(a, "Rischio");
+  if (!h) return;
+  d.ha_rischi = true;
+  verifica_colonne(kRischi, a, *h, {"Rischio", "ContingenzaStanziata"}, d.avvisi);
+  for (std::size_t r : righe_dati(a, h->riga, indice_colonna(*h, "Rischio").value_or(0))) {
+    Riga x{a, *h, r, kRischi, d.avvisi};
+    RischioWorkbook v;
+    v.probabilita = leggi_percentuale(x.cella("Probabilita"), kRischi, x.rif("Probabilita"), d.avvisi);
+    v.descrizione = x.testo("Rischio").value_or("");
+    v.impatto = x.numero("ImpattoStimato");
+    v.contingenza = x.numero("ContingenzaStanziata");
+    v.data_utilizzo = leggi_data_cella(x.cella("DataUtilizzo"), kRischi, x.rif("DataUtilizzo"), d.avvisi);
+    v.importo_utilizzato = x.numero("ImportoUtilizzato");
+    d.rischi.push_back(std::move(v));
+  }
+}
+
+}  // namespace
+
+std::string riferimento_cella(uint64_t riga, uint64_t colonna) {
+  std::string lettere;
+  uint64_t n = colonna;
+  for (;;) {
+    lettere.insert(lettere.begin(), static_cast<char>('A' + n % 26));
+    if (n < 26) break;
+    n = n / 26 - 1;
+  }
+  return lettere + std::to_string(riga + 1);
+}
+
+void nuovo_avviso_workbook(std::vector<AvvisoWorkbook>& avvisi, std::string gravita, std::string foglio,
+                           std::string cella, std::string codice, std::string messaggio, std::string suggerimento) {
+  avvisi.push_back({std::move(gravita), std::move(foglio), std::move(cella), std::move(codice), std::move(messaggio),
+                    std::move(suggerimento)});
+}
+
+Result<DatiWorkbook> leggi_workbook(const std::string& percorso) {
+  auto cartella = apri_cartella(percorso);
+  if (!cartella) {
+    return errore("file non leggibile come Excel (protetto da password, corrotto o non .xlsx): " + cartella.error());
+  }
+  DatiWorkbook d;
+  d.ha_rischi = false;
+  if (auto meta = trova_foglio(*cartella, kMeta)) {
+    d.meta = leggi_meta(*meta);
+  } else {
+    nuovo_avviso_workbook(d.avvisi, "info", kMeta, "", "XL_NO_META",
+                          "Foglio _meta assente: file trattato come template manuale",
+                          "Esporta il progetto dall'app per avere il foglio _meta");
+  }
+  if (auto a = trova_foglio(*cartella, kParametri)) leggi_parametri(*a, d);
+  if (auto a = trova_foglio(*cartella, kWbs)) leggi_stima(*a, d);
+  if (auto a = trova_foglio(*cartella, kMonitoraggio)) leggi_monitoraggio(*a, d);
+  if (auto a = trova_foglio(*cartella, kRischi)) leggi_rischi(*a, d);
+  if (!d.parametri.overhead && d.attivita.empty()) {
+    return errore("nessun foglio riconosciuto: non sembra un workbook Serdana");
+  }
+  return d;
+}
+
+void verifica_workbook(DatiWorkbook& d) {
+  const ParametriWorkbook& p = d.parametri;
+  std::optional<std::string> prima;
+  for (const AttivitaWorkbook& a : d.attivita) {
+    if (a.data_inizio && (!prima || *a.data_inizio < *prima)) prima = a.data_inizio;
+  }
+  if (prima && p.inizio && *p.inizio != *prima) {
+    nuovo_avviso_workbook(
+        d.avvisi, "critico", kParametri, "B15", "XL_DATE_MISMATCH",
+        "Inizio progetto " + *p.inizio + " diverso dalla prima data della WBS " + *prima + ": PctTempo negativo",
+        "Allinea la data di inizio di Parametri alla WBS");
+  }
+  for (const CheckpointProgetto& c : d.checkpoint) {
+    if (p.inizio && p.fine && (c.date < *p.inizio || c.date > *p.fine)) {
+      nuovo_avviso_workbook(d.avvisi, "avviso", kMonitoraggio, "A", "XL_CHECKPOINT_RANGE",
+                            "Checkpoint " + c.date + " fuori dall'intervallo di progetto",
+                            "Verifica la data del checkpoint");
+    }
+    if (c.pct_actual && *c.pct_actual > 1) {
+      nuovo_avviso_workbook(d.avvisi, "critico", kMonitoraggio, "E", "XL_CHECKPOINT_PCT",
+                            "Checkpoint " + c.date + ": PctReale oltre 100%", "Correggi la percentuale reale");
+    }
+  }
+  for (std::size_t i = 1; i < d.checkpoint.size(); ++i) {
+    const CheckpointProgetto& prec = d.checkpoint[i - 1];
+    const CheckpointProgetto& c = d.checkpoint[i];
+    if (prec.pct_planned && c.pct_planned && *prec.pct_planned > *c.pct_planned) {
+      nuovo_avviso_workbook(d.avvisi, "avviso", kMonitoraggio, "C", "XL_CHECKPOINT_PV",
+                            "PctPianificato decrescente al checkpoint " + c.date, "Verifica la curva pianificata");
+    }
+    if (prec.ac && c.ac && *prec.ac > *c.ac) {
+      nuovo_avviso_workbook(d.avvisi, "avviso", kMonitoraggio, "G", "XL_CHECKPOINT_AC",
+                            "AC decrescente al checkpoint " + c.date, "Il costo consuntivo non può diminuire");
+    }
+  }
+}

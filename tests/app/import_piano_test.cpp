@@ -1,0 +1,295 @@
+// The plan-import commands through the dispatcher, as the wizard and the re-sync dialog call them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/comandi/dispatcher.h"
+#include "evm-db/apertura.h"
+#include "evm-db/data_ora.h"
+#include "tests/db/aiuto_db.h"
+
+namespace {
+
+class ImportPiano : public testing::Test {
+ protected:
+  CartellaTemporanea cartella_;
+
+  std::string scrivi(const std::string& nome, const std::string& testo) {
+    std::string p = cartella_.file(nome);
+    std::ofstream(p, std::ios::binary) << testo;
+    return p;
+  }
+  RispostaComando chiama(const std::string& comando, const Json& args) {
+    auto r = smista_comando_json(comando, args);
+    EXPECT_TRUE(r.has_value());
+    return r ? *r : RispostaComando(std::unexpected(std::string("?")));
+  }
+  Json ok(const std::string& comando, const Json& args) {
+    auto r = chiama(comando, args);
+    EXPECT_TRUE(r.has_value()) << comando << ": " << (r ? "" : r.error());
+    return r ? Json::parse(*r) : Json();
+  }
+  std::string ko(const std::string& comando, const Json& args) {
+    auto r = chiama(comando, args);
+    EXPECT_FALSE(r.has_value()) << comando << " answered " << (r ? *r : "");
+    return r ? std::string() : r.error();
+  }
+  Json commit(const std::string& origine, const std::string& dest, Json opzioni = Json::object()) {
+    return ok("commit_plan_import",
+              Json{{"origine", origine}, {"destinazione", dest}, {"nome", "Alfa"}, {"opzioni", opzioni}});
+  }
+  std::vector<std::string> righe(const std::string& file, const std::string& sql) {
+    auto db = apri_database(file, ModoApertura::esistente);
+    EXPECT_TRUE(db.has_value());
+    std::vector<std::string> out;
+    if (!db) return out;
+    auto st = db->prepare(sql);
+    EXPECT_TRUE(st.has_value()) << (st ? "" : st.error());
+    if (!st) return out;
+    for (;;) {
+      auto r = st->step();
+      if (!r || !*r) break;
+      std::string riga;
+      for (int i = 0; i < st->col_count(); ++i) riga += (i ? "|" : "") + (st->col_is_null(i) ? "-" : st->col_text(i));
+      out.push_back(riga);
+    }
+    return out;
+  }
+};
+
+// 2025-03-14 is a Friday.
+const char* kPiano =
+    "UID;Nome;WBS;Riepilogo;Inizio;Fine;Durata;% completato;Costo;Predecessori;Risorse;Critico\n"
+    "1;Fase;1;X;2025-03-10;2025-03-31;;;5000;;;\n"
+    "2;Scavo;1.2.3;;2025-03-14;2025-03-17;2;40;1000;;Rossi;sì\n"
+    "3;Getto;1.2;;2025-03-15;2025-03-16;;;300;2;\"Rossi; Bianchi\";no\n"
+    "4;Pareti;1..2;;;;;;;2;;\n"
+    "5;Tetto;;;;;;;;\"2,2,99\";;\n";
+
+TEST_F(ImportPiano, CommitScriveIlProgetto) {
+  std::string piano = scrivi("piano.csv", kPiano);
+  std::string dest = cartella_.file("alfa.evmproj");
+  Json r = commit(piano, dest,
+                  Json{{"bac", {{"overheadPct", 10}, {"applyOverhead", true}, {"contingencyPct", 5},
+                                {"applyContingency", true}}},
+                       {"baselineKind", "stima"}, {"lockBaseline", true}, {"statusDate", "31/03/2026"}});
+  EXPECT_EQ(r["progetto"], (Json{{"percorso", dest}, {"nome", "Alfa"}, {"origine", "csv"}, {"dataInizio", "2025-03-10"},
+                                 {"dataFinePrevista", "2025-03-31"}, {"dataDiStato", "2026-03-31"}}));
+  EXPECT_EQ(r["avvisi"], (Json{"task 5: predecessore UID 99 non presente nel file",
+                               "HPLAN_LINEAR_PV: costo distribuito linearmente sui giorni lavorativi per 2 task "
+                               "(nessun dato time-phased nel file)"}));
+  EXPECT_EQ(righe(dest, "SELECT overhead_pct, contingency_pct, green_threshold FROM project_params"),
+            (std::vector<std::string>{"10.0|5.0|95.0"}));
+  EXPECT_EQ(righe(dest, "SELECT code, name, (SELECT code FROM wbs p WHERE p.id = w.parent_id) FROM wbs w ORDER BY id"),
+            (std::vector<std::string>{"1|Fase|-", "1.2|Getto|1", "1.2.3|Scavo|1.2"}));
+  EXPECT_EQ(righe(dest, "SELECT uid_source, (SELECT code FROM wbs WHERE id = wbs_id), is_critical FROM task ORDER BY id"),
+            (std::vector<std::string>{"1|1|0", "2|1.2.3|1", "3|1.2|0", "4|-|0", "5|-|0"}));
+  // Two links from 2 to 5 become one.
+  EXPECT_EQ(righe(dest, "SELECT p.uid_source, s.uid_source, type FROM dependency JOIN task p ON p.id = pred_id "
+                        "JOIN task s ON s.id = succ_id ORDER BY 1, 2"),
+            (std::vector<std::string>{"2|3|FS", "2|4|FS", "2|5|FS"}));
+  EXPECT_EQ(righe(dest, "SELECT name FROM resource ORDER BY id"), (std::vector<std::string>{"Rossi", "Bianchi"}));
+  EXPECT_EQ(righe(dest, "SELECT count(*) FROM assignment"), (std::vector<std::string>{"3"}));
+  EXPECT_EQ(righe(dest, "SELECT name, kind, locked, bac_direct, bac_indirect, bac_contingency, bac_total FROM baseline"),
+            (std::vector<std::string>{"Stima|stima|1|1300.0|130.0|71.5|1501.5"}));
+  // Friday and Monday for Scavo; Getto runs over a weekend only; the summary spreads over its weekdays.
+  EXPECT_EQ(righe(dest, "SELECT t.uid_source, period_start, b.cost FROM baseline_timephased b JOIN task t ON t.id = "
+                        "b.task_id WHERE t.uid_source <> '1' ORDER BY period_start"),
+            (std::vector<std::string>{"2|2025-03-14|500.0", "2|2025-03-17|500.0"}));
+  EXPECT_EQ(righe(dest, "SELECT status_date, label, source FROM status_snapshot"),
+            (std::vector<std::string>{"2026-03-31|Import piano|import_piano"}));
+  EXPECT_EQ(righe(dest, "SELECT pct_complete FROM snapshot_task"), (std::vector<std::string>{"0.4"}));
+  EXPECT_EQ(righe(dest, "SELECT source_file, length(file_hash), task_count FROM source_sync"),
+            (std::vector<std::string>{"piano.csv|64|5"}));
+  EXPECT_EQ(righe(dest, "SELECT kind FROM import_log"), (std::vector<std::string>{"piano_csv"}));
+  EXPECT_EQ(righe(dest, "SELECT count(*) FROM dirty_entity"), (std::vector<std::string>{"0"}));
+}
+
+TEST_F(ImportPiano, CommitSenzaOpzioniESenzaDate) {
+  std::string piano = scrivi("p.csv", "UID,Nome,Costo,% completato\n1,A,10,0\n");
+  std::string dest = cartella_.file("b.evmproj");
+  Json r = commit(piano, dest);
+  EXPECT_EQ(r["progetto"]["dataInizio"], nullptr);
+  EXPECT_EQ(r["progetto"]["dataDiStato"], oggi_utc());
+  EXPECT_EQ(righe(dest, "SELECT count(*) FROM baseline"), (std::vector<std::string>{"0"}));
+  EXPECT_EQ(righe(dest, "SELECT overhead_pct, contingency_pct FROM project_params"),
+            (std::vector<std::string>{"0.0|0.0"}));
+}
+
+TEST_F(ImportPiano, CommitRifiutatiNonLascianoFile) {
+  std::string buono = scrivi("buono.csv", kPiano);
+  std::string doppi = scrivi("doppi.csv", "UID,Nome\n7,a\n12,b\n7,c\n12,d\n12,e\n");
+  std::string esistente = scrivi("esiste.evmproj", "non toccare");
+  struct Caso {
+    const char* nome;
+    std::string origine;
+    std::string dest;
+    Json opzioni;
+    std::string errore;
+  } casi[] = {
+      {"destinazione_esistente", cartella_.file("manca.csv"), esistente, Json::object(),
+       "il file " + esistente + " esiste già: scegli un altro nome"},
+      {"data_non_valida", buono, cartella_.file("n1.evmproj"), Json{{"statusDate", "domani"}},
+       "data non valida: domani"},
+      {"piano_mancante", cartella_.file("manca.csv"), cartella_.file("n2.evmproj"), Json::object(),
+       "lettura del file: No such file or directory"},
+      {"formato", scrivi("p.txt", "x"), cartella_.file("n3.evmproj"), Json::object(), "formato non supportato: .txt"},
+      {"tipo_baseline", buono, cartella_.file("n4.evmproj"), Json{{"baselineKind", "Startup"}},
+       "scrittura del progetto: tipo di baseline non valido: Startup"},
+      {"uid_doppi", doppi, cartella_.file("n5.evmproj"), Json::object(),
+       "scrittura del progetto: chiavi UID duplicate nel file: 12, 7"},
+      {"cartella_mancante", buono, cartella_.file("no/n6.evmproj"), Json::object(), ""},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    bool c_era = std::filesystem::exists(c.dest);
+    std::string e = ko("commit_plan_import",
+                       Json{{"origine", c.origine}, {"destinazione", c.dest}, {"nome", "x"}, {"opzioni", c.opzioni}});
+    if (!c.errore.empty()) {
+      EXPECT_EQ(e, c.errore);
+    }
+    if (c_era) {
+      EXPECT_EQ(contenuto_file(c.dest), "non toccare");
+    } else {
+      for (const char* coda : {"", "-journal", "-wal", "-shm"}) EXPECT_FALSE(std::filesystem::exists(c.dest + coda));
+    }
+  }
+  // Arguments are checked before the command runs.
+  EXPECT_FALSE(ko("commit_plan_import", Json{{"origine", buono}, {"destinazione", "x"}, {"nome", "x"}}).empty());
+  EXPECT_FALSE(ko("commit_plan_import", Json{{"origine", buono}, {"destinazione", "x"}, {"nome", "x"},
+                                             {"opzioni", {{"bac", {{"overheadPct", 1}}}}}})
+                   .empty());
+}
+
+TEST_F(ImportPiano, IspezioneEAnteprima) {
+  std::string con_titolo = scrivi("t.CSV", "Progetto\n Nome ,Uid,Altro\nA,1,x\nB,2,y\nC,3,z\n");
+  Json i = ok("inspect_plan_file", Json{{"percorso", con_titolo}});
+  EXPECT_EQ(i, (Json{{"format", "csv"}, {"sizeBytes", std::filesystem::file_size(con_titolo)}, {"estimatedTaskCount", 4},
+                     {"detectedColumns", {" Nome ", "Uid"}}}));
+  Json vuoto = ok("inspect_plan_file", Json{{"percorso", scrivi("v.csv", "")}});
+  EXPECT_EQ(vuoto["estimatedTaskCount"], 0);
+  EXPECT_EQ(vuoto["detectedColumns"], Json::array());
+  EXPECT_EQ(ko("inspect_plan_file", Json{{"percorso", scrivi("x.txt", "")}}), "formato non supportato: .txt");
+  EXPECT_EQ(ko("inspect_plan_file", Json{{"percorso", scrivi("senza", "")}}), "formato non supportato: .");
+  EXPECT_EQ(ko("inspect_plan_file", Json{{"percorso", cartella_.file("manca.xml")}}),
+            "lettura del file: No such file or directory");
+  EXPECT_EQ(ko("preview_plan_import", Json{{"percorso", scrivi("h.csv", "a,b\n1,2\n")}}),
+            "intestazione non riconosciuta: servono almeno le colonne Nome e UID/ID");
+
+  Json p = ok("preview_plan_import", Json{{"percorso", scrivi("a.csv", kPiano)}});
+  EXPECT_EQ(p, (Json{{"taskCount", 5}, {"resourceCount", 2}, {"assignmentCount", 3}, {"warnings", Json::array()},
+                     {"bacEstimate", 1300.0}}));
+  struct Caso {
+    const char* nome;
+    const char* csv;
+    Json bac;
+  } casi[] = {{"solo_riepiloghi", "UID,Nome,Riepilogo,Costo\n1,A,1,50\n", nullptr},
+              {"senza_costi", "UID,Nome\n1,A\n", nullptr},
+              {"costo_zero", "UID,Nome,Costo\n1,A,0\n", 0.0}};
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(ok("preview_plan_import", Json{{"percorso", scrivi("c.csv", c.csv)}})["bacEstimate"], c.bac);
+  }
+}
+
+// The same plan without the malformed WBS code of task 4, which gives no node and would read as a move.
+const char* kPianoR =
+    "UID;Nome;WBS;Riepilogo;Inizio;Fine;Durata;% completato;Costo;Predecessori;Risorse;Critico\n"
+    "1;Fase;1;X;2025-03-10;2025-03-31;;;5000;;;\n"
+    "2;Scavo;1.2.3;;2025-03-14;2025-03-17;2;40;1000;;Rossi;sì\n"
+    "3;Getto;1.2;;2025-03-15;2025-03-16;;;300;2;\"Rossi; Bianchi\";no\n"
+    "4;Pareti;;;;;;;;2;;\n"
+    "5;Tetto;;;;;;;;\"2,2,99\";;\n";
+
+class Risincronizza : public ImportPiano {
+ protected:
+  std::string progetto_;
+  void SetUp() override {
+    progetto_ = cartella_.file("alfa.evmproj");
+    commit(scrivi("v1.csv", kPianoR), progetto_, Json{{"lockBaseline", true}});
+  }
+  Json resync(const std::string& csv, Json data = nullptr) {
+    return ok("resync_plan", Json{{"percorso", progetto_}, {"origine", scrivi("v2.csv", csv)}, {"dataDiStato", data}});
+  }
+};
+
+TEST_F(Risincronizza, StessoFile) {
+  Json r = resync(kPianoR);
+  EXPECT_EQ(r, (Json{{"added", Json::array()}, {"removed", Json::array()}, {"moved", Json::array()},
+                     {"baselineChangedLocked", false}, {"warnings", Json::array()}}));
+  EXPECT_EQ(righe(progetto_, "SELECT count(*) FROM status_snapshot WHERE source = 'resync'"),
+            (std::vector<std::string>{"1"}));
+  EXPECT_EQ(righe(progetto_, "SELECT count(*) FROM source_sync"), (std::vector<std::string>{"2"}));
+}
+
+TEST_F(Risincronizza, DifferenzeEValoriScritti) {
+  // Task 1 leaves, 10 and 9 arrive, 2 moves to 1.3 and changes cost and dates, 3 loses its WBS, no longer critical;
+  // the file has no float and no dates for 3, which keeps its own.
+  Json r = resync(
+      "UID;Nome;WBS;Inizio;Fine;% completato;Costo;Critico\n"
+      "2;Scavo;1.3;2025-04-01;2025-04-02;60;1200;no\n"
+      "3;Getto;;;;;300;\n"
+      "4;Pareti;;;;;;\n"
+      "5;Tetto;;;;;;\n"
+      "10;Nuovo;;;;;;\n"
+      "9;Nuovo;;;;;;\n",
+      "2026-03-31");
+  EXPECT_EQ(r["added"], (Json{"10", "9"}));
+  EXPECT_EQ(r["removed"], (Json{"1"}));
+  EXPECT_EQ(r["moved"], (Json{"2: 1.2.3 \xE2\x86\x92 1.3", "3: 1.2 \xE2\x86\x92 "}));
+  EXPECT_EQ(r["baselineChangedLocked"], true);
+  EXPECT_EQ(righe(progetto_, "SELECT uid_source, start_planned, finish_planned, is_critical, "
+                             "(SELECT code FROM wbs WHERE id = wbs_id) FROM task ORDER BY id"),
+            (std::vector<std::string>{"1|2025-03-10|2025-03-31|0|1", "2|2025-04-01|2025-04-02|0|1.2.3",
+                                      "3|2025-03-15|2025-03-16|0|1.2", "4|-|-|0|-", "5|-|-|0|-"}));
+  EXPECT_EQ(righe(progetto_, "SELECT s.status_date, t.uid_source, st.pct_complete FROM snapshot_task st JOIN "
+                             "status_snapshot s ON s.id = st.snapshot_id JOIN task t ON t.id = st.task_id "
+                             "WHERE s.source = 'resync'"),
+            (std::vector<std::string>{"2026-03-31|2|0.6"}));
+  // The tasks it wrote travel to the other copies.
+  EXPECT_EQ(righe(progetto_, "SELECT count(*) FROM dirty_entity WHERE entity = 'task'"),
+            (std::vector<std::string>{"4"}));
+  // The baseline is never touched.
+  EXPECT_EQ(righe(progetto_, "SELECT b.cost FROM baseline_task b JOIN task t ON t.id = b.task_id WHERE t.uid_source = '2'"),
+            (std::vector<std::string>{"1000.0"}));
+}
+
+TEST_F(Risincronizza, TaskRinumeratoEDataLetta) {
+  {
+    auto db = apri_database(progetto_, ModoApertura::esistente);
+    ASSERT_TRUE(db.has_value());
+    ASSERT_TRUE(db->exec("UPDATE task SET uid_import = uid_source, uid_source = 'R5' WHERE uid_source = '5'").has_value());
+  }
+  Json r = resync(kPianoR, "15/04/2026");
+  EXPECT_EQ(r["added"], Json::array());
+  EXPECT_EQ(r["removed"], Json::array());
+  EXPECT_EQ(righe(progetto_, "SELECT status_date FROM status_snapshot WHERE source = 'resync'"),
+            (std::vector<std::string>{"2026-04-15"}));
+}
+
+TEST_F(Risincronizza, RifiutiCheLascianoIlFileIntatto) {
+  std::string estraneo = scrivi("altro.csv", "UID,Nome\n100,X\n101,Y\n");
+  std::string buono = scrivi("buono.csv", kPianoR);
+  struct Caso {
+    const char* nome;
+    Json args;
+    std::string errore;
+  } casi[] = {
+      {"piano_estraneo", Json{{"percorso", progetto_}, {"origine", estraneo}}, "il file non corrisponde al progetto"},
+      {"data_non_valida", Json{{"percorso", progetto_}, {"origine", buono}, {"dataDiStato", "31/02/2026"}},
+       "data non valida: 31/02/2026"},
+      {"formato", Json{{"percorso", progetto_}, {"origine", scrivi("a.pdf", "x")}}, "formato non supportato: .pdf"},
+      {"progetto_mancante", Json{{"percorso", cartella_.file("manca.evmproj")}, {"origine", buono}},
+       "il file " + cartella_.file("manca.evmproj") + " non esiste"},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    const std::string prima = contenuto_file(progetto_);
+    EXPECT_EQ(ko("resync_plan", c.args), c.errore);
+    EXPECT_TRUE(contenuto_file(progetto_) == prima);
+  }
+  EXPECT_FALSE(std::filesystem::exists(cartella_.file("manca.evmproj")));
+}
+
+}  // namespace

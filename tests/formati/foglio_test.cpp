@@ -1,0 +1,274 @@
+#include "formati/foglio.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/formati/zip_prova.h"
+
+namespace {
+
+// Styles: 0 General, 1 built-in date 14, 2 custom dd/mm/yyyy, 3 built-in 0%, 4 custom 0.0%, 5 quoted "d" text,
+// 6 [Red] colour with a plain number, 7 elapsed hours.
+const std::string kStili =
+    "<numFmts count=\"4\"><numFmt numFmtId=\"164\" formatCode=\"dd/mm/yyyy\"/>"
+    "<numFmt numFmtId=\"165\" formatCode=\"0.0%\"/><numFmt numFmtId=\"166\" formatCode=\"0&quot; d&quot;\"/>"
+    "<numFmt numFmtId=\"167\" formatCode=\"[Red]0.00\"/></numFmts>"
+    "<cellStyleXfs count=\"1\"><xf numFmtId=\"14\"/></cellStyleXfs>"
+    "<cellXfs count=\"8\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"164\"/><xf numFmtId=\"9\"/>"
+    "<xf numFmtId=\"165\"/><xf numFmtId=\"166\"/><xf numFmtId=\"167\"/><xf numFmtId=\"46\"/></cellXfs>";
+
+Foglio leggi(const std::string& xlsx, std::size_t i = 0) {
+  auto c = apri_cartella_ooxml(xlsx);
+  EXPECT_TRUE(c.has_value()) << (c ? "" : c.error());
+  if (!c) return {};
+  auto f = c->leggi_foglio(i);
+  EXPECT_TRUE(f.has_value()) << (f ? "" : f.error());
+  return f ? *f : Foglio{};
+}
+
+TEST(Foglio, NomiInOrdineELetturaPerNomeOIndice) {
+  auto x = xlsx_prova({{"Piano", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"},
+                       {"Dati &amp; note", "<row r=\"1\"><c r=\"A1\"><v>2</v></c></row>"},
+                       {"Vuoto", ""}},
+                      {}, kStili);
+  auto c = apri_cartella_ooxml(x);
+  ASSERT_TRUE(c.has_value()) << c.error();
+  EXPECT_EQ(c->nomi_fogli(), (std::vector<std::string>{"Piano", "Dati & note", "Vuoto"}));
+  auto f = c->leggi_foglio("Dati & note");
+  ASSERT_TRUE(f.has_value());
+  EXPECT_EQ(f->righe.at(0).at(0).numero, 2);
+  auto v = c->leggi_foglio(2);
+  ASSERT_TRUE(v.has_value());
+  EXPECT_TRUE(v->righe.empty());
+  EXPECT_EQ(c->leggi_foglio("Manca").error(), "foglio «Manca» inesistente");
+  EXPECT_FALSE(c->leggi_foglio(3).has_value());
+}
+
+TEST(Foglio, TipiDelleCelleDalFormato) {
+  auto x = xlsx_prova(
+      {{"S", "<row r=\"3\">"
+             "<c r=\"C3\" t=\"s\"><v>0</v></c>"
+             "<c r=\"D3\" t=\"inlineStr\"><is><t>in</t><r><t>linea</t></r><rPh><t>x</t></rPh></is></c>"
+             "<c r=\"E3\"><v>12</v></c>"
+             "<c r=\"F3\" t=\"b\"><v>1</v></c>"
+             "<c r=\"G3\" t=\"e\"><v>#DIV/0!</v></c>"
+             "<c r=\"H3\" s=\"1\"><v>45731</v></c>"
+             "<c r=\"I3\" s=\"2\"><v>45731.75</v></c>"
+             "<c r=\"J3\" s=\"3\"><v>0.5</v></c>"
+             "<c r=\"K3\" s=\"4\"><v>0.125</v></c>"
+             "<c r=\"L3\" s=\"5\"><v>5</v></c>"
+             "<c r=\"M3\" s=\"6\"><v>-2.5</v></c>"
+             "<c r=\"N3\" s=\"7\"><v>1.5</v></c>"
+             "<c r=\"O3\"><f>SUM(E3:E3)*2</f><v>24</v></c>"
+             "<c r=\"P3\" t=\"str\"><f>UPPER(C3)</f><v>SCAVO</v></c>"
+             "<c r=\"Q3\" s=\"1\"/>"
+             "</row>"}},
+      {"<t>Scavo</t>"}, kStili);
+  Foglio f = leggi(x);
+  ASSERT_EQ(f.righe.size(), 1u);
+  EXPECT_EQ(f.prima_riga, 2u);
+  EXPECT_EQ(f.prima_colonna, 2u);
+  const auto& r = f.righe[0];
+  ASSERT_EQ(r.size(), 14u);  // C..P: the styled empty Q3 is no value
+  struct Caso {
+    const char* nome;
+    std::size_t col;
+    TipoCella tipo;
+    double numero;
+    const char* testo;
+  } casi[] = {
+      {"condivisa", 0, TipoCella::testo, 0, "Scavo"},
+      {"in_linea_senza_fonetica", 1, TipoCella::testo, 0, "inlinea"},
+      {"numero", 2, TipoCella::numero, 12, ""},
+      {"booleano", 3, TipoCella::booleano, 1, "TRUE"},
+      {"errore", 4, TipoCella::errore, 0, "#DIV/0!"},
+      {"data_predefinita", 5, TipoCella::data, 45731, ""},
+      {"data_personalizzata", 6, TipoCella::data, 45731.75, ""},
+      {"percento_predefinito", 7, TipoCella::percentuale, 0.5, ""},
+      {"percento_personalizzato", 8, TipoCella::percentuale, 0.125, ""},
+      {"lettera_d_tra_virgolette", 9, TipoCella::numero, 5, ""},
+      {"colore_non_e_data", 10, TipoCella::numero, -2.5, ""},
+      {"ore_trascorse", 11, TipoCella::data, 1.5, ""},
+      {"formula_numerica_valore_salvato", 12, TipoCella::numero, 24, ""},
+      {"formula_testo_valore_salvato", 13, TipoCella::testo, 0, "SCAVO"},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(r[c.col].tipo, c.tipo);
+    EXPECT_DOUBLE_EQ(r[c.col].numero, c.numero);
+    EXPECT_EQ(r[c.col].testo, c.testo);
+  }
+  EXPECT_EQ(r[5].formato, "mm-dd-yy");
+  EXPECT_EQ(r[6].formato, "dd/mm/yyyy");
+  EXPECT_EQ(r[12].formula, "SUM(E3:E3)*2");
+  EXPECT_EQ(r[13].formula, "UPPER(C3)");
+  EXPECT_FALSE(r[2].formula.has_value());
+}
+
+TEST(Foglio, AreaUsataRettangolareConCelleVuote) {
+  auto x = xlsx_prova({{"S", "<row r=\"2\"><c r=\"B2\"><v>1</v></c></row>"
+                             "<row r=\"4\"><c r=\"D4\"><v>2</v></c></row>"
+                             // cells without references follow one another from the row's start
+                             "<row><c><v>3</v></c><c><v>4</v></c></row>"}});
+  Foglio f = leggi(x);
+  ASSERT_EQ(f.righe.size(), 4u);
+  EXPECT_EQ(f.prima_riga, 1u);
+  EXPECT_EQ(f.prima_colonna, 0u);
+  ASSERT_EQ(f.righe[0].size(), 4u);
+  EXPECT_EQ(f.righe[0][1].numero, 1);
+  EXPECT_EQ(f.righe[1][0].tipo, TipoCella::vuota);
+  EXPECT_EQ(f.righe[2][3].numero, 2);
+  EXPECT_EQ(f.righe[3][0].numero, 3);
+  EXPECT_EQ(f.righe[3][1].numero, 4);
+}
+
+TEST(Foglio, Sistema1904SpostaLeDate) {
+  auto x = xlsx_prova({{"S", "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>0</v></c><c r=\"B1\"><v>0</v></c></row>"}}, {},
+                      kStili, "<workbookPr date1904=\"1\"/>");
+  auto c = apri_cartella_ooxml(x);
+  ASSERT_TRUE(c.has_value());
+  EXPECT_TRUE(c->data_1904());
+  Foglio f = leggi(x);
+  EXPECT_DOUBLE_EQ(f.righe[0][0].numero, 1462);  // 1904-01-01 in the 1900 system
+  EXPECT_DOUBLE_EQ(f.righe[0][1].numero, 0);     // plain numbers stay as they are
+}
+
+TEST(Foglio, FileGuasti) {
+  struct Caso {
+    const char* nome;
+    std::string byte;
+    const char* inizio_errore;
+  } casi[] = {
+      {"non_zip", "ciao, non sono uno zip", "non è un archivio ZIP valido"},
+      {"senza_workbook", zip_in_memoria({{"a.txt", "x"}}), "parte «xl/workbook.xml» mancante"},
+      {"workbook_malformato", zip_in_memoria({{"xl/workbook.xml", "<workbook><sheets></workbook>"}}),
+       "parte «xl/workbook.xml»: "},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    auto r = apri_cartella_ooxml(c.byte);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_TRUE(r.error().starts_with(c.inizio_errore)) << r.error();
+  }
+}
+
+TEST(Foglio, FogliGuasti) {
+  struct Caso {
+    const char* nome;
+    std::string dati;
+    const char* inizio_errore;
+  } casi[] = {
+      {"stringa_condivisa_fuori_elenco", "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>7</v></c></row>",
+       "parte «xl/worksheets/sheet1.xml»: indice di stringa condivisa non valido: 7"},
+      {"numero_illeggibile", "<row r=\"1\"><c r=\"A1\"><v>1,5</v></c></row>",
+       "parte «xl/worksheets/sheet1.xml»: valore numerico non valido: 1,5"},
+      {"riferimento_fuori_foglio", "<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>",
+       "parte «xl/worksheets/sheet1.xml»: riferimento di cella non valido: XFE1"},
+      {"riga_oltre_il_limite", "<row r=\"1048577\"><c><v>1</v></c></row>",
+       "parte «xl/worksheets/sheet1.xml»: numero di riga non valido: 1048577"},
+      {"tag_non_chiuso", "<row r=\"1\"><c r=\"A1\"><v>1</c></row>", "parte «xl/worksheets/sheet1.xml»: "},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    auto cart = apri_cartella_ooxml(xlsx_prova({{"S", c.dati}}));
+    ASSERT_TRUE(cart.has_value());
+    auto f = cart->leggi_foglio(0);
+    ASSERT_FALSE(f.has_value());
+    EXPECT_TRUE(f.error().starts_with(c.inizio_errore)) << f.error();
+  }
+}
+
+// Hostile workbooks end in an error, within bounded memory.
+TEST(Foglio, LimitiControFileOstili) {
+  LimitiFoglio piccoli;
+  piccoli.byte_voce = 1 << 20;
+  piccoli.celle_area = 100000;
+  piccoli.celle_piene = 1000;
+
+  // An entry that inflates beyond the bound (a few kilobytes compressed).
+  std::string bomba = "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>" + std::string(4 << 20, ' ');
+  auto c = apri_cartella_ooxml(xlsx_prova({{"S", bomba}}), piccoli);
+  ASSERT_TRUE(c.has_value());
+  auto f = c->leggi_foglio(0);
+  ASSERT_FALSE(f.has_value());
+  EXPECT_NE(f.error().find("troppo grande una volta decompressa"), std::string::npos) << f.error();
+
+  // Two values a million rows apart.
+  c = apri_cartella_ooxml(
+      xlsx_prova({{"S", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                        "<row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row>"}}),
+      piccoli);
+  f = c->leggi_foglio(0);
+  ASSERT_FALSE(f.has_value());
+  EXPECT_TRUE(f.error().starts_with("area usata troppo grande (1048576 righe × 16384 colonne")) << f.error();
+
+  // Millions of empty rows cost no memory and leave the used range small.
+  std::string vuote;
+  for (int i = 2; i < 20000; ++i) vuote += "<row r=\"" + std::to_string(i) + "\"><c r=\"A" + std::to_string(i) + "\" s=\"1\"/></row>";
+  c = apri_cartella_ooxml(xlsx_prova({{"S", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>" + vuote}}, {}, kStili),
+                          piccoli);
+  f = c->leggi_foglio(0);
+  ASSERT_TRUE(f.has_value()) << f.error();
+  EXPECT_EQ(f->righe.size(), 1u);
+
+  // Too many cells with a value.
+  std::string piene;
+  for (int i = 1; i <= 1001; ++i) piene += "<row r=\"" + std::to_string(i) + "\"><c><v>1</v></c></row>";
+  c = apri_cartella_ooxml(xlsx_prova({{"S", piene}}), piccoli);
+  f = c->leggi_foglio(0);
+  ASSERT_FALSE(f.has_value());
+  EXPECT_NE(f.error().find("troppe celle con un valore"), std::string::npos);
+
+  // Deep nesting.
+  std::string profondo;
+  for (int i = 0; i < 5000; ++i) profondo += "<x>";
+  c = apri_cartella_ooxml(xlsx_prova({{"S", profondo}}), piccoli);
+  f = c->leggi_foglio(0);
+  ASSERT_FALSE(f.has_value());
+  EXPECT_NE(f.error().find("annidamento oltre 128 livelli"), std::string::npos) << f.error();
+}
+
+TEST(Foglio, NessunaEntitaDichiarataVieneEspansa) {
+  std::string ss = "<?xml version=\"1.0\"?><!DOCTYPE sst [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
+                   "<sst><si><t>&b;</t></si></sst>";
+  auto x = zip_in_memoria({{"xl/workbook.xml", "<workbook><sheets/></workbook>"}, {"xl/sharedStrings.xml", ss}});
+  auto c = apri_cartella_ooxml(x);
+  ASSERT_FALSE(c.has_value());
+  EXPECT_NE(c.error().find("entità «a» dichiarata nel documento"), std::string::npos) << c.error();
+}
+
+TEST(Foglio, FormatiDataEPercento) {
+  struct Caso {
+    const char* nome;
+    const char* codice;
+    bool data, percento;
+  } casi[] = {
+      {"generale", "General", false, false},       {"intero", "0", false, false},
+      {"giorno_mese_anno", "dd/mm/yyyy", true, false}, {"ora", "h:mm", true, false},
+      {"trascorso", "[h]:mm:ss", true, false},     {"percento", "0.00%", false, true},
+      {"testo_tra_virgolette", "0\" days\"", false, false}, {"escape", "0\\d", false, false},
+      {"colore_e_valuta", "[Red][$€-410] #,##0.00", false, false},
+      {"percento_tra_virgolette", "0\"%\"", false, false},
+      {"mese_abbreviato", "mmm-yy", true, false},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(formato_data(c.codice), c.data);
+    EXPECT_EQ(formato_percento(c.codice), c.percento);
+  }
+}
+
+TEST(Foglio, NumeroInTesto) {
+  struct Caso {
+    const char* nome;
+    double x;
+    const char* testo;
+  } casi[] = {{"intero", 12, "12"},          {"negativo_intero", -12.0, "-12"}, {"quarto", 0.25, "0.25"},
+              {"decimo", 0.1, "0.1"},        {"grande", 1e20, "100000000000000000000"},
+              {"piccolo", 1.5e-7, "0.00000015"}};
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(numero_in_testo(c.x), c.testo);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+#include "formati/mspdi.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string progetto(const std::string& tasks, const std::string& altro = "", const std::string& testa = "") {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + testa +
+         "<Project xmlns=\"http://schemas.microsoft.com/project\">" + altro + "<Tasks>" + tasks +
+         "</Tasks></Project>";
+}
+
+std::string annidati(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += "<a>";
+  return s;
+}
+
+ListePiano leggi_ok(const std::string& xml) {
+  auto r = leggi_mspdi(xml);
+  EXPECT_TRUE(r.has_value()) << (r ? "" : r.error());
+  return r ? *r : ListePiano{};
+}
+
+TEST(Mspdi, CampiDelTask) {
+  auto p = leggi_ok(progetto(
+      "<Task><UID>0</UID><Name>Progetto</Name></Task>"
+      "<Task><UID> 007 </UID><Name>  Scavo </Name><WBS>1.2</WBS><Summary>1</Summary><Milestone>true</Milestone>"
+      "<Critical>1</Critical><Start>2025-03-10T08:00:00</Start><Finish>nope</Finish>"
+      "<ActualStart>2025-03-11T08:00:00</ActualStart><Duration>PT16H0M0S</Duration><Work>PT16H0M0S</Work>"
+      "<PercentComplete>40</PercentComplete><Cost>1500.5</Cost><TotalSlack>4800</TotalSlack>"
+      "<Baseline><Start>2020-01-01T08:00:00</Start><Cost>9</Cost></Baseline></Task>"
+      "<Task><Name>senza UID</Name></Task>"));
+  ASSERT_EQ(p.tasks.size(), 1u);
+  const auto& t = p.tasks[0];
+  EXPECT_EQ(t.uid, "007");
+  EXPECT_EQ(t.name, "Scavo");
+  EXPECT_EQ(t.wbs, "1.2");
+  EXPECT_TRUE(t.is_summary);
+  EXPECT_FALSE(t.is_milestone);
+  EXPECT_TRUE(t.is_critical);
+  EXPECT_EQ(t.start, "2025-03-10");
+  EXPECT_FALSE(t.finish.has_value());
+  EXPECT_EQ(t.actual_start, "2025-03-11");
+  EXPECT_DOUBLE_EQ(*t.duration_days, 2);
+  EXPECT_DOUBLE_EQ(*t.work_hours, 16);
+  EXPECT_DOUBLE_EQ(*t.pct_complete, 40);
+  EXPECT_DOUBLE_EQ(*t.cost, 1500.5);
+  EXPECT_DOUBLE_EQ(*t.float_days, 1);
+  EXPECT_TRUE(p.warnings.empty());
+}
+
+TEST(Mspdi, GiornataDelProgettoDaMinutesPerDay) {
+  auto p = leggi_ok(progetto("<Task><UID>1</UID><Name>A</Name><Duration>PT15H0M0S</Duration>"
+                             "<TotalSlack>-4500</TotalSlack></Task>",
+                             "<MinutesPerDay>450</MinutesPerDay>"));
+  EXPECT_DOUBLE_EQ(*p.tasks[0].duration_days, 2);      // 15 h of a 7.5 h day
+  EXPECT_DOUBLE_EQ(*p.tasks[0].float_days, -1);        // 450 minutes
+  auto q = leggi_ok(progetto("<Task><UID>1</UID><Name>A</Name><Duration>PT16H0M0S</Duration></Task>",
+                             "<MinutesPerDay>0</MinutesPerDay>"));
+  EXPECT_DOUBLE_EQ(*q.tasks[0].duration_days, 2);  // an impossible day length falls back to 480 minutes
+}
+
+TEST(Mspdi, Legami) {
+  auto p = leggi_ok(progetto(
+      "<Task><UID>1</UID><Name>A</Name><Duration>PT40H0M0S</Duration></Task>"
+      "<Task><UID>2</UID><Name>B</Name>"
+      "<PredecessorLink><PredecessorUID>1</PredecessorUID><Type>1</Type><LinkLag>4800</LinkLag></PredecessorLink>"
+      "<PredecessorLink><PredecessorUID>1</PredecessorUID><Type>3</Type><LinkLag>-15</LinkLag></PredecessorLink>"
+      "<PredecessorLink><Type>0</Type></PredecessorLink>"
+      "<PredecessorLink><PredecessorUID>1</PredecessorUID><Type>0</Type><LinkLag>15</LinkLag></PredecessorLink>"
+      "<PredecessorLink><PredecessorUID>1</PredecessorUID><Type>4</Type></PredecessorLink>"
+      "<PredecessorLink><PredecessorUID>1</PredecessorUID><Type>2</Type><LinkLag>500</LinkLag>"
+      "<LagFormat>19</LagFormat></PredecessorLink>"
+      "<PredecessorLink><PredecessorUID>1</PredecessorUID><LinkLag>250</LinkLag><LagFormat>20</LagFormat>"
+      "</PredecessorLink>"
+      "<PredecessorLink><PredecessorUID>99</PredecessorUID><LinkLag>500</LinkLag><LagFormat>19</LagFormat>"
+      "</PredecessorLink>"
+      "</Task>"));
+  const auto& l = p.tasks[1].predecessors;
+  struct Caso {
+    const char* nome;
+    const char* pred;
+    const char* tipo;
+    int64_t lag;
+  } casi[] = {
+      {"fs_un_giorno", "1", "FS", 480},
+      {"ss_anticipo_arrotondato", "1", "SS", -2},
+      {"ff_mezzo_minuto_per_eccesso", "1", "FF", 2},
+      {"tipo_sconosciuto", "1", "FS", 0},
+      {"percento_della_durata", "1", "SF", 1200},     // 50 % of 40 h
+      {"percento_trascorso", "1", "FS", 600},         // 25 % of 40 h
+      {"percento_senza_predecessore", "99", "FS", 0},
+  };
+  ASSERT_EQ(l.size(), std::size(casi));
+  for (std::size_t i = 0; i < l.size(); ++i) {
+    SCOPED_TRACE(casi[i].nome);
+    EXPECT_EQ(l[i].pred_uid, casi[i].pred);
+    EXPECT_EQ(l[i].type, casi[i].tipo);
+    EXPECT_EQ(l[i].lag_minutes, casi[i].lag);
+  }
+  ASSERT_EQ(p.warnings.size(), 1u);
+  EXPECT_EQ(p.warnings[0], "task 2: ritardo in percentuale verso il predecessore UID 99 senza durata nota: ritardo posto a 0");
+}
+
+TEST(Mspdi, RisorseEAssegnazioni) {
+  auto p = leggi_ok(progetto(
+      "<Task><UID>1</UID><Name>A</Name></Task>",
+      "<Resources><Resource><UID>0</UID></Resource><Resource><UID>1</UID><Name>Rossi</Name><Type>1</Type>"
+      "<StandardRate>50</StandardRate><OvertimeRate>70</OvertimeRate><CostPerUse>10</CostPerUse></Resource>"
+      "<Resource><UID>2</UID><Type>01</Type></Resource><Resource><UID>3</UID><Type>0</Type></Resource>"
+      "<Resource><UID>4</UID><Type>2</Type></Resource></Resources>"
+      "<Assignments><Assignment><TaskUID>1</TaskUID><ResourceUID>1</ResourceUID><Units>0.5</Units></Assignment>"
+      "<Assignment><TaskUID>1</TaskUID><ResourceUID>65535</ResourceUID></Assignment>"
+      "<Assignment><TaskUID>1</TaskUID><ResourceUID>-65535</ResourceUID></Assignment>"
+      "<Assignment><TaskUID>0</TaskUID><ResourceUID>1</ResourceUID></Assignment>"
+      "<Assignment><TaskUID>1</TaskUID><ResourceUID>2</ResourceUID></Assignment></Assignments>"));
+  ASSERT_EQ(p.resources.size(), 4u);
+  EXPECT_EQ(p.resources[0].name, "Rossi");
+  EXPECT_EQ(*p.resources[0].std_rate, 50);
+  EXPECT_EQ(p.resources[1].type, "lavoro");
+  EXPECT_EQ(p.resources[1].name, "");
+  EXPECT_EQ(p.resources[2].type, "materiale");
+  EXPECT_EQ(p.resources[3].type, "costo");
+  ASSERT_EQ(p.assignments.size(), 2u);
+  EXPECT_DOUBLE_EQ(p.assignments[0].units, 0.5);
+  EXPECT_EQ(p.assignments[1].resource_uid, "2");
+  EXPECT_DOUBLE_EQ(p.assignments[1].units, 1.0);
+}
+
+TEST(Mspdi, TestoEntitaCdataNamespace) {
+  struct Caso {
+    const char* nome;
+    std::string xml;
+    const char* nome_task;
+    std::size_t avvisi;
+  } casi[] = {
+      {"entita_predefinita", progetto("<Task><UID>1</UID><Name>A &amp; B</Name></Task>"), "A & B", 0},
+      {"riferimento_carattere", progetto("<Task><UID>1</UID><Name>A &#38; B &#x20AC;</Name></Task>"), "A & B €", 0},
+      {"solo_cdata", progetto("<Task><UID>1</UID><Name><![CDATA[Nascosto]]></Name></Task>"), "", 1},
+      {"prefisso", "<p:Project xmlns:p=\"urn:x\"><p:Tasks><p:Task><p:UID>1</p:UID><p:Name>N</p:Name></p:Task>"
+                   "</p:Tasks></p:Project>", "N", 0},
+      {"bom", "\xEF\xBB\xBF" + progetto("<Task><UID>1</UID><Name>B</Name></Task>"), "B", 0},
+      {"due_nomi", progetto("<Task><UID>1</UID><Name>A</Name><Name>B</Name></Task>"), "AB", 0},
+      {"commento_e_pi", progetto("<Task><UID>1</UID><!-- x --><?pi y?><Name>C</Name></Task>"), "C", 0},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    auto p = leggi_ok(c.xml);
+    ASSERT_EQ(p.tasks.size(), 1u);
+    EXPECT_EQ(p.tasks[0].name, c.nome_task);
+    EXPECT_EQ(p.warnings.size(), c.avvisi);
+  }
+}
+
+TEST(Mspdi, Errori) {
+  struct Caso {
+    const char* nome;
+    std::string xml;
+    const char* inizio;
+  } casi[] = {
+      {"solo_riepilogo", progetto("<Task><UID>0</UID><Name>P</Name></Task>"),
+       "nessun task trovato nel file XML: è un export di MS Project?"},
+      {"task_fuori_da_tasks", "<Project><Task><UID>1</UID></Task></Project>",
+       "nessun task trovato nel file XML: è un export di MS Project?"},
+      {"entita_html", progetto("<Task><UID>1</UID><Name>A&nbsp;B</Name></Task>"), "entità XML non valida: "},
+      {"entita_dichiarata", progetto("<Task><UID>1</UID><Name>&x;</Name></Task>", "",
+                                     "<!DOCTYPE Project [<!ENTITY x \"ciao\">]>"),
+       "entità XML non valida: "},
+      {"miliardo_di_risate",
+       progetto("<Task><UID>1</UID><Name>&l3;</Name></Task>", "",
+                "<!DOCTYPE Project [<!ENTITY l0 \"ha\"><!ENTITY l1 \"&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;\">"
+                "<!ENTITY l2 \"&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;\"><!ENTITY l3 \"&l2;&l2;&l2;&l2;&l2;&l2;\">]>"),
+       "entità XML non valida: "},
+      {"entita_esterna",
+       progetto("<Task><UID>1</UID><Name>&e;</Name></Task>", "",
+                "<!DOCTYPE Project [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"),
+       "entità XML non valida: "},
+      {"dtd_esterno_con_entita_ignota",
+       progetto("<Task><UID>1</UID><Name>&z;</Name></Task>", "", "<!DOCTYPE Project SYSTEM \"http://x/y.dtd\">"),
+       "entità XML non valida: "},
+      {"carattere_vietato", progetto("<Task><UID>1</UID><Name>&#0;</Name></Task>"), "testo XML non valido: "},
+      {"tag_non_corrispondente", progetto("<Task><UID>1</Task></UID>"), "XML non valido: "},
+      {"vuoto", "", "XML non valido: "},
+      {"annidamento_profondo", progetto(annidati(300)),
+       "XML non valido: annidamento oltre 256 livelli"},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    auto r = leggi_mspdi(c.xml);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_TRUE(r.error().starts_with(c.inizio)) << r.error();
+  }
+}
+
+TEST(Mspdi, TaskSenzaNomeConAvviso) {
+  auto p = leggi_ok(progetto("<Task><UID>5</UID></Task><Task><UID>6</UID><Name>   </Name></Task>"));
+  ASSERT_EQ(p.warnings.size(), 2u);
+  EXPECT_EQ(p.warnings[0], "task UID 5 senza nome: importato comunque");
+}
+
+TEST(Mspdi, DurataIso) {
+  struct Caso {
+    const char* nome;
+    const char* testo;
+    std::optional<double> ore;
+  } casi[] = {{"ore_minuti", "PT8H30M0S", 8.5}, {"zero", "PT0H0M0S", 0}, {"solo_ore", "PT7H", 7},
+              {"frazione", "PT1.5H", 1.5},     {"minuti", "PT90M", 1.5},  {"vuota", "PT", 0},
+              {"giorni", "P2D", std::nullopt}, {"buffer_vuoto", "PTH", std::nullopt},
+              {"minuscole", "pt8h", std::nullopt}, {"coda_ignorata", "PT2H5", 2}};
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(durata_iso_in_ore(c.testo), c.ore);
+  }
+}
+
+}  // namespace

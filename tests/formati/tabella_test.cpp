@@ -1,0 +1,201 @@
+#include "formati/tabella.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+RigheTabella csv_ok(std::string_view s) {
+  auto r = leggi_csv(s);
+  EXPECT_TRUE(r.has_value()) << (r ? "" : r.error());
+  return r ? *r : RigheTabella{};
+}
+
+TEST(Csv, DelimitatoreVirgoletteRighe) {
+  struct Caso {
+    const char* nome;
+    std::string testo;
+    RigheTabella righe;
+  } casi[] = {
+      {"punto_e_virgola", "UID;Nome;Durata;Predecessori\n1;A;2;", {{"UID", "Nome", "Durata", "Predecessori"}, {"1", "A", "2", ""}}},
+      {"pareggio_virgola", "a;b;c,d,e\n1,2", {{"a;b;c", "d", "e"}, {"1", "2"}}},
+      {"crlf_e_cr", "a,b\r\n1,2\r3,4\r\n", {{"a", "b"}, {"1", "2"}, {"3", "4"}}},
+      {"righe_vuote_saltate", "a\n\n\nb\n", {{"a"}, {"b"}}},
+      {"virgolette", "\"x,y\",\"a \"\"b\"\"\",\"riga\nnuova\"\n", {{"x,y", "a \"b\"", "riga\nnuova"}}},
+      {"virgoletta_interna", "ab\"c,d", {{"ab\"c", "d"}}},
+      {"campi_non_tagliati", " a , b ", {{" a ", " b "}}},
+      {"bom", "\xEF\xBB\xBFUID,Nome", {{"UID", "Nome"}}},
+      {"cp1252", "Attivit\xE0;Costo\nx;\x80 5", {{"Attività", "Costo"}, {"x", "€ 5"}}},
+      {"vuoto", "", {}},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(csv_ok(c.testo), c.righe);
+  }
+}
+
+TEST(Csv, RecordRifiutati) {
+  EXPECT_EQ(leggi_csv("a,\"b\nc").error(), "CSV non valido: virgolette non chiuse nel record 1");
+  EXPECT_EQ(leggi_csv("a\n\"b\"x,c").error(), "CSV non valido: testo dopo le virgolette di chiusura nel record 2");
+}
+
+TEST(Tabella, NumeriGiorniFlag) {
+  struct CasoNumero {
+    const char* nome;
+    const char* testo;
+    std::optional<double> valore;
+  } numeri[] = {
+      {"migliaia_punto", "1.234,56", 1234.56}, {"euro", "€ 1.234,56", 1234.56}, {"virgola", "12,5", 12.5},
+      {"virgola_sola", "1,234", 1.234},        {"migliaia_virgola", "12,500.00", 12500},
+      {"migliaia_virgola_decimali", "1,234.56", 1234.56}, {"percento", "50%", 50}, {"negativo", "-3", -3},
+      {"lettere", "abc", std::nullopt},        {"vuoto", "", std::nullopt},  {"trattino", "1-2", std::nullopt},
+  };
+  for (const auto& c : numeri) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(numero_da_testo(c.testo), c.valore);
+  }
+  struct CasoGiorni {
+    const char* nome;
+    const char* testo;
+    std::optional<double> giorni;
+  } giorni[] = {{"numero", "5", 5},       {"g", "5g", 5},          {"giorni", "5 giorni", 5}, {"d", "5d", 5},
+                {"days", "5 days", 5},    {"ore_h", "16h", 2},     {"ore", "16 ore", 2},      {"virgola", "2,5", 2.5},
+                {"settimana", "1 settimana", 1}, {"hrs", "8 hrs", 1}, {"gg", "10 gg", 10},   {"niente", "x", std::nullopt}};
+  for (const auto& c : giorni) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(giorni_da_testo(c.testo), c.giorni);
+  }
+  struct CasoFlag {
+    const char* testo;
+    bool v;
+  } flag[] = {{"X", true}, {"sì", true}, {"SI", true}, {"TRUE", true}, {"vero", true}, {" 1 ", true},
+              {"no", false}, {"2", false}, {"falso", false}, {"", false}};
+  for (const auto& c : flag) {
+    SCOPED_TRACE(c.testo);
+    EXPECT_EQ(flag_da_testo(c.testo), c.v);
+  }
+}
+
+TEST(Tabella, RilevaIntestazione) {
+  struct Caso {
+    const char* nome;
+    RigheTabella righe;
+    std::vector<std::string> colonne;
+  } casi[] = {
+      {"nome_con_spazi", {{" Nome ", "Uid"}}, {" Nome ", "Uid"}},
+      {"maiuscole_accento", {{"ATTIVITÀ", "ID"}}, {"ATTIVITÀ", "ID"}},
+      {"titoli_sopra", {{"Progetto Alfa"}, {}, {"UID", "Task Name", "Costo", "Costo", "Durata", "Duration"}},
+       {"UID", "Task Name", "Costo", "Durata"}},
+      {"nome_task_non_riconosciuto", {{"Nome task", "UID"}}, {}},
+      {"oltre_la_decima", {{"x"}, {"x"}, {"x"}, {"x"}, {"x"}, {"x"}, {"x"}, {"x"}, {"x"}, {"x"}, {"Nome", "UID"}}, {}},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(colonne_rilevate(c.righe), c.colonne);
+  }
+}
+
+TEST(Tabella, Errori) {
+  struct Caso {
+    const char* nome;
+    RigheTabella righe;
+    const char* errore;
+  } casi[] = {
+      {"senza_intestazione", {{"a", "b"}}, "intestazione non riconosciuta: servono almeno le colonne Nome e UID/ID"},
+      {"vuoto", {}, "intestazione non riconosciuta: servono almeno le colonne Nome e UID/ID"},
+      {"senza_uid", {{"Nome", "Durata"}, {"A", "1"}},
+       "colonna UID/ID non trovata: serve per collegare predecessori e assegnazioni"},
+      {"righe_senza_nome", {{"Nome", "UID"}, {"", "1"}}, "nessuna riga di attività trovata sotto l'intestazione"},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    auto r = leggi_tabella(c.righe);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), c.errore);
+  }
+}
+
+TEST(Tabella, RigheInTask) {
+  auto righe = csv_ok(
+      "Piano;;\n"
+      "UID;Nome;WBS;Milestone;Inizio;Fine;Durata;% completato;Costo;Lavoro;Predecessori;Risorse;Critico\n"
+      "1;Scavo;1.1;X;15/03/2025;2025-03-20;80h;50%;€ 12.500,00;5d;;\"Rossi; Bianchi [50%]; Rossi\";sì\n"
+      "2;Getto;1.2;no;;;10 gg;0,5;12,500.00;16;1;Rossi [metà];\n"
+      ";Nessuno;;;;;;;;;;;\n"
+      "3;;\n");
+  auto r = leggi_tabella(righe);
+  ASSERT_TRUE(r.has_value()) << r.error();
+  const auto& p = *r;
+  ASSERT_EQ(p.tasks.size(), 2u);
+  const auto& a = p.tasks[0];
+  EXPECT_EQ(a.uid, "1");
+  EXPECT_EQ(a.wbs, "1.1");
+  EXPECT_TRUE(a.is_milestone);
+  EXPECT_EQ(a.start, "2025-03-15");
+  EXPECT_EQ(a.finish, "2025-03-20");
+  EXPECT_DOUBLE_EQ(*a.duration_days, 10);
+  EXPECT_DOUBLE_EQ(*a.pct_complete, 50);
+  EXPECT_DOUBLE_EQ(*a.cost, 12500);
+  EXPECT_DOUBLE_EQ(*a.work_hours, 40);  // five days of hours
+  const auto& b = p.tasks[1];
+  EXPECT_FALSE(b.is_milestone);
+  EXPECT_DOUBLE_EQ(*b.pct_complete, 0.5);
+  EXPECT_DOUBLE_EQ(*b.cost, 12500);
+  EXPECT_DOUBLE_EQ(*b.work_hours, 16);
+  ASSERT_EQ(b.predecessors.size(), 1u);
+  // Resources Rossi; Bianchi [50%]; Rossi, then Rossi [metà].
+  ASSERT_EQ(p.resources.size(), 2u);
+  EXPECT_EQ(p.resources[0].uid, "Rossi");
+  EXPECT_EQ(p.resources[1].uid, "Bianchi");
+  ASSERT_EQ(p.assignments.size(), 4u);
+  EXPECT_DOUBLE_EQ(p.assignments[1].units, 0.5);
+  EXPECT_DOUBLE_EQ(p.assignments[3].units, 1.0);
+
+  // Every piece of the predecessor syntax in one cell.
+  RigheTabella h = {{"UID", "Nome", "Predecessori"},
+                    {"9", "Pareti", "4FS+1,5g; 2 ss ; 7 FF -1g;7SS+4h;7FI;A12;3,5;7FS+2"}};
+  auto q = leggi_tabella(h);
+  ASSERT_TRUE(q.has_value());
+  struct Legame {
+    const char* pred;
+    const char* tipo;
+    int64_t lag;
+  } attesi[] = {{"4", "FS", 720}, {"2", "SS", 0}, {"7", "FF", -480}, {"7", "SS", 240},
+                {"7", "FS", 0},   {"3", "FS", 0}, {"5", "FS", 0},    {"7", "FS", 960}};
+  const auto& l = q->tasks[0].predecessors;
+  ASSERT_EQ(l.size(), std::size(attesi));
+  for (std::size_t i = 0; i < l.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(l[i].pred_uid, attesi[i].pred);
+    EXPECT_EQ(l[i].type, attesi[i].tipo);
+    EXPECT_EQ(l[i].lag_minutes, attesi[i].lag);
+  }
+  EXPECT_EQ(q->warnings, (std::vector<std::string>{"riga 2: ritardo di «7FI» non riconosciuto",
+                                                   "riga 2: predecessore «A12» non riconosciuto"}));
+  ASSERT_GE(p.warnings.size(), 1u);
+  EXPECT_EQ(p.warnings[0], "riga 5 (Nessuno): UID mancante, riga scartata");
+}
+
+TEST(Tabella, TestoDelleCelleDelFoglio) {
+  struct Caso {
+    const char* nome;
+    Cella c;
+    const char* testo;
+  } casi[] = {
+      {"intero", {TipoCella::numero, 12, "", "", {}}, "12"},
+      {"negativo", {TipoCella::numero, -12.0, "", "", {}}, "-12"},
+      {"frazione", {TipoCella::numero, 0.25, "", "", {}}, "0.25"},
+      {"booleano", {TipoCella::booleano, 1, "TRUE", "", {}}, "true"},
+      {"data", {TipoCella::data, 45731, "", "", {}}, "2025-03-15"},
+      {"solo_ora", {TipoCella::data, 0.5, "", "", {}}, "0.5"},
+      {"percento", {TipoCella::percentuale, 0.5, "", "", {}}, "50"},
+      {"percento_decimale", {TipoCella::percentuale, 0.125, "", "", {}}, "12.5"},
+      {"errore", {TipoCella::errore, 0, "#N/A", "", {}}, "#N/A"},
+      {"vuota", {}, ""},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(testo_cella(c.c), c.testo);
+  }
+}
+
+}  // namespace

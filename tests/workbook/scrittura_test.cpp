@@ -1,0 +1,248 @@
+// The export writer, cell by cell: read back with the spreadsheet reader (formulas, cached values, kinds) and as
+// the package's parts (charts, hidden sheet, no formula without live formulas).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "tests/workbook/aiuto_workbook.h"
+
+namespace {
+
+using Esportazione = ProgettoEsportato;
+
+TEST_F(Esportazione, TreAttivitaFormuleERigheDeiTotali) {
+  DatiWorkbook d = workbook_di_prova();
+  salva(d);
+  const std::string f = esporta(cache_come_il_motore(d));
+  FoglioLetto wbs(f, "WBS e Stima Costi");
+  EXPECT_EQ(wbs.testo("A3"), "ID");
+  EXPECT_EQ(wbs.testo("I3"), "PERT");
+  EXPECT_EQ(wbs.testo("W3"), "Filone");
+  EXPECT_EQ(wbs.formula("I5"), "IF(A5=\"\",\"\",(F5+4*G5+H5)/6)");
+  EXPECT_EQ(wbs.formula("V4"), "IF(A4=\"\",\"\",IFERROR(R4/SUM($R$4:$R$6),\"\"))");
+  EXPECT_EQ(wbs.formula("Q6"), "IF(A6=\"\",\"\",P6*Parametri!$B$6)");
+  EXPECT_NEAR(wbs.numero("I4"), (4 + 20 + 9) / 6.0, 1e-12);
+  EXPECT_EQ(wbs.cella("A7").tipo, TipoCella::vuota);
+  EXPECT_EQ(wbs.testo("A9"), "Effort totale (giorni-persona, somma PERT)");
+  EXPECT_EQ(wbs.formula("B9"), "SUM(I4:I6)");
+  EXPECT_EQ(wbs.formula("B14"), "B12+B13");
+  EXPECT_EQ(wbs.testo("A16"), "BAC — Budget At Completion");
+  EXPECT_EQ(wbs.formula("B16"), "B14+B15");
+  EXPECT_EQ(wbs.formula("B19"), "B16+B18");
+  // "Costo persone totale" never has a cached value: its formula's result is empty.
+  EXPECT_EQ(wbs.formula("B11"), "SUM(M4:M6)");
+  EXPECT_NE(wbs.cella("B11").tipo, TipoCella::numero);
+  // Names are text, never formulas; the end date has a date format.
+  EXPECT_EQ(wbs.cella("B5").tipo, TipoCella::testo);
+  EXPECT_EQ(wbs.testo("B5"), "=HYPERLINK(\"x\")");
+  EXPECT_FALSE(wbs.cella("B5").formula.has_value());
+  EXPECT_EQ(wbs.cella("U4").tipo, TipoCella::data);
+  EXPECT_EQ(wbs.cella("S4").tipo, TipoCella::data);
+  EXPECT_EQ(wbs.numero("S4"), 45663);  // 2025-01-06
+
+  FoglioLetto par(f, "Parametri");
+  EXPECT_EQ(par.cella("B6").tipo, TipoCella::percentuale);
+  EXPECT_DOUBLE_EQ(par.numero("B6"), 0.10);
+  EXPECT_DOUBLE_EQ(par.numero("B7"), 0.05);
+  EXPECT_DOUBLE_EQ(par.numero("B11"), 0.95);
+  EXPECT_DOUBLE_EQ(par.numero("B12"), 0.85);
+  EXPECT_EQ(par.cella("B6").formato, "0.0%");
+  EXPECT_EQ(par.testo("B24"), "BAC con contingency");
+
+  FoglioLetto mon(f, "Monitoraggio EVM");
+  EXPECT_EQ(mon.formula("D4"), "IF(A4=\"\",\"\",C4*'WBS e Stima Costi'!$B$16)");
+  EXPECT_EQ(mon.formula("L5"),
+            "IF(A5=\"\",\"\",IFERROR(('WBS e Stima Costi'!$B$16-F5)/J5,'WBS e Stima Costi'!$B$16-F5))");
+
+  FoglioLetto ris(f, "Buffer e Contingency");
+  EXPECT_EQ(ris.formula("H5"), "IF(A5=\"\",\"\",IF(G5<=0,\"Esaurito\",IF(F5>0,\"Parziale\",\"Non attivato\")))");
+  EXPECT_EQ(ris.testo("A9"), "Totale contingency stanziata (somma rischi)");
+  EXPECT_EQ(ris.formula("B9"), "SUM(D5:D6)");
+  EXPECT_EQ(ris.formula("B11"), "'WBS e Stima Costi'!$B$15");
+  EXPECT_DOUBLE_EQ(ris.numero("B9"), 1900);
+
+  FoglioLetto meta(f, "_meta");
+  EXPECT_EQ(meta.numero("B1"), 2);
+  EXPECT_EQ(meta.numero("B2"), 1);
+  EXPECT_EQ(meta.testo("B4"), "0.1.0");
+  EXPECT_EQ(meta.testo("A5"), "project_global_uid");
+  EXPECT_EQ(meta.testo("B5"), val("SELECT sync_fingerprint FROM project"));
+  EXPECT_NE(voce_zip(f, "xl/workbook.xml").find("name=\"_meta\" sheetId=\"8\" state=\"hidden\""), std::string::npos);
+  EXPECT_NE(voce_zip(f, "xl/workbook.xml").find("fullCalcOnLoad=\"1\""), std::string::npos);
+
+  // Two line charts on the Dashboard, with their titles and series.
+  const std::string g1 = voce_zip(f, "xl/charts/chart1.xml"), g2 = voce_zip(f, "xl/charts/chart2.xml");
+  EXPECT_NE(g1.find("<c:lineChart>"), std::string::npos);
+  EXPECT_NE(g1.find("Curva S: PV, EV, AC"), std::string::npos);
+  EXPECT_NE(g1.find("'Monitoraggio EVM'!$G$4:$G$5"), std::string::npos);
+  EXPECT_NE(g2.find("Trend CPI / SPI"), std::string::npos);
+  EXPECT_NE(g2.find("'Monitoraggio EVM'!$K$4:$K$5"), std::string::npos);
+  EXPECT_EQ(voce_zip(f, "xl/charts/chart3.xml"), "");
+}
+
+TEST_F(Esportazione, ProgettoVuoto) {
+  const std::string f = esporta();
+  FoglioLetto wbs(f, "WBS e Stima Costi");
+  EXPECT_EQ(wbs.cella("A4").tipo, TipoCella::vuota);
+  EXPECT_EQ(wbs.testo("A7"), "Effort totale (giorni-persona, somma PERT)");
+  EXPECT_EQ(wbs.formula("B7"), "SUM(I4:I4)");
+  EXPECT_EQ(wbs.testo("A14"), "BAC — Budget At Completion");
+  EXPECT_EQ(wbs.formula("B15"), "B12");
+  EXPECT_EQ(wbs.testo("A17"), "Budget totale approvato (BAC + Management Reserve)");
+  FoglioLetto ris(f, "Buffer e Contingency");
+  EXPECT_EQ(ris.formula("B8"), "SUM(D5:D5)");
+  EXPECT_EQ(ris.formula("B9"), "SUM(F5:F5)");
+  EXPECT_EQ(ris.formula("B10"), "'WBS e Stima Costi'!$B$13");
+  FoglioLetto dash(f, "Dashboard");
+  EXPECT_EQ(dash.testo("A3"), "Nessun checkpoint: i grafici compaiono quando il monitoraggio ha almeno una data.");
+  EXPECT_EQ(voce_zip(f, "xl/charts/chart1.xml"), "");
+  FoglioLetto mon(f, "Monitoraggio EVM");
+  EXPECT_EQ(mon.foglio().righe.size(), 3u);
+}
+
+TEST_F(Esportazione, DataDiStatoSceglieICheckpointEIlLoroValore) {
+  DatiWorkbook d = workbook_di_prova();
+  d.checkpoint = {{"2025-05-01", "dopo", 0.7, 0.6, 20000},
+                  {"non è una data", std::nullopt, 0.1, 0.1, 100},
+                  {"2025-03-01", "alla data", 0.4, 0.35, 12000}};
+  salva(d);
+  Json cache = {{"checkpoint", {{{"pv", 1}}, {{"pv", 2}}, {{"pv", 3}}}}};
+  const std::string f = esporta(cache, {{"dataDiStato", "01/03/2025"}});
+  FoglioLetto mon(f, "Monitoraggio EVM");
+  EXPECT_EQ(mon.testo("B4"), "alla data");
+  EXPECT_DOUBLE_EQ(mon.numero("D4"), 3) << "the third stored checkpoint keeps the third cache map";
+  EXPECT_EQ(mon.cella("A5").tipo, TipoCella::vuota);
+
+  // Without a status date a checkpoint whose date is no date is exported with a blank, styled date cell.
+  const std::string g = esporta(cache, Json::object(), "tutti.xlsx");
+  FoglioLetto tutti(g, "Monitoraggio EVM");
+  EXPECT_EQ(tutti.testo("B4"), "dopo");
+  EXPECT_EQ(tutti.cella("A5").tipo, TipoCella::vuota);
+  EXPECT_NE(voce_zip(g, "xl/worksheets/sheet4.xml").find("<c r=\"A5\" s=\""), std::string::npos);
+  EXPECT_DOUBLE_EQ(tutti.numero("D5"), 2);
+}
+
+TEST_F(Esportazione, BaseSenzaContingency) {
+  DatiWorkbook d = workbook_di_prova();
+  d.parametri.base_ev = "BAC SENZA CONTINGENCY";
+  salva(d);
+  const std::string f = esporta();
+  EXPECT_EQ(FoglioLetto(f, "Parametri").testo("B24"), "BAC senza contingency");
+  EXPECT_EQ(FoglioLetto(f, "Monitoraggio EVM").formula("F4"), "IF(A4=\"\",\"\",E4*'WBS e Stima Costi'!$B$17)");
+}
+
+TEST_F(Esportazione, SenzaFormuleNessunaFormula) {
+  DatiWorkbook d = workbook_di_prova();
+  salva(d);
+  Json cache = cache_come_il_motore(d);
+  cache["righe"].erase(2);  // the third activity has no cached values
+  const std::string f = esporta(cache, {{"conFormule", false}});
+  for (const std::string& voce : voci_zip(f)) {
+    if (voce.starts_with("xl/worksheets/")) {
+      EXPECT_EQ(voce_zip(f, voce).find("<f>"), std::string::npos) << voce;
+    }
+  }
+  FoglioLetto wbs(f, "WBS e Stima Costi");
+  EXPECT_EQ(wbs.cella("I4").tipo, TipoCella::numero);
+  EXPECT_NEAR(wbs.numero("I4"), 5.5, 1e-12);
+  EXPECT_EQ(wbs.cella("I6").tipo, TipoCella::vuota);
+  EXPECT_EQ(wbs.cella("B11").tipo, TipoCella::vuota) << "Costo persone totale";
+  FoglioLetto ris(f, "Buffer e Contingency");
+  EXPECT_EQ(ris.cella("G5").tipo, TipoCella::vuota);
+  EXPECT_EQ(ris.cella("H5").tipo, TipoCella::vuota);
+}
+
+TEST_F(Esportazione, CacheCortaFormuleConRisultatoVuoto) {
+  salva(workbook_di_prova());
+  const std::string f = esporta({{"righe", {{{"pert", 5.5}}}}});
+  FoglioLetto wbs(f, "WBS e Stima Costi");
+  EXPECT_EQ(wbs.cella("I4").tipo, TipoCella::numero);
+  EXPECT_EQ(wbs.formula("I5"), "IF(A5=\"\",\"\",(F5+4*G5+H5)/6)");
+  EXPECT_NE(wbs.cella("I5").tipo, TipoCella::numero);
+  EXPECT_NE(voce_zip(f, "xl/worksheets/sheet3.xml").find("<c r=\"I5\" s=\""), std::string::npos);
+}
+
+TEST_F(Esportazione, ValoriAssentiCelleVuoteColloStile) {
+  DatiWorkbook d;
+  d.attivita.push_back({"A1", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                        std::nullopt, std::nullopt, std::nullopt, std::nullopt, "non data", std::nullopt});
+  salva(d);
+  const std::string f = esporta();
+  FoglioLetto wbs(f, "WBS e Stima Costi");
+  EXPECT_EQ(wbs.cella("E4").tipo, TipoCella::vuota);
+  // Blank cells that keep their style (the blue input fill and the number or date format).
+  const std::string xml = voce_zip(f, "xl/worksheets/sheet3.xml");
+  EXPECT_NE(xml.find("<c r=\"E4\" s=\""), std::string::npos);
+  EXPECT_NE(xml.find("<c r=\"S4\" s=\""), std::string::npos);
+  FoglioLetto par(f, "Parametri");
+  EXPECT_EQ(par.cella("B15").tipo, TipoCella::vuota);
+  EXPECT_NE(voce_zip(f, "xl/worksheets/sheet2.xml").find("<c r=\"B15\" s=\""), std::string::npos);
+}
+
+TEST_F(Esportazione, RifiutiSenzaToccareNulla) {
+  salva(workbook_di_prova());
+  const std::string esistente = file("c'è.xlsx");
+  { std::ofstream(esistente) << ""; }
+  const std::string cartella = file("cartella.xlsx");
+  std::filesystem::create_directory(cartella);
+  struct Caso {
+    const char* nome;
+    Json args;
+    std::string errore;
+  };
+  const std::vector<Caso> casi = {
+      {"file_vuoto_esistente",
+       {{"destinazione", esistente}, {"cache", Json::object()}, {"opzioni", Json::object()}},
+       "il file " + esistente + " esiste già"},
+      {"cartella",
+       {{"destinazione", cartella}, {"cache", Json::object()}, {"opzioni", Json::object()}},
+       "il file " + cartella + " esiste già"},
+      {"data_di_stato",
+       {{"destinazione", file("n.xlsx")}, {"cache", Json::object()}, {"opzioni", {{"dataDiStato", "fine marzo"}}}},
+       "data di stato non valida: fine marzo"},
+      {"cartella_inesistente",
+       {{"destinazione", file("manca/n.xlsx")}, {"cache", Json::object()}, {"opzioni", Json::object()}},
+       "No such file or directory (os error 2)"},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(fallisce("esporta_workbook", c.args), c.errore);
+  }
+  EXPECT_EQ(contenuto_file(esistente), "");
+  // Nothing else was left in the folder: no temporary file, no partial workbook.
+  std::vector<std::string> voci;
+  for (const auto& e : std::filesystem::directory_iterator(file(""))) voci.push_back(e.path().filename().string());
+  std::sort(voci.begin(), voci.end());
+  EXPECT_EQ(voci, (std::vector<std::string>{"c'è.xlsx", "cartella.xlsx"}));
+}
+
+TEST_F(Esportazione, ScritturaRifiutataNonLasciaFile) {
+  DatiWorkbook d = workbook_di_prova();
+  d.attivita[0].attivita = std::string(40000, 'x');  // beyond the 32,767 characters of a cell
+  salva(d);
+  const std::string dest = file("lungo.xlsx");
+  auto r = chiama("esporta_workbook", {{"destinazione", dest}, {"cache", Json::object()}, {"opzioni", Json::object()}});
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), "String exceeds Excel's limit of 32,767 characters.");
+  EXPECT_TRUE(std::filesystem::is_empty(file("")));
+  // The retry with a shorter name is not blocked by anything left behind.
+  d.attivita[0].attivita = "corto";
+  salva(d);
+  auto ok2 =
+      chiama("esporta_workbook", {{"destinazione", dest}, {"cache", Json::object()}, {"opzioni", Json::object()}});
+  EXPECT_TRUE(ok2.has_value()) << (ok2 ? "" : ok2.error());
+}
+
+TEST_F(Esportazione, DataDiStatoGiornoMeseAnnoEProgettoMancante) {
+  salva(workbook_di_prova());
+  esporta(Json::object(), {{"dataDiStato", "15/02/2025"}});
+  auto r = smista_comando_json("esporta_workbook", Json{{"percorso", file("nessuno.evmproj")},
+                                                        {"destinazione", file("x.xlsx")},
+                                                        {"cache", Json::object()},
+                                                        {"opzioni", Json::object()}});
+  ASSERT_TRUE(r && !*r);
+  EXPECT_EQ(r->error(), "il file " + file("nessuno.evmproj") + " non esiste");
+}
+
+}  // namespace
