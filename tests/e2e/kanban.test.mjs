@@ -365,15 +365,29 @@ describe("Kanban screen", () => {
        guarda();`,
       pulsante,
     );
-    // A drag: the longest frame while the card travels, and the time from the drop to the card shown in its new column.
-    await d.executeScript(
-      `window.__fotogrammi = []; let ultimo = performance.now();
-       const giro = (t) => { window.__fotogrammi.push(t - ultimo); ultimo = t; if (window.__fotogrammi.length < 100000) window.__giro = requestAnimationFrame(giro); };
-       window.__giro = requestAnimationFrame(giro);`,
-    );
+    // A drag: for each pointer move, the time from the event to the next frame drawn (what the user feels as lag),
+    // against the same measure with the board idle; then the time from the drop to the card shown in its new column.
+    const registra = () =>
+      d.executeScript(
+        `window.__ritardi = [];
+         window.__misura = () => { const t = performance.now(); requestAnimationFrame(() => window.__ritardi.push(performance.now() - t)); };
+         document.addEventListener("pointermove", window.__misura, true);`,
+      );
+    const leggi = () =>
+      d.executeScript(`document.removeEventListener("pointermove", window.__misura, true); return window.__ritardi;`);
+    const riassunto = (v) => {
+      const o = [...v].sort((a, b) => a - b);
+      return { n: o.length, mediana: o[Math.floor(o.length / 2)] ?? 0, massimo: o.at(-1) ?? 0 };
+    };
     const primaDi = await cartaEl("Intervento 3");
+    await registra();
+    const quieto = await bottone("Compact cards");
+    await d.actions({ async: true }).move({ origin: quieto }).move({ x: 40, y: 0, origin: Origin.POINTER, duration: 300 }).perform();
+    const aRiposo = riassunto(await leggi());
+    await registra();
     await trascina("Drag sub-task Intervento 1", primaDi);
     const t0 = Date.now();
+    const trascinando = riassunto(await leggi());
     await d.wait(
       async () =>
         d.executeScript(
@@ -388,15 +402,13 @@ describe("Kanban screen", () => {
       throw e;
     });
     const dopoIlRilascio = Date.now() - t0;
-    // (on failure the wait above throws; the screenshot of the board then tells why)
-    const fotogrammi = await d.executeScript(`cancelAnimationFrame(window.__giro); return window.__fotogrammi;`);
-    const peggiore = Math.max(...fotogrammi.slice(1));
-    const mediana = [...fotogrammi].sort((a, b) => a - b)[Math.floor(fotogrammi.length / 2)];
     console.log(
-      `2,000 cards: first render ${Math.round(primoRender)} ms; drag: median frame ${mediana.toFixed(1)} ms, longest frame ${Math.round(peggiore)} ms, drop to card in place ${dopoIlRilascio} ms`,
+      `2,000 cards: first render ${Math.round(primoRender)} ms; pointer move to next frame, idle board: median ${aRiposo.mediana.toFixed(1)} ms, ` +
+        `longest ${aRiposo.massimo.toFixed(1)} ms (${aRiposo.n} moves); while dragging a card: median ${trascinando.mediana.toFixed(1)} ms, ` +
+        `longest ${trascinando.massimo.toFixed(1)} ms (${trascinando.n} moves); drop to card in place ${dopoIlRilascio} ms`,
     );
     await fotografa("kanban-2000-card");
     assert.ok(primoRender < 3000, `first render took ${primoRender} ms`);
-    assert.ok(mediana < 100, `median frame of the drag ${mediana} ms`);
+    assert.ok(trascinando.mediana < 150, `median lag of the drag ${trascinando.mediana} ms`);
   });
 });
