@@ -10,6 +10,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { Key, Origin } from "selenium-webdriver";
 import { apriSessione, invocaDallaPagina, salvaScreenshot, By, until } from "./sessione.mjs";
+import { RISPOSTE_ASSENTI } from "./analisi-dati.mjs";
 
 const cartella = mkdtempSync(join(tmpdir(), "orvana-kanban-"));
 const PROGETTO = join(cartella, "palazzina-uffici.evmproj");
@@ -331,6 +332,35 @@ describe("Kanban screen", () => {
     assert.equal((await comando("flusso_elenco")).length, 4);
     await fotografa("kanban-flusso");
     await clicca("Board");
+  });
+
+  test("the data-quality screen reads the same flow periods and stores the engine's flow finding", async () => {
+    // The reserve and workbook commands belong to later parts: until they exist the bridge answers them with fixed
+    // data, and only when the core reports them unknown. `flusso_elenco` reaches the core.
+    await d.executeScript(
+      `const risposte = arguments[0];
+       const core = window.webkit.messageHandlers.core;
+       window.__orvanaCoreConRisposte = core;
+       const originale = core.postMessage.bind(core);
+       core.postMessage = (m) => originale(m).catch((e) => {
+         const testo = e && e.message !== undefined ? e.message : String(e);
+         if (Object.hasOwn(risposte, m.cmd) && m.cmd !== "flusso_elenco" && /non trovato/.test(testo)) return JSON.stringify(risposte[m.cmd]);
+         throw e;
+       });`,
+      RISPOSTE_ASSENTI,
+    );
+    await d
+      .findElement(By.xpath(`//nav[@aria-label="Navigation sidebar"]//button[normalize-space()="Data quality" or @aria-label="Data quality"]`))
+      .click();
+    await d.wait(until.elementLocated(By.css('[data-schermata="qualita-dati"]')), 10000);
+    await (await x(`//button[normalize-space()="Recalculate"]`)).click();
+    await x(`//tr[@data-problema="FLOW_WIP_EXCESS"]`);
+    const flusso = (await comando("elenco_problemi")).find((p) => p.code === "FLOW_WIP_EXCESS");
+    assert.equal(flusso.message, "Cycle Time in crescita con throughput stabile ⇒ WIP eccessivo");
+    assert.equal(flusso.category, "flusso");
+    await fotografa("kanban-qualita-dati-flusso");
+    await (await d.findElement(By.css('button[aria-label="Close Data quality"]'))).click();
+    await x(`//button[normalize-space()="Board"]`);
   });
 
   test("a board of 2,000 cards renders and drags smoothly", async () => {
