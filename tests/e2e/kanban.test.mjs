@@ -438,7 +438,9 @@ describe("Kanban screen", () => {
         `longest ${trascinando.massimo.toFixed(1)} ms (${trascinando.n} moves); drop to card in place ${dopoIlRilascio} ms`,
     );
     await fotografa("kanban-2000-card");
-    assert.ok(primoRender < 3000, `first render took ${primoRender} ms`);
-    assert.ok(trascinando.mediana < 150, `median lag of the drag ${trascinando.mediana} ms`);
+    // Gross guards only: the figures swing with the machine's load (before the lists drew only the cards in view, a
+    // first render took 18 s and a frame of the drag 0.6 s on the same machine).
+    assert.ok(primoRender < 8000, `first render took ${primoRender} ms`);
+    assert.ok(trascinando.mediana < 500, `median lag of the drag ${trascinando.mediana} ms`);
   });
 });

@@ -159,28 +159,26 @@ export function PannelloLavagna({
     <div className="flex flex-col">
       <Sezione titolo={`Tasks assigned to "${lavagna.nome}"`}>
         <div className="flex flex-col gap-3">
+          <Button type="button" variant="ghost" size="sm" className="self-start" onClick={() => setElencoChiuso((c) => !c)}>
+            {elencoChiuso ? <ChevronRight /> : <ChevronDown />}
+            {elencoChiuso ? `Show ${assegnati.length} task(s)` : "Collapse task list"}
+          </Button>
           {assegnati.length === 0 ? (
             <p className="text-sm text-muted-foreground">No task assigned to this board yet: assign one below.</p>
           ) : (
-            <>
-              <Button type="button" variant="ghost" size="sm" className="self-start" onClick={() => setElencoChiuso((c) => !c)}>
-                {elencoChiuso ? <ChevronRight /> : <ChevronDown />}
-                {elencoChiuso ? `Show ${assegnati.length} task(s)` : "Collapse task list"}
-              </Button>
-              {!elencoChiuso && (
-                <ul className="flex flex-wrap gap-1.5">
-                  {assegnati.map((t) => (
-                    <li key={t.uid} className="flex items-center gap-1.5 rounded-md border bg-background py-0.5 pr-0.5 pl-2 text-sm">
-                      <span className="font-mono text-xs text-muted-foreground">{t.uid}</span>
-                      <span>{t.nome}</span>
-                      <Button type="button" variant="ghost" size="icon" aria-label={`Remove ${t.uid} from this board`} onClick={() => void togli(t.uid)}>
-                        <Trash2 />
-                      </Button>
-                    </li>
-                  ))}
-                </ul>
-              )}
-            </>
+            !elencoChiuso && (
+              <ul className="flex flex-wrap gap-1.5">
+                {assegnati.map((t) => (
+                  <li key={t.uid} className="flex items-center gap-1.5 rounded-md border bg-background py-0.5 pr-0.5 pl-2 text-sm">
+                    <span className="font-mono text-xs text-muted-foreground">{t.uid}</span>
+                    <span>{t.nome}</span>
+                    <Button type="button" variant="ghost" size="icon" aria-label={`Remove ${t.uid} from this board`} onClick={() => void togli(t.uid)}>
+                      <Trash2 />
+                    </Button>
+                  </li>
+                ))}
+              </ul>
+            )
           )}
           {candidati.length > 0 && (
             <form onSubmit={assegna} className="flex items-end gap-2">
