@@ -106,6 +106,21 @@ describe("Kanban screen", () => {
   const cartaEl = (nome) => x(`//li[@data-carta][.//button[@aria-label="Compact sub-task ${nome}" or @aria-label="Expand sub-task ${nome}"]]`);
   const colonnaEl = (nome) => x(`//div[@data-colonna][.//button[@aria-label="Collapse column ${nome}"]]`);
 
+  /** Opens the project in the window, signs in and shows the Kanban screen. */
+  const apriProgettoEKanban = async () => {
+    await d.executeScript("window.__orvanaRisposteDialoghi = [arguments[0]]", PROGETTO);
+    await d.findElement(By.xpath(`//nav[@aria-label="Menu bar"]//button[normalize-space()="File"]`)).click();
+    await (await x(`//*[@role="menuitem"][.//span[normalize-space()="Open project…"]]`)).click();
+    const identificativo = await d.wait(until.elementLocated(By.css('input[autocomplete="username"]')), 10000);
+    await identificativo.sendKeys("admin");
+    await d.findElement(By.css('input[type="password"]')).sendKeys("admin", Key.ENTER);
+    await d.wait(until.elementLocated(By.css('nav[aria-label="Navigation sidebar"]')), 10000);
+    await d
+      .findElement(By.xpath(`//nav[@aria-label="Navigation sidebar"]//button[normalize-space()="Kanban" or @aria-label="Kanban"]`))
+      .click();
+    await d.wait(until.elementLocated(By.css('[data-schermata="kanban"]')), 10000);
+  };
+
   before(async () => {
     s = await apriSessione();
     d = s.driver;
@@ -124,17 +139,7 @@ describe("Kanban screen", () => {
       uid[chiave] = (await comando("crea_task", { input: { nome } })).uid;
     }
 
-    await d.executeScript("window.__orvanaRisposteDialoghi = [arguments[0]]", PROGETTO);
-    await d.findElement(By.xpath(`//nav[@aria-label="Menu bar"]//button[normalize-space()="File"]`)).click();
-    await (await x(`//*[@role="menuitem"][.//span[normalize-space()="Open project…"]]`)).click();
-    const identificativo = await d.wait(until.elementLocated(By.css('input[autocomplete="username"]')), 10000);
-    await identificativo.sendKeys("admin");
-    await d.findElement(By.css('input[type="password"]')).sendKeys("admin", Key.ENTER);
-    await d.wait(until.elementLocated(By.css('nav[aria-label="Navigation sidebar"]')), 10000);
-    await d
-      .findElement(By.xpath(`//nav[@aria-label="Navigation sidebar"]//button[normalize-space()="Kanban" or @aria-label="Kanban"]`))
-      .click();
-    await d.wait(until.elementLocated(By.css('[data-schermata="kanban"]')), 10000);
+    await apriProgettoEKanban();
   });
 
   after(async () => {
@@ -300,6 +305,13 @@ describe("Kanban screen", () => {
     await bottone("Expand column Done");
     await bottone("Expand sub-task Scavo di sbancamento");
     await fotografa("kanban-collassate");
+
+    // A reload of the whole page (as a restart of the window): the project is opened again, the choices are back.
+    await d.executeScript("location.reload()");
+    await d.wait(until.elementLocated(By.css("#root > *")), 15000);
+    if ((await d.findElements(By.css('[data-schermata="kanban"]'))).length === 0) await apriProgettoEKanban();
+    await bottone("Expand column Done");
+    await bottone("Expand sub-task Scavo di sbancamento");
     await clicca("Expand column Done");
     await clicca("Expand sub-task Scavo di sbancamento");
   });
