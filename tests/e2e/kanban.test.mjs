@@ -285,6 +285,24 @@ describe("Kanban screen", () => {
     await bottone("Notes on Armatura travi T3 (1)");
     const note = await comando("kanban_note_sottotask", { subtaskId: (await comando("kanban_sottotask_elenco", { boardId: lavagna })).find((k) => k.nome === "Armatura travi T3").id });
     assert.equal(note[0].creatoDaNome !== null, true);
+
+    // Colours from the pickers, and a click on a grip handle that does not move: no drag, nothing sent.
+    await clicca("Color of sub-task Armatura travi T3: Orange");
+    await d.wait(async () => (await comando("kanban_sottotask_elenco", { boardId: lavagna })).find((k) => k.nome === "Armatura travi T3").colore === "arancione", 8000);
+    await clicca("Color of column Review: Purple");
+    await d.wait(async () => (await comando("kanban_colonne", { boardId: lavagna })).find((c) => c.nome === "Review").colore === "viola", 8000);
+    const prima = JSON.stringify(await tabellone());
+    await clicca("Drag sub-task Scavo di sbancamento");
+    await new Promise((r) => setTimeout(r, 500));
+    assert.equal(JSON.stringify(await tabellone()), prima);
+
+    // The board is renamed through its dialog.
+    await clicca("Edit board Cantiere");
+    const dialogo2 = await x(`//*[@role="dialog"][.//*[normalize-space()="Edit board"]]`);
+    await scrivi(await dialogo2.findElement(By.css("input")), "Cantiere palazzina A");
+    await (await dialogo2.findElement(By.xpath(`.//button[normalize-space()="Save"]`))).click();
+    await attendiNotifica("Board updated");
+    await x(`//section//h2[normalize-space()='Tasks assigned to "Cantiere palazzina A"']`);
     await fotografa("kanban-lavagna");
   });
 

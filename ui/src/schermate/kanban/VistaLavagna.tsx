@@ -3,6 +3,7 @@ import { createPortal } from "react-dom";
 import {
   closestCorners,
   DndContext,
+  getClientRect,
   DragOverlay,
   PointerSensor,
   useSensor,
@@ -10,6 +11,7 @@ import {
   type CollisionDetection,
   type DragEndEvent,
   type DragStartEvent,
+  type MeasuringConfiguration,
 } from "@dnd-kit/core";
 import { horizontalListSortingStrategy, SortableContext } from "@dnd-kit/sortable";
 import { Button } from "@/componenti/Button";
@@ -30,6 +32,15 @@ const collisione: CollisionDetection = (args) => {
     ...args,
     droppableContainers: args.droppableContainers.filter((c) => ammessi.includes(c.data.current?.tipo as string)),
   });
+};
+
+/**
+ * The overlay is measured without its transform. Measured as drawn, on a busy board its first measure can land
+ * after the pointer has already carried it some way, and the drop would then be judged that far again past the
+ * pointer (a card let go over one column landing in the next).
+ */
+const misure: MeasuringConfiguration = {
+  dragOverlay: { measure: (el) => getClientRect(el, { ignoreTransform: true }) },
 };
 
 function numeroDopo(prefisso: string, id: string | number): number {
@@ -114,6 +125,7 @@ export function VistaLavagna({
       <DndContext
         sensors={sensori}
         collisionDetection={collisione}
+        measuring={misure}
         onDragStart={inizio}
         onDragEnd={fine}
         onDragCancel={() => setTrascinata(null)}
