@@ -9,6 +9,7 @@
 #include "app/gestori/file.h"
 #include "app/gestori/filoni.h"
 #include "app/gestori/import_piano.h"
+#include "app/gestori/kanban.h"
 #include "app/gestori/monitoraggio.h"
 #include "app/gestori/perimetri.h"
 #include "app/gestori/pianificazione.h"
@@ -59,6 +60,7 @@ constexpr std::array kComandi{
     Comando{"crea_filone", gestore<ArgsCreaFilone, crea_filone>},
     Comando{"crea_gate", gestore<ArgsCreaGate, crea_gate>},
     Comando{"crea_perimetro", gestore<ArgsCreaPerimetro, crea_perimetro>},
+    Comando{"crea_periodo_flusso", gestore<ArgsCreaPeriodoFlusso, crea_periodo_flusso>},
     Comando{"crea_rischio", gestore<ArgsCreaRischio, crea_rischio>},
     Comando{"crea_risorsa", gestore<ArgsCreaRisorsa, crea_risorsa>},
     Comando{"crea_task", gestore<ArgsCreaTask, crea_task>},
@@ -81,8 +83,10 @@ constexpr std::array kComandi{
     Comando{"elenco_gate", gestore<ArgsElencoGate, elenco_gate>},
     Comando{"elenco_problemi", gestore<ArgsElencoProblemi, elenco_problemi>},
     Comando{"elimina_assegnazione", gestore<ArgsEliminaAssegnazione, elimina_assegnazione>},
+    Comando{"elimina_periodo_flusso", gestore<ArgsEliminaPeriodoFlusso, elimina_periodo_flusso>},
     Comando{"elimina_wbs", gestore<ArgsEliminaWbs, elimina_wbs>},
     Comando{"esporta_workbook", gestore<ArgsEsportaWorkbook, esporta_workbook>},
+    Comando{"flusso_elenco", gestore<ArgsFlussoElenco, flusso_elenco>},
     Comando{"gantt_elenco", gestore<ArgsGanttElenco, gantt_elenco>},
     Comando{"governance", gestore<ArgsGovernance, governance>},
     Comando{"importa_workbook", gestore<ArgsImportaWorkbook, importa_workbook>},
@@ -94,6 +98,28 @@ constexpr std::array kComandi{
     Comando{"imposta_unita_assegnazione", gestore<ArgsImpostaUnitaAssegnazione, imposta_unita_assegnazione>},
     Comando{"input_workbook", gestore<ArgsInputWorkbook, input_workbook>},
     Comando{"inspect_plan_file", gestore<ArgsInspectPlanFile, inspect_plan_file>},
+    Comando{"kanban_assegna_lavagna", gestore<ArgsKanbanAssegnaLavagna, kanban_assegna_lavagna>},
+    Comando{"kanban_colonne", gestore<ArgsKanbanColonne, kanban_colonne>},
+    Comando{"kanban_crea_colonna", gestore<ArgsKanbanCreaColonna, kanban_crea_colonna>},
+    Comando{"kanban_crea_lavagna", gestore<ArgsKanbanCreaLavagna, kanban_crea_lavagna>},
+    Comando{"kanban_crea_nota_sottotask", gestore<ArgsKanbanCreaNotaSottotask, kanban_crea_nota_sottotask>},
+    Comando{"kanban_crea_sottotask", gestore<ArgsKanbanCreaSottotask, kanban_crea_sottotask>},
+    Comando{"kanban_elimina_colonna", gestore<ArgsKanbanEliminaColonna, kanban_elimina_colonna>},
+    Comando{"kanban_elimina_lavagna", gestore<ArgsKanbanEliminaLavagna, kanban_elimina_lavagna>},
+    Comando{"kanban_elimina_nota_sottotask", gestore<ArgsKanbanEliminaNotaSottotask, kanban_elimina_nota_sottotask>},
+    Comando{"kanban_elimina_sottotask", gestore<ArgsKanbanEliminaSottotask, kanban_elimina_sottotask>},
+    Comando{"kanban_imposta_colore_colonna", gestore<ArgsKanbanImpostaColoreColonna, kanban_imposta_colore_colonna>},
+    Comando{"kanban_imposta_colore_sottotask", gestore<ArgsKanbanImpostaColoreSottotask, kanban_imposta_colore_sottotask>},
+    Comando{"kanban_lavagne", gestore<ArgsKanbanLavagne, kanban_lavagne>},
+    Comando{"kanban_modifica_nota_sottotask", gestore<ArgsKanbanModificaNotaSottotask, kanban_modifica_nota_sottotask>},
+    Comando{"kanban_modifica_sottotask", gestore<ArgsKanbanModificaSottotask, kanban_modifica_sottotask>},
+    Comando{"kanban_note_sottotask", gestore<ArgsKanbanNoteSottotask, kanban_note_sottotask>},
+    Comando{"kanban_riepilogo_effort", gestore<ArgsKanbanRiepilogoEffort, kanban_riepilogo_effort>},
+    Comando{"kanban_rinomina_colonna", gestore<ArgsKanbanRinominaColonna, kanban_rinomina_colonna>},
+    Comando{"kanban_rinomina_lavagna", gestore<ArgsKanbanRinominaLavagna, kanban_rinomina_lavagna>},
+    Comando{"kanban_riordina_colonne", gestore<ArgsKanbanRiordinaColonne, kanban_riordina_colonne>},
+    Comando{"kanban_sottotask_elenco", gestore<ArgsKanbanSottotaskElenco, kanban_sottotask_elenco>},
+    Comando{"kanban_sposta_sottotask", gestore<ArgsKanbanSpostaSottotask, kanban_sposta_sottotask>},
     Comando{"leggi_testo", gestore<ArgsLeggiTesto, leggi_testo>},
     Comando{"marca_snapshot_finale", gestore<ArgsMarcaSnapshotFinale, marca_snapshot_finale>},
     Comando{"modifica_wbs", gestore<ArgsModificaWbs, modifica_wbs>},

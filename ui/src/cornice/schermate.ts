@@ -9,6 +9,7 @@ import { SchermataDashboard, SchermataForecast, SchermataMonitoraggio, Schermata
 import { SchermataApprovazioni, SchermataAvanzamento } from "@/schermate/avanzamento";
 import { SchermataDailyReport, SchermataOpenPoint, SchermataPunchList } from "@/schermate/registri";
 import { SchermataBaselineCr, SchermataBufferRiserve, SchermataGovernanceCosti } from "@/schermate/baseline";
+import { SchermataKanban } from "@/schermate/kanban";
 
 export const ID_SCHERMATE = [
   "home",
@@ -63,6 +64,7 @@ export const SCHERMATE: Partial<Record<IdSchermata, ComponentType>> = {
   "buffer-riserve": SchermataBufferRiserve,
   "governance-costi": SchermataGovernanceCosti,
   "baseline-cr": SchermataBaselineCr,
+  kanban: SchermataKanban,
 };
 
 export function componenteSchermata(screenId: string): ComponentType | undefined {

@@ -1,0 +1,1 @@
+export { SchermataKanban } from "./SchermataKanban";
