@@ -13,6 +13,7 @@
 #include "app/gestori/problemi.h"
 #include "app/gestori/progetto.h"
 #include "app/gestori/risorse.h"
+#include "app/gestori/sync.h"
 #include "app/gestori/task.h"
 #include "app/gestori/utenti.h"
 #include "app/gestori/wbs.h"
@@ -75,6 +76,12 @@ constexpr std::array kComandi{
     Comando{"storico_avanzamento", gestore<ArgsStoricoAvanzamento, storico_avanzamento>},
     Comando{"storico_avanzamento_progetto", gestore<ArgsStoricoAvanzamentoProgetto, storico_avanzamento_progetto>},
     Comando{"storico_avanzamento_senza_giorno", gestore<ArgsStoricoAvanzamentoSenzaGiorno, storico_avanzamento_senza_giorno>},
+    Comando{"sync_anteprima_pull", gestore<ArgsSyncAnteprimaPull, sync_anteprima_pull>},
+    Comando{"sync_applica_pull", gestore<ArgsSyncApplicaPull, sync_applica_pull>},
+    Comando{"sync_configura_hub", gestore<ArgsSyncConfiguraHub, sync_configura_hub>},
+    Comando{"sync_pull", gestore<ArgsSyncPull, sync_pull>},
+    Comando{"sync_push", gestore<ArgsSyncPush, sync_push>},
+    Comando{"sync_stato", gestore<ArgsSyncStato, sync_stato>},
     Comando{"task_elimina", gestore<ArgsTaskElimina, task_elimina>},
     Comando{"task_evm_elenco", gestore<ArgsTaskEvmElenco, task_evm_elenco>},
     Comando{"task_imposta_critico", gestore<ArgsTaskImpostaCritico, task_imposta_critico>},
