@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "evm-db/apertura.h"
+#include "evm-db/data_ora.h"
 #include "evm-db/sqlite.h"
 #include "evm-db/sync/commit_log.h"
 #include "evm-sync/uscita.h"
@@ -178,7 +179,12 @@ struct Applicatore {
   std::map<std::string, std::vector<std::string>, std::less<>> colonne;
   std::vector<std::pair<std::string, Json>> uid_da_ripristinare;
   std::set<std::string> baseline_nuove;  // baselines inserted by this call: their rows may still arrive
+  std::set<std::pair<std::string, std::string>> scritte_viste;
   EsitoApplicazione esito;
+
+  void scritta(const std::string& entita, const std::string& gid) {
+    if (scritte_viste.insert({entita, gid}).second) esito.scritte.emplace_back(entita, gid);
+  }
 
   Result<const std::vector<std::string>*> colonne_di(const std::string& t) {
     auto it = colonne.find(t);
@@ -406,6 +412,7 @@ struct Applicatore {
       if (!x) return errore(chi + ": " + x.error());
       if (r.entity == "baseline") baseline_nuove.insert(gid);
     }
+    scritta(r.entity, gid);
     ++esito.applicate;
     return {};
   }
@@ -438,7 +445,7 @@ struct Applicatore {
 Result<EsitoApplicazione> applica_righe(Db& db, const std::vector<RigaPackage>& righe) {
   auto h = leggi_intestazione_progetto(db);
   if (!h) return errore(h.error());
-  Applicatore a{db, h->id, {}, {}, {}, {}};
+  Applicatore a{db, h->id, {}, {}, {}, {}, {}};
   for (const auto& r : righe) {
     auto x = a.riga(r);
     if (!x) return errore(x.error());
@@ -446,6 +453,47 @@ Result<EsitoApplicazione> applica_righe(Db& db, const std::vector<RigaPackage>& 
   auto u = a.ripristina_uid();
   if (!u) return errore(u.error());
   return std::move(a.esito);
+}
+
+Result<void> registra_basi(Db& db, const EsitoApplicazione& esito, const std::string& package_uid) {
+  auto ins = db.prepare(
+      "INSERT INTO audit_log (ts, user, entity, entity_id, action, before_json, after_json, local_seq, "
+      "pushed_in_package) VALUES (?1, 'locale', ?2, ?3, ?4, ?5, ?6, "
+      "(SELECT COALESCE(MAX(local_seq), 0) + 1 FROM audit_log), ?7)");
+  if (!ins) return errore(ins.error());
+  auto ultima = db.prepare(
+      "SELECT after_json FROM audit_log WHERE entity = ?1 AND entity_id = ?2 AND NOT (entity = 'task' AND action = "
+      "'imposta_predecessori') ORDER BY local_seq DESC LIMIT 1");
+  if (!ultima) return errore(ultima.error());
+  const std::string adesso = adesso_iso();
+  for (const auto& [entita, gid] : esito.scritte) {
+    auto id = rowid_da_global_uid(db, entita, gid);
+    if (!id) return errore(id.error());
+    if (!*id) continue;
+    auto riga = riga_completa(db, entita, **id);
+    if (!riga) return errore(riga.error());
+    if (!*riga) continue;
+    ultima->reset();
+    ultima->bind_text(1, entita);
+    ultima->bind_int64(2, **id);
+    auto u = ultima->step();
+    if (!u) return errore(u.error());
+    std::optional<std::string> prima;
+    if (*u) prima = ultima->col_opt_text(0);
+    const std::string dopo = json_compatto(**riga);
+    if (prima && *prima == dopo) continue;
+    ins->reset();
+    ins->bind_text(1, adesso);
+    ins->bind_text(2, entita);
+    ins->bind_int64(3, **id);
+    ins->bind_text(4, prima ? "modifica" : "crea");
+    ins->bind_opt_text(5, prima);
+    ins->bind_text(6, dopo);
+    ins->bind_text(7, package_uid);
+    auto x = ins->execute();
+    if (!x) return errore(x.error());
+  }
+  return {};
 }
 
 Result<EsitoApplicazione> applica_in_transazione(Db& db, const std::vector<RigaPackage>& righe) {

@@ -20,6 +20,8 @@ struct EsitoApplicazione {
   uint64_t applicate = 0;
   // The entities of the skipped rows, as (entity, global id): a pull keeps this copy's own pending change of them.
   std::vector<std::pair<std::string, std::string>> saltate;
+  // The entities inserted or updated, in the order of their first write.
+  std::vector<std::pair<std::string, std::string>> scritte;
 };
 
 using ValoreSql = std::variant<std::monostate, int64_t, double, std::string>;
@@ -39,6 +41,11 @@ void lega_valore(Statement& st, int indice, const ValoreSql& v);
 // lists, rows without a global id or in a format this schema lacks, rows of a baseline locked here) are skipped,
 // each with a note that names it; anything else stops the application with one sentence that names the row.
 [[nodiscard]] Result<EsitoApplicazione> applica_righe(Db& db, const std::vector<RigaPackage>& righe);
+
+// Records the received state of every written entity as a commit already stamped with `package_uid`: it never
+// travels, but it is the last committed state against which this file's next version measures its own changes,
+// so a row received from another copy and edited here goes out as a change of the edited members only.
+[[nodiscard]] Result<void> registra_basi(Db& db, const EsitoApplicazione& esito, const std::string& package_uid);
 
 // BEGIN … applica_righe … COMMIT, rolled back on any failure.
 [[nodiscard]] Result<EsitoApplicazione> applica_in_transazione(Db& db, const std::vector<RigaPackage>& righe);

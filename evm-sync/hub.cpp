@@ -38,6 +38,27 @@ class TransazioneHub {
   bool aperta_ = false;
 };
 
+// The hub's own record of an accepted package, and the received state of its rows as commits stamped with it:
+// a copy made from the hub file later measures its own edits against them.
+Result<void> registra_sul_hub(Db& db, const PackageFirmato& f, int64_t revisione, const EsitoApplicazione& esito) {
+  auto st = db.prepare(
+      "INSERT OR IGNORE INTO progress_package (package_uid, project_id, base_revision, project_fingerprint, "
+      "created_at, content_hash, signature, applied_at, hub_revision) "
+      "VALUES (?1, (SELECT MIN(id) FROM project), ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+  if (!st) return errore(st.error());
+  st->bind_text(1, f.package.meta.package_uid);
+  st->bind_opt_int64(2, f.package.meta.base_revision);
+  st->bind_text(3, f.package.meta.project_fingerprint);
+  st->bind_text(4, f.package.meta.created_at);
+  st->bind_text(5, f.content_hash);
+  st->bind_text(6, f.signature);
+  st->bind_text(7, adesso_iso());
+  st->bind_int64(8, revisione);
+  auto x = st->execute();
+  if (!x) return x;
+  return registra_basi(db, esito, f.package.meta.package_uid);
+}
+
 Result<PackageFirmato> leggi_e_verifica(const fs::path& file, std::string_view segreto) {
   auto testo = leggi_file(file);
   if (!testo) return errore("lettura di " + file.filename().string() + ": " + testo.error());
@@ -100,6 +121,8 @@ Result<int64_t> applica_push(const fs::path& hub, std::string_view package_uid, 
     if (!p) return errore("recupero della revisione " + std::to_string(rev) + " sull'hub: " + p.error());
     auto a = applica_righe(*db, ordina_per_applicazione(p->package.righe));
     if (!a) return errore("recupero della revisione " + std::to_string(rev) + " sull'hub: " + a.error());
+    auto rb = registra_sul_hub(*db, *p, rev, *a);
+    if (!rb) return errore(rb.error());
   }
 
   const int64_t base = firmato->package.meta.base_revision.value_or(0);
@@ -110,6 +133,8 @@ Result<int64_t> applica_push(const fs::path& hub, std::string_view package_uid, 
   auto applicato = applica_righe(*db, ordina_per_applicazione(firmato->package.righe));
   if (!applicato) return errore("l'hub rifiuta il package: " + applicato.error());
   const int64_t nuova = ultima + 1;
+  auto rb = registra_sul_hub(*db, *firmato, nuova, *applicato);
+  if (!rb) return errore(rb.error());
   auto s = salva_stato_sync_hub(*db, *fp, nuova, false, false);
   if (!s) return errore(s.error());
   punto_di_guasto("push.hub_applicato");

@@ -198,25 +198,24 @@ Result<EsitoPull> esegui_pull(Db& db, const fs::path& hub, const std::vector<Ris
 
   // This copy's pending commits of the merged entities are superseded by the merged row: they are stamped with a
   // record of this pull and never travel, so a change resolved "theirs" is not sent back to the hub.
-  std::vector<int64_t> superati_uid;
-  std::string uid_pull;
+  // One record of this pull: the stamp of the received states and of the superseded local commits.
+  const std::string uid_pull = identita::nuovo_global_uid();
+  {
+    auto st = db.prepare(
+        "INSERT INTO progress_package (package_uid, project_id, base_revision, project_fingerprint, created_at, "
+        "content_hash, signature, applied_at, hub_revision) "
+        "VALUES (?1, (SELECT MIN(id) FROM project), ?2, ?3, ?4, '', '', ?4, ?5)");
+    if (!st) return errore(st.error());
+    st->bind_text(1, uid_pull);
+    st->bind_int64(2, lettura->revisione_nota);
+    st->bind_text(3, *fp);
+    st->bind_text(4, adesso_iso());
+    st->bind_int64(5, nuova);
+    auto x = st->execute();
+    if (!x) return errore(x.error());
+  }
   for (const auto& f : fusioni) {
     if (saltate.count(f.chiave)) continue;
-    if (uid_pull.empty()) {
-      uid_pull = identita::nuovo_global_uid();
-      auto st = db.prepare(
-          "INSERT INTO progress_package (package_uid, project_id, base_revision, project_fingerprint, created_at, "
-          "content_hash, signature, applied_at, hub_revision) "
-          "VALUES (?1, (SELECT MIN(id) FROM project), ?2, ?3, ?4, '', '', ?4, ?5)");
-      if (!st) return errore(st.error());
-      st->bind_text(1, uid_pull);
-      st->bind_int64(2, lettura->revisione_nota);
-      st->bind_text(3, *fp);
-      st->bind_text(4, adesso_iso());
-      st->bind_int64(5, nuova);
-      auto x = st->execute();
-      if (!x) return errore(x.error());
-    }
     for (int64_t id : id_locali[f.chiave]) {
       auto st = db.prepare(
           "UPDATE audit_log SET pushed_in_package = ?1 WHERE pushed_in_package IS NULL AND entity = ?2 AND "
@@ -228,7 +227,12 @@ Result<EsitoPull> esegui_pull(Db& db, const fs::path& hub, const std::vector<Ris
       auto x = st->execute();
       if (!x) return errore(x.error());
     }
+  }
+  auto basi = registra_basi(db, *applicato, uid_pull);
+  if (!basi) return errore(basi.error());
 
+  for (const auto& f : fusioni) {
+    if (saltate.count(f.chiave)) continue;
     if (f.valori.empty()) continue;
     auto id = rowid_da_global_uid(db, f.chiave.first, f.chiave.second);
     if (!id) return errore(id.error());

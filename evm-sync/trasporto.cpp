@@ -17,7 +17,9 @@
 #include "evm-db/data_ora.h"
 #include "evm-db/identita.h"
 #include "evm-db/sqlite.h"
+#include "evm-sync/applica.h"
 #include "evm-sync/guasti.h"
+#include "evm-db/sync/commit_log.h"
 
 namespace fs = std::filesystem;
 
@@ -311,8 +313,44 @@ Result<void> crea_hub(Db& sorgente, const fs::path& destinazione, std::string_vi
   {
     auto tx = Transaction::begin(*hub);
     if (!tx) return fallisci(tx.error());
-    auto pulizia = hub->exec(
-        "DELETE FROM dirty_entity; DELETE FROM audit_log; DELETE FROM progress_package; DELETE FROM hub_sync_state;");
+    // The creator's commits are history here, not pending changes: stamped with a record of the hub's creation,
+    // they never travel from a copy made of the hub file, yet they remain the rows' last committed states.
+    const std::string uid = identita::nuovo_global_uid();
+    auto rec = hub->prepare(
+        "INSERT INTO progress_package (package_uid, project_id, project_fingerprint, created_at, content_hash, "
+        "signature, applied_at, hub_revision) SELECT ?1, id, sync_fingerprint, ?2, '', '', ?2, 0 FROM project "
+        "ORDER BY id LIMIT 1");
+    if (!rec) return fallisci(rec.error());
+    rec->bind_text(1, uid);
+    rec->bind_text(2, adesso_iso());
+    auto x = rec->execute();
+    if (!x) return fallisci(x.error());
+    auto timbro = hub->prepare("UPDATE audit_log SET pushed_in_package = ?1 WHERE pushed_in_package IS NULL");
+    if (!timbro) return fallisci(timbro.error());
+    timbro->bind_text(1, uid);
+    auto t = timbro->execute();
+    if (!t) return fallisci(t.error());
+    EsitoApplicazione marcate;
+    {
+      auto m = hub->prepare("SELECT entity, entity_id FROM dirty_entity ORDER BY rowid");
+      if (!m) return fallisci(m.error());
+      for (;;) {
+        auto r = m->step();
+        if (!r) return fallisci(r.error());
+        if (!*r) break;
+        const std::string entita = m->col_text(0);
+        if (!tabella_syncabile(entita)) continue;
+        auto g = hub->prepare("SELECT global_uid FROM \"" + entita + "\" WHERE rowid = ?1");
+        if (!g) return fallisci(g.error());
+        g->bind_int64(1, m->col_int64(1));
+        auto gr = g->step();
+        if (!gr) return fallisci(gr.error());
+        if (*gr && !g->col_is_null(0)) marcate.scritte.emplace_back(entita, g->col_text(0));
+      }
+    }
+    auto basi = registra_basi(*hub, marcate, uid);
+    if (!basi) return fallisci(basi.error());
+    auto pulizia = hub->exec("DELETE FROM dirty_entity; DELETE FROM hub_sync_state;");
     if (!pulizia) return fallisci(pulizia.error());
     auto st = hub->prepare("UPDATE project SET hub_folder = ?1 WHERE id = (SELECT MIN(id) FROM project)");
     if (!st) return fallisci(st.error());
