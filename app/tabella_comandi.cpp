@@ -16,6 +16,7 @@
 #include "app/gestori/sync.h"
 #include "app/gestori/task.h"
 #include "app/gestori/utenti.h"
+#include "app/gestori/versioni.h"
 #include "app/gestori/wbs.h"
 
 namespace {
@@ -45,6 +46,7 @@ constexpr std::array kComandi{
     Comando{"crea_task", gestore<ArgsCreaTask, crea_task>},
     Comando{"crea_utente", gestore<ArgsCreaUtente, crea_utente>},
     Comando{"crea_wbs", gestore<ArgsCreaWbs, crea_wbs>},
+    Comando{"cronologia_locale", gestore<ArgsCronologiaLocale, cronologia_locale>},
     Comando{"dashboard", gestore<ArgsDashboard, dashboard>},
     Comando{"dati_monitoraggio", gestore<ArgsDatiMonitoraggio, dati_monitoraggio>},
     Comando{"elenca_task", gestore<ArgsElencaTask, elenca_task>},
@@ -61,6 +63,7 @@ constexpr std::array kComandi{
     Comando{"leggi_testo", gestore<ArgsLeggiTesto, leggi_testo>},
     Comando{"marca_snapshot_finale", gestore<ArgsMarcaSnapshotFinale, marca_snapshot_finale>},
     Comando{"modifica_wbs", gestore<ArgsModificaWbs, modifica_wbs>},
+    Comando{"modifiche_non_salvate", gestore<ArgsModificheNonSalvate, modifiche_non_salvate>},
     Comando{"nuovo_progetto", gestore<ArgsNuovoProgetto, nuovo_progetto>},
     Comando{"perimetri_elenco", gestore<ArgsPerimetriElenco, perimetri_elenco>},
     Comando{"registra_avanzamento", gestore<ArgsRegistraAvanzamento, registra_avanzamento>},
@@ -72,6 +75,7 @@ constexpr std::array kComandi{
     Comando{"risorse_elenco", gestore<ArgsRisorseElenco, risorse_elenco>},
     Comando{"salva_binario", gestore<ArgsSalvaBinario, salva_binario>},
     Comando{"salva_testo", gestore<ArgsSalvaTesto, salva_testo>},
+    Comando{"salva_versione", gestore<ArgsSalvaVersione, salva_versione>},
     Comando{"snapshot_elenco", gestore<ArgsSnapshotElenco, snapshot_elenco>},
     Comando{"storico_avanzamento", gestore<ArgsStoricoAvanzamento, storico_avanzamento>},
     Comando{"storico_avanzamento_progetto", gestore<ArgsStoricoAvanzamentoProgetto, storico_avanzamento_progetto>},
