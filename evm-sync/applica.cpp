@@ -480,7 +480,7 @@ Result<void> registra_basi(Db& db, const EsitoApplicazione& esito, const std::st
     if (!u) return errore(u.error());
     std::optional<std::string> prima;
     if (*u) prima = ultima->col_opt_text(0);
-    const std::string dopo = json_compatto(**riga);
+    const std::string dopo = testo_fotografia(**riga);
     if (prima && *prima == dopo) continue;
     ins->reset();
     ins->bind_text(1, adesso);

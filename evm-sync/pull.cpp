@@ -24,31 +24,6 @@ namespace {
 
 using Chiave = std::pair<std::string, std::string>;
 
-Result<int64_t> conta_non_salvate(Db& db) {
-  auto st = db.prepare("SELECT COUNT(*) FROM dirty_entity");
-  if (!st) return errore(st.error());
-  auto r = st->step();
-  if (!r) return errore(r.error());
-  return st->col_int64(0);
-}
-
-Result<void> registra_commit_locale(Db& db, const std::string& entita, int64_t id, const std::string& azione,
-                                    const std::optional<Json>& prima, const std::optional<Json>& dopo) {
-  auto st = db.prepare(
-      "INSERT INTO audit_log (ts, user, entity, entity_id, action, before_json, after_json, local_seq) "
-      "VALUES (?1, 'locale', ?2, ?3, ?4, ?5, ?6, (SELECT COALESCE(MAX(local_seq), 0) + 1 FROM audit_log))");
-  if (!st) return errore(st.error());
-  st->bind_text(1, adesso_iso());
-  st->bind_text(2, entita);
-  st->bind_int64(3, id);
-  st->bind_text(4, azione);
-  if (prima) st->bind_text(5, json_compatto(*prima));
-  else st->bind_null(5);
-  if (dopo) st->bind_text(6, json_compatto(*dopo));
-  else st->bind_null(6);
-  return st->execute();
-}
-
 // Preparation shared by the preview and the pull: reachability, pushes in flight, the reading.
 Result<LetturaHub> prepara(Db& db, const fs::path& hub) {
   auto r = verifica_hub_raggiungibile(hub);
@@ -90,7 +65,7 @@ Result<EsitoPull> esegui_pull(Db& db, const fs::path& hub, const std::vector<Ris
   if (lettura->pacchetti.empty()) return esito;
 
   // Applying whole rows over changes that are not in a version would overwrite them with nothing to show for it.
-  auto sospese = conta_non_salvate(db);
+  auto sospese = conta_modifiche_non_salvate(db);
   if (!sospese) return errore(sospese.error());
   if (*sospese > 0) {
     return errore(*sospese == 1
@@ -263,8 +238,8 @@ Result<EsitoPull> esegui_pull(Db& db, const fs::path& hub, const std::vector<Ris
     auto dopo = riga_completa(db, f.chiave.first, **id);
     if (!dopo) return errore(dopo.error());
     if (*prima && *dopo && **prima == **dopo) continue;
-    auto c = registra_commit_locale(db, f.chiave.first, **id, f.conflitto_mio ? "risolvi_conflitto" : "modifica",
-                                    *prima, *dopo);
+    auto c = registra_commit(db, f.chiave.first, **id, f.conflitto_mio ? "risolvi_conflitto" : "modifica", *prima,
+                             *dopo);
     if (!c) return errore(c.error());
   }
 

@@ -14,7 +14,7 @@ Json opz(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullp
 Json opz(const std::optional<int64_t>& v) { return v ? Json(*v) : Json(nullptr); }
 
 Result<std::string> cartella_hub(Db& db) {
-  auto h = sincro::leggi_hub_folder(db);
+  auto h = leggi_hub_folder(db);
   if (!h) return errore(h.error());
   if (!*h) return errore("nessuna cartella di sync configurata");
   return **h;
@@ -55,13 +55,13 @@ Result<ArgsSyncApplicaPull> decodifica(const LettoreArgomenti& l, std::type_iden
 Result<Json> sync_stato(const ArgsSyncStato& a) {
   auto db = apri_database(a.percorso, ModoApertura::esistente);
   if (!db) return errore(db.error());
-  auto hub = sincro::leggi_hub_folder(*db);
+  auto hub = leggi_hub_folder(*db);
   if (!hub) return errore(hub.error());
-  auto stato = sincro::leggi_stato_sync_hub(*db);
+  auto stato = leggi_stato_sync_hub(*db);
   if (!stato) return errore(stato.error());
   auto in_attesa = sincro::conta_commit_in_attesa(*db);
   if (!in_attesa) return errore(in_attesa.error());
-  auto non_salvate = sincro::conta_modifiche_non_salvate(*db);
+  auto non_salvate = conta_modifiche_non_salvate(*db);
   if (!non_salvate) return errore(non_salvate.error());
   std::optional<int64_t> rev_hub;
   if (*hub) {

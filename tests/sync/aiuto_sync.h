@@ -74,51 +74,10 @@ inline std::string valore(const std::string& file, const std::string& sql) {
   return valore(db, sql);
 }
 
-// Turns the marks into commits: the net effect against the row's last commit, as a saved version does.
+// Saves a version of the copy, as the version history screen does.
 inline void salva_versione(const std::string& file) {
-  Db db = apri(file);
-  auto tx = Transaction::begin(db);
-  ASSERT_TRUE(tx.has_value());
-  auto st = db.prepare("SELECT entity, entity_id FROM dirty_entity ORDER BY rowid");
-  ASSERT_TRUE(st.has_value());
-  std::vector<std::pair<std::string, int64_t>> marche;
-  while (*st->step()) marche.emplace_back(st->col_text(0), st->col_int64(1));
-  for (const auto& [entita, id] : marche) {
-    auto ultima = db.prepare(
-        "SELECT after_json FROM audit_log WHERE entity = ?1 AND entity_id = ?2 ORDER BY local_seq DESC LIMIT 1");
-    ASSERT_TRUE(ultima.has_value());
-    ultima->bind_text(1, entita);
-    ultima->bind_int64(2, id);
-    std::optional<std::string> prima;
-    bool conosciuta = false;
-    if (*ultima->step()) {
-      conosciuta = true;
-      prima = ultima->col_opt_text(0);
-    }
-    auto adesso = riga_completa(db, entita, id);
-    ASSERT_TRUE(adesso.has_value()) << adesso.error();
-    std::optional<std::string> dopo;
-    if (*adesso) dopo = (*adesso)->dump();
-    std::string azione;
-    if (!dopo && (!conosciuta || !prima)) continue;
-    if (!dopo) azione = "elimina";
-    else if (!conosciuta || !prima) azione = "crea";
-    else if (*prima == *dopo) continue;
-    else azione = "modifica";
-    auto ins = db.prepare(
-        "INSERT INTO audit_log (ts, user, entity, entity_id, action, before_json, after_json, local_seq) "
-        "VALUES (?1, 'locale', ?2, ?3, ?4, ?5, ?6, (SELECT COALESCE(MAX(local_seq), 0) + 1 FROM audit_log))");
-    ASSERT_TRUE(ins.has_value());
-    ins->bind_text(1, adesso_iso());
-    ins->bind_text(2, entita);
-    ins->bind_int64(3, id);
-    ins->bind_text(4, azione);
-    ins->bind_opt_text(5, prima);
-    ins->bind_opt_text(6, dopo);
-    ASSERT_TRUE(ins->execute().has_value());
-  }
-  ASSERT_TRUE(db.exec("DELETE FROM dirty_entity").has_value());
-  ASSERT_TRUE(tx->commit().has_value());
+  Json r = comando("salva_versione", {{"percorso", file}});
+  ASSERT_TRUE(r.is_object() && r.contains("entitaVersionate")) << r.dump();
 }
 
 inline std::string leggi_tutto(const std::filesystem::path& p) {
