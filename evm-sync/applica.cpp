@@ -308,8 +308,11 @@ struct Applicatore {
       if (it.key() == "id" || it.key() == "project_id") continue;
       // The redacted placeholder is no hash: an update keeps the hash stored here, an insert gets none.
       if (r.entity == "user_profile" && it.key() == "password_hash") continue;
+      if (it.key() == "global_uid") continue;
       nomi.push_back(it.key());
     }
+    // The row is the one its package names: its own global id member, if any, cannot point it elsewhere.
+    nomi.push_back("global_uid");
     std::sort(nomi.begin() + (ha_colonna_progetto(r.entity) ? 1 : 0), nomi.end());
     for (const auto& n : nomi) {
       if (std::find((*cols)->begin(), (*cols)->end(), n) == (*cols)->end()) {
@@ -329,6 +332,10 @@ struct Applicatore {
     for (const auto& n : nomi) {
       if (n == "project_id") {
         valori.emplace_back(project_id);
+        continue;
+      }
+      if (n == "global_uid") {
+        valori.emplace_back(gid);
         continue;
       }
       const Json& v = dopo[n];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "evm-db/data_ora.h"
 #include "evm-db/identita.h"
@@ -24,13 +25,138 @@ namespace {
 
 using Chiave = std::pair<std::string, std::string>;
 
-// Preparation shared by the preview and the pull: reachability, pushes in flight, the reading.
-Result<LetturaHub> prepara(Db& db, const fs::path& hub) {
+// A row left out of a pull, remembered so that the next pull offers it again: the revision of its package, this
+// copy's highest local_seq when it was left out, the entity and its global id.
+struct Esclusione {
+  int64_t revisione = 0;
+  int64_t seq = 0;
+  std::string entity;
+  std::string gid;
+};
+
+constexpr std::string_view kPrefissoEscluso = "escluso: ";
+
+// Each pull leaves one entry in the file's import log (kind "pacchetto"): what it did not apply, and the rows left
+// out that are still waiting. The latest entry holds the rows to offer again.
+Result<std::vector<Esclusione>> leggi_esclusioni(Db& db) {
+  std::vector<Esclusione> out;
+  auto st = db.prepare("SELECT warnings_json FROM import_log WHERE kind = 'pacchetto' ORDER BY id DESC LIMIT 1");
+  if (!st) return errore(st.error());
+  auto r = st->step();
+  if (!r) return errore(r.error());
+  if (!*r || st->col_is_null(0)) return out;
+  Json avvisi = Json::parse(st->col_text(0), nullptr, false);
+  if (!avvisi.is_array()) return out;
+  for (const auto& a : avvisi) {
+    if (!a.is_string()) continue;
+    const std::string t = a.get<std::string>();
+    if (!t.starts_with(kPrefissoEscluso)) continue;
+    std::istringstream in(t.substr(kPrefissoEscluso.size()));
+    Esclusione e;
+    if (in >> e.revisione >> e.seq >> e.entity >> e.gid && tabella_syncabile(e.entity)) out.push_back(std::move(e));
+  }
+  return out;
+}
+
+Result<void> scrivi_log_pull(Db& db, const fs::path& hub, const std::vector<std::string>& note,
+                             const std::vector<Esclusione>& esclusioni) {
+  Json avvisi = Json::array();
+  for (const auto& n : note) avvisi.push_back(n);
+  for (const auto& e : esclusioni) {
+    avvisi.push_back(std::string(kPrefissoEscluso) + std::to_string(e.revisione) + " " + std::to_string(e.seq) + " " +
+                     e.entity + " " + e.gid);
+  }
+  auto st = db.prepare("INSERT INTO import_log (kind, file, timestamp, warnings_json) VALUES ('pacchetto', ?1, ?2, ?3)");
+  if (!st) return errore(st.error());
+  st->bind_text(1, hub.string());
+  st->bind_text(2, adesso_iso());
+  st->bind_text(3, json_compatto(avvisi));
+  return st->execute();
+}
+
+Result<int64_t> seq_massima(Db& db) {
+  auto st = db.prepare("SELECT COALESCE(MAX(local_seq), 0) FROM audit_log");
+  if (!st) return errore(st.error());
+  auto r = st->step();
+  if (!r) return errore(r.error());
+  return st->col_int64(0);
+}
+
+// Whether this copy pushed its own version of the entity after it left the incoming one out: then the hub holds
+// this copy's version, and the old incoming row must not come back over it.
+Result<bool> superata_da_push(Db& db, const Esclusione& e) {
+  auto id = rowid_da_global_uid(db, e.entity, e.gid);
+  if (!id) return errore(id.error());
+  if (!*id) return false;
+  auto st = db.prepare(
+      "SELECT 1 FROM audit_log a JOIN progress_package p ON p.package_uid = a.pushed_in_package "
+      "WHERE a.entity = ?1 AND a.entity_id = ?2 AND a.local_seq > ?3 AND p.content_hash <> '' LIMIT 1");
+  if (!st) return errore(st.error());
+  st->bind_text(1, e.entity);
+  st->bind_int64(2, **id);
+  st->bind_int64(3, e.seq);
+  auto r = st->step();
+  if (!r) return errore(r.error());
+  return *r;
+}
+
+struct LetturaPull {
+  LetturaHub hub;
+  std::vector<Esclusione> riproposte;          // exclusions offered again
+  std::vector<RigaPackage> righe_riproposte;   // their rows, oldest package first
+  int64_t pacchetti_riproposti = 0;
+};
+
+// Preparation shared by the preview and the pull: reachability, pushes in flight, the reading, and the rows left
+// out earlier that are still waiting (unless a newer package or this copy's own push has replaced them).
+Result<LetturaPull> prepara(Db& db, const fs::path& hub) {
   auto r = verifica_hub_raggiungibile(hub);
   if (!r) return errore(r.error());
   auto c = riconcilia_push_in_volo(db, hub);
   if (!c) return errore(c.error());
-  return leggi_pacchetti_hub(db, hub);
+  auto lettura = leggi_pacchetti_hub(db, hub);
+  if (!lettura) return errore(lettura.error());
+  LetturaPull out{std::move(*lettura), {}, {}, 0};
+  auto esclusioni = leggi_esclusioni(db);
+  if (!esclusioni) return errore(esclusioni.error());
+  if (esclusioni->empty()) return out;
+  std::set<Chiave> nuove;
+  for (const auto& x : out.hub.righe_in_arrivo) {
+    if (x.entity_global_uid) nuove.insert({x.entity, *x.entity_global_uid});
+  }
+  auto segreto = leggi_sync_secret(db);
+  if (!segreto) return errore(segreto.error());
+  auto elenco = elenca_applied(hub);
+  if (!elenco) return errore(elenco.error());
+  std::map<int64_t, std::vector<const Esclusione*>> per_revisione;
+  for (const auto& e : *esclusioni) {
+    if (nuove.count({e.entity, e.gid})) continue;
+    auto sup = superata_da_push(db, e);
+    if (!sup) return errore(sup.error());
+    if (*sup) continue;
+    out.riproposte.push_back(e);
+  }
+  for (const auto& e : out.riproposte) per_revisione[e.revisione].push_back(&e);
+  for (const auto& [rev, voci] : per_revisione) {
+    auto f = std::find_if(elenco->begin(), elenco->end(), [&](const FileApplied& x) { return x.revisione == rev; });
+    if (f == elenco->end()) continue;
+    auto testo = leggi_file(hub / kCartellaApplied / f->nome);
+    if (!testo) return errore("lettura di " + f->nome + ": " + testo.error());
+    auto p = leggi_package(*testo);
+    if (!p) return errore(f->nome + ": package malformato: " + p.error());
+    auto v = verifica_completa(*p, *segreto);
+    if (!v) return errore(f->nome + ": " + v.error());
+    ++out.pacchetti_riproposti;
+    for (const auto& riga : p->package.righe) {
+      if (!riga.entity_global_uid) continue;
+      for (const auto* e : voci) {
+        if (riga.entity == e->entity && *riga.entity_global_uid == e->gid) out.righe_riproposte.push_back(riga);
+      }
+    }
+  }
+  out.hub.righe_in_arrivo.insert(out.hub.righe_in_arrivo.begin(), out.righe_riproposte.begin(),
+                                 out.righe_riproposte.end());
+  return out;
 }
 
 }  // namespace
@@ -48,10 +174,11 @@ const RisoluzioneSync* trova_risoluzione(const Conflitto& c, const std::vector<R
 }
 
 Result<AnteprimaPull> anteprima_pull(Db& db, const fs::path& hub) {
-  auto lettura = prepara(db, hub);
-  if (!lettura) return errore(lettura.error());
+  auto letta = prepara(db, hub);
+  if (!letta) return errore(letta.error());
+  const LetturaHub* lettura = &letta->hub;
   AnteprimaPull a;
-  a.pacchetti = static_cast<int64_t>(lettura->pacchetti.size());
+  a.pacchetti = static_cast<int64_t>(lettura->pacchetti.size()) + letta->pacchetti_riproposti;
   a.conflitti = rileva_conflitti(lettura->righe_locali, lettura->righe_in_arrivo);
   a.righe = righe_anteprima(lettura->righe_in_arrivo, a.conflitti);
   return a;
@@ -59,10 +186,11 @@ Result<AnteprimaPull> anteprima_pull(Db& db, const fs::path& hub) {
 
 Result<EsitoPull> esegui_pull(Db& db, const fs::path& hub, const std::vector<RisoluzioneSync>* risoluzioni,
                               const std::vector<EsclusioneSync>& escludi) {
-  auto lettura = prepara(db, hub);
-  if (!lettura) return errore(lettura.error());
+  auto letta = prepara(db, hub);
+  if (!letta) return errore(letta.error());
+  const LetturaHub* lettura = &letta->hub;
   EsitoPull esito;
-  if (lettura->pacchetti.empty()) return esito;
+  if (lettura->pacchetti.empty() && letta->righe_riproposte.empty()) return esito;
 
   // Applying whole rows over changes that are not in a version would overwrite them with nothing to show for it.
   auto sospese = conta_modifiche_non_salvate(db);
@@ -83,6 +211,7 @@ Result<EsitoPull> esegui_pull(Db& db, const fs::path& hub, const std::vector<Ris
   }
   std::set<Chiave> esclusi;
   for (const auto& e : escludi) esclusi.insert({e.entity, e.entity_global_uid});
+  const std::set<Chiave> esclusi_utente = esclusi;  // only these wait for the next pull; a side chosen is final
   // Members this copy keeps where both sides changed them, per entity.
   std::map<Chiave, std::set<std::string>> tenuti_in_conflitto;
   std::set<Chiave> risolte_mio;
@@ -101,7 +230,7 @@ Result<EsitoPull> esegui_pull(Db& db, const fs::path& hub, const std::vector<Ris
       tenuti_in_conflitto[k].insert(c.campo);
     }
   }
-  for (auto k : esclusi) {
+  for (auto k : esclusi_utente) {
     for (const auto& r : lettura->righe_in_arrivo) {
       if (r.entity_global_uid && r.entity == k.first && *r.entity_global_uid == k.second) {
         esito.non_applicate.push_back(r.entity + " (global_uid " + k.second + "): escluso da questo pull");
@@ -151,11 +280,18 @@ Result<EsitoPull> esegui_pull(Db& db, const fs::path& hub, const std::vector<Ris
 
   auto fp = leggi_sync_fingerprint(db);
   if (!fp) return errore(fp.error());
-  const int64_t nuova = lettura->pacchetti.back().revisione;
+  const int64_t nuova = lettura->pacchetti.empty() ? lettura->revisione_nota : lettura->pacchetti.back().revisione;
 
   auto tx = Transaction::begin(db);
   if (!tx) return errore(tx.error());
   std::vector<RigaPackage> da_applicare;
+  {
+    std::vector<RigaPackage> righe;
+    for (const auto& r : letta->righe_riproposte) {
+      if (!esclusi.count({r.entity, *r.entity_global_uid})) righe.push_back(r);
+    }
+    da_applicare = ordina_per_applicazione(std::move(righe));
+  }
   for (const auto& p : lettura->pacchetti) {
     std::vector<RigaPackage> righe;
     for (const auto& r : p.firmato.package.righe) {
@@ -243,12 +379,31 @@ Result<EsitoPull> esegui_pull(Db& db, const fs::path& hub, const std::vector<Ris
     if (!c) return errore(c.error());
   }
 
+  // The rows left out now, and those left out before and left out again, wait for the next pull.
+  auto seq = seq_massima(db);
+  if (!seq) return errore(seq.error());
+  std::vector<Esclusione> in_attesa;
+  for (const auto& e : letta->riproposte) {
+    if (esclusi_utente.count({e.entity, e.gid})) in_attesa.push_back(e);
+  }
+  for (const auto& p : lettura->pacchetti) {
+    for (const auto& r : p.firmato.package.righe) {
+      if (!r.entity_global_uid || !esclusi_utente.count({r.entity, *r.entity_global_uid})) continue;
+      auto it = std::find_if(in_attesa.begin(), in_attesa.end(), [&](const Esclusione& e) {
+        return e.entity == r.entity && e.gid == *r.entity_global_uid && e.revisione == p.revisione;
+      });
+      if (it == in_attesa.end()) in_attesa.push_back({p.revisione, *seq, r.entity, *r.entity_global_uid});
+    }
+  }
+  auto log = scrivi_log_pull(db, hub, esito.non_applicate, in_attesa);
+  if (!log) return errore(log.error());
+
   auto s = salva_stato_sync_hub(db, *fp, nuova, false, true);
   if (!s) return errore(s.error());
   punto_di_guasto("pull.prima_del_commit");
   auto k = tx->commit();
   if (!k) return errore(k.error());
-  esito.pacchetti_applicati = static_cast<int64_t>(lettura->pacchetti.size());
+  esito.pacchetti_applicati = static_cast<int64_t>(lettura->pacchetti.size()) + letta->pacchetti_riproposti;
   esito.nuova_revisione = nuova;
   return esito;
 }

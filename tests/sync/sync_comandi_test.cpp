@@ -248,3 +248,52 @@ TEST(SyncComandi, UnaCopiaDiUnAltroProgettoERifiutata) {
   // Other copies keep pulling.
   EXPECT_EQ(ok("sync_anteprima_pull", {{"percorso", d.b}})["pacchetti"], 0);
 }
+
+TEST(SyncComandi, RigaEsclusaRipropostaAlPullSuccessivo) {
+  DueCopie d;
+  ok("task_imposta_nome", {{"percorso", d.a}, {"id", d.id_task(d.a, "Getto")}, {"nome", "Getto A"}});
+  ok("task_imposta_nome", {{"percorso", d.a}, {"id", d.id_task(d.a, "Scavo")}, {"nome", "Scavo A"}});
+  salva_versione(d.a);
+  ok("sync_push", {{"percorso", d.a}});
+  Json a = ok("sync_anteprima_pull", {{"percorso", d.b}});
+  ASSERT_EQ(a["righe"].size(), 2u);
+  std::string gid;
+  for (const auto& r : a["righe"]) {
+    for (const auto& c : r["campi"]) {
+      if (c["valoreDopo"] == "Getto A") gid = r["entityGlobalUid"];
+    }
+  }
+  ASSERT_FALSE(gid.empty());
+  Json escludi = Json::array({{{"entity", "task"}, {"entityGlobalUid", gid}}});
+  Json p = ok("sync_applica_pull", {{"percorso", d.b}, {"risoluzioni", Json::array()}, {"escludi", escludi}});
+  ASSERT_EQ(p["nonApplicate"].size(), 1u);
+  EXPECT_EQ(p["nonApplicate"][0], "task (global_uid " + gid + "): escluso da questo pull");
+  EXPECT_EQ(valore(d.b, "SELECT name FROM task WHERE uid_source = '2'"), "Getto");
+  EXPECT_EQ(valore(d.b, "SELECT name FROM task WHERE uid_source = '1'"), "Scavo A");
+
+  // Offered again although no new package arrived; accepted this time.
+  Json di_nuovo = ok("sync_anteprima_pull", {{"percorso", d.b}});
+  ASSERT_EQ(di_nuovo["righe"].size(), 1u);
+  EXPECT_EQ(di_nuovo["righe"][0]["entityGlobalUid"], gid);
+  ok("sync_applica_pull", {{"percorso", d.b}, {"risoluzioni", Json::array()}, {"escludi", Json::array()}});
+  EXPECT_EQ(valore(d.b, "SELECT name FROM task WHERE uid_source = '2'"), "Getto A");
+  EXPECT_EQ(ok("sync_anteprima_pull", {{"percorso", d.b}})["righe"].size(), 0u);
+  EXPECT_EQ(impronta_task(d.a), impronta_task(d.b));
+}
+
+TEST(SyncComandi, RigaEsclusaPoiModificataQuiNonTornaSopraIlPush) {
+  DueCopie d;
+  ok("task_imposta_nome", {{"percorso", d.a}, {"id", d.id_task(d.a, "Getto")}, {"nome", "Getto A"}});
+  salva_versione(d.a);
+  ok("sync_push", {{"percorso", d.a}});
+  Json a = ok("sync_anteprima_pull", {{"percorso", d.b}});
+  Json escludi = Json::array({{{"entity", "task"}, {"entityGlobalUid", a["righe"][0]["entityGlobalUid"]}}});
+  ok("sync_applica_pull", {{"percorso", d.b}, {"risoluzioni", Json::array()}, {"escludi", escludi}});
+  ok("task_imposta_nome", {{"percorso", d.b}, {"id", d.id_task(d.b, "Getto")}, {"nome", "Getto B"}});
+  salva_versione(d.b);
+  ok("sync_push", {{"percorso", d.b}});
+  EXPECT_EQ(ok("sync_anteprima_pull", {{"percorso", d.b}})["righe"].size(), 0u);
+  ok("sync_applica_pull", {{"percorso", d.a}, {"risoluzioni", Json::array()}, {"escludi", Json::array()}});
+  EXPECT_EQ(valore(d.a, "SELECT name FROM task WHERE uid_source = '2'"), "Getto B");
+  EXPECT_EQ(impronta_task(d.a), impronta_task(d.b));
+}
