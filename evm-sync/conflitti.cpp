@@ -196,6 +196,14 @@ Json conflitto_json(const Conflitto& c) {
       t["tipo"] = "eliminaVsModifica";
       t["latoElimina"] = c.lato_elimina;
       break;
+    case TipoConflitto::chiave_naturale: {
+      t["tipo"] = "chiaveNaturale";
+      Json a = Json::array();
+      for (const auto& n : c.campi_sovrapposti) a.push_back(n);
+      t["campi"] = std::move(a);
+      t["globalUidLocale"] = c.global_uid_locale;
+      break;
+    }
     case TipoConflitto::riga_intera: {
       t["tipo"] = "rigaIntera";
       Json a = Json::array();

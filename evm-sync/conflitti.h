@@ -30,7 +30,9 @@ struct HashChiave {
 
 using IndiceEntita = std::unordered_map<ChiaveEntita, CambiamentiEntita, HashChiave>;
 
-enum class TipoConflitto { campo_diverso, elimina_vs_modifica, riga_intera };
+// chiave_naturale: an incoming row would take a natural key (a task UID, a day's report, a field name, …) that a row
+// made independently on this copy already holds.
+enum class TipoConflitto { campo_diverso, elimina_vs_modifica, riga_intera, chiave_naturale };
 
 struct Conflitto {
   std::string entity;
@@ -39,7 +41,8 @@ struct Conflitto {
   std::string campo;                       // campoDiverso
   Json valore_mio, valore_loro;            // campoDiverso
   std::string lato_elimina;                // eliminaVsModifica: "mio" or "loro"
-  std::vector<std::string> campi_sovrapposti;  // rigaIntera
+  std::vector<std::string> campi_sovrapposti;  // rigaIntera; chiaveNaturale: the key's columns
+  std::string global_uid_locale;               // chiaveNaturale: the row of this copy that holds the key
 };
 
 [[nodiscard]] IndiceEntita indicizza_righe_per_entita(const std::vector<RigaPackage>& righe);

@@ -100,6 +100,100 @@ Result<bool> superata_da_push(Db& db, const Esclusione& e) {
   return *r;
 }
 
+// The natural keys of the synchronised tables: a row made on another copy may take one that a row made here holds.
+struct ChiaveNaturale {
+  std::string_view tabella;
+  std::vector<std::string_view> colonne;
+};
+const std::vector<ChiaveNaturale>& chiavi_naturali() {
+  static const std::vector<ChiaveNaturale> k{
+      {"task", {"uid_source"}},
+      {"daily_report", {"report_date"}},
+      {"daily_report_field_def", {"name"}},
+      {"daily_report_field_value", {"daily_report_id", "field_id"}},
+      {"kanban_column", {"board_id", "position"}},
+      {"user_profile", {"user_uid"}},
+  };
+  return k;
+}
+
+// Incoming rows whose final state takes a natural key held here by a row the incoming rows do not touch.
+Result<std::vector<Conflitto>> rileva_chiavi_naturali(Db& db, const std::vector<RigaPackage>& in_arrivo) {
+  std::map<Chiave, std::optional<Json>> finale;  // entity → last row after (none: deleted)
+  std::vector<Chiave> ordine;
+  for (const auto& r : in_arrivo) {
+    if (!r.entity_global_uid) continue;
+    Chiave k{r.entity, *r.entity_global_uid};
+    if (!finale.count(k)) ordine.push_back(k);
+    if (r.action == "elimina") {
+      finale[k] = std::nullopt;
+      continue;
+    }
+    if (!r.after_json) continue;
+    Json j = Json::parse(*r.after_json, nullptr, false);
+    if (j.is_object()) finale[k] = std::move(j);
+  }
+  std::vector<Conflitto> out;
+  for (const auto& k : ordine) {
+    const auto& dopo = finale[k];
+    if (!dopo) continue;
+    for (const auto& cn : chiavi_naturali()) {
+      if (cn.tabella != k.first) continue;
+      std::string sql = "SELECT global_uid FROM \"" + k.first + "\" WHERE ";
+      std::vector<ValoreSql> valori;
+      bool valida = true;
+      for (auto col : cn.colonne) {
+        auto it = dopo->find(std::string(col));
+        if (it == dopo->end() || it->is_null()) {
+          valida = false;
+          break;
+        }
+        if (auto rif = tabella_riferita(k.first, col)) {
+          if (!it->is_string()) {
+            valida = false;
+            break;
+          }
+          auto id = rowid_da_global_uid(db, *rif, it->get<std::string>());
+          if (!id) return errore(id.error());
+          if (!*id) {
+            valida = false;
+            break;
+          }
+          valori.emplace_back(**id);
+        } else {
+          auto v = valore_sql_da_json(*it);
+          if (!v) {
+            valida = false;
+            break;
+          }
+          valori.push_back(std::move(*v));
+        }
+        if (valori.size() > 1) sql += " AND ";
+        sql += "\"" + std::string(col) + "\" = ?" + std::to_string(valori.size());
+      }
+      if (!valida) continue;
+      sql += " AND (global_uid IS NULL OR global_uid <> ?" + std::to_string(valori.size() + 1) + ")";
+      auto st = db.prepare(sql);
+      if (!st) return errore(st.error());
+      for (std::size_t i = 0; i < valori.size(); ++i) lega_valore(*st, static_cast<int>(i + 1), valori[i]);
+      st->bind_text(static_cast<int>(valori.size() + 1), k.second);
+      auto r = st->step();
+      if (!r) return errore(r.error());
+      if (!*r || st->col_is_null(0)) continue;
+      const std::string locale = st->col_text(0);
+      if (finale.count({k.first, locale})) continue;  // that row changes too in this pull
+      Conflitto c;
+      c.entity = k.first;
+      c.entity_global_uid = k.second;
+      c.tipo = TipoConflitto::chiave_naturale;
+      for (auto col : cn.colonne) c.campi_sovrapposti.emplace_back(col);
+      c.global_uid_locale = locale;
+      out.push_back(std::move(c));
+    }
+  }
+  return out;
+}
+
 struct LetturaPull {
   LetturaHub hub;
   std::vector<Esclusione> riproposte;          // exclusions offered again
@@ -180,6 +274,9 @@ Result<AnteprimaPull> anteprima_pull(Db& db, const fs::path& hub) {
   AnteprimaPull a;
   a.pacchetti = static_cast<int64_t>(lettura->pacchetti.size()) + letta->pacchetti_riproposti;
   a.conflitti = rileva_conflitti(lettura->righe_locali, lettura->righe_in_arrivo);
+  auto chiavi = rileva_chiavi_naturali(db, lettura->righe_in_arrivo);
+  if (!chiavi) return errore(chiavi.error());
+  a.conflitti.insert(a.conflitti.end(), chiavi->begin(), chiavi->end());
   a.righe = righe_anteprima(lettura->righe_in_arrivo, a.conflitti);
   return a;
 }
@@ -203,6 +300,9 @@ Result<EsitoPull> esegui_pull(Db& db, const fs::path& hub, const std::vector<Ris
   }
 
   auto conflitti = rileva_conflitti(lettura->righe_locali, lettura->righe_in_arrivo);
+  auto chiavi = rileva_chiavi_naturali(db, lettura->righe_in_arrivo);
+  if (!chiavi) return errore(chiavi.error());
+  conflitti.insert(conflitti.end(), chiavi->begin(), chiavi->end());
   if (!risoluzioni) {
     if (!conflitti.empty()) {
       esito.conflitti = std::move(conflitti);
@@ -211,7 +311,8 @@ Result<EsitoPull> esegui_pull(Db& db, const fs::path& hub, const std::vector<Ris
   }
   std::set<Chiave> esclusi;
   for (const auto& e : escludi) esclusi.insert({e.entity, e.entity_global_uid});
-  const std::set<Chiave> esclusi_utente = esclusi;  // only these wait for the next pull; a side chosen is final
+  std::set<Chiave> esclusi_utente = esclusi;  // these wait for the next pull; a side chosen is final
+  std::vector<Chiave> da_cedere;  // rows of this copy that give their natural key up to an incoming row
   // Members this copy keeps where both sides changed them, per entity.
   std::map<Chiave, std::set<std::string>> tenuti_in_conflitto;
   std::set<Chiave> risolte_mio;
@@ -220,6 +321,16 @@ Result<EsitoPull> esegui_pull(Db& db, const fs::path& hub, const std::vector<Ris
     if (esclusi.count(k)) continue;
     const RisoluzioneSync* r = risoluzioni ? trova_risoluzione(c, *risoluzioni) : nullptr;
     if (!r) return errore("conflitto non risolto: " + c.entity + " (global_uid " + c.entity_global_uid + ")");
+    if (c.tipo == TipoConflitto::chiave_naturale) {
+      // Mine: the incoming row waits, offered again until this copy's row changes its key or gives way.
+      if (r->lato == "mio") {
+        esclusi.insert(k);
+        esclusi_utente.insert(k);
+      } else {
+        da_cedere.push_back({c.entity, c.global_uid_locale});
+      }
+      continue;
+    }
     if (r->lato != "mio") continue;
     risolte_mio.insert(k);
     if (c.tipo == TipoConflitto::elimina_vs_modifica) {
@@ -301,6 +412,19 @@ Result<EsitoPull> esegui_pull(Db& db, const fs::path& hub, const std::vector<Ris
     auto ordinate = ordina_per_applicazione(std::move(righe));
     da_applicare.insert(da_applicare.end(), ordinate.begin(), ordinate.end());
   }
+  // Theirs over a natural key: this copy's row gives way. Its pending commits never travel: it never reached the hub.
+  std::vector<std::pair<Chiave, int64_t>> cedute;
+  for (const auto& k : da_cedere) {
+    auto id = rowid_da_global_uid(db, k.first, k.second);
+    if (!id) return errore(id.error());
+    if (!*id) continue;
+    auto st = db.prepare("DELETE FROM \"" + k.first + "\" WHERE global_uid = ?1");
+    if (!st) return errore(st.error());
+    st->bind_text(1, k.second);
+    auto x = st->execute();
+    if (!x) return errore(k.first + " (global_uid " + k.second + "): " + x.error());
+    cedute.push_back({k, **id});
+  }
   auto applicato = applica_righe(db, da_applicare);
   if (!applicato) return errore(applicato.error());
   punto_di_guasto("pull.righe_applicate");
@@ -338,6 +462,16 @@ Result<EsitoPull> esegui_pull(Db& db, const fs::path& hub, const std::vector<Ris
       auto x = st->execute();
       if (!x) return errore(x.error());
     }
+  }
+  for (const auto& [k, id] : cedute) {
+    auto st = db.prepare(
+        "UPDATE audit_log SET pushed_in_package = ?1 WHERE pushed_in_package IS NULL AND entity = ?2 AND entity_id = ?3");
+    if (!st) return errore(st.error());
+    st->bind_text(1, uid_pull);
+    st->bind_text(2, k.first);
+    st->bind_int64(3, id);
+    auto x = st->execute();
+    if (!x) return errore(x.error());
   }
   auto basi = registra_basi(db, *applicato, uid_pull);
   if (!basi) return errore(basi.error());

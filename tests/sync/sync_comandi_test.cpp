@@ -297,3 +297,33 @@ TEST(SyncComandi, RigaEsclusaPoiModificataQuiNonTornaSopraIlPush) {
   EXPECT_EQ(valore(d.a, "SELECT name FROM task WHERE uid_source = '2'"), "Getto B");
   EXPECT_EQ(impronta_task(d.a), impronta_task(d.b));
 }
+
+TEST(SyncComandi, ChiaveNaturaleContesaEUnConflittoNonUnPullFallito) {
+  for (const std::string lato : {"loro", "mio"}) {
+    SCOPED_TRACE(lato);
+    DueCopie d;
+    // Both copies add a task on their own: each gets the next UID, 3.
+    ok("crea_task", {{"percorso", d.a}, {"input", {{"nome", "Varo A"}}}});
+    salva_versione(d.a);
+    ok("sync_push", {{"percorso", d.a}});
+    ok("crea_task", {{"percorso", d.b}, {"input", {{"nome", "Varo B"}}}});
+    salva_versione(d.b);
+    Json a = ok("sync_anteprima_pull", {{"percorso", d.b}});
+    ASSERT_EQ(a["conflitti"].size(), 1u);
+    const Json c = a["conflitti"][0];
+    EXPECT_EQ(c["tipo"]["tipo"], "chiaveNaturale");
+    EXPECT_EQ(c["tipo"]["campi"].dump(), R"(["uid_source"])");
+    EXPECT_EQ(a["righe"][0]["inConflitto"], true);
+    Json ris = Json::array({{{"entity", "task"}, {"entityGlobalUid", c["entityGlobalUid"]}, {"campo", nullptr}, {"lato", lato}}});
+    ok("sync_applica_pull", {{"percorso", d.b}, {"risoluzioni", ris}, {"escludi", Json::array()}});
+    if (lato == "loro") {
+      EXPECT_EQ(valore(d.b, "SELECT name FROM task WHERE uid_source = '3'"), "Varo A");
+      EXPECT_EQ(ok("sync_stato", {{"percorso", d.b}})["commitLocaliInAttesa"], 0);
+      EXPECT_EQ(impronta_task(d.a), impronta_task(d.b));
+    } else {
+      EXPECT_EQ(valore(d.b, "SELECT name FROM task WHERE uid_source = '3'"), "Varo B");
+      // Still waiting: the clash comes back at the next pull, where the user can take theirs.
+      EXPECT_EQ(ok("sync_anteprima_pull", {{"percorso", d.b}})["conflitti"].size(), 1u);
+    }
+  }
+}

@@ -19,6 +19,13 @@ function Descrizione({ c }: { c: Conflitto }) {
       );
     case "rigaIntera":
       return <span>Overlapping fields: {c.tipo.campiSovrapposti.join(", ")}</span>;
+    case "chiaveNaturale":
+      return (
+        <span>
+          Same <span className="font-medium">{c.tipo.campi.join(", ")}</span> as a row made here (#
+          {c.tipo.globalUidLocale.slice(0, 8)}): keeping theirs removes yours; keeping yours leaves theirs for a later pull
+        </span>
+      );
   }
 }
 

@@ -15,7 +15,8 @@ export interface StatoSync {
 export type TipoConflitto =
   | { tipo: "campoDiverso"; campo: string; valoreMio: unknown; valoreLoro: unknown }
   | { tipo: "eliminaVsModifica"; latoElimina: "mio" | "loro" }
-  | { tipo: "rigaIntera"; campiSovrapposti: string[] };
+  | { tipo: "rigaIntera"; campiSovrapposti: string[] }
+  | { tipo: "chiaveNaturale"; campi: string[]; globalUidLocale: string };
 
 export interface Conflitto {
   entity: string;
