@@ -240,8 +240,12 @@ TEST(SyncComandi, UnaCopiaDiUnAltroProgettoERifiutata) {
   // The same lineage with another key (a tampered copy) is refused the same way.
   {
     Db db = apri(x);
-    ASSERT_TRUE(db.exec("UPDATE project SET sync_fingerprint = (SELECT sync_fingerprint FROM project)").has_value());
+    auto st = db.prepare("UPDATE project SET sync_fingerprint = ?1");
+    ASSERT_TRUE(st.has_value());
+    st->bind_text(1, valore(d.a, "SELECT sync_fingerprint FROM project"));
+    ASSERT_TRUE(st->execute().has_value());
   }
+  EXPECT_EQ(errore_di("sync_push", {{"percorso", x}}), "firma non valida: secret di progetto errato o file manomesso");
   auto elenco = sincro::elenca_applied(d.hub);
   ASSERT_TRUE(elenco);
   EXPECT_EQ(elenco->size(), 1u);
@@ -326,4 +330,30 @@ TEST(SyncComandi, ChiaveNaturaleContesaEUnConflittoNonUnPullFallito) {
       EXPECT_EQ(ok("sync_anteprima_pull", {{"percorso", d.b}})["conflitti"].size(), 1u);
     }
   }
+}
+
+TEST(SyncComandi, IlPullRifiutaBuchiERipetizioniDelleRevisioni) {
+  DueCopie d;
+  for (const char* nome : {"Getto A", "Getto AA"}) {
+    ok("task_imposta_nome", {{"percorso", d.a}, {"id", d.id_task(d.a, "Getto")}, {"nome", nome}});
+    salva_versione(d.a);
+    ok("sync_push", {{"percorso", d.a}});
+    ok("task_imposta_nome", {{"percorso", d.a}, {"id", d.id_task(d.a, nome)}, {"nome", "Getto"}});
+    salva_versione(d.a);
+    ok("sync_push", {{"percorso", d.a}});
+  }
+  auto elenco = sincro::elenca_applied(d.hub);
+  ASSERT_TRUE(elenco);
+  ASSERT_EQ(elenco->size(), 5u);
+  const fs::path applied = fs::path(d.hub) / "applied";
+  const fs::path terzo = applied / (*elenco)[2].nome;
+  const fs::path via = fs::path(d.hub) / "terzo.json";
+  fs::rename(terzo, via);
+  EXPECT_EQ(errore_di("sync_anteprima_pull", {{"percorso", d.b}}),
+            "manca il package della revisione 3 nella cartella applied/ dell'hub: il pull non può continuare");
+  fs::rename(via, terzo);
+  fs::copy_file(applied / (*elenco)[3].nome, applied / sincro::nome_applied(4, "01000000-0000-7000-8000-000000000000"));
+  EXPECT_EQ(errore_di("sync_anteprima_pull", {{"percorso", d.b}}),
+            "due package con la revisione 4 nella cartella applied/ dell'hub: il pull non può continuare finché uno "
+            "dei due non viene rimosso");
 }
