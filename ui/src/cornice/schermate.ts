@@ -7,6 +7,7 @@ import { SchermataAbout, SchermataGuida } from "@/manuale";
 import { SchermataCalendari, SchermataGantt, SchermataTaskRisorse, SchermataWbs } from "@/schermate/pianificazione";
 import { SchermataDashboard, SchermataForecast, SchermataMonitoraggio, SchermataQualitaDati } from "@/schermate/analisi";
 import { SchermataApprovazioni, SchermataAvanzamento } from "@/schermate/avanzamento";
+import { SchermataCronologiaVersioni } from "@/schermate/versioni";
 
 export const ID_SCHERMATE = [
   "home",
@@ -55,6 +56,7 @@ export const SCHERMATE: Partial<Record<IdSchermata, ComponentType>> = {
   gantt: SchermataGantt,
   wbs: SchermataWbs,
   calendari: SchermataCalendari,
+  "cronologia-versioni": SchermataCronologiaVersioni,
 };
 
 export function componenteSchermata(screenId: string): ComponentType | undefined {
