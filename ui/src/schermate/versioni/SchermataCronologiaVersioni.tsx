@@ -27,7 +27,7 @@ export function ConfrontoCampi({ prima, dopo }: { prima: string | null; dopo: st
     return <p className="text-xs text-muted-foreground">No field detail recorded for this commit.</p>;
   }
   return (
-    <div className="grid grid-cols-[max-content_minmax(0,1fr)_max-content_minmax(0,1fr)] items-baseline gap-x-3 gap-y-1 text-xs">
+    <div className="grid max-w-4xl grid-cols-[max-content_minmax(0,1fr)_max-content_minmax(0,1fr)] items-baseline gap-x-3 gap-y-1 py-1 text-xs">
       {righe.map((r) => (
         <Fragment key={r.campo}>
           <span className="font-medium text-muted-foreground" data-campo={r.campo}>
