@@ -105,6 +105,8 @@ describe("saving versions and reading the history", () => {
     const box = await trova(By.css('input[aria-label="Cell value"]'), 5000);
     await box.sendKeys(`${scelto.nome} (rev. B)`, Key.ENTER);
     await d.wait(async () => (await statoSalvataggio()) === "1 unsaved change", 10000, "the unsaved count");
+    await chiudiNotifiche();
+    await salvaScreenshot(d, "versioni-modifica-in-attesa");
   });
 
   test("saving from the history records the rename against the first version", async () => {

@@ -145,5 +145,5 @@ describe("Version history screen", () => {
     storia = Array.from({ length: n }, (_, i) => voce(n - i));
     await monta();
     expect(screen.queryByText("Showing the 500 most recent commits only.") !== null).toBe(nota);
-  });
+  }, 30000); // 500 rows take a few seconds in jsdom
 });
