@@ -129,7 +129,7 @@ TEST_F(Versioni, LOrdineDelleMarche) {
   sql("INSERT INTO dirty_entity (entity, entity_id) VALUES ('wbs', 1), ('task', 1), ('resource', 1)");
   salva();
   EXPECT_EQ(commit(), (std::vector<std::string>{"wbs:1:crea", "task:1:crea", "resource:1:crea"}));
-  // A row marked again after a save comes after the rows marked since.
+  // After a save the order starts afresh; a row keeps the place of its first mark however often it is marked again.
   ok("task_imposta_nome", {{"id", 1}, {"nome", "A2"}});
   ok("imposta_tariffa", {{"id", 1}, {"tariffa", 12}});
   ok("task_imposta_critico", {{"id", 1}, {"critico", true}});

@@ -8,6 +8,7 @@ import { SchermataCalendari, SchermataGantt, SchermataTaskRisorse, SchermataWbs 
 import { SchermataDashboard, SchermataForecast, SchermataMonitoraggio, SchermataQualitaDati } from "@/schermate/analisi";
 import { SchermataApprovazioni, SchermataAvanzamento } from "@/schermate/avanzamento";
 import { SchermataSincronizzazione } from "@/schermate/sincronizzazione/SchermataSincronizzazione";
+import { SchermataCronologiaVersioni } from "@/schermate/versioni";
 
 export const ID_SCHERMATE = [
   "home",
@@ -56,6 +57,7 @@ export const SCHERMATE: Partial<Record<IdSchermata, ComponentType>> = {
   gantt: SchermataGantt,
   wbs: SchermataWbs,
   calendari: SchermataCalendari,
+  "cronologia-versioni": SchermataCronologiaVersioni,
   sincronizzazione: SchermataSincronizzazione,
 };
 
