@@ -189,7 +189,9 @@ TEST(MarcheDeiComandiCopertura, OgniComandoCheScriveHaLaSuaRiga) {
       "elenca_task", "elenco_filoni", "elenco_gate", "elenco_problemi", "gantt_elenco", "leggi_testo",
       "modifiche_non_salvate", "nuovo_progetto", "perimetri_elenco", "risorse_elenco", "salva_binario",
       "salva_testo", "snapshot_elenco", "storico_avanzamento", "storico_avanzamento_progetto",
-      "storico_avanzamento_senza_giorno", "task_evm_elenco", "utenti_elenco", "versione_app", "wbs_elenco"};
+      "storico_avanzamento_senza_giorno", "task_evm_elenco", "utenti_elenco", "versione_app", "wbs_elenco",
+      // Synchronisation writes received rows and its own commits, never marks (the sync tests check both).
+      "sync_anteprima_pull", "sync_applica_pull", "sync_configura_hub", "sync_pull", "sync_push", "sync_stato"};
   for (std::string_view nome : nomi_comandi()) {
     bool trovato = std::find(senza_riga.begin(), senza_riga.end(), nome) != senza_riga.end();
     for (const Caso& c : kCasi) trovato = trovato || nome == c.comando;

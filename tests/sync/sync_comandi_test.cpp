@@ -83,6 +83,9 @@ TEST(SyncComandi, CampiDiversiDiUnaRigaSopravvivonoEntrambi) {
   EXPECT_EQ(pull["nuovaRevisione"], 2);
   EXPECT_EQ(valore(d.b, "SELECT name || '|' || duration_planned_days FROM task WHERE uid_source = '1'"),
             "Scavo fondazioni|8.0");
+  // Received rows leave no mark; the merged row is one pending commit.
+  EXPECT_EQ(ok("sync_stato", {{"percorso", d.b}})["modificheNonSalvate"], 0);
+  EXPECT_EQ(ok("sync_stato", {{"percorso", d.b}})["commitLocaliInAttesa"], 1);
   // The merged row travels: the other copy gets the duration and keeps its name.
   EXPECT_EQ(ok("sync_push", {{"percorso", d.b}})["nuovaRevisione"], 3);
   ok("sync_applica_pull", {{"percorso", d.a}, {"risoluzioni", Json::array()}, {"escludi", Json::array()}});
