@@ -1,6 +1,15 @@
 // Push and pull of 10,000 changed rows (new tasks of one saved version), end to end and phase by phase, so the
 // figures say where the time goes: building the outgoing rows, signing and writing the file, the hub's apply, the
 // pulling copy's reading and checks, conflict detection, and the copy's apply with its received states.
+//
+// Measured on the shared 8-core build machine under load (load average 17-30), Release build, local disk:
+//   push of 10,000 new rows  ~3.0 s CPU: outgoing rows 0.42 s (one global-id lookup per row and per reference, and
+//     the re-serialisation of each row text), signing and the 6.7 MB file 0.12 s, the hub's apply 1.15 s, its
+//     received states 0.47 s, the rest opening, parsing and verifying the package on the hub side and the record;
+//   pull of the same package ~2.5 s CPU: reading and verifying 0.12 s, conflicts 0.12 s, preview rows 0.17 s, apply
+//     0.93 s, received states 0.38 s, commit 0.02 s.
+// Applying dominates: each row looks up its own global id and each reference, and builds and prepares its statement;
+// caching the prepared statements per table and column list is the next step if pushes of this size become usual.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
