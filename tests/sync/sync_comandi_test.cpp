@@ -360,3 +360,21 @@ TEST(SyncComandi, IlPullRifiutaBuchiERipetizioniDelleRevisioni) {
             "due package con la revisione 4 nella cartella applied/ dell'hub: il pull non può continuare finché uno "
             "dei due non viene rimosso");
 }
+
+TEST(SyncComandi, NienteDaInviareNonToccaLHubEUnaCartellaConHubNonVieneRicopiata) {
+  DueCopie d;
+  fs::remove_all(fs::path(d.hub) / "incoming");
+  EXPECT_EQ(ok("sync_push", {{"percorso", d.a}}).dump(), R"({"inviato":false,"nuovaRevisione":null})");
+  EXPECT_FALSE(fs::exists(fs::path(d.hub) / "incoming"));
+  const auto prima = fs::last_write_time(fs::path(d.hub) / "hub.evmproj");
+  const std::string contenuto = leggi_tutto(fs::path(d.hub) / "hub.evmproj");
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", d.a}, {"cartella", d.hub}}).is_null());
+  EXPECT_EQ(fs::last_write_time(fs::path(d.hub) / "hub.evmproj"), prima);
+  EXPECT_EQ(leggi_tutto(fs::path(d.hub) / "hub.evmproj"), contenuto);
+  // A refused configuration argument names the key and the command; a bad side is refused before any file opens.
+  EXPECT_NE(errore_di("sync_configura_hub", {{"percorso", d.a}}).find("cartella"), std::string::npos);
+  Json ris = Json::array({{{"entity", "task"}, {"entityGlobalUid", "g"}, {"campo", nullptr}, {"lato", "nostro"}}});
+  EXPECT_NE(errore_di("sync_applica_pull", {{"percorso", "/non/esiste.evmproj"}, {"risoluzioni", ris}, {"escludi", Json::array()}})
+                .find("risoluzioni"),
+            std::string::npos);
+}
