@@ -19,8 +19,10 @@
 #include "app/gestori/registri_voci.h"
 #include "app/gestori/riserve.h"
 #include "app/gestori/risorse.h"
+#include "app/gestori/sync.h"
 #include "app/gestori/task.h"
 #include "app/gestori/utenti.h"
+#include "app/gestori/versioni.h"
 #include "app/gestori/wbs.h"
 #include "app/gestori/workbook.h"
 #include "app/gestori/workbook_import.h"
@@ -66,6 +68,7 @@ constexpr std::array kComandi{
     Comando{"crea_task", gestore<ArgsCreaTask, crea_task>},
     Comando{"crea_utente", gestore<ArgsCreaUtente, crea_utente>},
     Comando{"crea_wbs", gestore<ArgsCreaWbs, crea_wbs>},
+    Comando{"cronologia_locale", gestore<ArgsCronologiaLocale, cronologia_locale>},
     Comando{"daily_report_aggancia_avanzamenti", gestore<ArgsDailyReportAgganciaAvanzamenti, daily_report_aggancia_avanzamenti>},
     Comando{"daily_report_crea_campo", gestore<ArgsDailyReportCreaCampo, daily_report_crea_campo>},
     Comando{"daily_report_crea_giorno", gestore<ArgsDailyReportCreaGiorno, daily_report_crea_giorno>},
@@ -123,6 +126,7 @@ constexpr std::array kComandi{
     Comando{"leggi_testo", gestore<ArgsLeggiTesto, leggi_testo>},
     Comando{"marca_snapshot_finale", gestore<ArgsMarcaSnapshotFinale, marca_snapshot_finale>},
     Comando{"modifica_wbs", gestore<ArgsModificaWbs, modifica_wbs>},
+    Comando{"modifiche_non_salvate", gestore<ArgsModificheNonSalvate, modifiche_non_salvate>},
     Comando{"nuovo_progetto", gestore<ArgsNuovoProgetto, nuovo_progetto>},
     Comando{"open_point_avvia", gestore<ArgsVoceRegistro, open_point_avvia>},
     Comando{"open_point_chiudi", gestore<ArgsVoceRegistro, open_point_chiudi>},
@@ -155,10 +159,17 @@ constexpr std::array kComandi{
     Comando{"risorse_elenco", gestore<ArgsRisorseElenco, risorse_elenco>},
     Comando{"salva_binario", gestore<ArgsSalvaBinario, salva_binario>},
     Comando{"salva_testo", gestore<ArgsSalvaTesto, salva_testo>},
+    Comando{"salva_versione", gestore<ArgsSalvaVersione, salva_versione>},
     Comando{"snapshot_elenco", gestore<ArgsSnapshotElenco, snapshot_elenco>},
     Comando{"storico_avanzamento", gestore<ArgsStoricoAvanzamento, storico_avanzamento>},
     Comando{"storico_avanzamento_progetto", gestore<ArgsStoricoAvanzamentoProgetto, storico_avanzamento_progetto>},
     Comando{"storico_avanzamento_senza_giorno", gestore<ArgsStoricoAvanzamentoSenzaGiorno, storico_avanzamento_senza_giorno>},
+    Comando{"sync_anteprima_pull", gestore<ArgsSyncAnteprimaPull, sync_anteprima_pull>},
+    Comando{"sync_applica_pull", gestore<ArgsSyncApplicaPull, sync_applica_pull>},
+    Comando{"sync_configura_hub", gestore<ArgsSyncConfiguraHub, sync_configura_hub>},
+    Comando{"sync_pull", gestore<ArgsSyncPull, sync_pull>},
+    Comando{"sync_push", gestore<ArgsSyncPush, sync_push>},
+    Comando{"sync_stato", gestore<ArgsSyncStato, sync_stato>},
     Comando{"task_elimina", gestore<ArgsTaskElimina, task_elimina>},
     Comando{"task_evm_elenco", gestore<ArgsTaskEvmElenco, task_evm_elenco>},
     Comando{"task_imposta_critico", gestore<ArgsTaskImpostaCritico, task_imposta_critico>},

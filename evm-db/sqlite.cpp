@@ -183,6 +183,12 @@ Result<Transaction> Transaction::begin(Db& db) {
   return Transaction(db);
 }
 
+Result<Transaction> Transaction::begin_immediate(Db& db) {
+  auto r = db.exec("BEGIN IMMEDIATE");
+  if (!r) return errore(r.error());
+  return Transaction(db);
+}
+
 Result<void> Transaction::commit() {
   if (!db_) return errore("transazione già chiusa");
   auto r = db_->exec("COMMIT");

@@ -111,6 +111,9 @@ class Statement {
 class Transaction {
  public:
   [[nodiscard]] static Result<Transaction> begin(Db& db);
+  // `BEGIN IMMEDIATE`: takes the write lock at once (waiting out the busy timeout), for work that reads rows and then
+  // rewrites what it read, where another writer slipping in between would be lost.
+  [[nodiscard]] static Result<Transaction> begin_immediate(Db& db);
   Transaction(Transaction&& altro) noexcept : db_(altro.db_) { altro.db_ = nullptr; }
   Transaction& operator=(Transaction&&) = delete;
   Transaction(const Transaction&) = delete;

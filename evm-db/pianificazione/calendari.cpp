@@ -117,7 +117,7 @@ Result<int64_t> ricalcola_durate_task(Db& db, Transaction&, int64_t progetto_id)
   auto cal = carica_calendario_progetto(db, progetto_id);
   if (!cal) return errore(cal.error());
   auto sel = db.prepare(
-      "SELECT id, start_planned, finish_planned, duration_planned_days FROM task WHERE project_id = ?1 "
+      "SELECT id, start_planned, finish_planned FROM task WHERE project_id = ?1 "
       "AND is_summary = 0 "
       "AND start_planned IS NOT NULL AND finish_planned IS NOT NULL ORDER BY id");
   if (!sel) return errore(sel.error());
@@ -125,7 +125,6 @@ Result<int64_t> ricalcola_durate_task(Db& db, Transaction&, int64_t progetto_id)
   struct Durata {
     int64_t id;
     double valore;
-    bool cambiata;
   };
   std::vector<Durata> durate;
   for (;;) {
@@ -138,12 +137,10 @@ Result<int64_t> ricalcola_durate_task(Db& db, Transaction&, int64_t progetto_id)
     if (!inizio) return errore(inizio.error());
     auto fine = col_testo_rigoroso(*sel, 2);
     if (!fine) return errore(fine.error());
-    auto prima = col_reale_opz(*sel, 3);
-    if (!prima) return errore(prima.error());
     auto a = giorno_da_testo(*inizio), b = giorno_da_testo(*fine);
     if (!a || !b) continue;
     const auto d = static_cast<double>(conta_giorni_lavorativi(*cal, *a, *b));
-    durate.push_back({*id, d, *prima != d});
+    durate.push_back({*id, d});
   }
   auto up = db.prepare("UPDATE task SET duration_planned_days = ?2 WHERE id = ?1");
   if (!up) return errore(up.error());
@@ -153,11 +150,6 @@ Result<int64_t> ricalcola_durate_task(Db& db, Transaction&, int64_t progetto_id)
     up->bind_double(2, d.valore);
     auto r = up->execute();
     if (!r) return errore(r.error());
-    // A duration that really changed must reach the other copies like any other edit of the task.
-    if (d.cambiata) {
-      auto m = marca_task(db, d.id);
-      if (!m) return errore(m.error());
-    }
   }
   return static_cast<int64_t>(durate.size());
 }

@@ -35,5 +35,6 @@ inline constexpr const char* kColonneCalendario = "id, name, is_default, working
                                                           int64_t calendario_id);
 
 // Every non-summary task with both planned dates gets the count of working days between them; answers how many.
-// No propagation or roll-up follows.
+// No propagation or roll-up follows, and no task is marked: the durations follow from the calendar, which is local
+// to each copy.
 [[nodiscard]] Result<int64_t> ricalcola_durate_task(Db& db, Transaction& tx, int64_t progetto_id);

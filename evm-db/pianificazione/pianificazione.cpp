@@ -312,18 +312,6 @@ Result<void> salva_piano(Db& db, const Piano& piano) {
   std::sort(ids.begin(), ids.end());
   if (ids.empty()) return {};
 
-  // A long chain moves thousands of rows, most of them usually marked already since the last saved version: only the
-  // new marks go through the mark helper, one statement each.
-  std::unordered_set<int64_t> gia_marcati;
-  auto sm = db.prepare("SELECT entity_id FROM dirty_entity WHERE entity = 'task'");
-  if (!sm) return errore(sm.error());
-  for (;;) {
-    auto r = sm->step();
-    if (!r) return errore(r.error());
-    if (!*r) break;
-    gia_marcati.insert(sm->col_int64(0));
-  }
-
   for (int64_t id : ids) {
     const NodoPiano& dopo = piano.nodi().at(id);
     const NodoPiano& prima = piano.nodi_caricati().at(id);
@@ -343,9 +331,6 @@ Result<void> salva_piano(Db& db, const Piano& piano) {
       auto r = riepilogo->execute();
       if (!r) return errore(r.error());
     }
-    if (gia_marcati.contains(id)) continue;
-    auto m = marca_task(db, id);
-    if (!m) return errore(m.error());
   }
   return {};
 }

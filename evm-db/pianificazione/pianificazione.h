@@ -2,8 +2,9 @@
 // Scheduling: date propagation along the dependency links and the summary roll-up.
 //
 // Both work on a `Piano`, the project's calendar, links and task dates loaded once into memory; the command that
-// edited a task then writes back only the rows whose values changed, each with its dirty mark, inside the
-// command's own transaction. A command that reschedules therefore costs one read of the plan and one write per
+// edited a task then writes back only the rows whose values changed, inside the command's own transaction. The
+// rows moved this way get no dirty mark: only the task the user edited is marked (by its command), and every copy
+// of the project reschedules its own plan. A command that reschedules therefore costs one read of the plan and one write per
 // moved task, whatever the number of summaries involved.
 #include <cstdint>
 #include <optional>
@@ -87,8 +88,8 @@ class Piano {
 // The project's calendar, links (those whose successor is a task of the project) and tasks.
 [[nodiscard]] Result<Piano> carica_piano(Db& db, int64_t progetto_id);
 
-// Writes every task whose dates, duration or summary flag differ from what was loaded, and marks each one dirty so
-// that other copies receive the move. Runs inside the caller's transaction.
+// Writes every task whose dates, duration or summary flag differ from what was loaded, without marking them: these
+// are consequences of the edit, which each copy computes for itself. Runs inside the caller's transaction.
 [[nodiscard]] Result<void> salva_piano(Db& db, const Piano& piano);
 
 // The rescheduling after an edit, on one load of the plan: propagation from `avvio` when given, then the roll-up.

@@ -11,6 +11,7 @@
 #include "evm-db/pianificazione/pianificazione.h"
 #include "evm-db/righe.h"
 #include "evm-db/sqlite.h"
+#include "evm-db/sync/commit_log.h"
 #include "evm-db/testo.h"
 
 namespace {
@@ -124,30 +125,6 @@ Result<VocePredecessore> leggi_voce(std::string_view voce) {
   const double minuti = *numero * unita;
   v.lag_minuti = minuti_saturati(negativo ? -minuti : minuti);
   return v;
-}
-
-// One audit-log row, written at once rather than at the next saved version: the predecessor list is not a row of
-// its own, so no dirty mark could carry its change.
-Result<void> registra_commit(Db& db, std::string_view entita, int64_t entita_id, std::string_view azione,
-                             const Json& prima, const Json& dopo) {
-  auto seq = db.prepare("SELECT COALESCE(MAX(local_seq), 0) + 1 FROM audit_log");
-  if (!seq) return errore(seq.error());
-  auto rs = seq->step();
-  if (!rs) return errore(rs.error());
-  const int64_t numero = seq->col_int64(0);
-  auto ins = db.prepare(
-      "INSERT INTO audit_log (ts, user, entity, entity_id, action, before_json, after_json, local_seq) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-  if (!ins) return errore(ins.error());
-  ins->bind_text(1, adesso_iso());
-  ins->bind_text(2, "locale");
-  ins->bind_text(3, entita);
-  ins->bind_int64(4, entita_id);
-  ins->bind_text(5, azione);
-  ins->bind_text(6, prima.dump(-1, ' ', false, Json::error_handler_t::replace));
-  ins->bind_text(7, dopo.dump(-1, ' ', false, Json::error_handler_t::replace));
-  ins->bind_int64(8, numero);
-  return ins->execute();
 }
 
 }  // namespace
@@ -305,6 +282,8 @@ Result<void> imposta_predecessori(Db& db, Transaction&, int64_t progetto_id, int
   Json json_prima = Json::object(), json_dopo = Json::object();
   json_prima["predecessori"] = prima;
   json_dopo["predecessori"] = std::string(taglia_spazi(testo));
+  // Written at once rather than at the next saved version: the predecessor list is not a row of its own, so no dirty
+  // mark could carry its change.
   auto c = registra_commit(db, "task", id, "imposta_predecessori", json_prima, json_dopo);
   if (!c) return errore(c.error());
 

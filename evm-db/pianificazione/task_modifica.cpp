@@ -147,14 +147,13 @@ Result<void> imposta_padre_task(Db& db, Transaction&, int64_t progetto_id, int64
     auto figli = conta_figli(db, **vecchio);
     if (!figli) return errore(figli.error());
     if (*figli == 0) {
-      // Its dates stay as the last roll-up left them; only the flag goes. Marked, since the flag changed.
+      // Its dates stay as the last roll-up left them; only the flag goes. Like the roll-up's own writes, this is a
+      // consequence of the edit and leaves no mark: only the task the user moved is marked.
       auto reset = db.prepare("UPDATE task SET is_summary = 0 WHERE id = ?1");
       if (!reset) return errore(reset.error());
       reset->bind_int64(1, **vecchio);
       auto rr = reset->execute();
       if (!rr) return errore(rr.error());
-      auto mv = marca_task(db, **vecchio);
-      if (!mv) return errore(mv.error());
     }
   }
   return ricalcola_riepiloghi(db, progetto_id);

@@ -197,14 +197,9 @@ Result<void> ricodifica_wbs(Db& db, Transaction&, int64_t progetto_id, std::stri
   auto r = nom->execute();
   if (!r) return errore(r.error());
 
-  auto m = marca_entita_per_comando(db, "wbs", id);
-  if (!m) return errore(m.error());
-  // The recoded descendants changed too: without their marks another copy would keep their old codes.
-  for (std::size_t i = 1; i < piano.size(); ++i) {
-    auto md = marca_entita_per_comando(db, "wbs", piano[i].first);
-    if (!md) return errore(md.error());
-  }
-  return {};
+  // Only the edited node is marked: its recoded descendants are a consequence of the edit, like the rows that
+  // scheduling moves, and reach a version with their next own edit.
+  return marca_entita_per_comando(db, "wbs", id);
 }
 
 Result<void> cancella_wbs(Db& db, Transaction&, int64_t progetto_id, std::string_view codice) {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "evm-db/data_ora.h"
 #include "evm-db/sqlite.h"
 
 namespace {
@@ -63,6 +64,10 @@ Result<void> marca_entita_per_comando(Db& db, std::string_view entita, int64_t e
   return st->execute();
 }
 
+Result<void> marca_entita(Db& db, std::string_view entita, int64_t entita_id) {
+  return marca_entita_per_comando(db, entita, entita_id);
+}
+
 Result<std::optional<Json>> riga_completa(Db& db, std::string_view tabella, int64_t rowid) {
   auto voce = std::find(kTabelleSyncabili.begin(), kTabelleSyncabili.end(), tabella);
   if (voce == kTabelleSyncabili.end()) {
@@ -102,4 +107,32 @@ Result<std::optional<Json>> riga_completa(Db& db, std::string_view tabella, int6
   Json oggetto = Json::object();
   for (auto& [nome, valore] : membri) oggetto[nome] = std::move(valore);
   return std::optional<Json>(std::move(oggetto));
+}
+
+std::string testo_fotografia(const Json& fotografia) {
+  return fotografia.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+Result<int64_t> registra_commit(Db& db, std::string_view entita, int64_t entita_id, std::string_view azione,
+                                const std::optional<Json>& prima, const std::optional<Json>& dopo) {
+  auto seq = db.prepare("SELECT COALESCE(MAX(local_seq), 0) + 1 FROM audit_log");
+  if (!seq) return errore(seq.error());
+  auto rs = seq->step();
+  if (!rs) return errore(rs.error());
+  const int64_t numero = seq->col_int64(0);
+  auto ins = db.prepare(
+      "INSERT INTO audit_log (ts, user, entity, entity_id, action, before_json, after_json, local_seq) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+  if (!ins) return errore(ins.error());
+  ins->bind_text(1, adesso_iso());
+  ins->bind_text(2, "locale");
+  ins->bind_text(3, entita);
+  ins->bind_int64(4, entita_id);
+  ins->bind_text(5, azione);
+  if (prima) ins->bind_text(6, testo_fotografia(*prima)); else ins->bind_null(6);
+  if (dopo) ins->bind_text(7, testo_fotografia(*dopo)); else ins->bind_null(7);
+  ins->bind_int64(8, numero);
+  auto r = ins->execute();
+  if (!r) return errore(r.error());
+  return db.last_insert_rowid();
 }

@@ -74,8 +74,8 @@ TEST_F(CalendariComandi, RicalcoloDelleDurate) {
   EXPECT_EQ(durata(rovescio), "0.0");
   EXPECT_EQ(durata(solo_inizio), "");
   EXPECT_EQ(durata(riepilogo), "99.0");
-  // Only the tasks whose duration really changed are marked for the other copies.
-  EXPECT_EQ(marcati("task"), (std::vector<std::string>{std::to_string(ven_lun), std::to_string(rovescio)}));
+  // Durations follow from the calendar, which each copy keeps for itself: nothing is marked.
+  EXPECT_TRUE(marcati("task").empty());
 
   // With the Monday a holiday of a new default calendar: one day.
   const Json cal = ok("crea_calendario", {{"nome", "Feste"}, {"maschera", 31}, {"festivi", {"2025-03-10"}}});

@@ -58,8 +58,8 @@ TEST_F(PredecessoriComandi, SostituisceRegistraERipianifica) {
   EXPECT_EQ(righe("SELECT user, entity, entity_id, action, before_json, after_json, local_seq FROM audit_log"),
             std::vector<std::string>{"locale|task|2|imposta_predecessori|{\"predecessori\":\"\"}|"
                                      "{\"predecessori\":\"10ss+1g ; 1\"}|1"});
-  // The task moved by the rescheduling is marked; the list itself travels in the audit log.
-  EXPECT_EQ(marcati("task"), std::vector<std::string>{std::to_string(b)});
+  // The list travels in the audit log; neither the task nor what the rescheduling moved is marked.
+  EXPECT_TRUE(marcati("task").empty());
 
   // A blank list removes every link, is still recorded and still reschedules (nothing to move now).
   ok("task_imposta_predecessori", {{"id", b}, {"predecessori", " "}});

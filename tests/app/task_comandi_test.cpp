@@ -246,8 +246,8 @@ TEST_F(TaskComandi, PadreERiepilogo) {
   EXPECT_EQ(righe("SELECT is_summary, start_planned, finish_planned, duration_planned_days FROM task WHERE id = " +
                   std::to_string(b))[0],
             "1|2025-03-03|2025-03-05|3.0");
-  // The moved task, the former parent whose flag changed and the new summary all travel to other copies.
-  EXPECT_EQ(marcati("task"), (std::vector<std::string>{std::to_string(a), std::to_string(b), std::to_string(c1)}));
+  // Only the moved task is marked: the former parent's flag and the new summary's roll-up are consequences.
+  EXPECT_EQ(marcati("task"), std::vector<std::string>{std::to_string(c1)});
 
   // One of two children goes to the top level: B stays a summary and shrinks to the other child.
   ok("task_imposta_padre", {{"id", c2}, {"padreUid", "2"}});
@@ -319,7 +319,7 @@ TEST_F(TaskComandi, LaDurataRipianificaIlTaskDaiSuoiPredecessori) {
   ok("task_imposta_pianificazione", {{"id", b}, {"inizio", "2025-02-03"}, {"fine", "2025-02-04"}});
   EXPECT_EQ(date(b), "2025-02-03..2025-02-04");
   EXPECT_EQ(date(c), "2025-02-05..2025-02-05");
-  EXPECT_EQ(marcati("task"), (std::vector<std::string>{std::to_string(b), std::to_string(c)}));
+  EXPECT_EQ(marcati("task"), std::vector<std::string>{std::to_string(b)});
   // The duration setter reschedules the task itself: back after A, three days long.
   ok("task_imposta_durata", {{"id", b}, {"durata", 3}});
   EXPECT_EQ(date(b), "2025-03-10..2025-03-12");
@@ -345,7 +345,7 @@ TEST_F(TaskComandi, Eliminazione) {
   EXPECT_EQ(val("SELECT count(*) FROM assignment"), "0");
   EXPECT_EQ(val("SELECT count(*) FROM dependency"), "0");
   EXPECT_EQ(date(padre), "2025-03-04..2025-03-04");
-  EXPECT_EQ(marcati("task"), (std::vector<std::string>{std::to_string(padre), std::to_string(f1)}));
+  EXPECT_EQ(marcati("task"), std::vector<std::string>{std::to_string(f1)});
 
   // The last child goes: the parent keeps its flag.
   ok("task_elimina", {{"id", f2}});
@@ -416,7 +416,6 @@ TEST_F(ScrittureInterrotte, IlSegnoCheFallisceAnnullaTuttoIlComando) {
       {"crea_assegnazione", {{"taskUid", "2"}, {"risorsaId", 1}, {"unita", 1}}},
       {"imposta_unita_assegnazione", {{"id", 1}, {"unita", 2}}},
       {"elimina_assegnazione", {{"id", 1}}},
-      {"ricalcola_durate", Json::object()},
   };
   for (const auto& c : casi) {
     SCOPED_TRACE(c.comando);

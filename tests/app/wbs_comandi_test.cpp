@@ -50,8 +50,8 @@ TEST_F(WbsComandi, RicodificaConIlSottoalbero) {
   EXPECT_EQ(albero(), (std::vector<std::string>{"1|-", "1.20|1", "3|-", "3.1|3", "3.1.1|3.1", "3.1.1.1|3.1.1", "4x|-"}));
   EXPECT_EQ(val("SELECT name FROM wbs WHERE code = '3.1'"), "Spostato");
   EXPECT_EQ(ok("elenca_task")[0]["wbs"], "3.1.1");
-  // The node and each recoded descendant travel; 1.20, which only shares a prefix, does not move.
-  EXPECT_EQ(marcati("wbs"), (std::vector<std::string>{"2", "3", "4"}));
+  // Only the edited node is marked; its recoded descendants and 1.20, which only shares a prefix, are not.
+  EXPECT_EQ(marcati("wbs"), std::vector<std::string>{"2"});
   (void)t;
 
   // To the top level: parent none.

@@ -3,7 +3,8 @@ import { nomeDaPercorso } from "./progetti";
 import { leggiFinestra } from "./App";
 import { posizioneMenu, tastoAggiorna } from "./MenuContestuale";
 import { badgeDataDiStato, testoSnapshot } from "./BarraContesto";
-import { avviaPollAnomalie } from "./BarraStato";
+import { avviaConteggioModifiche, avviaPollAnomalie } from "./BarraStato";
+import { invocaComando } from "@/ponte/comandi";
 import { richiestaFinestra } from "./finestre";
 import { staccaScheda } from "./staccaScheda";
 import { alternaRuolo } from "@/schermate/SezioneUtenti";
@@ -132,6 +133,37 @@ describe("anomaly poll", () => {
     ferma2();
     expect(imposta).not.toHaveBeenCalled();
     expect(storeToast.getState().toasts).toEqual([]);
+  });
+});
+
+describe("count of unsaved changes", () => {
+  test("counts at once, then once shortly after a burst of other commands on the same project", async () => {
+    vi.useFakeTimers();
+    const risposte: Record<string, string> = { modifiche_non_salvate: "3", task_imposta_nome: "null" };
+    const post = vi.fn(async (m: { cmd: string }) => risposte[m.cmd] ?? "null");
+    (window as Window).webkit = { messageHandlers: { core: { postMessage: post } } };
+    const imposta = vi.fn();
+    const ferma = avviaConteggioModifiche("/p", imposta, 15000, 300);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(imposta).toHaveBeenLastCalledWith(3);
+    const conteggi = () => post.mock.calls.filter(([m]) => m.cmd === "modifiche_non_salvate").length;
+    expect(conteggi()).toBe(1);
+
+    risposte.modifiche_non_salvate = "5";
+    await invocaComando("/p", "task_imposta_nome");
+    await invocaComando("/p", "task_imposta_nome");
+    await invocaComando("/altro", "task_imposta_nome");
+    await invocaComando("/p", "conteggio_problemi");
+    await vi.advanceTimersByTimeAsync(299);
+    expect(conteggi()).toBe(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(conteggi()).toBe(2);
+    expect(imposta).toHaveBeenLastCalledWith(5);
+
+    ferma();
+    await invocaComando("/p", "task_imposta_nome");
+    await vi.advanceTimersByTimeAsync(30000);
+    expect(conteggi()).toBe(2);
   });
 });
 

@@ -10,6 +10,8 @@ import { SchermataApprovazioni, SchermataAvanzamento } from "@/schermate/avanzam
 import { SchermataDailyReport, SchermataOpenPoint, SchermataPunchList } from "@/schermate/registri";
 import { SchermataBaselineCr, SchermataBufferRiserve, SchermataGovernanceCosti } from "@/schermate/baseline";
 import { SchermataKanban } from "@/schermate/kanban";
+import { SchermataSincronizzazione } from "@/schermate/sincronizzazione/SchermataSincronizzazione";
+import { SchermataCronologiaVersioni } from "@/schermate/versioni";
 
 export const ID_SCHERMATE = [
   "home",
@@ -65,6 +67,8 @@ export const SCHERMATE: Partial<Record<IdSchermata, ComponentType>> = {
   "governance-costi": SchermataGovernanceCosti,
   "baseline-cr": SchermataBaselineCr,
   kanban: SchermataKanban,
+  "cronologia-versioni": SchermataCronologiaVersioni,
+  sincronizzazione: SchermataSincronizzazione,
 };
 
 export function componenteSchermata(screenId: string): ComponentType | undefined {

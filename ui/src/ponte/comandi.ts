@@ -7,9 +7,31 @@ export { nellaShell, comandoGrezzo };
 
 export const DESCRIZIONE_FASE_SUCCESSIVA = "Available in a later phase of development.";
 
+type AscoltatoreComandi = (nome: string, percorso: string) => void;
+const ascoltatori = new Set<AscoltatoreComandi>();
+
+/**
+ * Calls `ascolta` after every command on the open project that succeeds, with its name and path: how the status bar
+ * learns, without knowing which commands write, that the count of unsaved changes may have moved. Answers the stop.
+ */
+export function dopoOgniComando(ascolta: AscoltatoreComandi): () => void {
+  ascoltatori.add(ascolta);
+  return () => {
+    ascoltatori.delete(ascolta);
+  };
+}
+
 /** Runs a command on the open project: `percorso` first, then the arguments (a `percorso` among them wins). */
-export function invocaComando<T = unknown>(percorso: string, nome: string, argomenti: object = {}): Promise<T> {
-  return comandoGrezzo<T>(nome, { percorso, ...argomenti });
+export async function invocaComando<T = unknown>(percorso: string, nome: string, argomenti: object = {}): Promise<T> {
+  const risposta = await comandoGrezzo<T>(nome, { percorso, ...argomenti });
+  for (const a of [...ascoltatori]) {
+    try {
+      a(nome, percorso);
+    } catch {
+      // A listener's fault is its own: the command succeeded and its caller gets the answer.
+    }
+  }
+  return risposta;
 }
 
 /** An error notice: the title, and the error's text as its description. */

@@ -29,6 +29,8 @@ export interface StatoProgetto {
   userRole: string;
   userRuoli: string[];
   anomalyCount: number;
+  /** Rows changed since the last saved version; null until the first count of the open project. */
+  modificheNonSalvate: number | null;
   notificationCount: number;
   coveragePct: number | null;
   planSynced: boolean;
@@ -42,6 +44,7 @@ export interface StatoProgetto {
   setEvBaseMode: (modo: ModoBaseEv) => void;
   setAttore: (id: number | null, nome?: string, ruoli?: string[]) => void;
   setAnomalyCount: (n: number) => void;
+  setModificheNonSalvate: (n: number) => void;
 }
 
 export const NESSUN_PROGETTO = "No project open";
@@ -61,6 +64,7 @@ const PER_APERTURA = {
   userRole: "—",
   userRuoli: [] as string[],
   anomalyCount: 0,
+  modificheNonSalvate: null,
 } satisfies Partial<StatoProgetto>;
 
 /** Which project is open, who is signed in and what the screens look at. In memory: every window starts empty. */
@@ -100,4 +104,5 @@ export const storeProgetto = create<StatoProgetto>()((set) => ({
         : { attoreId: id, userName: nome ?? "—", userRuoli: [...(ruoli ?? [])], userRole: (ruoli ?? []).join(" / ") },
     ),
   setAnomalyCount: (n) => set({ anomalyCount: n }),
+  setModificheNonSalvate: (n) => set({ modificheNonSalvate: n }),
 }));

@@ -1,0 +1,238 @@
+#include "evm-sync/conflitti.h"
+
+#include <algorithm>
+#include <set>
+
+namespace sincro {
+
+namespace {
+
+std::optional<Json> oggetto_da_testo(const std::optional<std::string>& t) {
+  if (!t) return std::nullopt;
+  Json j = Json::parse(*t, nullptr, false);
+  if (j.is_discarded()) return std::nullopt;
+  return j;
+}
+
+bool e_baseline(std::string_view t) {
+  return t == "baseline" || t == "baseline_task" || t == "baseline_scope" || t == "baseline_timephased";
+}
+
+// Equal JSON values: same type and content, so an integer never equals a real.
+bool uguali(const Json& a, const Json& b) {
+  if (a.is_number_float() != b.is_number_float()) return false;
+  return a == b;
+}
+
+}  // namespace
+
+IndiceEntita indicizza_righe_per_entita(const std::vector<RigaPackage>& righe) {
+  IndiceEntita indice;
+  for (const auto& r : righe) {
+    if (!r.entity_global_uid) continue;
+    auto& e = indice[{r.entity, *r.entity_global_uid}];
+    if (r.action == "elimina") {
+      e.eliminata = true;
+      continue;
+    }
+    auto dopo = oggetto_da_testo(r.after_json);
+    if (!dopo || !dopo->is_object()) continue;
+    auto prima = oggetto_da_testo(r.before_json);
+    if (prima && !prima->is_object()) prima.reset();
+    std::vector<std::string> nomi;
+    for (auto it = dopo->begin(); it != dopo->end(); ++it) nomi.push_back(it.key());
+    std::sort(nomi.begin(), nomi.end());
+    for (const auto& n : nomi) {
+      const Json& v = (*dopo)[n];
+      if (prima) {
+        auto p = prima->find(n);
+        if (p != prima->end() && uguali(*p, v)) continue;
+      }
+      e.campi[n] = v;
+    }
+  }
+  return indice;
+}
+
+std::vector<Conflitto> rileva_conflitti(const std::vector<RigaPackage>& miei, const std::vector<RigaPackage>& loro) {
+  const IndiceEntita m = indicizza_righe_per_entita(miei);
+  const IndiceEntita l = indicizza_righe_per_entita(loro);
+  std::vector<Conflitto> out;
+  // Walk mine in its own order of first appearance, so the list is the same at every call.
+  std::vector<ChiaveEntita> ordine;
+  std::set<std::pair<std::string, std::string>> visti;
+  for (const auto& r : miei) {
+    if (r.entity_global_uid && visti.insert({r.entity, *r.entity_global_uid}).second) {
+      ordine.push_back({r.entity, *r.entity_global_uid});
+    }
+  }
+  for (const auto& k : ordine) {
+    auto it = l.find(k);
+    if (it == l.end()) continue;
+    const auto& mio = m.at(k);
+    const auto& suo = it->second;
+    if (mio.eliminata && suo.eliminata) continue;
+    if (mio.eliminata != suo.eliminata) {
+      Conflitto c;
+      c.entity = k.entity;
+      c.entity_global_uid = k.global_uid;
+      c.tipo = TipoConflitto::elimina_vs_modifica;
+      c.lato_elimina = mio.eliminata ? "mio" : "loro";
+      out.push_back(std::move(c));
+      continue;
+    }
+    std::vector<std::string> sovrapposti;
+    for (const auto& [n, v] : mio.campi) {
+      if (suo.campi.count(n)) sovrapposti.push_back(n);
+    }
+    if (sovrapposti.empty()) continue;
+    if (e_baseline(k.entity)) {
+      Conflitto c;
+      c.entity = k.entity;
+      c.entity_global_uid = k.global_uid;
+      c.tipo = TipoConflitto::riga_intera;
+      c.campi_sovrapposti = std::move(sovrapposti);
+      out.push_back(std::move(c));
+      continue;
+    }
+    for (const auto& n : sovrapposti) {
+      Conflitto c;
+      c.entity = k.entity;
+      c.entity_global_uid = k.global_uid;
+      c.tipo = TipoConflitto::campo_diverso;
+      c.campo = n;
+      c.valore_mio = mio.campi.at(n);
+      c.valore_loro = suo.campi.at(n);
+      out.push_back(std::move(c));
+    }
+  }
+  return out;
+}
+
+std::vector<CampoModificato> campi_modificati(const std::optional<Json>& prima, const std::optional<Json>& dopo) {
+  std::set<std::string> nomi;
+  const bool p_ok = prima && prima->is_object();
+  const bool d_ok = dopo && dopo->is_object();
+  if (p_ok) for (auto it = prima->begin(); it != prima->end(); ++it) nomi.insert(it.key());
+  if (d_ok) for (auto it = dopo->begin(); it != dopo->end(); ++it) nomi.insert(it.key());
+  std::vector<CampoModificato> out;
+  for (const auto& n : nomi) {
+    const Json* a = nullptr;
+    const Json* b = nullptr;
+    if (p_ok) {
+      auto it = prima->find(n);
+      if (it != prima->end()) a = &*it;
+    }
+    if (d_ok) {
+      auto it = dopo->find(n);
+      if (it != dopo->end()) b = &*it;
+    }
+    if (!a && !b) continue;
+    if (a && b && uguali(*a, *b)) continue;
+    out.push_back({n, a ? *a : Json(nullptr), b ? *b : Json(nullptr)});
+  }
+  return out;
+}
+
+std::vector<RigaAnteprima> righe_anteprima(const std::vector<RigaPackage>& in_arrivo,
+                                           const std::vector<Conflitto>& conflitti) {
+  struct Stato {
+    std::string entity, gid;
+    std::optional<Json> prima, dopo;
+    bool eliminata = false;
+  };
+  std::vector<Stato> stati;
+  std::unordered_map<ChiaveEntita, std::size_t, HashChiave> pos;
+  for (const auto& r : in_arrivo) {
+    if (!r.entity_global_uid) continue;
+    ChiaveEntita k{r.entity, *r.entity_global_uid};
+    auto [it, nuovo] = pos.emplace(k, stati.size());
+    if (nuovo) stati.push_back({r.entity, *r.entity_global_uid, std::nullopt, std::nullopt, false});
+    auto& s = stati[it->second];
+    if (r.action == "elimina") {
+      s.eliminata = true;
+      continue;
+    }
+    if (!s.prima) {
+      auto p = oggetto_da_testo(r.before_json);
+      if (p) s.prima = std::move(p);
+    }
+    auto d = oggetto_da_testo(r.after_json);
+    if (d) {
+      s.dopo = std::move(d);
+      s.eliminata = false;
+    }
+  }
+  std::vector<RigaAnteprima> out;
+  out.reserve(stati.size());
+  for (auto& s : stati) {
+    RigaAnteprima a;
+    a.entity = s.entity;
+    a.entity_global_uid = s.gid;
+    a.e_nuova = !s.prima && !s.eliminata;
+    a.eliminata = s.eliminata;
+    if (!s.eliminata) a.campi = campi_modificati(s.prima, s.dopo);
+    a.in_conflitto = std::any_of(conflitti.begin(), conflitti.end(), [&](const Conflitto& c) {
+      return c.entity == s.entity && c.entity_global_uid == s.gid;
+    });
+    out.push_back(std::move(a));
+  }
+  return out;
+}
+
+Json conflitto_json(const Conflitto& c) {
+  Json j = Json::object();
+  j["entity"] = c.entity;
+  j["entityGlobalUid"] = c.entity_global_uid;
+  Json t = Json::object();
+  switch (c.tipo) {
+    case TipoConflitto::campo_diverso:
+      t["tipo"] = "campoDiverso";
+      t["campo"] = c.campo;
+      t["valoreMio"] = c.valore_mio;
+      t["valoreLoro"] = c.valore_loro;
+      break;
+    case TipoConflitto::elimina_vs_modifica:
+      t["tipo"] = "eliminaVsModifica";
+      t["latoElimina"] = c.lato_elimina;
+      break;
+    case TipoConflitto::chiave_naturale: {
+      t["tipo"] = "chiaveNaturale";
+      Json a = Json::array();
+      for (const auto& n : c.campi_sovrapposti) a.push_back(n);
+      t["campi"] = std::move(a);
+      t["globalUidLocale"] = c.global_uid_locale;
+      break;
+    }
+    case TipoConflitto::riga_intera: {
+      t["tipo"] = "rigaIntera";
+      Json a = Json::array();
+      for (const auto& n : c.campi_sovrapposti) a.push_back(n);
+      t["campiSovrapposti"] = std::move(a);
+      break;
+    }
+  }
+  j["tipo"] = std::move(t);
+  return j;
+}
+
+Json riga_anteprima_json(const RigaAnteprima& r) {
+  Json j = Json::object();
+  j["entity"] = r.entity;
+  j["entityGlobalUid"] = r.entity_global_uid;
+  j["eNuova"] = r.e_nuova;
+  j["eliminata"] = r.eliminata;
+  Json campi = Json::array();
+  for (const auto& c : r.campi) {
+    Json x = Json::object();
+    x["campo"] = c.campo;
+    x["valorePrima"] = c.valore_prima;
+    x["valoreDopo"] = c.valore_dopo;
+    campi.push_back(std::move(x));
+  }
+  j["campi"] = std::move(campi);
+  j["inConflitto"] = r.in_conflitto;
+  return j;
+}
+
+}  // namespace sincro

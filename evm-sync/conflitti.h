@@ -1,0 +1,75 @@
+#pragma once
+// Conflicts between this copy's pending commits (mine) and the incoming rows (theirs), and the pull preview.
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "evm-db/risultato.h"
+#include "evm-sync/package.h"
+
+namespace sincro {
+
+struct CambiamentiEntita {
+  std::map<std::string, Json> campi;  // member → the value this side set last, ascending by name
+  bool eliminata = false;
+};
+
+struct ChiaveEntita {
+  std::string entity;
+  std::string global_uid;
+  bool operator==(const ChiaveEntita&) const = default;
+};
+
+struct HashChiave {
+  std::size_t operator()(const ChiaveEntita& k) const {
+    return std::hash<std::string>{}(k.entity) * 31 ^ std::hash<std::string>{}(k.global_uid);
+  }
+};
+
+using IndiceEntita = std::unordered_map<ChiaveEntita, CambiamentiEntita, HashChiave>;
+
+// chiave_naturale: an incoming row would take a natural key (a task UID, a day's report, a field name, …) that a row
+// made independently on this copy already holds.
+enum class TipoConflitto { campo_diverso, elimina_vs_modifica, riga_intera, chiave_naturale };
+
+struct Conflitto {
+  std::string entity;
+  std::string entity_global_uid;
+  TipoConflitto tipo = TipoConflitto::campo_diverso;
+  std::string campo;                       // campoDiverso
+  Json valore_mio, valore_loro;            // campoDiverso
+  std::string lato_elimina;                // eliminaVsModifica: "mio" or "loro"
+  std::vector<std::string> campi_sovrapposti;  // rigaIntera; chiaveNaturale: the key's columns
+  std::string global_uid_locale;               // chiaveNaturale: the row of this copy that holds the key
+};
+
+[[nodiscard]] IndiceEntita indicizza_righe_per_entita(const std::vector<RigaPackage>& righe);
+[[nodiscard]] std::vector<Conflitto> rileva_conflitti(const std::vector<RigaPackage>& miei,
+                                                      const std::vector<RigaPackage>& loro);
+
+struct CampoModificato {
+  std::string campo;
+  Json valore_prima, valore_dopo;
+};
+[[nodiscard]] std::vector<CampoModificato> campi_modificati(const std::optional<Json>& prima,
+                                                           const std::optional<Json>& dopo);
+
+struct RigaAnteprima {
+  std::string entity;
+  std::string entity_global_uid;
+  bool e_nuova = false;
+  bool eliminata = false;
+  std::vector<CampoModificato> campi;
+  bool in_conflitto = false;
+};
+
+// One element per incoming entity, in order of first appearance.
+[[nodiscard]] std::vector<RigaAnteprima> righe_anteprima(const std::vector<RigaPackage>& in_arrivo,
+                                                         const std::vector<Conflitto>& conflitti);
+
+[[nodiscard]] Json conflitto_json(const Conflitto& c);
+[[nodiscard]] Json riga_anteprima_json(const RigaAnteprima& r);
+
+}  // namespace sincro

@@ -1,0 +1,155 @@
+#include "evm-sync/hub.h"
+
+#include "evm-db/apertura.h"
+#include "evm-db/data_ora.h"
+#include "evm-db/sqlite.h"
+#include "evm-sync/applica.h"
+#include "evm-sync/guasti.h"
+#include "evm-sync/package.h"
+#include "evm-sync/stato_copia.h"
+
+namespace fs = std::filesystem;
+
+namespace sincro {
+
+namespace {
+
+// BEGIN IMMEDIATE: the hub file's write lock is taken before its revision is read, so two pushers that both got
+// past a broken lock still cannot both build on the same revision.
+class TransazioneHub {
+ public:
+  explicit TransazioneHub(Db& db) : db_(db) {}
+  ~TransazioneHub() {
+    if (aperta_ && db_.in_transaction()) (void)db_.exec("ROLLBACK");
+  }
+  Result<void> inizia() {
+    auto r = db_.exec("BEGIN IMMEDIATE");
+    if (r) aperta_ = true;
+    return r;
+  }
+  Result<void> conferma() {
+    auto r = db_.exec("COMMIT");
+    if (r) aperta_ = false;
+    return r;
+  }
+
+ private:
+  Db& db_;
+  bool aperta_ = false;
+};
+
+// The hub's own record of an accepted package, and the received state of its rows as commits stamped with it:
+// a copy made from the hub file later measures its own edits against them.
+Result<void> registra_sul_hub(Db& db, const PackageFirmato& f, int64_t revisione, const EsitoApplicazione& esito) {
+  auto st = db.prepare(
+      "INSERT OR IGNORE INTO progress_package (package_uid, project_id, base_revision, project_fingerprint, "
+      "created_at, content_hash, signature, applied_at, hub_revision) "
+      "VALUES (?1, (SELECT MIN(id) FROM project), ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+  if (!st) return errore(st.error());
+  st->bind_text(1, f.package.meta.package_uid);
+  st->bind_opt_int64(2, f.package.meta.base_revision);
+  st->bind_text(3, f.package.meta.project_fingerprint);
+  st->bind_text(4, f.package.meta.created_at);
+  st->bind_text(5, f.content_hash);
+  st->bind_text(6, f.signature);
+  st->bind_text(7, adesso_iso());
+  st->bind_int64(8, revisione);
+  auto x = st->execute();
+  if (!x) return x;
+  return registra_basi(db, esito, f.package.meta.package_uid);
+}
+
+Result<PackageFirmato> leggi_e_verifica(const fs::path& file, std::string_view segreto) {
+  auto testo = leggi_file(file);
+  if (!testo) return errore("lettura di " + file.filename().string() + ": " + testo.error());
+  auto f = leggi_package(*testo);
+  if (!f) return errore(file.filename().string() + ": package malformato: " + f.error());
+  auto v = verifica_completa(*f, segreto);
+  if (!v) return errore(file.filename().string() + ": " + v.error());
+  return f;
+}
+
+}  // namespace
+
+Result<int64_t> applica_push(const fs::path& hub, std::string_view package_uid, BloccoHub& blocco) {
+  const std::string uid(package_uid);
+  const fs::path file = hub / kCartellaIncoming / (uid + ".json");
+  auto testo = leggi_file(file);
+  if (!testo) return errore("package " + uid + " non trovato in incoming/: " + testo.error());
+  auto firmato = leggi_package(*testo);
+  if (!firmato) return errore("package " + uid + " malformato: " + firmato.error());
+
+  auto db = apri_database((hub / kFileHub).string(), ModoApertura::esistente);
+  if (!db) return errore(db.error());
+  // The hub trusts its own key only: a package signed with any other key never enters "applied", where it would
+  // stop every other copy's pull.
+  auto segreto = leggi_sync_secret(*db);
+  if (!segreto) return errore(segreto.error());
+  auto v = verifica_completa(*firmato, *segreto);
+  if (!v) return errore(v.error());
+  auto fp = leggi_sync_fingerprint(*db);
+  if (!fp) return errore(fp.error());
+  if (*fp != firmato->package.meta.project_fingerprint) {
+    return errore("il package non appartiene a questo hub (fingerprint di progetto diverso)");
+  }
+
+  auto elenco = elenca_applied(hub);
+  if (!elenco) return errore(elenco.error());
+  for (std::size_t i = 0; i < elenco->size(); ++i) {
+    if ((*elenco)[i].revisione != static_cast<int64_t>(i + 1)) {
+      return errore("cartella applied/ dell'hub incoerente: attesa la revisione " + std::to_string(i + 1) +
+                    ", trovato " + (*elenco)[i].nome);
+    }
+  }
+  const int64_t ultima = static_cast<int64_t>(elenco->size());
+
+  auto r = blocco.rinnova();
+  if (!r) return errore(r.error());
+  TransazioneHub tx(*db);
+  auto b = tx.inizia();
+  if (!b) return errore(b.error());
+  auto nel_db = revisione_nota(*db);
+  if (!nel_db) return errore(nel_db.error());
+  if (*nel_db > ultima) {
+    return errore("hub.evmproj è alla revisione " + std::to_string(*nel_db) + " ma applied/ arriva alla " +
+                  std::to_string(ultima) + ": la cartella dell'hub è danneggiata");
+  }
+  // A push that crashed after filing its package and before committing the hub file: bring the file forward.
+  for (int64_t rev = *nel_db + 1; rev <= ultima; ++rev) {
+    const auto& f = (*elenco)[static_cast<std::size_t>(rev - 1)];
+    auto p = leggi_e_verifica(hub / kCartellaApplied / f.nome, *segreto);
+    if (!p) return errore("recupero della revisione " + std::to_string(rev) + " sull'hub: " + p.error());
+    auto a = applica_righe(*db, ordina_per_applicazione(p->package.righe));
+    if (!a) return errore("recupero della revisione " + std::to_string(rev) + " sull'hub: " + a.error());
+    auto rb = registra_sul_hub(*db, *p, rev, *a);
+    if (!rb) return errore(rb.error());
+  }
+
+  const int64_t base = firmato->package.meta.base_revision.value_or(0);
+  if (base != ultima) {
+    return errore("push rifiutato: costruito sulla revisione " + std::to_string(base) + ", l'hub è già alla " +
+                  std::to_string(ultima) + " — fai un pull e riprova");
+  }
+  auto applicato = applica_righe(*db, ordina_per_applicazione(firmato->package.righe));
+  if (!applicato) return errore("l'hub rifiuta il package: " + applicato.error());
+  const int64_t nuova = ultima + 1;
+  auto rb = registra_sul_hub(*db, *firmato, nuova, *applicato);
+  if (!rb) return errore(rb.error());
+  auto s = salva_stato_sync_hub(*db, *fp, nuova, false, false);
+  if (!s) return errore(s.error());
+  punto_di_guasto("push.hub_applicato");
+
+  r = blocco.rinnova();
+  if (!r) return errore(r.error());
+  auto archiviato = archivia_package(hub, uid, nuova);
+  if (!archiviato) return errore(archiviato.error());
+  punto_di_guasto("push.archiviato");
+  // From here the package is accepted: a failed commit is made good by the next push's catch-up.
+  (void)tx.conferma();
+  punto_di_guasto("push.hub_confermato");
+  (void)scrivi_stato_hub(hub, StatoHub{nuova, adesso_iso()});
+  punto_di_guasto("push.stato_scritto");
+  return nuova;
+}
+
+}  // namespace sincro

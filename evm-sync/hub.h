@@ -1,0 +1,20 @@
+#pragma once
+// The hub's side of a push, run by the pushing copy while it holds the lock: verify the package with the hub file's
+// own secret, bring the hub file up to the last accepted package, check the base revision, apply the rows and file
+// the package under the next revision.
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+#include "evm-db/risultato.h"
+#include "evm-sync/trasporto.h"
+
+namespace sincro {
+
+// Answers the new revision. The package counts as accepted from the moment it is filed in "applied"; the hub file's
+// transaction is committed right after, and a hub file left behind by a crash in between is brought forward from
+// "applied" by the next push.
+[[nodiscard]] Result<int64_t> applica_push(const std::filesystem::path& hub, std::string_view package_uid,
+                                           BloccoHub& blocco);
+
+}  // namespace sincro

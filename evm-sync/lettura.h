@@ -1,0 +1,31 @@
+#pragma once
+// Reading the hub: the accepted packages above this copy's known revision, checked, in revision order, beside this
+// copy's own pending commits in outgoing form.
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "evm-db/risultato.h"
+#include "evm-sync/package.h"
+
+class Db;
+
+namespace sincro {
+
+struct PacchettoHub {
+  int64_t revisione = 0;
+  PackageFirmato firmato;
+};
+
+struct LetturaHub {
+  std::vector<PacchettoHub> pacchetti;
+  std::vector<RigaPackage> righe_locali;
+  std::vector<RigaPackage> righe_in_arrivo;
+  int64_t revisione_nota = 0;
+};
+
+// Changes nothing. An unreachable hub is an error; the new packages must be exactly the revisions that follow the
+// known one, with no gap and no repeat, or the pull stops with a sentence that says which.
+[[nodiscard]] Result<LetturaHub> leggi_pacchetti_hub(Db& db, const std::filesystem::path& hub);
+
+}  // namespace sincro

@@ -1,0 +1,442 @@
+#include "evm-sync/package.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <array>
+#include <set>
+
+#include "evm-db/sync/commit_log.h"
+
+namespace sincro {
+
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void scrivi_opz_stringa(std::string& out, const std::optional<std::string>& v) {
+  if (v) scrivi_stringa_json(out, *v);
+  else out += "null";
+}
+
+void scrivi_opz_intero(std::string& out, const std::optional<int64_t>& v) {
+  if (v) out += std::to_string(*v);
+  else out += "null";
+}
+
+// The members of one record as (name, already written value), so the compact and the pretty forms share the order.
+using Membri = std::vector<std::pair<const char*, std::string>>;
+
+Membri membri_meta(const PackageMeta& m) {
+  Membri r;
+  std::string v;
+  scrivi_stringa_json(v, m.package_uid);
+  r.emplace_back("packageUid", std::move(v));
+  v.clear();
+  scrivi_stringa_json(v, m.project_fingerprint);
+  r.emplace_back("projectFingerprint", std::move(v));
+  v.clear();
+  scrivi_opz_intero(v, m.base_revision);
+  r.emplace_back("baseRevision", std::move(v));
+  v.clear();
+  scrivi_opz_stringa(v, m.from_user_global_uid);
+  r.emplace_back("fromUserGlobalUid", std::move(v));
+  v.clear();
+  scrivi_stringa_json(v, m.created_at);
+  r.emplace_back("createdAt", std::move(v));
+  r.emplace_back("schemaVersion", std::to_string(m.schema_version));
+  return r;
+}
+
+Membri membri_riga(const RigaPackage& g) {
+  Membri r;
+  std::string v;
+  r.emplace_back("localSeq", std::to_string(g.local_seq));
+  scrivi_stringa_json(v, g.entity);
+  r.emplace_back("entity", std::move(v));
+  r.emplace_back("entityId", std::to_string(g.entity_id));
+  v.clear();
+  scrivi_opz_stringa(v, g.entity_global_uid);
+  r.emplace_back("entityGlobalUid", std::move(v));
+  v.clear();
+  scrivi_stringa_json(v, g.action);
+  r.emplace_back("action", std::move(v));
+  v.clear();
+  scrivi_opz_stringa(v, g.before_json);
+  r.emplace_back("beforeJson", std::move(v));
+  v.clear();
+  scrivi_opz_stringa(v, g.after_json);
+  r.emplace_back("afterJson", std::move(v));
+  return r;
+}
+
+void compatto(std::string& out, const Membri& m) {
+  out += '{';
+  for (std::size_t i = 0; i < m.size(); ++i) {
+    if (i) out += ',';
+    out += '"';
+    out += m[i].first;
+    out += "\":";
+    out += m[i].second;
+  }
+  out += '}';
+}
+
+void rientro(std::string& out, int livello) { out.append(static_cast<std::size_t>(livello) * 2, ' '); }
+
+void esteso(std::string& out, const Membri& m, int livello) {
+  out += "{\n";
+  for (std::size_t i = 0; i < m.size(); ++i) {
+    rientro(out, livello + 1);
+    out += '"';
+    out += m[i].first;
+    out += "\": ";
+    out += m[i].second;
+    out += i + 1 < m.size() ? ",\n" : "\n";
+  }
+  rientro(out, livello);
+  out += '}';
+}
+
+// ---- reading ----
+
+std::string nome_tipo(const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return "boolean";
+    case Json::value_t::string: return "string";
+    case Json::value_t::array: return "array";
+    case Json::value_t::object: return "object";
+    case Json::value_t::number_float: return "floating point number";
+    default: return "integer";
+  }
+}
+
+std::string tipo_errato(const char* campo, const char* record, const Json& v, const char* atteso) {
+  return std::string("invalid type: ") + nome_tipo(v) + ", expected " + atteso + " for field `" + campo + "` in " +
+         record;
+}
+
+const Json* membro(const Json& o, const char* nome) {
+  auto it = o.find(nome);
+  return it == o.end() ? nullptr : &*it;
+}
+
+Result<const Json*> richiesto(const Json& o, const char* nome) {
+  const Json* v = membro(o, nome);
+  if (!v) return errore(std::string("missing field `") + nome + "`");
+  return v;
+}
+
+Result<std::string> testo_richiesto(const Json& o, const char* nome, const char* record) {
+  auto v = richiesto(o, nome);
+  if (!v) return errore(v.error());
+  if (!(*v)->is_string()) return errore(tipo_errato(nome, record, **v, "a string"));
+  return (*v)->get<std::string>();
+}
+
+Result<int64_t> intero(const Json& v, const char* nome, const char* record) {
+  if (v.is_number_integer() && !v.is_number_unsigned()) return v.get<int64_t>();
+  if (v.is_number_unsigned()) {
+    uint64_t u = v.get<uint64_t>();
+    if (u <= static_cast<uint64_t>(INT64_MAX)) return static_cast<int64_t>(u);
+    return errore(std::string("invalid value: integer ") + std::to_string(u) + " out of range for field `" + nome +
+                  "` in " + record);
+  }
+  return errore(tipo_errato(nome, record, v, "an integer"));
+}
+
+Result<int64_t> intero_richiesto(const Json& o, const char* nome, const char* record) {
+  auto v = richiesto(o, nome);
+  if (!v) return errore(v.error());
+  return intero(**v, nome, record);
+}
+
+Result<std::optional<std::string>> testo_opzionale(const Json& o, const char* nome, const char* record) {
+  const Json* v = membro(o, nome);
+  if (!v || v->is_null()) return std::optional<std::string>{};
+  if (!v->is_string()) return errore(tipo_errato(nome, record, *v, "a string or null"));
+  return std::optional<std::string>(v->get<std::string>());
+}
+
+Result<std::optional<int64_t>> intero_opzionale(const Json& o, const char* nome, const char* record) {
+  const Json* v = membro(o, nome);
+  if (!v || v->is_null()) return std::optional<int64_t>{};
+  auto i = intero(*v, nome, record);
+  if (!i) return errore(i.error());
+  return std::optional<int64_t>(*i);
+}
+
+Result<const Json*> oggetto_richiesto(const Json& o, const char* nome, const char* record, const char* tipo) {
+  auto v = richiesto(o, nome);
+  if (!v) return errore(v.error());
+  if (!(*v)->is_object()) return errore(tipo_errato(nome, record, **v, tipo));
+  return *v;
+}
+
+Result<RigaPackage> leggi_riga(const Json& o) {
+  constexpr const char* kRec = "struct RigaPackage";
+  if (!o.is_object()) return errore("invalid type: " + nome_tipo(o) + ", expected struct RigaPackage");
+  RigaPackage r;
+  auto seq = intero_richiesto(o, "localSeq", kRec);
+  if (!seq) return errore(seq.error());
+  r.local_seq = *seq;
+  auto ent = testo_richiesto(o, "entity", kRec);
+  if (!ent) return errore(ent.error());
+  r.entity = std::move(*ent);
+  auto id = intero_richiesto(o, "entityId", kRec);
+  if (!id) return errore(id.error());
+  r.entity_id = *id;
+  auto gid = testo_opzionale(o, "entityGlobalUid", kRec);
+  if (!gid) return errore(gid.error());
+  r.entity_global_uid = std::move(*gid);
+  auto az = testo_richiesto(o, "action", kRec);
+  if (!az) return errore(az.error());
+  r.action = std::move(*az);
+  auto prima = testo_opzionale(o, "beforeJson", kRec);
+  if (!prima) return errore(prima.error());
+  r.before_json = std::move(*prima);
+  auto dopo = testo_opzionale(o, "afterJson", kRec);
+  if (!dopo) return errore(dopo.error());
+  r.after_json = std::move(*dopo);
+  return r;
+}
+
+Result<PackageMeta> leggi_meta(const Json& o) {
+  constexpr const char* kRec = "struct PackageMeta";
+  PackageMeta m;
+  auto uid = testo_richiesto(o, "packageUid", kRec);
+  if (!uid) return errore(uid.error());
+  m.package_uid = std::move(*uid);
+  auto fp = testo_richiesto(o, "projectFingerprint", kRec);
+  if (!fp) return errore(fp.error());
+  m.project_fingerprint = std::move(*fp);
+  auto base = intero_opzionale(o, "baseRevision", kRec);
+  if (!base) return errore(base.error());
+  m.base_revision = *base;
+  auto autore = testo_opzionale(o, "fromUserGlobalUid", kRec);
+  if (!autore) return errore(autore.error());
+  m.from_user_global_uid = std::move(*autore);
+  auto quando = testo_richiesto(o, "createdAt", kRec);
+  if (!quando) return errore(quando.error());
+  m.created_at = std::move(*quando);
+  auto versione = intero_richiesto(o, "schemaVersion", kRec);
+  if (!versione) return errore(versione.error());
+  m.schema_version = *versione;
+  return m;
+}
+
+bool hex_cifra(char c, unsigned& v) {
+  if (c >= '0' && c <= '9') v = static_cast<unsigned>(c - '0');
+  else if (c >= 'a' && c <= 'f') v = static_cast<unsigned>(c - 'a' + 10);
+  else if (c >= 'A' && c <= 'F') v = static_cast<unsigned>(c - 'A' + 10);
+  else return false;
+  return true;
+}
+
+}  // namespace
+
+void scrivi_stringa_json(std::string& out, std::string_view s) {
+  out += '"';
+  for (char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case 0x08: out += "\\b"; break;
+      case 0x09: out += "\\t"; break;
+      case 0x0A: out += "\\n"; break;
+      case 0x0C: out += "\\f"; break;
+      case 0x0D: out += "\\r"; break;
+      default:
+        if (c < 0x20) {
+          out += "\\u00";
+          out += kHex[c >> 4];
+          out += kHex[c & 0x0F];
+        } else {
+          out += ch;
+        }
+    }
+  }
+  out += '"';
+}
+
+std::string serializza_package_canonico(const Package& package) {
+  std::string out;
+  out += "{\"meta\":";
+  compatto(out, membri_meta(package.meta));
+  out += ",\"righe\":[";
+  for (std::size_t i = 0; i < package.righe.size(); ++i) {
+    if (i) out += ',';
+    compatto(out, membri_riga(package.righe[i]));
+  }
+  out += "]}";
+  return out;
+}
+
+std::string in_esadecimale(const unsigned char* byte, std::size_t n) {
+  std::string out;
+  out.reserve(n * 2);
+  for (std::size_t i = 0; i < n; ++i) {
+    out += kHex[byte[i] >> 4];
+    out += kHex[byte[i] & 0x0F];
+  }
+  return out;
+}
+
+std::string sha256_esadecimale(std::string_view dati) {
+  std::array<unsigned char, EVP_MAX_MD_SIZE> h{};
+  unsigned int n = 0;
+  EVP_Digest(dati.data(), dati.size(), h.data(), &n, EVP_sha256(), nullptr);
+  return in_esadecimale(h.data(), n);
+}
+
+namespace {
+std::array<unsigned char, 32> hmac_sha256(std::string_view chiave, std::string_view dati) {
+  std::array<unsigned char, 32> mac{};
+  unsigned int n = 0;
+  HMAC(EVP_sha256(), chiave.data(), static_cast<int>(chiave.size()),
+       reinterpret_cast<const unsigned char*>(dati.data()), dati.size(), mac.data(), &n);
+  return mac;
+}
+}  // namespace
+
+std::string hmac_sha256_esadecimale(std::string_view chiave, std::string_view dati) {
+  auto mac = hmac_sha256(chiave, dati);
+  return in_esadecimale(mac.data(), mac.size());
+}
+
+PackageFirmato firma_package(Package package, std::string_view segreto) {
+  const std::string canonico = serializza_package_canonico(package);
+  PackageFirmato f;
+  f.content_hash = sha256_esadecimale(canonico);
+  f.signature = hmac_sha256_esadecimale(segreto, canonico);
+  f.package = std::move(package);
+  return f;
+}
+
+std::string package_in_file(const PackageFirmato& firmato) {
+  std::string out;
+  out += "{\n  \"package\": {\n    \"meta\": ";
+  esteso(out, membri_meta(firmato.package.meta), 2);
+  out += ",\n    \"righe\": [";
+  if (firmato.package.righe.empty()) {
+    out += "]";
+  } else {
+    out += "\n";
+    for (std::size_t i = 0; i < firmato.package.righe.size(); ++i) {
+      rientro(out, 3);
+      esteso(out, membri_riga(firmato.package.righe[i]), 3);
+      out += i + 1 < firmato.package.righe.size() ? ",\n" : "\n";
+    }
+    out += "    ]";
+  }
+  out += "\n  },\n  \"contentHash\": ";
+  scrivi_stringa_json(out, firmato.content_hash);
+  out += ",\n  \"signature\": ";
+  scrivi_stringa_json(out, firmato.signature);
+  out += "\n}";
+  return out;
+}
+
+Result<PackageFirmato> leggi_package(std::string_view testo) {
+  // The JSON reader keeps the last of two equal keys without a word; the callback sees every key as it is read,
+  // so a member written twice is caught and named.
+  std::vector<std::set<std::string>> chiavi;
+  std::optional<std::string> doppione;
+  Json::parser_callback_t cb = [&](int, Json::parse_event_t ev, Json& v) {
+    if (ev == Json::parse_event_t::object_start) chiavi.emplace_back();
+    else if (ev == Json::parse_event_t::object_end && !chiavi.empty()) chiavi.pop_back();
+    else if (ev == Json::parse_event_t::key && !chiavi.empty() && v.is_string()) {
+      auto k = v.get<std::string>();
+      if (!chiavi.back().insert(k).second && !doppione) doppione = k;
+    }
+    return true;
+  };
+  Json j;
+  try {
+    j = Json::parse(testo.begin(), testo.end(), cb, true);
+  } catch (const Json::exception& e) {
+    return errore(e.what());
+  }
+  if (doppione) return errore("duplicate field `" + *doppione + "`");
+  if (!j.is_object()) return errore("invalid type: " + nome_tipo(j) + ", expected struct PackageFirmato");
+
+  PackageFirmato f;
+  auto pkg = oggetto_richiesto(j, "package", "struct PackageFirmato", "struct Package");
+  if (!pkg) return errore(pkg.error());
+  auto meta = oggetto_richiesto(**pkg, "meta", "struct Package", "struct PackageMeta");
+  if (!meta) return errore(meta.error());
+  auto righe = richiesto(**pkg, "righe");
+  if (!righe) return errore(righe.error());
+  if (!(*righe)->is_array()) return errore(tipo_errato("righe", "struct Package", **righe, "a sequence"));
+  auto m = leggi_meta(**meta);
+  if (!m) return errore(m.error());
+  f.package.meta = std::move(*m);
+  f.package.righe.reserve((*righe)->size());
+  for (const Json& e : **righe) {
+    auto r = leggi_riga(e);
+    if (!r) return errore(r.error());
+    f.package.righe.push_back(std::move(*r));
+  }
+  auto hash = testo_richiesto(j, "contentHash", "struct PackageFirmato");
+  if (!hash) return errore(hash.error());
+  f.content_hash = std::move(*hash);
+  auto firma = testo_richiesto(j, "signature", "struct PackageFirmato");
+  if (!firma) return errore(firma.error());
+  f.signature = std::move(*firma);
+  return f;
+}
+
+Result<void> verifica_package(const PackageFirmato& firmato, std::string_view segreto) {
+  const std::string canonico = serializza_package_canonico(firmato.package);
+  if (sha256_esadecimale(canonico) != firmato.content_hash) {
+    return errore("content_hash non corrisponde: il file è corrotto o è stato modificato");
+  }
+  const std::string& s = firmato.signature;
+  if (s.size() % 2 != 0) return errore("firma malformata: lunghezza esadecimale dispari");
+  std::vector<unsigned char> decodificata;
+  decodificata.reserve(s.size() / 2);
+  for (std::size_t i = 0; i < s.size(); i += 2) {
+    unsigned alto = 0, basso = 0;
+    if (!hex_cifra(s[i], alto) || !hex_cifra(s[i + 1], basso)) return errore("firma malformata: non esadecimale");
+    decodificata.push_back(static_cast<unsigned char>(alto << 4 | basso));
+  }
+  auto atteso = hmac_sha256(segreto, canonico);
+  if (decodificata.size() != atteso.size() ||
+      CRYPTO_memcmp(decodificata.data(), atteso.data(), atteso.size()) != 0) {
+    return errore("firma non valida: secret di progetto errato o file manomesso");
+  }
+  return {};
+}
+
+Result<void> verifica_versione(const PackageFirmato& firmato) {
+  if (firmato.package.meta.schema_version != kVersioneFormato) {
+    return errore("package nel formato versione " + std::to_string(firmato.package.meta.schema_version) +
+                  ", questa build applica solo la versione " + std::to_string(kVersioneFormato) +
+                  ": aggiorna l'app prima di sincronizzare");
+  }
+  return {};
+}
+
+Result<void> verifica_entita_syncabile(std::string_view entita) {
+  if (!tabella_syncabile(entita)) {
+    return errore("entità «" + std::string(entita) + "» non è tra quelle syncabili conosciute");
+  }
+  return {};
+}
+
+Result<void> verifica_completa(const PackageFirmato& firmato, std::string_view segreto) {
+  auto v = verifica_package(firmato, segreto);
+  if (!v) return v;
+  auto f = verifica_versione(firmato);
+  if (!f) return f;
+  for (const auto& r : firmato.package.righe) {
+    auto e = verifica_entita_syncabile(r.entity);
+    if (!e) return e;
+  }
+  return {};
+}
+
+}  // namespace sincro

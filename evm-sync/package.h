@@ -1,0 +1,84 @@
+#pragma once
+// The change package: the records a push carries, the canonical bytes that are hashed and signed, the file form,
+// the reader and the checks every reader runs, in their order and with their sentences.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "evm-db/risultato.h"
+
+namespace sincro {
+
+// The only format version this build writes and applies.
+inline constexpr int64_t kVersioneFormato = 1;
+
+struct PackageMeta {
+  std::string package_uid;
+  std::string project_fingerprint;
+  std::optional<int64_t> base_revision;
+  std::optional<std::string> from_user_global_uid;
+  std::string created_at;
+  int64_t schema_version = kVersioneFormato;
+};
+
+struct RigaPackage {
+  int64_t local_seq = 0;
+  std::string entity;
+  int64_t entity_id = 0;
+  std::optional<std::string> entity_global_uid;
+  std::string action;
+  std::optional<std::string> before_json;
+  std::optional<std::string> after_json;
+};
+
+struct Package {
+  PackageMeta meta;
+  std::vector<RigaPackage> righe;
+};
+
+struct PackageFirmato {
+  Package package;
+  std::string content_hash;
+  std::string signature;
+};
+
+// A JSON string as the canonical bytes write it: only the quotation mark, the backslash and the characters below
+// U+0020 are escaped; everything else (the solidus, U+007F, any non-ASCII character) goes out as its UTF-8 bytes.
+void scrivi_stringa_json(std::string& out, std::string_view s);
+
+// The compact text of `package` that is hashed and signed: members in the format's fixed order, every optional
+// member written (null when empty), no whitespace.
+[[nodiscard]] std::string serializza_package_canonico(const Package& package);
+
+// 32 bytes as 64 lower-case hexadecimal digits.
+[[nodiscard]] std::string in_esadecimale(const unsigned char* byte, std::size_t n);
+
+[[nodiscard]] std::string sha256_esadecimale(std::string_view dati);
+[[nodiscard]] std::string hmac_sha256_esadecimale(std::string_view chiave, std::string_view dati);
+
+// Hashes and signs: the key is the UTF-8 text of the project's sync secret, used as it is stored.
+[[nodiscard]] PackageFirmato firma_package(Package package, std::string_view segreto);
+
+// The file's text: pretty-printed, two spaces per level, no final newline. Only people read this layout.
+[[nodiscard]] std::string package_in_file(const PackageFirmato& firmato);
+
+// Parses a package file. Failures are the reader's own sentences: "missing field `x`", "duplicate field `x`", a
+// wrong type naming the record ("struct PackageMeta"), or the JSON parser's message for malformed text.
+[[nodiscard]] Result<PackageFirmato> leggi_package(std::string_view testo);
+
+// The checks in their order: content hash, signature shape, signature value. The signature is compared in
+// constant time, so the time a refusal takes tells nothing about how much of a forged signature was right.
+[[nodiscard]] Result<void> verifica_package(const PackageFirmato& firmato, std::string_view segreto);
+
+// The format version check that follows verification.
+[[nodiscard]] Result<void> verifica_versione(const PackageFirmato& firmato);
+
+// The entity of a row must be one of the synchronised tables, byte for byte.
+[[nodiscard]] Result<void> verifica_entita_syncabile(std::string_view entita);
+
+// Everything a reader runs after parsing: verification, version, then every row's entity in order.
+[[nodiscard]] Result<void> verifica_completa(const PackageFirmato& firmato, std::string_view segreto);
+
+}  // namespace sincro

@@ -1,0 +1,113 @@
+#pragma once
+// The hub folder on the file system: its layout, whole-file writes renamed into place, the lock, the state file,
+// the accepted packages and the hub file itself.
+//
+// Which revisions exist is decided by the files in "applied": a package is accepted the moment it is filed there
+// (with create-new semantics, under the lock and inside the hub database's write transaction), and never changes
+// afterwards. "hub_state.json" is a summary of that folder, rewritten after each acceptance; when it is behind,
+// missing or unreadable, the folder still says where the hub is, so no crash between two steps can skip or repeat a
+// revision.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "evm-db/risultato.h"
+
+class Db;
+
+namespace sincro {
+
+inline constexpr const char* kFileHub = "hub.evmproj";
+inline constexpr const char* kFileStato = "hub_state.json";
+inline constexpr const char* kFileLock = "hub.lock";
+inline constexpr const char* kCartellaIncoming = "incoming";
+inline constexpr const char* kCartellaApplied = "applied";
+
+struct StatoHub {
+  int64_t revision = 0;
+  std::string updated_at;
+};
+
+// The hub folder must exist and hold the hub file. A network share that is not mounted, or a folder that was
+// emptied, is refused with "hub non raggiungibile: <cartella>" instead of looking like a hub at revision 0.
+[[nodiscard]] Result<void> verifica_hub_raggiungibile(const std::filesystem::path& hub);
+
+// Writes the bytes under the same name with the extension "tmp", flushes them to disk and renames the file over
+// the target, so a reader sees the old content or the new one, never a part.
+[[nodiscard]] Result<void> scrivi_file_atomico(const std::filesystem::path& percorso, std::string_view byte);
+
+[[nodiscard]] Result<std::string> leggi_file(const std::filesystem::path& percorso);
+
+// "hub_state.json" as written: pretty JSON, members revision and updated_at.
+[[nodiscard]] std::string stato_in_testo(const StatoHub& s);
+[[nodiscard]] Result<StatoHub> stato_da_testo(std::string_view testo, const std::filesystem::path& file);
+[[nodiscard]] Result<void> scrivi_stato_hub(const std::filesystem::path& hub, const StatoHub& s);
+
+// One accepted package file: its revision, its packageUid and its name.
+struct FileApplied {
+  int64_t revisione = 0;
+  std::string package_uid;
+  std::string nome;
+};
+
+// The well-named files of "applied" ("<20 digits>_<packageUid>.json"), in ascending revision; other files are
+// ignored. A missing folder gives an empty list. A listing error answers the operating system's text.
+[[nodiscard]] Result<std::vector<FileApplied>> elenca_applied(const std::filesystem::path& hub);
+
+// The name under which a package is filed: the revision padded with zeros to 20 digits, "_", the uid, ".json".
+[[nodiscard]] std::string nome_applied(int64_t revisione, std::string_view package_uid);
+
+// The hub's revision as the reading side sees it: the highest accepted package, or the state file when it is ahead
+// of the listing. Only a missing state file with an empty "applied" folder is revision 0; an unreadable state file
+// next to accepted packages does not hide them. An unreachable hub is an error, never revision 0.
+[[nodiscard]] Result<StatoHub> leggi_stato_hub(const std::filesystem::path& hub);
+
+// The held hub lock. The file holds a token of this push, so that the holder can tell that the lock is still its
+// own before each step that changes the hub; the destructor removes the file only while it is still its own.
+class BloccoHub {
+ public:
+  BloccoHub(BloccoHub&& altro) noexcept;
+  BloccoHub& operator=(BloccoHub&&) = delete;
+  BloccoHub(const BloccoHub&) = delete;
+  ~BloccoHub();
+
+  // Refreshes the lock's time, so a live push is never taken for a stale one, after checking that the file is
+  // still this push's. A lock lost to another pusher stops the push before it changes the hub.
+  [[nodiscard]] Result<void> rinnova();
+  void rilascia();
+
+  [[nodiscard]] const std::string& token() const { return token_; }
+
+ private:
+  friend Result<BloccoHub> prendi_lock(const std::filesystem::path& hub);
+  BloccoHub(std::filesystem::path file, std::string token) : file_(std::move(file)), token_(std::move(token)) {}
+  std::filesystem::path file_;
+  std::string token_;
+  bool tenuto_ = true;
+};
+
+// A lock older than this is left over by a push that ended without releasing it.
+inline constexpr std::chrono::seconds kEtaLockScaduto{120};
+
+// Create-new of "hub.lock", at most ten attempts 100 ms apart. A stale lock is broken by renaming it to a name of
+// this push's own: only one of several pushers that found it stale can win that rename, and the winner checks that
+// what it moved is the very lock it judged stale (its token), putting back a fresh one it took by mistake.
+[[nodiscard]] Result<BloccoHub> prendi_lock(const std::filesystem::path& hub);
+
+// Files the package of `package_uid` from "incoming" into "applied" under `revisione`, with create-new semantics
+// (a hard link, or a rename that never replaces): an existing file is never overwritten.
+[[nodiscard]] Result<void> archivia_package(const std::filesystem::path& hub, std::string_view package_uid,
+                                            int64_t revisione);
+
+// Makes the hub file from the open project file with SQLite's online backup, into a destination created new: a
+// copy taken this way is consistent even while another window writes the project. The new hub keeps no pending
+// change of its own (no dirty marks, no local commits, no push records, no known revision), so a copy made from it
+// starts clean.
+[[nodiscard]] Result<void> crea_hub(Db& sorgente, const std::filesystem::path& destinazione,
+                                    std::string_view cartella_hub);
+
+}  // namespace sincro

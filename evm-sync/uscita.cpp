@@ -1,0 +1,133 @@
+#include "evm-sync/uscita.h"
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "evm-db/data_ora.h"
+#include "evm-db/identita.h"
+#include "evm-db/sqlite.h"
+#include "evm-sync/stato_copia.h"
+
+namespace sincro {
+
+std::optional<std::string_view> tabella_riferita(std::string_view tabella, std::string_view colonna) {
+  for (const auto& r : kRiferimentiSync) {
+    if (r.tabella == tabella && r.colonna == colonna) return r.riferita;
+  }
+  return std::nullopt;
+}
+
+bool colonna_locale(std::string_view tabella, std::string_view colonna) {
+  if (colonna == "id" || colonna == "project_id") return true;
+  if (tabella == "progress_entry" && (colonna == "snapshot_id" || colonna == "package_id")) return true;
+  if (tabella == "task" && colonna == "workstream_id") return true;
+  return false;
+}
+
+std::string json_compatto(const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+namespace {
+
+// The global id of a row by its rowid; none when the row is gone or has none. The table name comes from the fixed
+// lists only.
+Result<std::optional<std::string>> global_uid_di(Db& db, std::string_view tabella, int64_t rowid) {
+  auto st = db.prepare("SELECT global_uid FROM \"" + std::string(tabella) + "\" WHERE rowid = ?1");
+  if (!st) return errore(st.error());
+  st->bind_int64(1, rowid);
+  auto r = st->step();
+  if (!r) return errore(r.error());
+  if (!*r) return std::optional<std::string>{};
+  return st->col_opt_text(0);
+}
+
+}  // namespace
+
+Result<std::optional<std::string>> traduci_riferimenti_in_uscita(Db& db, std::string_view entita,
+                                                                const std::optional<std::string>& riga) {
+  if (!riga) return std::optional<std::string>{};
+  Json j;
+  try {
+    j = Json::parse(*riga);
+  } catch (const Json::exception& e) {
+    return errore(e.what());
+  }
+  if (!j.is_object()) return std::optional<std::string>(*riga);
+  std::map<std::string, Json> membri;
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    const std::string& nome = it.key();
+    if (colonna_locale(entita, nome)) continue;
+    if (auto rif = tabella_riferita(entita, nome)) {
+      Json valore = nullptr;
+      if (it->is_number_integer() && !(it->is_number_unsigned() && it->get<uint64_t>() > INT64_MAX)) {
+        auto g = global_uid_di(db, *rif, it->get<int64_t>());
+        if (!g) return errore(g.error());
+        if (*g) valore = **g;
+      }
+      membri[nome] = std::move(valore);
+      continue;
+    }
+    membri[nome] = *it;
+  }
+  Json out = Json::object();
+  for (auto& [k, v] : membri) out[k] = std::move(v);
+  return std::optional<std::string>(json_compatto(out));
+}
+
+Result<Package> commit_da_inviare(Db& db, std::optional<int64_t> base, std::optional<std::string> autore) {
+  auto fp = leggi_sync_fingerprint(db);
+  if (!fp) return errore(fp.error());
+
+  struct Commit {
+    int64_t seq;
+    std::string entita;
+    int64_t id;
+    std::string azione;
+    std::optional<std::string> prima, dopo;
+  };
+  std::vector<Commit> commit;
+  {
+    auto st = db.prepare(
+        "SELECT local_seq, entity, entity_id, action, before_json, after_json FROM audit_log "
+        "WHERE pushed_in_package IS NULL ORDER BY local_seq");
+    if (!st) return errore(st.error());
+    for (;;) {
+      auto r = st->step();
+      if (!r) return errore(r.error());
+      if (!*r) break;
+      commit.push_back({st->col_int64(0), st->col_text(1), st->col_int64(2), st->col_text(3), st->col_opt_text(4),
+                        st->col_opt_text(5)});
+    }
+  }
+  Package p;
+  p.righe.reserve(commit.size());
+  for (auto& c : commit) {
+    auto e = verifica_entita_syncabile(c.entita);
+    if (!e) return errore(e.error());
+    auto g = global_uid_di(db, c.entita, c.id);
+    if (!g) return errore(g.error());
+    std::optional<std::string> gid = *g;
+    if (!gid && c.prima) {
+      Json prima = Json::parse(*c.prima, nullptr, false);
+      if (prima.is_object()) {
+        auto it = prima.find("global_uid");
+        if (it != prima.end() && it->is_string()) gid = it->get<std::string>();
+      }
+    }
+    auto prima = traduci_riferimenti_in_uscita(db, c.entita, c.prima);
+    if (!prima) return errore(prima.error());
+    auto dopo = traduci_riferimenti_in_uscita(db, c.entita, c.dopo);
+    if (!dopo) return errore(dopo.error());
+    p.righe.push_back({c.seq, std::move(c.entita), c.id, std::move(gid), std::move(c.azione), std::move(*prima),
+                       std::move(*dopo)});
+  }
+  p.meta.package_uid = identita::nuovo_global_uid();
+  p.meta.project_fingerprint = std::move(*fp);
+  p.meta.base_revision = base;
+  p.meta.from_user_global_uid = std::move(autore);
+  p.meta.created_at = adesso_iso();
+  p.meta.schema_version = kVersioneFormato;
+  return p;
+}
+
+}  // namespace sincro

@@ -1,0 +1,295 @@
+// Several copies and one hub folder driven through separate processes of the command runner, as several windows and
+// computers would. The test build of the runner ends itself at a named step of a push or a pull when asked, so every
+// crash point is tried; afterwards the copies and the hub must hold the same rows, the hub's revisions must be
+// exactly 1..N, and every edit of the script must be there.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <random>
+
+#include "evm-sync/trasporto.h"
+#include "tests/sync/aiuto_sync.h"
+
+using namespace prova_sync;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Uscita {
+  int codice = -1;
+  Json risposta;
+};
+
+Uscita invoca(const std::string& nome, const Json& args, const std::string& guasto = "") {
+  std::string cmd;
+  if (!guasto.empty()) cmd = "ORVANA_GUASTO_SYNC=" + guasto + " ";
+  cmd += std::string(ORVANA_DIR_BUILD) + "/invoke-prova " + nome + " '" + args.dump() + "' 2>/dev/null";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  std::string testo;
+  char buf[4096];
+  while (p && std::fgets(buf, sizeof buf, p)) testo += buf;
+  const int stato = p ? ::pclose(p) : -1;
+  Uscita u;
+  u.codice = WIFEXITED(stato) ? WEXITSTATUS(stato) : -1;
+  u.risposta = Json::parse(testo, nullptr, false);
+  return u;
+}
+
+Json ok_p(const std::string& nome, const Json& args) {
+  Uscita u = invoca(nome, args);
+  EXPECT_EQ(u.codice, 0) << nome << " " << args.dump() << " → " << u.risposta.dump();
+  return u.risposta;
+}
+
+const std::vector<std::string> kPuntiPush{"push.in_volo",        "push.pacchetto_scritto", "push.lock_preso",
+                                          "push.hub_applicato",  "push.archiviato",        "push.hub_confermato",
+                                          "push.stato_scritto",  "push.lock_rilasciato",   "push.registrazione"};
+const std::vector<std::string> kPuntiPull{"pull.righe_applicate", "pull.prima_del_commit"};
+
+struct Rete {
+  Cartella c;
+  std::string hub = c.file("hub");
+  std::vector<std::string> copie;
+
+  explicit Rete(int n) {
+    const std::string a = c.file("c0.evmproj");
+    ok_p("nuovo_progetto", {{"percorso", a}, {"nome", "Rete"}});
+    ok_p("crea_wbs", {{"percorso", a}, {"codice", "1"}, {"nome", "Opere"}});
+    for (int i = 1; i <= 4; ++i) {
+      ok_p("crea_task", {{"percorso", a}, {"input", {{"nome", "T" + std::to_string(i)}, {"codiceWbs", "1"}}}});
+    }
+    ok_p("salva_versione", {{"percorso", a}});
+    ok_p("sync_configura_hub", {{"percorso", a}, {"cartella", hub}});
+    EXPECT_EQ(ok_p("sync_push", {{"percorso", a}})["nuovaRevisione"], 1);
+    copie.push_back(a);
+    for (int i = 1; i < n; ++i) {
+      const std::string f = c.file("c" + std::to_string(i) + ".evmproj");
+      fs::copy_file(fs::path(hub) / "hub.evmproj", f);
+      ok_p("sync_configura_hub", {{"percorso", f}, {"cartella", hub}});
+      copie.push_back(f);
+    }
+  }
+
+  std::string id_task(const std::string& f, const std::string& uid) {
+    return valore(f, "SELECT id FROM task WHERE uid_source = '" + uid + "'");
+  }
+
+  Uscita rinomina(const std::string& f, const std::string& uid, const std::string& nome) {
+    const std::string id = id_task(f, uid);
+    if (id.empty()) return {};
+    return invoca("task_imposta_nome", {{"percorso", f}, {"id", std::stoll(id)}, {"nome", nome}});
+  }
+
+  // A user who waited out a lock left by a crashed push.
+  void invecchia_lock() {
+    const fs::path lock = fs::path(hub) / "hub.lock";
+    if (!fs::exists(lock)) return;
+    fs::last_write_time(lock, fs::file_time_type::clock::now() - std::chrono::seconds(121));
+  }
+
+  // Pull with every conflict kept "mine", as a user who knows their edits are the newest would.
+  Uscita pull(const std::string& f, const std::string& guasto = "") {
+    Uscita a = invoca("sync_anteprima_pull", {{"percorso", f}});
+    if (a.codice != 0) return a;
+    Json ris = Json::array();
+    for (const auto& k : a.risposta["conflitti"]) {
+      Json campo = k["tipo"]["tipo"] == "campoDiverso" ? k["tipo"]["campo"] : Json(nullptr);
+      ris.push_back({{"entity", k["entity"]}, {"entityGlobalUid", k["entityGlobalUid"]}, {"campo", campo}, {"lato", "mio"}});
+    }
+    return invoca("sync_applica_pull", {{"percorso", f}, {"risoluzioni", ris}, {"escludi", Json::array()}}, guasto);
+  }
+
+  // Save, pull and push on every copy until nothing moves, then a closing edit that every copy receives (the next
+  // push is also what brings the hub file forward after a crash between filing and committing).
+  void sincronizza_tutto() {
+    for (int giro = 0; giro < 4; ++giro) {
+      bool mosso = false;
+      for (const auto& f : copie) {
+        invecchia_lock();
+        ok_p("salva_versione", {{"percorso", f}});
+        Uscita p = pull(f);
+        EXPECT_EQ(p.codice, 0) << p.risposta.dump();
+        if (p.codice == 0 && p.risposta["pacchettiApplicati"] != 0) mosso = true;
+        Uscita s = invoca("sync_push", {{"percorso", f}});
+        EXPECT_EQ(s.codice, 0) << s.risposta.dump();
+        if (s.codice == 0 && s.risposta["inviato"] == true) mosso = true;
+      }
+      if (!mosso) break;
+    }
+    const std::string nota = "chiusura " + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    rinomina(copie[0], "4", nota);
+    ok_p("salva_versione", {{"percorso", copie[0]}});
+    EXPECT_EQ(pull(copie[0]).codice, 0);
+    EXPECT_EQ(ok_p("sync_push", {{"percorso", copie[0]}})["inviato"], true);
+    for (const auto& f : copie) EXPECT_EQ(pull(f).codice, 0);
+  }
+
+  void verifica_invarianti() {
+    auto elenco = sincro::elenca_applied(hub);
+    ASSERT_TRUE(elenco) << elenco.error();
+    for (std::size_t i = 0; i < elenco->size(); ++i) {
+      EXPECT_EQ((*elenco)[i].revisione, static_cast<int64_t>(i + 1)) << (*elenco)[i].nome;
+    }
+    auto stato = sincro::leggi_stato_hub(hub);
+    ASSERT_TRUE(stato) << stato.error();
+    EXPECT_EQ(stato->revision, static_cast<int64_t>(elenco->size()));
+    const std::string hub_db = (fs::path(hub) / "hub.evmproj").string();
+    EXPECT_EQ(valore(hub_db, "SELECT last_known_hub_revision FROM hub_sync_state"), std::to_string(elenco->size()));
+    const std::string atteso = impronta_task(hub_db);
+    for (const auto& f : copie) {
+      EXPECT_EQ(impronta_task(f), atteso) << f;
+      EXPECT_EQ(valore(f, "SELECT last_known_hub_revision FROM hub_sync_state"), std::to_string(elenco->size()));
+      EXPECT_EQ(valore(f, "SELECT COUNT(*) FROM audit_log WHERE pushed_in_package IS NULL"), "0") << f;
+    }
+  }
+
+  std::string nome(const std::string& f, const std::string& uid) {
+    return valore(f, "SELECT name FROM task WHERE uid_source = '" + uid + "'");
+  }
+};
+
+}  // namespace
+
+TEST(SyncMultiprocesso, CrashInOgniPuntoDelPush) {
+  for (const auto& punto : kPuntiPush) {
+    SCOPED_TRACE(punto);
+    Rete r(2);
+    const auto& a = r.copie[0];
+    const auto& b = r.copie[1];
+    r.rinomina(a, "1", "A " + punto);
+    ok_p("salva_versione", {{"percorso", a}});
+    Uscita crash = invoca("sync_push", {{"percorso", a}}, punto);
+    EXPECT_EQ(crash.codice, 86);
+    r.rinomina(b, "2", "B " + punto);
+    r.sincronizza_tutto();
+    r.verifica_invarianti();
+    for (const auto& f : r.copie) {
+      EXPECT_EQ(r.nome(f, "1"), "A " + punto);
+      EXPECT_EQ(r.nome(f, "2"), "B " + punto);
+    }
+  }
+}
+
+TEST(SyncMultiprocesso, CrashInOgniPuntoDelPullLasciaLaCopiaComEra) {
+  for (const auto& punto : kPuntiPull) {
+    SCOPED_TRACE(punto);
+    Rete r(2);
+    const auto& a = r.copie[0];
+    const auto& b = r.copie[1];
+    r.rinomina(a, "1", "A " + punto);
+    ok_p("salva_versione", {{"percorso", a}});
+    ok_p("sync_push", {{"percorso", a}});
+    r.rinomina(b, "1", "B " + punto);  // a conflict kept "mine"
+    r.rinomina(b, "3", "B3 " + punto);
+    ok_p("salva_versione", {{"percorso", b}});
+    const std::string prima = leggi_tutto(b);
+    EXPECT_EQ(r.pull(b, punto).codice, 86);
+    EXPECT_EQ(leggi_tutto(b), prima);
+    r.sincronizza_tutto();
+    r.verifica_invarianti();
+    for (const auto& f : r.copie) {
+      EXPECT_EQ(r.nome(f, "1"), "B " + punto);
+      EXPECT_EQ(r.nome(f, "3"), "B3 " + punto);
+    }
+  }
+}
+
+TEST(SyncMultiprocesso, DuePusherInsiemeELockScaduto) {
+  Rete r(3);
+  for (int i = 0; i < 3; ++i) {
+    r.rinomina(r.copie[static_cast<std::size_t>(i)], std::to_string(i + 1), "P" + std::to_string(i));
+    ok_p("salva_versione", {{"percorso", r.copie[static_cast<std::size_t>(i)]}});
+  }
+  std::vector<std::future<Uscita>> insieme;
+  for (const auto& f : r.copie) {
+    insieme.push_back(std::async(std::launch::async, [f] { return invoca("sync_push", {{"percorso", f}}); }));
+  }
+  int accettati = 0;
+  for (auto& u : insieme) {
+    Uscita x = u.get();
+    if (x.codice == 0) {
+      ++accettati;
+    } else {
+      const std::string m = x.risposta.is_string() ? x.risposta.get<std::string>() : x.risposta.dump();
+      EXPECT_TRUE(m.starts_with("push rifiutato: costruito sulla revisione 1") ||
+                  m == "hub occupato da un altro push: riprova più tardi")
+          << m;
+    }
+  }
+  EXPECT_EQ(accettati, 1);
+
+  // A live lock (5 seconds old) makes a push give up after about a second; one older than 120 seconds is broken.
+  const fs::path lock = fs::path(r.hub) / "hub.lock";
+  { std::ofstream(lock) << "altro"; }
+  fs::last_write_time(lock, fs::file_time_type::clock::now() - std::chrono::seconds(5));
+  r.rinomina(r.copie[0], "4", "dopo il lock");
+  ok_p("salva_versione", {{"percorso", r.copie[0]}});
+  (void)r.pull(r.copie[0]);
+  const auto t0 = std::chrono::steady_clock::now();
+  Uscita occupato = invoca("sync_push", {{"percorso", r.copie[0]}});
+  EXPECT_EQ(occupato.risposta, "hub occupato da un altro push: riprova più tardi");
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(800));
+  EXPECT_TRUE(fs::exists(lock));
+  r.invecchia_lock();
+  EXPECT_EQ(ok_p("sync_push", {{"percorso", r.copie[0]}})["inviato"], true);
+  EXPECT_FALSE(fs::exists(lock));
+
+  r.sincronizza_tutto();
+  r.verifica_invarianti();
+  for (const auto& f : r.copie) {
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(r.nome(f, std::to_string(i + 1)), "P" + std::to_string(i));
+  }
+}
+
+TEST(SyncMultiprocesso, StatoIllegibileERigheCollegateCreateInsieme) {
+  Rete r(2);
+  const auto& a = r.copie[0];
+  const auto& b = r.copie[1];
+  { std::ofstream(fs::path(r.hub) / "hub_state.json") << "{non json"; }
+  EXPECT_EQ(ok_p("sync_stato", {{"percorso", b}})["revisioneHub"], 1);
+  // A WBS node and a task placed under it, made and pushed together.
+  ok_p("crea_wbs", {{"percorso", a}, {"codice", "2"}, {"nome", "Impianti"}});
+  ok_p("crea_task", {{"percorso", a}, {"input", {{"nome", "Quadro"}, {"codiceWbs", "2"}}}});
+  ok_p("salva_versione", {{"percorso", a}});
+  EXPECT_EQ(ok_p("sync_push", {{"percorso", a}})["nuovaRevisione"], 2);
+  r.sincronizza_tutto();
+  r.verifica_invarianti();
+  EXPECT_EQ(valore(b, "SELECT w.code FROM task t JOIN wbs w ON w.id = t.wbs_id WHERE t.name = 'Quadro'"), "2");
+}
+
+TEST(SyncMultiprocesso, Casuale) {
+  const char* env = std::getenv("ORVANA_SEME_SYNC");
+  const uint32_t seme = env ? static_cast<uint32_t>(std::stoul(env)) : 20261214u;
+  const int passi = env && std::getenv("ORVANA_PASSI_SYNC") ? std::atoi(std::getenv("ORVANA_PASSI_SYNC")) : 200;
+  SCOPED_TRACE("seme " + std::to_string(seme) + " (ORVANA_SEME_SYNC per ripetere)");
+  std::mt19937 g(seme);
+  Rete r(3);
+  auto caso = [&](int n) { return static_cast<int>(g() % static_cast<uint32_t>(n)); };
+  for (int passo = 0; passo < passi; ++passo) {
+    const auto& f = r.copie[static_cast<std::size_t>(caso(3))];
+    switch (caso(6)) {
+      case 0:
+      case 1: r.rinomina(f, std::to_string(1 + caso(4)), "n" + std::to_string(passo)); break;
+      case 2: ok_p("salva_versione", {{"percorso", f}}); break;
+      case 3: {
+        r.invecchia_lock();
+        const bool crash = caso(3) == 0;
+        Uscita u = invoca("sync_push", {{"percorso", f}}, crash ? kPuntiPush[static_cast<std::size_t>(caso(9))] : "");
+        EXPECT_TRUE(u.codice == 0 || u.codice == 1 || u.codice == 86) << "passo " << passo;
+        break;
+      }
+      default: {
+        const bool crash = caso(4) == 0;
+        ok_p("salva_versione", {{"percorso", f}});
+        Uscita u = r.pull(f, crash ? kPuntiPull[static_cast<std::size_t>(caso(2))] : "");
+        EXPECT_TRUE(u.codice == 0 || u.codice == 86) << "passo " << passo << ": " << u.risposta.dump();
+      }
+    }
+  }
+  r.sincronizza_tutto();
+  r.verifica_invarianti();
+}

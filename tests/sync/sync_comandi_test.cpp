@@ -1,0 +1,380 @@
+// The six synchronisation commands through the dispatcher, on two or three copies of one project and a hub folder:
+// push, join, pull with merges and conflicts resolved both ways, and the refusals with their sentences.
+#include <gtest/gtest.h>
+
+#include "evm-sync/package.h"
+#include "evm-sync/trasporto.h"
+#include "tests/sync/aiuto_sync.h"
+
+using namespace prova_sync;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A project with two tasks, saved as a version, configured on a new hub and pushed; then a second copy joins the
+// way the README says: copy hub.evmproj, open it, choose the same folder.
+struct DueCopie {
+  Cartella c;
+  std::string a = c.file("a.evmproj");
+  std::string b = c.file("b.evmproj");
+  std::string hub = c.file("hub");
+
+  DueCopie() {
+    ok("nuovo_progetto", {{"percorso", a}, {"nome", "Ponte"}});
+    ok("crea_wbs", {{"percorso", a}, {"codice", "1"}, {"nome", "Opere"}});
+    ok("crea_task", {{"percorso", a}, {"input", {{"nome", "Scavo"}, {"codiceWbs", "1"}, {"durataGiorni", 5}}}});
+    ok("crea_task", {{"percorso", a}, {"input", {{"nome", "Getto"}, {"durataGiorni", 3}}}});
+    salva_versione(a);
+    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", a}, {"cartella", hub}}).is_null());
+    Json p = ok("sync_push", {{"percorso", a}});
+    EXPECT_EQ(p.dump(), R"({"inviato":true,"nuovaRevisione":1})");
+    fs::copy_file(fs::path(hub) / "hub.evmproj", b);
+    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", b}, {"cartella", hub}}).is_null());
+  }
+
+  int64_t id_task(const std::string& file, const std::string& nome) {
+    return std::stoll(valore(file, "SELECT id FROM task WHERE name = '" + nome + "'"));
+  }
+};
+
+}  // namespace
+
+TEST(SyncComandi, PrimoPushEUnaCopiaCheSiUnisceParteDaZero) {
+  DueCopie d;
+  EXPECT_TRUE(fs::exists(fs::path(d.hub) / "applied" / ("00000000000000000001_" +
+                                                         valore(d.a, "SELECT package_uid FROM progress_package") + ".json")));
+  auto stato = sincro::stato_da_testo(leggi_tutto(fs::path(d.hub) / "hub_state.json"), "hub_state.json");
+  ASSERT_TRUE(stato) << stato.error();
+  EXPECT_EQ(stato->revision, 1);
+  EXPECT_EQ(valore(d.a, "SELECT base_revision IS NULL AND hub_revision = 1 FROM progress_package"), "1");
+
+  Json sa = ok("sync_stato", {{"percorso", d.a}});
+  EXPECT_EQ(sa["commitLocaliInAttesa"], 0);
+  EXPECT_EQ(sa["revisioneNota"], 1);
+  EXPECT_EQ(sa["revisioneHub"], 1);
+  EXPECT_TRUE(sa["ultimoPush"].is_string());
+  // The copy made from the hub knows revision 1 and has nothing of its own to resend.
+  Json sb = ok("sync_stato", {{"percorso", d.b}});
+  EXPECT_EQ(sb["commitLocaliInAttesa"], 0);
+  EXPECT_EQ(sb["modificheNonSalvate"], 0);
+  EXPECT_EQ(sb["revisioneNota"], 1);
+  EXPECT_EQ(ok("sync_push", {{"percorso", d.b}}).dump(), R"({"inviato":false,"nuovaRevisione":null})");
+  EXPECT_EQ(ok("sync_pull", {{"percorso", d.b}}).dump(),
+            R"({"pacchettiApplicati":0,"nuovaRevisione":null,"conflitti":[],"nonApplicate":[]})");
+  EXPECT_EQ(impronta_task(d.a), impronta_task(d.b));
+  EXPECT_EQ(impronta_task(d.a), impronta_task((fs::path(d.hub) / "hub.evmproj").string()));
+}
+
+TEST(SyncComandi, CampiDiversiDiUnaRigaSopravvivonoEntrambi) {
+  DueCopie d;
+  ok("task_imposta_nome", {{"percorso", d.a}, {"id", d.id_task(d.a, "Scavo")}, {"nome", "Scavo fondazioni"}});
+  salva_versione(d.a);
+  EXPECT_EQ(ok("sync_push", {{"percorso", d.a}})["nuovaRevisione"], 2);
+
+  ok("task_imposta_durata", {{"percorso", d.b}, {"id", d.id_task(d.b, "Scavo")}, {"durata", 8}});
+  salva_versione(d.b);
+  Json anteprima = ok("sync_anteprima_pull", {{"percorso", d.b}});
+  EXPECT_EQ(anteprima["pacchetti"], 1);
+  EXPECT_TRUE(anteprima["conflitti"].empty());
+  ASSERT_EQ(anteprima["righe"].size(), 1u);
+  EXPECT_EQ(anteprima["righe"][0]["inConflitto"], false);
+  Json pull = ok("sync_applica_pull", {{"percorso", d.b}, {"risoluzioni", Json::array()}, {"escludi", Json::array()}});
+  EXPECT_EQ(pull["pacchettiApplicati"], 1);
+  EXPECT_EQ(pull["nuovaRevisione"], 2);
+  EXPECT_EQ(valore(d.b, "SELECT name || '|' || duration_planned_days FROM task WHERE uid_source = '1'"),
+            "Scavo fondazioni|8.0");
+  // Received rows leave no mark; the merged row is one pending commit.
+  EXPECT_EQ(ok("sync_stato", {{"percorso", d.b}})["modificheNonSalvate"], 0);
+  EXPECT_EQ(ok("sync_stato", {{"percorso", d.b}})["commitLocaliInAttesa"], 1);
+  // The merged row travels: the other copy gets the duration and keeps its name.
+  EXPECT_EQ(ok("sync_push", {{"percorso", d.b}})["nuovaRevisione"], 3);
+  ok("sync_applica_pull", {{"percorso", d.a}, {"risoluzioni", Json::array()}, {"escludi", Json::array()}});
+  EXPECT_EQ(valore(d.a, "SELECT name || '|' || duration_planned_days FROM task WHERE uid_source = '1'"),
+            "Scavo fondazioni|8.0");
+  EXPECT_EQ(impronta_task(d.a), impronta_task(d.b));
+  EXPECT_EQ(impronta_task(d.a), impronta_task((fs::path(d.hub) / "hub.evmproj").string()));
+}
+
+TEST(SyncComandi, StessoCampoRisoltoMioOLoro) {
+  for (const std::string lato : {"mio", "loro"}) {
+    SCOPED_TRACE(lato);
+    DueCopie d;
+    ok("task_imposta_nome", {{"percorso", d.a}, {"id", d.id_task(d.a, "Getto")}, {"nome", "Getto A"}});
+    salva_versione(d.a);
+    ok("sync_push", {{"percorso", d.a}});
+    ok("task_imposta_nome", {{"percorso", d.b}, {"id", d.id_task(d.b, "Getto")}, {"nome", "Getto B"}});
+    salva_versione(d.b);
+
+    Json conflitti = ok("sync_pull", {{"percorso", d.b}});
+    ASSERT_EQ(conflitti["conflitti"].size(), 1u);
+    EXPECT_EQ(conflitti["pacchettiApplicati"], 0);
+    const Json c = conflitti["conflitti"][0];
+    EXPECT_EQ(c["tipo"].dump(), R"({"tipo":"campoDiverso","campo":"name","valoreMio":"Getto B","valoreLoro":"Getto A"})");
+    EXPECT_EQ(errore_di("sync_applica_pull", {{"percorso", d.b}, {"risoluzioni", Json::array()}, {"escludi", Json::array()}}),
+              "conflitto non risolto: task (global_uid " + std::string(c["entityGlobalUid"]) + ")");
+    Json ris = Json::array({{{"entity", "task"}, {"entityGlobalUid", c["entityGlobalUid"]}, {"campo", "name"}, {"lato", lato}}});
+    ok("sync_applica_pull", {{"percorso", d.b}, {"risoluzioni", ris}, {"escludi", Json::array()}});
+    const std::string atteso = lato == "mio" ? "Getto B" : "Getto A";
+    EXPECT_EQ(valore(d.b, "SELECT name FROM task WHERE uid_source = '2'"), atteso);
+    if (lato == "mio") {
+      EXPECT_EQ(valore(d.b, "SELECT action FROM audit_log WHERE pushed_in_package IS NULL"), "risolvi_conflitto");
+    } else {
+      // "Theirs" stays resolved: the superseded local change does not travel.
+      EXPECT_EQ(ok("sync_stato", {{"percorso", d.b}})["commitLocaliInAttesa"], 0);
+    }
+    ok("sync_push", {{"percorso", d.b}});
+    ok("sync_applica_pull", {{"percorso", d.a}, {"risoluzioni", Json::array()}, {"escludi", Json::array()}});
+    EXPECT_EQ(valore(d.a, "SELECT name FROM task WHERE uid_source = '2'"), atteso);
+    EXPECT_EQ(impronta_task(d.a), impronta_task(d.b));
+    EXPECT_EQ(impronta_task(d.a), impronta_task((fs::path(d.hub) / "hub.evmproj").string()));
+  }
+}
+
+TEST(SyncComandi, EliminaControModifica) {
+  struct Caso {
+    const char* nome;
+    bool elimina_qui;
+    const char* lato;
+    bool resta;
+  };
+  const Caso casi[] = {
+      {"io_elimino_tengo_mio", true, "mio", false},
+      {"io_elimino_tengo_loro", true, "loro", true},
+      {"loro_eliminano_tengo_mio", false, "mio", true},
+      {"loro_eliminano_tengo_loro", false, "loro", false},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    DueCopie d;
+    // The other copy (a) pushes first; this copy (b) pulls.
+    if (c.elimina_qui) {
+      ok("task_imposta_nome", {{"percorso", d.a}, {"id", d.id_task(d.a, "Getto")}, {"nome", "Getto A"}});
+      ok("task_elimina", {{"percorso", d.b}, {"id", d.id_task(d.b, "Getto")}});
+    } else {
+      ok("task_elimina", {{"percorso", d.a}, {"id", d.id_task(d.a, "Getto")}});
+      ok("task_imposta_nome", {{"percorso", d.b}, {"id", d.id_task(d.b, "Getto")}, {"nome", "Getto B"}});
+    }
+    salva_versione(d.a);
+    ok("sync_push", {{"percorso", d.a}});
+    salva_versione(d.b);
+    Json a = ok("sync_anteprima_pull", {{"percorso", d.b}});
+    ASSERT_EQ(a["conflitti"].size(), 1u);
+    EXPECT_EQ(a["conflitti"][0]["tipo"]["latoElimina"], c.elimina_qui ? "mio" : "loro");
+    Json ris = Json::array({{{"entity", "task"}, {"entityGlobalUid", a["conflitti"][0]["entityGlobalUid"]},
+                             {"campo", nullptr}, {"lato", c.lato}}});
+    ok("sync_applica_pull", {{"percorso", d.b}, {"risoluzioni", ris}, {"escludi", Json::array()}});
+    EXPECT_EQ(valore(d.b, "SELECT COUNT(*) FROM task WHERE uid_source = '2'"), c.resta ? "1" : "0");
+    ok("sync_push", {{"percorso", d.b}});
+    ok("sync_applica_pull", {{"percorso", d.a}, {"risoluzioni", Json::array()}, {"escludi", Json::array()}});
+    EXPECT_EQ(valore(d.a, "SELECT COUNT(*) FROM task WHERE uid_source = '2'"), c.resta ? "1" : "0");
+    EXPECT_EQ(impronta_task(d.a), impronta_task(d.b));
+    EXPECT_EQ(impronta_task(d.a), impronta_task((fs::path(d.hub) / "hub.evmproj").string()));
+  }
+}
+
+TEST(SyncComandi, PullRifiutatoConModificheNonSalvate) {
+  DueCopie d;
+  ok("task_imposta_nome", {{"percorso", d.a}, {"id", d.id_task(d.a, "Getto")}, {"nome", "Getto A"}});
+  salva_versione(d.a);
+  ok("sync_push", {{"percorso", d.a}});
+  ok("task_imposta_nome", {{"percorso", d.b}, {"id", d.id_task(d.b, "Scavo")}, {"nome", "Scavo B"}});
+  const std::string prima = leggi_tutto(d.b);
+  EXPECT_EQ(errore_di("sync_applica_pull", {{"percorso", d.b}, {"risoluzioni", Json::array()}, {"escludi", Json::array()}}),
+            "c'è 1 modifica non salvata in una versione: salva una versione prima del pull");
+  EXPECT_EQ(leggi_tutto(d.b), prima);
+  salva_versione(d.b);
+  ok("sync_applica_pull", {{"percorso", d.b}, {"risoluzioni", Json::array()}, {"escludi", Json::array()}});
+  EXPECT_EQ(valore(d.b, "SELECT name FROM task WHERE uid_source = '1'"), "Scavo B");
+  EXPECT_EQ(valore(d.b, "SELECT name FROM task WHERE uid_source = '2'"), "Getto A");
+}
+
+TEST(SyncComandi, HubNonRaggiungibileENessunaCartella) {
+  DueCopie d;
+  Cartella altra;
+  const std::string solo = altra.file("solo.evmproj");
+  ok("nuovo_progetto", {{"percorso", solo}, {"nome", "Solo"}});
+  for (const char* cmd : {"sync_push", "sync_pull", "sync_anteprima_pull"}) {
+    SCOPED_TRACE(cmd);
+    EXPECT_EQ(errore_di(cmd, {{"percorso", solo}}), "nessuna cartella di sync configurata");
+  }
+  Json s = ok("sync_stato", {{"percorso", solo}});
+  EXPECT_EQ(s.dump(),
+            R"({"hubConfigurato":false,"cartella":null,"commitLocaliInAttesa":0,"modificheNonSalvate":0,)"
+            R"("revisioneNota":null,"revisioneHub":null,"ultimoPush":null,"ultimoPull":null})");
+
+  // The hub folder goes away (an unmounted share): an error, never "up to date" or revision 0.
+  fs::rename(d.hub, d.hub + "-via");
+  const std::string atteso = "hub non raggiungibile: " + d.hub;
+  EXPECT_EQ(errore_di("sync_anteprima_pull", {{"percorso", d.b}}), atteso);
+  EXPECT_EQ(errore_di("sync_pull", {{"percorso", d.b}}), atteso);
+  ok("task_imposta_nome", {{"percorso", d.b}, {"id", d.id_task(d.b, "Scavo")}, {"nome", "X"}});
+  salva_versione(d.b);
+  EXPECT_EQ(errore_di("sync_push", {{"percorso", d.b}}), atteso);
+  EXPECT_FALSE(fs::exists(d.hub));
+  EXPECT_TRUE(ok("sync_stato", {{"percorso", d.b}})["revisioneHub"].is_null());
+}
+
+TEST(SyncComandi, PushSuRevisioneVecchiaRifiutatoEPoiAccettato) {
+  DueCopie d;
+  ok("task_imposta_nome", {{"percorso", d.a}, {"id", d.id_task(d.a, "Getto")}, {"nome", "Getto A"}});
+  salva_versione(d.a);
+  ok("sync_push", {{"percorso", d.a}});
+  ok("task_imposta_nome", {{"percorso", d.b}, {"id", d.id_task(d.b, "Scavo")}, {"nome", "Scavo B"}});
+  salva_versione(d.b);
+  const auto incoming = fs::path(d.hub) / "incoming";
+  EXPECT_EQ(errore_di("sync_push", {{"percorso", d.b}}),
+            "push rifiutato: costruito sulla revisione 1, l'hub è già alla 2 — fai un pull e riprova");
+  EXPECT_EQ(valore(d.b, "SELECT COUNT(*) FROM progress_package WHERE hub_revision IS NULL"), "0");
+  EXPECT_EQ(ok("sync_stato", {{"percorso", d.b}})["commitLocaliInAttesa"], 1);
+  ok("sync_applica_pull", {{"percorso", d.b}, {"risoluzioni", Json::array()}, {"escludi", Json::array()}});
+  EXPECT_EQ(ok("sync_push", {{"percorso", d.b}})["nuovaRevisione"], 3);
+}
+
+TEST(SyncComandi, UnaCopiaDiUnAltroProgettoERifiutata) {
+  DueCopie d;
+  Cartella altra;
+  const std::string x = altra.file("x.evmproj");
+  ok("nuovo_progetto", {{"percorso", x}, {"nome", "Altro"}});
+  ok("crea_task", {{"percorso", x}, {"input", {{"nome", "T"}}}});
+  salva_versione(x);
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", x}, {"cartella", d.hub}}).is_null());
+  // Signed with its own key, which is not the hub's: refused before anything is filed.
+  EXPECT_EQ(errore_di("sync_push", {{"percorso", x}}), "firma non valida: secret di progetto errato o file manomesso");
+  // The same lineage with another key (a tampered copy) is refused the same way.
+  {
+    Db db = apri(x);
+    auto st = db.prepare("UPDATE project SET sync_fingerprint = ?1");
+    ASSERT_TRUE(st.has_value());
+    st->bind_text(1, valore(d.a, "SELECT sync_fingerprint FROM project"));
+    ASSERT_TRUE(st->execute().has_value());
+  }
+  EXPECT_EQ(errore_di("sync_push", {{"percorso", x}}), "firma non valida: secret di progetto errato o file manomesso");
+  auto elenco = sincro::elenca_applied(d.hub);
+  ASSERT_TRUE(elenco);
+  EXPECT_EQ(elenco->size(), 1u);
+  // Other copies keep pulling.
+  EXPECT_EQ(ok("sync_anteprima_pull", {{"percorso", d.b}})["pacchetti"], 0);
+}
+
+TEST(SyncComandi, RigaEsclusaRipropostaAlPullSuccessivo) {
+  DueCopie d;
+  ok("task_imposta_nome", {{"percorso", d.a}, {"id", d.id_task(d.a, "Getto")}, {"nome", "Getto A"}});
+  ok("task_imposta_nome", {{"percorso", d.a}, {"id", d.id_task(d.a, "Scavo")}, {"nome", "Scavo A"}});
+  salva_versione(d.a);
+  ok("sync_push", {{"percorso", d.a}});
+  Json a = ok("sync_anteprima_pull", {{"percorso", d.b}});
+  ASSERT_EQ(a["righe"].size(), 2u);
+  std::string gid;
+  for (const auto& r : a["righe"]) {
+    for (const auto& c : r["campi"]) {
+      if (c["valoreDopo"] == "Getto A") gid = r["entityGlobalUid"];
+    }
+  }
+  ASSERT_FALSE(gid.empty());
+  Json escludi = Json::array({{{"entity", "task"}, {"entityGlobalUid", gid}}});
+  Json p = ok("sync_applica_pull", {{"percorso", d.b}, {"risoluzioni", Json::array()}, {"escludi", escludi}});
+  ASSERT_EQ(p["nonApplicate"].size(), 1u);
+  EXPECT_EQ(p["nonApplicate"][0], "task (global_uid " + gid + "): escluso da questo pull");
+  EXPECT_EQ(valore(d.b, "SELECT name FROM task WHERE uid_source = '2'"), "Getto");
+  EXPECT_EQ(valore(d.b, "SELECT name FROM task WHERE uid_source = '1'"), "Scavo A");
+
+  // Offered again although no new package arrived; accepted this time.
+  Json di_nuovo = ok("sync_anteprima_pull", {{"percorso", d.b}});
+  ASSERT_EQ(di_nuovo["righe"].size(), 1u);
+  EXPECT_EQ(di_nuovo["righe"][0]["entityGlobalUid"], gid);
+  ok("sync_applica_pull", {{"percorso", d.b}, {"risoluzioni", Json::array()}, {"escludi", Json::array()}});
+  EXPECT_EQ(valore(d.b, "SELECT name FROM task WHERE uid_source = '2'"), "Getto A");
+  EXPECT_EQ(ok("sync_anteprima_pull", {{"percorso", d.b}})["righe"].size(), 0u);
+  EXPECT_EQ(impronta_task(d.a), impronta_task(d.b));
+}
+
+TEST(SyncComandi, RigaEsclusaPoiModificataQuiNonTornaSopraIlPush) {
+  DueCopie d;
+  ok("task_imposta_nome", {{"percorso", d.a}, {"id", d.id_task(d.a, "Getto")}, {"nome", "Getto A"}});
+  salva_versione(d.a);
+  ok("sync_push", {{"percorso", d.a}});
+  Json a = ok("sync_anteprima_pull", {{"percorso", d.b}});
+  Json escludi = Json::array({{{"entity", "task"}, {"entityGlobalUid", a["righe"][0]["entityGlobalUid"]}}});
+  ok("sync_applica_pull", {{"percorso", d.b}, {"risoluzioni", Json::array()}, {"escludi", escludi}});
+  ok("task_imposta_nome", {{"percorso", d.b}, {"id", d.id_task(d.b, "Getto")}, {"nome", "Getto B"}});
+  salva_versione(d.b);
+  ok("sync_push", {{"percorso", d.b}});
+  EXPECT_EQ(ok("sync_anteprima_pull", {{"percorso", d.b}})["righe"].size(), 0u);
+  ok("sync_applica_pull", {{"percorso", d.a}, {"risoluzioni", Json::array()}, {"escludi", Json::array()}});
+  EXPECT_EQ(valore(d.a, "SELECT name FROM task WHERE uid_source = '2'"), "Getto B");
+  EXPECT_EQ(impronta_task(d.a), impronta_task(d.b));
+}
+
+TEST(SyncComandi, ChiaveNaturaleContesaEUnConflittoNonUnPullFallito) {
+  for (const std::string lato : {"loro", "mio"}) {
+    SCOPED_TRACE(lato);
+    DueCopie d;
+    // Both copies add a task on their own: each gets the next UID, 3.
+    ok("crea_task", {{"percorso", d.a}, {"input", {{"nome", "Varo A"}}}});
+    salva_versione(d.a);
+    ok("sync_push", {{"percorso", d.a}});
+    ok("crea_task", {{"percorso", d.b}, {"input", {{"nome", "Varo B"}}}});
+    salva_versione(d.b);
+    Json a = ok("sync_anteprima_pull", {{"percorso", d.b}});
+    ASSERT_EQ(a["conflitti"].size(), 1u);
+    const Json c = a["conflitti"][0];
+    EXPECT_EQ(c["tipo"]["tipo"], "chiaveNaturale");
+    EXPECT_EQ(c["tipo"]["campi"].dump(), R"(["uid_source"])");
+    EXPECT_EQ(a["righe"][0]["inConflitto"], true);
+    Json ris = Json::array({{{"entity", "task"}, {"entityGlobalUid", c["entityGlobalUid"]}, {"campo", nullptr}, {"lato", lato}}});
+    ok("sync_applica_pull", {{"percorso", d.b}, {"risoluzioni", ris}, {"escludi", Json::array()}});
+    if (lato == "loro") {
+      EXPECT_EQ(valore(d.b, "SELECT name FROM task WHERE uid_source = '3'"), "Varo A");
+      EXPECT_EQ(ok("sync_stato", {{"percorso", d.b}})["commitLocaliInAttesa"], 0);
+      EXPECT_EQ(impronta_task(d.a), impronta_task(d.b));
+    } else {
+      EXPECT_EQ(valore(d.b, "SELECT name FROM task WHERE uid_source = '3'"), "Varo B");
+      // Still waiting: the clash comes back at the next pull, where the user can take theirs.
+      EXPECT_EQ(ok("sync_anteprima_pull", {{"percorso", d.b}})["conflitti"].size(), 1u);
+    }
+  }
+}
+
+TEST(SyncComandi, IlPullRifiutaBuchiERipetizioniDelleRevisioni) {
+  DueCopie d;
+  for (const char* nome : {"Getto A", "Getto AA"}) {
+    ok("task_imposta_nome", {{"percorso", d.a}, {"id", d.id_task(d.a, "Getto")}, {"nome", nome}});
+    salva_versione(d.a);
+    ok("sync_push", {{"percorso", d.a}});
+    ok("task_imposta_nome", {{"percorso", d.a}, {"id", d.id_task(d.a, nome)}, {"nome", "Getto"}});
+    salva_versione(d.a);
+    ok("sync_push", {{"percorso", d.a}});
+  }
+  auto elenco = sincro::elenca_applied(d.hub);
+  ASSERT_TRUE(elenco);
+  ASSERT_EQ(elenco->size(), 5u);
+  const fs::path applied = fs::path(d.hub) / "applied";
+  const fs::path terzo = applied / (*elenco)[2].nome;
+  const fs::path via = fs::path(d.hub) / "terzo.json";
+  fs::rename(terzo, via);
+  EXPECT_EQ(errore_di("sync_anteprima_pull", {{"percorso", d.b}}),
+            "manca il package della revisione 3 nella cartella applied/ dell'hub: il pull non può continuare");
+  fs::rename(via, terzo);
+  fs::copy_file(applied / (*elenco)[3].nome, applied / sincro::nome_applied(4, "01000000-0000-7000-8000-000000000000"));
+  EXPECT_EQ(errore_di("sync_anteprima_pull", {{"percorso", d.b}}),
+            "due package con la revisione 4 nella cartella applied/ dell'hub: il pull non può continuare finché uno "
+            "dei due non viene rimosso");
+}
+
+TEST(SyncComandi, NienteDaInviareNonToccaLHubEUnaCartellaConHubNonVieneRicopiata) {
+  DueCopie d;
+  fs::remove_all(fs::path(d.hub) / "incoming");
+  EXPECT_EQ(ok("sync_push", {{"percorso", d.a}}).dump(), R"({"inviato":false,"nuovaRevisione":null})");
+  EXPECT_FALSE(fs::exists(fs::path(d.hub) / "incoming"));
+  const auto prima = fs::last_write_time(fs::path(d.hub) / "hub.evmproj");
+  const std::string contenuto = leggi_tutto(fs::path(d.hub) / "hub.evmproj");
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", d.a}, {"cartella", d.hub}}).is_null());
+  EXPECT_EQ(fs::last_write_time(fs::path(d.hub) / "hub.evmproj"), prima);
+  EXPECT_EQ(leggi_tutto(fs::path(d.hub) / "hub.evmproj"), contenuto);
+  // A refused configuration argument names the key and the command; a bad side is refused before any file opens.
+  EXPECT_NE(errore_di("sync_configura_hub", {{"percorso", d.a}}).find("cartella"), std::string::npos);
+  Json ris = Json::array({{{"entity", "task"}, {"entityGlobalUid", "g"}, {"campo", nullptr}, {"lato", "nostro"}}});
+  EXPECT_NE(errore_di("sync_applica_pull", {{"percorso", "/non/esiste.evmproj"}, {"risoluzioni", ris}, {"escludi", Json::array()}})
+                .find("risoluzioni"),
+            std::string::npos);
+}

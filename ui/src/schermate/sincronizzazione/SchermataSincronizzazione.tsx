@@ -1,0 +1,228 @@
+import { useState, type ReactNode } from "react";
+import { Download, FolderOpen, TriangleAlert, Upload } from "lucide-react";
+import { Button } from "@/componenti/Button";
+import { MessaggioSchermata, Sezione } from "@/componenti/Sezione";
+import { eseguiAzione, invocaComando, mostraErrore, notifica } from "@/ponte/comandi";
+import { usaComando, usaPercorso } from "@/ponte/hooks";
+import { dialogoApri } from "@/ponte/shell";
+import { storeVersioneDati } from "@/stato/versioneDati";
+import {
+  argomentiApplica,
+  conflittiInclusi,
+  promemoriaNonSalvate,
+  riepilogoAnteprima,
+  sceltaCompleta,
+  type AnteprimaPull,
+  type EsitoPull,
+  type Lato,
+  type StatoSync,
+} from "./modello";
+import { RigaPreview } from "./RigaPreview";
+
+function Cifra({ etichetta, children }: { etichetta: string; children: ReactNode }) {
+  return (
+    <div>
+      <div className="text-xs text-muted-foreground">{etichetta}</div>
+      <div className="text-sm font-medium tabular-num">{children}</div>
+    </div>
+  );
+}
+
+/** Synchronization: the shared hub folder, this copy's state against the hub, push, and the two-step pull. */
+export function SchermataSincronizzazione() {
+  const percorso = usaPercorso();
+  const [stato, ricarica] = usaComando<StatoSync>("sync_stato", percorso);
+  const [occupato, setOccupato] = useState(false);
+  const [anteprima, setAnteprima] = useState<AnteprimaPull | null>(null);
+  const [esclusi, setEsclusi] = useState<Set<string>>(new Set());
+  const [scelte, setScelte] = useState<Map<string, Lato>>(new Map());
+  const [nonApplicate, setNonApplicate] = useState<string[]>([]);
+
+  if (!percorso) return <MessaggioSchermata messaggio="Open or create a project to configure synchronization." />;
+  if (!stato) return <MessaggioSchermata messaggio="Loading…" />;
+
+  const chiudiAnteprima = () => {
+    setAnteprima(null);
+    setEsclusi(new Set());
+    setScelte(new Map());
+  };
+
+  const scegliCartella = async () => {
+    const scelta = await dialogoApri({ title: "Choose shared sync folder", directory: true, multiple: false });
+    if (typeof scelta !== "string" || scelta === "") return;
+    setOccupato(true);
+    const riuscito = await eseguiAzione(
+      "Folder not configured",
+      () => invocaComando(percorso, "sync_configura_hub", { cartella: scelta }),
+      "Sync folder configured",
+    );
+    setOccupato(false);
+    if (riuscito) await ricarica();
+  };
+
+  const push = async () => {
+    setOccupato(true);
+    try {
+      const r = await invocaComando<{ inviato: boolean; nuovaRevisione: number | null }>(percorso, "sync_push");
+      notifica(r.inviato ? `Pushed — hub is now at revision ${r.nuovaRevisione}` : "Nothing to push");
+    } catch (e) {
+      mostraErrore("Push failed", e);
+    }
+    setOccupato(false);
+    await ricarica();
+  };
+
+  const apriAnteprima = async () => {
+    setOccupato(true);
+    try {
+      const a = await invocaComando<AnteprimaPull>(percorso, "sync_anteprima_pull");
+      setAnteprima(a);
+      setEsclusi(new Set());
+      setScelte(new Map());
+      setNonApplicate([]);
+    } catch (e) {
+      mostraErrore("Pull preview failed", e);
+    }
+    setOccupato(false);
+  };
+
+  const applica = async () => {
+    if (!anteprima) return;
+    setOccupato(true);
+    try {
+      const r = await invocaComando<EsitoPull>(percorso, "sync_applica_pull", argomentiApplica(anteprima, esclusi, scelte));
+      notifica(
+        r.pacchettiApplicati > 0
+          ? `Pulled ${r.pacchettiApplicati} package(s) — now at revision ${r.nuovaRevisione}`
+          : "Already up to date",
+      );
+      if (r.pacchettiApplicati > 0) storeVersioneDati.getState().aggiorna();
+      setNonApplicate(r.nonApplicate ?? []);
+      chiudiAnteprima();
+    } catch (e) {
+      mostraErrore("Pull failed", e);
+    }
+    setOccupato(false);
+    await ricarica();
+  };
+
+  const alterna = (chiave: string) =>
+    setEsclusi((prima) => {
+      const dopo = new Set(prima);
+      if (dopo.has(chiave)) dopo.delete(chiave);
+      else dopo.add(chiave);
+      return dopo;
+    });
+  const scegli = (chiave: string, lato: Lato) => setScelte((prima) => new Map(prima).set(chiave, lato));
+
+  const mancaScelta = anteprima !== null && !sceltaCompleta(anteprima, esclusi, scelte);
+
+  return (
+    <div className="min-h-full bg-card">
+      <Sezione
+        titolo="Shared sync folder"
+        azioni={
+          <Button size="sm" variant="outline" disabled={occupato} onClick={() => void scegliCartella()}>
+            <FolderOpen />
+            {stato.hubConfigurato ? "Change folder…" : "Choose folder…"}
+          </Button>
+        }
+      >
+        {stato.hubConfigurato ? (
+          <p className="text-sm">
+            <span className="text-muted-foreground">Folder:</span> <span className="break-all">{stato.cartella}</span>
+          </p>
+        ) : (
+          <p className="text-sm text-muted-foreground">
+            No sync folder configured yet. Choose a folder on a shared drive (e.g. a NAS) — the first workstation to
+            point at an empty folder becomes the hub, the others join it.
+          </p>
+        )}
+      </Sezione>
+
+      {stato.hubConfigurato && anteprima === null && (
+        <Sezione titolo="Status">
+          {stato.modificheNonSalvate > 0 && (
+            <p className="mb-3 text-sm text-muted-foreground">{promemoriaNonSalvate(stato.modificheNonSalvate)}</p>
+          )}
+          <div className="grid grid-cols-2 gap-4 md:grid-cols-4">
+            <Cifra etichetta="Local commits pending push">{stato.commitLocaliInAttesa}</Cifra>
+            <Cifra etichetta="Known hub revision">{stato.revisioneNota ?? "—"}</Cifra>
+            <Cifra etichetta="Current hub revision">
+              {stato.revisioneHub ?? <span className="text-muted-foreground">unreachable</span>}
+            </Cifra>
+            <Cifra etichetta="Last push / pull">
+              {stato.ultimoPush ?? "—"} / {stato.ultimoPull ?? "—"}
+            </Cifra>
+          </div>
+          <div className="mt-4 flex gap-2">
+            <Button disabled={occupato} onClick={() => void push()}>
+              <Upload />
+              Push
+            </Button>
+            <Button variant="secondary" disabled={occupato} onClick={() => void apriAnteprima()}>
+              <Download />
+              Pull
+            </Button>
+          </div>
+          {nonApplicate.length > 0 && (
+            <div className="mt-4 text-sm" data-testid="non-applicate">
+              <div className="font-medium">
+                {nonApplicate.length} incoming {nonApplicate.length === 1 ? "row was" : "rows were"} not applied in the
+                last pull:
+              </div>
+              <ul className="mt-1 list-disc pl-5 text-muted-foreground">
+                {nonApplicate.map((n) => (
+                  <li key={n}>{n}</li>
+                ))}
+              </ul>
+            </div>
+          )}
+        </Sezione>
+      )}
+
+      {anteprima !== null && (
+        <Sezione titolo="Pull preview">
+          {anteprima.pacchetti === 0 && anteprima.righe.length === 0 ? (
+            <div className="flex items-center justify-between gap-3">
+              <p className="text-sm text-muted-foreground">Already up to date — nothing new to pull.</p>
+              <Button size="sm" variant="outline" onClick={chiudiAnteprima}>
+                Close
+              </Button>
+            </div>
+          ) : (
+            <div className="flex flex-col gap-3">
+              <p className="text-sm text-muted-foreground">{riepilogoAnteprima(anteprima)}</p>
+              {anteprima.righe.map((r) => (
+                <RigaPreview
+                  key={`${r.entity}:${r.entityGlobalUid}`}
+                  riga={r}
+                  conflitti={anteprima.conflitti}
+                  esclusi={esclusi}
+                  scelte={scelte}
+                  onAlterna={alterna}
+                  onScegli={scegli}
+                />
+              ))}
+              {mancaScelta && conflittiInclusi(anteprima, esclusi).length > 0 && (
+                <p className="flex items-center gap-2 text-sm text-semaforo-giallo">
+                  <TriangleAlert className="size-4" />
+                  Choose a side for every highlighted conflict above before applying (or exclude that row).
+                </p>
+              )}
+              <div className="flex justify-end gap-2">
+                <Button variant="outline" disabled={occupato} onClick={chiudiAnteprima}>
+                  Cancel
+                </Button>
+                <Button disabled={occupato || mancaScelta} onClick={() => void applica()}>
+                  Apply pull
+                </Button>
+              </div>
+            </div>
+          )}
+        </Sezione>
+      )}
+    </div>
+  );
+}
+
