@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <unordered_map>
 
@@ -14,6 +15,14 @@
 bool testo_utf8_valido(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
+    // Runs of ASCII, eight bytes at a time: a plan file is mostly tags and digits.
+    while (i + 8 <= s.size()) {
+      uint64_t otto;
+      std::memcpy(&otto, s.data() + i, 8);
+      if (otto & 0x8080808080808080ull) break;
+      i += 8;
+    }
+    if (i >= s.size()) break;
     unsigned char c = static_cast<unsigned char>(s[i]);
     std::size_t n;
     uint32_t cp;
