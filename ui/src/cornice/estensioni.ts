@@ -2,6 +2,8 @@
 // layout store's flags, and the workbook file actions. Each is one line here once it exists; until then the UI
 // command that would start it says that it is not available yet.
 import type { ComponentType } from "react";
+import { DialogoRisincronizzazione } from "@/schermate/importazione/DialogoRisincronizzazione";
+import { ProceduraImportazionePiano } from "@/schermate/importazione/ProceduraImportazionePiano";
 
 export const DIALOGHI_CORNICE: {
   /** Shown while `importWizardOpen` is set. */
@@ -10,7 +12,10 @@ export const DIALOGHI_CORNICE: {
   risincronizzaPiano?: ComponentType;
   /** The workbook preview, opened by the workbook import action itself. */
   anteprimaWorkbook?: ComponentType;
-} = {};
+} = {
+  importaPiano: ProceduraImportazionePiano,
+  risincronizzaPiano: DialogoRisincronizzazione,
+};
 
 export const AZIONI_FILE: {
   importaWorkbook?: () => Promise<void>;
