@@ -1,7 +1,7 @@
 import { Fragment, useState, type ReactNode } from "react";
 import { Dialog } from "radix-ui";
 import { Loader2, X } from "lucide-react";
-import { Button } from "@/componenti";
+import { Button, unisciClassi } from "@/componenti";
 import { stileCampo } from "@/componenti/stili";
 import { CampoData } from "@/formati";
 import { formatoEuro } from "@/formati/numeri";
@@ -185,7 +185,7 @@ export function ProceduraImportazionePiano() {
                   <label className="flex flex-col gap-1">
                     <span className="text-xs text-muted-foreground">Baseline type</span>
                     <select
-                      className={stileCampo}
+                      className={unisciClassi(stileCampo, "w-40")}
                       value={s.baselineKind}
                       onChange={(e) => aggiorna({ baselineKind: e.target.value as TipoBaseline })}
                     >
@@ -226,7 +226,7 @@ export function ProceduraImportazionePiano() {
                           <input
                             type="number"
                             aria-label="Overhead percentage"
-                            className={`${stileCampo} w-20`}
+                            className={unisciClassi(stileCampo, "w-20 text-right")}
                             disabled={!s.applyOverhead}
                             value={s.overheadPct}
                             onChange={(e) => aggiorna({ overheadPct: numeroDaCampo(e.target.value) })}
@@ -245,7 +245,7 @@ export function ProceduraImportazionePiano() {
                           <input
                             type="number"
                             aria-label="Contingency percentage"
-                            className={`${stileCampo} w-20`}
+                            className={unisciClassi(stileCampo, "w-20 text-right")}
                             disabled={!s.applyContingency}
                             value={s.contingencyPct}
                             onChange={(e) => aggiorna({ contingencyPct: numeroDaCampo(e.target.value) })}
