@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -177,6 +178,15 @@ void BM_PavimentoAnteprima(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(analizza_solo_expat(p));
 }
 
+// The same global ids as the commit writes (the unique indexes on them are part of the rows' cost), made from a
+// counter instead of the clock and the random source.
+std::string uid_pavimento() {
+  static uint64_t n = 0;
+  char b[40];
+  std::snprintf(b, sizeof b, "00000000-0000-7000-8000-%012llx", static_cast<unsigned long long>(++n));
+  return b;
+}
+
 sqlite3_stmt* prepara(sqlite3* db, const char* sql) {
   sqlite3_stmt* st = nullptr;
   if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) std::abort();
@@ -195,15 +205,17 @@ void inserisci_stesse_righe(sqlite3* db, const Pavimento& p) {
   sqlite3_int64 pid = sqlite3_last_insert_rowid(db);
   sqlite3_exec(db, "INSERT INTO project_params (project_id) VALUES (1); INSERT INTO calendar (project_id, name) "
                "VALUES (1, 'Standard')", nullptr, nullptr, nullptr);
-  auto* wbs = prepara(db, "INSERT INTO wbs (project_id, parent_id, code, name) VALUES (?1, ?2, ?3, ?3)");
-  auto* task = prepara(db, "INSERT INTO task (project_id, wbs_id, uid_source, name, start_planned, finish_planned) "
-                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+  auto* wbs = prepara(db, "INSERT INTO wbs (project_id, parent_id, code, name, global_uid) VALUES (?1, ?2, ?3, ?3, ?4)");
+  auto* task = prepara(db, "INSERT INTO task (project_id, wbs_id, uid_source, name, start_planned, finish_planned, "
+                           "global_uid) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
   auto* dep = prepara(db, "INSERT OR IGNORE INTO dependency (pred_id, succ_id, type, lag_minutes) VALUES (?1, ?2, 'FS', 0)");
-  auto* ris = prepara(db, "INSERT INTO resource (project_id, name) VALUES (?1, ?2)");
-  auto* ass = prepara(db, "INSERT INTO assignment (task_id, resource_id, units) VALUES (?1, ?2, 1)");
+  auto* ris = prepara(db, "INSERT INTO resource (project_id, name, global_uid) VALUES (?1, ?2, ?3)");
+  auto* ass = prepara(db, "INSERT INTO assignment (task_id, resource_id, units, global_uid) VALUES (?1, ?2, 1, ?3)");
   auto* snap = prepara(db, "INSERT INTO snapshot_task (snapshot_id, task_id, pct_complete) VALUES (1, ?1, ?2)");
-  auto* bt = prepara(db, "INSERT INTO baseline_task (baseline_id, task_id, start, finish, cost) VALUES (1, ?1, ?2, ?3, 2000)");
-  auto* tp = prepara(db, "INSERT INTO baseline_timephased (baseline_id, task_id, period_start, cost) VALUES (1, ?1, ?2, 400)");
+  auto* bt = prepara(db, "INSERT INTO baseline_task (baseline_id, task_id, start, finish, cost, global_uid) "
+                         "VALUES (1, ?1, ?2, ?3, 2000, ?4)");
+  auto* tp = prepara(db, "INSERT INTO baseline_timephased (baseline_id, task_id, period_start, cost, global_uid) "
+                         "VALUES (1, ?1, ?2, 400, ?3)");
   sqlite3_int64 wbs_corrente = 0;
   std::string gruppo;
   std::vector<sqlite3_int64> id_task;
@@ -216,12 +228,14 @@ void inserisci_stesse_righe(sqlite3* db, const Pavimento& p) {
       sqlite3_bind_int64(wbs, 1, pid);
       sqlite3_bind_null(wbs, 2);
       sqlite3_bind_text(wbs, 3, g.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(wbs, 4, uid_pavimento().c_str(), -1, SQLITE_TRANSIENT);
       passo(wbs);
       wbs_corrente = sqlite3_last_insert_rowid(db);
     }
     sqlite3_bind_int64(wbs, 1, pid);
     sqlite3_bind_int64(wbs, 2, wbs_corrente);
     sqlite3_bind_text(wbs, 3, t.wbs.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(wbs, 4, uid_pavimento().c_str(), -1, SQLITE_TRANSIENT);
     passo(wbs);
     sqlite3_bind_int64(task, 1, pid);
     sqlite3_bind_int64(task, 2, sqlite3_last_insert_rowid(db));
@@ -229,6 +243,7 @@ void inserisci_stesse_righe(sqlite3* db, const Pavimento& p) {
     sqlite3_bind_text(task, 4, t.name.c_str(), -1, SQLITE_STATIC);
     sqlite3_bind_text(task, 5, t.start.c_str(), -1, SQLITE_STATIC);
     sqlite3_bind_text(task, 6, t.finish.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(task, 7, uid_pavimento().c_str(), -1, SQLITE_TRANSIENT);
     passo(task);
     id_task.push_back(sqlite3_last_insert_rowid(db));
   }
@@ -242,11 +257,13 @@ void inserisci_stesse_righe(sqlite3* db, const Pavimento& p) {
   for (const auto& r : p.risorse) {
     sqlite3_bind_int64(ris, 1, pid);
     sqlite3_bind_text(ris, 2, r.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(ris, 3, uid_pavimento().c_str(), -1, SQLITE_TRANSIENT);
     passo(ris);
   }
   for (const auto& a : p.assegnazioni) {
     sqlite3_bind_int64(ass, 1, id_task[std::stoul(a.task)]);
     sqlite3_bind_int64(ass, 2, std::stoll(a.risorsa));
+    sqlite3_bind_text(ass, 3, uid_pavimento().c_str(), -1, SQLITE_TRANSIENT);
     passo(ass);
   }
   sqlite3_exec(db, "INSERT INTO status_snapshot (project_id, status_date, source) VALUES (1, '2025-06-30', 'import_piano');"
@@ -260,12 +277,14 @@ void inserisci_stesse_righe(sqlite3* db, const Pavimento& p) {
     sqlite3_bind_int64(bt, 1, id_task[i + 1]);
     sqlite3_bind_text(bt, 2, t.start.c_str(), -1, SQLITE_STATIC);
     sqlite3_bind_text(bt, 3, t.finish.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(bt, 4, uid_pavimento().c_str(), -1, SQLITE_TRANSIENT);
     passo(bt);
     NumeroGiorno g = *giorno_da_testo(t.start);
     for (int k = 0; k < 5; ++k) {
       std::string d = testo_da_giorno(g + k);
       sqlite3_bind_int64(tp, 1, id_task[i + 1]);
       sqlite3_bind_text(tp, 2, d.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(tp, 3, uid_pavimento().c_str(), -1, SQLITE_TRANSIENT);
       passo(tp);
     }
   }

@@ -1,5 +1,6 @@
 #include "formati/mspdi.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -306,6 +307,9 @@ std::optional<double> durata_iso_in_ore(std::string_view testo) {
 Result<ListePiano> leggi_mspdi(std::string_view testo) {
   if (testo.starts_with("\xEF\xBB\xBF")) testo.remove_prefix(3);
   LettoreMspdi l;
+  // An exported task takes at least a few hundred bytes: room for that many, so the list is not moved as it grows
+  // (the reserve stays proportional to the file, which is in memory already).
+  l.p.tasks.reserve(std::min<std::size_t>(testo.size() / 400, 1u << 20));
   if (!l.analizza_tutto(testo)) {
     switch (l.guasto()) {
       case GuastoXml::entita: return errore("entità XML non valida: " + l.descrizione());

@@ -81,6 +81,12 @@ Result<std::string> leggi_file_intero(const std::string& percorso) {
   std::FILE* f = std::fopen(percorso.c_str(), "rb");
   if (!f) return errore(std::string("lettura del file: ") + std::strerror(errno));
   std::string byte;
+  // One allocation of the right size: a plan of tens of megabytes is not copied again at every doubling.
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    long dim = std::ftell(f);
+    if (dim > 0) byte.reserve(static_cast<std::size_t>(dim));
+    std::rewind(f);
+  }
   char buf[1 << 16];
   for (;;) {
     std::size_t n = std::fread(buf, 1, sizeof buf, f);
