@@ -1,5 +1,6 @@
 #include "formati/mspdi.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -13,14 +14,40 @@
 
 namespace {
 
-using Campi = std::unordered_map<std::string, std::string>;
+// The fields of one record: a short list searched by name. Entries are reused from record to record (only the
+// count is reset), so a plan of thousands of tasks does not allocate its field names and texts again each time.
+struct Campi {
+  struct Voce {
+    std::string nome, testo;
+  };
+  std::vector<Voce> voci;
+  std::size_t n = 0;
+
+  void svuota() { n = 0; }
+  const std::string* trova(std::string_view nome) const {
+    for (std::size_t i = 0; i < n; ++i)
+      if (voci[i].nome == nome) return &voci[i].testo;
+    return nullptr;
+  }
+  void aggiungi(std::string_view nome, std::string_view pezzo) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (voci[i].nome == nome) {
+        voci[i].testo.append(pezzo);
+        return;
+      }
+    if (n == voci.size()) voci.emplace_back();
+    voci[n].nome.assign(nome);
+    voci[n].testo.assign(pezzo);
+    ++n;
+  }
+};
 
 enum class TipoRecord { nessuno, task, risorsa, assegnazione };
 
 std::optional<double> numero(const Campi& c, const char* nome) {
-  auto it = c.find(nome);
-  if (it == c.end()) return std::nullopt;
-  auto s = taglia_spazi(it->second);
+  auto it = c.trova(nome);
+  if (!it) return std::nullopt;
+  auto s = taglia_spazi(*it);
   if (s.empty()) return std::nullopt;
   if (s.front() == '+') s.remove_prefix(1);
   double x = 0;
@@ -30,11 +57,30 @@ std::optional<double> numero(const Campi& c, const char* nome) {
 }
 
 std::optional<std::string> campo(const Campi& c, const char* nome) {
-  auto it = c.find(nome);
-  if (it == c.end()) return std::nullopt;
-  auto s = taglia_spazi(it->second);
+  auto it = c.trova(nome);
+  if (!it) return std::nullopt;
+  auto s = taglia_spazi(*it);
   if (s.empty()) return std::nullopt;
   return std::string(s);
+}
+
+// An MSPDI timestamp ("2025-03-10T08:00:00") read without the general date parser when its day is plainly valid;
+// anything else goes through interpreta_data.
+std::optional<std::string> data_mspdi(const std::string& s) {
+  auto cifre = [&](std::size_t a, std::size_t b) {
+    int v = 0;
+    for (std::size_t i = a; i < b; ++i) {
+      if (s[i] < '0' || s[i] > '9') return -1;
+      v = v * 10 + (s[i] - '0');
+    }
+    return v;
+  };
+  if (s.size() >= 10 && s[4] == '-' && s[7] == '-' && (s.size() == 10 || s[10] == 'T')) {
+    int a = cifre(0, 4), m = cifre(5, 7), g = cifre(8, 10);
+    static constexpr int kGiorni[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (a >= 1 && m >= 1 && m <= 12 && g >= 1 && g <= kGiorni[m - 1]) return s.substr(0, 10);
+  }
+  return interpreta_data(s);
 }
 
 int64_t arrotonda(double x) {
@@ -57,6 +103,7 @@ struct LettoreMspdi : LettoreXml {
   std::size_t profondita_record = 0;
   Campi campi;
   std::vector<Campi> legami;
+  std::size_t n_legami = 0;
   bool in_cdata = false;
   std::string minuti_per_giorno_testo;
   // Lags given as a percentage of the predecessor's duration.
@@ -76,12 +123,14 @@ struct LettoreMspdi : LettoreXml {
         if (t != TipoRecord::nessuno) {
           tipo = t;
           profondita_record = pila.size();
-          campi.clear();
-          legami.clear();
+          campi.svuota();
+          for (std::size_t i = 0; i < n_legami; ++i) legami[i].svuota();
+          n_legami = 0;
         }
       }
     } else if (pila.size() - 1 == profondita_record && nome == "PredecessorLink") {
-      legami.emplace_back();
+      if (n_legami == legami.size()) legami.emplace_back();
+      legami[n_legami++].svuota();
     }
   }
 
@@ -95,10 +144,9 @@ struct LettoreMspdi : LettoreXml {
       return;
     }
     if (pila.size() == profondita_record + 1) {
-      campi[pila.back()].append(s);
-    } else if (pila.size() == profondita_record + 2 && pila[pila.size() - 2] == "PredecessorLink" &&
-               !legami.empty()) {
-      legami.back()[pila.back()].append(s);
+      campi.aggiungi(pila.back(), s);
+    } else if (pila.size() == profondita_record + 2 && pila[pila.size() - 2] == "PredecessorLink" && n_legami > 0) {
+      legami[n_legami - 1].aggiungi(pila.back(), s);
     }
   }
 
@@ -136,10 +184,10 @@ struct LettoreMspdi : LettoreXml {
     auto critico = campo(campi, "Critical");
     t.is_critical = critico == "1";
     t.critico_presente = critico.has_value();
-    if (auto d = campo(campi, "Start")) t.start = interpreta_data(*d);
-    if (auto d = campo(campi, "Finish")) t.finish = interpreta_data(*d);
-    if (auto d = campo(campi, "ActualStart")) t.actual_start = interpreta_data(*d);
-    if (auto d = campo(campi, "ActualFinish")) t.actual_finish = interpreta_data(*d);
+    if (auto d = campo(campi, "Start")) t.start = data_mspdi(*d);
+    if (auto d = campo(campi, "Finish")) t.finish = data_mspdi(*d);
+    if (auto d = campo(campi, "ActualStart")) t.actual_start = data_mspdi(*d);
+    if (auto d = campo(campi, "ActualFinish")) t.actual_finish = data_mspdi(*d);
     std::optional<double> ore;
     if (auto d = campo(campi, "Duration")) ore = durata_iso_in_ore(*d);
     if (auto w = campo(campi, "Work")) t.work_hours = durata_iso_in_ore(*w);
@@ -148,7 +196,8 @@ struct LettoreMspdi : LettoreXml {
     // Stored in hours for now; turned into days of the project's length once MinutesPerDay is known.
     if (ore) t.duration_days = *ore;
     if (auto s = numero(campi, "TotalSlack")) t.float_days = *s / 10.0;  // minutes for now
-    for (const auto& l : legami) {
+    for (std::size_t k = 0; k < n_legami; ++k) {
+      const Campi& l = legami[k];
       auto pred = campo(l, "PredecessorUID");
       if (!pred) continue;
       LegameImportato x;
@@ -258,6 +307,9 @@ std::optional<double> durata_iso_in_ore(std::string_view testo) {
 Result<ListePiano> leggi_mspdi(std::string_view testo) {
   if (testo.starts_with("\xEF\xBB\xBF")) testo.remove_prefix(3);
   LettoreMspdi l;
+  // An exported task takes at least a few hundred bytes: room for that many, so the list is not moved as it grows
+  // (the reserve stays proportional to the file, which is in memory already).
+  l.p.tasks.reserve(std::min<std::size_t>(testo.size() / 400, 1u << 20));
   if (!l.analizza_tutto(testo)) {
     switch (l.guasto()) {
       case GuastoXml::entita: return errore("entità XML non valida: " + l.descrizione());

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <unordered_map>
 
@@ -14,6 +15,14 @@
 bool testo_utf8_valido(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
+    // Runs of ASCII, eight bytes at a time: a plan file is mostly tags and digits.
+    while (i + 8 <= s.size()) {
+      uint64_t otto;
+      std::memcpy(&otto, s.data() + i, 8);
+      if (otto & 0x8080808080808080ull) break;
+      i += 8;
+    }
+    if (i >= s.size()) break;
     unsigned char c = static_cast<unsigned char>(s[i]);
     std::size_t n;
     uint32_t cp;
@@ -72,6 +81,12 @@ Result<std::string> leggi_file_intero(const std::string& percorso) {
   std::FILE* f = std::fopen(percorso.c_str(), "rb");
   if (!f) return errore(std::string("lettura del file: ") + std::strerror(errno));
   std::string byte;
+  // One allocation of the right size: a plan of tens of megabytes is not copied again at every doubling.
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    long dim = std::ftell(f);
+    if (dim > 0) byte.reserve(static_cast<std::size_t>(dim));
+    std::rewind(f);
+  }
   char buf[1 << 16];
   for (;;) {
     std::size_t n = std::fread(buf, 1, sizeof buf, f);

@@ -4,6 +4,8 @@
 import type { ComponentType } from "react";
 import { avviaExportWorkbook, avviaImportWorkbook } from "@/schermate/workbook/azioni";
 import { DialogoAnteprimaWorkbook } from "@/schermate/workbook/DialogoAnteprimaWorkbook";
+import { DialogoRisincronizzazione } from "@/schermate/importazione/DialogoRisincronizzazione";
+import { ProceduraImportazionePiano } from "@/schermate/importazione/ProceduraImportazionePiano";
 
 export const DIALOGHI_CORNICE: {
   /** Shown while `importWizardOpen` is set. */
@@ -12,7 +14,11 @@ export const DIALOGHI_CORNICE: {
   risincronizzaPiano?: ComponentType;
   /** The workbook preview, opened by the workbook import action itself. */
   anteprimaWorkbook?: ComponentType;
-} = { anteprimaWorkbook: DialogoAnteprimaWorkbook };
+} = {
+  importaPiano: ProceduraImportazionePiano,
+  risincronizzaPiano: DialogoRisincronizzazione,
+  anteprimaWorkbook: DialogoAnteprimaWorkbook,
+};
 
 export const AZIONI_FILE: {
   importaWorkbook?: () => Promise<void>;

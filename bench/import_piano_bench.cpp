@@ -1,0 +1,321 @@
+// What reading and importing a large MSPDI plan costs, side by side with its floor: the same file parsed by expat
+// alone, and the same rows inserted with plain prepared statements in one transaction. The ratio of each pair is
+// the price of this program's own work (field maps, checks, global ids, warnings).
+#include <benchmark/benchmark.h>
+#include <expat.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "evm-db/apertura.h"
+#include "evm-db/data_ora.h"
+#include "evm-db/import/commit_piano.h"
+#include "formati/piano.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A plan of n tasks of one week each (Monday to Friday), each linked to the one before, in WBS groups of 100,
+// with 50 resources and one assignment per task.
+std::string genera_mspdi(int n) {
+  std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Project xmlns=\"http://schemas.microsoft.com/project\">"
+                  "<MinutesPerDay>480</MinutesPerDay><Tasks>\n";
+  NumeroGiorno lunedi = *giorno_da_testo("2025-01-06");
+  for (int i = 1; i <= n; ++i) {
+    std::string inizio = testo_da_giorno(lunedi + 7 * ((i - 1) / 20)), fine = testo_da_giorno(lunedi + 7 * ((i - 1) / 20) + 4);
+    x += "<Task><UID>" + std::to_string(i) + "</UID><Name>Attività " + std::to_string(i) + " &amp; c.</Name><WBS>" +
+         std::to_string((i - 1) / 100 + 1) + "." + std::to_string((i - 1) % 100 + 1) + "</WBS><Start>" + inizio +
+         "T08:00:00</Start><Finish>" + fine + "T17:00:00</Finish><Duration>PT40H0M0S</Duration><Work>PT40H0M0S</Work>"
+         "<PercentComplete>" + std::to_string(i % 101) + "</PercentComplete><Cost>2000</Cost><TotalSlack>0</TotalSlack>"
+         "<Critical>" + std::to_string(i % 2) + "</Critical>";
+    if (i > 1)
+      x += "<PredecessorLink><PredecessorUID>" + std::to_string(i - 1) +
+           "</PredecessorUID><Type>1</Type><LinkLag>0</LinkLag></PredecessorLink>";
+    x += "<Baseline><Number>0</Number><Cost>2000</Cost></Baseline></Task>\n";
+  }
+  x += "</Tasks><Resources>";
+  for (int r = 1; r <= 50; ++r)
+    x += "<Resource><UID>" + std::to_string(r) + "</UID><Name>Risorsa " + std::to_string(r) +
+         "</Name><Type>1</Type><StandardRate>50</StandardRate></Resource>";
+  x += "</Resources><Assignments>";
+  for (int i = 1; i <= n; ++i)
+    x += "<Assignment><TaskUID>" + std::to_string(i) + "</TaskUID><ResourceUID>" + std::to_string(i % 50 + 1) +
+         "</ResourceUID><Units>1</Units></Assignment>";
+  x += "</Assignments></Project>\n";
+  return x;
+}
+
+struct Cartella {
+  std::string percorso;
+  Cartella() {
+    std::string modello = (fs::temp_directory_path() / "orvana-bench-XXXXXX").string();
+    percorso = ::mkdtemp(modello.data());
+  }
+  ~Cartella() { fs::remove_all(percorso); }
+};
+
+std::string file_piano(const Cartella& c, int n) {
+  std::string p = c.percorso + "/piano-" + std::to_string(n) + ".xml";
+  if (!fs::exists(p)) std::ofstream(p, std::ios::binary) << genera_mspdi(n);
+  return p;
+}
+
+// An empty project file with the whole schema, copied before each measured write.
+std::string modello_vuoto(const Cartella& c) {
+  std::string p = c.percorso + "/modello.evmproj";
+  if (!fs::exists(p)) {
+    auto db = apri_database(p, ModoApertura::crea);
+    if (!db) std::abort();
+  }
+  return p;
+}
+
+// ----- this program
+
+void BM_AnteprimaPiano(benchmark::State& state) {
+  Cartella c;
+  const std::string p = file_piano(c, static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    auto piano = leggi_piano(p);
+    if (!piano) state.SkipWithError(piano.error().c_str());
+    benchmark::DoNotOptimize(piano);
+  }
+}
+
+void BM_CommitPiano(benchmark::State& state) {
+  Cartella c;
+  const std::string p = file_piano(c, static_cast<int>(state.range(0)));
+  const std::string modello = modello_vuoto(c);
+  const std::string dest = c.percorso + "/nuovo.evmproj";
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove(dest);
+    fs::copy_file(modello, dest);
+    state.ResumeTiming();
+    auto piano = leggi_piano(p);
+    if (!piano) state.SkipWithError(piano.error().c_str());
+    auto db = apri_sqlite(dest, false);
+    if (!db) state.SkipWithError(db.error().c_str());
+    if (!db->exec("PRAGMA foreign_keys=ON").has_value()) std::abort();
+    auto r = scrivi_piano_importato(*db, *piano, "Bench", "piano.xml", OpzioniScritturaPiano{});
+    if (!r) state.SkipWithError(r.error().c_str());
+  }
+}
+
+// ----- the floor
+
+struct TaskMinimo {
+  std::string uid, name, wbs, start, finish, pred, pct;
+};
+struct AssegnazioneMinima {
+  std::string task, risorsa;
+};
+struct Pavimento {
+  std::vector<TaskMinimo> tasks;
+  std::vector<std::string> risorse;
+  std::vector<AssegnazioneMinima> assegnazioni;
+  std::vector<std::string> pila;
+  std::string testo;
+};
+
+void XMLCALL apri(void* d, const XML_Char* nome, const XML_Char**) {
+  auto& p = *static_cast<Pavimento*>(d);
+  std::string_view n(nome);
+  if (auto i = n.find(':'); i != std::string_view::npos) n = n.substr(i + 1);
+  if (n == "Task" && !p.pila.empty() && p.pila.back() == "Tasks") p.tasks.emplace_back();
+  if (n == "Assignment") p.assegnazioni.emplace_back();
+  p.pila.emplace_back(n);
+  p.testo.clear();
+}
+void XMLCALL testo(void* d, const XML_Char* s, int n) { static_cast<Pavimento*>(d)->testo.append(s, n); }
+void XMLCALL chiudi(void* d, const XML_Char*) {
+  auto& p = *static_cast<Pavimento*>(d);
+  const std::string& n = p.pila.back();
+  const std::string& genitore = p.pila.size() >= 2 ? p.pila[p.pila.size() - 2] : n;
+  if (genitore == "Task" && !p.tasks.empty() && p.pila.size() == 4) {
+    auto& t = p.tasks.back();
+    if (n == "UID") t.uid = p.testo;
+    else if (n == "Name") t.name = p.testo;
+    else if (n == "WBS") t.wbs = p.testo;
+    else if (n == "Start") t.start = p.testo.substr(0, 10);
+    else if (n == "Finish") t.finish = p.testo.substr(0, 10);
+    else if (n == "PercentComplete") t.pct = p.testo;
+  } else if (genitore == "PredecessorLink" && n == "PredecessorUID") {
+    p.tasks.back().pred = p.testo;
+  } else if (genitore == "Resource" && n == "UID") {
+    p.risorse.push_back(p.testo);
+  } else if (genitore == "Assignment") {
+    if (n == "TaskUID") p.assegnazioni.back().task = p.testo;
+    if (n == "ResourceUID") p.assegnazioni.back().risorsa = p.testo;
+  }
+  p.pila.pop_back();
+  p.testo.clear();
+}
+
+Pavimento analizza_solo_expat(const std::string& percorso) {
+  std::ifstream in(percorso, std::ios::binary);
+  std::string byte((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Pavimento p;
+  XML_Parser x = XML_ParserCreate("UTF-8");
+  XML_SetUserData(x, &p);
+  XML_SetElementHandler(x, apri, chiudi);
+  XML_SetCharacterDataHandler(x, testo);
+  if (XML_Parse(x, byte.data(), static_cast<int>(byte.size()), XML_TRUE) == XML_STATUS_ERROR) std::abort();
+  XML_ParserFree(x);
+  return p;
+}
+
+void BM_PavimentoAnteprima(benchmark::State& state) {
+  Cartella c;
+  const std::string p = file_piano(c, static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(analizza_solo_expat(p));
+}
+
+// The same global ids as the commit writes (the unique indexes on them are part of the rows' cost), made from a
+// counter instead of the clock and the random source.
+std::string uid_pavimento() {
+  static uint64_t n = 0;
+  char b[40];
+  std::snprintf(b, sizeof b, "00000000-0000-7000-8000-%012llx", static_cast<unsigned long long>(++n));
+  return b;
+}
+
+sqlite3_stmt* prepara(sqlite3* db, const char* sql) {
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) std::abort();
+  return st;
+}
+void passo(sqlite3_stmt* st) {
+  if (sqlite3_step(st) != SQLITE_DONE) std::abort();
+  sqlite3_reset(st);
+}
+
+// The same rows as the commit: project, parameters, calendar, WBS nodes, tasks, links, resources, assignments,
+// snapshot and its rows, baseline, its task rows and five days of planned cost per task, source and log rows.
+void inserisci_stesse_righe(sqlite3* db, const Pavimento& p) {
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "INSERT INTO project (name, source_type) VALUES ('Bench', 'xml_mspdi')", nullptr, nullptr, nullptr);
+  sqlite3_int64 pid = sqlite3_last_insert_rowid(db);
+  sqlite3_exec(db, "INSERT INTO project_params (project_id) VALUES (1); INSERT INTO calendar (project_id, name) "
+               "VALUES (1, 'Standard')", nullptr, nullptr, nullptr);
+  auto* wbs = prepara(db, "INSERT INTO wbs (project_id, parent_id, code, name, global_uid) VALUES (?1, ?2, ?3, ?3, ?4)");
+  auto* task = prepara(db, "INSERT INTO task (project_id, wbs_id, uid_source, name, start_planned, finish_planned, "
+                           "global_uid) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+  auto* dep = prepara(db, "INSERT OR IGNORE INTO dependency (pred_id, succ_id, type, lag_minutes) VALUES (?1, ?2, 'FS', 0)");
+  auto* ris = prepara(db, "INSERT INTO resource (project_id, name, global_uid) VALUES (?1, ?2, ?3)");
+  auto* ass = prepara(db, "INSERT INTO assignment (task_id, resource_id, units, global_uid) VALUES (?1, ?2, 1, ?3)");
+  auto* snap = prepara(db, "INSERT INTO snapshot_task (snapshot_id, task_id, pct_complete) VALUES (1, ?1, ?2)");
+  auto* bt = prepara(db, "INSERT INTO baseline_task (baseline_id, task_id, start, finish, cost, global_uid) "
+                         "VALUES (1, ?1, ?2, ?3, 2000, ?4)");
+  auto* tp = prepara(db, "INSERT INTO baseline_timephased (baseline_id, task_id, period_start, cost, global_uid) "
+                         "VALUES (1, ?1, ?2, 400, ?3)");
+  sqlite3_int64 wbs_corrente = 0;
+  std::string gruppo;
+  std::vector<sqlite3_int64> id_task;
+  id_task.reserve(p.tasks.size() + 1);
+  id_task.push_back(0);
+  for (const auto& t : p.tasks) {
+    std::string g = t.wbs.substr(0, t.wbs.find('.'));
+    if (g != gruppo) {
+      gruppo = g;
+      sqlite3_bind_int64(wbs, 1, pid);
+      sqlite3_bind_null(wbs, 2);
+      sqlite3_bind_text(wbs, 3, g.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(wbs, 4, uid_pavimento().c_str(), -1, SQLITE_TRANSIENT);
+      passo(wbs);
+      wbs_corrente = sqlite3_last_insert_rowid(db);
+    }
+    sqlite3_bind_int64(wbs, 1, pid);
+    sqlite3_bind_int64(wbs, 2, wbs_corrente);
+    sqlite3_bind_text(wbs, 3, t.wbs.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(wbs, 4, uid_pavimento().c_str(), -1, SQLITE_TRANSIENT);
+    passo(wbs);
+    sqlite3_bind_int64(task, 1, pid);
+    sqlite3_bind_int64(task, 2, sqlite3_last_insert_rowid(db));
+    sqlite3_bind_text(task, 3, t.uid.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(task, 4, t.name.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(task, 5, t.start.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(task, 6, t.finish.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(task, 7, uid_pavimento().c_str(), -1, SQLITE_TRANSIENT);
+    passo(task);
+    id_task.push_back(sqlite3_last_insert_rowid(db));
+  }
+  for (std::size_t i = 0; i < p.tasks.size(); ++i) {
+    if (!p.tasks[i].pred.empty()) {
+      sqlite3_bind_int64(dep, 1, id_task[std::stoul(p.tasks[i].pred)]);
+      sqlite3_bind_int64(dep, 2, id_task[i + 1]);
+      passo(dep);
+    }
+  }
+  for (const auto& r : p.risorse) {
+    sqlite3_bind_int64(ris, 1, pid);
+    sqlite3_bind_text(ris, 2, r.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(ris, 3, uid_pavimento().c_str(), -1, SQLITE_TRANSIENT);
+    passo(ris);
+  }
+  for (const auto& a : p.assegnazioni) {
+    sqlite3_bind_int64(ass, 1, id_task[std::stoul(a.task)]);
+    sqlite3_bind_int64(ass, 2, std::stoll(a.risorsa));
+    sqlite3_bind_text(ass, 3, uid_pavimento().c_str(), -1, SQLITE_TRANSIENT);
+    passo(ass);
+  }
+  sqlite3_exec(db, "INSERT INTO status_snapshot (project_id, status_date, source) VALUES (1, '2025-06-30', 'import_piano');"
+               "INSERT INTO baseline (project_id, name, kind, created_at) VALUES (1, 'Startup', 'startup', 'x')",
+               nullptr, nullptr, nullptr);
+  for (std::size_t i = 0; i < p.tasks.size(); ++i) {
+    const auto& t = p.tasks[i];
+    sqlite3_bind_int64(snap, 1, id_task[i + 1]);
+    sqlite3_bind_double(snap, 2, std::stod(t.pct) / 100.0);
+    passo(snap);
+    sqlite3_bind_int64(bt, 1, id_task[i + 1]);
+    sqlite3_bind_text(bt, 2, t.start.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(bt, 3, t.finish.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(bt, 4, uid_pavimento().c_str(), -1, SQLITE_TRANSIENT);
+    passo(bt);
+    NumeroGiorno g = *giorno_da_testo(t.start);
+    for (int k = 0; k < 5; ++k) {
+      std::string d = testo_da_giorno(g + k);
+      sqlite3_bind_int64(tp, 1, id_task[i + 1]);
+      sqlite3_bind_text(tp, 2, d.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(tp, 3, uid_pavimento().c_str(), -1, SQLITE_TRANSIENT);
+      passo(tp);
+    }
+  }
+  sqlite3_exec(db, "INSERT INTO source_sync (project_id, source_file, file_hash, imported_at) VALUES (1, 'p', 'h', 'x');"
+               "INSERT INTO import_log (kind, timestamp) VALUES ('piano_xml', 'x')", nullptr, nullptr, nullptr);
+  for (auto* st : {wbs, task, dep, ris, ass, snap, bt, tp}) sqlite3_finalize(st);
+  if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
+}
+
+void BM_PavimentoCommit(benchmark::State& state) {
+  Cartella c;
+  const std::string p = file_piano(c, static_cast<int>(state.range(0)));
+  const std::string modello = modello_vuoto(c);
+  const std::string dest = c.percorso + "/pavimento.evmproj";
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove(dest);
+    fs::copy_file(modello, dest);
+    state.ResumeTiming();
+    Pavimento pav = analizza_solo_expat(p);
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(dest.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
+    inserisci_stesse_righe(db, pav);
+    sqlite3_close(db);
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_AnteprimaPiano)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PavimentoAnteprima)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CommitPiano)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PavimentoCommit)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
