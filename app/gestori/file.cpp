@@ -65,14 +65,18 @@ Result<Json> salva_binario(const ArgsSalvaBinario& a) {
 }
 
 Result<Json> leggi_testo(const ArgsLeggiTesto& a) {
+  // Opened without blocking and looked at through the descriptor: a FIFO would otherwise hold the open (and the
+  // event loop, with every window) until a writer came, and a device or a socket never ends like a file does.
+  Descrittore f;
+  f.fd = ::open(a.percorso.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (f.fd < 0) return errore(errore_os(errno));
   struct stat st {};
-  if (::stat(a.percorso.c_str(), &st) != 0) return errore(errore_os(errno));
+  if (::fstat(f.fd, &st) != 0) return errore(errore_os(errno));
+  if (S_ISDIR(st.st_mode)) return errore(errore_os(EISDIR));
+  if (!S_ISREG(st.st_mode)) return errore(non_file_regolare(a.percorso));
   if (static_cast<std::uintmax_t>(st.st_size) > kMassimoLetturaTesto) {
     return errore("file troppo grande (massimo 20 MB)");
   }
-  Descrittore f;
-  f.fd = ::open(a.percorso.c_str(), O_RDONLY | O_CLOEXEC);
-  if (f.fd < 0) return errore(errore_os(errno));
   std::string contenuto;
   contenuto.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[65536];
