@@ -12,28 +12,6 @@
 #include "app/comandi/file_os.h"
 #include "app/configurazione.h"
 
-Result<ArgsSalvaTesto> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsSalvaTesto>) {
-  ArgsSalvaTesto a;
-  auto p = l.testo("percorso");
-  if (!p) return errore(p.error());
-  auto c = l.testo("contenuto");
-  if (!c) return errore(c.error());
-  a.percorso = std::move(*p);
-  a.contenuto = std::move(*c);
-  return a;
-}
-
-Result<ArgsSalvaBinario> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsSalvaBinario>) {
-  ArgsSalvaBinario a;
-  auto p = l.testo("percorso");
-  if (!p) return errore(p.error());
-  auto b = l.testo("base64");
-  if (!b) return errore(b.error());
-  a.percorso = std::move(*p);
-  a.base64 = std::move(*b);
-  return a;
-}
-
 Result<Json> salva_testo(const ArgsSalvaTesto& a) {
   // Creating with O_EXCL makes the existence test and the creation one step: whatever stands at the path (a file,
   // a folder, a link, even one pointing nowhere) is refused and never overwritten.
