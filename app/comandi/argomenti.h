@@ -15,8 +15,6 @@
 #include "app/comandi/dichiarazione.h"
 #include "evm-db/risultato.h"
 
-class LettoreCampi;
-
 // One record value: an object, or an array of the record's fields in their declared order. A value of another
 // JSON kind answers "trovato <tipo>, atteso struct <Nome>" (or "un oggetto" for a record without a declaration).
 template <class T>
@@ -49,7 +47,8 @@ class LettoreCampi {
 
   // One of a few fixed words ("mio", "loro"): any other text fails.
   [[nodiscard]] Result<std::string> parola(std::string_view chiave, std::span<const std::string_view> ammesse) const;
-  [[nodiscard]] Result<std::string> parola(std::string_view chiave, std::initializer_list<std::string_view> ammesse) const {
+  [[nodiscard]] Result<std::string> parola(std::string_view chiave,
+                                           std::initializer_list<std::string_view> ammesse) const {
     return parola(chiave, std::span<const std::string_view>(ammesse.begin(), ammesse.size()));
   }
 
@@ -190,8 +189,11 @@ Result<T> leggi_valore_record(const Json& v) {
       // as undeclared keys are, and missing ones count as absent fields.
       Json oggetto = Json::object();
       std::size_t i = 0;
-      std::apply([&](const auto&... c) { ((i < v.size() ? (void)(oggetto[std::string(c.chiave)] = v[i]) : (void)0, ++i), ...); },
-                 d.campi);
+      auto metti = [&](std::string_view chiave) {
+        if (i < v.size()) oggetto[std::string(chiave)] = v[i];
+        ++i;
+      };
+      std::apply([&](const auto&... c) { (metti(c.chiave), ...); }, d.campi);
       return decodifica_record(LettoreCampi(oggetto), std::type_identity<T>{});
     }
     return errore(LettoreArgomenti::tipo_errato(v, "struct " + std::string(d.nome)));

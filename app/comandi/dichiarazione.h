@@ -26,10 +26,10 @@
 #include <cstddef>
 #include <initializer_list>
 #include <string>
-#include <utility>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 // Moves a decoded argument into its field, or keeps the failure sentence; decoders chain these with || so they
@@ -96,7 +96,9 @@ constexpr Dichiarazione<C...> dichiara(std::string_view nome, C... campi) {
 
 // True for a struct that declares its fields (found beside the struct by argument-dependent lookup).
 template <class S>
-concept Dichiarato = requires { dichiarazione(std::type_identity<S>{}); };
+concept Dichiarato = requires {
+  dichiarazione(std::type_identity<S>{});
+};
 
 namespace tipo {
 

@@ -6,13 +6,18 @@ bool json_troppo_annidato(std::string_view testo) {
   bool escape = false;
   for (char c : testo) {
     if (in_stringa) {
-      if (escape) escape = false;
-      else if (c == '\\') escape = true;
-      else if (c == '"') in_stringa = false;
+      if (escape)
+        escape = false;
+      else if (c == '\\')
+        escape = true;
+      else if (c == '"')
+        in_stringa = false;
       continue;
     }
     switch (c) {
-      case '"': in_stringa = true; break;
+      case '"':
+        in_stringa = true;
+        break;
       case '[':
       case '{':
         if (++profondita > kProfonditaMassimaJson) return true;
@@ -21,7 +26,8 @@ bool json_troppo_annidato(std::string_view testo) {
       case '}':
         if (profondita > 0) --profondita;
         break;
-      default: break;
+      default:
+        break;
     }
   }
   return false;

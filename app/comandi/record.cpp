@@ -2,10 +2,6 @@
 
 namespace {
 
-std::string campo(std::string_view chiave, std::string_view motivo) {
-  return "campo `" + std::string(chiave) + "`: " + std::string(motivo);
-}
-
 // A JSON object whose values are all numbers.
 Result<TabellaNumeri> come_tabella(const Json& v) {
   if (!v.is_object()) return errore(LettoreArgomenti::tipo_errato(v, "una tabella di numeri"));
@@ -24,18 +20,18 @@ Result<TabellaNumeri> tabella_o_vuota(const LettoreCampi& c, std::string_view ch
   const Json* v = c.valore(chiave);
   if (!v) return TabellaNumeri{};
   auto t = come_tabella(*v);
-  if (!t) return errore(campo(chiave, t.error()));
+  if (!t) return errore(LettoreCampi::non_valido(chiave, t.error()));
   return t;
 }
 
 Result<std::vector<TabellaNumeri>> tabelle_o_vuote(const LettoreCampi& c, std::string_view chiave) {
   const Json* v = c.valore(chiave);
   if (!v) return std::vector<TabellaNumeri>{};
-  if (!v->is_array()) return errore(campo(chiave, LettoreArgomenti::tipo_errato(*v, "una lista di tabelle")));
+  if (!v->is_array()) return errore(LettoreCampi::non_valido(chiave, LettoreArgomenti::tipo_errato(*v, "una lista di tabelle")));
   std::vector<TabellaNumeri> out;
   for (std::size_t i = 0; i < v->size(); ++i) {
     auto t = come_tabella((*v)[i]);
-    if (!t) return errore(campo(chiave, "elemento " + std::to_string(i) + ": " + t.error()));
+    if (!t) return errore(LettoreCampi::non_valido(chiave, "elemento " + std::to_string(i) + ": " + t.error()));
     out.push_back(std::move(*t));
   }
   return out;

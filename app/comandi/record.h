@@ -21,10 +21,8 @@ struct NuovoTaskInput {
 inline auto dichiarazione(std::type_identity<NuovoTaskInput>) {
   using R = NuovoTaskInput;
   return dichiara("NuovoTaskInput", campo("nome", &R::nome, tipo::testo),
-                  campo("codiceWbs", &R::codice_wbs, tipo::testo_opz),
-                  campo("inizio", &R::inizio, tipo::testo_opz),
-                  campo("fine", &R::fine, tipo::testo_opz),
-                  campo("durataGiorni", &R::durata_giorni, tipo::numero_opz),
+                  campo("codiceWbs", &R::codice_wbs, tipo::testo_opz), campo("inizio", &R::inizio, tipo::testo_opz),
+                  campo("fine", &R::fine, tipo::testo_opz), campo("durataGiorni", &R::durata_giorni, tipo::numero_opz),
                   campo("milestone", &R::milestone, tipo::flag_o(false)));
 }
 
@@ -70,10 +68,13 @@ struct CacheExport {
 [[nodiscard]] Result<std::vector<TabellaNumeri>> tabelle_o_vuote(const LettoreCampi& c, std::string_view chiave);
 inline auto dichiarazione(std::type_identity<CacheExport>) {
   using R = CacheExport;
-  return dichiara("CacheExport", campo("righe", &R::righe, [](const LettoreCampi& c, std::string_view k) { return tabelle_o_vuote(c, k); }),
-                  campo("sintesi", &R::sintesi, [](const LettoreCampi& c, std::string_view k) { return tabella_o_vuota(c, k); }),
-                  campo("checkpoint", &R::checkpoint, [](const LettoreCampi& c, std::string_view k) { return tabelle_o_vuote(c, k); }),
-                  campo("buffer", &R::buffer, [](const LettoreCampi& c, std::string_view k) { return tabella_o_vuota(c, k); }));
+  return dichiara(
+      "CacheExport",
+      campo("righe", &R::righe, [](const LettoreCampi& c, std::string_view k) { return tabelle_o_vuote(c, k); }),
+      campo("sintesi", &R::sintesi, [](const LettoreCampi& c, std::string_view k) { return tabella_o_vuota(c, k); }),
+      campo("checkpoint", &R::checkpoint,
+            [](const LettoreCampi& c, std::string_view k) { return tabelle_o_vuote(c, k); }),
+      campo("buffer", &R::buffer, [](const LettoreCampi& c, std::string_view k) { return tabella_o_vuota(c, k); }));
 }
 
 struct OpzioniEsportazione {
@@ -98,14 +99,10 @@ struct NuovoProblema {
 };
 inline auto dichiarazione(std::type_identity<NuovoProblema>) {
   using R = NuovoProblema;
-  return dichiara("NuovoProblema", campo("code", &R::code, tipo::testo),
-                  campo("severity", &R::severity, tipo::testo),
-                  campo("category", &R::category, tipo::testo),
-                  campo("taskUid", &R::task_uid, tipo::testo_opz),
-                  campo("wbsCodice", &R::wbs_codice, tipo::testo_opz),
-                  campo("scopeId", &R::scope_id, tipo::intero_opz),
-                  campo("message", &R::message, tipo::testo),
-                  campo("suggestion", &R::suggestion, tipo::testo_opz));
+  return dichiara("NuovoProblema", campo("code", &R::code, tipo::testo), campo("severity", &R::severity, tipo::testo),
+                  campo("category", &R::category, tipo::testo), campo("taskUid", &R::task_uid, tipo::testo_opz),
+                  campo("wbsCodice", &R::wbs_codice, tipo::testo_opz), campo("scopeId", &R::scope_id, tipo::intero_opz),
+                  campo("message", &R::message, tipo::testo), campo("suggestion", &R::suggestion, tipo::testo_opz));
 }
 
 struct Firma {
@@ -115,8 +112,7 @@ struct Firma {
 };
 inline auto dichiarazione(std::type_identity<Firma>) {
   using R = Firma;
-  return dichiara("Firma", campo("role", &R::role, tipo::testo),
-                  campo("name", &R::name, tipo::testo_o("")),
+  return dichiara("Firma", campo("role", &R::role, tipo::testo), campo("name", &R::name, tipo::testo_o("")),
                   campo("date", &R::date, tipo::testo_o("")));
 }
 
@@ -137,19 +133,15 @@ struct DatiDocumento {
 };
 inline auto dichiarazione(std::type_identity<DatiDocumento>) {
   using R = DatiDocumento;
-  return dichiara("DatiDocumento", campo("title", &R::title, tipo::testo),
-                  campo("docCode", &R::doc_code, tipo::testo_opz),
-                  campo("revision", &R::revision, tipo::testo_o("")),
-                  campo("category", &R::category, tipo::testo_o("")),
-                  campo("state", &R::state, tipo::testo_o("draft")),
-                  campo("bodyMd", &R::body_md, tipo::testo_o("")),
-                  campo("headerText", &R::header_text, tipo::testo_o("")),
-                  campo("footerText", &R::footer_text, tipo::testo_o("")),
-                  campo("signatures", &R::signatures, tipo::lista_record_o<Firma>()),
-                  campo("signaturesPosition", &R::signatures_position, tipo::testo_o("end")),
-                  campo("logoDataUrl", &R::logo_data_url, tipo::testo_opz),
-                  campo("showLogo", &R::show_logo, tipo::flag_o(true)),
-                  campo("templateKey", &R::template_key, tipo::testo_opz));
+  return dichiara(
+      "DatiDocumento", campo("title", &R::title, tipo::testo), campo("docCode", &R::doc_code, tipo::testo_opz),
+      campo("revision", &R::revision, tipo::testo_o("")), campo("category", &R::category, tipo::testo_o("")),
+      campo("state", &R::state, tipo::testo_o("draft")), campo("bodyMd", &R::body_md, tipo::testo_o("")),
+      campo("headerText", &R::header_text, tipo::testo_o("")), campo("footerText", &R::footer_text, tipo::testo_o("")),
+      campo("signatures", &R::signatures, tipo::lista_record_o<Firma>()),
+      campo("signaturesPosition", &R::signatures_position, tipo::testo_o("end")),
+      campo("logoDataUrl", &R::logo_data_url, tipo::testo_opz), campo("showLogo", &R::show_logo, tipo::flag_o(true)),
+      campo("templateKey", &R::template_key, tipo::testo_opz));
 }
 
 struct Risoluzione {
@@ -162,8 +154,7 @@ inline auto dichiarazione(std::type_identity<Risoluzione>) {
   using R = Risoluzione;
   return dichiara("Risoluzione", campo("entity", &R::entity, tipo::testo),
                   campo("entityGlobalUid", &R::entity_global_uid, tipo::testo),
-                  campo("campo", &R::campo, tipo::testo_opz),
-                  campo("lato", &R::lato, tipo::parola({"mio", "loro"})));
+                  campo("campo", &R::campo, tipo::testo_opz), campo("lato", &R::lato, tipo::parola({"mio", "loro"})));
 }
 
 struct EntitaEsclusa {
@@ -175,4 +166,3 @@ inline auto dichiarazione(std::type_identity<EntitaEsclusa>) {
   return dichiara("EntitaEsclusa", campo("entity", &R::entity, tipo::testo),
                   campo("entityGlobalUid", &R::entity_global_uid, tipo::testo));
 }
-

@@ -57,7 +57,8 @@ TEST(Concorrenza, OttoProcessiScrivonoLoStessoFileSenzaRifiutiNePerdite) {
   for (int k = 0; k < kProcessi; ++k) {
     if (k % 4 != 3) continue;
     for (int j = 0; j < kScrittureOgnuno; ++j) {
-      Json t = chiama("crea_task", {{"percorso", p}, {"input", {{"nome", "D" + std::to_string(k) + "-" + std::to_string(j)}}}});
+      Json t = chiama("crea_task",
+                      {{"percorso", p}, {"input", {{"nome", "D" + std::to_string(k) + "-" + std::to_string(j)}}}});
       task_durata[k].push_back(t.value("id", int64_t{0}));
     }
   }
@@ -70,12 +71,21 @@ TEST(Concorrenza, OttoProcessiScrivonoLoStessoFileSenzaRifiutiNePerdite) {
       const std::string etichetta = std::to_string(k) + "-" + std::to_string(j);
       Json c;
       switch (k % 4) {
-        case 0: c = {{"cmd", "crea_task"}, {"args", {{"percorso", p}, {"input", {{"nome", "T" + etichetta}}}}}}; break;
-        case 1: c = {{"cmd", "crea_risorsa"}, {"args", {{"percorso", p}, {"nome", "R" + etichetta}, {"tariffa", j}}}}; break;
+        case 0:
+          c = {{"cmd", "crea_task"}, {"args", {{"percorso", p}, {"input", {{"nome", "T" + etichetta}}}}}};
+          break;
+        case 1:
+          c = {{"cmd", "crea_risorsa"}, {"args", {{"percorso", p}, {"nome", "R" + etichetta}, {"tariffa", j}}}};
+          break;
         case 2:
           c = {{"cmd", "crea_utente"},
-               {"args", {{"percorso", p}, {"attoreId", 1}, {"uid", "u" + etichetta}, {"nome", "U" + etichetta},
-                         {"password", "segreta"}, {"ruoli", {"project_engineer"}}}}};
+               {"args",
+                {{"percorso", p},
+                 {"attoreId", 1},
+                 {"uid", "u" + etichetta},
+                 {"nome", "U" + etichetta},
+                 {"password", "segreta"},
+                 {"ruoli", {"project_engineer"}}}}};
           break;
         default:
           c = {{"cmd", "task_imposta_durata"},
@@ -102,8 +112,10 @@ TEST(Concorrenza, OttoProcessiScrivonoLoStessoFileSenzaRifiutiNePerdite) {
     for (std::string riga; std::getline(esiti, riga);) {
       ++tentate;
       Json e = Json::parse(riga, nullptr, false);
-      if (e.is_object() && e.contains("ok")) ++confermate;
-      else rifiuti.push_back(riga);
+      if (e.is_object() && e.contains("ok"))
+        ++confermate;
+      else
+        rifiuti.push_back(riga);
     }
   }
   std::cout << "[ concorrenza ] scritture tentate " << tentate << ", confermate " << confermate << ", rifiutate "
@@ -126,10 +138,18 @@ TEST(Concorrenza, OttoProcessiScrivonoLoStessoFileSenzaRifiutiNePerdite) {
       const std::string etichetta = std::to_string(k) + "-" + std::to_string(j);
       SCOPED_TRACE(etichetta);
       switch (k % 4) {
-        case 0: EXPECT_TRUE(nomi_task.contains("T" + etichetta)); break;
-        case 1: EXPECT_TRUE(nomi_risorse.contains("R" + etichetta)); break;
-        case 2: EXPECT_TRUE(uid_utenti.contains("u" + etichetta)); break;
-        default: EXPECT_EQ(durate[task_durata[k][static_cast<std::size_t>(j)]], j + 1); break;
+        case 0:
+          EXPECT_TRUE(nomi_task.contains("T" + etichetta));
+          break;
+        case 1:
+          EXPECT_TRUE(nomi_risorse.contains("R" + etichetta));
+          break;
+        case 2:
+          EXPECT_TRUE(uid_utenti.contains("u" + etichetta));
+          break;
+        default:
+          EXPECT_EQ(durate[task_durata[k][static_cast<std::size_t>(j)]], j + 1);
+          break;
       }
     }
   }

@@ -68,25 +68,39 @@ TEST(RecordDiTipoErrato, LaFraseNominaLaStruct) {
   };
   const Caso casi[] = {
       {"Testo", R"({"input": "Scavi"})", "crea_task",
-       [](const Json& a, const char* c) { return errore_di(a, c, [](auto& l) { return l.template record<NuovoTaskInput>("input"); }); },
+       [](const Json& a, const char* c) {
+         return errore_di(a, c, [](auto& l) { return l.template record<NuovoTaskInput>("input"); });
+       },
        "argomento `input` non valido per il comando `crea_task`: trovato un testo, atteso struct NuovoTaskInput"},
       {"Null", R"({"dati": null})", "documento_crea",
-       [](const Json& a, const char* c) { return errore_di(a, c, [](auto& l) { return l.template record<DatiDocumento>("dati"); }); },
+       [](const Json& a, const char* c) {
+         return errore_di(a, c, [](auto& l) { return l.template record<DatiDocumento>("dati"); });
+       },
        "argomento `dati` non valido per il comando `documento_crea`: trovato null, atteso struct DatiDocumento"},
       {"ElementoDiLista", R"({"problemi": [3]})", "ricalcola_problemi",
-       [](const Json& a, const char* c) { return errore_di(a, c, [](auto& l) { return l.template lista_record<NuovoProblema>("problemi"); }); },
-       "argomento `problemi` non valido per il comando `ricalcola_problemi`: elemento 0: trovato un numero intero, atteso "
+       [](const Json& a, const char* c) {
+         return errore_di(a, c, [](auto& l) { return l.template lista_record<NuovoProblema>("problemi"); });
+       },
+       "argomento `problemi` non valido per il comando `ricalcola_problemi`: elemento 0: trovato un numero intero, "
+       "atteso "
        "struct NuovoProblema"},
       {"Annidato", R"({"opzioni": {"bac": true}})", "commit_plan_import",
-       [](const Json& a, const char* c) { return errore_di(a, c, [](auto& l) { return l.template record<CommitOptions>("opzioni"); }); },
-       "argomento `opzioni` non valido per il comando `commit_plan_import`: campo `bac`: trovato un valore logico, atteso "
+       [](const Json& a, const char* c) {
+         return errore_di(a, c, [](auto& l) { return l.template record<CommitOptions>("opzioni"); });
+       },
+       "argomento `opzioni` non valido per il comando `commit_plan_import`: campo `bac`: trovato un valore logico, "
+       "atteso "
        "struct BacOptions"},
       {"FirmaInLista", R"({"dati": {"title": "V", "signatures": ["DL"]}})", "documento_crea",
-       [](const Json& a, const char* c) { return errore_di(a, c, [](auto& l) { return l.template record<DatiDocumento>("dati"); }); },
+       [](const Json& a, const char* c) {
+         return errore_di(a, c, [](auto& l) { return l.template record<DatiDocumento>("dati"); });
+       },
        "argomento `dati` non valido per il comando `documento_crea`: campo `signatures`: elemento 0: trovato un testo, "
        "atteso struct Firma"},
       {"ListaSenzaCampoRichiesto", R"({"problemi": [["Q1", "info", "date"]]})", "ricalcola_problemi",
-       [](const Json& a, const char* c) { return errore_di(a, c, [](auto& l) { return l.template lista_record<NuovoProblema>("problemi"); }); },
+       [](const Json& a, const char* c) {
+         return errore_di(a, c, [](auto& l) { return l.template lista_record<NuovoProblema>("problemi"); });
+       },
        "argomento `problemi` non valido per il comando `ricalcola_problemi`: elemento 0: manca il campo `message`"},
   };
   for (const Caso& c : casi) {

@@ -55,7 +55,7 @@ TEST(JsonAnnidato, IlLimiteContaSoloParentesiFuoriDaiTesti) {
   const Caso casi[] = {
       {"Limite", annidato(512), false},
       {"OltreIlLimite", annidato(513), true},
-      {"OggettiEListe", std::string(300, '[') + std::string(300, '{') , true},
+      {"OggettiEListe", std::string(300, '[') + std::string(300, '{'), true},
       {"DentroUnTesto", "{\"a\": \"" + std::string(2000, '[') + "\"}", false},
       {"VirgoletteEscape", "{\"a\": \"\\\"" + std::string(2000, '{') + "\"}", false},
       {"Vuoto", "", false},
@@ -89,8 +89,8 @@ TEST(JsonAnnidato, InvokeRifiutaSuRigaDiComandoENelLotto) {
   EXPECT_EQ(codice, 1);
   EXPECT_EQ(uscita, "\"JSON annidato oltre 512 livelli: non accettato\"\n");
 
-  const std::string lotto = "{\"cmd\": \"versione_app\", \"args\": " + annidato(100000) + "}\n" +
-                            "{\"cmd\": \"versione_app\"}\n";
+  const std::string lotto =
+      "{\"cmd\": \"versione_app\", \"args\": " + annidato(100000) + "}\n" + "{\"cmd\": \"versione_app\"}\n";
   auto [codice_lotto, righe] = esegui_invoke(dir, {"--batch"}, lotto);
   EXPECT_EQ(codice_lotto, 0);
   EXPECT_EQ(righe, "{\"errore\":\"JSON annidato oltre 512 livelli: non accettato\"}\n{\"ok\":\"2.3.0\"}\n");
@@ -117,7 +117,8 @@ TEST(FileVuoto, RifiutatoSenzaScrivereNulla) {
       {"apri_progetto", "apri_progetto", Json::object()},
       {"elenca_task", "elenca_task", Json::object()},
       {"crea_task", "crea_task", {{"input", {{"nome", "Scavo"}}}}},
-      {"crea_utente", "crea_utente",
+      {"crea_utente",
+       "crea_utente",
        {{"attoreId", 1}, {"uid", "x"}, {"nome", "X"}, {"password", "segreta"}, {"ruoli", {"supervisore"}}}},
       {"ricalcola_problemi", "ricalcola_problemi", {{"source", "motore"}, {"problemi", Json::array()}}},
   };
