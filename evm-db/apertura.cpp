@@ -13,6 +13,16 @@ Result<void> controlla_esistenza(std::string_view percorso) {
   return {};
 }
 
+// True when the file holds no database at all. Reading the page count writes nothing; a file that is not a
+// database fails here with SQLite's own "file is not a database", as it did at the first migration before.
+Result<bool> senza_database(Db& db) {
+  auto st = db.prepare("PRAGMA page_count");
+  if (!st) return errore(st.error());
+  auto riga = st->step();
+  if (!riga) return errore(riga.error());
+  return !*riga || st->col_int64(0) == 0;
+}
+
 }  // namespace
 
 bool percorso_esiste(std::string_view percorso) {
@@ -31,6 +41,13 @@ Result<Db> apri_database(std::string_view percorso, ModoApertura modo) {
   // sentence, the flag gives the guarantee.
   auto db = apri_sqlite(percorso, modo == ModoApertura::crea);
   if (!db) return errore(db.error());
+  if (modo == ModoApertura::esistente) {
+    // An existing file that holds no database yet (0 bytes) would become a whole project database at the first
+    // migration: only the commands that make a new file may do that, so it is refused here, untouched.
+    auto vuoto = senza_database(*db);
+    if (!vuoto) return errore(vuoto.error());
+    if (*vuoto) return errore("il file non contiene un progetto");
+  }
   auto m = migrations::migrate(*db);
   if (!m) return errore(m.error());
   auto u = auth::assicura_utente_default(*db);

@@ -33,7 +33,8 @@ struct IntestazioneProgetto {
 
 // Opens the file at `percorso` (a plain path, never an SQLite URI): foreign keys on, busy timeout 5000 ms, then
 // the migrations, the default account and the synchronisation identity, in that order. With `esistente`, a path
-// where nothing exists fails with "il file <percorso> non esiste" and creates nothing. On any failure the
+// where nothing exists fails with "il file <percorso> non esiste" and creates nothing, and an existing file that
+// holds no database yet (an empty file) fails with "il file non contiene un progetto" and stays empty. On any failure the
 // connection is closed; what the steps before wrote stays.
 [[nodiscard]] Result<Db> apri_database(std::string_view percorso, ModoApertura modo);
 

@@ -68,6 +68,11 @@ static_assert(versioni_in_ordine(), "each migration's version must equal its pla
 Result<void> applica(Db& db, const Migrazione& m) {
   auto tx = Transaction::begin(db);
   if (!tx) return errore(tx.error());
+  // Another process may have applied the step while this one waited for the write lock: the version read under
+  // the lock decides, so no step runs twice.
+  auto attuale = versione_schema(db);
+  if (!attuale) return errore(attuale.error());
+  if (*attuale >= static_cast<int64_t>(m.versione)) return tx->commit();
   auto r = db.exec(m.sql);
   if (!r) return errore(r.error());
   // The version is the program's own constant, never outside input: writing it into the text is safe, and

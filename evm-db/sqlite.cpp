@@ -177,14 +177,8 @@ std::optional<double> Statement::col_opt_double(int i) const {
 
 // ---- Transaction ------------------------------------------------------------------------------------------------
 
-Result<Transaction> Transaction::begin(Db& db) {
-  auto r = db.exec("BEGIN DEFERRED");
-  if (!r) return errore(r.error());
-  return Transaction(db);
-}
-
-Result<Transaction> Transaction::begin_immediate(Db& db) {
-  auto r = db.exec("BEGIN IMMEDIATE");
+Result<Transaction> Transaction::begin(Db& db, ModoTransazione modo) {
+  auto r = db.exec(modo == ModoTransazione::scrittura ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
   if (!r) return errore(r.error());
   return Transaction(db);
 }

@@ -106,14 +106,19 @@ class Statement {
   std::string messaggio_bind_;
 };
 
-// An open write transaction (`BEGIN DEFERRED`). The destructor rolls back unless commit() succeeded, so an early
-// return can never leave half of a command's writes behind.
+// How a transaction takes its locks. A writing transaction begins IMMEDIATE: it takes the write lock at BEGIN,
+// where SQLite's busy handler still applies, so a second writer (another instance, a script through tools/invoke)
+// waits up to the busy timeout for its turn. A DEFERRED transaction that reads and then writes would instead fail
+// at once with "database is locked" when the upgrade of its read lock meets another writer: SQLite skips the busy
+// handler there, since waiting could deadlock. A reading transaction begins DEFERRED and never takes the write
+// lock: it only gives several reads one consistent view of the file.
+enum class ModoTransazione { scrittura, lettura };
+
+// An open transaction, for writing unless asked otherwise. The destructor rolls back unless commit() succeeded, so
+// an early return can never leave half of a command's writes behind.
 class Transaction {
  public:
-  [[nodiscard]] static Result<Transaction> begin(Db& db);
-  // `BEGIN IMMEDIATE`: takes the write lock at once (waiting out the busy timeout), for work that reads rows and then
-  // rewrites what it read, where another writer slipping in between would be lost.
-  [[nodiscard]] static Result<Transaction> begin_immediate(Db& db);
+  [[nodiscard]] static Result<Transaction> begin(Db& db, ModoTransazione modo = ModoTransazione::scrittura);
   Transaction(Transaction&& altro) noexcept : db_(altro.db_) { altro.db_ = nullptr; }
   Transaction& operator=(Transaction&&) = delete;
   Transaction(const Transaction&) = delete;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/comandi/dispatcher.h"
+#include "app/comandi/profondita_json.h"
 
 namespace {
 
@@ -29,8 +30,14 @@ int esegui_lotto() {
   std::string riga;
   while (std::getline(std::cin, riga)) {
     if (riga.find_first_not_of(" \t\r") == std::string::npos) continue;
-    Json chiamata = Json::parse(riga, nullptr, false);
     Json uscita = Json::object();
+    // The whole line is judged before it is parsed: the parser and the copy of `args` recurse once per level.
+    if (json_troppo_annidato(riga)) {
+      uscita["errore"] = frase_json_troppo_annidato();
+      std::cout << codifica_risposta(uscita) << "\n" << std::flush;
+      continue;
+    }
+    Json chiamata = Json::parse(riga, nullptr, false);
     if (chiamata.is_discarded() || !chiamata.is_object() || !chiamata.contains("cmd") || !chiamata["cmd"].is_string()) {
       uscita["errore"] = "riga non valida: attesi {\"cmd\": …, \"args\": …}";
     } else {

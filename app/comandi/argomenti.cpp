@@ -151,7 +151,10 @@ Result<bool> LettoreCampi::flag_o(std::string_view k, bool predefinito) const {
   return flag(k);
 }
 
-Result<std::string> LettoreCampi::parola(std::string_view k, std::initializer_list<std::string_view> ammesse) const {
+std::string LettoreCampi::mancante(std::string_view chiave) { return campo_mancante(chiave); }
+std::string LettoreCampi::non_valido(std::string_view chiave, std::string_view motivo) { return nel_campo(chiave, motivo); }
+
+Result<std::string> LettoreCampi::parola(std::string_view k, std::span<const std::string_view> ammesse) const {
   auto t = testo(k);
   if (!t) return t;
   for (auto a : ammesse) {
@@ -218,4 +221,28 @@ Result<std::vector<std::string>> LettoreArgomenti::lista_testi(std::string_view 
 }
 Result<std::vector<int64_t>> LettoreArgomenti::lista_interi(std::string_view k) const {
   return argomento_richiesto<std::vector<int64_t>>(*this, campi_, k, come_lista_interi);
+}
+
+Result<std::string> LettoreArgomenti::testo_o(std::string_view k, std::string_view predefinito) const {
+  if (!campi_.valore(k)) return std::string(predefinito);
+  return testo(k);
+}
+
+Result<bool> LettoreArgomenti::flag_o(std::string_view k, bool predefinito) const {
+  if (!campi_.valore(k)) return predefinito;
+  return flag(k);
+}
+
+Result<std::string> LettoreArgomenti::parola(std::string_view k, std::span<const std::string_view> ammesse) const {
+  auto t = testo(k);
+  if (!t) return t;
+  for (auto a : ammesse) {
+    if (*t == a) return t;
+  }
+  std::string elenco;
+  for (auto a : ammesse) {
+    if (!elenco.empty()) elenco += ", ";
+    elenco += "`" + std::string(a) + "`";
+  }
+  return errore(non_valido(k, "valore sconosciuto `" + *t + "`, atteso uno tra " + elenco));
 }

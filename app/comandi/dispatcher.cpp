@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "app/comandi/profondita_json.h"
 #include "app/tabella_comandi.h"
 
 std::string codifica_risposta(const Json& valore) {
@@ -20,6 +21,17 @@ std::vector<std::string_view> nomi_comandi() {
   for (const auto& c : tabella_comandi()) out.push_back(c.nome);
   return out;
 }
+
+namespace {
+
+bool esiste_comando(std::string_view nome) {
+  auto tabella = tabella_comandi();
+  auto it = std::lower_bound(tabella.begin(), tabella.end(), nome,
+                             [](const Comando& c, std::string_view n) { return c.nome < n; });
+  return it != tabella.end() && it->nome == nome;
+}
+
+}  // namespace
 
 std::optional<RispostaComando> smista_comando_json(std::string_view nome, const Json& argomenti) {
   auto tabella = tabella_comandi();
@@ -42,6 +54,12 @@ std::optional<RispostaComando> smista_comando_json(std::string_view nome, const 
 }
 
 std::optional<RispostaComando> smista_comando(std::string_view nome, std::string_view argomenti_json) {
+  // Judged on the text, before the parser (and everything after it) recurses into it. A name that matches no
+  // command is still left to the caller.
+  if (json_troppo_annidato(argomenti_json)) {
+    if (!esiste_comando(nome)) return std::nullopt;
+    return RispostaComando(std::unexpected(frase_json_troppo_annidato()));
+  }
   // Arguments that are not JSON at all count as a non-object: every key is absent. The bridge always sends JSON;
   // this only guards the command-line runner.
   Json argomenti = Json::parse(argomenti_json, nullptr, false);

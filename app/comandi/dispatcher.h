@@ -17,7 +17,8 @@ struct Comando {
 };
 
 // Glue from the table to a handler: decode the argument struct (the first bad key ends the call, before any file is
-// touched), then run the handler on it.
+// touched), then run the handler on it. A struct that declares its arguments (dichiarazione.h) is decoded by the
+// one generic `decodifica`; a hand-written `decodifica` overload for a struct without a declaration still serves.
 template <class Args, auto F>
 Result<Json> gestore(const LettoreArgomenti& lettore) {
   auto args = decodifica(lettore, std::type_identity<Args>{});
@@ -27,16 +28,14 @@ Result<Json> gestore(const LettoreArgomenti& lettore) {
 
 // For commands that take no argument at all: whatever is sent is ignored.
 struct NessunArgomento {};
-inline Result<NessunArgomento> decodifica(const LettoreArgomenti&, std::type_identity<NessunArgomento>) { return {}; }
+inline auto dichiarazione(std::type_identity<NessunArgomento>) { return dichiara("NessunArgomento"); }
 
 // For the many commands whose only argument is the file they work on.
 struct SoloPercorso {
   std::string percorso;
 };
-[[nodiscard]] inline Result<SoloPercorso> decodifica(const LettoreArgomenti& l, std::type_identity<SoloPercorso>) {
-  auto p = l.testo("percorso");
-  if (!p) return errore(p.error());
-  return SoloPercorso{std::move(*p)};
+inline auto dichiarazione(std::type_identity<SoloPercorso>) {
+  return dichiara("SoloPercorso", campo("percorso", &SoloPercorso::percorso, tipo::testo));
 }
 
 template <std::size_t N>

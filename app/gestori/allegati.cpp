@@ -61,42 +61,6 @@ std::optional<std::string> nome_file_da_percorso(std::string_view percorso) {
   return std::string(ultimo);
 }
 
-Result<ArgsAllegatiElenco> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsAllegatiElenco>) {
-  auto p = l.testo("percorso");
-  if (!p) return errore(p.error());
-  auto id = l.intero("voceId");
-  if (!id) return errore(id.error());
-  return ArgsAllegatiElenco{std::move(*p), *id};
-}
-
-Result<ArgsAllegatoAggiungi> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsAllegatoAggiungi>) {
-  auto p = l.testo("percorso");
-  if (!p) return errore(p.error());
-  auto id = l.intero("voceId");
-  if (!id) return errore(id.error());
-  auto file = l.testo("percorsoFile");
-  if (!file) return errore(file.error());
-  return ArgsAllegatoAggiungi{std::move(*p), *id, std::move(*file)};
-}
-
-Result<ArgsAllegatoSalva> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsAllegatoSalva>) {
-  auto p = l.testo("percorso");
-  if (!p) return errore(p.error());
-  auto id = l.intero("allegatoId");
-  if (!id) return errore(id.error());
-  auto dest = l.testo("percorsoDestinazione");
-  if (!dest) return errore(dest.error());
-  return ArgsAllegatoSalva{std::move(*p), *id, std::move(*dest)};
-}
-
-Result<ArgsAllegatoRimuovi> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsAllegatoRimuovi>) {
-  auto p = l.testo("percorso");
-  if (!p) return errore(p.error());
-  auto id = l.intero("allegatoId");
-  if (!id) return errore(id.error());
-  return ArgsAllegatoRimuovi{std::move(*p), *id};
-}
-
 Json allegato_json(const AllegatoInfo& a) {
   Json j = Json::object();
   j["id"] = a.id;

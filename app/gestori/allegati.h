@@ -12,25 +12,43 @@ struct ArgsAllegatiElenco {
   std::string percorso;
   int64_t voce_id = 0;
 };
+inline auto dichiarazione(std::type_identity<ArgsAllegatiElenco>) {
+  using A = ArgsAllegatiElenco;
+  return dichiara("ArgsAllegatiElenco", campo("percorso", &A::percorso, tipo::testo),
+                  campo("voceId", &A::voce_id, tipo::intero));
+}
 struct ArgsAllegatoAggiungi {
   std::string percorso;
   int64_t voce_id = 0;
   std::string percorso_file;
 };
+inline auto dichiarazione(std::type_identity<ArgsAllegatoAggiungi>) {
+  using A = ArgsAllegatoAggiungi;
+  return dichiara("ArgsAllegatoAggiungi", campo("percorso", &A::percorso, tipo::testo),
+                  campo("voceId", &A::voce_id, tipo::intero),
+                  campo("percorsoFile", &A::percorso_file, tipo::testo));
+}
 struct ArgsAllegatoSalva {
   std::string percorso;
   int64_t allegato_id = 0;
   std::string percorso_destinazione;
 };
+inline auto dichiarazione(std::type_identity<ArgsAllegatoSalva>) {
+  using A = ArgsAllegatoSalva;
+  return dichiara("ArgsAllegatoSalva", campo("percorso", &A::percorso, tipo::testo),
+                  campo("allegatoId", &A::allegato_id, tipo::intero),
+                  campo("percorsoDestinazione", &A::percorso_destinazione, tipo::testo));
+}
 struct ArgsAllegatoRimuovi {
   std::string percorso;
   int64_t allegato_id = 0;
 };
+inline auto dichiarazione(std::type_identity<ArgsAllegatoRimuovi>) {
+  using A = ArgsAllegatoRimuovi;
+  return dichiara("ArgsAllegatoRimuovi", campo("percorso", &A::percorso, tipo::testo),
+                  campo("allegatoId", &A::allegato_id, tipo::intero));
+}
 
-[[nodiscard]] Result<ArgsAllegatiElenco> decodifica(const LettoreArgomenti&, std::type_identity<ArgsAllegatiElenco>);
-[[nodiscard]] Result<ArgsAllegatoAggiungi> decodifica(const LettoreArgomenti&, std::type_identity<ArgsAllegatoAggiungi>);
-[[nodiscard]] Result<ArgsAllegatoSalva> decodifica(const LettoreArgomenti&, std::type_identity<ArgsAllegatoSalva>);
-[[nodiscard]] Result<ArgsAllegatoRimuovi> decodifica(const LettoreArgomenti&, std::type_identity<ArgsAllegatoRimuovi>);
 
 [[nodiscard]] Result<Json> allegati_elenco(const ArgsAllegatiElenco&);
 [[nodiscard]] Result<Json> allegato_aggiungi(const ArgsAllegatoAggiungi&);

@@ -29,68 +29,6 @@ Json lista_json(const std::vector<T>& righe, F scrivi) {
 
 }  // namespace
 
-// ---- arguments --------------------------------------------------------------------------------------------------
-
-Result<ArgsRegistraAvanzamento> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsRegistraAvanzamento>) {
-  ArgsRegistraAvanzamento a;
-  auto p = l.testo("percorso");
-  if (!p) return errore(p.error());
-  auto uid = l.testo("uid");
-  if (!uid) return errore(uid.error());
-  auto pct = l.numero("pct");
-  if (!pct) return errore(pct.error());
-  auto inizio = l.testo_opz("inizio");
-  if (!inizio) return errore(inizio.error());
-  auto fine = l.testo_opz("fine");
-  if (!fine) return errore(fine.error());
-  auto ac = l.numero_opz("ac");
-  if (!ac) return errore(ac.error());
-  auto ore = l.numero_opz("ore");
-  if (!ore) return errore(ore.error());
-  auto nota = l.testo_opz("nota");
-  if (!nota) return errore(nota.error());
-  a.percorso = std::move(*p);
-  a.voce = NuovaVoceAvanzamento{std::move(*uid), *pct, std::move(*inizio), std::move(*fine), *ac, *ore, std::move(*nota)};
-  return a;
-}
-
-Result<ArgsApprovaVoce> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsApprovaVoce>) {
-  auto p = l.testo("percorso");
-  if (!p) return errore(p.error());
-  auto id = l.intero("voceId");
-  if (!id) return errore(id.error());
-  return ArgsApprovaVoce{std::move(*p), *id};
-}
-
-Result<ArgsRespingiVoce> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsRespingiVoce>) {
-  auto p = l.testo("percorso");
-  if (!p) return errore(p.error());
-  auto id = l.intero("voceId");
-  if (!id) return errore(id.error());
-  auto nota = l.testo("nota");
-  if (!nota) return errore(nota.error());
-  return ArgsRespingiVoce{std::move(*p), *id, std::move(*nota)};
-}
-
-Result<ArgsStoricoAvanzamento> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsStoricoAvanzamento>) {
-  auto p = l.testo("percorso");
-  if (!p) return errore(p.error());
-  auto uid = l.testo("uid");
-  if (!uid) return errore(uid.error());
-  return ArgsStoricoAvanzamento{std::move(*p), std::move(*uid)};
-}
-
-Result<ArgsStoricoAvanzamentoSenzaGiorno> decodifica(const LettoreArgomenti& l,
-                                                     std::type_identity<ArgsStoricoAvanzamentoSenzaGiorno>) {
-  auto p = l.testo("percorso");
-  if (!p) return errore(p.error());
-  auto da = l.testo("da");
-  if (!da) return errore(da.error());
-  auto a = l.testo("a");
-  if (!a) return errore(a.error());
-  return ArgsStoricoAvanzamentoSenzaGiorno{std::move(*p), std::move(*da), std::move(*a)};
-}
-
 // ---- replies ----------------------------------------------------------------------------------------------------
 
 Json riga_avanzamento_json(const RigaAvanzamento& r) {

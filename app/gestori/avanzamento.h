@@ -9,34 +9,60 @@ struct ArgsRegistraAvanzamento {
   std::string percorso;
   NuovaVoceAvanzamento voce;
 };
+inline auto dichiarazione(std::type_identity<ArgsRegistraAvanzamento>) {
+  using A = ArgsRegistraAvanzamento;
+  return dichiara("ArgsRegistraAvanzamento", campo("percorso", &A::percorso, tipo::testo),
+                  campo("uid", &A::voce, &NuovaVoceAvanzamento::uid, tipo::testo),
+                  campo("pct", &A::voce, &NuovaVoceAvanzamento::pct, tipo::numero),
+                  campo("inizio", &A::voce, &NuovaVoceAvanzamento::inizio, tipo::testo_opz),
+                  campo("fine", &A::voce, &NuovaVoceAvanzamento::fine, tipo::testo_opz),
+                  campo("ac", &A::voce, &NuovaVoceAvanzamento::ac, tipo::numero_opz),
+                  campo("ore", &A::voce, &NuovaVoceAvanzamento::ore, tipo::numero_opz),
+                  campo("nota", &A::voce, &NuovaVoceAvanzamento::nota, tipo::testo_opz));
+}
 using ArgsApprovazioniElenco = SoloPercorso;
 struct ArgsApprovaVoce {
   std::string percorso;
   int64_t voce_id = 0;
 };
+inline auto dichiarazione(std::type_identity<ArgsApprovaVoce>) {
+  using A = ArgsApprovaVoce;
+  return dichiara("ArgsApprovaVoce", campo("percorso", &A::percorso, tipo::testo),
+                  campo("voceId", &A::voce_id, tipo::intero));
+}
 struct ArgsRespingiVoce {
   std::string percorso;
   int64_t voce_id = 0;
   std::string nota;
 };
+inline auto dichiarazione(std::type_identity<ArgsRespingiVoce>) {
+  using A = ArgsRespingiVoce;
+  return dichiara("ArgsRespingiVoce", campo("percorso", &A::percorso, tipo::testo),
+                  campo("voceId", &A::voce_id, tipo::intero),
+                  campo("nota", &A::nota, tipo::testo));
+}
 struct ArgsStoricoAvanzamento {
   std::string percorso;
   std::string uid;
 };
+inline auto dichiarazione(std::type_identity<ArgsStoricoAvanzamento>) {
+  using A = ArgsStoricoAvanzamento;
+  return dichiara("ArgsStoricoAvanzamento", campo("percorso", &A::percorso, tipo::testo),
+                  campo("uid", &A::uid, tipo::testo));
+}
 using ArgsStoricoAvanzamentoProgetto = SoloPercorso;
 struct ArgsStoricoAvanzamentoSenzaGiorno {
   std::string percorso;
   std::string da;
   std::string a;
 };
+inline auto dichiarazione(std::type_identity<ArgsStoricoAvanzamentoSenzaGiorno>) {
+  using A = ArgsStoricoAvanzamentoSenzaGiorno;
+  return dichiara("ArgsStoricoAvanzamentoSenzaGiorno", campo("percorso", &A::percorso, tipo::testo),
+                  campo("da", &A::da, tipo::testo),
+                  campo("a", &A::a, tipo::testo));
+}
 
-[[nodiscard]] Result<ArgsRegistraAvanzamento> decodifica(const LettoreArgomenti&,
-                                                         std::type_identity<ArgsRegistraAvanzamento>);
-[[nodiscard]] Result<ArgsApprovaVoce> decodifica(const LettoreArgomenti&, std::type_identity<ArgsApprovaVoce>);
-[[nodiscard]] Result<ArgsRespingiVoce> decodifica(const LettoreArgomenti&, std::type_identity<ArgsRespingiVoce>);
-[[nodiscard]] Result<ArgsStoricoAvanzamento> decodifica(const LettoreArgomenti&, std::type_identity<ArgsStoricoAvanzamento>);
-[[nodiscard]] Result<ArgsStoricoAvanzamentoSenzaGiorno> decodifica(const LettoreArgomenti&,
-                                                                   std::type_identity<ArgsStoricoAvanzamentoSenzaGiorno>);
 
 [[nodiscard]] Result<Json> avanzamento_elenco(const ArgsAvanzamentoElenco&);
 [[nodiscard]] Result<Json> registra_avanzamento(const ArgsRegistraAvanzamento&);

@@ -17,26 +17,6 @@ Json riga_calendario_json(const RigaCalendario& c) {
 
 }  // namespace
 
-Result<ArgsCreaCalendario> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsCreaCalendario>) {
-  ArgsCreaCalendario a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.nome, l.testo("nome"), m) ||
-      !prendi(a.maschera, l.intero("maschera"), m) || !prendi(a.festivi, l.lista_testi("festivi"), m)) {
-    return errore(m);
-  }
-  return a;
-}
-
-Result<ArgsImpostaCalendarioPredefinito> decodifica(const LettoreArgomenti& l,
-                                                    std::type_identity<ArgsImpostaCalendarioPredefinito>) {
-  ArgsImpostaCalendarioPredefinito a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.calendario_id, l.intero("calendarioId"), m)) {
-    return errore(m);
-  }
-  return a;
-}
-
 Result<Json> calendari_elenco(const ArgsCalendariElenco& a) {
   auto c = apri_connessione(a.percorso);
   if (!c) return errore(c.error());

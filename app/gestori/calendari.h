@@ -12,15 +12,24 @@ struct ArgsCreaCalendario {
   int64_t maschera = 31;
   std::vector<std::string> festivi;
 };
+inline auto dichiarazione(std::type_identity<ArgsCreaCalendario>) {
+  using A = ArgsCreaCalendario;
+  return dichiara("ArgsCreaCalendario", campo("percorso", &A::percorso, tipo::testo),
+                  campo("nome", &A::nome, tipo::testo),
+                  campo("maschera", &A::maschera, tipo::intero),
+                  campo("festivi", &A::festivi, tipo::lista_testi));
+}
 struct ArgsImpostaCalendarioPredefinito {
   std::string percorso;
   int64_t calendario_id = 0;
 };
+inline auto dichiarazione(std::type_identity<ArgsImpostaCalendarioPredefinito>) {
+  using A = ArgsImpostaCalendarioPredefinito;
+  return dichiara("ArgsImpostaCalendarioPredefinito", campo("percorso", &A::percorso, tipo::testo),
+                  campo("calendarioId", &A::calendario_id, tipo::intero));
+}
 using ArgsRicalcolaDurate = SoloPercorso;
 
-[[nodiscard]] Result<ArgsCreaCalendario> decodifica(const LettoreArgomenti&, std::type_identity<ArgsCreaCalendario>);
-[[nodiscard]] Result<ArgsImpostaCalendarioPredefinito> decodifica(const LettoreArgomenti&,
-                                                                  std::type_identity<ArgsImpostaCalendarioPredefinito>);
 
 [[nodiscard]] Result<Json> calendari_elenco(const ArgsCalendariElenco&);
 [[nodiscard]] Result<Json> crea_calendario(const ArgsCreaCalendario&);

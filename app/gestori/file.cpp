@@ -12,28 +12,6 @@
 #include "app/comandi/file_os.h"
 #include "app/configurazione.h"
 
-Result<ArgsSalvaTesto> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsSalvaTesto>) {
-  ArgsSalvaTesto a;
-  auto p = l.testo("percorso");
-  if (!p) return errore(p.error());
-  auto c = l.testo("contenuto");
-  if (!c) return errore(c.error());
-  a.percorso = std::move(*p);
-  a.contenuto = std::move(*c);
-  return a;
-}
-
-Result<ArgsSalvaBinario> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsSalvaBinario>) {
-  ArgsSalvaBinario a;
-  auto p = l.testo("percorso");
-  if (!p) return errore(p.error());
-  auto b = l.testo("base64");
-  if (!b) return errore(b.error());
-  a.percorso = std::move(*p);
-  a.base64 = std::move(*b);
-  return a;
-}
-
 Result<Json> salva_testo(const ArgsSalvaTesto& a) {
   // Creating with O_EXCL makes the existence test and the creation one step: whatever stands at the path (a file,
   // a folder, a link, even one pointing nowhere) is refused and never overwritten.
@@ -65,14 +43,18 @@ Result<Json> salva_binario(const ArgsSalvaBinario& a) {
 }
 
 Result<Json> leggi_testo(const ArgsLeggiTesto& a) {
+  // Opened without blocking and looked at through the descriptor: a FIFO would otherwise hold the open (and the
+  // event loop, with every window) until a writer came, and a device or a socket never ends like a file does.
+  Descrittore f;
+  f.fd = ::open(a.percorso.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (f.fd < 0) return errore(errore_os(errno));
   struct stat st {};
-  if (::stat(a.percorso.c_str(), &st) != 0) return errore(errore_os(errno));
+  if (::fstat(f.fd, &st) != 0) return errore(errore_os(errno));
+  if (S_ISDIR(st.st_mode)) return errore(errore_os(EISDIR));
+  if (!S_ISREG(st.st_mode)) return errore(non_file_regolare(a.percorso));
   if (static_cast<std::uintmax_t>(st.st_size) > kMassimoLetturaTesto) {
     return errore("file troppo grande (massimo 20 MB)");
   }
-  Descrittore f;
-  f.fd = ::open(a.percorso.c_str(), O_RDONLY | O_CLOEXEC);
-  if (f.fd < 0) return errore(errore_os(errno));
   std::string contenuto;
   contenuto.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[65536];

@@ -7,14 +7,22 @@ struct ArgsSalvaTesto {
   std::string percorso;
   std::string contenuto;
 };
+inline auto dichiarazione(std::type_identity<ArgsSalvaTesto>) {
+  using A = ArgsSalvaTesto;
+  return dichiara("ArgsSalvaTesto", campo("percorso", &A::percorso, tipo::testo),
+                  campo("contenuto", &A::contenuto, tipo::testo));
+}
 struct ArgsSalvaBinario {
   std::string percorso;
   std::string base64;
 };
+inline auto dichiarazione(std::type_identity<ArgsSalvaBinario>) {
+  using A = ArgsSalvaBinario;
+  return dichiara("ArgsSalvaBinario", campo("percorso", &A::percorso, tipo::testo),
+                  campo("base64", &A::base64, tipo::testo));
+}
 using ArgsLeggiTesto = SoloPercorso;
 
-[[nodiscard]] Result<ArgsSalvaTesto> decodifica(const LettoreArgomenti&, std::type_identity<ArgsSalvaTesto>);
-[[nodiscard]] Result<ArgsSalvaBinario> decodifica(const LettoreArgomenti&, std::type_identity<ArgsSalvaBinario>);
 
 [[nodiscard]] Result<Json> salva_testo(const ArgsSalvaTesto&);
 [[nodiscard]] Result<Json> salva_binario(const ArgsSalvaBinario&);

@@ -3,48 +3,6 @@
 #include "app/gestori/valori_json.h"
 #include "evm-db/apertura.h"
 
-Result<ArgsCreaFilone> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsCreaFilone>) {
-  auto p = l.testo("percorso");
-  if (!p) return errore(p.error());
-  auto nome = l.testo("nome");
-  if (!nome) return errore(nome.error());
-  auto tipo = l.testo("tipo");
-  if (!tipo) return errore(tipo.error());
-  auto metodo = l.testo("metodoMisura");
-  if (!metodo) return errore(metodo.error());
-  auto valore = l.numero_opz("plannedUnitValue");
-  if (!valore) return errore(valore.error());
-  auto variabile = l.flag("scopeVariabile");
-  if (!variabile) return errore(variabile.error());
-  return ArgsCreaFilone{std::move(*p), {std::move(*nome), std::move(*tipo), std::move(*metodo), *valore, *variabile}};
-}
-
-Result<ArgsAssegnaTaskAFilone> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsAssegnaTaskAFilone>) {
-  auto p = l.testo("percorso");
-  if (!p) return errore(p.error());
-  auto uid = l.testo("taskUid");
-  if (!uid) return errore(uid.error());
-  auto filone = l.intero_opz("filoneId");
-  if (!filone) return errore(filone.error());
-  return ArgsAssegnaTaskAFilone{std::move(*p), std::move(*uid), *filone};
-}
-
-Result<ArgsCreaGate> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsCreaGate>) {
-  auto p = l.testo("percorso");
-  if (!p) return errore(p.error());
-  auto da = l.intero("daFiloneId");
-  if (!da) return errore(da.error());
-  auto a = l.intero("aFiloneId");
-  if (!a) return errore(a.error());
-  auto descrizione = l.testo_opz("descrizione");
-  if (!descrizione) return errore(descrizione.error());
-  auto data = l.testo_opz("dataGate");
-  if (!data) return errore(data.error());
-  auto buffer = l.numero("bufferGiorni");
-  if (!buffer) return errore(buffer.error());
-  return ArgsCreaGate{std::move(*p), {*da, *a, std::move(*descrizione), std::move(*data), *buffer}};
-}
-
 Json filone_json(const Filone& f) {
   Json j = Json::object();
   j["id"] = f.id;

@@ -19,16 +19,6 @@ Json perimetro_json(const RigaPerimetro& r) {
 
 }  // namespace
 
-Result<ArgsCreaPerimetro> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsCreaPerimetro>) {
-  ArgsCreaPerimetro a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m)) return errore(m);
-  if (!prendi(a.nome, l.testo("nome"), m)) return errore(m);
-  if (!prendi(a.codice_wbs, l.testo("codiceWbs"), m)) return errore(m);
-  if (!prendi(a.proprietario_uid, l.testo_opz("proprietarioUid"), m)) return errore(m);
-  return a;
-}
-
 Result<Json> perimetri_elenco(const ArgsPerimetriElenco& a) {
   auto c = apri_connessione(a.percorso);
   if (!c) return errore(c.error());

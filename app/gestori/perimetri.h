@@ -9,8 +9,14 @@ struct ArgsCreaPerimetro {
   std::string codice_wbs;
   std::optional<std::string> proprietario_uid;
 };
+inline auto dichiarazione(std::type_identity<ArgsCreaPerimetro>) {
+  using A = ArgsCreaPerimetro;
+  return dichiara("ArgsCreaPerimetro", campo("percorso", &A::percorso, tipo::testo),
+                  campo("nome", &A::nome, tipo::testo),
+                  campo("codiceWbs", &A::codice_wbs, tipo::testo),
+                  campo("proprietarioUid", &A::proprietario_uid, tipo::testo_opz));
+}
 
-[[nodiscard]] Result<ArgsCreaPerimetro> decodifica(const LettoreArgomenti&, std::type_identity<ArgsCreaPerimetro>);
 
 // [{id, nome, codiceWbs, task, proprietario}, …]
 [[nodiscard]] Result<Json> perimetri_elenco(const ArgsPerimetriElenco&);

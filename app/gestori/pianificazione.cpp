@@ -31,33 +31,6 @@ Json riga_gantt_json(const RigaGantt& g) {
 
 }  // namespace
 
-Result<ArgsTaskRinumera> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsTaskRinumera>) {
-  ArgsTaskRinumera a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.ordine, l.lista_interi("ordine"), m)) return errore(m);
-  return a;
-}
-
-Result<ArgsTaskImpostaPredecessori> decodifica(const LettoreArgomenti& l,
-                                               std::type_identity<ArgsTaskImpostaPredecessori>) {
-  ArgsTaskImpostaPredecessori a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.id, l.intero("id"), m) ||
-      !prendi(a.predecessori, l.testo("predecessori"), m)) {
-    return errore(m);
-  }
-  return a;
-}
-
-Result<ArgsGanttElenco> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsGanttElenco>) {
-  ArgsGanttElenco a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.baseline_id, l.intero_opz("baselineId"), m)) {
-    return errore(m);
-  }
-  return a;
-}
-
 Result<Json> task_rinumera(const ArgsTaskRinumera& a) {
   return in_transazione(a.percorso, [&](ConnessioneProgetto& c, Transaction& tx) -> Result<Json> {
     auto n = rinumera_task(c.db, tx, c.project_id, a.ordine);

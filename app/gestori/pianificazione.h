@@ -10,20 +10,32 @@ struct ArgsTaskRinumera {
   std::string percorso;
   std::vector<int64_t> ordine;
 };
+inline auto dichiarazione(std::type_identity<ArgsTaskRinumera>) {
+  using A = ArgsTaskRinumera;
+  return dichiara("ArgsTaskRinumera", campo("percorso", &A::percorso, tipo::testo),
+                  campo("ordine", &A::ordine, tipo::lista_interi));
+}
 struct ArgsTaskImpostaPredecessori {
   std::string percorso;
   int64_t id = 0;
   std::string predecessori;
 };
+inline auto dichiarazione(std::type_identity<ArgsTaskImpostaPredecessori>) {
+  using A = ArgsTaskImpostaPredecessori;
+  return dichiara("ArgsTaskImpostaPredecessori", campo("percorso", &A::percorso, tipo::testo),
+                  campo("id", &A::id, tipo::intero),
+                  campo("predecessori", &A::predecessori, tipo::testo));
+}
 struct ArgsGanttElenco {
   std::string percorso;
   std::optional<int64_t> baseline_id;
 };
+inline auto dichiarazione(std::type_identity<ArgsGanttElenco>) {
+  using A = ArgsGanttElenco;
+  return dichiara("ArgsGanttElenco", campo("percorso", &A::percorso, tipo::testo),
+                  campo("baselineId", &A::baseline_id, tipo::intero_opz));
+}
 
-[[nodiscard]] Result<ArgsTaskRinumera> decodifica(const LettoreArgomenti&, std::type_identity<ArgsTaskRinumera>);
-[[nodiscard]] Result<ArgsTaskImpostaPredecessori> decodifica(const LettoreArgomenti&,
-                                                             std::type_identity<ArgsTaskImpostaPredecessori>);
-[[nodiscard]] Result<ArgsGanttElenco> decodifica(const LettoreArgomenti&, std::type_identity<ArgsGanttElenco>);
 
 [[nodiscard]] Result<Json> task_rinumera(const ArgsTaskRinumera&);
 [[nodiscard]] Result<Json> task_imposta_predecessori(const ArgsTaskImpostaPredecessori&);

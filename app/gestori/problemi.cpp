@@ -3,50 +3,6 @@
 #include "app/gestori/valori_json.h"
 #include "evm-db/apertura.h"
 
-Result<ArgsRicalcolaProblemi> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsRicalcolaProblemi>) {
-  auto p = l.testo("percorso");
-  if (!p) return errore(p.error());
-  auto snapshot = l.intero_opz("snapshotId");
-  if (!snapshot) return errore(snapshot.error());
-  auto source = l.testo("source");
-  if (!source) return errore(source.error());
-  auto problemi = l.lista_record<NuovoProblema>("problemi");
-  if (!problemi) return errore(problemi.error());
-  return ArgsRicalcolaProblemi{std::move(*p), *snapshot, std::move(*source), std::move(*problemi)};
-}
-
-Result<ArgsAccettaProblema> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsAccettaProblema>) {
-  auto p = l.testo("percorso");
-  if (!p) return errore(p.error());
-  auto attore = l.intero_opz("attoreId");
-  if (!attore) return errore(attore.error());
-  auto id = l.intero("id");
-  if (!id) return errore(id.error());
-  auto motivo = l.testo("motivo");
-  if (!motivo) return errore(motivo.error());
-  return ArgsAccettaProblema{std::move(*p), *attore, *id, std::move(*motivo)};
-}
-
-Result<ArgsRiapriProblema> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsRiapriProblema>) {
-  auto p = l.testo("percorso");
-  if (!p) return errore(p.error());
-  auto id = l.intero("id");
-  if (!id) return errore(id.error());
-  return ArgsRiapriProblema{std::move(*p), *id};
-}
-
-Result<ArgsMarcaSnapshotFinale> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsMarcaSnapshotFinale>) {
-  auto p = l.testo("percorso");
-  if (!p) return errore(p.error());
-  auto attore = l.intero_opz("attoreId");
-  if (!attore) return errore(attore.error());
-  auto snapshot = l.intero("snapshotId");
-  if (!snapshot) return errore(snapshot.error());
-  auto motivo = l.testo_opz("motivoOverride");
-  if (!motivo) return errore(motivo.error());
-  return ArgsMarcaSnapshotFinale{std::move(*p), *attore, *snapshot, std::move(*motivo)};
-}
-
 Json problema_json(const ProblemaQualita& p) {
   Json j = Json::object();
   j["id"] = p.id;

@@ -34,14 +34,6 @@ Result<void> crea_file_progetto(const std::string& percorso, const std::string& 
 
 }  // namespace
 
-Result<ArgsNuovoProgetto> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsNuovoProgetto>) {
-  auto p = l.testo("percorso");
-  if (!p) return errore(p.error());
-  auto n = l.testo("nome");
-  if (!n) return errore(n.error());
-  return ArgsNuovoProgetto{std::move(*p), std::move(*n)};
-}
-
 Json info_progetto_json(std::string_view percorso, const IntestazioneProgetto& h) {
   Json j = Json::object();
   j["percorso"] = std::string(percorso);

@@ -8,9 +8,13 @@ struct ArgsNuovoProgetto {
   std::string percorso;
   std::string nome;
 };
+inline auto dichiarazione(std::type_identity<ArgsNuovoProgetto>) {
+  using A = ArgsNuovoProgetto;
+  return dichiara("ArgsNuovoProgetto", campo("percorso", &A::percorso, tipo::testo),
+                  campo("nome", &A::nome, tipo::testo));
+}
 using ArgsApriProgetto = SoloPercorso;
 
-[[nodiscard]] Result<ArgsNuovoProgetto> decodifica(const LettoreArgomenti&, std::type_identity<ArgsNuovoProgetto>);
 
 [[nodiscard]] Result<Json> nuovo_progetto(const ArgsNuovoProgetto&);
 [[nodiscard]] Result<Json> apri_progetto(const ArgsApriProgetto&);

@@ -34,65 +34,6 @@ Json riga_assegnazione_json(const RigaAssegnazione& a) {
 
 }  // namespace
 
-Result<ArgsCreaRisorsa> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsCreaRisorsa>) {
-  ArgsCreaRisorsa a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.nome, l.testo("nome"), m) ||
-      !prendi(a.tipo, l.testo_opz("tipo"), m) || !prendi(a.tariffa, l.numero_opz("tariffa"), m) ||
-      !prendi(a.tariffa_straordinario, l.numero_opz("tariffaStraordinario"), m)) {
-    return errore(m);
-  }
-  return a;
-}
-
-Result<ArgsImpostaTariffa> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsImpostaTariffa>) {
-  ArgsImpostaTariffa a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.id, l.intero("id"), m) ||
-      !prendi(a.tariffa, l.numero_opz("tariffa"), m)) {
-    return errore(m);
-  }
-  return a;
-}
-
-Result<ArgsImpostaCostoReale> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsImpostaCostoReale>) {
-  ArgsImpostaCostoReale a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.id, l.intero("id"), m) ||
-      !prendi(a.costo, l.numero_opz("costo"), m)) {
-    return errore(m);
-  }
-  return a;
-}
-
-Result<ArgsCreaAssegnazione> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsCreaAssegnazione>) {
-  ArgsCreaAssegnazione a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.task_uid, l.testo("taskUid"), m) ||
-      !prendi(a.risorsa_id, l.intero("risorsaId"), m) || !prendi(a.unita, l.numero("unita"), m)) {
-    return errore(m);
-  }
-  return a;
-}
-
-Result<ArgsImpostaUnitaAssegnazione> decodifica(const LettoreArgomenti& l,
-                                                std::type_identity<ArgsImpostaUnitaAssegnazione>) {
-  ArgsImpostaUnitaAssegnazione a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.id, l.intero("id"), m) ||
-      !prendi(a.unita, l.numero("unita"), m)) {
-    return errore(m);
-  }
-  return a;
-}
-
-Result<ArgsEliminaAssegnazione> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsEliminaAssegnazione>) {
-  ArgsEliminaAssegnazione a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.id, l.intero("id"), m)) return errore(m);
-  return a;
-}
-
 Result<Json> risorse_elenco(const ArgsRisorseElenco& a) {
   auto c = apri_connessione(a.percorso);
   if (!c) return errore(c.error());

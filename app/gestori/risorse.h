@@ -13,16 +13,36 @@ struct ArgsCreaRisorsa {
   std::optional<double> tariffa;
   std::optional<double> tariffa_straordinario;
 };
+inline auto dichiarazione(std::type_identity<ArgsCreaRisorsa>) {
+  using A = ArgsCreaRisorsa;
+  return dichiara("ArgsCreaRisorsa", campo("percorso", &A::percorso, tipo::testo),
+                  campo("nome", &A::nome, tipo::testo),
+                  campo("tipo", &A::tipo, tipo::testo_opz),
+                  campo("tariffa", &A::tariffa, tipo::numero_opz),
+                  campo("tariffaStraordinario", &A::tariffa_straordinario, tipo::numero_opz));
+}
 struct ArgsImpostaTariffa {
   std::string percorso;
   int64_t id = 0;
   std::optional<double> tariffa;
 };
+inline auto dichiarazione(std::type_identity<ArgsImpostaTariffa>) {
+  using A = ArgsImpostaTariffa;
+  return dichiara("ArgsImpostaTariffa", campo("percorso", &A::percorso, tipo::testo),
+                  campo("id", &A::id, tipo::intero),
+                  campo("tariffa", &A::tariffa, tipo::numero_opz));
+}
 struct ArgsImpostaCostoReale {
   std::string percorso;
   int64_t id = 0;
   std::optional<double> costo;
 };
+inline auto dichiarazione(std::type_identity<ArgsImpostaCostoReale>) {
+  using A = ArgsImpostaCostoReale;
+  return dichiara("ArgsImpostaCostoReale", campo("percorso", &A::percorso, tipo::testo),
+                  campo("id", &A::id, tipo::intero),
+                  campo("costo", &A::costo, tipo::numero_opz));
+}
 using ArgsAssegnazioniElenco = SoloPercorso;
 struct ArgsCreaAssegnazione {
   std::string percorso;
@@ -30,24 +50,34 @@ struct ArgsCreaAssegnazione {
   int64_t risorsa_id = 0;
   double unita = 1;
 };
+inline auto dichiarazione(std::type_identity<ArgsCreaAssegnazione>) {
+  using A = ArgsCreaAssegnazione;
+  return dichiara("ArgsCreaAssegnazione", campo("percorso", &A::percorso, tipo::testo),
+                  campo("taskUid", &A::task_uid, tipo::testo),
+                  campo("risorsaId", &A::risorsa_id, tipo::intero),
+                  campo("unita", &A::unita, tipo::numero));
+}
 struct ArgsImpostaUnitaAssegnazione {
   std::string percorso;
   int64_t id = 0;
   double unita = 1;
 };
+inline auto dichiarazione(std::type_identity<ArgsImpostaUnitaAssegnazione>) {
+  using A = ArgsImpostaUnitaAssegnazione;
+  return dichiara("ArgsImpostaUnitaAssegnazione", campo("percorso", &A::percorso, tipo::testo),
+                  campo("id", &A::id, tipo::intero),
+                  campo("unita", &A::unita, tipo::numero));
+}
 struct ArgsEliminaAssegnazione {
   std::string percorso;
   int64_t id = 0;
 };
+inline auto dichiarazione(std::type_identity<ArgsEliminaAssegnazione>) {
+  using A = ArgsEliminaAssegnazione;
+  return dichiara("ArgsEliminaAssegnazione", campo("percorso", &A::percorso, tipo::testo),
+                  campo("id", &A::id, tipo::intero));
+}
 
-[[nodiscard]] Result<ArgsCreaRisorsa> decodifica(const LettoreArgomenti&, std::type_identity<ArgsCreaRisorsa>);
-[[nodiscard]] Result<ArgsImpostaTariffa> decodifica(const LettoreArgomenti&, std::type_identity<ArgsImpostaTariffa>);
-[[nodiscard]] Result<ArgsImpostaCostoReale> decodifica(const LettoreArgomenti&, std::type_identity<ArgsImpostaCostoReale>);
-[[nodiscard]] Result<ArgsCreaAssegnazione> decodifica(const LettoreArgomenti&, std::type_identity<ArgsCreaAssegnazione>);
-[[nodiscard]] Result<ArgsImpostaUnitaAssegnazione> decodifica(const LettoreArgomenti&,
-                                                              std::type_identity<ArgsImpostaUnitaAssegnazione>);
-[[nodiscard]] Result<ArgsEliminaAssegnazione> decodifica(const LettoreArgomenti&,
-                                                         std::type_identity<ArgsEliminaAssegnazione>);
 
 [[nodiscard]] Result<Json> risorse_elenco(const ArgsRisorseElenco&);
 [[nodiscard]] Result<Json> crea_risorsa(const ArgsCreaRisorsa&);

@@ -6,11 +6,6 @@
 
 namespace {
 
-// percorso and id, the first two keys of every setter.
-template <class A>
-bool percorso_e_id(const LettoreArgomenti& l, A& a, std::string& m) {
-  return prendi(a.percorso, l.testo("percorso"), m) && prendi(a.id, l.intero("id"), m);
-}
 
 }  // namespace
 
@@ -26,82 +21,6 @@ Json serializza_riga_task(const RigaTask& t) {
   j["milestone"] = t.milestone;
   j["riepilogo"] = t.riepilogo;
   return j;
-}
-
-Result<ArgsCreaTask> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsCreaTask>) {
-  ArgsCreaTask a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.input, l.record<NuovoTaskInput>("input"), m)) {
-    return errore(m);
-  }
-  return a;
-}
-
-Result<ArgsTaskImpostaNome> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsTaskImpostaNome>) {
-  ArgsTaskImpostaNome a;
-  std::string m;
-  if (!percorso_e_id(l, a, m) || !prendi(a.nome, l.testo("nome"), m)) return errore(m);
-  return a;
-}
-
-Result<ArgsTaskImpostaWbs> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsTaskImpostaWbs>) {
-  ArgsTaskImpostaWbs a;
-  std::string m;
-  if (!percorso_e_id(l, a, m) || !prendi(a.codice_wbs, l.testo_opz("codiceWbs"), m)) return errore(m);
-  return a;
-}
-
-Result<ArgsTaskImpostaMetodoEv> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsTaskImpostaMetodoEv>) {
-  ArgsTaskImpostaMetodoEv a;
-  std::string m;
-  if (!percorso_e_id(l, a, m) || !prendi(a.metodo_ev, l.testo_opz("metodoEv"), m)) return errore(m);
-  return a;
-}
-
-Result<ArgsTaskImpostaCritico> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsTaskImpostaCritico>) {
-  ArgsTaskImpostaCritico a;
-  std::string m;
-  if (!percorso_e_id(l, a, m) || !prendi(a.critico, l.flag("critico"), m)) return errore(m);
-  return a;
-}
-
-Result<ArgsTaskImpostaMilestone> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsTaskImpostaMilestone>) {
-  ArgsTaskImpostaMilestone a;
-  std::string m;
-  if (!percorso_e_id(l, a, m) || !prendi(a.milestone, l.flag("milestone"), m)) return errore(m);
-  return a;
-}
-
-Result<ArgsTaskImpostaPadre> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsTaskImpostaPadre>) {
-  ArgsTaskImpostaPadre a;
-  std::string m;
-  if (!percorso_e_id(l, a, m) || !prendi(a.padre_uid, l.testo_opz("padreUid"), m)) return errore(m);
-  return a;
-}
-
-Result<ArgsTaskImpostaPianificazione> decodifica(const LettoreArgomenti& l,
-                                                 std::type_identity<ArgsTaskImpostaPianificazione>) {
-  ArgsTaskImpostaPianificazione a;
-  std::string m;
-  if (!percorso_e_id(l, a, m) || !prendi(a.inizio, l.testo_opz("inizio"), m) ||
-      !prendi(a.fine, l.testo_opz("fine"), m)) {
-    return errore(m);
-  }
-  return a;
-}
-
-Result<ArgsTaskImpostaDurata> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsTaskImpostaDurata>) {
-  ArgsTaskImpostaDurata a;
-  std::string m;
-  if (!percorso_e_id(l, a, m) || !prendi(a.durata, l.numero_opz("durata"), m)) return errore(m);
-  return a;
-}
-
-Result<ArgsTaskElimina> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsTaskElimina>) {
-  ArgsTaskElimina a;
-  std::string m;
-  if (!percorso_e_id(l, a, m)) return errore(m);
-  return a;
 }
 
 Result<Json> crea_task(const ArgsCreaTask& a) {

@@ -33,48 +33,6 @@ Json voce_utente_json(const auth::VoceUtente& v) {
 
 }  // namespace
 
-Result<ArgsAccedi> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsAccedi>) {
-  auto p = l.testo("percorso");
-  if (!p) return errore(p.error());
-  auto u = l.testo("userUid");
-  if (!u) return errore(u.error());
-  auto pw = l.testo("password");
-  if (!pw) return errore(pw.error());
-  return ArgsAccedi{std::move(*p), std::move(*u), std::move(*pw)};
-}
-
-Result<ArgsCreaUtente> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsCreaUtente>) {
-  ArgsCreaUtente a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m)) return errore(m);
-  if (!prendi(a.attore_id, l.intero_opz("attoreId"), m)) return errore(m);
-  if (!prendi(a.uid, l.testo("uid"), m)) return errore(m);
-  if (!prendi(a.nome, l.testo("nome"), m)) return errore(m);
-  if (!prendi(a.password, l.testo("password"), m)) return errore(m);
-  if (!prendi(a.ruoli, l.lista_testi("ruoli"), m)) return errore(m);
-  return a;
-}
-
-Result<ArgsCambiaPassword> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsCambiaPassword>) {
-  ArgsCambiaPassword a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m)) return errore(m);
-  if (!prendi(a.user_id, l.intero("userId"), m)) return errore(m);
-  if (!prendi(a.attuale, l.testo("attuale"), m)) return errore(m);
-  if (!prendi(a.nuova, l.testo("nuova"), m)) return errore(m);
-  return a;
-}
-
-Result<ArgsReimpostaPassword> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsReimpostaPassword>) {
-  ArgsReimpostaPassword a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m)) return errore(m);
-  if (!prendi(a.attore_id, l.intero_opz("attoreId"), m)) return errore(m);
-  if (!prendi(a.user_id, l.intero("userId"), m)) return errore(m);
-  if (!prendi(a.nuova, l.testo("nuova"), m)) return errore(m);
-  return a;
-}
-
 Result<Json> accedi(const ArgsAccedi& a) {
   auto c = apri_connessione(a.percorso);
   if (!c) return errore(c.error());

@@ -19,33 +19,6 @@ Json riga_wbs_json(const RigaWbs& w) {
 
 }  // namespace
 
-Result<ArgsCreaWbs> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsCreaWbs>) {
-  ArgsCreaWbs a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.codice, l.testo("codice"), m) ||
-      !prendi(a.nome, l.testo("nome"), m)) {
-    return errore(m);
-  }
-  return a;
-}
-
-Result<ArgsModificaWbs> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsModificaWbs>) {
-  ArgsModificaWbs a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.codice, l.testo("codice"), m) ||
-      !prendi(a.nuovo_codice, l.testo("nuovoCodice"), m) || !prendi(a.nome, l.testo("nome"), m)) {
-    return errore(m);
-  }
-  return a;
-}
-
-Result<ArgsEliminaWbs> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsEliminaWbs>) {
-  ArgsEliminaWbs a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.codice, l.testo("codice"), m)) return errore(m);
-  return a;
-}
-
 Result<Json> wbs_elenco(const ArgsWbsElenco& a) {
   auto c = apri_connessione(a.percorso);
   if (!c) return errore(c.error());

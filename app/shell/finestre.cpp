@@ -5,6 +5,7 @@
 
 #include "app/comandi/dispatcher.h"
 #include "app/comandi/permessi.h"
+#include "app/comandi/profondita_json.h"
 #include "app/shell/servizi.h"
 
 namespace {
@@ -96,6 +97,10 @@ gboolean su_messaggio(WebKitUserContentManager*, JSCValue* messaggio, WebKitScri
   }
 
   if (nome.starts_with("shell:")) {
+    if (json_troppo_annidato(argomenti)) {
+      rispondi(risposta, ctx, errore(frase_json_troppo_annidato()));
+      return TRUE;
+    }
     Json parsed = Json::parse(argomenti, nullptr, false);
     if (parsed.is_discarded()) parsed = Json::object();
     // Dialogs answer when the user does: the reply and its context are kept until then.

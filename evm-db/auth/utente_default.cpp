@@ -38,6 +38,12 @@ Result<void> assicura_utente_default(Db& db) {
 
   auto tx = Transaction::begin(db);
   if (!tx) return errore(tx.error());
+  // A second process opening the same new file may have made the account while this one hashed: counted again
+  // under the write lock, the file never gets two default administrators.
+  auto ancora = conta->step();
+  if (!ancora) return errore(ancora.error());
+  if (*ancora && conta->col_int64(0) > 0) return tx->commit();
+  conta->reset();
   auto utente = db.prepare(
       "INSERT INTO user_profile (user_uid, display_name, password_hash, active, global_uid) "
       "VALUES (?1, 'Administrator', ?2, 1, ?3)");

@@ -96,6 +96,37 @@ Result<InsiemeAttivo> leggi_insieme_attivo(Db& db, int64_t progetto_id, std::opt
   }
 }
 
+// The resolved issues of one source and snapshot, by key, oldest first: a finding that matches no active issue
+// reopens the oldest resolved one of its key. Read once, so that matching a list of findings costs O(n log n)
+// whatever the repetitions, instead of one query per finding (which scanned every issue of an equal key).
+using RisoltePerChiave = std::map<ChiaveProblema, std::deque<int64_t>>;
+
+Result<RisoltePerChiave> leggi_risolte(Db& db, int64_t progetto_id, std::optional<int64_t> snapshot_id,
+                                      std::string_view source) {
+  auto st = db.prepare(
+      "SELECT id, code, task_id, wbs_id FROM data_quality_issue "
+      "WHERE project_id = ?1 AND source = ?2 AND snapshot_id IS ?3 AND state = 'risolta' ORDER BY id");
+  if (!st) return errore(st.error());
+  st->bind_int64(1, progetto_id);
+  st->bind_text(2, source);
+  st->bind_opt_int64(3, snapshot_id);
+  RisoltePerChiave risolte;
+  for (;;) {
+    auto riga = st->step();
+    if (!riga) return errore(riga.error());
+    if (!*riga) return risolte;
+    auto id = col_intero(*st, 0);
+    if (!id) return errore(id.error());
+    auto code = col_testo_rigoroso(*st, 1);
+    if (!code) return errore(code.error());
+    auto task = col_intero_opz(*st, 2);
+    if (!task) return errore(task.error());
+    auto wbs = col_intero_opz(*st, 3);
+    if (!wbs) return errore(wbs.error());
+    risolte[ChiaveProblema{std::move(*code), *task, *wbs}].push_back(*id);
+  }
+}
+
 bool stessi_testi(const ProblemaAttivo& p, const Riscontro& r) {
   return p.severity == r.severity && p.category == r.category && p.message == r.message && p.suggestion == r.suggestion;
 }
@@ -206,6 +237,8 @@ Result<EsitoRicalcolo> ricalcola_anomalie(Db& db, int64_t progetto_id, std::opti
   if (!tx) return errore(tx.error());
   auto attivo = leggi_insieme_attivo(db, progetto_id, snapshot_id, source);
   if (!attivo) return errore(attivo.error());
+  auto risolte = leggi_risolte(db, progetto_id, snapshot_id, source);
+  if (!risolte) return errore(risolte.error());
 
   auto cerca_task = db.prepare("SELECT id FROM task WHERE project_id = ?1 AND uid_source = ?2");
   if (!cerca_task) return errore(cerca_task.error());
@@ -215,11 +248,6 @@ Result<EsitoRicalcolo> ricalcola_anomalie(Db& db, int64_t progetto_id, std::opti
   auto aggiorna = db.prepare(
       "UPDATE data_quality_issue SET severity = ?2, category = ?3, message = ?4, suggestion = ?5 WHERE id = ?1");
   if (!aggiorna) return errore(aggiorna.error());
-  // `IS` compares NULL with NULL as equal: the full key, whatever part of it is missing.
-  auto cerca_risolta = db.prepare(
-      "SELECT id FROM data_quality_issue WHERE project_id = ?1 AND source = ?2 AND snapshot_id IS ?3 AND code = ?4 "
-      "AND task_id IS ?5 AND wbs_id IS ?6 AND state = 'risolta' ORDER BY id LIMIT 1");
-  if (!cerca_risolta) return errore(cerca_risolta.error());
   auto riapri = db.prepare(
       "UPDATE data_quality_issue SET state = 'aperta', resolved_at = NULL, severity = ?2, category = ?3, "
       "message = ?4, suggestion = ?5 WHERE id = ?1");
@@ -255,18 +283,11 @@ Result<EsitoRicalcolo> ricalcola_anomalie(Db& db, int64_t progetto_id, std::opti
       continue;
     }
 
-    cerca_risolta->reset();
-    cerca_risolta->bind_int64(1, progetto_id);
-    cerca_risolta->bind_text(2, source);
-    cerca_risolta->bind_opt_int64(3, snapshot_id);
-    cerca_risolta->bind_text(4, r.code);
-    cerca_risolta->bind_opt_int64(5, *task);
-    cerca_risolta->bind_opt_int64(6, *wbs);
-    auto risolta = id_opzionale(*cerca_risolta);
-    if (!risolta) return errore(risolta.error());
-    if (*risolta) {
+    auto risolta = risolte->find(ChiaveProblema{r.code, *task, *wbs});
+    if (risolta != risolte->end() && !risolta->second.empty()) {
       riapri->reset();
-      riapri->bind_int64(1, **risolta);
+      riapri->bind_int64(1, risolta->second.front());
+      risolta->second.pop_front();
       lega_testi(*riapri, r);
       auto u = riapri->execute();
       if (!u) return errore(u.error());

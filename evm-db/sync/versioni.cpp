@@ -78,7 +78,7 @@ Result<RiferimentiTabelle> leggi_riferimenti(Db& db) {
 }  // namespace
 
 Result<EsitoVersione> crea_versione(Db& db) {
-  auto tx = Transaction::begin_immediate(db);
+  auto tx = Transaction::begin(db);
   if (!tx) return errore(tx.error());
 
   auto marche = leggi_marche(db);

@@ -138,6 +138,18 @@ TEST_F(Allegati, UnSalvataggioFallitoNonDistruggeIlFileEsistente) {
   EXPECT_EQ(std::distance(fs::directory_iterator(cartella_file_), fs::directory_iterator()), 3);  // project, a.bin, doc.bin
 }
 
+// The destination of a saved attachment must be free or a regular file: a FIFO made in the test's folder is
+// refused and stays a FIFO, and the project file does not change.
+TEST_F(Allegati, NonSalvaSuCioCheNonEUnFileRegolare) {
+  const int64_t id =
+      ok("allegato_aggiungi", {{"voceId", voce_}, {"percorsoFile", file("a.bin", "contenuto")}}).get<int64_t>();
+  ASSERT_EQ(::mkfifo(p("fifo").c_str(), 0600), 0);
+  EXPECT_EQ(fallisce("allegato_salva", {{"allegatoId", id}, {"percorsoDestinazione", p("fifo")}}),
+            "il percorso " + p("fifo") + " non è un file regolare");
+  EXPECT_TRUE(fs::is_fifo(p("fifo")));
+  EXPECT_EQ(std::distance(fs::directory_iterator(cartella_file_), fs::directory_iterator()), 3);  // project, a.bin, fifo
+}
+
 struct CasoNome {
   const char* nome;
   const char* percorso;

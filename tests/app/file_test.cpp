@@ -1,9 +1,15 @@
 // The file and version commands through the dispatcher, as the page calls them.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <future>
 #include <fstream>
 
 #include "app/comandi/base64.h"
@@ -111,7 +117,67 @@ TEST_F(SalvaBinario, UnFallimentoLasciaIlFileComEra) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
+// A FIFO, a UNIX socket and links to them or to nothing, all made inside the test's own folder: none is replaced
+// by a regular file, and nothing else appears beside them.
+TEST_F(SalvaBinario, NonSostituisceCioCheNonEUnFileRegolare) {
+  ASSERT_EQ(::mkfifo(p("fifo").c_str(), 0600), 0);
+  const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(s, 0);
+  sockaddr_un indirizzo{};
+  indirizzo.sun_family = AF_UNIX;
+  const std::string presa = p("presa");
+  ASSERT_LT(presa.size(), sizeof indirizzo.sun_path);
+  std::memcpy(indirizzo.sun_path, presa.c_str(), presa.size() + 1);
+  ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&indirizzo), sizeof indirizzo), 0);
+  fs::create_symlink(p("fifo"), p("link-fifo"));
+  fs::create_symlink(p("nessuno"), p("link-rotto"));
+  for (const char* nome : {"fifo", "presa", "link-fifo", "link-rotto"}) {
+    SCOPED_TRACE(nome);
+    auto r = chiama("salva_binario", {{"percorso", p(nome)}, {"base64", "QQ=="}});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "il percorso " + p(nome) + " non è un file regolare");
+  }
+  ::close(s);
+  EXPECT_TRUE(fs::is_fifo(p("fifo")));
+  EXPECT_TRUE(fs::is_socket(p("presa")));
+  EXPECT_TRUE(fs::is_symlink(p("link-fifo")));
+  EXPECT_TRUE(fs::is_symlink(p("link-rotto")));
+  EXPECT_FALSE(fs::exists(p("nessuno")));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 4);
+}
+
+// A link to a regular file is followed: the file it names gets the new content and the link stays a link.
+TEST_F(SalvaBinario, UnLinkAUnFileScriveIlFileELasciaIlLink) {
+  fs::create_directory(p("vera"));
+  scrivi(p("vera/doc.pdf"), "vecchio");
+  fs::create_symlink(p("vera/doc.pdf"), p("scorciatoia.pdf"));
+  ASSERT_TRUE(chiama("salva_binario", {{"percorso", p("scorciatoia.pdf")}, {"base64", "QQ=="}}));
+  EXPECT_TRUE(fs::is_symlink(p("scorciatoia.pdf")));
+  EXPECT_EQ(leggi(p("vera/doc.pdf")), "A");
+  EXPECT_EQ(std::distance(fs::directory_iterator(p("vera")), fs::directory_iterator()), 1);
+}
+
 using LeggiTesto = CartellaTemporanea;
+
+// A FIFO is refused at once, without waiting for a writer. Should the command block (as it once did), the test
+// becomes the writer that closes at once, so the call ends and the failure is reported rather than hanging.
+TEST_F(LeggiTesto, UnaFifoOUnDispositivoSonoRifiutatiSenzaAttendere) {
+  ASSERT_EQ(::mkfifo(p("fifo").c_str(), 0600), 0);
+  auto lettura = std::async(std::launch::async, [&] { return chiama("leggi_testo", {{"percorso", p("fifo")}}); });
+  if (lettura.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    ADD_FAILURE() << "leggi_testo is waiting on a FIFO";
+    const int w = ::open(p("fifo").c_str(), O_WRONLY | O_NONBLOCK);
+    if (w >= 0) ::close(w);
+  }
+  auto r = lettura.get();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "il percorso " + p("fifo") + " non è un file regolare");
+  // A device is only read here, never written.
+  auto dispositivo = chiama("leggi_testo", {{"percorso", "/dev/null"}});
+  ASSERT_FALSE(dispositivo);
+  EXPECT_EQ(dispositivo.error(), "il percorso /dev/null non è un file regolare");
+  EXPECT_EQ(chiama("leggi_testo", {{"percorso", dir_.string()}}).error(), "Is a directory (os error 21)");
+}
 
 TEST_F(LeggiTesto, RestituisceIlTestoComÈ) {
   scrivi(p("bom.txt"), "\xEF\xBB\xBF" "a\r\nb");

@@ -1,0 +1,147 @@
+// Hostile input at the command boundary: files that hold no database, and JSON nested beyond any real need.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/comandi/dispatcher.h"
+#include "app/comandi/profondita_json.h"
+#include "tests/db/aiuto_db.h"
+
+namespace fs = std::filesystem;
+
+extern char** environ;
+
+namespace {
+
+std::string annidato(std::size_t livelli, std::string_view dentro = "") {
+  return std::string(livelli, '[') + std::string(dentro) + std::string(livelli, ']');
+}
+
+// Runs tools/invoke with `argomenti` on the command line and `ingresso` as its standard input, all files in `dir`;
+// answers the exit status and what it printed.
+std::pair<int, std::string> esegui_invoke(const CartellaTemporanea& dir, std::vector<std::string> argomenti,
+                                          const std::string& ingresso) {
+  const std::string programma = std::string(ORVANA_DIR_BUILD) + "/invoke";
+  const std::string file_ingresso = dir.file("ingresso.txt"), file_uscita = dir.file("uscita.txt");
+  std::ofstream(file_ingresso, std::ios::binary) << ingresso;
+  std::vector<char*> argv{const_cast<char*>(programma.c_str())};
+  for (auto& a : argomenti) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t azioni;
+  posix_spawn_file_actions_init(&azioni);
+  posix_spawn_file_actions_addopen(&azioni, STDIN_FILENO, file_ingresso.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&azioni, STDOUT_FILENO, file_uscita.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  const int rc = ::posix_spawn(&pid, programma.c_str(), &azioni, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&azioni);
+  if (rc != 0) return {-1, ""};
+  int stato = 0;
+  ::waitpid(pid, &stato, 0);
+  return {WIFEXITED(stato) ? WEXITSTATUS(stato) : -1, contenuto_file(file_uscita)};
+}
+
+TEST(JsonAnnidato, IlLimiteContaSoloParentesiFuoriDaiTesti) {
+  struct Caso {
+    const char* nome;
+    std::string testo;
+    bool troppo;
+  };
+  const Caso casi[] = {
+      {"Limite", annidato(512), false},
+      {"OltreIlLimite", annidato(513), true},
+      {"OggettiEListe", std::string(300, '[') + std::string(300, '{'), true},
+      {"DentroUnTesto", "{\"a\": \"" + std::string(2000, '[') + "\"}", false},
+      {"VirgoletteEscape", "{\"a\": \"\\\"" + std::string(2000, '{') + "\"}", false},
+      {"Vuoto", "", false},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(json_troppo_annidato(c.testo), c.troppo);
+  }
+}
+
+TEST(JsonAnnidato, IlDispatcherRifiutaPrimaDiDecodificare) {
+  const std::string frase = "JSON annidato oltre 512 livelli: non accettato";
+  auto profondo = smista_comando("versione_app", annidato(100000));
+  ASSERT_TRUE(profondo.has_value());
+  ASSERT_FALSE(profondo->has_value());
+  EXPECT_EQ(profondo->error(), frase);
+  auto appena = smista_comando("versione_app", annidato(512));
+  ASSERT_TRUE(appena && *appena);
+  EXPECT_EQ(**appena, "\"2.3.0\"");
+  auto oggetto = smista_comando("elenca_task", "{\"percorso\": " + annidato(600) + "}");
+  ASSERT_TRUE(oggetto.has_value());
+  EXPECT_EQ(oggetto->error(), frase);
+  // A name that matches nothing is still the caller's to answer.
+  EXPECT_FALSE(smista_comando("nessun_comando", annidato(100000)).has_value());
+}
+
+TEST(JsonAnnidato, InvokeRifiutaSuRigaDiComandoENelLotto) {
+  CartellaTemporanea dir;
+  // One command-line argument holds at most 128 KiB: 60,000 levels fit.
+  auto [codice, uscita] = esegui_invoke(dir, {"versione_app", annidato(60000)}, "");
+  EXPECT_EQ(codice, 1);
+  EXPECT_EQ(uscita, "\"JSON annidato oltre 512 livelli: non accettato\"\n");
+
+  const std::string lotto =
+      "{\"cmd\": \"versione_app\", \"args\": " + annidato(100000) + "}\n" + "{\"cmd\": \"versione_app\"}\n";
+  auto [codice_lotto, righe] = esegui_invoke(dir, {"--batch"}, lotto);
+  EXPECT_EQ(codice_lotto, 0);
+  EXPECT_EQ(righe, "{\"errore\":\"JSON annidato oltre 512 livelli: non accettato\"}\n{\"ok\":\"2.3.0\"}\n");
+}
+
+RispostaComando chiama(const std::string& nome, const Json& argomenti) {
+  auto r = smista_comando_json(nome, argomenti);
+  EXPECT_TRUE(r.has_value()) << nome << " not in the table";
+  return r ? *r : RispostaComando(std::unexpected(std::string("?")));
+}
+
+// An existing empty file is not a project: reading and writing commands alike refuse it and leave it empty, where
+// they once wrote a whole database into it before refusing.
+TEST(FileVuoto, RifiutatoSenzaScrivereNulla) {
+  CartellaTemporanea dir;
+  const std::string vuoto = dir.file("vuoto.evmproj");
+  std::ofstream(vuoto).close();
+  struct Caso {
+    const char* nome;
+    const char* comando;
+    Json args;
+  };
+  const Caso casi[] = {
+      {"apri_progetto", "apri_progetto", Json::object()},
+      {"elenca_task", "elenca_task", Json::object()},
+      {"crea_task", "crea_task", {{"input", {{"nome", "Scavo"}}}}},
+      {"crea_utente",
+       "crea_utente",
+       {{"attoreId", 1}, {"uid", "x"}, {"nome", "X"}, {"password", "segreta"}, {"ruoli", {"supervisore"}}}},
+      {"ricalcola_problemi", "ricalcola_problemi", {{"source", "motore"}, {"problemi", Json::array()}}},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.nome);
+    Json args = c.args;
+    args["percorso"] = vuoto;
+    auto r = chiama(c.comando, args);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), "il file non contiene un progetto");
+    EXPECT_EQ(fs::file_size(vuoto), 0u);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.percorso()), fs::directory_iterator()), 1);
+}
+
+// The commands that make a new file still refuse a path where something, even an empty file, already stands.
+TEST(FileVuoto, NuovoProgettoNonLoSovrascrive) {
+  CartellaTemporanea dir;
+  const std::string vuoto = dir.file("vuoto.evmproj");
+  std::ofstream(vuoto).close();
+  auto r = chiama("nuovo_progetto", {{"percorso", vuoto}, {"nome", "Nuovo"}});
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(fs::file_size(vuoto), 0u);
+}
+
+}  // namespace
