@@ -39,6 +39,11 @@ class ScrittoreJson {
   void nullo();
   // A value built the ordinary way (a small nested part of a row).
   void valore(const Json& j);
+  void valore(const std::vector<std::string>& testi) {
+    inizio_lista();
+    for (const std::string& t : testi) valore(t);
+    fine_lista();
+  }
   template <class T>
   void valore(const std::optional<T>& v) {
     if (v) valore(*v);

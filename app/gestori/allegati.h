@@ -32,7 +32,7 @@ struct ArgsAllegatoRimuovi {
 [[nodiscard]] Result<ArgsAllegatoSalva> decodifica(const LettoreArgomenti&, std::type_identity<ArgsAllegatoSalva>);
 [[nodiscard]] Result<ArgsAllegatoRimuovi> decodifica(const LettoreArgomenti&, std::type_identity<ArgsAllegatoRimuovi>);
 
-[[nodiscard]] Result<Json> allegati_elenco(const ArgsAllegatiElenco&);
+[[nodiscard]] Result<TestoJson> allegati_elenco(const ArgsAllegatiElenco&);
 [[nodiscard]] Result<Json> allegato_aggiungi(const ArgsAllegatoAggiungi&);
 [[nodiscard]] Result<Json> allegato_salva(const ArgsAllegatoSalva&);
 [[nodiscard]] Result<Json> allegato_rimuovi(const ArgsAllegatoRimuovi&);

@@ -22,7 +22,7 @@ using ArgsRicalcolaDurate = SoloPercorso;
 [[nodiscard]] Result<ArgsImpostaCalendarioPredefinito> decodifica(const LettoreArgomenti&,
                                                                   std::type_identity<ArgsImpostaCalendarioPredefinito>);
 
-[[nodiscard]] Result<Json> calendari_elenco(const ArgsCalendariElenco&);
+[[nodiscard]] Result<TestoJson> calendari_elenco(const ArgsCalendariElenco&);
 [[nodiscard]] Result<Json> crea_calendario(const ArgsCreaCalendario&);
 [[nodiscard]] Result<Json> imposta_calendario_predefinito(const ArgsImpostaCalendarioPredefinito&);
 [[nodiscard]] Result<Json> ricalcola_durate(const ArgsRicalcolaDurate&);

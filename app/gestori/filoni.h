@@ -23,10 +23,10 @@ struct ArgsCreaGate {
 [[nodiscard]] Result<ArgsAssegnaTaskAFilone> decodifica(const LettoreArgomenti&, std::type_identity<ArgsAssegnaTaskAFilone>);
 [[nodiscard]] Result<ArgsCreaGate> decodifica(const LettoreArgomenti&, std::type_identity<ArgsCreaGate>);
 
-[[nodiscard]] Result<Json> elenco_filoni(const ArgsElencoFiloni&);
+[[nodiscard]] Result<TestoJson> elenco_filoni(const ArgsElencoFiloni&);
 [[nodiscard]] Result<Json> crea_filone(const ArgsCreaFilone&);
 [[nodiscard]] Result<Json> assegna_task_a_filone(const ArgsAssegnaTaskAFilone&);
-[[nodiscard]] Result<Json> elenco_gate(const ArgsElencoGate&);
+[[nodiscard]] Result<TestoJson> elenco_gate(const ArgsElencoGate&);
 [[nodiscard]] Result<Json> crea_gate(const ArgsCreaGate&);
 
 [[nodiscard]] Json filone_json(const Filone& f);

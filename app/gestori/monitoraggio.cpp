@@ -20,16 +20,21 @@ void anomalie_in_json(Json& j, const std::vector<AnomaliaDashboard>& anomalie) {
 
 }  // namespace
 
-Json snapshot_info_json(const SnapshotInfo& s) {
-  Json j = Json::object();
-  j["id"] = s.id;
-  j["statusDate"] = s.status_date;
-  j["label"] = opz_json(s.label);
-  j["source"] = s.source;
-  j["state"] = s.state;
-  j["finalOverrideBy"] = opz_json(s.final_override_by);
-  j["finalOverrideReason"] = opz_json(s.final_override_reason);
-  return j;
+template <class S>
+void snapshot_info_campi(S& s, const SnapshotInfo& info) {
+  s.campo("id", info.id);
+  s.campo("statusDate", info.status_date);
+  s.campo("label", info.label);
+  s.campo("source", info.source);
+  s.campo("state", info.state);
+  s.campo("finalOverrideBy", info.final_override_by);
+  s.campo("finalOverrideReason", info.final_override_reason);
+}
+
+Json snapshot_info_json(const SnapshotInfo& info) {
+  ComponiJson componi;
+  snapshot_info_campi(componi, info);
+  return std::move(componi).j;
 }
 
 void scrivi_riga_task_evm(ScrittoreJson& w, const RigaTaskEvm& r) {
@@ -69,14 +74,12 @@ Json dati_dashboard_json(const DatiDashboard& d) {
   return j;
 }
 
-Result<Json> snapshot_elenco(const ArgsSnapshotElenco& a) {
+Result<TestoJson> snapshot_elenco(const ArgsSnapshotElenco& a) {
   auto c = apri_connessione(a.percorso);
   if (!c) return errore(c.error());
   auto elenco = elenca_snapshot(c->db, c->project_id);
   if (!elenco) return errore(elenco.error());
-  Json out = Json::array();
-  for (const SnapshotInfo& s : *elenco) out.push_back(snapshot_info_json(s));
-  return out;
+  return scrivi_lista(*elenco, [](ScrittoreJson& w, const auto& r) { snapshot_info_campi(w, r); });
 }
 
 Result<TestoJson> task_evm_elenco(const ArgsTaskEvmElenco& a) {

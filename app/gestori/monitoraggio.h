@@ -10,7 +10,7 @@ using ArgsTaskEvmElenco = SoloPercorso;
 using ArgsDashboard = SoloPercorso;
 using ArgsDatiMonitoraggio = SoloPercorso;
 
-[[nodiscard]] Result<Json> snapshot_elenco(const ArgsSnapshotElenco&);
+[[nodiscard]] Result<TestoJson> snapshot_elenco(const ArgsSnapshotElenco&);
 [[nodiscard]] Result<TestoJson> task_evm_elenco(const ArgsTaskEvmElenco&);
 [[nodiscard]] Result<Json> dashboard(const ArgsDashboard&);
 [[nodiscard]] Result<TestoJson> dati_monitoraggio(const ArgsDatiMonitoraggio&);

@@ -13,6 +13,6 @@ struct ArgsCreaPerimetro {
 [[nodiscard]] Result<ArgsCreaPerimetro> decodifica(const LettoreArgomenti&, std::type_identity<ArgsCreaPerimetro>);
 
 // [{id, nome, codiceWbs, task, proprietario}, …]
-[[nodiscard]] Result<Json> perimetri_elenco(const ArgsPerimetriElenco&);
+[[nodiscard]] Result<TestoJson> perimetri_elenco(const ArgsPerimetriElenco&);
 // null
 [[nodiscard]] Result<Json> crea_perimetro(const ArgsCreaPerimetro&);

@@ -27,4 +27,4 @@ struct ArgsGanttElenco {
 
 [[nodiscard]] Result<Json> task_rinumera(const ArgsTaskRinumera&);
 [[nodiscard]] Result<Json> task_imposta_predecessori(const ArgsTaskImpostaPredecessori&);
-[[nodiscard]] Result<Json> gantt_elenco(const ArgsGanttElenco&);
+[[nodiscard]] Result<TestoJson> gantt_elenco(const ArgsGanttElenco&);

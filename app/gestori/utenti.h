@@ -39,7 +39,7 @@ struct ArgsReimpostaPassword {
 // {id, uid, nome, ruoli}
 [[nodiscard]] Result<Json> accedi(const ArgsAccedi&);
 // [{id, uid, nome, ruoli, attivo}, …]
-[[nodiscard]] Result<Json> utenti_elenco(const ArgsUtentiElenco&);
+[[nodiscard]] Result<TestoJson> utenti_elenco(const ArgsUtentiElenco&);
 // null
 [[nodiscard]] Result<Json> crea_utente(const ArgsCreaUtente&);
 [[nodiscard]] Result<Json> cambia_password(const ArgsCambiaPassword&);

@@ -25,7 +25,7 @@ struct ArgsEliminaWbs {
 [[nodiscard]] Result<ArgsModificaWbs> decodifica(const LettoreArgomenti&, std::type_identity<ArgsModificaWbs>);
 [[nodiscard]] Result<ArgsEliminaWbs> decodifica(const LettoreArgomenti&, std::type_identity<ArgsEliminaWbs>);
 
-[[nodiscard]] Result<Json> wbs_elenco(const ArgsWbsElenco&);
+[[nodiscard]] Result<TestoJson> wbs_elenco(const ArgsWbsElenco&);
 [[nodiscard]] Result<Json> crea_wbs(const ArgsCreaWbs&);
 [[nodiscard]] Result<Json> modifica_wbs(const ArgsModificaWbs&);
 [[nodiscard]] Result<Json> elimina_wbs(const ArgsEliminaWbs&);
