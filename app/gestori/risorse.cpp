@@ -122,9 +122,8 @@ Result<Json> imposta_costo_reale(const ArgsImpostaCostoReale& a) {
 Result<TestoJson> assegnazioni_elenco(const ArgsAssegnazioniElenco& a) {
   auto c = apri_connessione(a.percorso);
   if (!c) return errore(c.error());
-  auto righe = elenca_assegnazioni(c->db, c->project_id);
-  if (!righe) return errore(righe.error());
-  return scrivi_lista(*righe, [](ScrittoreJson& w, const auto& r) { riga_assegnazione_campi(w, r); });
+  return scrivi_visitando([&](const auto& f) { return visita_assegnazioni(c->db, c->project_id, f); },
+                          [](ScrittoreJson& w, const auto& r) { riga_assegnazione_campi(w, r); });
 }
 
 Result<Json> crea_assegnazione(const ArgsCreaAssegnazione& a) {

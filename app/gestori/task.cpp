@@ -122,9 +122,8 @@ Result<Json> crea_task(const ArgsCreaTask& a) {
 Result<TestoJson> elenca_task(const ArgsElencaTask& a) {
   auto c = apri_connessione(a.percorso);
   if (!c) return errore(c.error());
-  auto righe = elenco_task(c->db, c->project_id);
-  if (!righe) return errore(righe.error());
-  return scrivi_lista(*righe, [](ScrittoreJson& w, const auto& r) { serializza_riga_task_campi(w, r); });
+  return scrivi_visitando([&](const auto& f) { return visita_elenco_task(c->db, c->project_id, f); },
+                          [](ScrittoreJson& w, const auto& r) { serializza_riga_task_campi(w, r); });
 }
 
 Result<Json> task_imposta_nome(const ArgsTaskImpostaNome& a) {

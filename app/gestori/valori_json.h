@@ -42,3 +42,18 @@ template <class Righe, class F>
   w.fine_lista();
   return std::move(w).prendi();
 }
+
+// The same for rows handed over one at a time by `visita(f)`, so the list never exists as records either.
+template <class Visita, class F>
+[[nodiscard]] Result<TestoJson> scrivi_visitando(Visita visita, F campi) {
+  ScrittoreJson w;
+  w.inizio_lista();
+  auto r = visita([&](const auto& riga) {
+    w.inizio_oggetto();
+    campi(w, riga);
+    w.fine_oggetto();
+  });
+  if (!r) return errore(r.error());
+  w.fine_lista();
+  return std::move(w).prendi();
+}

@@ -69,19 +69,6 @@ Result<ValoreSnapshotTask> leggi_valore_snapshot(const Statement& st) {
   return ValoreSnapshotTask{std::move(*uid), *pct, *ac};
 }
 
-// Steps `st` to its end, handing each row read by `leggi` to `f`.
-template <class Leggi, class F>
-Result<void> per_ogni_riga(Statement& st, Leggi leggi, const F& f) {
-  for (;;) {
-    auto riga = st.step();
-    if (!riga) return errore(riga.error());
-    if (!*riga) return {};
-    auto v = leggi(std::as_const(st));
-    if (!v) return errore(v.error());
-    f(*v);
-  }
-}
-
 Result<CheckpointProgetto> leggi_checkpoint(const Statement& st) {
   auto data = col_testo_rigoroso(st, 0);
   if (!data) return errore(data.error());
