@@ -74,7 +74,6 @@ Result<Json> task_imposta_predecessori(const ArgsTaskImpostaPredecessori& a) {
 Result<TestoJson> gantt_elenco(const ArgsGanttElenco& a) {
   auto c = apri_connessione(a.percorso);
   if (!c) return errore(c.error());
-  auto righe = elenca_gantt(c->db, c->project_id, a.baseline_id);
-  if (!righe) return errore(righe.error());
-  return scrivi_lista(*righe, [](ScrittoreJson& w, const auto& r) { riga_gantt_campi(w, r); });
+  return scrivi_visitando([&](const auto& f) { return visita_gantt(c->db, c->project_id, a.baseline_id, f); },
+                          [](ScrittoreJson& w, const auto& g) { riga_gantt_campi(w, g); });
 }

@@ -75,6 +75,7 @@ inline constexpr const char* kColonneTaskPiano =
 // The same rows one at a time, for a reply written as it is read.
 [[nodiscard]] Result<void> visita_elenco_task(Db& db, int64_t progetto_id, const std::function<void(const RigaTask&)>& f);
 [[nodiscard]] Result<std::vector<TaskPiano>> elenca_task_piano(Db& db, int64_t progetto_id);
+[[nodiscard]] Result<void> visita_task_piano(Db& db, int64_t progetto_id, const std::function<void(const TaskPiano&)>& f);
 
 // "task non trovato" unless the project has a task with this id.
 [[nodiscard]] Result<void> richiedi_task(Db& db, int64_t progetto_id, int64_t task_id);
