@@ -8,5 +8,7 @@ for b in "$cartella"/bench/*_bench; do
   echo "== $(basename "$b")"
   "$b" --benchmark_min_time=0.2
 done
+echo "== letture_grandi"
+"$cartella"/bench/letture_grandi
 echo "== engine"
 npm run --silent bench -w @orvana/engine

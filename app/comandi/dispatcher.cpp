@@ -43,9 +43,7 @@ std::optional<RispostaComando> smista_comando_json(std::string_view nome, const 
   // command, never a crash of the window that sent it.
   try {
     LettoreArgomenti lettore(argomenti, it->nome);
-    auto r = it->esegui(lettore);
-    if (!r) return RispostaComando(std::unexpected(std::move(r.error())));
-    return RispostaComando(codifica_risposta(*r));
+    return it->esegui(lettore);
   } catch (const std::exception& e) {
     return RispostaComando(std::unexpected("errore interno nel comando `" + std::string(it->nome) + "`: " + e.what()));
   } catch (...) {

@@ -7,9 +7,17 @@
 #include <type_traits>
 
 #include "app/comandi/argomenti.h"
+#include "app/comandi/scrittore_json.h"
 
-// A handler's whole road after the name matched: take the arguments, run, answer a value (null for none).
-using FunzioneComando = Result<Json> (*)(const LettoreArgomenti&);
+// The reply of a recognised command: the compact JSON text on success, the sentence on failure.
+using RispostaComando = Result<std::string>;
+
+// Compact JSON as the interface writes it: keys in insertion order, non-finite numbers as null, invalid UTF-8
+// replaced rather than thrown on.
+[[nodiscard]] std::string codifica_risposta(const Json& valore);
+
+// A handler's whole road after the name matched: take the arguments, run, answer the reply's text.
+using FunzioneComando = RispostaComando (*)(const LettoreArgomenti&);
 
 struct Comando {
   std::string_view nome;
@@ -19,11 +27,18 @@ struct Comando {
 // Glue from the table to a handler: decode the argument struct (the first bad key ends the call, before any file is
 // touched), then run the handler on it. A struct that declares its arguments (dichiarazione.h) is decoded by the
 // one generic `decodifica`; a hand-written `decodifica` overload for a struct without a declaration still serves.
+// A handler answers a value (null for none), or, for a list written row by row, its text already made.
 template <class Args, auto F>
-Result<Json> gestore(const LettoreArgomenti& lettore) {
+RispostaComando gestore(const LettoreArgomenti& lettore) {
   auto args = decodifica(lettore, std::type_identity<Args>{});
   if (!args) return std::unexpected(std::move(args.error()));
-  return F(*args);
+  auto r = F(*args);
+  if (!r) return std::unexpected(std::move(r.error()));
+  if constexpr (std::is_same_v<std::remove_cvref_t<decltype(*r)>, TestoJson>) {
+    return std::move(r->testo);
+  } else {
+    return codifica_risposta(*r);
+  }
 }
 
 // For commands that take no argument at all: whatever is sent is ignored.
@@ -46,9 +61,6 @@ constexpr bool ordinati_e_unici(const std::array<Comando, N>& t) {
   return true;
 }
 
-// The reply of a recognised command: the compact JSON text on success, the sentence on failure.
-using RispostaComando = Result<std::string>;
-
 // Finds `nome` byte for byte among the known commands and runs it. Answers nothing when the name matches no
 // command: the caller (the shell, or tools/invoke) answers that itself. Never throws.
 [[nodiscard]] std::optional<RispostaComando> smista_comando(std::string_view nome, std::string_view argomenti_json);
@@ -62,6 +74,3 @@ using RispostaComando = Result<std::string>;
 // Every name in the table, in order (diagnostics and the registry tests).
 [[nodiscard]] std::vector<std::string_view> nomi_comandi();
 
-// Compact JSON as the interface writes it: keys in insertion order, non-finite numbers as null, invalid UTF-8
-// replaced rather than thrown on.
-[[nodiscard]] std::string codifica_risposta(const Json& valore);

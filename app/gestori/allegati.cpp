@@ -61,24 +61,27 @@ std::optional<std::string> nome_file_da_percorso(std::string_view percorso) {
   return std::string(ultimo);
 }
 
-Json allegato_json(const AllegatoInfo& a) {
-  Json j = Json::object();
-  j["id"] = a.id;
-  j["nomeFile"] = a.nome_file;
-  j["mime"] = opz_json(a.mime);
-  j["dimensione"] = a.dimensione;
-  j["caricatoIl"] = a.caricato_il;
-  return j;
+template <class S>
+void allegato_campi(S& s, const AllegatoInfo& a) {
+  s.campo("id", a.id);
+  s.campo("nomeFile", a.nome_file);
+  s.campo("mime", a.mime);
+  s.campo("dimensione", a.dimensione);
+  s.campo("caricatoIl", a.caricato_il);
 }
 
-Result<Json> allegati_elenco(const ArgsAllegatiElenco& a) {
+Json allegato_json(const AllegatoInfo& a) {
+  ComponiJson componi;
+  allegato_campi(componi, a);
+  return std::move(componi).j;
+}
+
+Result<TestoJson> allegati_elenco(const ArgsAllegatiElenco& a) {
   auto c = apri_connessione(a.percorso);
   if (!c) return errore(c.error());
   auto allegati = elenca_allegati(c->db, a.voce_id);
   if (!allegati) return errore(allegati.error());
-  Json out = Json::array();
-  for (const AllegatoInfo& info : *allegati) out.push_back(allegato_json(info));
-  return out;
+  return scrivi_lista(*allegati, [](ScrittoreJson& w, const auto& r) { allegato_campi(w, r); });
 }
 
 Result<Json> allegato_aggiungi(const ArgsAllegatoAggiungi& a) {

@@ -50,7 +50,7 @@ inline auto dichiarazione(std::type_identity<ArgsAllegatoRimuovi>) {
 }
 
 
-[[nodiscard]] Result<Json> allegati_elenco(const ArgsAllegatiElenco&);
+[[nodiscard]] Result<TestoJson> allegati_elenco(const ArgsAllegatiElenco&);
 [[nodiscard]] Result<Json> allegato_aggiungi(const ArgsAllegatoAggiungi&);
 [[nodiscard]] Result<Json> allegato_salva(const ArgsAllegatoSalva&);
 [[nodiscard]] Result<Json> allegato_rimuovi(const ArgsAllegatoRimuovi&);

@@ -31,30 +31,40 @@ Json lista_json(const std::vector<T>& righe, F scrivi) {
 
 // ---- replies ----------------------------------------------------------------------------------------------------
 
+template <class S>
+void riga_avanzamento_campi(S& s, const RigaAvanzamento& r) {
+  s.campo("uid", r.uid);
+  s.campo("nome", r.nome);
+  s.campo("pct", r.pct);
+  s.campo("inizioEffettivo", r.inizio_effettivo);
+  s.campo("fineEffettiva", r.fine_effettiva);
+  s.campo("statoUltimaVoce", r.stato_ultima_voce);
+  s.campo("notaUltimaVoce", r.nota_ultima_voce);
+  s.campo("ac", r.ac);
+}
+
 Json riga_avanzamento_json(const RigaAvanzamento& r) {
-  Json j = Json::object();
-  j["uid"] = r.uid;
-  j["nome"] = r.nome;
-  j["pct"] = r.pct;
-  j["inizioEffettivo"] = opz_json(r.inizio_effettivo);
-  j["fineEffettiva"] = opz_json(r.fine_effettiva);
-  j["statoUltimaVoce"] = opz_json(r.stato_ultima_voce);
-  j["notaUltimaVoce"] = opz_json(r.nota_ultima_voce);
-  j["ac"] = r.ac;
-  return j;
+  ComponiJson componi;
+  riga_avanzamento_campi(componi, r);
+  return std::move(componi).j;
+}
+
+template <class S>
+void voce_in_attesa_campi(S& s, const VoceInAttesa& v) {
+  s.campo("id", v.id);
+  s.campo("uid", v.uid);
+  s.campo("nome", v.nome);
+  s.campo("pct", v.pct);
+  s.campo("inizioEffettivo", v.inizio_effettivo);
+  s.campo("fineEffettiva", v.fine_effettiva);
+  s.campo("inviatoIl", v.inviato_il);
+  s.campo("ac", v.ac);
 }
 
 Json voce_in_attesa_json(const VoceInAttesa& v) {
-  Json j = Json::object();
-  j["id"] = v.id;
-  j["uid"] = v.uid;
-  j["nome"] = v.nome;
-  j["pct"] = v.pct;
-  j["inizioEffettivo"] = opz_json(v.inizio_effettivo);
-  j["fineEffettiva"] = opz_json(v.fine_effettiva);
-  j["inviatoIl"] = v.inviato_il;
-  j["ac"] = opz_json(v.ac);
-  return j;
+  ComponiJson componi;
+  voce_in_attesa_campi(componi, v);
+  return std::move(componi).j;
 }
 
 Json voce_storico_task_json(const VoceStoricoTask& v) {
@@ -75,12 +85,12 @@ Json voce_avanzamento_json(const VoceAvanzamento& v) {
 
 // ---- handlers ---------------------------------------------------------------------------------------------------
 
-Result<Json> avanzamento_elenco(const ArgsAvanzamentoElenco& a) {
+Result<TestoJson> avanzamento_elenco(const ArgsAvanzamentoElenco& a) {
   auto c = apri_connessione(a.percorso);
   if (!c) return errore(c.error());
   auto righe = elenca_avanzamento(c->db, c->project_id);
   if (!righe) return errore(righe.error());
-  return lista_json(*righe, riga_avanzamento_json);
+  return scrivi_lista(*righe, [](ScrittoreJson& w, const auto& r) { riga_avanzamento_campi(w, r); });
 }
 
 Result<Json> registra_avanzamento(const ArgsRegistraAvanzamento& a) {
@@ -91,12 +101,12 @@ Result<Json> registra_avanzamento(const ArgsRegistraAvanzamento& a) {
   return Json(*id);
 }
 
-Result<Json> approvazioni_elenco(const ArgsApprovazioniElenco& a) {
+Result<TestoJson> approvazioni_elenco(const ArgsApprovazioniElenco& a) {
   auto c = apri_connessione(a.percorso);
   if (!c) return errore(c.error());
   auto voci = elenca_approvazioni(c->db, c->project_id);
   if (!voci) return errore(voci.error());
-  return lista_json(*voci, voce_in_attesa_json);
+  return scrivi_lista(*voci, [](ScrittoreJson& w, const auto& r) { voce_in_attesa_campi(w, r); });
 }
 
 Result<Json> approva_voce(const ArgsApprovaVoce& a) {

@@ -64,9 +64,9 @@ inline auto dichiarazione(std::type_identity<ArgsStoricoAvanzamentoSenzaGiorno>)
 }
 
 
-[[nodiscard]] Result<Json> avanzamento_elenco(const ArgsAvanzamentoElenco&);
+[[nodiscard]] Result<TestoJson> avanzamento_elenco(const ArgsAvanzamentoElenco&);
 [[nodiscard]] Result<Json> registra_avanzamento(const ArgsRegistraAvanzamento&);
-[[nodiscard]] Result<Json> approvazioni_elenco(const ArgsApprovazioniElenco&);
+[[nodiscard]] Result<TestoJson> approvazioni_elenco(const ArgsApprovazioniElenco&);
 [[nodiscard]] Result<Json> approva_voce(const ArgsApprovaVoce&);
 [[nodiscard]] Result<Json> respingi_voce(const ArgsRespingiVoce&);
 [[nodiscard]] Result<Json> storico_avanzamento(const ArgsStoricoAvanzamento&);

@@ -1,30 +1,28 @@
 #include "app/gestori/calendari.h"
 
 #include "app/gestori/comune.h"
+#include "app/gestori/valori_json.h"
 #include "evm-db/pianificazione/calendari.h"
 
 namespace {
 
-Json riga_calendario_json(const RigaCalendario& c) {
-  Json j = Json::object();
-  j["id"] = c.id;
-  j["nome"] = c.nome;
-  j["predefinito"] = c.predefinito;
-  j["maschera"] = c.maschera;
-  j["festivi"] = c.festivi;
-  return j;
+template <class S>
+void riga_calendario_campi(S& s, const RigaCalendario& c) {
+  s.campo("id", c.id);
+  s.campo("nome", c.nome);
+  s.campo("predefinito", c.predefinito);
+  s.campo("maschera", c.maschera);
+  s.campo("festivi", c.festivi);
 }
 
 }  // namespace
 
-Result<Json> calendari_elenco(const ArgsCalendariElenco& a) {
+Result<TestoJson> calendari_elenco(const ArgsCalendariElenco& a) {
   auto c = apri_connessione(a.percorso);
   if (!c) return errore(c.error());
   auto righe = elenca_calendari(c->db, c->project_id);
   if (!righe) return errore(righe.error());
-  Json out = Json::array();
-  for (const auto& r : *righe) out.push_back(riga_calendario_json(r));
-  return out;
+  return scrivi_lista(*righe, [](ScrittoreJson& w, const auto& r) { riga_calendario_campi(w, r); });
 }
 
 Result<Json> crea_calendario(const ArgsCreaCalendario& a) {

@@ -31,7 +31,7 @@ inline auto dichiarazione(std::type_identity<ArgsImpostaCalendarioPredefinito>) 
 using ArgsRicalcolaDurate = SoloPercorso;
 
 
-[[nodiscard]] Result<Json> calendari_elenco(const ArgsCalendariElenco&);
+[[nodiscard]] Result<TestoJson> calendari_elenco(const ArgsCalendariElenco&);
 [[nodiscard]] Result<Json> crea_calendario(const ArgsCreaCalendario&);
 [[nodiscard]] Result<Json> imposta_calendario_predefinito(const ArgsImpostaCalendarioPredefinito&);
 [[nodiscard]] Result<Json> ricalcola_durate(const ArgsRicalcolaDurate&);

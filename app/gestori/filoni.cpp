@@ -3,38 +3,46 @@
 #include "app/gestori/valori_json.h"
 #include "evm-db/apertura.h"
 
+template <class S>
+void filone_campi(S& s, const Filone& f) {
+  s.campo("id", f.id);
+  s.campo("nome", f.nome);
+  s.campo("tipo", f.tipo);
+  s.campo("metodoMisura", f.metodo_misura);
+  s.campo("plannedUnitValue", f.planned_unit_value);
+  s.campo("scopeVariabile", f.scope_variabile);
+}
+
 Json filone_json(const Filone& f) {
-  Json j = Json::object();
-  j["id"] = f.id;
-  j["nome"] = f.nome;
-  j["tipo"] = f.tipo;
-  j["metodoMisura"] = f.metodo_misura;
-  j["plannedUnitValue"] = opz_json(f.planned_unit_value);
-  j["scopeVariabile"] = f.scope_variabile;
-  return j;
+  ComponiJson componi;
+  filone_campi(componi, f);
+  return std::move(componi).j;
+}
+
+template <class S>
+void gate_campi(S& s, const Gate& g) {
+  s.campo("id", g.id);
+  s.campo("daFiloneId", g.da_filone_id);
+  s.campo("daFilone", g.da_filone);
+  s.campo("aFiloneId", g.a_filone_id);
+  s.campo("aFilone", g.a_filone);
+  s.campo("descrizione", g.descrizione);
+  s.campo("dataGate", g.data_gate);
+  s.campo("bufferGiorni", g.buffer_giorni);
 }
 
 Json gate_json(const Gate& g) {
-  Json j = Json::object();
-  j["id"] = g.id;
-  j["daFiloneId"] = g.da_filone_id;
-  j["daFilone"] = g.da_filone;
-  j["aFiloneId"] = g.a_filone_id;
-  j["aFilone"] = g.a_filone;
-  j["descrizione"] = opz_json(g.descrizione);
-  j["dataGate"] = opz_json(g.data_gate);
-  j["bufferGiorni"] = g.buffer_giorni;
-  return j;
+  ComponiJson componi;
+  gate_campi(componi, g);
+  return std::move(componi).j;
 }
 
-Result<Json> elenco_filoni(const ArgsElencoFiloni& a) {
+Result<TestoJson> elenco_filoni(const ArgsElencoFiloni& a) {
   auto c = apri_connessione(a.percorso);
   if (!c) return errore(c.error());
   auto filoni = elenca_filoni(c->db, c->project_id);
   if (!filoni) return errore(filoni.error());
-  Json out = Json::array();
-  for (const Filone& f : *filoni) out.push_back(filone_json(f));
-  return out;
+  return scrivi_lista(*filoni, [](ScrittoreJson& w, const auto& r) { filone_campi(w, r); });
 }
 
 Result<Json> crea_filone(const ArgsCreaFilone& a) {
@@ -53,14 +61,12 @@ Result<Json> assegna_task_a_filone(const ArgsAssegnaTaskAFilone& a) {
   return Json(nullptr);
 }
 
-Result<Json> elenco_gate(const ArgsElencoGate& a) {
+Result<TestoJson> elenco_gate(const ArgsElencoGate& a) {
   auto c = apri_connessione(a.percorso);
   if (!c) return errore(c.error());
   auto gate = elenca_gate(c->db, c->project_id);
   if (!gate) return errore(gate.error());
-  Json out = Json::array();
-  for (const Gate& g : *gate) out.push_back(gate_json(g));
-  return out;
+  return scrivi_lista(*gate, [](ScrittoreJson& w, const auto& r) { gate_campi(w, r); });
 }
 
 Result<Json> crea_gate(const ArgsCreaGate& a) {

@@ -44,10 +44,10 @@ inline auto dichiarazione(std::type_identity<ArgsCreaGate>) {
 }
 
 
-[[nodiscard]] Result<Json> elenco_filoni(const ArgsElencoFiloni&);
+[[nodiscard]] Result<TestoJson> elenco_filoni(const ArgsElencoFiloni&);
 [[nodiscard]] Result<Json> crea_filone(const ArgsCreaFilone&);
 [[nodiscard]] Result<Json> assegna_task_a_filone(const ArgsAssegnaTaskAFilone&);
-[[nodiscard]] Result<Json> elenco_gate(const ArgsElencoGate&);
+[[nodiscard]] Result<TestoJson> elenco_gate(const ArgsElencoGate&);
 [[nodiscard]] Result<Json> crea_gate(const ArgsCreaGate&);
 
 [[nodiscard]] Json filone_json(const Filone& f);

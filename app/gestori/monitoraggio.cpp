@@ -20,41 +20,46 @@ void anomalie_in_json(Json& j, const std::vector<AnomaliaDashboard>& anomalie) {
 
 }  // namespace
 
-Json snapshot_info_json(const SnapshotInfo& s) {
-  Json j = Json::object();
-  j["id"] = s.id;
-  j["statusDate"] = s.status_date;
-  j["label"] = opz_json(s.label);
-  j["source"] = s.source;
-  j["state"] = s.state;
-  j["finalOverrideBy"] = opz_json(s.final_override_by);
-  j["finalOverrideReason"] = opz_json(s.final_override_reason);
-  return j;
+template <class S>
+void snapshot_info_campi(S& s, const SnapshotInfo& info) {
+  s.campo("id", info.id);
+  s.campo("statusDate", info.status_date);
+  s.campo("label", info.label);
+  s.campo("source", info.source);
+  s.campo("state", info.state);
+  s.campo("finalOverrideBy", info.final_override_by);
+  s.campo("finalOverrideReason", info.final_override_reason);
 }
 
-Json riga_task_evm_json(const RigaTaskEvm& r) {
-  Json j = Json::object();
-  j["id"] = r.id;
-  j["uid"] = r.uid;
-  j["nome"] = r.nome;
-  j["wbs"] = opz_json(r.wbs);
-  j["filone"] = opz_json(r.filone);
-  j["metodoEv"] = opz_json(r.metodo_ev);
-  j["inizioPianificato"] = opz_json(r.inizio_pianificato);
-  j["finePianificata"] = opz_json(r.fine_pianificata);
-  j["inizioBaseline"] = opz_json(r.inizio_baseline);
-  j["fineBaseline"] = opz_json(r.fine_baseline);
-  j["pctReale"] = opz_json(r.pct_reale);
-  j["floatDays"] = opz_json(r.float_days);
-  j["critico"] = r.critico;
-  j["riepilogo"] = r.riepilogo;
-  j["milestone"] = r.milestone;
-  j["kanbanBoardId"] = opz_json(r.kanban_board_id);
-  j["kanbanBoardNome"] = opz_json(r.kanban_board_nome);
-  j["predecessori"] = r.predecessori;
-  j["durataGiorni"] = opz_json(r.durata_giorni);
-  j["padreUid"] = opz_json(r.padre_uid);
-  return j;
+Json snapshot_info_json(const SnapshotInfo& info) {
+  ComponiJson componi;
+  snapshot_info_campi(componi, info);
+  return std::move(componi).j;
+}
+
+void scrivi_riga_task_evm(ScrittoreJson& w, const RigaTaskEvm& r) {
+  w.inizio_oggetto();
+  w.campo("id", r.id);
+  w.campo("uid", r.uid);
+  w.campo("nome", r.nome);
+  w.campo("wbs", r.wbs);
+  w.campo("filone", r.filone);
+  w.campo("metodoEv", r.metodo_ev);
+  w.campo("inizioPianificato", r.inizio_pianificato);
+  w.campo("finePianificata", r.fine_pianificata);
+  w.campo("inizioBaseline", r.inizio_baseline);
+  w.campo("fineBaseline", r.fine_baseline);
+  w.campo("pctReale", r.pct_reale);
+  w.campo("floatDays", r.float_days);
+  w.campo("critico", r.critico);
+  w.campo("riepilogo", r.riepilogo);
+  w.campo("milestone", r.milestone);
+  w.campo("kanbanBoardId", r.kanban_board_id);
+  w.campo("kanbanBoardNome", r.kanban_board_nome);
+  w.campo("predecessori", r.predecessori);
+  w.campo("durataGiorni", r.durata_giorni);
+  w.campo("padreUid", r.padre_uid);
+  w.fine_oggetto();
 }
 
 Json dati_dashboard_json(const DatiDashboard& d) {
@@ -69,83 +74,23 @@ Json dati_dashboard_json(const DatiDashboard& d) {
   return j;
 }
 
-// Takes the data by value, so its texts move into the reply instead of being copied.
-Json dati_monitoraggio_json(DatiMonitoraggio d) {
-  Json wbs = Json::array();
-  for (BudgetWbs& w : d.wbs) {
-    Json v = Json::object();
-    v["codice"] = std::move(w.codice);
-    v["budget"] = opz_json(w.budget);
-    wbs.push_back(std::move(v));
-  }
-  Json task = Json::array();
-  for (TaskMonitoraggio& t : d.task) {
-    Json v = Json::object();
-    v["uid"] = std::move(t.uid);
-    v["wbs"] = opz_json(t.wbs);
-    v["filone"] = opz_json(t.filone);
-    v["riepilogo"] = t.riepilogo;
-    v["inizio"] = opz_json(t.inizio);
-    v["fine"] = opz_json(t.fine);
-    v["costoBaseline"] = t.costo_baseline;
-    task.push_back(std::move(v));
-  }
-  Json snapshot = Json::array();
-  for (SnapshotMonitoraggio& s : d.snapshot) {
-    Json righe = Json::array();
-    righe.get_ref<Json::array_t&>().reserve(s.righe.size());
-    for (ValoreSnapshotTask& r : s.righe) {
-      Json v = Json::object();
-      v["uid"] = std::move(r.uid);
-      v["pct"] = r.pct;
-      v["ac"] = r.ac;
-      righe.push_back(std::move(v));
-    }
-    Json v = Json::object();
-    v["data"] = std::move(s.data);
-    v["etichetta"] = opz_json(s.etichetta);
-    v["sorgente"] = std::move(s.sorgente);
-    v["righe"] = std::move(righe);
-    // The snapshot's id, after the listed keys: two snapshots of one date are told apart by it on the screens.
-    v["id"] = s.id;
-    snapshot.push_back(std::move(v));
-  }
-  Json checkpoint = Json::array();
-  for (const CheckpointProgetto& c : d.checkpoint) {
-    Json v = Json::object();
-    v["data"] = c.date;
-    v["nota"] = opz_json(c.note);
-    v["pctPianificato"] = opz_json(c.pct_planned);
-    v["pctReale"] = opz_json(c.pct_actual);
-    v["ac"] = opz_json(c.ac);
-    checkpoint.push_back(std::move(v));
-  }
-  Json j = Json::object();
-  j["wbs"] = std::move(wbs);
-  j["task"] = std::move(task);
-  j["snapshot"] = std::move(snapshot);
-  j["checkpoint"] = std::move(checkpoint);
-  return j;
-}
-
-Result<Json> snapshot_elenco(const ArgsSnapshotElenco& a) {
+Result<TestoJson> snapshot_elenco(const ArgsSnapshotElenco& a) {
   auto c = apri_connessione(a.percorso);
   if (!c) return errore(c.error());
   auto elenco = elenca_snapshot(c->db, c->project_id);
   if (!elenco) return errore(elenco.error());
-  Json out = Json::array();
-  for (const SnapshotInfo& s : *elenco) out.push_back(snapshot_info_json(s));
-  return out;
+  return scrivi_lista(*elenco, [](ScrittoreJson& w, const auto& r) { snapshot_info_campi(w, r); });
 }
 
-Result<Json> task_evm_elenco(const ArgsTaskEvmElenco& a) {
+Result<TestoJson> task_evm_elenco(const ArgsTaskEvmElenco& a) {
   auto c = apri_connessione(a.percorso);
   if (!c) return errore(c.error());
-  auto righe = elenca_task_evm(c->db, c->project_id);
-  if (!righe) return errore(righe.error());
-  Json out = Json::array();
-  for (const RigaTaskEvm& r : *righe) out.push_back(riga_task_evm_json(r));
-  return out;
+  ScrittoreJson w;
+  w.inizio_lista();
+  auto r = visita_task_evm(c->db, c->project_id, [&](const RigaTaskEvm& riga) { scrivi_riga_task_evm(w, riga); });
+  if (!r) return errore(r.error());
+  w.fine_lista();
+  return std::move(w).prendi();
 }
 
 Result<Json> dashboard(const ArgsDashboard& a) {
@@ -156,10 +101,81 @@ Result<Json> dashboard(const ArgsDashboard& a) {
   return dati_dashboard_json(*d);
 }
 
-Result<Json> dati_monitoraggio(const ArgsDatiMonitoraggio& a) {
+// Written as it is read: the values of every snapshot of a large project are most of the reply, and holding them as
+// records and then as a JSON tree took several times the reply's size.
+Result<TestoJson> dati_monitoraggio(const ArgsDatiMonitoraggio& a) {
   auto c = apri_connessione(a.percorso);
   if (!c) return errore(c.error());
-  auto d = leggi_dati_monitoraggio(c->db, c->project_id);
-  if (!d) return errore(d.error());
-  return dati_monitoraggio_json(std::move(*d));
+  ScrittoreJson w;
+  w.inizio_oggetto();
+  w.chiave("wbs");
+  w.inizio_lista();
+  auto r = visita_budget_wbs(c->db, c->project_id, [&](const BudgetWbs& b) {
+    w.inizio_oggetto();
+    w.campo("codice", b.codice);
+    w.campo("budget", b.budget);
+    w.fine_oggetto();
+  });
+  if (!r) return errore(r.error());
+  w.fine_lista();
+  w.chiave("task");
+  w.inizio_lista();
+  r = visita_task_monitoraggio(c->db, c->project_id, [&](const TaskMonitoraggio& t) {
+    w.inizio_oggetto();
+    w.campo("uid", t.uid);
+    w.campo("wbs", t.wbs);
+    w.campo("filone", t.filone);
+    w.campo("riepilogo", t.riepilogo);
+    w.campo("inizio", t.inizio);
+    w.campo("fine", t.fine);
+    w.campo("costoBaseline", t.costo_baseline);
+    w.fine_oggetto();
+  });
+  if (!r) return errore(r.error());
+  w.fine_lista();
+  w.chiave("snapshot");
+  w.inizio_lista();
+  int64_t id_snapshot = 0;
+  r = visita_snapshot_monitoraggio(
+      c->db, c->project_id,
+      [&](const SnapshotMonitoraggio& s) {
+        w.inizio_oggetto();
+        w.campo("data", s.data);
+        w.campo("etichetta", s.etichetta);
+        w.campo("sorgente", s.sorgente);
+        w.chiave("righe");
+        w.inizio_lista();
+        id_snapshot = s.id;
+      },
+      [&](const ValoreSnapshotTask& v) {
+        w.inizio_oggetto();
+        w.campo("uid", v.uid);
+        w.campo("pct", v.pct);
+        w.campo("ac", v.ac);
+        w.fine_oggetto();
+      },
+      [&] {
+        w.fine_lista();
+        // The snapshot's id, after the listed keys: two snapshots of one date are told apart by it on the screens.
+        w.campo("id", id_snapshot);
+        w.fine_oggetto();
+      });
+  if (!r) return errore(r.error());
+  w.fine_lista();
+  auto checkpoint = raccogli_checkpoint_progetto(c->db, c->project_id);
+  if (!checkpoint) return errore(checkpoint.error());
+  w.chiave("checkpoint");
+  w.inizio_lista();
+  for (const CheckpointProgetto& k : *checkpoint) {
+    w.inizio_oggetto();
+    w.campo("data", k.date);
+    w.campo("nota", k.note);
+    w.campo("pctPianificato", k.pct_planned);
+    w.campo("pctReale", k.pct_actual);
+    w.campo("ac", k.ac);
+    w.fine_oggetto();
+  }
+  w.fine_lista();
+  w.fine_oggetto();
+  return std::move(w).prendi();
 }

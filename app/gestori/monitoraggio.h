@@ -10,12 +10,11 @@ using ArgsTaskEvmElenco = SoloPercorso;
 using ArgsDashboard = SoloPercorso;
 using ArgsDatiMonitoraggio = SoloPercorso;
 
-[[nodiscard]] Result<Json> snapshot_elenco(const ArgsSnapshotElenco&);
-[[nodiscard]] Result<Json> task_evm_elenco(const ArgsTaskEvmElenco&);
+[[nodiscard]] Result<TestoJson> snapshot_elenco(const ArgsSnapshotElenco&);
+[[nodiscard]] Result<TestoJson> task_evm_elenco(const ArgsTaskEvmElenco&);
 [[nodiscard]] Result<Json> dashboard(const ArgsDashboard&);
-[[nodiscard]] Result<Json> dati_monitoraggio(const ArgsDatiMonitoraggio&);
+[[nodiscard]] Result<TestoJson> dati_monitoraggio(const ArgsDatiMonitoraggio&);
 
 [[nodiscard]] Json snapshot_info_json(const SnapshotInfo& s);
-[[nodiscard]] Json riga_task_evm_json(const RigaTaskEvm& r);
+void scrivi_riga_task_evm(ScrittoreJson& w, const RigaTaskEvm& r);
 [[nodiscard]] Json dati_dashboard_json(const DatiDashboard& d);
-[[nodiscard]] Json dati_monitoraggio_json(DatiMonitoraggio d);

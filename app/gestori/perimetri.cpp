@@ -1,32 +1,28 @@
 #include "app/gestori/perimetri.h"
 
+#include "app/gestori/valori_json.h"
 #include "evm-db/apertura.h"
 #include "evm-db/auth/perimetri.h"
 
 namespace {
 
-Json testo_o_null(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
-
-Json perimetro_json(const RigaPerimetro& r) {
-  Json j = Json::object();
-  j["id"] = r.id;
-  j["nome"] = r.nome;
-  j["codiceWbs"] = testo_o_null(r.codice_wbs);
-  j["task"] = r.task;
-  j["proprietario"] = testo_o_null(r.proprietario);
-  return j;
+template <class S>
+void perimetro_campi(S& s, const RigaPerimetro& r) {
+  s.campo("id", r.id);
+  s.campo("nome", r.nome);
+  s.campo("codiceWbs", r.codice_wbs);
+  s.campo("task", r.task);
+  s.campo("proprietario", r.proprietario);
 }
 
 }  // namespace
 
-Result<Json> perimetri_elenco(const ArgsPerimetriElenco& a) {
+Result<TestoJson> perimetri_elenco(const ArgsPerimetriElenco& a) {
   auto c = apri_connessione(a.percorso);
   if (!c) return errore(c.error());
   auto righe = elenca_perimetri(c->db, c->project_id);
   if (!righe) return errore(righe.error());
-  Json out = Json::array();
-  for (const auto& r : *righe) out.push_back(perimetro_json(r));
-  return out;
+  return scrivi_lista(*righe, [](ScrittoreJson& w, const auto& r) { perimetro_campi(w, r); });
 }
 
 Result<Json> crea_perimetro(const ArgsCreaPerimetro& a) {

@@ -19,6 +19,6 @@ inline auto dichiarazione(std::type_identity<ArgsCreaPerimetro>) {
 
 
 // [{id, nome, codiceWbs, task, proprietario}, …]
-[[nodiscard]] Result<Json> perimetri_elenco(const ArgsPerimetriElenco&);
+[[nodiscard]] Result<TestoJson> perimetri_elenco(const ArgsPerimetriElenco&);
 // null
 [[nodiscard]] Result<Json> crea_perimetro(const ArgsCreaPerimetro&);

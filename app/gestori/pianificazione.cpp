@@ -8,25 +8,24 @@
 
 namespace {
 
-Json riga_gantt_json(const RigaGantt& g) {
+template <class S>
+void riga_gantt_campi(S& s, const RigaGantt& g) {
   const TaskPiano& t = g.task;
-  Json j = Json::object();
-  j["id"] = t.id;
-  j["uid"] = t.uid;
-  j["nome"] = t.nome;
-  j["wbs"] = opz_json(t.wbs);
-  j["inizio"] = opz_json(t.inizio);
-  j["fine"] = opz_json(t.fine);
-  j["inizioBaseline"] = opz_json(g.inizio_baseline);
-  j["fineBaseline"] = opz_json(g.fine_baseline);
-  j["durataGiorni"] = opz_json(t.durata_giorni);
-  j["critico"] = t.critico;
-  j["riepilogo"] = t.riepilogo;
-  j["milestone"] = t.milestone;
-  j["pct"] = g.pct;
-  j["predecessori"] = g.predecessori;
-  j["livello"] = g.livello;
-  return j;
+  s.campo("id", t.id);
+  s.campo("uid", t.uid);
+  s.campo("nome", t.nome);
+  s.campo("wbs", t.wbs);
+  s.campo("inizio", t.inizio);
+  s.campo("fine", t.fine);
+  s.campo("inizioBaseline", g.inizio_baseline);
+  s.campo("fineBaseline", g.fine_baseline);
+  s.campo("durataGiorni", t.durata_giorni);
+  s.campo("critico", t.critico);
+  s.campo("riepilogo", t.riepilogo);
+  s.campo("milestone", t.milestone);
+  s.campo("pct", g.pct);
+  s.campo("predecessori", g.predecessori);
+  s.campo("livello", g.livello);
 }
 
 }  // namespace
@@ -45,12 +44,9 @@ Result<Json> task_imposta_predecessori(const ArgsTaskImpostaPredecessori& a) {
   });
 }
 
-Result<Json> gantt_elenco(const ArgsGanttElenco& a) {
+Result<TestoJson> gantt_elenco(const ArgsGanttElenco& a) {
   auto c = apri_connessione(a.percorso);
   if (!c) return errore(c.error());
-  auto righe = elenca_gantt(c->db, c->project_id, a.baseline_id);
-  if (!righe) return errore(righe.error());
-  Json out = Json::array();
-  for (const auto& g : *righe) out.push_back(riga_gantt_json(g));
-  return out;
+  return scrivi_visitando([&](const auto& f) { return visita_gantt(c->db, c->project_id, a.baseline_id, f); },
+                          [](ScrittoreJson& w, const auto& g) { riga_gantt_campi(w, g); });
 }

@@ -39,4 +39,4 @@ inline auto dichiarazione(std::type_identity<ArgsGanttElenco>) {
 
 [[nodiscard]] Result<Json> task_rinumera(const ArgsTaskRinumera&);
 [[nodiscard]] Result<Json> task_imposta_predecessori(const ArgsTaskImpostaPredecessori&);
-[[nodiscard]] Result<Json> gantt_elenco(const ArgsGanttElenco&);
+[[nodiscard]] Result<TestoJson> gantt_elenco(const ArgsGanttElenco&);

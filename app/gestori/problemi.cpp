@@ -3,36 +3,39 @@
 #include "app/gestori/valori_json.h"
 #include "evm-db/apertura.h"
 
-Json problema_json(const ProblemaQualita& p) {
-  Json j = Json::object();
-  j["id"] = p.id;
-  j["snapshotId"] = opz_json(p.snapshot_id);
-  j["code"] = p.code;
-  j["severity"] = p.severity;
-  j["category"] = p.category;
-  j["taskUid"] = opz_json(p.task_uid);
-  j["wbsCodice"] = opz_json(p.wbs_codice);
-  j["scopeId"] = opz_json(p.scope_id);
-  j["message"] = p.message;
-  j["suggestion"] = opz_json(p.suggestion);
-  j["state"] = p.state;
-  j["acceptedBy"] = opz_json(p.accepted_by);
-  j["acceptedReason"] = opz_json(p.accepted_reason);
-  j["acceptedAt"] = opz_json(p.accepted_at);
-  j["resolvedAt"] = opz_json(p.resolved_at);
-  j["source"] = p.source;
-  j["createdAt"] = p.created_at;
-  return j;
+template <class S>
+void problema_campi(S& s, const ProblemaQualita& p) {
+  s.campo("id", p.id);
+  s.campo("snapshotId", p.snapshot_id);
+  s.campo("code", p.code);
+  s.campo("severity", p.severity);
+  s.campo("category", p.category);
+  s.campo("taskUid", p.task_uid);
+  s.campo("wbsCodice", p.wbs_codice);
+  s.campo("scopeId", p.scope_id);
+  s.campo("message", p.message);
+  s.campo("suggestion", p.suggestion);
+  s.campo("state", p.state);
+  s.campo("acceptedBy", p.accepted_by);
+  s.campo("acceptedReason", p.accepted_reason);
+  s.campo("acceptedAt", p.accepted_at);
+  s.campo("resolvedAt", p.resolved_at);
+  s.campo("source", p.source);
+  s.campo("createdAt", p.created_at);
 }
 
-Result<Json> elenco_problemi(const ArgsElencoProblemi& a) {
+Json problema_json(const ProblemaQualita& p) {
+  ComponiJson componi;
+  problema_campi(componi, p);
+  return std::move(componi).j;
+}
+
+Result<TestoJson> elenco_problemi(const ArgsElencoProblemi& a) {
   auto c = apri_connessione(a.percorso);
   if (!c) return errore(c.error());
   auto problemi = elenca_problemi(c->db, c->project_id);
   if (!problemi) return errore(problemi.error());
-  Json out = Json::array();
-  for (const ProblemaQualita& p : *problemi) out.push_back(problema_json(p));
-  return out;
+  return scrivi_lista(*problemi, [](ScrittoreJson& w, const auto& r) { problema_campi(w, r); });
 }
 
 Result<Json> conteggio_problemi(const ArgsConteggioProblemi& a) {

@@ -56,7 +56,7 @@ inline auto dichiarazione(std::type_identity<ArgsMarcaSnapshotFinale>) {
 }
 
 
-[[nodiscard]] Result<Json> elenco_problemi(const ArgsElencoProblemi&);
+[[nodiscard]] Result<TestoJson> elenco_problemi(const ArgsElencoProblemi&);
 [[nodiscard]] Result<Json> conteggio_problemi(const ArgsConteggioProblemi&);
 [[nodiscard]] Result<Json> ricalcola_problemi(const ArgsRicalcolaProblemi&);
 [[nodiscard]] Result<Json> accetta_problema(const ArgsAccettaProblema&);

@@ -6,42 +6,38 @@
 
 namespace {
 
-Json riga_risorsa_json(const RigaRisorsa& r) {
-  Json j = Json::object();
-  j["id"] = r.id;
-  j["nome"] = r.nome;
-  j["tipo"] = opz_json(r.tipo);
-  j["tariffa"] = opz_json(r.tariffa);
-  j["tariffaStraordinario"] = opz_json(r.tariffa_straordinario);
-  j["costoPerUso"] = opz_json(r.costo_per_uso);
-  j["costoOrarioReale"] = opz_json(r.costo_orario_reale);
-  j["fonte"] = r.fonte;
-  j["task"] = r.task;
-  j["unita"] = r.unita;
-  return j;
+template <class S>
+void riga_risorsa_campi(S& s, const RigaRisorsa& r) {
+  s.campo("id", r.id);
+  s.campo("nome", r.nome);
+  s.campo("tipo", r.tipo);
+  s.campo("tariffa", r.tariffa);
+  s.campo("tariffaStraordinario", r.tariffa_straordinario);
+  s.campo("costoPerUso", r.costo_per_uso);
+  s.campo("costoOrarioReale", r.costo_orario_reale);
+  s.campo("fonte", r.fonte);
+  s.campo("task", r.task);
+  s.campo("unita", r.unita);
 }
 
-Json riga_assegnazione_json(const RigaAssegnazione& a) {
-  Json j = Json::object();
-  j["id"] = a.id;
-  j["taskUid"] = a.task_uid;
-  j["taskNome"] = a.task_nome;
-  j["risorsaId"] = a.risorsa_id;
-  j["risorsaNome"] = a.risorsa_nome;
-  j["unita"] = a.unita;
-  return j;
+template <class S>
+void riga_assegnazione_campi(S& s, const RigaAssegnazione& a) {
+  s.campo("id", a.id);
+  s.campo("taskUid", a.task_uid);
+  s.campo("taskNome", a.task_nome);
+  s.campo("risorsaId", a.risorsa_id);
+  s.campo("risorsaNome", a.risorsa_nome);
+  s.campo("unita", a.unita);
 }
 
 }  // namespace
 
-Result<Json> risorse_elenco(const ArgsRisorseElenco& a) {
+Result<TestoJson> risorse_elenco(const ArgsRisorseElenco& a) {
   auto c = apri_connessione(a.percorso);
   if (!c) return errore(c.error());
   auto righe = elenca_risorse(c->db, c->project_id);
   if (!righe) return errore(righe.error());
-  Json out = Json::array();
-  for (const auto& r : *righe) out.push_back(riga_risorsa_json(r));
-  return out;
+  return scrivi_lista(*righe, [](ScrittoreJson& w, const auto& r) { riga_risorsa_campi(w, r); });
 }
 
 Result<Json> crea_risorsa(const ArgsCreaRisorsa& a) {
@@ -64,14 +60,11 @@ Result<Json> imposta_costo_reale(const ArgsImpostaCostoReale& a) {
   });
 }
 
-Result<Json> assegnazioni_elenco(const ArgsAssegnazioniElenco& a) {
+Result<TestoJson> assegnazioni_elenco(const ArgsAssegnazioniElenco& a) {
   auto c = apri_connessione(a.percorso);
   if (!c) return errore(c.error());
-  auto righe = elenca_assegnazioni(c->db, c->project_id);
-  if (!righe) return errore(righe.error());
-  Json out = Json::array();
-  for (const auto& r : *righe) out.push_back(riga_assegnazione_json(r));
-  return out;
+  return scrivi_visitando([&](const auto& f) { return visita_assegnazioni(c->db, c->project_id, f); },
+                          [](ScrittoreJson& w, const auto& r) { riga_assegnazione_campi(w, r); });
 }
 
 Result<Json> crea_assegnazione(const ArgsCreaAssegnazione& a) {

@@ -79,11 +79,11 @@ inline auto dichiarazione(std::type_identity<ArgsEliminaAssegnazione>) {
 }
 
 
-[[nodiscard]] Result<Json> risorse_elenco(const ArgsRisorseElenco&);
+[[nodiscard]] Result<TestoJson> risorse_elenco(const ArgsRisorseElenco&);
 [[nodiscard]] Result<Json> crea_risorsa(const ArgsCreaRisorsa&);
 [[nodiscard]] Result<Json> imposta_tariffa(const ArgsImpostaTariffa&);
 [[nodiscard]] Result<Json> imposta_costo_reale(const ArgsImpostaCostoReale&);
-[[nodiscard]] Result<Json> assegnazioni_elenco(const ArgsAssegnazioniElenco&);
+[[nodiscard]] Result<TestoJson> assegnazioni_elenco(const ArgsAssegnazioniElenco&);
 [[nodiscard]] Result<Json> crea_assegnazione(const ArgsCreaAssegnazione&);
 [[nodiscard]] Result<Json> imposta_unita_assegnazione(const ArgsImpostaUnitaAssegnazione&);
 [[nodiscard]] Result<Json> elimina_assegnazione(const ArgsEliminaAssegnazione&);

@@ -9,18 +9,23 @@ namespace {
 
 }  // namespace
 
+template <class S>
+void serializza_riga_task_campi(S& s, const RigaTask& t) {
+  s.campo("id", t.id);
+  s.campo("uid", t.uid);
+  s.campo("nome", t.nome);
+  s.campo("wbs", t.wbs);
+  s.campo("inizio", t.inizio);
+  s.campo("fine", t.fine);
+  s.campo("durataGiorni", t.durata_giorni);
+  s.campo("milestone", t.milestone);
+  s.campo("riepilogo", t.riepilogo);
+}
+
 Json serializza_riga_task(const RigaTask& t) {
-  Json j = Json::object();
-  j["id"] = t.id;
-  j["uid"] = t.uid;
-  j["nome"] = t.nome;
-  j["wbs"] = opz_json(t.wbs);
-  j["inizio"] = opz_json(t.inizio);
-  j["fine"] = opz_json(t.fine);
-  j["durataGiorni"] = opz_json(t.durata_giorni);
-  j["milestone"] = t.milestone;
-  j["riepilogo"] = t.riepilogo;
-  return j;
+  ComponiJson componi;
+  serializza_riga_task_campi(componi, t);
+  return std::move(componi).j;
 }
 
 Result<Json> crea_task(const ArgsCreaTask& a) {
@@ -33,14 +38,11 @@ Result<Json> crea_task(const ArgsCreaTask& a) {
   });
 }
 
-Result<Json> elenca_task(const ArgsElencaTask& a) {
+Result<TestoJson> elenca_task(const ArgsElencaTask& a) {
   auto c = apri_connessione(a.percorso);
   if (!c) return errore(c.error());
-  auto righe = elenco_task(c->db, c->project_id);
-  if (!righe) return errore(righe.error());
-  Json out = Json::array();
-  for (const auto& r : *righe) out.push_back(serializza_riga_task(r));
-  return out;
+  return scrivi_visitando([&](const auto& f) { return visita_elenco_task(c->db, c->project_id, f); },
+                          [](ScrittoreJson& w, const auto& r) { serializza_riga_task_campi(w, r); });
 }
 
 Result<Json> task_imposta_nome(const ArgsTaskImpostaNome& a) {

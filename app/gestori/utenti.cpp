@@ -1,5 +1,6 @@
 #include "app/gestori/utenti.h"
 
+#include "app/gestori/valori_json.h"
 #include "evm-db/apertura.h"
 #include "evm-db/auth/accesso.h"
 #include "evm-db/auth/utenti.h"
@@ -12,23 +13,27 @@ Json ruoli_json(const std::vector<std::string>& ruoli) {
   return a;
 }
 
-Json utente_connesso_json(const auth::UtenteConnesso& u) {
-  Json j = Json::object();
-  j["id"] = u.id;
-  j["uid"] = u.uid;
-  j["nome"] = u.nome;
-  j["ruoli"] = ruoli_json(u.ruoli);
-  return j;
+template <class S>
+void utente_connesso_campi(S& s, const auth::UtenteConnesso& u) {
+  s.campo("id", u.id);
+  s.campo("uid", u.uid);
+  s.campo("nome", u.nome);
+  s.campo("ruoli", ruoli_json(u.ruoli));
 }
 
-Json voce_utente_json(const auth::VoceUtente& v) {
-  Json j = Json::object();
-  j["id"] = v.id;
-  j["uid"] = v.uid;
-  j["nome"] = v.nome;
-  j["ruoli"] = ruoli_json(v.ruoli);
-  j["attivo"] = v.attivo;
-  return j;
+Json utente_connesso_json(const auth::UtenteConnesso& u) {
+  ComponiJson componi;
+  utente_connesso_campi(componi, u);
+  return std::move(componi).j;
+}
+
+template <class S>
+void voce_utente_campi(S& s, const auth::VoceUtente& v) {
+  s.campo("id", v.id);
+  s.campo("uid", v.uid);
+  s.campo("nome", v.nome);
+  s.campo("ruoli", ruoli_json(v.ruoli));
+  s.campo("attivo", v.attivo);
 }
 
 }  // namespace
@@ -41,14 +46,12 @@ Result<Json> accedi(const ArgsAccedi& a) {
   return utente_connesso_json(*u);
 }
 
-Result<Json> utenti_elenco(const ArgsUtentiElenco& a) {
+Result<TestoJson> utenti_elenco(const ArgsUtentiElenco& a) {
   auto c = apri_connessione(a.percorso);
   if (!c) return errore(c.error());
   auto utenti = auth::elenca_utenti(c->db);
   if (!utenti) return errore(utenti.error());
-  Json out = Json::array();
-  for (const auto& v : *utenti) out.push_back(voce_utente_json(v));
-  return out;
+  return scrivi_lista(*utenti, [](ScrittoreJson& w, const auto& r) { voce_utente_campi(w, r); });
 }
 
 Result<Json> crea_utente(const ArgsCreaUtente& a) {

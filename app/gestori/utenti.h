@@ -63,7 +63,7 @@ inline auto dichiarazione(std::type_identity<ArgsReimpostaPassword>) {
 // {id, uid, nome, ruoli}
 [[nodiscard]] Result<Json> accedi(const ArgsAccedi&);
 // [{id, uid, nome, ruoli, attivo}, …]
-[[nodiscard]] Result<Json> utenti_elenco(const ArgsUtentiElenco&);
+[[nodiscard]] Result<TestoJson> utenti_elenco(const ArgsUtentiElenco&);
 // null
 [[nodiscard]] Result<Json> crea_utente(const ArgsCreaUtente&);
 [[nodiscard]] Result<Json> cambia_password(const ArgsCambiaPassword&);

@@ -1,10 +1,59 @@
 #pragma once
 // Optional values of a reply: none is JSON null. (The JSON library of Debian 12 has no std::optional support.)
+//
+// A record's reply fields are listed once, in a `…_campi(S& s, const Riga& r)` template that calls
+// `s.campo(key, value)` in the reply's key order. `ComponiJson` turns that list into a JSON value (single-row
+// replies); `ScrittoreJson` writes it straight into a list's text (`scrivi_lista`), so a list of thousands of rows
+// never exists as a JSON tree.
 #include <optional>
+#include <string>
+#include <string_view>
 
+#include "app/comandi/scrittore_json.h"
 #include "evm-db/risultato.h"
 
 template <class T>
 [[nodiscard]] Json opz_json(const std::optional<T>& v) {
   return v ? Json(*v) : Json(nullptr);
+}
+
+struct ComponiJson {
+  Json j = Json::object();
+  template <class T>
+  void campo(std::string_view k, const T& v) {
+    j[std::string(k)] = Json(v);
+  }
+  template <class T>
+  void campo(std::string_view k, const std::optional<T>& v) {
+    j[std::string(k)] = opz_json(v);
+  }
+};
+
+// The rows as a JSON list of objects, each written by `campi(ScrittoreJson&, const Riga&)`.
+template <class Righe, class F>
+[[nodiscard]] TestoJson scrivi_lista(const Righe& righe, F campi) {
+  ScrittoreJson w;
+  w.inizio_lista();
+  for (const auto& r : righe) {
+    w.inizio_oggetto();
+    campi(w, r);
+    w.fine_oggetto();
+  }
+  w.fine_lista();
+  return std::move(w).prendi();
+}
+
+// The same for rows handed over one at a time by `visita(f)`, so the list never exists as records either.
+template <class Visita, class F>
+[[nodiscard]] Result<TestoJson> scrivi_visitando(Visita visita, F campi) {
+  ScrittoreJson w;
+  w.inizio_lista();
+  auto r = visita([&](const auto& riga) {
+    w.inizio_oggetto();
+    campi(w, riga);
+    w.fine_oggetto();
+  });
+  if (!r) return errore(r.error());
+  w.fine_lista();
+  return std::move(w).prendi();
 }

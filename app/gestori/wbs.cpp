@@ -6,27 +6,24 @@
 
 namespace {
 
-Json riga_wbs_json(const RigaWbs& w) {
-  Json j = Json::object();
-  j["id"] = w.id;
-  j["codice"] = w.codice;
-  j["nome"] = w.nome;
-  j["genitore"] = opz_json(w.genitore);
-  j["task"] = w.task;
-  j["budget"] = opz_json(w.budget);
-  return j;
+template <class S>
+void riga_wbs_campi(S& s, const RigaWbs& w) {
+  s.campo("id", w.id);
+  s.campo("codice", w.codice);
+  s.campo("nome", w.nome);
+  s.campo("genitore", w.genitore);
+  s.campo("task", w.task);
+  s.campo("budget", w.budget);
 }
 
 }  // namespace
 
-Result<Json> wbs_elenco(const ArgsWbsElenco& a) {
+Result<TestoJson> wbs_elenco(const ArgsWbsElenco& a) {
   auto c = apri_connessione(a.percorso);
   if (!c) return errore(c.error());
   auto righe = elenca_wbs(c->db, c->project_id);
   if (!righe) return errore(righe.error());
-  Json out = Json::array();
-  for (const auto& w : *righe) out.push_back(riga_wbs_json(w));
-  return out;
+  return scrivi_lista(*righe, [](ScrittoreJson& w, const auto& r) { riga_wbs_campi(w, r); });
 }
 
 Result<Json> crea_wbs(const ArgsCreaWbs& a) {

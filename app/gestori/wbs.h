@@ -40,7 +40,7 @@ inline auto dichiarazione(std::type_identity<ArgsEliminaWbs>) {
 }
 
 
-[[nodiscard]] Result<Json> wbs_elenco(const ArgsWbsElenco&);
+[[nodiscard]] Result<TestoJson> wbs_elenco(const ArgsWbsElenco&);
 [[nodiscard]] Result<Json> crea_wbs(const ArgsCreaWbs&);
 [[nodiscard]] Result<Json> modifica_wbs(const ArgsModificaWbs&);
 [[nodiscard]] Result<Json> elimina_wbs(const ArgsEliminaWbs&);

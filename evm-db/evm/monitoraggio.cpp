@@ -58,21 +58,15 @@ Result<SnapshotMonitoraggio> leggi_snapshot_monitoraggio(const Statement& st) {
   return SnapshotMonitoraggio{*id, std::move(*data), std::move(*etichetta), std::move(*sorgente), {}};
 }
 
-struct ValoreConSnapshot {
-  int64_t snapshot_id = 0;
-  ValoreSnapshotTask valore;
-};
-
-Result<ValoreConSnapshot> leggi_valore_snapshot(const Statement& st) {
-  auto snapshot = col_intero(st, 0);
-  if (!snapshot) return errore(snapshot.error());
+// Column 0 is the snapshot's id: the columns keep the positions that a failing read names.
+Result<ValoreSnapshotTask> leggi_valore_snapshot(const Statement& st) {
   auto uid = col_testo_rigoroso(st, 1);
   if (!uid) return errore(uid.error());
   auto pct = col_reale(st, 2);
   if (!pct) return errore(pct.error());
   auto ac = col_reale(st, 3);
   if (!ac) return errore(ac.error());
-  return ValoreConSnapshot{*snapshot, {std::move(*uid), *pct, *ac}};
+  return ValoreSnapshotTask{std::move(*uid), *pct, *ac};
 }
 
 Result<CheckpointProgetto> leggi_checkpoint(const Statement& st) {
@@ -105,12 +99,16 @@ constexpr const char* kColonneTaskEvm =
 // Task id → `pct_complete` of the task's latest row among the project's snapshots (greatest status date, then id),
 // which need not be in the newest snapshot. The snapshots are walked newest first and a task keeps the first row
 // found, so the usual project, whose newest snapshot covers every task, costs one snapshot's rows instead of a
-// sorted lookup per task over all of them; the walk stops once every task has its row.
+// sorted lookup per task over all of them. The walk stops once every task that has any snapshot row has its row:
+// counting all tasks instead would never stop on a project with summaries or tasks added after the last status
+// date (they have no rows), and would read every snapshot row of the project each time.
 using ProgressiTask = std::unordered_map<int64_t, std::optional<double>>;
 
 Result<ProgressiTask> ultimi_progressi(Db& db, int64_t progetto_id) {
   ProgressiTask progressi;
-  auto conta = db.prepare("SELECT COUNT(*) FROM task WHERE project_id = ?1");
+  auto conta = db.prepare(
+      "SELECT COUNT(*) FROM task t WHERE t.project_id = ?1 "
+      "AND EXISTS (SELECT 1 FROM snapshot_task st WHERE st.task_id = t.id)");
   if (!conta) return errore(conta.error());
   conta->bind_int64(1, progetto_id);
   auto c = conta->step();
@@ -221,60 +219,72 @@ Result<std::vector<CheckpointProgetto>> raccogli_checkpoint_progetto(Db& db, int
   return raccogli_righe(*st, leggi_checkpoint);
 }
 
-Result<DatiMonitoraggio> leggi_dati_monitoraggio(Db& db, int64_t progetto_id) {
-  DatiMonitoraggio d;
-
+Result<void> visita_budget_wbs(Db& db, int64_t progetto_id, const std::function<void(const BudgetWbs&)>& f) {
   auto wbs = db.prepare("SELECT code, bac FROM wbs WHERE project_id = ?1 ORDER BY code");
   if (!wbs) return errore(wbs.error());
   wbs->bind_int64(1, progetto_id);
-  auto budget = raccogli_righe(*wbs, leggi_budget_wbs);
-  if (!budget) return errore(budget.error());
-  d.wbs = std::move(*budget);
+  return per_ogni_riga(*wbs, leggi_budget_wbs, f);
+}
 
+Result<void> visita_task_monitoraggio(Db& db, int64_t progetto_id,
+                                      const std::function<void(const TaskMonitoraggio&)>& f) {
   auto task = db.prepare(std::string("SELECT ") + kColonneTaskMonitoraggio +
                          " FROM task t LEFT JOIN wbs w ON w.id = t.wbs_id "
                          "LEFT JOIN workstream ws ON ws.id = t.workstream_id WHERE t.project_id = ?1 " + kOrdineTask);
   if (!task) return errore(task.error());
   task->bind_int64(1, progetto_id);
-  auto tasks = raccogli_righe(*task, leggi_task_monitoraggio);
-  if (!tasks) return errore(tasks.error());
-  d.task = std::move(*tasks);
+  return per_ogni_riga(*task, leggi_task_monitoraggio, f);
+}
 
+Result<void> visita_snapshot_monitoraggio(Db& db, int64_t progetto_id,
+                                          const std::function<void(const SnapshotMonitoraggio&)>& inizio,
+                                          const std::function<void(const ValoreSnapshotTask&)>& valore,
+                                          const std::function<void()>& fine) {
   auto snap = db.prepare(
       "SELECT id, status_date, label, source FROM status_snapshot WHERE project_id = ?1 ORDER BY status_date, id");
   if (!snap) return errore(snap.error());
   snap->bind_int64(1, progetto_id);
-  auto snapshot = raccogli_righe(*snap, leggi_snapshot_monitoraggio);
-  if (!snapshot) return errore(snapshot.error());
-  d.snapshot = std::move(*snapshot);
-
-  // One pass over every value of the project, grouped by snapshot through a map of positions. CROSS JOIN keeps
-  // SQLite's order: a sequential scan of the rows with one lookup of each row's task is about twice as fast as a
-  // lookup of every task's rows through the task_id index.
+  // Each snapshot's values through the primary key's index (snapshot, task): they come out grouped and in task id
+  // order with no sort, at about the cost of one scan of the whole table, and the caller never holds more than one
+  // row of them.
   auto val = db.prepare(
       "SELECT st.snapshot_id, t.uid_source, COALESCE(st.pct_complete, 0), COALESCE(st.ac_cost, 0) "
-      "FROM snapshot_task st CROSS JOIN task t ON t.id = st.task_id WHERE t.project_id = ?1");
+      "FROM snapshot_task st CROSS JOIN task t ON t.id = st.task_id WHERE st.snapshot_id = ?1 AND t.project_id = ?2");
   if (!val) return errore(val.error());
-  val->bind_int64(1, progetto_id);
-  auto valori = raccogli_righe(*val, leggi_valore_snapshot);
-  if (!valori) return errore(valori.error());
-  std::unordered_map<int64_t, std::size_t> posizione;
-  posizione.reserve(d.snapshot.size());
-  for (std::size_t i = 0; i < d.snapshot.size(); ++i) posizione.emplace(d.snapshot[i].id, i);
-  for (ValoreConSnapshot& v : *valori) {
-    // A row of another project's snapshot cannot occur in a one-project file; should it, it has no place here.
-    if (auto it = posizione.find(v.snapshot_id); it != posizione.end()) {
-      d.snapshot[it->second].righe.push_back(std::move(v.valore));
-    }
+  for (;;) {
+    auto riga = snap->step();
+    if (!riga) return errore(riga.error());
+    if (!*riga) return {};
+    auto s = leggi_snapshot_monitoraggio(*snap);
+    if (!s) return errore(s.error());
+    inizio(*s);
+    val->reset();
+    val->bind_int64(1, s->id);
+    val->bind_int64(2, progetto_id);
+    if (auto r = per_ogni_riga(*val, leggi_valore_snapshot, valore); !r) return errore(r.error());
+    fine();
   }
+}
 
+Result<DatiMonitoraggio> leggi_dati_monitoraggio(Db& db, int64_t progetto_id) {
+  DatiMonitoraggio d;
+  if (auto r = visita_budget_wbs(db, progetto_id, [&](const BudgetWbs& b) { d.wbs.push_back(b); }); !r) {
+    return errore(r.error());
+  }
+  if (auto r = visita_task_monitoraggio(db, progetto_id, [&](const TaskMonitoraggio& t) { d.task.push_back(t); }); !r) {
+    return errore(r.error());
+  }
+  auto r = visita_snapshot_monitoraggio(
+      db, progetto_id, [&](const SnapshotMonitoraggio& s) { d.snapshot.push_back(s); },
+      [&](const ValoreSnapshotTask& v) { d.snapshot.back().righe.push_back(v); }, [] {});
+  if (!r) return errore(r.error());
   auto checkpoint = raccogli_checkpoint_progetto(db, progetto_id);
   if (!checkpoint) return errore(checkpoint.error());
   d.checkpoint = std::move(*checkpoint);
   return d;
 }
 
-Result<std::vector<RigaTaskEvm>> elenca_task_evm(Db& db, int64_t progetto_id) {
+Result<void> visita_task_evm(Db& db, int64_t progetto_id, const std::function<void(const RigaTaskEvm&)>& f) {
   auto st = db.prepare(std::string("SELECT ") + kColonneTaskEvm +
                        " FROM task t LEFT JOIN wbs w ON w.id = t.wbs_id "
                        "LEFT JOIN workstream ws ON ws.id = t.workstream_id "
@@ -287,5 +297,12 @@ Result<std::vector<RigaTaskEvm>> elenca_task_evm(Db& db, int64_t progetto_id) {
   auto progressi = ultimi_progressi(db, progetto_id);
   if (!progressi) return errore(progressi.error());
   st->bind_int64(1, progetto_id);
-  return raccogli_righe(*st, [&](const Statement& riga) { return leggi_riga_task_evm(riga, *testi, *progressi); });
+  return per_ogni_riga(*st, [&](const Statement& riga) { return leggi_riga_task_evm(riga, *testi, *progressi); }, f);
+}
+
+Result<std::vector<RigaTaskEvm>> elenca_task_evm(Db& db, int64_t progetto_id) {
+  std::vector<RigaTaskEvm> out;
+  auto r = visita_task_evm(db, progetto_id, [&](const RigaTaskEvm& riga) { out.push_back(riga); });
+  if (!r) return errore(r.error());
+  return out;
 }

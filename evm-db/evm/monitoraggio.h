@@ -3,6 +3,7 @@
 // tasks, every snapshot with its values, the workbook checkpoints), and the task EVM list of the task grid. The
 // core only reads and orders here; all arithmetic is the engine's.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,6 +62,19 @@ struct DatiMonitoraggio {
 
 [[nodiscard]] Result<DatiMonitoraggio> leggi_dati_monitoraggio(Db& db, int64_t progetto_id);
 
+// The same data one row at a time, section by section in the reply's order, for a reply written as it is read (the
+// whole data of a large project is several times the size of its text). Each row is handed over once and dropped;
+// the first failure ends the walk with its error.
+[[nodiscard]] Result<void> visita_budget_wbs(Db& db, int64_t progetto_id, const std::function<void(const BudgetWbs&)>& f);
+[[nodiscard]] Result<void> visita_task_monitoraggio(Db& db, int64_t progetto_id,
+                                                    const std::function<void(const TaskMonitoraggio&)>& f);
+// Snapshots by status date, then id: `inizio` gets each snapshot's head (its `righe` empty), `valore` its values in
+// task id order, `fine` closes it.
+[[nodiscard]] Result<void> visita_snapshot_monitoraggio(Db& db, int64_t progetto_id,
+                                                        const std::function<void(const SnapshotMonitoraggio&)>& inizio,
+                                                        const std::function<void(const ValoreSnapshotTask&)>& valore,
+                                                        const std::function<void()>& fine);
+
 // One row of the task EVM list.
 struct RigaTaskEvm {
   int64_t id = 0;
@@ -87,3 +101,5 @@ struct RigaTaskEvm {
 
 // Every task of the project, summaries included, in task-list order.
 [[nodiscard]] Result<std::vector<RigaTaskEvm>> elenca_task_evm(Db& db, int64_t progetto_id);
+// The same, one row at a time.
+[[nodiscard]] Result<void> visita_task_evm(Db& db, int64_t progetto_id, const std::function<void(const RigaTaskEvm&)>& f);

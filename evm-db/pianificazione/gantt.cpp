@@ -71,9 +71,8 @@ Result<std::unordered_map<int64_t, int64_t>> livelli_task(Db& db, int64_t proget
   return livelli;
 }
 
-Result<std::vector<RigaGantt>> elenca_gantt(Db& db, int64_t progetto_id, std::optional<int64_t> baseline_id) {
-  auto tasks = elenca_task_piano(db, progetto_id);
-  if (!tasks) return errore(tasks.error());
+Result<void> visita_gantt(Db& db, int64_t progetto_id, std::optional<int64_t> baseline_id,
+                          const std::function<void(const RigaGantt&)>& f) {
   // Only the progress fraction of the newest snapshot is used; its state and the chosen status date play no part.
   auto pct = valori_ultimo_snapshot(db, progetto_id);
   if (!pct) return errore(pct.error());
@@ -87,20 +86,35 @@ Result<std::vector<RigaGantt>> elenca_gantt(Db& db, int64_t progetto_id, std::op
 
   std::unordered_map<int64_t, std::vector<std::string>> testi;
   for (const auto& l : *legami) testi[l.succ].push_back(voce_gantt(l.pred_uid, l.tipo, l.lag_minuti));
+  legami->clear();
+  legami->shrink_to_fit();
 
-  std::vector<RigaGantt> out;
-  out.reserve(tasks->size());
-  for (auto& t : *tasks) {
-    RigaGantt g;
+  // One row object reused for every task: the tasks themselves are never all held at once.
+  RigaGantt g;
+  return visita_task_piano(db, progetto_id, [&](const TaskPiano& t) {
+    g.inizio_baseline.reset();
+    g.fine_baseline.reset();
     if (auto it = baseline->find(t.id); it != baseline->end()) {
       g.inizio_baseline = it->second.first;
       g.fine_baseline = it->second.second;
     }
+    g.pct = 0;
     if (auto it = pct->find(t.id); it != pct->end()) g.pct = 100.0 * it->second.pct;
-    if (auto it = testi.find(t.id); it != testi.end()) g.predecessori = std::move(it->second);
+    g.predecessori.clear();
+    if (auto it = testi.find(t.id); it != testi.end()) {
+      g.predecessori = std::move(it->second);
+      testi.erase(it);
+    }
+    g.livello = 0;
     if (auto it = livelli->find(t.id); it != livelli->end()) g.livello = it->second;
-    g.task = std::move(t);
-    out.push_back(std::move(g));
-  }
+    g.task = t;
+    f(g);
+  });
+}
+
+Result<std::vector<RigaGantt>> elenca_gantt(Db& db, int64_t progetto_id, std::optional<int64_t> baseline_id) {
+  std::vector<RigaGantt> out;
+  auto r = visita_gantt(db, progetto_id, baseline_id, [&](const RigaGantt& g) { out.push_back(g); });
+  if (!r) return errore(r.error());
   return out;
 }

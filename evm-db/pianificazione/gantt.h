@@ -2,6 +2,7 @@
 // The Gantt rows: every task with its planned dates, one baseline's dates, its flags, its progress in the newest
 // status snapshot, its links as short texts and its nesting level. Read only.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -28,3 +29,6 @@ inline constexpr int64_t kLivelloMassimo = 20;
 
 // `baseline_id` none: the newest "startup" baseline of the project, if any. A given id is used as it is.
 [[nodiscard]] Result<std::vector<RigaGantt>> elenca_gantt(Db& db, int64_t progetto_id, std::optional<int64_t> baseline_id);
+// The same rows one at a time in task-list order, for a reply written as it is read.
+[[nodiscard]] Result<void> visita_gantt(Db& db, int64_t progetto_id, std::optional<int64_t> baseline_id,
+                                        const std::function<void(const RigaGantt&)>& f);

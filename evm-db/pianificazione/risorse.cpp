@@ -160,13 +160,29 @@ Result<void> aggiorna_costo_reale(Db& db, Transaction&, int64_t progetto_id, int
                         });
 }
 
-Result<std::vector<RigaAssegnazione>> elenca_assegnazioni(Db& db, int64_t progetto_id) {
+namespace {
+
+Result<Statement> prepara_assegnazioni(Db& db, int64_t progetto_id) {
   auto st = db.prepare(std::string("SELECT ") + kColonneRigaAssegnazione +
                        " FROM assignment a JOIN task t ON t.id = a.task_id JOIN resource r ON r.id = a.resource_id "
                        "WHERE t.project_id = ?1 ORDER BY CAST(t.uid_source AS INTEGER), r.name");
   if (!st) return errore(st.error());
   st->bind_int64(1, progetto_id);
+  return st;
+}
+
+}  // namespace
+
+Result<std::vector<RigaAssegnazione>> elenca_assegnazioni(Db& db, int64_t progetto_id) {
+  auto st = prepara_assegnazioni(db, progetto_id);
+  if (!st) return errore(st.error());
   return raccogli_righe(*st, leggi_riga_assegnazione);
+}
+
+Result<void> visita_assegnazioni(Db& db, int64_t progetto_id, const std::function<void(const RigaAssegnazione&)>& f) {
+  auto st = prepara_assegnazioni(db, progetto_id);
+  if (!st) return errore(st.error());
+  return per_ogni_riga(*st, leggi_riga_assegnazione, f);
 }
 
 Result<int64_t> inserisci_assegnazione(Db& db, Transaction&, int64_t progetto_id, std::string_view task_uid,

@@ -2,6 +2,7 @@
 // Resources (people, materials, cost items with hourly rates) and their assignments to tasks. An assignment has no
 // project column: it belongs to the project of its task, and every statement on it is scoped through the task.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +59,9 @@ inline constexpr const char* kColonneRigaAssegnazione = "a.id, t.uid_source, t.n
                                                std::optional<double> costo);
 
 [[nodiscard]] Result<std::vector<RigaAssegnazione>> elenca_assegnazioni(Db& db, int64_t progetto_id);
+// The same rows one at a time, for a reply written as it is read.
+[[nodiscard]] Result<void> visita_assegnazioni(Db& db, int64_t progetto_id,
+                                           const std::function<void(const RigaAssegnazione&)>& f);
 [[nodiscard]] Result<int64_t> inserisci_assegnazione(Db& db, Transaction& tx, int64_t progetto_id,
                                                      std::string_view task_uid, int64_t risorsa_id, double unita);
 [[nodiscard]] Result<void> aggiorna_unita_assegnazione(Db& db, Transaction& tx, int64_t progetto_id, int64_t id,

@@ -145,8 +145,24 @@ Result<RigaTask> inserisci_task(Db& db, Transaction&, int64_t progetto_id, const
                   durata_salvata, nuovo.milestone, false};
 }
 
+Result<void> visita_elenco_task(Db& db, int64_t progetto_id, const std::function<void(const RigaTask&)>& f) {
+  auto st = db.prepare(std::string("SELECT ") + kColonneRigaTask +
+                       " FROM task t LEFT JOIN wbs w ON w.id = t.wbs_id WHERE t.project_id = ?1 " + kOrdineTask);
+  if (!st) return errore(st.error());
+  st->bind_int64(1, progetto_id);
+  return per_ogni_riga(*st, leggi_riga_task, f);
+}
+
 Result<std::vector<RigaTask>> elenco_task(Db& db, int64_t progetto_id) {
   return elenca<RigaTask>(db, progetto_id, kColonneRigaTask, leggi_riga_task);
+}
+
+Result<void> visita_task_piano(Db& db, int64_t progetto_id, const std::function<void(const TaskPiano&)>& f) {
+  auto st = db.prepare(std::string("SELECT ") + kColonneTaskPiano +
+                       " FROM task t LEFT JOIN wbs w ON w.id = t.wbs_id WHERE t.project_id = ?1 " + kOrdineTask);
+  if (!st) return errore(st.error());
+  st->bind_int64(1, progetto_id);
+  return per_ogni_riga(*st, leggi_task_piano, f);
 }
 
 Result<std::vector<TaskPiano>> elenca_task_piano(Db& db, int64_t progetto_id) {

@@ -2,6 +2,7 @@
 // Tasks: the record, creation by hand and the lists in task-list order. Editing is in task_modifica.h,
 // renumbering in rinumera.h.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,7 +72,10 @@ inline constexpr const char* kColonneTaskPiano =
 [[nodiscard]] Result<RigaTask> inserisci_task(Db& db, Transaction& tx, int64_t progetto_id, const NuovoTask& nuovo);
 
 [[nodiscard]] Result<std::vector<RigaTask>> elenco_task(Db& db, int64_t progetto_id);
+// The same rows one at a time, for a reply written as it is read.
+[[nodiscard]] Result<void> visita_elenco_task(Db& db, int64_t progetto_id, const std::function<void(const RigaTask&)>& f);
 [[nodiscard]] Result<std::vector<TaskPiano>> elenca_task_piano(Db& db, int64_t progetto_id);
+[[nodiscard]] Result<void> visita_task_piano(Db& db, int64_t progetto_id, const std::function<void(const TaskPiano&)>& f);
 
 // "task non trovato" unless the project has a task with this id.
 [[nodiscard]] Result<void> richiedi_task(Db& db, int64_t progetto_id, int64_t task_id);

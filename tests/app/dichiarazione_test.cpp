@@ -128,7 +128,7 @@ TEST(Dichiarazione, UnDecoderScrittoAManoConviveConQuelloGenerico) {
   const Json buoni = j(R"({"percorso": "x", "n": 3})");
   auto r = gestore<ArgsScrittoAMano, eco>(LettoreArgomenti(buoni, "eco"));
   ASSERT_TRUE(r) << r.error();
-  EXPECT_EQ((*r)["n"], 3);
+  EXPECT_EQ(Json::parse(*r)["n"], 3);
   const Json cattivi = j(R"({"n": 3})");
   auto rifiuto = gestore<ArgsScrittoAMano, eco>(LettoreArgomenti(cattivi, "eco"));
   ASSERT_FALSE(rifiuto);
@@ -136,7 +136,7 @@ TEST(Dichiarazione, UnDecoderScrittoAManoConviveConQuelloGenerico) {
   // And a declared struct through the same glue.
   auto s = gestore<SoloPercorso, solo_percorso>(LettoreArgomenti(buoni, "solo"));
   ASSERT_TRUE(s);
-  EXPECT_EQ(*s, "x");
+  EXPECT_EQ(*s, "\"x\"");
 }
 
 // A record with a hand-written decoder and no declaration: still read from its object form.

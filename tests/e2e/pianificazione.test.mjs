@@ -8,7 +8,8 @@ import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdtempSync, renameSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
+import { execFileSync } from "node:child_process";
 import { Key } from "selenium-webdriver";
 import { apriSessione, invocaDallaPagina, salvaScreenshot, ESEGUIBILE, By, until } from "./sessione.mjs";
 import { generaProgetto, percorsoInvoke } from "./generatore.mjs";
@@ -389,9 +390,10 @@ describe("the planning screens on a 200-task plan", () => {
 });
 
 describe("the task grid and the Gantt on a 10,000-task plan", { skip: process.env.ORVANA_PIANO_GRANDE === "0" }, () => {
-  // Building the plan through the command layer takes minutes; it is kept between runs under the system's
+  // The plan is made by the bulk generator (the same rows the commands write, in seconds): 9,803 work tasks and
+  // their 197 summaries are 10,000 rows, the last one UID 10000. It is kept between runs under the system's
   // temporary folder and rebuilt only when missing.
-  const progetto = join(tmpdir(), `orvana-piano-${GRANDE}.evmproj`);
+  const progetto = join(tmpdir(), `orvana-piano-massivo-${GRANDE}.evmproj`);
   let s;
   let d;
   let u;
@@ -399,8 +401,8 @@ describe("the task grid and the Gantt on a 10,000-task plan", { skip: process.en
   before(async () => {
     if (!existsSync(progetto)) {
       const provvisorio = join(cartella, `piano-${GRANDE}.evmproj`);
-      const esito = await generaProgetto(provvisorio, GRANDE, INVOKE);
-      console.log(`# generated ${esito.task} tasks: ${JSON.stringify(esito.tempi)} ms`);
+      const uscita = execFileSync(join(dirname(INVOKE), "genera_progetto"), [provvisorio, "9803", "1", "20"], { encoding: "utf8" });
+      console.log(`# ${uscita.trim()}`);
       renameSync(provvisorio, progetto);
     }
     s = await apriSessione();

@@ -1,0 +1,147 @@
+#include "app/comandi/scrittore_json.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+
+#include <nlohmann/detail/conversions/to_chars.hpp>
+
+namespace {
+
+// True when `s` is well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
+bool utf8_valido(std::string_view s) {
+  std::size_t i = 0;
+  const std::size_t n = s.size();
+  while (i < n) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t len = 0;
+    unsigned char min2 = 0x80, max2 = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) len = 2;
+    else if (c == 0xE0) { len = 3; min2 = 0xA0; }
+    else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) len = 3;
+    else if (c == 0xED) { len = 3; max2 = 0x9F; }
+    else if (c == 0xF0) { len = 4; min2 = 0x90; }
+    else if (c >= 0xF1 && c <= 0xF3) len = 4;
+    else if (c == 0xF4) { len = 4; max2 = 0x8F; }
+    else return false;
+    if (i + len > n) return false;
+    const auto c2 = static_cast<unsigned char>(s[i + 1]);
+    if (c2 < min2 || c2 > max2) return false;
+    for (std::size_t k = 2; k < len; ++k) {
+      const auto ck = static_cast<unsigned char>(s[i + k]);
+      if (ck < 0x80 || ck > 0xBF) return false;
+    }
+    i += len;
+  }
+  return true;
+}
+
+}  // namespace
+
+void ScrittoreJson::prima_di_valore() {
+  if (dopo_chiave_) {
+    dopo_chiave_ = false;
+    return;
+  }
+  if (!pila_.empty()) {
+    if (pila_.back()) out_.push_back(',');
+    pila_.back() = true;
+  }
+}
+
+void ScrittoreJson::apri(char c) {
+  prima_di_valore();
+  out_.push_back(c);
+  pila_.push_back(false);
+}
+
+void ScrittoreJson::chiudi(char c) {
+  out_.push_back(c);
+  pila_.pop_back();
+}
+
+void ScrittoreJson::chiave(std::string_view k) {
+  if (pila_.back()) out_.push_back(',');
+  pila_.back() = true;
+  stringa(k);
+  out_.push_back(':');
+  dopo_chiave_ = true;
+}
+
+void ScrittoreJson::stringa(std::string_view s) {
+  // Texts from the project file are nearly always valid UTF-8; a stray invalid byte goes through the JSON library so
+  // its replacement is exactly the one every other reply makes.
+  if (!utf8_valido(s)) {
+    out_ += Json(std::string(s)).dump(-1, ' ', false, Json::error_handler_t::replace);
+    return;
+  }
+  static constexpr std::array<char, 16> kEsa{'0', '1', '2', '3', '4', '5', '6', '7',
+                                             '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
+  out_.push_back('"');
+  std::size_t da = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out_.append(s.data() + da, i - da);
+    da = i + 1;
+    switch (c) {
+      case '"': out_ += "\\\""; break;
+      case '\\': out_ += "\\\\"; break;
+      case '\b': out_ += "\\b"; break;
+      case '\f': out_ += "\\f"; break;
+      case '\n': out_ += "\\n"; break;
+      case '\r': out_ += "\\r"; break;
+      case '\t': out_ += "\\t"; break;
+      default:
+        out_ += "\\u00";
+        out_.push_back(kEsa[c >> 4]);
+        out_.push_back(kEsa[c & 0xF]);
+    }
+  }
+  out_.append(s.data() + da, s.size() - da);
+  out_.push_back('"');
+}
+
+void ScrittoreJson::valore(std::string_view s) {
+  prima_di_valore();
+  stringa(s);
+}
+
+void ScrittoreJson::valore(int64_t n) {
+  prima_di_valore();
+  std::array<char, 24> buf{};
+  auto [fine, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), n);
+  (void)ec;
+  out_.append(buf.data(), fine);
+}
+
+void ScrittoreJson::valore(double x) {
+  prima_di_valore();
+  if (!std::isfinite(x)) {
+    out_ += "null";
+    return;
+  }
+  // The JSON library's own shortest form, so a list written here reads the same as one built as a tree.
+  std::array<char, 64> buf{};
+  char* fine = nlohmann::detail::to_chars(buf.data(), buf.data() + buf.size(), x);
+  out_.append(buf.data(), fine);
+}
+
+void ScrittoreJson::valore(bool b) {
+  prima_di_valore();
+  out_ += b ? "true" : "false";
+}
+
+void ScrittoreJson::nullo() {
+  prima_di_valore();
+  out_ += "null";
+}
+
+void ScrittoreJson::valore(const Json& j) {
+  prima_di_valore();
+  out_ += j.dump(-1, ' ', false, Json::error_handler_t::replace);
+}

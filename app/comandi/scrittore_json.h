@@ -1,0 +1,75 @@
+#pragma once
+// Replies written as they are read: a list command steps its statement and writes each row straight into the reply
+// text, so the command holds the answer once (the text) instead of three times (rows, a JSON tree, then the text).
+// The text is byte for byte what `codifica_risposta` writes for the same values: keys in the order they are
+// written, numbers in the JSON library's own forms (3.0 stays "3.0"), non-finite numbers as null, invalid UTF-8
+// replaced rather than refused.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "evm-db/risultato.h"
+
+// A reply that is already JSON text; the dispatcher passes it through as it stands.
+struct TestoJson {
+  std::string testo;
+};
+
+class ScrittoreJson {
+ public:
+  ScrittoreJson() { pila_.reserve(8); }
+
+  void inizio_oggetto() { apri('{'); }
+  void fine_oggetto() { chiudi('}'); }
+  void inizio_lista() { apri('['); }
+  void fine_lista() { chiudi(']'); }
+
+  // The key of the next value inside an object.
+  void chiave(std::string_view k);
+
+  void valore(std::string_view s);
+  void valore(const std::string& s) { valore(std::string_view(s)); }
+  void valore(const char* s) { valore(std::string_view(s)); }
+  void valore(int64_t n);
+  void valore(int n) { valore(static_cast<int64_t>(n)); }
+  void valore(double x);
+  void valore(bool b);
+  void nullo();
+  // A value built the ordinary way (a small nested part of a row).
+  void valore(const Json& j);
+  void valore(const std::vector<std::string>& testi) {
+    inizio_lista();
+    for (const std::string& t : testi) valore(t);
+    fine_lista();
+  }
+  template <class T>
+  void valore(const std::optional<T>& v) {
+    if (v) valore(*v);
+    else nullo();
+  }
+
+  // key and value in one call, the common case of a row's field.
+  template <class T>
+  void campo(std::string_view k, const T& v) {
+    chiave(k);
+    valore(v);
+  }
+
+  // Reserves room for the text to come (a list whose size is known ahead).
+  void riserva(std::size_t byte) { out_.reserve(byte); }
+
+  [[nodiscard]] TestoJson prendi() && { return TestoJson{std::move(out_)}; }
+  [[nodiscard]] const std::string& testo() const { return out_; }
+
+ private:
+  void prima_di_valore();
+  void apri(char c);
+  void chiudi(char c);
+  void stringa(std::string_view s);
+
+  std::string out_;
+  std::vector<bool> pila_;  // per open container: does the next element need a comma?
+  bool dopo_chiave_ = false;
+};

@@ -1,0 +1,372 @@
+// The read commands on large projects, each next to its floor: the same rows read with plain SQLite calls and
+// written as JSON by a few lines of plain code, in the same run. Peak memory is read off a separate `invoke` process
+// per command (its maximum resident set, less that of `apri_progetto`, which opens the same file and answers a few
+// lines) and set next to the reply's size. Projects of 10,000 and 50,000 work tasks with 100 weekly status
+// snapshots are generated once in bulk into the system's temporary folder and reused.
+//
+//   letture_grandi [TASK…]     default: 10000 50000
+#include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/comandi/dispatcher.h"
+#include "evm-db/apertura.h"
+#include "evm-db/generatore/progetto_generato.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---- the floor's JSON: plain appends ----------------------------------------------------------------------------
+
+void testo_json(std::string& o, const unsigned char* s, int n) {
+  o.push_back('"');
+  for (int i = 0; i < n; ++i) {
+    const unsigned char c = s[i];
+    if (c == '"' || c == '\\') {
+      o.push_back('\\');
+      o.push_back(static_cast<char>(c));
+    } else if (c < 0x20) {
+      char b[8];
+      std::snprintf(b, sizeof b, "\\u%04x", c);
+      o += b;
+    } else {
+      o.push_back(static_cast<char>(c));
+    }
+  }
+  o.push_back('"');
+}
+
+enum class Tipo { automatico, flag };
+
+// Writes the current row of `st` as an object with `chiavi` (one per column).
+void riga_json(std::string& o, sqlite3_stmt* st, const std::vector<std::pair<const char*, Tipo>>& chiavi) {
+  o.push_back('{');
+  for (int i = 0; i < static_cast<int>(chiavi.size()); ++i) {
+    if (i) o.push_back(',');
+    o.push_back('"');
+    o += chiavi[static_cast<std::size_t>(i)].first;
+    o += "\":";
+    switch (sqlite3_column_type(st, i)) {
+      case SQLITE_NULL: o += "null"; break;
+      case SQLITE_INTEGER:
+        if (chiavi[static_cast<std::size_t>(i)].second == Tipo::flag) {
+          o += sqlite3_column_int64(st, i) ? "true" : "false";
+        } else {
+          o += std::to_string(sqlite3_column_int64(st, i));
+        }
+        break;
+      case SQLITE_FLOAT: {
+        char b[32];
+        auto [fine, ec] = std::to_chars(b, b + sizeof b, sqlite3_column_double(st, i));
+        (void)ec;
+        o.append(b, fine);
+        break;
+      }
+      default: testo_json(o, sqlite3_column_text(st, i), sqlite3_column_bytes(st, i));
+    }
+  }
+  o.push_back('}');
+}
+
+// Every row of `sql` (with ?1 bound to `p1` when given) appended as list elements.
+void righe_json(sqlite3* db, std::string& o, const std::string& sql,
+                const std::vector<std::pair<const char*, Tipo>>& chiavi, int64_t p1 = -1, bool prima = true) {
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+    std::cerr << sqlite3_errmsg(db) << "\n";
+    std::exit(1);
+  }
+  if (p1 >= 0) sqlite3_bind_int64(st, 1, p1);
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    if (!prima) o.push_back(',');
+    prima = false;
+    riga_json(o, st, chiavi);
+  }
+  sqlite3_finalize(st);
+}
+
+std::string lista(const std::string& percorso, const std::string& sql,
+                  const std::vector<std::pair<const char*, Tipo>>& chiavi) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(percorso.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  std::string o = "[";
+  righe_json(db, o, sql, chiavi);
+  o.push_back(']');
+  sqlite3_close(db);
+  return o;
+}
+
+constexpr Tipo A = Tipo::automatico, F = Tipo::flag;
+constexpr const char* kOrdine = " ORDER BY CAST(t.uid_source AS INTEGER), t.uid_source";
+
+std::string pavimento_elenca_task(const std::string& p) {
+  return lista(p,
+               std::string("SELECT t.id, t.uid_source, t.name, w.code, t.start_planned, t.finish_planned, "
+                           "t.duration_planned_days, t.is_milestone, t.is_summary FROM task t LEFT JOIN wbs w ON "
+                           "w.id = t.wbs_id WHERE t.project_id = 1") + kOrdine,
+               {{"id", A}, {"uid", A}, {"nome", A}, {"wbs", A}, {"inizio", A}, {"fine", A}, {"durataGiorni", A},
+                {"milestone", F}, {"riepilogo", F}});
+}
+
+std::string pavimento_assegnazioni(const std::string& p) {
+  return lista(p,
+               "SELECT a.id, t.uid_source, t.name, r.id, r.name, a.units FROM assignment a JOIN task t ON t.id = "
+               "a.task_id JOIN resource r ON r.id = a.resource_id WHERE t.project_id = 1 ORDER BY "
+               "CAST(t.uid_source AS INTEGER), r.name",
+               {{"id", A}, {"taskUid", A}, {"taskNome", A}, {"risorsaId", A}, {"risorsaNome", A}, {"unita", A}});
+}
+
+std::string pavimento_wbs(const std::string& p) {
+  return lista(p,
+               "SELECT w.id, w.code, w.name, g.code, (SELECT COUNT(*) FROM task t WHERE t.wbs_id = w.id), w.bac "
+               "FROM wbs w LEFT JOIN wbs g ON g.id = w.parent_id WHERE w.project_id = 1 ORDER BY w.code",
+               {{"id", A}, {"codice", A}, {"nome", A}, {"genitore", A}, {"task", A}, {"budget", A}});
+}
+
+// The Gantt rows: task, newest snapshot's progress, the links' text gathered per successor.
+std::string pavimento_gantt(const std::string& p) {
+  return lista(p,
+               std::string("SELECT t.id, t.uid_source, t.name, w.code, t.start_planned, t.finish_planned, NULL, NULL, "
+                           "t.duration_planned_days, t.is_critical, t.is_summary, t.is_milestone, "
+                           "COALESCE(100.0 * st.pct_complete, 0), "
+                           "(SELECT json_group_array(p.uid_source || d.type) FROM dependency d JOIN task p ON p.id = "
+                           "d.pred_id WHERE d.succ_id = t.id), 0 "
+                           "FROM task t LEFT JOIN wbs w ON w.id = t.wbs_id LEFT JOIN snapshot_task st ON "
+                           "st.task_id = t.id AND st.snapshot_id = (SELECT MAX(id) FROM status_snapshot) "
+                           "WHERE t.project_id = 1") + kOrdine,
+               {{"id", A}, {"uid", A}, {"nome", A}, {"wbs", A}, {"inizio", A}, {"fine", A}, {"inizioBaseline", A},
+                {"fineBaseline", A}, {"durataGiorni", A}, {"critico", F}, {"riepilogo", F}, {"milestone", F},
+                {"pct", A}, {"predecessori", A}, {"livello", A}});
+}
+
+// The task EVM rows: the startup baseline's dates, the latest progress and the predecessor text per task.
+std::string pavimento_task_evm(const std::string& p) {
+  return lista(p,
+               std::string("SELECT t.id, t.uid_source, t.name, w.code, NULL, t.ev_method, t.start_planned, "
+                           "t.finish_planned, bt.start, bt.finish, st.pct_complete, t.float_days, t.is_critical, "
+                           "t.is_summary, t.is_milestone, NULL, NULL, "
+                           "(SELECT group_concat(p.uid_source || d.type, ', ') FROM dependency d JOIN task p ON "
+                           "p.id = d.pred_id WHERE d.succ_id = t.id), t.duration_planned_days, pt.uid_source "
+                           "FROM task t LEFT JOIN wbs w ON w.id = t.wbs_id LEFT JOIN task pt ON pt.id = "
+                           "t.parent_task_id LEFT JOIN baseline_task bt ON bt.task_id = t.id AND bt.baseline_id = "
+                           "(SELECT MAX(id) FROM baseline WHERE kind = 'startup') LEFT JOIN snapshot_task st ON "
+                           "st.task_id = t.id AND st.snapshot_id = (SELECT MAX(id) FROM status_snapshot) "
+                           "WHERE t.project_id = 1") + kOrdine,
+               {{"id", A}, {"uid", A}, {"nome", A}, {"wbs", A}, {"filone", A}, {"metodoEv", A},
+                {"inizioPianificato", A}, {"finePianificata", A}, {"inizioBaseline", A}, {"fineBaseline", A},
+                {"pctReale", A}, {"floatDays", A}, {"critico", F}, {"riepilogo", F}, {"milestone", F},
+                {"kanbanBoardId", A}, {"kanbanBoardNome", A}, {"predecessori", A}, {"durataGiorni", A},
+                {"padreUid", A}});
+}
+
+std::string pavimento_monitoraggio(const std::string& p) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  std::string o = "{\"wbs\":[";
+  righe_json(db, o, "SELECT code, bac FROM wbs WHERE project_id = 1 ORDER BY code", {{"codice", A}, {"budget", A}});
+  o += "],\"task\":[";
+  righe_json(db, o,
+             std::string("SELECT t.uid_source, w.code, NULL, t.is_summary, t.start_planned, t.finish_planned, "
+                         "COALESCE(bt.cost, 0) FROM task t LEFT JOIN wbs w ON w.id = t.wbs_id LEFT JOIN baseline_task "
+                         "bt ON bt.task_id = t.id AND bt.baseline_id = (SELECT MAX(id) FROM baseline WHERE kind = "
+                         "'startup') WHERE t.project_id = 1") + kOrdine,
+             {{"uid", A}, {"wbs", A}, {"filone", A}, {"riepilogo", F}, {"inizio", A}, {"fine", A},
+              {"costoBaseline", A}});
+  o += "],\"snapshot\":[";
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(db, "SELECT id, status_date, label, source FROM status_snapshot ORDER BY status_date, id", -1,
+                     &s, nullptr);
+  bool primo = true;
+  while (sqlite3_step(s) == SQLITE_ROW) {
+    if (!primo) o.push_back(',');
+    primo = false;
+    o += "{\"data\":";
+    testo_json(o, sqlite3_column_text(s, 1), sqlite3_column_bytes(s, 1));
+    o += ",\"etichetta\":";
+    testo_json(o, sqlite3_column_text(s, 2), sqlite3_column_bytes(s, 2));
+    o += ",\"sorgente\":";
+    testo_json(o, sqlite3_column_text(s, 3), sqlite3_column_bytes(s, 3));
+    o += ",\"righe\":[";
+    righe_json(db, o,
+               "SELECT t.uid_source, COALESCE(st.pct_complete, 0), COALESCE(st.ac_cost, 0) FROM snapshot_task st "
+               "JOIN task t ON t.id = st.task_id WHERE st.snapshot_id = ?1",
+               {{"uid", A}, {"pct", A}, {"ac", A}}, sqlite3_column_int64(s, 0));
+    o += "],\"id\":" + std::to_string(sqlite3_column_int64(s, 0)) + "}";
+  }
+  sqlite3_finalize(s);
+  o += "],\"checkpoint\":[]}";
+  sqlite3_close(db);
+  return o;
+}
+
+// ---- measuring ----------------------------------------------------------------------------------------------------
+
+double mediana_ms(const std::function<std::size_t()>& f, int volte) {
+  std::vector<double> t;
+  for (int i = 0; i < volte; ++i) {
+    const auto a = std::chrono::steady_clock::now();
+    const std::size_t n = f();
+    if (n == 0) std::exit(1);
+    t.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count());
+  }
+  std::sort(t.begin(), t.end());
+  return t[t.size() / 2];
+}
+
+// The maximum resident set of one `invoke` process, in bytes. Linux carries a process's peak over exec, and a child
+// made by fork or vfork starts from its parent's pages, so the processes are started by a small launcher forked at
+// the very start, before this program holds any reply: its children's peaks are their own.
+class Lanciatore {
+ public:
+  explicit Lanciatore(std::string invoke) {
+    int a[2], b[2];
+    if (pipe(a) != 0 || pipe(b) != 0) std::exit(1);
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(a[1]);
+      close(b[0]);
+      servi(std::move(invoke), a[0], b[1]);
+      _exit(0);
+    }
+    close(a[0]);
+    close(b[1]);
+    scrivi_ = a[1];
+    leggi_ = b[0];
+  }
+  ~Lanciatore() {
+    close(scrivi_);
+    close(leggi_);
+    int stato = 0;
+    waitpid(pid_, &stato, 0);
+  }
+  int64_t picco(const std::string& comando, const std::string& args) {
+    const std::string richiesta = comando + '\n' + args + '\n';
+    if (write(scrivi_, richiesta.data(), richiesta.size()) != static_cast<ssize_t>(richiesta.size())) std::exit(1);
+    int64_t v = 0;
+    if (read(leggi_, &v, sizeof v) != sizeof v) std::exit(1);
+    return v;
+  }
+
+ private:
+  static std::string riga(int fd) {
+    std::string s;
+    char c = 0;
+    while (read(fd, &c, 1) == 1 && c != '\n') s.push_back(c);
+    return s;
+  }
+  static void servi(std::string invoke, int da, int a) {
+    for (;;) {
+      std::string comando = riga(da);
+      if (comando.empty()) return;
+      std::string args = riga(da);
+      pid_t pid = fork();
+      if (pid == 0) {
+        const int nulla = open("/dev/null", O_WRONLY);
+        dup2(nulla, 1);
+        execl(invoke.c_str(), invoke.c_str(), comando.c_str(), args.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      int stato = 0;
+      rusage uso{};
+      wait4(pid, &stato, 0, &uso);
+      const int64_t v = static_cast<int64_t>(uso.ru_maxrss) * 1024;
+      if (write(a, &v, sizeof v) != sizeof v) return;
+    }
+  }
+  pid_t pid_ = 0;
+  int scrivi_ = -1;
+  int leggi_ = -1;
+};
+
+std::string progetto(int64_t task) {
+  const fs::path modello = fs::temp_directory_path() / ("orvana-bench-letture-" + std::to_string(task) + ".evmproj");
+  if (fs::exists(modello)) return modello.string();
+  const fs::path parziale = modello.string() + ".parziale";
+  fs::remove(parziale);
+  std::cerr << "generating " << modello << " (once)...\n";
+  auto p = smista_comando_json("nuovo_progetto", Json{{"percorso", parziale.string()}, {"nome", "Bench"}});
+  if (!p || !*p) std::exit(1);
+  {
+    auto c = apri_connessione(parziale.string());
+    if (!c) std::exit(1);
+    auto r = genera_progetto_massivo(c->db, c->project_id, OpzioniGenerazione{task, 100, 1});
+    if (!r) {
+      std::cerr << r.error() << "\n";
+      std::exit(1);
+    }
+  }
+  fs::rename(parziale, modello);
+  return modello.string();
+}
+
+struct Lettura {
+  const char* comando;
+  std::function<std::string(const std::string&)> pavimento;  // empty: no floor written for it
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<int64_t> dimensioni{10000, 50000};
+  if (argc > 1) {
+    dimensioni.clear();
+    for (int i = 1; i < argc; ++i) dimensioni.push_back(std::stoll(argv[i]));
+  }
+  const std::string invoke = (fs::canonical("/proc/self/exe").parent_path().parent_path() / "invoke").string();
+  Lanciatore lanciatore(invoke);
+  const std::vector<Lettura> letture{
+      {"elenca_task", pavimento_elenca_task},      {"gantt_elenco", pavimento_gantt},
+      {"task_evm_elenco", pavimento_task_evm},     {"dati_monitoraggio", pavimento_monitoraggio},
+      {"assegnazioni_elenco", pavimento_assegnazioni}, {"wbs_elenco", pavimento_wbs},
+      {"dashboard", {}},                           {"avanzamento_elenco", {}},
+      {"snapshot_elenco", {}},                     {"risorse_elenco", {}},
+  };
+  for (int64_t n : dimensioni) {
+    const std::string p = progetto(n);
+    const std::string args = Json{{"percorso", p}}.dump();
+    const int64_t base = lanciatore.picco("apri_progetto", args);
+    std::printf("\n%lld work tasks, 100 weekly snapshots (%s)\n", static_cast<long long>(n), p.c_str());
+    std::printf("%-20s %10s %10s %7s %10s %10s %7s\n", "command", "ms", "floor ms", "ratio", "reply MB", "memory MB",
+                "ratio");
+    for (const Lettura& l : letture) {
+      std::size_t risposta = 0;
+      const int volte = n > 20000 ? 3 : 5;
+      const double ms = mediana_ms(
+          [&] {
+            auto r = smista_comando(l.comando, args);
+            if (!r || !*r) {
+              std::cerr << l.comando << ": " << (r ? r->error() : "unknown") << "\n";
+              return std::size_t{0};
+            }
+            risposta = (*r)->size();
+            return risposta;
+          },
+          volte);
+      double pav = 0;
+      if (l.pavimento) pav = mediana_ms([&] { return l.pavimento(p).size(); }, volte);
+      const double mb = static_cast<double>(risposta) / 1e6;
+      const double mem = static_cast<double>(lanciatore.picco(l.comando, args) - base) / 1e6;
+      if (l.pavimento) {
+        std::printf("%-20s %10.1f %10.1f %7.2f %10.2f %10.2f %7.2f\n", l.comando, ms, pav, ms / pav, mb, mem,
+                    mem / mb);
+      } else {
+        std::printf("%-20s %10.1f %10s %7s %10.2f %10.2f %7.2f\n", l.comando, ms, "-", "-", mb, mem, mem / mb);
+      }
+      std::fflush(stdout);
+    }
+  }
+  return 0;
+}
