@@ -449,6 +449,9 @@ describe("progress and analysis screens", () => {
       prima.map((p) => [p.code, p.severity, p.category, p.state, p.source, p.snapshotId]).sort(),
       [
         ["Q007", "avviso", "costi", "aperta", "motore", snapshot.manuale],
+        // The workbook's risks, stored by the dashboard test before this one, no longer add up to the
+        // contingency of the reserve parameters: the engine says so.
+        ["RES_CONT_MISMATCH", "avviso", "riserve", "aperta", "motore", snapshot.manuale],
         ["WBS_BUDGET_UNALLOCABLE", "avviso", "costi", "aperta", "motore", snapshot.manuale],
       ],
     );
