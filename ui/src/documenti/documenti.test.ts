@@ -8,7 +8,6 @@ import {
   prossimoCodice,
   segnapostoCreazione,
   sostituisciSegnaposto,
-  valoriSegnaposto,
   type ValoriSegnaposto,
 } from "./segnaposto";
 import { leggiFileTemplate, storeDocumentazione, testoFileTemplate } from "./store";
