@@ -204,7 +204,7 @@ describe("PDF and DOCX opened by their readers", () => {
 describe("layout rules", () => {
   test("a 4000 × 1000 logo fits 100 × 25 points in the PDF header", () => {
     const d = definizionePdf({ ...MODELLO, logo: pngDiProva(4000, 1000, [0, 0, 0]) });
-    const testata = (d.header as (p: number, t: number) => { table: { body: { width: number; height: number }[][] } })(1, 1);
+    const testata = (d.header as unknown as (p: number, t: number) => { table: { body: { width: number; height: number }[][] } })(1, 1);
     expect(testata.table.body[0][0]).toMatchObject({ width: 100, height: 25 });
   });
   test.each([
