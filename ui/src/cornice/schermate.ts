@@ -8,6 +8,7 @@ import { SchermataCalendari, SchermataGantt, SchermataTaskRisorse, SchermataWbs 
 import { SchermataDashboard, SchermataForecast, SchermataMonitoraggio, SchermataQualitaDati } from "@/schermate/analisi";
 import { SchermataApprovazioni, SchermataAvanzamento } from "@/schermate/avanzamento";
 import { SchermataDailyReport, SchermataOpenPoint, SchermataPunchList } from "@/schermate/registri";
+import { SchermataDocumentazione } from "@/schermate/documentazione";
 
 export const ID_SCHERMATE = [
   "home",
@@ -59,6 +60,7 @@ export const SCHERMATE: Partial<Record<IdSchermata, ComponentType>> = {
   "punch-list": SchermataPunchList,
   "open-point": SchermataOpenPoint,
   "daily-report": SchermataDailyReport,
+  documentazione: SchermataDocumentazione,
 };
 
 export function componenteSchermata(screenId: string): ComponentType | undefined {
