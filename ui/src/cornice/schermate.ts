@@ -9,6 +9,7 @@ import { SchermataDashboard, SchermataForecast, SchermataMonitoraggio, Schermata
 import { SchermataApprovazioni, SchermataAvanzamento } from "@/schermate/avanzamento";
 import { SchermataDailyReport, SchermataOpenPoint, SchermataPunchList } from "@/schermate/registri";
 import { SchermataDocumentazione } from "@/schermate/documentazione";
+import { SchermataMasterReport, SchermataReport } from "@/report";
 
 export const ID_SCHERMATE = [
   "home",
@@ -61,6 +62,8 @@ export const SCHERMATE: Partial<Record<IdSchermata, ComponentType>> = {
   "open-point": SchermataOpenPoint,
   "daily-report": SchermataDailyReport,
   documentazione: SchermataDocumentazione,
+  report: SchermataReport,
+  "master-report": SchermataMasterReport,
 };
 
 export function componenteSchermata(screenId: string): ComponentType | undefined {

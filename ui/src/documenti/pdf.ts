@@ -22,7 +22,6 @@ const LARGHEZZA_TESTO = 515;
 const GRIGIO_LINEE = "#9CA3AF";
 type Testo = Record<string, unknown>;
 // The blocks are built as plain objects; the library's own types are too narrow for the nested inline arrays.
-// eslint-disable-next-line @typescript-eslint/no-explicit-any
 type Content = any;
 
 interface Contesto {
