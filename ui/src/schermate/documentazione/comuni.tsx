@@ -57,7 +57,9 @@ export function SceltaLogo({ logo, onScelto }: { logo: string | null; onScelto: 
         ref={input}
         type="file"
         accept="image/png,image/jpeg"
-        className="hidden"
+        className="sr-only"
+        tabIndex={-1}
+        aria-hidden
         data-testid="file-logo"
         onChange={(e) => {
           const f = e.target.files?.[0];
