@@ -113,6 +113,8 @@ describe("documents and reports", () => {
     await trova(`//*[@role="status"][.//div[normalize-space()="${titolo}"]]`, 60000);
     await d.executeScript(`document.querySelectorAll('button[aria-label="Dismiss notification"]').forEach((b) => b.click())`);
   };
+  // Radix tabs switch on pointer down, which a scripted click does not send: the driver's own click does.
+  const scheda = async (nome) => (await trova(`//button[@role="tab"][normalize-space()="${nome}"]`)).click();
   const apri = (etichetta) =>
     d.findElement(By.xpath(`//nav[@aria-label="Navigation sidebar"]//button[normalize-space()="${etichetta}" or @aria-label="${etichetta}"]`)).click();
   const risposta = (file) => d.executeScript("window.__orvanaRisposteDialoghi = [arguments[0]]", file);
@@ -165,7 +167,7 @@ describe("documents and reports", () => {
 
   test("letterhead with a logo", async () => {
     await apri("Documents");
-    await clicca(`//button[@role="tab"][normalize-space()="Letterhead"]`);
+    await scheda("Letterhead");
     await scrivi(`//label[span[normalize-space()="Company"]]//input`, "Brenvik Engineering");
     const logo = join(cartella, "logo.png");
     writeFileSync(logo, logoPng());
@@ -175,7 +177,7 @@ describe("documents and reports", () => {
   });
 
   test("a document from a template, autosaved, exported to PDF and DOCX", async () => {
-    await clicca(`//button[@role="tab"][normalize-space()="Documents"]`);
+    await scheda("Documents");
     await clicca(`//button[normalize-space()="New document"]`);
     await scrivi(`//select[@aria-label="Template"]`, "builtin:fat");
     await trova(`//label[span[normalize-space()="Document number"]]//input[@value="FAT-001"]`);
@@ -185,7 +187,7 @@ describe("documents and reports", () => {
     const corpo = `//textarea[@aria-label="Document text"]`;
     await trova(corpo);
     const testo = await d.findElement(By.xpath(corpo)).getAttribute("value");
-    await scrivi(corpo, testo.replace("## 1. Objective\n", "## 1. Objective\n\nThe skid was inspected at **Brenvik** on {{date}} for project {{project}}.\n"));
+    await scrivi(corpo, testo.replace("## 1. Objective\n", "## 1. Objective\n\nThe skid was inspected at **Brenvik** on {{date}} for project {{project}}. <img src=x onerror=\"parent.__xss=1\">\n"));
     await trova(`//*[@data-testid="stato-salvataggio"][normalize-space()="Unsaved changes"]`, 3000);
     await clicca(`//label[span[normalize-space()="Logo, header, signatures, footer"]]//input`);
     await scrivi(`(//input[@aria-label="Name"])[1]`, "Luca Bianchi");
@@ -198,6 +200,15 @@ describe("documents and reports", () => {
     assert.match(dett.logoDataUrl, /^data:image\/png;base64,/);
     await clicca(`//label[span[normalize-space()="Logo, header, signatures, footer"]]//input`);
     await trova(`//iframe[@title="Document preview"]`);
+    // The preview shows the raw HTML as text; nothing in it ran.
+    const anteprima = await d.executeScript(
+      `const f = document.querySelector('iframe[title="Document preview"]');
+       return { testo: f.contentDocument.body.innerText, img: f.contentDocument.querySelectorAll('img[onerror]').length, xss: window.__xss ?? null };`,
+    );
+    assert.ok(anteprima.testo.includes("Factory Acceptance Test Protocol"));
+    assert.ok(anteprima.testo.includes('<img src=x onerror="parent.__xss=1">'));
+    assert.equal(anteprima.img, 0);
+    assert.equal(anteprima.xss, null);
     await fotografa("documenti-editor");
 
     const pdf = join(cartella, "fat.pdf");

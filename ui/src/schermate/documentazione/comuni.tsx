@@ -5,16 +5,14 @@ import { ImageIcon, Plus, X } from "lucide-react";
 import { Button, ConSuggerimento, stileCampo, unisciClassi } from "@/componenti";
 import { mostraErrore } from "@/ponte/comandi";
 import { comandoGrezzo } from "@/ponte/shell";
+import { FrameHtml } from "@/documenti/FrameHtml";
 import { logoValido } from "@/documenti/html";
 import { AIUTO_SEGNAPOSTO } from "@/documenti/segnaposto";
 import type { Firma, PosizioneFirme } from "@/documenti/tipi";
 
-/**
- * A document shown in a sandboxed frame: no script of any kind runs in it, whatever the document holds, and it
- * cannot reach the application's page (which can call the file commands).
- */
+/** A document preview in the sandboxed frame, where no script of the document can run. */
 export function FrameAnteprima({ titolo, html }: { titolo: string; html: string }) {
-  return <iframe title={titolo} sandbox="" srcDoc={html} className="h-full w-full rounded-md border bg-[#e5e7eb]" />;
+  return <FrameHtml titolo={titolo} html={html} className="h-full w-full rounded-md border bg-[#e5e7eb]" />;
 }
 
 export const MASSIMO_LOGO_BYTE = 1_000_000;
