@@ -25,16 +25,16 @@ const STILE_GANTT = `
 .legenda{display:flex;gap:14px;font-size:10px;color:#4b5563;margin:4px 0 6px}
 .legenda span{display:inline-flex;align-items:center;gap:4px}
 .campione{display:inline-block;width:14px;height:8px;background:#99c7c3;border-radius:1px}
-.campione.critico{outline:1.5px solid #dc2626}
-.campione.riepilogo-barra{height:2px;background:#111827}
-.campione.milestone{width:7px;height:7px;background:#0d9488;transform:rotate(45deg)}
-.campione.baseline{height:3px;background:#9ca3af}
+.campione.l-critico{outline:1.5px solid #dc2626}
+.campione.l-riepilogo{height:2px;background:#111827}
+.campione.l-milestone{width:7px;height:7px;background:#0d9488;transform:rotate(45deg)}
+.campione.l-baseline{height:3px;background:#9ca3af}
 .gantt-corpo{display:flex;font-size:9px;break-inside:avoid}
 .gantt-etichette{position:relative;flex:none}
 .gantt-etichette .riga{position:absolute;left:0;display:flex;height:15px;align-items:center;border-bottom:1px solid #f3f4f6;white-space:nowrap;overflow:hidden}
 .gantt-etichette .testa{font-weight:600;border-bottom:1px solid #111827;height:16px}
 .gantt-etichette .c{overflow:hidden;text-overflow:ellipsis;padding:0 2px}
-.gantt-etichette .d{text-align:right}
+.gantt-etichette .d{text-align:right;font-size:7.5px}
 .gantt-timeline{position:relative;flex:none;overflow:hidden}
 .gantt-mese{position:absolute;top:0;height:16px;font-size:8px;font-weight:600;border-left:1px solid #d1d5db;padding-left:2px;overflow:hidden;white-space:nowrap}
 .barra{position:absolute;height:8px;background:#99c7c3;border-radius:1px;overflow:hidden}
@@ -65,10 +65,10 @@ function sezioneGantt(d: DatiPlanning): string {
     `</p>`;
   const legenda = `<div class="legenda">${[
     ["", "task"],
-    [" critico", "critical"],
-    [" riepilogo-barra", "summary"],
-    [" milestone", "milestone"],
-    [" baseline", "baseline"],
+    [" l-critico", "critical"],
+    [" l-riepilogo", "summary"],
+    [" l-milestone", "milestone"],
+    [" l-baseline", "baseline"],
   ]
     .map(([c, t]) => `<span><i class="campione${c}"></i>${t}</span>`)
     .join("")}</div>`;
