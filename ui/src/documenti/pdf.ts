@@ -88,12 +88,27 @@ function blocchiParagrafo(nodi: readonly PhrasingContent[], ctx: Contesto): Cont
   return out;
 }
 
+/**
+ * A task list's check box, drawn: the Roboto fonts have no ballot-box characters (☐, ☒), which would print as
+ * nothing. A 7-point square, crossed when the item is checked.
+ */
+function casella(spuntata: boolean): Content {
+  const linee = spuntata
+    ? [
+        { type: "line", x1: 1.5, y1: 3.5, x2: 6.5, y2: 8.5, lineWidth: 0.8 },
+        { type: "line", x1: 6.5, y1: 3.5, x2: 1.5, y2: 8.5, lineWidth: 0.8 },
+      ]
+    : [];
+  return { width: 10, canvas: [{ type: "rect", x: 0, y: 2, w: 8, h: 8, lineWidth: 0.7 }, ...linee] };
+}
+
 function lista(l: List, ctx: Contesto): Content {
   const voci = l.children.map((v: ListItem) => {
-    const spunta = v.checked === true ? "☒ " : v.checked === false ? "☐ " : "";
     const blocchi = v.children.flatMap((b, i) => {
       const c = blocco(b as RootContent, ctx);
-      if (i === 0 && spunta && b.type === "paragraph") return [{ text: [{ text: spunta }, ...inline(b.children, ctx)], margin: [0, 0, 0, 2] } as Content];
+      if (i === 0 && v.checked !== null && v.checked !== undefined && b.type === "paragraph") {
+        return [{ columns: [casella(v.checked), { text: inline(b.children, ctx), width: "*" }], columnGap: 3, margin: [0, 0, 0, 2], listType: "none" } as Content];
+      }
       return c;
     });
     return blocchi.length === 1 ? blocchi[0] : { stack: blocchi };

@@ -148,6 +148,8 @@ function controllaTesto(testo: string) {
     "Supplier",
     "Check item 60",
     "[diagram]",
+    "Drawings checked",
+    "Manuals delivered",
     "Brenvik — Confidential.",
   ]) {
     expect(testo).toContain(atteso);
@@ -202,6 +204,14 @@ describe("PDF and DOCX opened by their readers", () => {
 });
 
 describe("layout rules", () => {
+  test("task list items carry a drawn check box, crossed when checked", () => {
+    const d = definizionePdf({ ...MODELLO, firme: [], corpo: "- [x] done\n- [ ] open\n- plain" });
+    const voci = (d.content as { ul: { columns?: { canvas?: unknown[] }[] }[] }[])[0].ul;
+    expect(voci[0].columns?.[0].canvas).toHaveLength(3);
+    expect(voci[1].columns?.[0].canvas).toHaveLength(1);
+    expect(voci[2].columns).toBeUndefined();
+  });
+
   test("a 4000 × 1000 logo fits 100 × 25 points in the PDF header", () => {
     const d = definizionePdf({ ...MODELLO, logo: pngDiProva(4000, 1000, [0, 0, 0]) });
     const testata = (d.header as unknown as (p: number, t: number) => { table: { body: { width: number; height: number }[][] } })(1, 1);
