@@ -17,6 +17,20 @@ constexpr std::array<std::string_view, 4> kStati{"draft", "in_review", "approved
 
 bool inizia_con(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
+// Standard Base64 with its padding: the logo is shown as an image in every preview and printed in every export,
+// so a payload that is not an image encoding (markup, quotes, a second URL) is refused before it is stored.
+bool base64_valido(std::string_view b) {
+  if (b.size() % 4 != 0) return false;
+  std::size_t fine = b.size();
+  for (int k = 0; k < 2 && fine > 0 && b[fine - 1] == '='; ++k) --fine;
+  for (std::size_t i = 0; i < fine; ++i) {
+    const char c = b[i];
+    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+    if (!ok) return false;
+  }
+  return true;
+}
+
 // Moves a column's value into its field or keeps the reading error, so a reader lists the columns in order.
 template <class T, class R>
 bool prendi_col(T& destinazione, R&& letto, std::string& motivo) {
@@ -109,6 +123,9 @@ Result<ContenutoDocumento> valida_dati_documento(const ContenutoDocumento& dati)
       return errore("il logo deve essere un'immagine PNG o JPEG");
     }
     if (l.size() > kLunghezzaMassimaLogo) return errore("il logo è troppo grande (massimo circa 1 MB)");
+    if (!base64_valido(std::string_view(l).substr(l.find(',') + 1))) {
+      return errore("il logo deve essere un'immagine PNG o JPEG");
+    }
   }
   std::vector<FirmaDocumento> firme;
   for (const FirmaDocumento& f : d.signatures) {

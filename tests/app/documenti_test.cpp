@@ -73,7 +73,12 @@ TEST_F(Documenti, ValidazioneNellOrdine) {
        "il logo deve essere un'immagine PNG o JPEG"},
       {"logo_svg_con_script", {{"title", "T"}, {"logoDataUrl", "data:image/svg+xml;base64,PHN2Zz4="}},
        "il logo deve essere un'immagine PNG o JPEG"},
-      {"logo_troppo_grande", {{"title", "T"}, {"logoDataUrl", png + std::string(1'400'001 - png.size(), 'A')}},
+      {"logo_con_markup", {{"title", "T"}, {"logoDataUrl", "data:image/png;base64,AA\"><script>x</script>"}},
+       "il logo deve essere un'immagine PNG o JPEG"},
+      {"logo_base64_troncato", {{"title", "T"}, {"logoDataUrl", "data:image/jpeg;base64,/9j/4A"}},
+       "il logo deve essere un'immagine PNG o JPEG"},
+      // The smallest valid Base64 logo over the limit: 1,400,002 characters.
+      {"logo_troppo_grande", {{"title", "T"}, {"logoDataUrl", png + std::string(1'399'980, 'A')}},
        "il logo è troppo grande (massimo circa 1 MB)"},
   };
   const int64_t esistente = crea({{"title", "Esistente"}});
@@ -120,8 +125,8 @@ TEST_F(Documenti, FormeNormali) {
   EXPECT_EQ(d["headerText"], "  **{{company}}**\n");
   EXPECT_EQ(val("SELECT signatures_json FROM documento"),
             R"([{"role":"Approvato \"QA\"","name":"","date":""},{"role":"","name":"Solo nome","date":"x"}])");
-  // The largest logo allowed, then an empty one that removes it.
-  const std::string massimo = png + std::string(1'400'000 - png.size(), 'A');
+  // The largest valid Base64 logo within the limit (1,399,998 characters), then an empty one that removes it.
+  const std::string massimo = png + std::string(1'399'976, 'A');
   Json dati = d;
   for (const char* k : {"id", "createdByNome", "createdAt", "updatedAt"}) dati.erase(k);
   dati["logoDataUrl"] = massimo;
