@@ -271,6 +271,7 @@ describe("documents and reports", () => {
 
   test("planning export of the 200-task project", async () => {
     await apri("Gantt");
+    await trova(`//button[normalize-space()="Export PDF"]`, 30000);
     await clicca(`//button[normalize-space()="Export PDF"]`);
     await trova(`//iframe[@title="Planning preview"]`, 60000);
     const file = join(cartella, "planning.html");
