@@ -281,11 +281,11 @@ function PannelloImpaginazione({
         <div className="grid grid-cols-2 gap-2">
           <label className="flex flex-col gap-1">
             <span>Header (markdown; each line is a line)</span>
-            <textarea rows={3} value={dati.headerText} onChange={(e) => imposta({ headerText: e.target.value })} className={stileCampo} />
+            <textarea rows={3} value={dati.headerText} onChange={(e) => imposta({ headerText: e.target.value })} className={unisciClassi(stileCampo, "h-auto py-1")} />
           </label>
           <label className="flex flex-col gap-1">
             <span>Footer</span>
-            <textarea rows={2} value={dati.footerText} onChange={(e) => imposta({ footerText: e.target.value })} className={stileCampo} />
+            <textarea rows={2} value={dati.footerText} onChange={(e) => imposta({ footerText: e.target.value })} className={unisciClassi(stileCampo, "h-auto py-1")} />
           </label>
         </div>
         <div className="flex items-center gap-3">

@@ -1,6 +1,6 @@
 // The Letterhead tab: the user's company, logo, default header and footer, stored at every edit.
 import { useMemo } from "react";
-import { Button, stileCampo } from "@/componenti";
+import { Button, stileCampo, unisciClassi } from "@/componenti";
 import { htmlAnteprima } from "@/documenti/anteprima";
 import { datiNuovoDocumento, modelloStampa, valoriSegnaposto, type ContestoDocumenti } from "@/documenti/segnaposto";
 import { storeDocumentazione } from "@/documenti/store";
@@ -39,11 +39,11 @@ export function TabCarta({ contesto }: { contesto: ContestoDocumenti }) {
         </div>
         <label className="flex flex-col gap-1 font-medium">
           <span>Default header (markdown; each line is a line)</span>
-          <textarea rows={3} value={carta.intestazione} onChange={(e) => imposta({ intestazione: e.target.value })} className={stileCampo} />
+          <textarea rows={3} value={carta.intestazione} onChange={(e) => imposta({ intestazione: e.target.value })} className={unisciClassi(stileCampo, "h-auto py-1")} />
         </label>
         <label className="flex flex-col gap-1 font-medium">
           <span>Default footer</span>
-          <textarea rows={2} value={carta.piePagina} onChange={(e) => imposta({ piePagina: e.target.value })} className={stileCampo} />
+          <textarea rows={2} value={carta.piePagina} onChange={(e) => imposta({ piePagina: e.target.value })} className={unisciClassi(stileCampo, "h-auto py-1")} />
         </label>
         <AiutoSegnaposto />
         <p className="text-muted-foreground">Number, revision, status and "Page x of y" are always printed in the right-hand box of the header.</p>

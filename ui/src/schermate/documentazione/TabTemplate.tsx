@@ -180,11 +180,11 @@ function EditorTemplate({ iniziale, contesto, onEliminato }: { iniziale: Templat
           <div className="grid grid-cols-2 gap-2">
             <label className="flex flex-col gap-1">
               <span>Header (empty = letterhead's)</span>
-              <textarea rows={3} value={t.intestazione ?? ""} onChange={(e) => imposta({ intestazione: e.target.value })} className={stileCampo} />
+              <textarea rows={3} value={t.intestazione ?? ""} onChange={(e) => imposta({ intestazione: e.target.value })} className={unisciClassi(stileCampo, "h-auto py-1")} />
             </label>
             <label className="flex flex-col gap-1">
               <span>Footer (empty = letterhead's)</span>
-              <textarea rows={2} value={t.piePagina ?? ""} onChange={(e) => imposta({ piePagina: e.target.value })} className={stileCampo} />
+              <textarea rows={2} value={t.piePagina ?? ""} onChange={(e) => imposta({ piePagina: e.target.value })} className={unisciClassi(stileCampo, "h-auto py-1")} />
             </label>
           </div>
           <AiutoSegnaposto />
