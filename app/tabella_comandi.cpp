@@ -6,6 +6,7 @@
 #include "app/gestori/avanzamento.h"
 #include "app/gestori/baseline.h"
 #include "app/gestori/calendari.h"
+#include "app/gestori/documenti.h"
 #include "app/gestori/file.h"
 #include "app/gestori/filoni.h"
 #include "app/gestori/import_piano.h"
@@ -81,6 +82,12 @@ constexpr std::array kComandi{
     Comando{"daily_report_modifica_nota", gestore<ArgsDailyReportModificaNota, daily_report_modifica_nota>},
     Comando{"dashboard", gestore<ArgsDashboard, dashboard>},
     Comando{"dati_monitoraggio", gestore<ArgsDatiMonitoraggio, dati_monitoraggio>},
+    Comando{"documento_crea", gestore<ArgsDocumentoCrea, documento_crea>},
+    Comando{"documento_dettaglio", gestore<ArgsDocumentoDettaglio, documento_dettaglio>},
+    Comando{"documento_duplica", gestore<ArgsDocumentoDuplica, documento_duplica>},
+    Comando{"documento_elenco", gestore<ArgsDocumentoElenco, documento_elenco>},
+    Comando{"documento_elimina", gestore<ArgsDocumentoElimina, documento_elimina>},
+    Comando{"documento_salva", gestore<ArgsDocumentoSalva, documento_salva>},
     Comando{"elenca_task", gestore<ArgsElencaTask, elenca_task>},
     Comando{"elenco_filoni", gestore<ArgsElencoFiloni, elenco_filoni>},
     Comando{"elenco_gate", gestore<ArgsElencoGate, elenco_gate>},

@@ -37,7 +37,6 @@ describe("ConfineErrori", () => {
 
 describe("RouterSchermate", () => {
   test.each([
-    { nome: "a screen not built yet", id: "master-report" },
     { nome: "an id from an older stored layout", id: "vecchia-schermata" },
   ])("shows the placeholder with the tab's title for $nome", ({ id }) => {
     render(<RouterSchermate screenId={id} titolo="Titolo della scheda" />);

@@ -12,6 +12,8 @@ import { SchermataBaselineCr, SchermataBufferRiserve, SchermataGovernanceCosti }
 import { SchermataKanban } from "@/schermate/kanban";
 import { SchermataSincronizzazione } from "@/schermate/sincronizzazione/SchermataSincronizzazione";
 import { SchermataCronologiaVersioni } from "@/schermate/versioni";
+import { SchermataDocumentazione } from "@/schermate/documentazione";
+import { SchermataMasterReport, SchermataReport } from "@/report";
 
 export const ID_SCHERMATE = [
   "home",
@@ -69,6 +71,9 @@ export const SCHERMATE: Partial<Record<IdSchermata, ComponentType>> = {
   kanban: SchermataKanban,
   "cronologia-versioni": SchermataCronologiaVersioni,
   sincronizzazione: SchermataSincronizzazione,
+  documentazione: SchermataDocumentazione,
+  report: SchermataReport,
+  "master-report": SchermataMasterReport,
 };
 
 export function componenteSchermata(screenId: string): ComponentType | undefined {

@@ -1,0 +1,3 @@
+export { SchermataReport } from "./SchermataReport";
+export { SchermataMasterReport } from "./SchermataMasterReport";
+export { DialogoPlanning } from "./DialogoPlanning";

@@ -1,0 +1,1 @@
+export { SchermataDocumentazione } from "./SchermataDocumentazione";
