@@ -36,9 +36,13 @@ Result<bool> come_flag(const Json& v) {
   return v.get<bool>();
 }
 
+// A position is a non-negative integer. The parser keeps a non-negative literal as unsigned, but a value built in
+// code (Json(2)) is signed whatever its sign, so the sign is read from the value, not from its storage.
 Result<uint64_t> come_posizione(const Json& v) {
   if (v.is_number_unsigned()) return v.get<uint64_t>();
   if (v.is_number_integer()) {
+    const auto i = v.get<int64_t>();
+    if (i >= 0) return static_cast<uint64_t>(i);
     return errore("il numero " + v.dump() + " è negativo, atteso un numero intero non negativo");
   }
   return errore(LettoreArgomenti::tipo_errato(v, "un numero intero non negativo"));

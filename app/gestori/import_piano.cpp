@@ -43,26 +43,6 @@ Json righe_json(const std::vector<std::string>& v) {
 
 }  // namespace
 
-Result<ArgsCommitPlanImport> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsCommitPlanImport>) {
-  ArgsCommitPlanImport a;
-  std::string m;
-  if (!prendi(a.origine, l.testo("origine"), m) || !prendi(a.destinazione, l.testo("destinazione"), m) ||
-      !prendi(a.nome, l.testo("nome"), m) || !prendi(a.opzioni, l.record<CommitOptions>("opzioni"), m)) {
-    return errore(m);
-  }
-  return a;
-}
-
-Result<ArgsResyncPlan> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsResyncPlan>) {
-  ArgsResyncPlan a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.origine, l.testo("origine"), m) ||
-      !prendi(a.data_di_stato, l.testo_opz("dataDiStato"), m)) {
-    return errore(m);
-  }
-  return a;
-}
-
 Result<Json> inspect_plan_file(const ArgsInspectPlanFile& a) {
   struct stat st {};
   if (::stat(a.percorso.c_str(), &st) != 0) return errore(std::string("lettura del file: ") + std::strerror(errno));

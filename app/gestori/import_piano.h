@@ -17,15 +17,24 @@ struct ArgsCommitPlanImport {
   std::string nome;
   CommitOptions opzioni;
 };
+inline auto dichiarazione(std::type_identity<ArgsCommitPlanImport>) {
+  using A = ArgsCommitPlanImport;
+  return dichiara("ArgsCommitPlanImport", campo("origine", &A::origine, tipo::testo),
+                  campo("destinazione", &A::destinazione, tipo::testo), campo("nome", &A::nome, tipo::testo),
+                  campo("opzioni", &A::opzioni, tipo::record<CommitOptions>));
+}
 
 struct ArgsResyncPlan {
   std::string percorso;
   std::string origine;
   std::optional<std::string> data_di_stato;
 };
+inline auto dichiarazione(std::type_identity<ArgsResyncPlan>) {
+  using A = ArgsResyncPlan;
+  return dichiara("ArgsResyncPlan", campo("percorso", &A::percorso, tipo::testo),
+                  campo("origine", &A::origine, tipo::testo), campo("dataDiStato", &A::data_di_stato, tipo::testo_opz));
+}
 
-[[nodiscard]] Result<ArgsCommitPlanImport> decodifica(const LettoreArgomenti&, std::type_identity<ArgsCommitPlanImport>);
-[[nodiscard]] Result<ArgsResyncPlan> decodifica(const LettoreArgomenti&, std::type_identity<ArgsResyncPlan>);
 
 [[nodiscard]] Result<Json> inspect_plan_file(const ArgsInspectPlanFile&);
 [[nodiscard]] Result<Json> preview_plan_import(const ArgsPreviewPlanImport&);

@@ -30,64 +30,6 @@ Json periodo_json(const PeriodoFlusso& p) {
 
 }  // namespace
 
-Result<ArgsKanbanNoteSottotask> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsKanbanNoteSottotask>) {
-  ArgsKanbanNoteSottotask a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.subtask_id, l.intero("subtaskId"), m)) {
-    return errore(m);
-  }
-  return a;
-}
-
-Result<ArgsKanbanCreaNotaSottotask> decodifica(const LettoreArgomenti& l,
-                                               std::type_identity<ArgsKanbanCreaNotaSottotask>) {
-  ArgsKanbanCreaNotaSottotask a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.attore_id, l.intero_opz("attoreId"), m) ||
-      !prendi(a.subtask_id, l.intero("subtaskId"), m) || !prendi(a.contenuto, l.testo("contenuto"), m)) {
-    return errore(m);
-  }
-  return a;
-}
-
-Result<ArgsKanbanModificaNotaSottotask> decodifica(const LettoreArgomenti& l,
-                                                   std::type_identity<ArgsKanbanModificaNotaSottotask>) {
-  ArgsKanbanModificaNotaSottotask a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.id, l.intero("id"), m) ||
-      !prendi(a.contenuto, l.testo("contenuto"), m)) {
-    return errore(m);
-  }
-  return a;
-}
-
-Result<ArgsKanbanEliminaNotaSottotask> decodifica(const LettoreArgomenti& l,
-                                                  std::type_identity<ArgsKanbanEliminaNotaSottotask>) {
-  ArgsKanbanEliminaNotaSottotask a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.id, l.intero("id"), m)) return errore(m);
-  return a;
-}
-
-Result<ArgsCreaPeriodoFlusso> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsCreaPeriodoFlusso>) {
-  ArgsCreaPeriodoFlusso a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.inizio_periodo, l.testo("inizioPeriodo"), m) ||
-      !prendi(a.fine_periodo, l.testo("finePeriodo"), m) || !prendi(a.throughput, l.numero_opz("throughput"), m) ||
-      !prendi(a.cycle_time_giorni, l.numero_opz("cycleTimeGiorni"), m) ||
-      !prendi(a.wip_osservato, l.numero_opz("wipOsservato"), m)) {
-    return errore(m);
-  }
-  return a;
-}
-
-Result<ArgsEliminaPeriodoFlusso> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsEliminaPeriodoFlusso>) {
-  ArgsEliminaPeriodoFlusso a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.id, l.intero("id"), m)) return errore(m);
-  return a;
-}
-
 Result<Json> kanban_note_sottotask(const ArgsKanbanNoteSottotask& a) {
   auto c = apri_connessione(a.percorso);
   if (!c) return errore(c.error());

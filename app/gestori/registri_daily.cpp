@@ -37,67 +37,6 @@ Json dati_giorno_json(const DatiGiorno& d) {
   return j;
 }
 
-Result<ArgsDailyReportCreaGiorno> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsDailyReportCreaGiorno>) {
-  ArgsDailyReportCreaGiorno a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.attore_id, l.intero_opz("attoreId"), m) ||
-      !prendi(a.data, l.testo("data"), m) || !prendi(a.nota, l.testo_opz("nota"), m)) {
-    return errore(m);
-  }
-  return a;
-}
-
-Result<ArgsDailyReportModificaNota> decodifica(const LettoreArgomenti& l,
-                                               std::type_identity<ArgsDailyReportModificaNota>) {
-  ArgsDailyReportModificaNota a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.id, l.intero("id"), m) ||
-      !prendi(a.nota, l.testo_opz("nota"), m)) {
-    return errore(m);
-  }
-  return a;
-}
-
-Result<ArgsDailyReportEliminaGiorno> decodifica(const LettoreArgomenti& l,
-                                                std::type_identity<ArgsDailyReportEliminaGiorno>) {
-  ArgsDailyReportEliminaGiorno a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.id, l.intero("id"), m)) return errore(m);
-  return a;
-}
-
-Result<ArgsDailyReportCreaCampo> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsDailyReportCreaCampo>) {
-  ArgsDailyReportCreaCampo a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.nome, l.testo("nome"), m) ||
-      !prendi(a.tipo, l.testo("tipo"), m)) {
-    return errore(m);
-  }
-  return a;
-}
-
-Result<ArgsDailyReportImpostaAttivoCampo> decodifica(const LettoreArgomenti& l,
-                                                     std::type_identity<ArgsDailyReportImpostaAttivoCampo>) {
-  ArgsDailyReportImpostaAttivoCampo a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.id, l.intero("id"), m) ||
-      !prendi(a.attivo, l.flag("attivo"), m)) {
-    return errore(m);
-  }
-  return a;
-}
-
-Result<ArgsDailyReportImpostaValoreCampo> decodifica(const LettoreArgomenti& l,
-                                                     std::type_identity<ArgsDailyReportImpostaValoreCampo>) {
-  ArgsDailyReportImpostaValoreCampo a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.giorno_id, l.intero("giornoId"), m) ||
-      !prendi(a.campo_id, l.intero("campoId"), m) || !prendi(a.valore, l.testo_opz("valore"), m)) {
-    return errore(m);
-  }
-  return a;
-}
-
 Result<Json> daily_report_elenco_giorni(const ArgsDailyReportElencoGiorni& a) {
   auto c = apri_connessione(a.percorso);
   if (!c) return errore(c.error());

@@ -14,15 +14,31 @@ struct ArgsDailyReportCreaGiorno {
   std::string data;
   std::optional<std::string> nota;
 };
+inline auto dichiarazione(std::type_identity<ArgsDailyReportCreaGiorno>) {
+  using A = ArgsDailyReportCreaGiorno;
+  return dichiara("ArgsDailyReportCreaGiorno", campo("percorso", &A::percorso, tipo::testo),
+                  campo("attoreId", &A::attore_id, tipo::intero_opz), campo("data", &A::data, tipo::testo),
+                  campo("nota", &A::nota, tipo::testo_opz));
+}
 struct ArgsDailyReportModificaNota {
   std::string percorso;
   int64_t id = 0;
   std::optional<std::string> nota;
 };
+inline auto dichiarazione(std::type_identity<ArgsDailyReportModificaNota>) {
+  using A = ArgsDailyReportModificaNota;
+  return dichiara("ArgsDailyReportModificaNota", campo("percorso", &A::percorso, tipo::testo),
+                  campo("id", &A::id, tipo::intero), campo("nota", &A::nota, tipo::testo_opz));
+}
 struct ArgsDailyReportEliminaGiorno {
   std::string percorso;
   int64_t id = 0;
 };
+inline auto dichiarazione(std::type_identity<ArgsDailyReportEliminaGiorno>) {
+  using A = ArgsDailyReportEliminaGiorno;
+  return dichiara("ArgsDailyReportEliminaGiorno", campo("percorso", &A::percorso, tipo::testo),
+                  campo("id", &A::id, tipo::intero));
+}
 using ArgsDailyReportDatiGiorno = ArgsDailyReportEliminaGiorno;
 using ArgsDailyReportAgganciaAvanzamenti = ArgsDailyReportEliminaGiorno;
 using ArgsDailyReportElencoCampi = SoloPercorso;
@@ -31,30 +47,34 @@ struct ArgsDailyReportCreaCampo {
   std::string nome;
   std::string tipo;
 };
+inline auto dichiarazione(std::type_identity<ArgsDailyReportCreaCampo>) {
+  using A = ArgsDailyReportCreaCampo;
+  return dichiara("ArgsDailyReportCreaCampo", campo("percorso", &A::percorso, tipo::testo),
+                  campo("nome", &A::nome, tipo::testo), campo("tipo", &A::tipo, tipo::testo));
+}
 struct ArgsDailyReportImpostaAttivoCampo {
   std::string percorso;
   int64_t id = 0;
   bool attivo = true;
 };
+inline auto dichiarazione(std::type_identity<ArgsDailyReportImpostaAttivoCampo>) {
+  using A = ArgsDailyReportImpostaAttivoCampo;
+  return dichiara("ArgsDailyReportImpostaAttivoCampo", campo("percorso", &A::percorso, tipo::testo),
+                  campo("id", &A::id, tipo::intero), campo("attivo", &A::attivo, tipo::flag));
+}
 struct ArgsDailyReportImpostaValoreCampo {
   std::string percorso;
   int64_t giorno_id = 0;
   int64_t campo_id = 0;
   std::optional<std::string> valore;
 };
+inline auto dichiarazione(std::type_identity<ArgsDailyReportImpostaValoreCampo>) {
+  using A = ArgsDailyReportImpostaValoreCampo;
+  return dichiara("ArgsDailyReportImpostaValoreCampo", campo("percorso", &A::percorso, tipo::testo),
+                  campo("giornoId", &A::giorno_id, tipo::intero), campo("campoId", &A::campo_id, tipo::intero),
+                  campo("valore", &A::valore, tipo::testo_opz));
+}
 
-[[nodiscard]] Result<ArgsDailyReportCreaGiorno> decodifica(const LettoreArgomenti&,
-                                                           std::type_identity<ArgsDailyReportCreaGiorno>);
-[[nodiscard]] Result<ArgsDailyReportModificaNota> decodifica(const LettoreArgomenti&,
-                                                             std::type_identity<ArgsDailyReportModificaNota>);
-[[nodiscard]] Result<ArgsDailyReportEliminaGiorno> decodifica(const LettoreArgomenti&,
-                                                              std::type_identity<ArgsDailyReportEliminaGiorno>);
-[[nodiscard]] Result<ArgsDailyReportCreaCampo> decodifica(const LettoreArgomenti&,
-                                                          std::type_identity<ArgsDailyReportCreaCampo>);
-[[nodiscard]] Result<ArgsDailyReportImpostaAttivoCampo> decodifica(const LettoreArgomenti&,
-                                                                   std::type_identity<ArgsDailyReportImpostaAttivoCampo>);
-[[nodiscard]] Result<ArgsDailyReportImpostaValoreCampo> decodifica(const LettoreArgomenti&,
-                                                                   std::type_identity<ArgsDailyReportImpostaValoreCampo>);
 
 [[nodiscard]] Result<Json> daily_report_elenco_giorni(const ArgsDailyReportElencoGiorni&);
 [[nodiscard]] Result<Json> daily_report_crea_giorno(const ArgsDailyReportCreaGiorno&);

@@ -5,40 +5,6 @@
 
 namespace {
 
-// The fields after the leading keys of a create or an edit, in the command's key order. `categoria` and `gravita`
-// for a punch item, `priorita` for an open point.
-bool campi_voce(const LettoreArgomenti& l, TipoRegistro tipo, DatiVoceRegistro& d, std::string& m) {
-  if (!prendi(d.descrizione, l.testo("descrizione"), m) || !prendi(d.task_uid, l.testo_opz("taskUid"), m)) return false;
-  if (tipo == TipoRegistro::punch_list) {
-    if (!prendi(d.categoria, l.testo_opz("categoria"), m) || !prendi(d.classe, l.testo("gravita"), m)) return false;
-  } else if (!prendi(d.classe, l.testo("priorita"), m)) {
-    return false;
-  }
-  return prendi(d.owner_uid, l.testo_opz("ownerUid"), m) && prendi(d.scadenza, l.testo_opz("scadenza"), m);
-}
-
-template <class A>
-Result<A> decodifica_crea(const LettoreArgomenti& l, TipoRegistro tipo) {
-  A a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.attore_id, l.intero_opz("attoreId"), m) ||
-      !campi_voce(l, tipo, a.dati, m)) {
-    return errore(m);
-  }
-  return a;
-}
-
-template <class A>
-Result<A> decodifica_modifica(const LettoreArgomenti& l, TipoRegistro tipo) {
-  A a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.id, l.intero("id"), m) ||
-      !campi_voce(l, tipo, a.dati, m)) {
-    return errore(m);
-  }
-  return a;
-}
-
 // The members both records share, after the classification.
 void coda_riga(Json& j, const RigaVoceRegistro& v) {
   j["ownerUid"] = opz_json(v.owner_uid);
@@ -110,39 +76,6 @@ Json riga_open_point_json(const RigaVoceRegistro& v) {
   j["priority"] = v.classe;
   coda_riga(j, v);
   return j;
-}
-
-Result<ArgsPunchListCrea> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsPunchListCrea>) {
-  return decodifica_crea<ArgsPunchListCrea>(l, TipoRegistro::punch_list);
-}
-
-Result<ArgsOpenPointCrea> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsOpenPointCrea>) {
-  return decodifica_crea<ArgsOpenPointCrea>(l, TipoRegistro::open_point);
-}
-
-Result<ArgsPunchListModifica> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsPunchListModifica>) {
-  return decodifica_modifica<ArgsPunchListModifica>(l, TipoRegistro::punch_list);
-}
-
-Result<ArgsOpenPointModifica> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsOpenPointModifica>) {
-  return decodifica_modifica<ArgsOpenPointModifica>(l, TipoRegistro::open_point);
-}
-
-Result<ArgsVoceRegistro> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsVoceRegistro>) {
-  ArgsVoceRegistro a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.id, l.intero("id"), m)) return errore(m);
-  return a;
-}
-
-Result<ArgsVerificaVoceRegistro> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsVerificaVoceRegistro>) {
-  ArgsVerificaVoceRegistro a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.attore_id, l.intero_opz("attoreId"), m) ||
-      !prendi(a.id, l.intero("id"), m)) {
-    return errore(m);
-  }
-  return a;
 }
 
 Result<Json> punch_list_elenco(const ArgsPunchListElenco& a) { return elenco(a.percorso, TipoRegistro::punch_list); }

@@ -9,46 +9,90 @@
 
 using ArgsPunchListElenco = SoloPercorso;
 using ArgsOpenPointElenco = SoloPercorso;
+// A create or an edit takes the item's fields after its leading keys: `categoria` and `gravita` for a punch item,
+// `priorita` for an open point.
 struct ArgsPunchListCrea {
   std::string percorso;
   std::optional<int64_t> attore_id;
   DatiVoceRegistro dati;
 };
+inline auto dichiarazione(std::type_identity<ArgsPunchListCrea>) {
+  using A = ArgsPunchListCrea;
+  return dichiara("ArgsPunchListCrea", campo("percorso", &A::percorso, tipo::testo),
+                  campo("attoreId", &A::attore_id, tipo::intero_opz),
+                  campo("descrizione", &A::dati, &DatiVoceRegistro::descrizione, tipo::testo),
+                  campo("taskUid", &A::dati, &DatiVoceRegistro::task_uid, tipo::testo_opz),
+                  campo("categoria", &A::dati, &DatiVoceRegistro::categoria, tipo::testo_opz),
+                  campo("gravita", &A::dati, &DatiVoceRegistro::classe, tipo::testo),
+                  campo("ownerUid", &A::dati, &DatiVoceRegistro::owner_uid, tipo::testo_opz),
+                  campo("scadenza", &A::dati, &DatiVoceRegistro::scadenza, tipo::testo_opz));
+}
 struct ArgsOpenPointCrea {
   std::string percorso;
   std::optional<int64_t> attore_id;
   DatiVoceRegistro dati;
 };
+inline auto dichiarazione(std::type_identity<ArgsOpenPointCrea>) {
+  using A = ArgsOpenPointCrea;
+  return dichiara("ArgsOpenPointCrea", campo("percorso", &A::percorso, tipo::testo),
+                  campo("attoreId", &A::attore_id, tipo::intero_opz),
+                  campo("descrizione", &A::dati, &DatiVoceRegistro::descrizione, tipo::testo),
+                  campo("taskUid", &A::dati, &DatiVoceRegistro::task_uid, tipo::testo_opz),
+                  campo("priorita", &A::dati, &DatiVoceRegistro::classe, tipo::testo),
+                  campo("ownerUid", &A::dati, &DatiVoceRegistro::owner_uid, tipo::testo_opz),
+                  campo("scadenza", &A::dati, &DatiVoceRegistro::scadenza, tipo::testo_opz));
+}
 struct ArgsPunchListModifica {
   std::string percorso;
   int64_t id = 0;
   DatiVoceRegistro dati;
 };
+inline auto dichiarazione(std::type_identity<ArgsPunchListModifica>) {
+  using A = ArgsPunchListModifica;
+  return dichiara("ArgsPunchListModifica", campo("percorso", &A::percorso, tipo::testo),
+                  campo("id", &A::id, tipo::intero),
+                  campo("descrizione", &A::dati, &DatiVoceRegistro::descrizione, tipo::testo),
+                  campo("taskUid", &A::dati, &DatiVoceRegistro::task_uid, tipo::testo_opz),
+                  campo("categoria", &A::dati, &DatiVoceRegistro::categoria, tipo::testo_opz),
+                  campo("gravita", &A::dati, &DatiVoceRegistro::classe, tipo::testo),
+                  campo("ownerUid", &A::dati, &DatiVoceRegistro::owner_uid, tipo::testo_opz),
+                  campo("scadenza", &A::dati, &DatiVoceRegistro::scadenza, tipo::testo_opz));
+}
 struct ArgsOpenPointModifica {
   std::string percorso;
   int64_t id = 0;
   DatiVoceRegistro dati;
 };
+inline auto dichiarazione(std::type_identity<ArgsOpenPointModifica>) {
+  using A = ArgsOpenPointModifica;
+  return dichiara("ArgsOpenPointModifica", campo("percorso", &A::percorso, tipo::testo),
+                  campo("id", &A::id, tipo::intero),
+                  campo("descrizione", &A::dati, &DatiVoceRegistro::descrizione, tipo::testo),
+                  campo("taskUid", &A::dati, &DatiVoceRegistro::task_uid, tipo::testo_opz),
+                  campo("priorita", &A::dati, &DatiVoceRegistro::classe, tipo::testo),
+                  campo("ownerUid", &A::dati, &DatiVoceRegistro::owner_uid, tipo::testo_opz),
+                  campo("scadenza", &A::dati, &DatiVoceRegistro::scadenza, tipo::testo_opz));
+}
 // avvia, chiudi, riapri and elimina of both registers.
 struct ArgsVoceRegistro {
   std::string percorso;
   int64_t id = 0;
 };
+inline auto dichiarazione(std::type_identity<ArgsVoceRegistro>) {
+  using A = ArgsVoceRegistro;
+  return dichiara("ArgsVoceRegistro", campo("percorso", &A::percorso, tipo::testo), campo("id", &A::id, tipo::intero));
+}
 struct ArgsVerificaVoceRegistro {
   std::string percorso;
   std::optional<int64_t> attore_id;
   int64_t id = 0;
 };
+inline auto dichiarazione(std::type_identity<ArgsVerificaVoceRegistro>) {
+  using A = ArgsVerificaVoceRegistro;
+  return dichiara("ArgsVerificaVoceRegistro", campo("percorso", &A::percorso, tipo::testo),
+                  campo("attoreId", &A::attore_id, tipo::intero_opz), campo("id", &A::id, tipo::intero));
+}
 
-[[nodiscard]] Result<ArgsPunchListCrea> decodifica(const LettoreArgomenti&, std::type_identity<ArgsPunchListCrea>);
-[[nodiscard]] Result<ArgsOpenPointCrea> decodifica(const LettoreArgomenti&, std::type_identity<ArgsOpenPointCrea>);
-[[nodiscard]] Result<ArgsPunchListModifica> decodifica(const LettoreArgomenti&,
-                                                       std::type_identity<ArgsPunchListModifica>);
-[[nodiscard]] Result<ArgsOpenPointModifica> decodifica(const LettoreArgomenti&,
-                                                       std::type_identity<ArgsOpenPointModifica>);
-[[nodiscard]] Result<ArgsVoceRegistro> decodifica(const LettoreArgomenti&, std::type_identity<ArgsVoceRegistro>);
-[[nodiscard]] Result<ArgsVerificaVoceRegistro> decodifica(const LettoreArgomenti&,
-                                                          std::type_identity<ArgsVerificaVoceRegistro>);
 
 [[nodiscard]] Result<Json> punch_list_elenco(const ArgsPunchListElenco&);
 [[nodiscard]] Result<Json> punch_list_crea(const ArgsPunchListCrea&);

@@ -44,59 +44,6 @@ Json consumi_in_json(const std::vector<RigaConsumo>& righe, bool con_approvazion
 
 }  // namespace
 
-Result<ArgsAggiornaParametri> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsAggiornaParametri>) {
-  ArgsAggiornaParametri a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.contingency_pct, l.intero("contingencyPct"), m) ||
-      !prendi(a.mgmt_reserve_pct, l.intero("mgmtReservePct"), m) ||
-      !prendi(a.time_buffer_days, l.numero("timeBufferDays"), m)) {
-    return errore(m);
-  }
-  return a;
-}
-
-Result<ArgsCreaRischio> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsCreaRischio>) {
-  ArgsCreaRischio a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.descrizione, l.testo("descrizione"), m) ||
-      !prendi(a.probabilita_pct, l.intero_opz("probabilitaPct"), m) ||
-      !prendi(a.impatto, l.numero_opz("impatto"), m) || !prendi(a.contingenza, l.numero_opz("contingenza"), m)) {
-    return errore(m);
-  }
-  return a;
-}
-
-Result<ArgsRegistraConsumo> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsRegistraConsumo>) {
-  ArgsRegistraConsumo a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.tipo, l.testo("tipo"), m) ||
-      !prendi(a.importo, l.numero("importo"), m) || !prendi(a.data, l.testo("data"), m) ||
-      !prendi(a.nota, l.testo_opz("nota"), m)) {
-    return errore(m);
-  }
-  return a;
-}
-
-Result<ArgsApprovaConsumoRiserva> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsApprovaConsumoRiserva>) {
-  ArgsApprovaConsumoRiserva a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.attore_id, l.intero_opz("attoreId"), m) ||
-      !prendi(a.id, l.intero("id"), m)) {
-    return errore(m);
-  }
-  return a;
-}
-
-Result<ArgsImpostaBudgetWbs> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsImpostaBudgetWbs>) {
-  ArgsImpostaBudgetWbs a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.codice, l.testo("codice"), m) ||
-      !prendi(a.budget, l.numero_opz("budget"), m)) {
-    return errore(m);
-  }
-  return a;
-}
-
 Result<Json> riserve_dati(const ArgsRiserveDati& a) {
   auto c = apri_connessione(a.percorso);
   if (!c) return errore(c.error());

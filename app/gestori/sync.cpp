@@ -35,23 +35,6 @@ Json esito_pull_json(const sincro::EsitoPull& e) {
 
 }  // namespace
 
-Result<ArgsSyncConfiguraHub> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsSyncConfiguraHub>) {
-  ArgsSyncConfiguraHub a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m)) return errore(m);
-  if (!prendi(a.cartella, l.testo("cartella"), m)) return errore(m);
-  return a;
-}
-
-Result<ArgsSyncApplicaPull> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsSyncApplicaPull>) {
-  ArgsSyncApplicaPull a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m)) return errore(m);
-  if (!prendi(a.risoluzioni, l.lista_record<Risoluzione>("risoluzioni"), m)) return errore(m);
-  if (!prendi(a.escludi, l.lista_record<EntitaEsclusa>("escludi"), m)) return errore(m);
-  return a;
-}
-
 Result<Json> sync_stato(const ArgsSyncStato& a) {
   auto db = apri_database(a.percorso, ModoApertura::esistente);
   if (!db) return errore(db.error());

@@ -9,6 +9,11 @@ struct ArgsSyncConfiguraHub {
   std::string percorso;
   std::string cartella;
 };
+inline auto dichiarazione(std::type_identity<ArgsSyncConfiguraHub>) {
+  using A = ArgsSyncConfiguraHub;
+  return dichiara("ArgsSyncConfiguraHub", campo("percorso", &A::percorso, tipo::testo),
+                  campo("cartella", &A::cartella, tipo::testo));
+}
 using ArgsSyncPush = SoloPercorso;
 using ArgsSyncPull = SoloPercorso;
 using ArgsSyncAnteprimaPull = SoloPercorso;
@@ -17,9 +22,13 @@ struct ArgsSyncApplicaPull {
   std::vector<Risoluzione> risoluzioni;
   std::vector<EntitaEsclusa> escludi;
 };
+inline auto dichiarazione(std::type_identity<ArgsSyncApplicaPull>) {
+  using A = ArgsSyncApplicaPull;
+  return dichiara("ArgsSyncApplicaPull", campo("percorso", &A::percorso, tipo::testo),
+                  campo("risoluzioni", &A::risoluzioni, tipo::lista_record<Risoluzione>),
+                  campo("escludi", &A::escludi, tipo::lista_record<EntitaEsclusa>));
+}
 
-[[nodiscard]] Result<ArgsSyncConfiguraHub> decodifica(const LettoreArgomenti&, std::type_identity<ArgsSyncConfiguraHub>);
-[[nodiscard]] Result<ArgsSyncApplicaPull> decodifica(const LettoreArgomenti&, std::type_identity<ArgsSyncApplicaPull>);
 
 // {hubConfigurato, cartella, commitLocaliInAttesa, modificheNonSalvate, revisioneNota, revisioneHub, ultimoPush,
 // ultimoPull}

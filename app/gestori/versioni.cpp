@@ -3,14 +3,6 @@
 #include "app/gestori/valori_json.h"
 #include "evm-db/apertura.h"
 
-Result<ArgsCronologiaLocale> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsCronologiaLocale>) {
-  auto p = l.testo("percorso");
-  if (!p) return errore(p.error());
-  auto limite = l.intero_opz("limite");
-  if (!limite) return errore(limite.error());
-  return ArgsCronologiaLocale{std::move(*p), *limite};
-}
-
 Json voce_cronologia_json(const VoceCronologia& v) {
   Json j = Json::object();
   j["id"] = v.id;

@@ -9,9 +9,12 @@ struct ArgsCronologiaLocale {
   std::string percorso;
   std::optional<int64_t> limite;
 };
+inline auto dichiarazione(std::type_identity<ArgsCronologiaLocale>) {
+  using A = ArgsCronologiaLocale;
+  return dichiara("ArgsCronologiaLocale", campo("percorso", &A::percorso, tipo::testo),
+                  campo("limite", &A::limite, tipo::intero_opz));
+}
 using ArgsModificheNonSalvate = SoloPercorso;
-
-[[nodiscard]] Result<ArgsCronologiaLocale> decodifica(const LettoreArgomenti&, std::type_identity<ArgsCronologiaLocale>);
 
 // {entitaVersionate, entitaSenzaModificheNette}
 [[nodiscard]] Result<Json> salva_versione(const ArgsSalvaVersione&);

@@ -25,17 +25,6 @@ Result<void> scrivi_workbook(ConnessioneProgetto& c, const std::string& destinaz
 
 }  // namespace
 
-Result<ArgsEsportaWorkbook> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsEsportaWorkbook>) {
-  ArgsEsportaWorkbook a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.destinazione, l.testo("destinazione"), m) ||
-      !prendi(a.cache, l.record<CacheExport>("cache"), m) ||
-      !prendi(a.opzioni, l.record<OpzioniEsportazione>("opzioni"), m)) {
-    return errore(m);
-  }
-  return a;
-}
-
 Result<Json> input_workbook(const ArgsInputWorkbook& a) {
   auto c = apri_connessione(a.percorso);
   if (!c) return errore(c.error());

@@ -13,8 +13,14 @@ struct ArgsEsportaWorkbook {
   CacheExport cache;
   OpzioniEsportazione opzioni;
 };
+inline auto dichiarazione(std::type_identity<ArgsEsportaWorkbook>) {
+  using A = ArgsEsportaWorkbook;
+  return dichiara("ArgsEsportaWorkbook", campo("percorso", &A::percorso, tipo::testo),
+                  campo("destinazione", &A::destinazione, tipo::testo),
+                  campo("cache", &A::cache, tipo::record<CacheExport>),
+                  campo("opzioni", &A::opzioni, tipo::record<OpzioniEsportazione>));
+}
 
-[[nodiscard]] Result<ArgsEsportaWorkbook> decodifica(const LettoreArgomenti&, std::type_identity<ArgsEsportaWorkbook>);
 
 [[nodiscard]] Result<Json> input_workbook(const ArgsInputWorkbook&);
 [[nodiscard]] Result<Json> esporta_workbook(const ArgsEsportaWorkbook&);

@@ -54,23 +54,6 @@ bool stesso_progetto(const std::optional<MetaWorkbook>& meta, int64_t id, const 
 
 }  // namespace
 
-Result<ArgsImportaWorkbook> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsImportaWorkbook>) {
-  ArgsImportaWorkbook a;
-  std::string m;
-  if (!prendi(a.origine, l.testo("origine"), m) || !prendi(a.destinazione, l.testo("destinazione"), m) ||
-      !prendi(a.nome, l.testo("nome"), m)) {
-    return errore(m);
-  }
-  return a;
-}
-
-Result<ArgsAggiornaWorkbook> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsAggiornaWorkbook>) {
-  ArgsAggiornaWorkbook a;
-  std::string m;
-  if (!prendi(a.origine, l.testo("origine"), m) || !prendi(a.progetto, l.testo("progetto"), m)) return errore(m);
-  return a;
-}
-
 Result<Json> anteprima_workbook(const ArgsAnteprimaWorkbook& a) {
   auto d = leggi_e_verifica(a.percorso);
   if (!d) return errore(d.error());

@@ -11,15 +11,22 @@ struct ArgsImportaWorkbook {
   std::string destinazione;
   std::string nome;
 };
+inline auto dichiarazione(std::type_identity<ArgsImportaWorkbook>) {
+  using A = ArgsImportaWorkbook;
+  return dichiara("ArgsImportaWorkbook", campo("origine", &A::origine, tipo::testo),
+                  campo("destinazione", &A::destinazione, tipo::testo), campo("nome", &A::nome, tipo::testo));
+}
 
 struct ArgsAggiornaWorkbook {
   std::string origine;
   std::string progetto;
 };
+inline auto dichiarazione(std::type_identity<ArgsAggiornaWorkbook>) {
+  using A = ArgsAggiornaWorkbook;
+  return dichiara("ArgsAggiornaWorkbook", campo("origine", &A::origine, tipo::testo),
+                  campo("progetto", &A::progetto, tipo::testo));
+}
 
-[[nodiscard]] Result<ArgsImportaWorkbook> decodifica(const LettoreArgomenti&, std::type_identity<ArgsImportaWorkbook>);
-[[nodiscard]] Result<ArgsAggiornaWorkbook> decodifica(const LettoreArgomenti&,
-                                                      std::type_identity<ArgsAggiornaWorkbook>);
 
 [[nodiscard]] Result<Json> anteprima_workbook(const ArgsAnteprimaWorkbook&);
 [[nodiscard]] Result<Json> importa_workbook(const ArgsImportaWorkbook&);

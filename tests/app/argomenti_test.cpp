@@ -1,6 +1,10 @@
 // The argument decoder: every kind with good and bad values, null versus absent, which failure wins, records.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+#include <string_view>
+
 #include "app/comandi/argomenti.h"
 #include "app/comandi/record.h"
 
@@ -77,6 +81,50 @@ INSTANTIATE_TEST_SUITE_P(
         CasoTipo{"lista_interi_ok", "lista_interi", "[1, -2, 3]", true},
         CasoTipo{"lista_interi_frazione", "lista_interi", "[1, 2.5]", false}),
     [](const testing::TestParamInfo<CasoTipo>& i) { return std::string(i.param.nome); });
+
+// A position arrives as an unsigned number when parsed from text, but as a signed one when a caller builds the JSON
+// in code: both are read by value, for a command's argument and for a record's field alike.
+TEST(Argomenti, PosizioneFirmataONonFirmataLettaPerValore) {
+  struct Caso {
+    const char* nome;
+    Json valore;
+    std::optional<uint64_t> atteso;  // none: refused as negative
+  };
+  const Caso casi[] = {
+      {"firmato_due", Json(int64_t{2}), 2},
+      {"firmato_zero", Json(int64_t{0}), 0},
+      {"firmato_massimo", Json(std::numeric_limits<int64_t>::max()),
+       static_cast<uint64_t>(std::numeric_limits<int64_t>::max())},
+      {"non_firmato_due", Json(uint64_t{2}), 2},
+      {"non_firmato_oltre_int64", Json(std::numeric_limits<uint64_t>::max()), std::numeric_limits<uint64_t>::max()},
+      {"testo_due", j("2"), 2},
+      {"firmato_meno_uno", Json(int64_t{-1}), std::nullopt},
+      {"firmato_minimo", Json(std::numeric_limits<int64_t>::min()), std::nullopt},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.nome);
+    ASSERT_EQ(c.valore.is_number_unsigned(), std::string_view(c.nome).starts_with("non_firmato") ||
+                                                 std::string_view(c.nome).starts_with("testo"));
+    const Json argomenti = {{"indice", c.valore}};
+    LettoreArgomenti l(argomenti, "kanban_sposta_sottotask");
+    LettoreCampi campi(argomenti);
+    auto r = l.posizione_opz("indice");
+    auto rc = campi.posizione_opz("indice");
+    if (c.atteso) {
+      ASSERT_TRUE(r) << r.error();
+      ASSERT_TRUE(rc) << rc.error();
+      EXPECT_EQ(*r, c.atteso);
+      EXPECT_EQ(*rc, c.atteso);
+    } else {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error(), "argomento `indice` non valido per il comando `kanban_sposta_sottotask`: il numero " +
+                               c.valore.dump() + " è negativo, atteso un numero intero non negativo");
+      ASSERT_FALSE(rc);
+      EXPECT_EQ(rc.error(), "campo `indice`: il numero " + c.valore.dump() +
+                                " è negativo, atteso un numero intero non negativo");
+    }
+  }
+}
 
 TEST(Argomenti, AssenteENullSonoDueFalliteDiverse) {
   const Json a_l = j(R"({"k": null})");

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,24 +16,34 @@
 #include "app/comandi/dispatcher.h"
 #include "evm-db/apertura.h"
 #include "tests/db/aiuto_db.h"
+#include "tests/workbook/libro_prova.h"
 
 namespace {
 
 // What the prepared project holds (ids as the commands give them in a new file):
 //   users     1 the default administrator, 2 "mrossi" (coordinatore_piano, password kPassword)
-//   WBS       1 "1", 2 "1.1" (child of 1), 3 "2"
+//   WBS       1 "1", 2 "1.1" (child of 1), 3 "2" (budget 1000)
 //   tasks     1 UID "1" A (WBS 1.1, 2025-03-03, 5 days), 2 UID "2" B (successor of A, child of 3),
 //             3 UID "3" S (summary of B)
 //   resources 1 "Gru"; assignment 1 (task 1, resource 1)
 //   progress  entries 1 (task 1) and 2 (task 2), both waiting; snapshot 1; attachment 1 on entry 1
 //   others    workstreams 1 and 2, calendar 2 "Turni", data-quality issues 1 (open) and 2 (accepted)
+//   budgets   baseline 1 "B0" (locked startup); change requests 1 and 2 (pending); reserve usage 1 (pending)
+//   Kanban    board 2 "Vuota"; board 1 "Cantiere" (task 1's board) with columns 1 "Da fare" and 2 "Fatto" (done); card 1 (task 1, column 1) with
+//             note 1; flow period 1
+//   registers daily report 1 of today (progress entries 1 and 2, entered today, not linked); field 1 "Meteo";
+//             punch items and open points 1 (open) and 2 (closed)
+//   files     "piano.csv" (a plan of task A alone), "libro.xlsx" (a workbook of one activity)
 // and no mark.
 constexpr const char* kPassword = "Cantiere-2025!";
 
 struct Caso {
   const char* nome;
   const char* comando;
-  const char* args;    // JSON; `percorso` is added, "@ALLEGATO" becomes the path of a file to attach
+  // JSON; `percorso` is added; "@ALLEGATO", "@PIANO", "@LIBRO" become the paths of the prepared files, "@PROGETTO"
+  // the case's project, "@USCITA" a file beside it, and "@NUOVO" the case's project removed first: a command that
+  // makes a new file is checked on that file.
+  const char* args;
   const char* marche;  // the marks left, "entity:id" in the order they were made, space-separated
 };
 
@@ -99,6 +110,89 @@ const Caso kCasi[] = {
      R"({"nome":"Impianti","tipo":"automazione","metodoMisura":"unita_fisiche","scopeVariabile":false})", ""},
     {"assegna_task_a_filone", "assegna_task_a_filone", R"({"taskUid":"1","filoneId":1})", ""},
     {"crea_gate", "crea_gate", R"({"daFiloneId":1,"aFiloneId":2,"bufferGiorni":3})", ""},
+    // budget baselines, scope and change requests (these are not synchronised, the baselines they make are)
+    {"blocca_baseline_budget", "blocca_baseline_budget",
+     R"({"attoreId":2,"nome":"B1","tipo":"stima","bacIndiretto":0,"bacContingency":0})", "baseline:2"},
+    {"archivia_baseline", "archivia_baseline", R"({"attoreId":2,"id":1})", "baseline:1"},
+    {"imposta_baseline_scope", "imposta_baseline_scope",
+     R"({"attoreId":2,"baselineId":1,"wbsId":1,"incluso":false,"nota":"Fuori"})", "baseline_scope:1"},
+    {"crea_change_request", "crea_change_request", R"({"richiedente":"Mario","motivo":"Varianti","deltaCosto":100})",
+     ""},
+    {"approva_change_request", "approva_change_request", R"({"attoreId":2,"id":1})", "baseline:2"},
+    {"rifiuta_change_request", "rifiuta_change_request", R"({"attoreId":2,"id":2})", ""},
+    // reserves (local) and WBS budgets (on the synchronised node)
+    {"aggiorna_parametri", "aggiorna_parametri", R"({"contingencyPct":5,"mgmtReservePct":3,"timeBufferDays":10})", ""},
+    {"crea_rischio", "crea_rischio", R"({"descrizione":"Falda","probabilitaPct":30,"impatto":1000})", ""},
+    {"registra_consumo", "registra_consumo", R"({"tipo":"contingency","importo":100,"data":"2025-03-10"})", ""},
+    {"approva_consumo_riserva", "approva_consumo_riserva", R"({"attoreId":2,"id":1})", ""},
+    {"imposta_budget_wbs", "imposta_budget_wbs", R"({"codice":"1.1","budget":5000})", "wbs:2"},
+    // plan import: a new file starts with no pending change
+    {"commit_plan_import", "commit_plan_import",
+     R"({"origine":"@PIANO","destinazione":"@NUOVO","nome":"Importato","opzioni":{}})", ""},
+    // The task whose dates the file gives is marked, so that they reach the other copies.
+    {"resync_plan", "resync_plan", R"({"origine":"@PIANO"})", "task:1"},
+    // the workbook (its tables are not synchronised)
+    {"esporta_workbook", "esporta_workbook", R"({"destinazione":"@USCITA","cache":{},"opzioni":{}})", ""},
+    {"importa_workbook", "importa_workbook", R"({"origine":"@LIBRO","destinazione":"@NUOVO","nome":"Da libro"})", ""},
+    {"aggiorna_workbook", "aggiorna_workbook", R"({"origine":"@LIBRO","progetto":"@PROGETTO"})", ""},
+    // Kanban: colours, reorders and the renumbered neighbours of a move stay unmarked; flow periods are local
+    {"kanban_crea_lavagna", "kanban_crea_lavagna", R"({"nome":"Impianti"})", "kanban_board:3"},
+    {"kanban_rinomina_lavagna", "kanban_rinomina_lavagna", R"({"id":1,"nome":"Opere civili"})", "kanban_board:1"},
+    {"kanban_elimina_lavagna", "kanban_elimina_lavagna", R"({"id":2})", "kanban_board:2"},
+    {"kanban_assegna_lavagna", "kanban_assegna_lavagna", R"({"uid":"2","boardId":1})", "task:2"},
+    {"kanban_crea_colonna", "kanban_crea_colonna", R"({"boardId":1,"nome":"In corso","isDone":false})",
+     "kanban_column:3"},
+    {"kanban_rinomina_colonna", "kanban_rinomina_colonna", R"({"id":1,"nome":"Backlog","isDone":false,"wipLimit":4})",
+     "kanban_column:1"},
+    {"kanban_elimina_colonna", "kanban_elimina_colonna", R"({"id":2})", "kanban_column:2"},
+    {"kanban_riordina_colonne", "kanban_riordina_colonne", R"({"boardId":1,"ordine":[2,1]})", ""},
+    {"kanban_imposta_colore_colonna", "kanban_imposta_colore_colonna", R"({"id":1,"colore":"rosso"})", ""},
+    {"kanban_crea_sottotask", "kanban_crea_sottotask", R"({"taskUid":"1","colonnaId":1,"nome":"Getto","puntiEffort":2})",
+     "kanban_subtask:2"},
+    {"kanban_modifica_sottotask", "kanban_modifica_sottotask", R"({"id":1,"nome":"Scavo a mano","puntiEffort":5})",
+     "kanban_subtask:1"},
+    {"kanban_elimina_sottotask", "kanban_elimina_sottotask", R"({"id":1})", "kanban_subtask:1"},
+    {"kanban_sposta_sottotask", "kanban_sposta_sottotask", R"({"id":1,"colonnaId":2,"indice":0})", "kanban_subtask:1"},
+    {"kanban_imposta_colore_sottotask", "kanban_imposta_colore_sottotask", R"({"id":1,"colore":"rosso"})", ""},
+    {"kanban_crea_nota_sottotask", "kanban_crea_nota_sottotask", R"({"attoreId":1,"subtaskId":1,"contenuto":"Fatto"})",
+     "kanban_subtask_note:2"},
+    {"kanban_modifica_nota_sottotask", "kanban_modifica_nota_sottotask", R"({"id":1,"contenuto":"Rifatto"})",
+     "kanban_subtask_note:1"},
+    {"kanban_elimina_nota_sottotask", "kanban_elimina_nota_sottotask", R"({"id":1})", "kanban_subtask_note:1"},
+    {"crea_periodo_flusso", "crea_periodo_flusso",
+     R"({"inizioPeriodo":"2025-03-03","finePeriodo":"2025-03-09","throughput":4})", ""},
+    {"elimina_periodo_flusso", "elimina_periodo_flusso", R"({"id":1})", ""},
+    // daily reports: a deleted day's values go by cascade, unmarked; its unlinked entries are marked
+    {"daily_report_crea_giorno", "daily_report_crea_giorno", R"({"attoreId":1,"data":"2025-03-04","nota":"Sole"})",
+     "daily_report:2"},
+    {"daily_report_modifica_nota", "daily_report_modifica_nota", R"({"id":1,"nota":"Pioggia"})", "daily_report:1"},
+    {"daily_report_elimina_giorno", "daily_report_elimina_giorno", R"({"id":1})", "daily_report:1"},
+    {"daily_report_aggancia_avanzamenti", "daily_report_aggancia_avanzamenti", R"({"id":1})",
+     "progress_entry:1 progress_entry:2"},
+    {"daily_report_crea_campo", "daily_report_crea_campo", R"({"nome":"Operai","tipo":"number"})",
+     "daily_report_field_def:2"},
+    {"daily_report_imposta_attivo_campo", "daily_report_imposta_attivo_campo", R"({"id":1,"attivo":false})",
+     "daily_report_field_def:1"},
+    {"daily_report_imposta_valore_campo", "daily_report_imposta_valore_campo",
+     R"({"giornoId":1,"campoId":1,"valore":"Sereno"})", "daily_report_field_value:1"},
+    // punch list and open points
+    {"punch_list_crea", "punch_list_crea", R"({"attoreId":1,"descrizione":"Crepa","taskUid":"1","gravita":"major"})",
+     "punch_item:3"},
+    {"punch_list_modifica", "punch_list_modifica", R"({"id":1,"descrizione":"Crepa larga","gravita":"critical"})",
+     "punch_item:1"},
+    {"punch_list_avvia", "punch_list_avvia", R"({"id":1})", "punch_item:1"},
+    {"punch_list_chiudi", "punch_list_chiudi", R"({"id":1})", "punch_item:1"},
+    {"punch_list_verifica", "punch_list_verifica", R"({"attoreId":2,"id":2})", "punch_item:2"},
+    {"punch_list_riapri", "punch_list_riapri", R"({"id":2})", "punch_item:2"},
+    {"punch_list_elimina", "punch_list_elimina", R"({"id":1})", "punch_item:1"},
+    {"open_point_crea", "open_point_crea", R"({"attoreId":1,"descrizione":"Varco","priorita":"high"})", "open_point:3"},
+    {"open_point_modifica", "open_point_modifica", R"({"id":1,"descrizione":"Varco nord","priorita":"low"})",
+     "open_point:1"},
+    {"open_point_avvia", "open_point_avvia", R"({"id":1})", "open_point:1"},
+    {"open_point_chiudi", "open_point_chiudi", R"({"id":1})", "open_point:1"},
+    {"open_point_verifica", "open_point_verifica", R"({"attoreId":2,"id":2})", "open_point:2"},
+    {"open_point_riapri", "open_point_riapri", R"({"id":2})", "open_point:2"},
+    {"open_point_elimina", "open_point_elimina", R"({"id":1})", "open_point:1"},
     // versions themselves
     {"salva_versione", "salva_versione", "{}", ""},
 };
@@ -150,6 +244,48 @@ class MarcheDeiComandi : public testing::TestWithParam<Caso> {
                                                    {{"code", "NO_AC"}, {"severity", "avviso"},
                                                     {"category", "costi"}, {"message", "manca"}}}}});
     Esegui(p, "accetta_problema", {{"attoreId", 2}, {"id", 2}, {"motivo", "Noto"}});
+    Esegui(p, "imposta_budget_wbs", {{"codice", "2"}, {"budget", 1000}});
+    Esegui(p, "blocca_baseline_budget",
+           {{"attoreId", 2}, {"nome", "B0"}, {"tipo", "startup"}, {"bacIndiretto", 0}, {"bacContingency", 0}});
+    for (const char* motivo : {"Varianti", "Extra"}) {
+      Esegui(p, "crea_change_request", {{"richiedente", "Mario"}, {"motivo", motivo}, {"deltaCosto", 100}});
+    }
+    Esegui(p, "registra_consumo", {{"tipo", "contingency"}, {"importo", 100}, {"data", "2025-03-10"}});
+    for (const char* nome : {"Cantiere", "Vuota"}) Esegui(p, "kanban_crea_lavagna", {{"nome", nome}});
+    Esegui(p, "kanban_crea_colonna", {{"boardId", 1}, {"nome", "Da fare"}, {"isDone", false}});
+    Esegui(p, "kanban_crea_colonna", {{"boardId", 1}, {"nome", "Fatto"}, {"isDone", true}});
+    Esegui(p, "kanban_assegna_lavagna", {{"uid", "1"}, {"boardId", 1}});
+    Esegui(p, "kanban_crea_sottotask", {{"taskUid", "1"}, {"colonnaId", 1}, {"nome", "Scavo"}, {"puntiEffort", 3}});
+    Esegui(p, "kanban_crea_nota_sottotask", {{"subtaskId", 1}, {"contenuto", "Iniziato"}});
+    Esegui(p, "crea_periodo_flusso", {{"inizioPeriodo", "2025-03-03"}, {"finePeriodo", "2025-03-09"}});
+    // Today's day, so that the progress entries recorded above are the day's.
+    const std::time_t adesso = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&adesso, &utc);
+    char oggi[11];
+    std::strftime(oggi, sizeof oggi, "%Y-%m-%d", &utc);
+    Esegui(p, "daily_report_crea_giorno", {{"data", oggi}});
+    Esegui(p, "daily_report_crea_campo", {{"nome", "Meteo"}, {"tipo", "text"}});
+    for (const char* descrizione : {"Intonaco", "Soglia"}) {
+      Esegui(p, "punch_list_crea", {{"descrizione", descrizione}, {"gravita", "minor"}});
+      Esegui(p, "open_point_crea", {{"descrizione", descrizione}, {"priorita", "medium"}});
+    }
+    Esegui(p, "punch_list_chiudi", {{"id", 2}});
+    Esegui(p, "open_point_chiudi", {{"id", 2}});
+    std::ofstream(cartella_->file("piano.csv"))
+        << "UID;Nome;Inizio;Fine\n1;A;2025-03-03;2025-03-07\n";
+    {
+      LibroProva libro(cartella_->file("libro.xlsx"));
+      libro.foglio("WBS e Stima Costi")
+          .riga_testi("A1", {"ID", "Attivita", "CostoOrario", "O", "M", "P", "OreGiorno"})
+          .testo("A2", "Z1")
+          .testo("B2", "Unica")
+          .numero("C2", 30)
+          .numero("D2", 1)
+          .numero("E2", 2)
+          .numero("F2", 3)
+          .numero("G2", 8);
+    }
     auto db = apri_database(p, ModoApertura::esistente);
     ASSERT_TRUE(db.has_value()) << db.error();
     esegui(*db, "DELETE FROM dirty_entity");
@@ -166,7 +302,16 @@ TEST_P(MarcheDeiComandi, Caso) {
   std::filesystem::copy_file(cartella_->file("modello.evmproj"), p);
 
   std::string testo = c.args;
-  if (auto i = testo.find("@ALLEGATO"); i != std::string::npos) testo.replace(i, 9, cartella_->file("verbale.txt"));
+  auto sostituisci = [&](std::string_view segnaposto, const std::string& percorso) {
+    if (auto i = testo.find(segnaposto); i != std::string::npos) testo.replace(i, segnaposto.size(), percorso);
+  };
+  if (testo.find("@NUOVO") != std::string::npos) std::filesystem::remove(p);
+  sostituisci("@NUOVO", p);
+  sostituisci("@PROGETTO", p);
+  sostituisci("@USCITA", p + ".xlsx");
+  sostituisci("@ALLEGATO", cartella_->file("verbale.txt"));
+  sostituisci("@PIANO", cartella_->file("piano.csv"));
+  sostituisci("@LIBRO", cartella_->file("libro.xlsx"));
   Esegui(p, c.comando, Json::parse(testo));
 
   auto db = apri_database(p, ModoApertura::esistente);
@@ -190,6 +335,11 @@ TEST(MarcheDeiComandiCopertura, OgniComandoCheScriveHaLaSuaRiga) {
       "modifiche_non_salvate", "nuovo_progetto", "perimetri_elenco", "risorse_elenco", "salva_binario",
       "salva_testo", "snapshot_elenco", "storico_avanzamento", "storico_avanzamento_progetto",
       "storico_avanzamento_senza_giorno", "task_evm_elenco", "utenti_elenco", "versione_app", "wbs_elenco",
+      "anteprima_workbook", "baseline_elenco", "baseline_scope_elenco", "confronta_baseline",
+      "daily_report_dati_giorno", "daily_report_elenco_campi", "daily_report_elenco_giorni", "flusso_elenco",
+      "governance", "input_workbook", "inspect_plan_file", "kanban_colonne", "kanban_lavagne", "kanban_note_sottotask",
+      "kanban_riepilogo_effort", "kanban_sottotask_elenco", "open_point_elenco", "preview_plan_import",
+      "punch_list_elenco", "riserve_dati",
       // Synchronisation writes received rows and its own commits, never marks (the sync tests check both).
       "sync_anteprima_pull", "sync_applica_pull", "sync_configura_hub", "sync_pull", "sync_push", "sync_stato"};
   for (std::string_view nome : nomi_comandi()) {
