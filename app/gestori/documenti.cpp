@@ -75,43 +75,6 @@ Json documento_completo_json(const DocumentoCompleto& d) {
 
 }  // namespace
 
-Result<ArgsDocumentoDettaglio> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsDocumentoDettaglio>) {
-  ArgsDocumentoDettaglio a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.id, l.intero("id"), m)) return errore(m);
-  return a;
-}
-
-Result<ArgsDocumentoCrea> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsDocumentoCrea>) {
-  ArgsDocumentoCrea a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.attore_id, l.intero_opz("attoreId"), m) ||
-      !prendi(a.dati, l.record<DatiDocumento>("dati"), m)) {
-    return errore(m);
-  }
-  return a;
-}
-
-Result<ArgsDocumentoSalva> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsDocumentoSalva>) {
-  ArgsDocumentoSalva a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.id, l.intero("id"), m) ||
-      !prendi(a.dati, l.record<DatiDocumento>("dati"), m)) {
-    return errore(m);
-  }
-  return a;
-}
-
-Result<ArgsDocumentoDuplica> decodifica(const LettoreArgomenti& l, std::type_identity<ArgsDocumentoDuplica>) {
-  ArgsDocumentoDuplica a;
-  std::string m;
-  if (!prendi(a.percorso, l.testo("percorso"), m) || !prendi(a.attore_id, l.intero_opz("attoreId"), m) ||
-      !prendi(a.id, l.intero("id"), m)) {
-    return errore(m);
-  }
-  return a;
-}
-
 Result<Json> documento_elenco(const ArgsDocumentoElenco& a) {
   auto c = apri_connessione(a.percorso);
   if (!c) return errore(c.error());

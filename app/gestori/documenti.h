@@ -13,27 +13,43 @@ struct ArgsDocumentoDettaglio {
   std::string percorso;
   int64_t id = 0;
 };
+inline auto dichiarazione(std::type_identity<ArgsDocumentoDettaglio>) {
+  using A = ArgsDocumentoDettaglio;
+  return dichiara("ArgsDocumentoDettaglio", campo("percorso", &A::percorso, tipo::testo),
+                  campo("id", &A::id, tipo::intero));
+}
 struct ArgsDocumentoCrea {
   std::string percorso;
   std::optional<int64_t> attore_id;
   DatiDocumento dati;
 };
+inline auto dichiarazione(std::type_identity<ArgsDocumentoCrea>) {
+  using A = ArgsDocumentoCrea;
+  return dichiara("ArgsDocumentoCrea", campo("percorso", &A::percorso, tipo::testo),
+                  campo("attoreId", &A::attore_id, tipo::intero_opz),
+                  campo("dati", &A::dati, tipo::record<DatiDocumento>));
+}
 struct ArgsDocumentoSalva {
   std::string percorso;
   int64_t id = 0;
   DatiDocumento dati;
 };
+inline auto dichiarazione(std::type_identity<ArgsDocumentoSalva>) {
+  using A = ArgsDocumentoSalva;
+  return dichiara("ArgsDocumentoSalva", campo("percorso", &A::percorso, tipo::testo), campo("id", &A::id, tipo::intero),
+                  campo("dati", &A::dati, tipo::record<DatiDocumento>));
+}
 struct ArgsDocumentoDuplica {
   std::string percorso;
   std::optional<int64_t> attore_id;
   int64_t id = 0;
 };
+inline auto dichiarazione(std::type_identity<ArgsDocumentoDuplica>) {
+  using A = ArgsDocumentoDuplica;
+  return dichiara("ArgsDocumentoDuplica", campo("percorso", &A::percorso, tipo::testo),
+                  campo("attoreId", &A::attore_id, tipo::intero_opz), campo("id", &A::id, tipo::intero));
+}
 using ArgsDocumentoElimina = ArgsDocumentoDettaglio;
-
-[[nodiscard]] Result<ArgsDocumentoDettaglio> decodifica(const LettoreArgomenti&, std::type_identity<ArgsDocumentoDettaglio>);
-[[nodiscard]] Result<ArgsDocumentoCrea> decodifica(const LettoreArgomenti&, std::type_identity<ArgsDocumentoCrea>);
-[[nodiscard]] Result<ArgsDocumentoSalva> decodifica(const LettoreArgomenti&, std::type_identity<ArgsDocumentoSalva>);
-[[nodiscard]] Result<ArgsDocumentoDuplica> decodifica(const LettoreArgomenti&, std::type_identity<ArgsDocumentoDuplica>);
 
 [[nodiscard]] Result<Json> documento_elenco(const ArgsDocumentoElenco&);
 [[nodiscard]] Result<Json> documento_dettaglio(const ArgsDocumentoDettaglio&);

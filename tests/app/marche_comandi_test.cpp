@@ -33,6 +33,7 @@ namespace {
 //             note 1; flow period 1
 //   registers daily report 1 of today (progress entries 1 and 2, entered today, not linked); field 1 "Meteo";
 //             punch items and open points 1 (open) and 2 (closed)
+//   documents document 1 "Piano di qualità"
 //   files     "piano.csv" (a plan of task A alone), "libro.xlsx" (a workbook of one activity)
 // and no mark.
 constexpr const char* kPassword = "Cantiere-2025!";
@@ -193,6 +194,13 @@ const Caso kCasi[] = {
     {"open_point_verifica", "open_point_verifica", R"({"attoreId":2,"id":2})", "open_point:2"},
     {"open_point_riapri", "open_point_riapri", R"({"id":2})", "open_point:2"},
     {"open_point_elimina", "open_point_elimina", R"({"id":1})", "open_point:1"},
+    // the document register
+    {"documento_crea", "documento_crea", R"({"attoreId":1,"dati":{"title":"Verbale di consegna","category":"verbale"}})",
+     "documento:2"},
+    {"documento_salva", "documento_salva", R"({"id":1,"dati":{"title":"Piano di qualità","revision":"B"}})",
+     "documento:1"},
+    {"documento_duplica", "documento_duplica", R"({"attoreId":1,"id":1})", "documento:2"},
+    {"documento_elimina", "documento_elimina", R"({"id":1})", "documento:1"},
     // versions themselves
     {"salva_versione", "salva_versione", "{}", ""},
 };
@@ -270,6 +278,7 @@ class MarcheDeiComandi : public testing::TestWithParam<Caso> {
       Esegui(p, "punch_list_crea", {{"descrizione", descrizione}, {"gravita", "minor"}});
       Esegui(p, "open_point_crea", {{"descrizione", descrizione}, {"priorita", "medium"}});
     }
+    Esegui(p, "documento_crea", {{"dati", {{"title", "Piano di qualità"}, {"category", "piano"}}}});
     Esegui(p, "punch_list_chiudi", {{"id", 2}});
     Esegui(p, "open_point_chiudi", {{"id", 2}});
     std::ofstream(cartella_->file("piano.csv"))
@@ -339,7 +348,7 @@ TEST(MarcheDeiComandiCopertura, OgniComandoCheScriveHaLaSuaRiga) {
       "daily_report_dati_giorno", "daily_report_elenco_campi", "daily_report_elenco_giorni", "flusso_elenco",
       "governance", "input_workbook", "inspect_plan_file", "kanban_colonne", "kanban_lavagne", "kanban_note_sottotask",
       "kanban_riepilogo_effort", "kanban_sottotask_elenco", "open_point_elenco", "preview_plan_import",
-      "punch_list_elenco", "riserve_dati",
+      "punch_list_elenco", "riserve_dati", "documento_elenco", "documento_dettaglio",
       // Synchronisation writes received rows and its own commits, never marks (the sync tests check both).
       "sync_anteprima_pull", "sync_applica_pull", "sync_configura_hub", "sync_pull", "sync_push", "sync_stato"};
   for (std::string_view nome : nomi_comandi()) {
