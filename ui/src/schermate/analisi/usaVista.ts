@@ -1,7 +1,10 @@
-import { useMemo } from "react";
+import { useEffect, useMemo, useState } from "react";
 import { useShallow } from "zustand/react/shallow";
-import { usaComando, usaComandoConArgomenti } from "@/ponte/hooks";
+import { misura } from "@/formati/tempi";
+import { mostraErrore } from "@/ponte/comandi";
+import { usaComandoConArgomenti, usaVersioneDati } from "@/ponte/hooks";
 import { storeProgetto } from "@/stato/progetto";
+import { caricaMonitoraggio, dopoIlDisegno } from "./caricoMonitoraggio";
 import {
   codicePerimetro,
   conIdSnapshot,
@@ -21,10 +24,65 @@ import {
  * it is not loaded at all while the reply has them.
  */
 export function usaDatiMonitoraggio(percorso: string | null): DatiMonitoraggio | null {
-  const [dati] = usaComando<DatiMonitoraggio>("dati_monitoraggio", percorso);
+  const dati = usaRispostaMonitoraggio(percorso);
   const servonoId = dati !== null && !dati.snapshot.every((s) => typeof s.id === "number");
   const [elenco] = usaComandoConArgomenti<SnapshotInfo[]>("snapshot_elenco", percorso, servonoId ? {} : null);
   return useMemo(() => (dati === null ? null : conIdSnapshot(dati, servonoId ? elenco : null)), [dati, elenco, servonoId]);
+}
+
+/**
+ * The `dati_monitoraggio` reply as it came, shared by every mounted screen (one load per project and data version)
+ * and asked for only once the screen's own lists are on screen. Null until then; a failure is shown as a notice.
+ */
+export function usaRispostaMonitoraggio(percorso: string | null): DatiMonitoraggio | null {
+  const versione = usaVersioneDati();
+  const [risposta, setRisposta] = useState<{ percorso: string; dati: DatiMonitoraggio } | null>(null);
+  useEffect(() => {
+    if (!percorso) return;
+    let attuale = true;
+    void (async () => {
+      await dopoIlDisegno();
+      if (!attuale) return;
+      try {
+        const dati = await caricaMonitoraggio(percorso);
+        if (attuale) setRisposta({ percorso, dati });
+      } catch (e) {
+        if (attuale) mostraErrore("Loading failed (dati_monitoraggio)", e);
+      }
+    })();
+    return () => {
+      attuale = false;
+    };
+  }, [percorso, versione]);
+  return risposta !== null && risposta.percorso === percorso ? risposta.dati : null;
+}
+
+interface BaseVista {
+  vista: MonitoringView;
+  copertura: number;
+}
+
+// The series of a reply and scope, computed once whichever screen asks first: each screen used to compute its own
+// on mount, seconds of work at 50,000 tasks.
+const vistePerDati = new WeakMap<DatiMonitoraggio, Map<string | null, BaseVista>>();
+
+/** The series of a reply restricted to a scope, computed once per reply and scope. */
+export function vistaCondivisa(dati: DatiMonitoraggio, codice: string | null): BaseVista {
+  let perCodice = vistePerDati.get(dati);
+  if (!perCodice) {
+    perCodice = new Map();
+    vistePerDati.set(dati, perCodice);
+  }
+  let base = perCodice.get(codice);
+  if (!base) {
+    const filtrati = filtraPerimetro(dati, codice);
+    base = misura(`EVM series of ${filtrati.task.length} tasks, ${filtrati.snapshot.length} snapshots`, () => ({
+      vista: costruisciVistaMonitoraggio(filtrati),
+      copertura: coperturaBac(filtrati, codice),
+    }));
+    perCodice.set(codice, base);
+  }
+  return base;
 }
 
 export interface VistaAnalisi {
@@ -57,11 +115,7 @@ export function usaVistaAnalisi(
 ): VistaAnalisi | null {
   const sel = usaSelezione();
   const codice = codicePerimetro(perimetri, sel.scopeId);
-  const base = useMemo(() => {
-    if (dati === null) return null;
-    const filtrati = filtraPerimetro(dati, codice);
-    return { vista: costruisciVistaMonitoraggio(filtrati), copertura: coperturaBac(filtrati, codice) };
-  }, [dati, codice]);
+  const base = useMemo(() => (dati === null ? null : vistaCondivisa(dati, codice)), [dati, codice]);
   return useMemo(() => {
     if (base === null) return null;
     const punto = puntoSelezionato(base.vista, { snapshotId: sel.snapshotId, statusDate: sel.statusDate });

@@ -4,6 +4,7 @@ import { Button } from "@/componenti/Button";
 import { MessaggioSchermata, Riquadro } from "@/componenti/Sezione";
 import { ConSuggerimento } from "@/componenti/Tooltip";
 import { formatoEuroIntero, formatoNumero2 } from "@/formati/numeri";
+import { misura } from "@/formati/tempi";
 import { GrigliaDati, TABELLE_GRIGLIA } from "@/griglia";
 import { eseguiAzione, invocaComando, mostraErrore } from "@/ponte/comandi";
 import { dialogoChiedi } from "@/ponte/shell";
@@ -23,11 +24,11 @@ export function domandaEliminazioneTask(riga: Pick<RigaGrigliaTask, "uid" | "nom
 /** The Task tab: EVM tiles, the task grid with its edits, the reorder dialog and the new-task form. */
 export function SchedaTask({ percorso, task }: { percorso: string; task: Elenco<RigaTaskEvm> }) {
   const [tasks, ricarica] = task;
-  const { dati, vista, punto, copertura, codicePerimetro } = usaContestoEvm(percorso);
+  const { vista, punto, copertura, codicePerimetro } = usaContestoEvm(percorso);
   const [riordino, setRiordino] = useState(false);
 
   const righe = useMemo(
-    () => (tasks ? costruisciRigheTask(tasks, codicePerimetro, punto) : []),
+    () => (tasks ? misura(`task grid rows (${tasks.length})`, () => costruisciRigheTask(tasks, codicePerimetro, punto)) : []),
     [tasks, codicePerimetro, punto],
   );
   const perId = useMemo(() => new Map(righe.map((r) => [r.id, r])), [righe]);
@@ -78,7 +79,8 @@ export function SchedaTask({ percorso, task }: { percorso: string; task: Elenco<
     return creaColonneTask(azioni);
   }, []);
 
-  if (!tasks || !dati) return <MessaggioSchermata messaggio="Loading…" />;
+  // The grid does not wait for the monitoring series: its EVM tiles and columns fill in once the series is ready.
+  if (!tasks) return <MessaggioSchermata messaggio="Loading…" />;
 
   return (
     <div className="flex flex-col">

@@ -6,6 +6,7 @@ import { MessaggioSchermata } from "@/componenti/Sezione";
 import { avvisoFaseSuccessiva, eseguiAzione, invocaComando } from "@/ponte/comandi";
 import { usaComando, usaComandoConArgomenti, usaPercorso } from "@/ponte/hooks";
 import { storeProgetto } from "@/stato/progetto";
+import { misura } from "@/formati/tempi";
 import { storeVersioneDati } from "@/stato/versioneDati";
 import { BarraGantt } from "./BarraGantt";
 import { usaLarghezzeColonneGantt } from "./colonneGantt";
@@ -57,7 +58,10 @@ export function SchermataGantt() {
 
   const calendario = useMemo(() => calendarioPredefinito(calendari), [calendari]);
   const px = LIVELLI_ZOOM_GANTT.find((l) => l.id === zoom)!.pxGiorno;
-  const geo = useMemo(() => (righe ? impaginaGantt(righe, calendario, px) : null), [righe, calendario, px]);
+  const geo = useMemo(
+    () => (righe ? misura(`Gantt layout (${righe.length})`, () => impaginaGantt(righe, calendario, px)) : null),
+    [righe, calendario, px],
+  );
 
   const tabellaRef = useRef<HTMLDivElement>(null);
   const lineaRef = useRef<HTMLDivElement>(null);
