@@ -17,6 +17,7 @@ import {
 } from "@tanstack/react-table";
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { unisciClassi } from "@/componenti";
+import { misura } from "@/formati/tempi";
 import { BarraGriglia } from "./Barra";
 import { CellaGriglia, SFONDO_TIPO } from "./CellaGriglia";
 import { ALTEZZA_TESTATA, IntestazioneGriglia, stileColonna } from "./Intestazione";
@@ -214,7 +215,7 @@ export function GrigliaDati<R extends RigaGriglia>({
     getSortedRowModel: getSortedRowModel(),
   });
 
-  const righe = table.getRowModel().rows;
+  const righe = misura(`grid ${tableId}: row model of ${righeDate.length} rows`, () => table.getRowModel().rows);
   const idRighe = useMemo(() => righe.map((r) => r.id), [righe]);
   const sinistra = table.getLeftVisibleLeafColumns();
   const centro = table.getCenterVisibleLeafColumns();

@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useState } from "react";
 import { useShallow } from "zustand/react/shallow";
-import { misura } from "@/formati/tempi";
+import { misura, segna } from "@/formati/tempi";
 import { mostraErrore } from "@/ponte/comandi";
 import { usaComandoConArgomenti, usaVersioneDati } from "@/ponte/hooks";
 import { storeProgetto } from "@/stato/progetto";
@@ -9,6 +9,7 @@ import {
   codicePerimetro,
   conIdSnapshot,
   costruisciVistaMonitoraggio,
+  costruisciVistaMonitoraggioAPezzi,
   coperturaBac,
   filtraPerimetro,
   puntoSelezionato,
@@ -62,27 +63,66 @@ interface BaseVista {
   copertura: number;
 }
 
+interface VoceVista {
+  valore: BaseVista | null;
+  promessa: Promise<BaseVista> | null;
+}
+
+/** Snapshots per piece of the series: about a fifth of a second of work at 50,000 tasks. */
+const SNAPSHOT_PER_PEZZO = 10;
+
 // The series of a reply and scope, computed once whichever screen asks first: each screen used to compute its own
 // on mount, seconds of work at 50,000 tasks.
-const vistePerDati = new WeakMap<DatiMonitoraggio, Map<string | null, BaseVista>>();
+const vistePerDati = new WeakMap<DatiMonitoraggio, Map<string | null, VoceVista>>();
 
-/** The series of a reply restricted to a scope, computed once per reply and scope. */
-export function vistaCondivisa(dati: DatiMonitoraggio, codice: string | null): BaseVista {
+function voceVista(dati: DatiMonitoraggio, codice: string | null): VoceVista {
   let perCodice = vistePerDati.get(dati);
   if (!perCodice) {
     perCodice = new Map();
     vistePerDati.set(dati, perCodice);
   }
-  let base = perCodice.get(codice);
-  if (!base) {
+  let voce = perCodice.get(codice);
+  if (!voce) {
+    voce = { valore: null, promessa: null };
+    perCodice.set(codice, voce);
+  }
+  return voce;
+}
+
+/** The series of a reply restricted to a scope, computed at once (or taken from the shared cache). */
+export function vistaCondivisa(dati: DatiMonitoraggio, codice: string | null): BaseVista {
+  const voce = voceVista(dati, codice);
+  if (voce.valore === null) {
     const filtrati = filtraPerimetro(dati, codice);
-    base = misura(`EVM series of ${filtrati.task.length} tasks, ${filtrati.snapshot.length} snapshots`, () => ({
+    voce.valore = misura(`EVM series of ${filtrati.task.length} tasks, ${filtrati.snapshot.length} snapshots`, () => ({
       vista: costruisciVistaMonitoraggio(filtrati),
       copertura: coperturaBac(filtrati, codice),
     }));
-    perCodice.set(codice, base);
   }
-  return base;
+  return voce.valore;
+}
+
+const pausa = () => new Promise<void>((r) => setTimeout(r, 0));
+
+/** The same, computed a few snapshots at a time with the page free in between; shared while it runs. */
+function vistaCondivisaAPezzi(dati: DatiMonitoraggio, codice: string | null): Promise<BaseVista> {
+  const voce = voceVista(dati, codice);
+  if (voce.valore !== null) return Promise.resolve(voce.valore);
+  if (voce.promessa === null) {
+    const filtrati = filtraPerimetro(dati, codice);
+    const t0 = performance.now();
+    voce.promessa = costruisciVistaMonitoraggioAPezzi(filtrati, SNAPSHOT_PER_PEZZO, pausa).then((vista) => {
+      const base = { vista, copertura: coperturaBac(filtrati, codice) };
+      segna(`EVM series of ${filtrati.task.length} tasks in pieces, done after ${(performance.now() - t0).toFixed(1)} ms`);
+      voce.valore = base;
+      return base;
+    });
+    // A refused date fails the series: the next screen that asks tries again and meets the same refusal.
+    voce.promessa.catch(() => {
+      voce.promessa = null;
+    });
+  }
+  return voce.promessa;
 }
 
 export interface VistaAnalisi {
@@ -115,7 +155,21 @@ export function usaVistaAnalisi(
 ): VistaAnalisi | null {
   const sel = usaSelezione();
   const codice = codicePerimetro(perimetri, sel.scopeId);
-  const base = useMemo(() => (dati === null ? null : vistaCondivisa(dati, codice)), [dati, codice]);
+  const [calcolata, setCalcolata] = useState<{ dati: DatiMonitoraggio; codice: string | null; base: BaseVista } | null>(null);
+  useEffect(() => {
+    if (dati === null) return;
+    let attuale = true;
+    vistaCondivisaAPezzi(dati, codice).then(
+      (base) => attuale && setCalcolata({ dati, codice, base }),
+      (e: unknown) => attuale && mostraErrore("EVM series not computed", e instanceof Error ? e.message : e),
+    );
+    return () => {
+      attuale = false;
+    };
+  }, [dati, codice]);
+  // A series another screen has already computed is used in this very render.
+  const giaPronta = dati === null ? null : voceVista(dati, codice).valore;
+  const base = giaPronta ?? (calcolata !== null && calcolata.dati === dati && calcolata.codice === codice ? calcolata.base : null);
   return useMemo(() => {
     if (base === null) return null;
     const punto = puntoSelezionato(base.vista, { snapshotId: sel.snapshotId, statusDate: sel.statusDate });

@@ -1,10 +1,10 @@
-import { useCallback, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { ListOrdered } from "lucide-react";
 import { Button } from "@/componenti/Button";
 import { MessaggioSchermata, Riquadro } from "@/componenti/Sezione";
 import { ConSuggerimento } from "@/componenti/Tooltip";
 import { formatoEuroIntero, formatoNumero2 } from "@/formati/numeri";
-import { misura } from "@/formati/tempi";
+import { misura, segna } from "@/formati/tempi";
 import { GrigliaDati, TABELLE_GRIGLIA } from "@/griglia";
 import { eseguiAzione, invocaComando, mostraErrore } from "@/ponte/comandi";
 import { dialogoChiedi } from "@/ponte/shell";
@@ -32,6 +32,7 @@ export function SchedaTask({ percorso, task }: { percorso: string; task: Elenco<
     [tasks, codicePerimetro, punto],
   );
   const perId = useMemo(() => new Map(righe.map((r) => [r.id, r])), [righe]);
+  useEffect(() => segna(`task grid committed with ${righe.length} rows`), [righe]);
 
   // The grid keeps its callbacks for good; they read the latest rows and path through a ref.
   const attuale = useRef({ percorso, perId, ricarica });
