@@ -7,6 +7,11 @@ declare global {
   }
 }
 
+/** True when the page asked for timings. */
+export function tempiAttivi(): boolean {
+  return attivi();
+}
+
 function attivi(): boolean {
   return typeof window !== "undefined" && window.__orvanaTempi === true;
 }

@@ -1,4 +1,4 @@
-import { memo, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import {
   flexRender,
   getCoreRowModel,
@@ -17,7 +17,7 @@ import {
 } from "@tanstack/react-table";
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { unisciClassi } from "@/componenti";
-import { misura } from "@/formati/tempi";
+import { misura, segna, tempiAttivi } from "@/formati/tempi";
 import { BarraGriglia } from "./Barra";
 import { CellaGriglia, SFONDO_TIPO } from "./CellaGriglia";
 import { ALTEZZA_TESTATA, IntestazioneGriglia, stileColonna } from "./Intestazione";
@@ -355,6 +355,10 @@ export function GrigliaDati<R extends RigaGriglia>({
   };
 
   const elementi = virtualizzatore.getVirtualItems();
+  const inizioRender = tempiAttivi() ? performance.now() : 0;
+  useLayoutEffect(() => {
+    if (inizioRender > 0) segna(`grid ${tableId}: render and commit ${(performance.now() - inizioRender).toFixed(1)} ms`);
+  });
   const haBarra = !!quickFilters && quickFilters.length > 0;
 
   return (
