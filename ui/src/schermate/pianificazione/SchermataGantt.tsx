@@ -48,12 +48,13 @@ export function SchermataGantt() {
   const argomenti = useMemo(() => ({ baselineId: contesto.baselineId }), [contesto.baselineId]);
   const [righe] = usaComandoConArgomenti<RigaGantt[]>("gantt_elenco", percorso, argomenti);
   const [calendari] = usaComando<RigaCalendario[]>("calendari_elenco", percorso);
-  const [assegnazioni] = usaComando<RigaAssegnazione[]>("assegnazioni_elenco", percorso);
+  const [esporta, setEsporta] = useState(false);
+  // Only the export reads the assignments (8 MB at 50,000 tasks): asked for when it opens, not ahead of the chart.
+  const [assegnazioni] = usaComandoConArgomenti<RigaAssegnazione[]>("assegnazioni_elenco", percorso, esporta ? {} : null);
   const { punto, codicePerimetro } = usaContestoEvm(percorso);
 
   const [zoom, setZoom] = useState<IdZoomGantt>("giorno");
   const [dipendenze, setDipendenze] = useState(true);
-  const [esporta, setEsporta] = useState(false);
   const [larghezze, impostaLarghezza, salvaLarghezze] = usaLarghezzeColonneGantt();
 
   const calendario = useMemo(() => calendarioPredefinito(calendari), [calendari]);
@@ -190,11 +191,11 @@ export function SchermataGantt() {
           />
         </Panel>
       </Group>
-      {esporta && Esportazione && (
+      {esporta && Esportazione && assegnazioni !== null && (
         <Esportazione
           righe={righe}
           calendario={calendario}
-          assegnazioni={assegnazioni ?? []}
+          assegnazioni={assegnazioni}
           nomeProgetto={contesto.projectName}
           baseline={contesto.baseline}
           perimetro={contesto.perimetro}

@@ -2,7 +2,7 @@ import { useState } from "react";
 import { Tabs } from "radix-ui";
 import { MessaggioSchermata } from "@/componenti/Sezione";
 import { unisciClassi } from "@/componenti/classi";
-import { usaComando, usaPercorso } from "@/ponte/hooks";
+import { usaComando, usaComandoConArgomenti, usaPercorso } from "@/ponte/hooks";
 import { SchedaAssegnazioni } from "./SchedaAssegnazioni";
 import { SchedaRisorse } from "./SchedaRisorse";
 import { SchedaTask } from "./SchedaTask";
@@ -10,12 +10,14 @@ import type { RigaAssegnazione, RigaRisorsa, RigaTaskEvm } from "./tipi";
 
 /**
  * The three lists the tabs share. Loaded here once, so a task created in the Task tab or a resource created in the
- * Resources tab is at once in the Assignments tab's choices, and every tab's costs follow the same load.
+ * Resources tab is at once in the Assignments tab's choices, and every tab's costs follow the same load. Resources
+ * and assignments are asked for once a tab that shows them has been opened: the core answers one command at a
+ * time, and on a large plan the assignments (8 MB at 50,000 tasks) would hold the task grid back.
  */
-function usaElenchi(percorso: string | null) {
+function usaElenchi(percorso: string | null, conRisorse: boolean) {
   const task = usaComando<RigaTaskEvm[]>("task_evm_elenco", percorso);
-  const risorse = usaComando<RigaRisorsa[]>("risorse_elenco", percorso);
-  const assegnazioni = usaComando<RigaAssegnazione[]>("assegnazioni_elenco", percorso);
+  const risorse = usaComandoConArgomenti<RigaRisorsa[]>("risorse_elenco", percorso, conRisorse ? {} : null);
+  const assegnazioni = usaComandoConArgomenti<RigaAssegnazione[]>("assegnazioni_elenco", percorso, conRisorse ? {} : null);
   return { task, risorse, assegnazioni };
 }
 
@@ -35,8 +37,8 @@ const stileScheda =
  */
 export function SchermataTaskRisorse() {
   const percorso = usaPercorso();
-  const { task, risorse, assegnazioni } = usaElenchi(percorso);
   const [visitate, setVisitate] = useState<ReadonlySet<string>>(() => new Set(["task"]));
+  const { task, risorse, assegnazioni } = usaElenchi(percorso, visitate.size > 1);
   if (!percorso) return <MessaggioSchermata messaggio="Open or create a project to manage tasks." />;
   return (
     <Tabs.Root
