@@ -104,6 +104,8 @@ describe(`a ${TASK}-task project with ${SNAPSHOT} status snapshots`, { skip: !ex
     s = await apriSessione();
     d = s.driver;
     await d.manage().window().setRect({ width: 1280, height: 800 });
+    // The series of a 50,000-task project takes seconds after the first content: the timed scripts wait for it.
+    await d.manage().setTimeouts({ script: 120000 });
     // A layout kept from another run would open other screens at sign-in.
     await d.executeScript("localStorage.clear(); location.reload()");
     await trova(By.css("#root > *"));
