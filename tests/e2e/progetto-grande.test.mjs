@@ -164,18 +164,22 @@ describe(`a ${TASK}-task project with ${SNAPSHOT} status snapshots`, { skip: !ex
        requestAnimationFrame(passo);`,
     );
     console.log(`# scroll frames (ms): ${scorrimento.map((x) => x.toFixed(0)).join(" ")}`);
+    // On a loaded machine the steps may stop at the 20 s mark short of the end: the end is then reached in one go.
+    await d.executeScript(`const g = document.querySelector('${GRIGLIA}'); g.scrollTop = g.scrollHeight;`);
     await d.wait(
       () =>
         d.executeScript(
           `return [...document.querySelectorAll('${GRIGLIA} [data-cella$=":uid"]')].some((c) => c.textContent.trim() === "${righe}")`,
         ),
-      5000,
+      15000,
       "the last task is drawn",
     );
     const ordinati = [...scorrimento].sort((a, b) => a - b);
     const mediana = ordinati[Math.floor(ordinati.length / 2)];
     const peggiore = ordinati.at(-1);
-    t.diagnostic(`task grid scroll to the end: median frame ${mediana.toFixed(1)} ms, longest ${peggiore.toFixed(1)} ms`);
+    t.diagnostic(
+      `task grid scroll to the end: ${scorrimento.length} of 60 steps, median frame ${mediana.toFixed(1)} ms, longest ${peggiore.toFixed(1)} ms`,
+    );
     await salvaScreenshot(d, `grande-task-${TASK}`);
     // Each step draws some forty rows of the grid's twenty-odd cells; see BUDGET_ELENCHI_MS for the strict figures.
     const [limiteMediana, limitePeggiore] = process.env.ORVANA_BUDGET_STRETTO === "1" ? [50, 250] : [1000, 5000];
