@@ -1,4 +1,4 @@
-import { memo, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import {
   flexRender,
   getCoreRowModel,
@@ -17,6 +17,7 @@ import {
 } from "@tanstack/react-table";
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { unisciClassi } from "@/componenti";
+import { misura, segna, tempiAttivi } from "@/formati/tempi";
 import { BarraGriglia } from "./Barra";
 import { CellaGriglia, SFONDO_TIPO } from "./CellaGriglia";
 import { ALTEZZA_TESTATA, IntestazioneGriglia, stileColonna } from "./Intestazione";
@@ -214,7 +215,7 @@ export function GrigliaDati<R extends RigaGriglia>({
     getSortedRowModel: getSortedRowModel(),
   });
 
-  const righe = table.getRowModel().rows;
+  const righe = misura(`grid ${tableId}: row model of ${righeDate.length} rows`, () => table.getRowModel().rows);
   const idRighe = useMemo(() => righe.map((r) => r.id), [righe]);
   const sinistra = table.getLeftVisibleLeafColumns();
   const centro = table.getCenterVisibleLeafColumns();
@@ -354,6 +355,10 @@ export function GrigliaDati<R extends RigaGriglia>({
   };
 
   const elementi = virtualizzatore.getVirtualItems();
+  const inizioRender = tempiAttivi() ? performance.now() : 0;
+  useLayoutEffect(() => {
+    if (inizioRender > 0) segna(`grid ${tableId}: render and commit ${(performance.now() - inizioRender).toFixed(1)} ms`);
+  });
   const haBarra = !!quickFilters && quickFilters.length > 0;
 
   return (

@@ -2,6 +2,8 @@
 // own services (dialogs, links, windows). Service calls carry names of the form "shell:…", which the shell routes
 // to its services itself; they never reach the core's command dispatcher.
 
+import { misura, segna } from "@/formati/tempi";
+
 type GestoreMessaggi = { postMessage(messaggio: unknown): Promise<unknown> };
 
 declare global {
@@ -19,18 +21,31 @@ export function nellaShell(): boolean {
   return ponte() !== undefined;
 }
 
+let chiamateInVolo = 0;
+
+/** How many calls are waiting for their answer: the core answers them one at a time, in the order sent. */
+export function inVolo(): number {
+  return chiamateInVolo;
+}
+
 /** Sends one call over the bridge; the promise resolves with the parsed JSON reply or rejects with the sentence. */
 async function chiama<T>(nome: string, argomenti: object): Promise<T> {
   const p = ponte();
   if (!p) throw "Orvana's desktop shell is not available in this browser.";
   let testo: unknown;
+  chiamateInVolo++;
+  const t0 = performance.now();
   try {
     testo = await p.postMessage({ cmd: nome, args: argomenti });
   } catch (e) {
     // The shell rejects with an Error whose message is the core's sentence; callers get the sentence itself.
     throw e instanceof Error ? e.message : String(e);
+  } finally {
+    chiamateInVolo--;
   }
-  return JSON.parse(String(testo)) as T;
+  segna(`${nome}: answered in ${(performance.now() - t0).toFixed(1)} ms, sent at ${t0.toFixed(1)} ms`);
+  const risposta = String(testo);
+  return misura(`${nome}: parse of ${risposta.length} characters`, () => JSON.parse(risposta) as T);
 }
 
 /** The raw command call: the core's dispatcher runs `nome` with the object's keys as its arguments. */

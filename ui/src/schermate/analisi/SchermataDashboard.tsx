@@ -124,6 +124,20 @@ function BloccoEvm({ analisi, bacTotale }: { analisi: VistaAnalisi; bacTotale: n
   );
 }
 
+/** The EVM block while the series is being computed: the plan's counts and budget, which the core sends ready. */
+function EvmInCorso({ dashboard }: { dashboard: DatiDashboard }) {
+  return (
+    <Sezione titolo="EVM" azioni={<BadgeStato stato="neutro" label="Computing the EVM series…" />}>
+      <GrigliaRiquadri>
+        <Riquadro etichetta="Budget baseline" valore={formatoEuroIntero(dashboard.bacTotale)} nota="WBS + indirect + contingency" />
+        <Riquadro etichetta="Tasks" valore={dashboard.taskTotali} />
+        <Riquadro etichetta="Critical tasks" valore={dashboard.taskCritici} />
+        <Riquadro etichetta="Milestones" valore={dashboard.milestone} />
+      </GrigliaRiquadri>
+    </Sezione>
+  );
+}
+
 function Riserve({ riserve }: { riserve: DatiRiserve }) {
   return (
     <Sezione titolo="Reserves">
@@ -180,10 +194,12 @@ export function SchermataDashboard() {
   const analisi = usaVistaAnalisi(dati, perimetri);
 
   if (!percorso) return <MessaggioSchermata messaggio="Open or create a project to see the dashboard." />;
-  if (dashboard === null || analisi === null) return <MessaggioSchermata messaggio="Loading…" />;
+  if (dashboard === null) return <MessaggioSchermata messaggio="Loading…" />;
+  // The frame and the core's own figures come first; the EVM block follows once the series is computed, which on
+  // a large project takes the monitoring reply's load and parse.
   return (
     <div className="min-h-full bg-card" data-schermata="dashboard">
-      <BloccoEvm analisi={analisi} bacTotale={dashboard.bacTotale} />
+      {analisi === null ? <EvmInCorso dashboard={dashboard} /> : <BloccoEvm analisi={analisi} bacTotale={dashboard.bacTotale} />}
       {riserve !== null && <Riserve riserve={riserve} />}
       {workbook !== null && <SezioneWorkbook dati={workbook} />}
       <Anomalie anomalie={dashboard.anomalie} />

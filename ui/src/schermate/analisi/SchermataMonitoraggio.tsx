@@ -2,12 +2,13 @@ import { useMemo } from "react";
 import { MessaggioSchermata, Riquadro, Sezione } from "@/componenti";
 import { formatoData, formatoEuroIntero, formatoNumero2 } from "@/formati";
 import { SiglaGlossario } from "@/manuale";
-import { usaComando, usaPercorso } from "@/ponte/hooks";
+import { usaPercorso } from "@/ponte/hooks";
+import { usaRispostaMonitoraggio, vistaCondivisa } from "./usaVista";
 import { motiviIndici } from "./calcoli";
 import { RiquadriEvm } from "./RiquadriEvm";
 import { ElencoAvvisi, GrigliaRiquadri, Tabella, Td, Th } from "./Tabella";
 import { ValoreConLuce } from "./ValoreConLuce";
-import { costruisciVistaMonitoraggio, type DatiMonitoraggio, type EvmPoint, type MonitoringView } from "./vistaMonitoraggio";
+import type { EvmPoint, MonitoringView } from "./vistaMonitoraggio";
 
 function percentuale(frazione: number | null): string {
   return frazione === null ? "—" : `${formatoNumero2(frazione * 100)} %`;
@@ -89,8 +90,8 @@ function PerWbs({ punto, vista }: { punto: EvmPoint; vista: MonitoringView }) {
 /** The whole project's EVM by status date: it follows neither the scope nor the chosen status date. */
 export function SchermataMonitoraggio() {
   const percorso = usaPercorso();
-  const [dati] = usaComando<DatiMonitoraggio>("dati_monitoraggio", percorso);
-  const vista = useMemo(() => (dati === null ? null : costruisciVistaMonitoraggio(dati)), [dati]);
+  const dati = usaRispostaMonitoraggio(percorso);
+  const vista = useMemo(() => (dati === null ? null : vistaCondivisa(dati, null).vista), [dati]);
 
   if (!percorso) return <MessaggioSchermata messaggio="Open or create a project to see EVM monitoring." />;
   if (dati === null || vista === null) return <MessaggioSchermata messaggio="Loading…" />;

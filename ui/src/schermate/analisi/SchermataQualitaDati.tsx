@@ -5,6 +5,7 @@ import type { DatiRiserve, PeriodoFlusso } from "@orvana/engine";
 import { Button, MessaggioSchermata, Riquadro, esportaCsv, stileCampo, unisciClassi } from "@/componenti";
 import { eseguiAzione, invocaComando, mostraErrore } from "@/ponte/comandi";
 import { usaComando, usaPercorso } from "@/ponte/hooks";
+import { usaRispostaMonitoraggio } from "./usaVista";
 import { storeLayout } from "@/stato/layout";
 import { storeProgetto } from "@/stato/progetto";
 import {
@@ -29,7 +30,6 @@ import {
   conIdSnapshot,
   costruisciVistaMonitoraggio,
   puntoSelezionato,
-  type DatiMonitoraggio,
   type SnapshotInfo,
 } from "./vistaMonitoraggio";
 
@@ -73,7 +73,7 @@ export function SchermataQualitaDati() {
     useShallow((s) => ({ attoreId: s.attoreId, snapshotId: s.snapshotId, statusDate: s.statusDate, userName: s.userName })),
   );
   const [problemi, ricaricaProblemi] = usaComando<ProblemaQualita[]>("elenco_problemi", percorso);
-  const [dati] = usaComando<DatiMonitoraggio>("dati_monitoraggio", percorso);
+  const dati = usaRispostaMonitoraggio(percorso);
   const [risorse] = usaComando<RisorsaQualita[]>("risorse_elenco", percorso);
   const [periodi] = usaComando<PeriodoFlusso[]>("flusso_elenco", percorso);
   const [filoni] = usaComando<FiloneQualita[]>("elenco_filoni", percorso);

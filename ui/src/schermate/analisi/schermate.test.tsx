@@ -85,7 +85,10 @@ const monta = async () => {
       <SchermataQualitaDati />
     </TooltipProvider>,
   );
-  await act(async () => {});
+  // The monitoring reply is asked for a frame after the screen's own lists are in.
+  await act(async () => {
+    await new Promise((r) => setTimeout(r, 100));
+  });
 };
 
 describe("Data quality screen", () => {

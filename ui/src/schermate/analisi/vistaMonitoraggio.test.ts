@@ -7,6 +7,7 @@ import {
   conIdSnapshot,
   coperturaBac,
   costruisciVistaMonitoraggio,
+  costruisciVistaMonitoraggioAPezzi,
   filtraPerimetro,
   indiciPerNodoWbs,
   puntoSelezionato,
@@ -176,4 +177,47 @@ test("a WBS node rolls up its descendants, not its namesakes", () => {
   const nodo = indiciPerNodoWbs(punto, ["1"]).get("1")!;
   expect(nodo.input).toEqual({ bac: 300, pv: 300, ev: 100, ac: 90 });
   expect(nodo.output.cpi).toBeCloseTo(100 / 90, 12);
+});
+
+describe("the series computed a few snapshots at a time", () => {
+  /** The project's snapshots out of date order, with a date shared by two of them. */
+  const disordinato = (): DatiMonitoraggio => {
+    const p = progetto(true);
+    const [a, b, c] = p.snapshot as [DatiMonitoraggio["snapshot"][number], DatiMonitoraggio["snapshot"][number], DatiMonitoraggio["snapshot"][number]];
+    return {
+      ...p,
+      snapshot: [
+        c,
+        { id: 11, data: "2025-01-09", etichetta: null, sorgente: "manuale", righe: [{ uid: "2", pct: 0.5, ac: 210 }] },
+        a,
+        b,
+        { id: 2, data: "2025-01-02", etichetta: null, sorgente: "manuale", righe: [] },
+      ],
+    };
+  };
+  const misure = (v: ReturnType<typeof costruisciVistaMonitoraggio>) =>
+    v.punti.map((p) => ({
+      id: p.snapshotId,
+      data: p.data,
+      totali: [p.pv, p.ev, p.ac],
+      evm: p.evm,
+      perWbs: { ...p.perWbsMisure },
+      perTask: Object.fromEntries(Object.keys(p.perTaskMisure).map((k) => [k, { ...p.perTaskMisure[k], ...p.perTask[k] }])),
+    }));
+
+  test.each([{ nome: "one snapshot per piece", pezzo: 1 }, { nome: "two per piece", pezzo: 2 }, { nome: "all in one piece", pezzo: 50 }])(
+    "$nome gives the points of one whole computation",
+    async ({ pezzo }) => {
+      const dati = disordinato();
+      let pause = 0;
+      const aPezzi = await costruisciVistaMonitoraggioAPezzi(dati, pezzo, async () => {
+        pause++;
+      });
+      const intera = costruisciVistaMonitoraggio(dati);
+      expect(misure(aPezzi)).toEqual(misure(intera));
+      expect(aPezzi.bac).toBe(intera.bac);
+      expect(aPezzi.avvisi).toEqual(intera.avvisi);
+      expect(pause).toBe(Math.ceil(5 / pezzo) - 1);
+    },
+  );
 });

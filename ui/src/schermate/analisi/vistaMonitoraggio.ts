@@ -10,6 +10,7 @@ import {
   type EngineFinding,
   type EvmMeasures,
   type EvmResult,
+  type EvmSeries,
   type Mappa,
   type SeriesPoint,
   type SeriesTask,
@@ -146,16 +147,53 @@ function taskPerSerie(task: readonly TaskMonitoraggio[]): { taskSerie: SeriesTas
 
 /** The series of the reply. An invalid status date still throws: the core writes those itself. */
 export function costruisciVistaMonitoraggio(dati: DatiMonitoraggio): MonitoringView {
+  const passi = passiVistaMonitoraggio(dati, Number.POSITIVE_INFINITY);
+  for (;;) {
+    const passo = passi.next();
+    if (passo.done) return passo.value;
+  }
+}
+
+/**
+ * The same view computed a few snapshots at a time, with a pause between them, so that a large project's series
+ * (a hundred snapshots of 50,000 tasks) never holds the page for seconds. Each point depends only on its own
+ * snapshot, so the points are those of one whole computation.
+ */
+export async function costruisciVistaMonitoraggioAPezzi(
+  dati: DatiMonitoraggio,
+  snapshotPerPezzo: number,
+  pausa: () => Promise<void>,
+): Promise<MonitoringView> {
+  const passi = passiVistaMonitoraggio(dati, snapshotPerPezzo);
+  for (;;) {
+    const passo = passi.next();
+    if (passo.done) return passo.value;
+    await pausa();
+  }
+}
+
+function* passiVistaMonitoraggio(dati: DatiMonitoraggio, snapshotPerPezzo: number): Generator<void, MonitoringView, void> {
   const { taskSerie, avvisi: avvisiDate } = taskPerSerie(dati.task);
-  const serie = evmTimeSeries(
-    dati.wbs.map((w) => ({ codice: w.codice, budget: w.budget })),
-    taskSerie,
-    dati.snapshot.map((s) => ({ date: s.data, righe: s.righe })),
-    SOGLIE_SEMAFORO,
-  );
+  const wbs = dati.wbs.map((w) => ({ codice: w.codice, budget: w.budget }));
   // Both sorts are stable and ISO dates sort the same as text and as day numbers, so the n-th sorted snapshot is
-  // the n-th point.
+  // the n-th point, and the engine's own sort keeps each piece in this order.
   const ordinati = dati.snapshot.map((s, i) => ({ s, i })).sort((a, b) => (a.s.data < b.s.data ? -1 : a.s.data > b.s.data ? 1 : a.i - b.i));
+  let serie: EvmSeries;
+  if (ordinati.length <= snapshotPerPezzo) {
+    serie = evmTimeSeries(wbs, taskSerie, dati.snapshot.map((s) => ({ date: s.data, righe: s.righe })), SOGLIE_SEMAFORO);
+  } else {
+    const puntiSerie: SeriesPoint[] = [];
+    let prima: EvmSeries | null = null;
+    for (let da = 0; da < ordinati.length; da += snapshotPerPezzo) {
+      const pezzo = ordinati.slice(da, da + snapshotPerPezzo).map(({ s }) => ({ date: s.data, righe: s.righe }));
+      const parte = evmTimeSeries(wbs, taskSerie, pezzo, SOGLIE_SEMAFORO);
+      prima ??= parte;
+      for (const p of parte.punti) puntiSerie.push(p);
+      if (da + snapshotPerPezzo < ordinati.length) yield;
+    }
+    const base = prima as EvmSeries;
+    serie = { bac: base.bac, budgetTask: base.budgetTask, warnings: base.warnings, punti: puntiSerie };
+  }
   const punti = serie.punti.map((p, n): EvmPoint => {
     const s = ordinati[n]?.s;
     return {

@@ -1,9 +1,10 @@
-import { useCallback, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { ListOrdered } from "lucide-react";
 import { Button } from "@/componenti/Button";
 import { MessaggioSchermata, Riquadro } from "@/componenti/Sezione";
 import { ConSuggerimento } from "@/componenti/Tooltip";
 import { formatoEuroIntero, formatoNumero2 } from "@/formati/numeri";
+import { misura, segna } from "@/formati/tempi";
 import { GrigliaDati, TABELLE_GRIGLIA } from "@/griglia";
 import { eseguiAzione, invocaComando, mostraErrore } from "@/ponte/comandi";
 import { dialogoChiedi } from "@/ponte/shell";
@@ -23,14 +24,15 @@ export function domandaEliminazioneTask(riga: Pick<RigaGrigliaTask, "uid" | "nom
 /** The Task tab: EVM tiles, the task grid with its edits, the reorder dialog and the new-task form. */
 export function SchedaTask({ percorso, task }: { percorso: string; task: Elenco<RigaTaskEvm> }) {
   const [tasks, ricarica] = task;
-  const { dati, vista, punto, copertura, codicePerimetro } = usaContestoEvm(percorso);
+  const { vista, punto, copertura, codicePerimetro } = usaContestoEvm(percorso);
   const [riordino, setRiordino] = useState(false);
 
   const righe = useMemo(
-    () => (tasks ? costruisciRigheTask(tasks, codicePerimetro, punto) : []),
+    () => (tasks ? misura(`task grid rows (${tasks.length})`, () => costruisciRigheTask(tasks, codicePerimetro, punto)) : []),
     [tasks, codicePerimetro, punto],
   );
   const perId = useMemo(() => new Map(righe.map((r) => [r.id, r])), [righe]);
+  useEffect(() => segna(`task grid committed with ${righe.length} rows`), [righe]);
 
   // The grid keeps its callbacks for good; they read the latest rows and path through a ref.
   const attuale = useRef({ percorso, perId, ricarica });
@@ -78,7 +80,8 @@ export function SchedaTask({ percorso, task }: { percorso: string; task: Elenco<
     return creaColonneTask(azioni);
   }, []);
 
-  if (!tasks || !dati) return <MessaggioSchermata messaggio="Loading…" />;
+  // The grid does not wait for the monitoring series: its EVM tiles and columns fill in once the series is ready.
+  if (!tasks) return <MessaggioSchermata messaggio="Loading…" />;
 
   return (
     <div className="flex flex-col">

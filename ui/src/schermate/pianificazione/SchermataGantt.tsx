@@ -6,6 +6,7 @@ import { MessaggioSchermata } from "@/componenti/Sezione";
 import { avvisoFaseSuccessiva, eseguiAzione, invocaComando } from "@/ponte/comandi";
 import { usaComando, usaComandoConArgomenti, usaPercorso } from "@/ponte/hooks";
 import { storeProgetto } from "@/stato/progetto";
+import { misura } from "@/formati/tempi";
 import { storeVersioneDati } from "@/stato/versioneDati";
 import { BarraGantt } from "./BarraGantt";
 import { usaLarghezzeColonneGantt } from "./colonneGantt";
@@ -47,17 +48,21 @@ export function SchermataGantt() {
   const argomenti = useMemo(() => ({ baselineId: contesto.baselineId }), [contesto.baselineId]);
   const [righe] = usaComandoConArgomenti<RigaGantt[]>("gantt_elenco", percorso, argomenti);
   const [calendari] = usaComando<RigaCalendario[]>("calendari_elenco", percorso);
-  const [assegnazioni] = usaComando<RigaAssegnazione[]>("assegnazioni_elenco", percorso);
+  const [esporta, setEsporta] = useState(false);
+  // Only the export reads the assignments (8 MB at 50,000 tasks): asked for when it opens, not ahead of the chart.
+  const [assegnazioni] = usaComandoConArgomenti<RigaAssegnazione[]>("assegnazioni_elenco", percorso, esporta ? {} : null);
   const { punto, codicePerimetro } = usaContestoEvm(percorso);
 
   const [zoom, setZoom] = useState<IdZoomGantt>("giorno");
   const [dipendenze, setDipendenze] = useState(true);
-  const [esporta, setEsporta] = useState(false);
   const [larghezze, impostaLarghezza, salvaLarghezze] = usaLarghezzeColonneGantt();
 
   const calendario = useMemo(() => calendarioPredefinito(calendari), [calendari]);
   const px = LIVELLI_ZOOM_GANTT.find((l) => l.id === zoom)!.pxGiorno;
-  const geo = useMemo(() => (righe ? impaginaGantt(righe, calendario, px) : null), [righe, calendario, px]);
+  const geo = useMemo(
+    () => (righe ? misura(`Gantt layout (${righe.length})`, () => impaginaGantt(righe, calendario, px)) : null),
+    [righe, calendario, px],
+  );
 
   const tabellaRef = useRef<HTMLDivElement>(null);
   const lineaRef = useRef<HTMLDivElement>(null);
@@ -186,11 +191,11 @@ export function SchermataGantt() {
           />
         </Panel>
       </Group>
-      {esporta && Esportazione && (
+      {esporta && Esportazione && assegnazioni !== null && (
         <Esportazione
           righe={righe}
           calendario={calendario}
-          assegnazioni={assegnazioni ?? []}
+          assegnazioni={assegnazioni}
           nomeProgetto={contesto.projectName}
           baseline={contesto.baseline}
           perimetro={contesto.perimetro}

@@ -93,6 +93,23 @@ export function giornoDi(testo: string | null | undefined): number | null {
   }
 }
 
+/**
+ * `giornoDi` remembered by text for one layout: a plan's dates repeat (50,000 tasks fall on a few thousand days),
+ * and reading a date checks it by writing it back, which for four dates a row was most of the layout's time.
+ */
+function giornoDiRicordato(): (testo: string | null | undefined) => number | null {
+  const letti = new Map<string, number | null>();
+  return (testo) => {
+    if (!testo) return null;
+    let g = letti.get(testo);
+    if (g === undefined) {
+      g = giornoDi(testo);
+      letti.set(testo, g);
+    }
+    return g;
+  };
+}
+
 export const settimanaDi = (giorno: number) => (((giorno + 3) % 7) + 7) % 7;
 
 const LEGAME = /^(\d+)(FS|SS|FF|SF)/;
@@ -102,6 +119,7 @@ export function impaginaGantt(
   calendario: CalendarioGantt | null,
   px = 18,
 ): ImpaginazioneGantt {
+  const giornoDi = giornoDiRicordato();
   // A row is dated when both planned dates read as days; a stored text that is no date leaves the row without a
   // bar rather than the whole chart without a drawing.
   const date = righe.map((r) => {

@@ -78,6 +78,18 @@ export function costruisciRigheTask(
 ): RigaGrigliaTask[] {
   const livelli = livelliPerUid(tasks);
   const visibili = codicePerimetro === null ? tasks : tasks.filter((t) => inPerimetroWbs(t.wbs, codicePerimetro));
+  // The slip of each pair of dates is worked out once: a large plan's finishes repeat on a few thousand days.
+  const scarti = new Map<string, number | null>();
+  const scarto = (fine: string | null, fineBaseline: string | null) => {
+    if (!fine || !fineBaseline) return null;
+    const chiave = `${fine}|${fineBaseline}`;
+    let d = scarti.get(chiave);
+    if (d === undefined) {
+      d = scartoFineGiorni(fine, fineBaseline);
+      scarti.set(chiave, d);
+    }
+    return d;
+  };
   return visibili.map((t) => {
     const misure = punto && t.uid in punto.perTaskMisure ? punto.perTaskMisure[t.uid] : undefined;
     const indici = punto && t.uid in punto.perTask ? punto.perTask[t.uid] : undefined;
@@ -101,7 +113,7 @@ export function costruisciRigheTask(
       critico: t.critico,
       milestone: t.milestone,
       livello: livelli.get(t.uid) ?? 0,
-      deltaFineGiorni: scartoFineGiorni(t.finePianificata, t.fineBaseline),
+      deltaFineGiorni: scarto(t.finePianificata, t.fineBaseline),
       bac: misure?.bac ?? null,
       pv: misure?.pv ?? null,
       ev: misure?.ev ?? null,

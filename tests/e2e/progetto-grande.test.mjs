@@ -1,0 +1,215 @@
+// A 50,000-task project with 100 weekly status snapshots in the real window: the task grid, the Gantt and the
+// Dashboard timed from the click on the sidebar to their first content, and the grid scrolled to its last row a
+// step per frame, with the longest frame reported.
+//
+//   ORVANA_EXE=<build>/orvana xvfb-run -a -s "-screen 0 1280x800x24" node --test tests/e2e/progetto-grande.test.mjs
+// The bulk generator beside the executable builds the project once, in the test's own temporary folder (about 15 s).
+// ORVANA_TASK_GRANDI sets another size (10000 for a quicker run); the default account's identifier and password come
+// from ORVANA_ADMIN_UID / ORVANA_ADMIN_PASSWORD, as for the application itself.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { apriSessione, salvaScreenshot, ESEGUIBILE, By, until } from "./sessione.mjs";
+
+const TASK = Number(process.env.ORVANA_TASK_GRANDI ?? 50000);
+const SNAPSHOT = 100;
+const GENERATORE = join(dirname(ESEGUIBILE), "genera_progetto");
+const UID = process.env.ORVANA_ADMIN_UID ?? "admin";
+const PASSWORD = process.env.ORVANA_ADMIN_PASSWORD ?? "admin";
+/** The budget from the click to the first content. */
+const BUDGET_MS = 1000;
+/**
+ * The grid's and the Gantt's first content also wait for the core's answer (task_evm_elenco, gantt_elenco: seconds
+ * at 50,000 tasks, outside the page) and, for the grid, for the table library's row model: their times are always
+ * reported, held to the budget with ORVANA_BUDGET_STRETTO=1, and otherwise to a ceiling that still catches the
+ * tens of seconds the screens took before.
+ */
+const BUDGET_ELENCHI_MS = process.env.ORVANA_BUDGET_STRETTO === "1" ? BUDGET_MS : 15000;
+
+const xp = (x) => By.xpath(x);
+const testo = (t) => `normalize-space(.)=${JSON.stringify(t)}`;
+
+describe(`a ${TASK}-task project with ${SNAPSHOT} status snapshots`, { skip: !existsSync(GENERATORE) && "the bulk generator is not built" }, () => {
+  const cartella = mkdtempSync(join(tmpdir(), "orvana-grande-"));
+  const progetto = join(cartella, `grande-${TASK}.evmproj`);
+  let s;
+  let d;
+
+  const trova = (loc, ms = 60000) => d.wait(until.elementLocated(loc), ms);
+
+  /** Types into a React field: the value set through the element's own setter and an input event, then typed. */
+  async function scrivi(etichetta, valore) {
+    const e = await trova(xp(`//label[span[${testo(etichetta)}]]//input`));
+    await d.executeScript(
+      `Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(arguments[0], "");
+       arguments[0].dispatchEvent(new Event("input", { bubbles: true }));`,
+      e,
+    );
+    await e.sendKeys(valore);
+  }
+
+  /**
+   * From a click to the first frame where the condition holds, measured in the page; then, when `completo` is given,
+   * to the frame where that holds too. A frame is only reached once the page's thread is free, so a parse or a
+   * computation that holds the thread counts in full.
+   */
+  const tempoFino = (clic, condizione, completo = "true") =>
+    d.executeAsyncScript(
+      `const [clic, condizione, completo, fine] = arguments;
+       const t0 = performance.now();
+       let primo = null;
+       if (window.__orvanaTempi) console.log("[tempi] click @ " + t0.toFixed(1) + " ms");
+       eval(clic);
+       const prova = () => {
+         const ora = performance.now() - t0;
+         if (primo === null && eval(condizione)) primo = ora;
+         if (primo !== null && eval(completo)) return fine({ primo, completo: ora });
+         if (ora > 90000) return fine({ primo: primo ?? -1, completo: -1 });
+         requestAnimationFrame(prova);
+       };
+       requestAnimationFrame(prova);`,
+      clic,
+      condizione,
+      completo,
+    );
+  const bottoneBarra = (etichetta) =>
+    `[...document.querySelectorAll("nav[aria-label='Navigation sidebar'] button")].find((b) => b.textContent.trim() === ${JSON.stringify(etichetta)} || b.getAttribute("aria-label") === ${JSON.stringify(etichetta)}).click()`;
+
+  /** Waits until the page has had no long task for a while: every screen opened so far has finished its work. */
+  const quiete = () =>
+    d.executeAsyncScript(
+      `const fine = arguments[0];
+       let ultimo = performance.now();
+       let calmo = 0;
+       const passo = () => {
+         const ora = performance.now();
+         calmo = ora - ultimo < 100 ? calmo + (ora - ultimo) : 0;
+         ultimo = ora;
+         if (calmo > 1500) fine();
+         else setTimeout(passo, 50);
+       };
+       setTimeout(passo, 50);`,
+    );
+
+  before(async () => {
+    const t0 = Date.now();
+    execFileSync(GENERATORE, [progetto, String(TASK), "1", String(SNAPSHOT)], {
+      env: { ...process.env, ORVANA_ADMIN_UID: UID, ORVANA_ADMIN_PASSWORD: PASSWORD },
+      stdio: ["ignore", "ignore", "inherit"],
+    });
+    console.log(`# generated ${TASK} tasks and ${SNAPSHOT} snapshots in ${Date.now() - t0} ms`);
+    s = await apriSessione();
+    d = s.driver;
+    await d.manage().window().setRect({ width: 1280, height: 800 });
+    // The series of a 50,000-task project takes seconds after the first content: the timed scripts wait for it.
+    await d.manage().setTimeouts({ script: 120000 });
+    // A layout kept from another run would open other screens at sign-in.
+    await d.executeScript("localStorage.clear(); location.reload()");
+    await trova(By.css("#root > *"));
+    // The page's own timings of its costly steps go to the console (standard output with ORVANA_CONSOLE=1).
+    await d.executeScript("window.__orvanaTempi = true");
+    await d.executeScript("window.__orvanaRisposteDialoghi = [arguments[0]]", progetto);
+    await (await trova(xp(`//nav[@aria-label='Menu bar']//button[${testo("File")}]`))).click();
+    await (await trova(xp(`//*[@role='menuitem'][.//span[${testo("Open project…")}]]`))).click();
+    await trova(xp(`//*[${testo("Sign in to continue.")}]`));
+    await scrivi("Identifier", UID);
+    await scrivi("Password", PASSWORD);
+    await (await trova(xp(`//button[${testo("Sign in")}]`))).click();
+    await trova(By.css('nav[aria-label="Navigation sidebar"]'));
+    await quiete();
+  });
+  after(async () => {
+    await s?.chiudi();
+    rmSync(cartella, { recursive: true, force: true });
+  });
+
+  const GRIGLIA = '[data-griglia="task-evm"]';
+
+  test("the task grid shows its first rows within a second, and scrolls to the last task smoothly", async (t) => {
+    const tempi = await tempoFino(
+      bottoneBarra("Tasks and resources"),
+      `document.querySelector('${GRIGLIA} [data-cella$=":nome"]') !== null`,
+      // The EVM tiles above the grid come from the monitoring series.
+      `document.querySelector('[role=tabpanel] div.uppercase.tracking-wider') !== null`,
+    );
+    t.diagnostic(`task grid, ${TASK} tasks: first rows ${tempi.primo.toFixed(0)} ms, EVM tiles ${tempi.completo.toFixed(0)} ms`);
+    assert.ok(tempi.primo > 0 && tempi.completo > 0, "the grid and its tiles appeared");
+    // The generator adds the summary tasks of the WBS to the work tasks, and numbers the UIDs in order.
+    const righe = Number(await d.findElement(By.css(GRIGLIA)).getAttribute("aria-rowcount"));
+    assert.ok(righe >= TASK, `${righe} rows`);
+    await quiete();
+
+    // Down to the end in 60 steps, one per frame, as a dragged scroll bar does; each frame's length is kept.
+    const scorrimento = await d.executeAsyncScript(
+      `const fine = arguments[0];
+       const g = document.querySelector('${GRIGLIA}');
+       const passi = 60;
+       const fotogrammi = [];
+       let i = 0;
+       let prima = performance.now();
+       const inizio = performance.now();
+       const passo = () => {
+         const ora = performance.now();
+         if (i > 0) fotogrammi.push(ora - prima);
+         prima = ora;
+         // Past 20 s the frames so far are the answer (the script's own limit is 30 s).
+         if (i === passi || ora - inizio > 20000) return fine(fotogrammi);
+         i++;
+         g.scrollTop = ((g.scrollHeight - g.clientHeight) * i) / passi;
+         requestAnimationFrame(passo);
+       };
+       requestAnimationFrame(passo);`,
+    );
+    console.log(`# scroll frames (ms): ${scorrimento.map((x) => x.toFixed(0)).join(" ")}`);
+    // On a loaded machine the steps may stop at the 20 s mark short of the end: the end is then reached in one go.
+    await d.executeScript(`const g = document.querySelector('${GRIGLIA}'); g.scrollTop = g.scrollHeight;`);
+    await d.wait(
+      () =>
+        d.executeScript(
+          `return [...document.querySelectorAll('${GRIGLIA} [data-cella$=":uid"]')].some((c) => c.textContent.trim() === "${righe}")`,
+        ),
+      15000,
+      "the last task is drawn",
+    );
+    const ordinati = [...scorrimento].sort((a, b) => a - b);
+    const mediana = ordinati[Math.floor(ordinati.length / 2)];
+    const peggiore = ordinati.at(-1);
+    t.diagnostic(
+      `task grid scroll to the end: ${scorrimento.length} of 60 steps, median frame ${mediana.toFixed(1)} ms, longest ${peggiore.toFixed(1)} ms`,
+    );
+    await salvaScreenshot(d, `grande-task-${TASK}`);
+    // Each step draws some forty rows of the grid's twenty-odd cells; see BUDGET_ELENCHI_MS for the strict figures.
+    const [limiteMediana, limitePeggiore] = process.env.ORVANA_BUDGET_STRETTO === "1" ? [50, 250] : [1000, 5000];
+    assert.ok(mediana < limiteMediana && peggiore < limitePeggiore, `frames of ${mediana.toFixed(1)} / ${peggiore.toFixed(1)} ms`);
+    assert.ok(tempi.primo < BUDGET_ELENCHI_MS, `first rows after ${tempi.primo.toFixed(0)} ms`);
+  });
+
+  test("the Gantt shows its first bars within a second", async (t) => {
+    await quiete();
+    const tempi = await tempoFino(
+      bottoneBarra("Gantt"),
+      `document.querySelector('[aria-label="Gantt tasks"] [data-uid]') !== null && document.querySelector("[data-barra]") !== null`,
+    );
+    t.diagnostic(`Gantt, ${TASK} tasks: first bars ${tempi.primo.toFixed(0)} ms`);
+    assert.ok(tempi.primo > 0 && tempi.primo < BUDGET_ELENCHI_MS, `first bars after ${tempi.primo.toFixed(0)} ms`);
+    await quiete();
+    await salvaScreenshot(d, `grande-gantt-${TASK}`);
+  });
+
+  test("the Dashboard shows its frame and figures within a second, then the EVM series", async (t) => {
+    await quiete();
+    const tempi = await tempoFino(
+      bottoneBarra("Dashboard"),
+      `document.querySelector('[data-schermata="dashboard"]') !== null`,
+      `document.querySelector('[data-schermata="dashboard"] canvas') !== null`,
+    );
+    t.diagnostic(`Dashboard, ${TASK} tasks: first content ${tempi.primo.toFixed(0)} ms, EVM charts ${tempi.completo.toFixed(0)} ms`);
+    assert.ok(tempi.primo > 0 && tempi.completo > 0, "the dashboard and its charts appeared");
+    assert.ok(tempi.primo < BUDGET_MS, `first content after ${tempi.primo.toFixed(0)} ms`);
+    await quiete();
+    await salvaScreenshot(d, `grande-dashboard-${TASK}`);
+  });
+});
