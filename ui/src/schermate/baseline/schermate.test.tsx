@@ -74,7 +74,10 @@ afterEach(() => {
 const monta = async (ruoli: string[], schermata: "riserve" | "baseline") => {
   storeProgetto.setState({ percorso: "/p.evmproj", attoreId: 2, userName: "Carla", userRuoli: ruoli });
   render(<TooltipProvider>{schermata === "riserve" ? <SchermataBufferRiserve /> : <SchermataBaselineCr />}</TooltipProvider>);
-  await act(async () => {});
+  // The monitoring reply is asked for a frame after the screen's own lists are in.
+  await act(async () => {
+    await new Promise((r) => setTimeout(r, 100));
+  });
 };
 
 describe("Buffer and reserves", () => {
