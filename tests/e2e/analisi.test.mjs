@@ -467,7 +467,12 @@ describe("progress and analysis screens", () => {
   test("a planned date the engine refuses becomes a finding on the task, and every screen still shows", async () => {
     // A date in another spelling, as an import could leave it: no command writes one, so it goes in by hand.
     sql(`UPDATE task SET finish_planned = '31/12/2099' WHERE uid_source = '${uid.impianti}'`);
+    // The refresh takes the screen back to loading until the new monitoring reply is in: Recalculate is pressed on
+    // the new data, never on what was shown before the refresh.
+    const prima = await d.findElement(By.xpath(`//button[normalize-space()="Recalculate"]`));
     await aggiorna();
+    await d.wait(until.stalenessOf(prima), 10000);
+    await d.wait(until.elementLocated(By.xpath(`//button[normalize-space()="Recalculate"][not(@disabled)]`)), 10000);
     await d.findElement(By.xpath(`//button[normalize-space()="Recalculate"]`)).click();
     await d.wait(until.elementLocated(By.css('tr[data-problema="TASK_DATE_INVALID"]')), 10000);
     const problema = (await comando("elenco_problemi")).find((p) => p.code === "TASK_DATE_INVALID");

@@ -37,7 +37,9 @@ export function usaDatiMonitoraggio(percorso: string | null): DatiMonitoraggio |
  */
 export function usaRispostaMonitoraggio(percorso: string | null): DatiMonitoraggio | null {
   const versione = usaVersioneDati();
-  const [risposta, setRisposta] = useState<{ percorso: string; dati: DatiMonitoraggio } | null>(null);
+  // The reply is kept with the project and data version it belongs to: after a refresh the older reply is not shown,
+  // nor acted on (Recalculate would store findings of data that has changed), while the newer one loads.
+  const [risposta, setRisposta] = useState<{ percorso: string; versione: number; dati: DatiMonitoraggio } | null>(null);
   useEffect(() => {
     if (!percorso) return;
     let attuale = true;
@@ -46,7 +48,7 @@ export function usaRispostaMonitoraggio(percorso: string | null): DatiMonitoragg
       if (!attuale) return;
       try {
         const dati = await caricaMonitoraggio(percorso);
-        if (attuale) setRisposta({ percorso, dati });
+        if (attuale) setRisposta({ percorso, versione, dati });
       } catch (e) {
         if (attuale) mostraErrore("Loading failed (dati_monitoraggio)", e);
       }
@@ -55,7 +57,7 @@ export function usaRispostaMonitoraggio(percorso: string | null): DatiMonitoragg
       attuale = false;
     };
   }, [percorso, versione]);
-  return risposta !== null && risposta.percorso === percorso ? risposta.dati : null;
+  return risposta !== null && risposta.percorso === percorso && risposta.versione === versione ? risposta.dati : null;
 }
 
 interface BaseVista {
