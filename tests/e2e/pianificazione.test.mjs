@@ -6,7 +6,7 @@
 // The invoke tool beside the executable builds the plans; ORVANA_PIANO_GRANDE=0 skips the 10,000-task part.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdtempSync, renameSync } from "node:fs";
+import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { execFileSync } from "node:child_process";
@@ -391,20 +391,15 @@ describe("the planning screens on a 200-task plan", () => {
 
 describe("the task grid and the Gantt on a 10,000-task plan", { skip: process.env.ORVANA_PIANO_GRANDE === "0" }, () => {
   // The plan is made by the bulk generator (the same rows the commands write, in seconds): 9,803 work tasks and
-  // their 197 summaries are 10,000 rows, the last one UID 10000. It is kept between runs under the system's
-  // temporary folder and rebuilt only when missing.
-  const progetto = join(tmpdir(), `orvana-piano-massivo-${GRANDE}.evmproj`);
+  // their 197 summaries are 10,000 rows, the last one UID 10000. Made afresh in the test's own folder each run.
+  const progetto = join(cartella, `piano-${GRANDE}.evmproj`);
   let s;
   let d;
   let u;
 
   before(async () => {
-    if (!existsSync(progetto)) {
-      const provvisorio = join(cartella, `piano-${GRANDE}.evmproj`);
-      const uscita = execFileSync(join(dirname(INVOKE), "genera_progetto"), [provvisorio, "9803", "1", "20"], { encoding: "utf8" });
-      console.log(`# ${uscita.trim()}`);
-      renameSync(provvisorio, progetto);
-    }
+    const uscita = execFileSync(join(dirname(INVOKE), "genera_progetto"), [progetto, "9803", "1", "20"], { encoding: "utf8" });
+    console.log(`# ${uscita.trim()}`);
     s = await apriSessione();
     d = s.driver;
     u = strumenti(d);
