@@ -182,7 +182,9 @@ describe(`a ${TASK}-task project with ${SNAPSHOT} status snapshots`, { skip: !ex
     );
     await salvaScreenshot(d, `grande-task-${TASK}`);
     // Each step draws some forty rows of the grid's twenty-odd cells; see BUDGET_ELENCHI_MS for the strict figures.
-    const [limiteMediana, limitePeggiore] = process.env.ORVANA_BUDGET_STRETTO === "1" ? [50, 250] : [1000, 5000];
+    // The default ceilings only catch a gross slowdown: on a machine busy with other work a scroll frame of the
+    // 50,000-row grid took a second.
+    const [limiteMediana, limitePeggiore] = process.env.ORVANA_BUDGET_STRETTO === "1" ? [50, 250] : [3000, 10000];
     assert.ok(mediana < limiteMediana && peggiore < limitePeggiore, `frames of ${mediana.toFixed(1)} / ${peggiore.toFixed(1)} ms`);
     assert.ok(tempi.primo < BUDGET_ELENCHI_MS, `first rows after ${tempi.primo.toFixed(0)} ms`);
   });
