@@ -279,6 +279,7 @@ struct Applicatore {
       st->bind_text(1, gid);
       auto x = st->execute();
       if (!x) return errore(chi + ": " + x.error());
+      if (r.entity == "task" && *esistente) esito.task_eliminati = true;
       ++esito.applicate;
       return {};
     }

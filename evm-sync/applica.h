@@ -22,6 +22,8 @@ struct EsitoApplicazione {
   std::vector<std::pair<std::string, std::string>> saltate;
   // The entities inserted or updated, in the order of their first write.
   std::vector<std::pair<std::string, std::string>> scritte;
+  // Whether a task was removed: the summary that held it spans different children now.
+  bool task_eliminati = false;
 };
 
 using ValoreSql = std::variant<std::monostate, int64_t, double, std::string>;

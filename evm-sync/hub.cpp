@@ -6,6 +6,7 @@
 #include "evm-sync/applica.h"
 #include "evm-sync/guasti.h"
 #include "evm-sync/package.h"
+#include "evm-sync/ripianifica.h"
 #include "evm-sync/stato_copia.h"
 
 namespace fs = std::filesystem;
@@ -123,6 +124,8 @@ Result<int64_t> applica_push(const fs::path& hub, std::string_view package_uid, 
     if (!a) return errore("recupero della revisione " + std::to_string(rev) + " sull'hub: " + a.error());
     auto rb = registra_sul_hub(*db, *p, rev, *a);
     if (!rb) return errore(rb.error());
+    auto rp = ripianifica_dopo_applicazione(*db, *a);
+    if (!rp) return errore("recupero della revisione " + std::to_string(rev) + " sull'hub: " + rp.error());
   }
 
   const int64_t base = firmato->package.meta.base_revision.value_or(0);
@@ -135,6 +138,10 @@ Result<int64_t> applica_push(const fs::path& hub, std::string_view package_uid, 
   const int64_t nuova = ultima + 1;
   auto rb = registra_sul_hub(*db, *firmato, nuova, *applicato);
   if (!rb) return errore(rb.error());
+  // The hub file is a copy like any other: the consequences of the received edits are computed here too, so that a
+  // copy made from it, or checked against it, finds the same dates.
+  auto rp = ripianifica_dopo_applicazione(*db, *applicato);
+  if (!rp) return errore("l'hub rifiuta il package: " + rp.error());
   auto s = salva_stato_sync_hub(*db, *fp, nuova, false, false);
   if (!s) return errore(s.error());
   punto_di_guasto("push.hub_applicato");

@@ -13,6 +13,7 @@
 #include "evm-sync/guasti.h"
 #include "evm-sync/lettura.h"
 #include "evm-sync/push.h"
+#include "evm-sync/ripianifica.h"
 #include "evm-sync/stato_copia.h"
 #include "evm-sync/trasporto.h"
 #include "evm-sync/uscita.h"
@@ -512,6 +513,12 @@ Result<EsitoPull> esegui_pull(Db& db, const fs::path& hub, const std::vector<Ris
                              *dopo);
     if (!c) return errore(c.error());
   }
+
+  // Received rows carry the edited tasks only: their successors and summaries move here, once every row and merge
+  // is written. The received states recorded above stay the bases, as after a local edit, whose consequences are
+  // never committed either.
+  auto rp = ripianifica_dopo_applicazione(db, *applicato);
+  if (!rp) return errore(rp.error());
 
   // The rows left out now, and those left out before and left out again, wait for the next pull.
   auto seq = seq_massima(db);

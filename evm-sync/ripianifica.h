@@ -1,0 +1,17 @@
+#pragma once
+// The rescheduling of a file that has just received rows: versions carry only the rows a command edited, not the
+// successors and summaries the edit moved, so every file that applies them computes those consequences itself.
+#include "evm-db/risultato.h"
+#include "evm-sync/applica.h"
+
+class Db;
+
+namespace sincro {
+
+// When the application wrote or removed any task, loads the plan once, propagates from every written task to its
+// successors (the written tasks keep the dates they arrived with, their successors move), rolls up the summaries
+// and writes back the rows that changed, without marks. Runs inside the caller's transaction; does nothing when
+// no task was touched.
+[[nodiscard]] Result<void> ripianifica_dopo_applicazione(Db& db, const EsitoApplicazione& esito);
+
+}  // namespace sincro
