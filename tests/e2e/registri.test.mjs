@@ -186,7 +186,11 @@ describe("site registers", () => {
     await clicca(`//form[@data-campo="Meteo"]//button[normalize-space()="Save"]`);
     await scrivi(`//form[@data-campo="Note sicurezza"]//textarea`, "- Verificati **parapetti** piano terzo\n- DPI: tutti conformi");
     await clicca(`//form[@data-campo="Note sicurezza"]//button[normalize-space()="Save"]`);
-    await d.wait(async () => (await valori())["Note sicurezza"] !== null, 5000);
+    // Each Save answers on its own: wait for every value, not only the last one clicked.
+    await d.wait(async () => {
+      const v = await valori();
+      return v["Note sicurezza"] !== null && v.Meteo !== null && v.Pioggia !== null;
+    }, 5000);
     assert.deepEqual(await valori(), {
       "Addetti in cantiere": "14",
       Meteo: "Sereno, 12 °C, vento debole",
