@@ -182,8 +182,13 @@ describe("site registers", () => {
 
     await clicca(`//form[@data-campo="Pioggia"]//input[@type="checkbox"]`);
     await clicca(`//form[@data-campo="Pioggia"]//button[normalize-space()="Save"]`);
+    // Each save reloads the day's fields: the next field is typed once that reload is in.
+    await d.wait(async () => (await valori()).Pioggia === "1", 5000);
+    await new Promise((r) => setTimeout(r, 300));
     await scrivi(`//form[@data-campo="Meteo"]//input`, "Sereno, 12 °C, vento debole");
     await clicca(`//form[@data-campo="Meteo"]//button[normalize-space()="Save"]`);
+    await d.wait(async () => (await valori()).Meteo !== null, 5000);
+    await new Promise((r) => setTimeout(r, 300));
     await scrivi(`//form[@data-campo="Note sicurezza"]//textarea`, "- Verificati **parapetti** piano terzo\n- DPI: tutti conformi");
     await clicca(`//form[@data-campo="Note sicurezza"]//button[normalize-space()="Save"]`);
     // Each Save answers on its own: wait for every value, not only the last one clicked.
