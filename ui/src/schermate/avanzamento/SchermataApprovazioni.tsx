@@ -61,7 +61,7 @@ export function SchermataApprovazioni() {
           {coda.map((v) => (
             <tr key={v.id} data-voce={v.id}>
               <Td className={unisciClassi(COLONNA_FISSA_1, "z-[1] font-mono text-xs")}>{v.uid}</Td>
-              <Td className={unisciClassi(COLONNA_FISSA_2, "z-[1] min-w-32")}>{v.nome}</Td>
+              <Td className={unisciClassi(COLONNA_FISSA_2, "z-[1] min-w-48")}>{v.nome}</Td>
               <Td destra>{Math.round(v.pct)} %</Td>
               <Td className="whitespace-nowrap">{formatoData(v.inizioEffettivo)}</Td>
               <Td className="whitespace-nowrap">{formatoData(v.fineEffettiva)}</Td>
