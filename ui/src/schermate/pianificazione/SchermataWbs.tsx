@@ -199,8 +199,7 @@ export function SchermataWbs() {
         ) : (
           <>
             {perScostamento && <p className="mb-2 text-xs text-muted-foreground">Sorted by deviation — hierarchy hidden.</p>}
-            {/* The table scrolls inside its own frame, both ways, so its horizontal scroll bar is always on screen. */}
-            <div className="max-h-[calc(100vh-14rem)] min-h-64 overflow-auto rounded-md border">
+            <div className="overflow-x-auto rounded-md border">
               <table className="w-full min-w-[1400px] border-collapse text-sm">
                 <thead>
                   <tr>
