@@ -281,7 +281,9 @@ describe("the planning screens on a 200-task plan", () => {
     const task = await taskPerNome("Successore e2e");
     const pred = await taskPerNome("Predecessore e2e");
     const tabella = await d.findElement(By.css('[aria-label="Gantt tasks"]'));
-    await d.executeScript(`arguments[0].scrollTop = arguments[0].scrollHeight`, tabella);
+    // Scrolled to its right edge: WBS and name stay at the left, so a cell the driver would centre under them is
+    // brought into view first.
+    await d.executeScript(`arguments[0].scrollTop = arguments[0].scrollHeight; arguments[0].scrollLeft = arguments[0].scrollWidth`, tabella);
     const riga = `[aria-label="Gantt tasks"] [role=row][data-uid="${task.uid}"]`;
     // The cells may lie beyond the pane's right edge, where the driver reads no visible text.
     const testoCella = (n) => d.executeScript(`return document.querySelector(arguments[0])?.textContent.trim()`, `${riga} [role=gridcell]:nth-child(${n})`);
@@ -293,6 +295,7 @@ describe("the planning screens on a 200-task plan", () => {
     await campoPred.sendKeys(Key.BACK_SPACE, Key.ENTER);
     await d.wait(async () => (await taskPerNome("Successore e2e")).predecessori === "", 10000, "predecessors cleared");
 
+    await d.executeScript(`arguments[0].scrollLeft = 0`, tabella);
     await u.clicca(By.css(`${riga} [role=gridcell]:nth-child(3) button`));
     const campoInizio = await u.trova(By.css(`input[aria-label="Start of Successore e2e"]`));
     await campoInizio.sendKeys("7.3.2025", Key.ENTER);

@@ -6,12 +6,19 @@ import { FinestraStaccata } from "./FinestraStaccata";
 import { MenuContestuale } from "./MenuContestuale";
 import { Shell } from "./Shell";
 
+export interface Finestra {
+  screenId: string;
+  titolo: string;
+  /** The project the main window had open when the tab was detached; null when none was. */
+  percorso: string | null;
+}
+
 /** A window is detached when its query names a screen; the title defaults to the screen id. */
-export function leggiFinestra(query: string): { screenId: string; titolo: string } | null {
+export function leggiFinestra(query: string): Finestra | null {
   const parametri = new URLSearchParams(query);
   const screenId = parametri.get("screen");
   if (!screenId) return null;
-  return { screenId, titolo: parametri.get("titolo") ?? screenId };
+  return { screenId, titolo: parametri.get("titolo") ?? screenId, percorso: parametri.get("progetto") || null };
 }
 
 const FINESTRA = leggiFinestra(typeof window !== "undefined" ? window.location.search : "");
@@ -26,7 +33,7 @@ export default function App() {
   return (
     <>
       {FINESTRA ? (
-        <FinestraStaccata screenId={FINESTRA.screenId} titolo={FINESTRA.titolo} />
+        <FinestraStaccata screenId={FINESTRA.screenId} titolo={FINESTRA.titolo} percorsoIniziale={FINESTRA.percorso} />
       ) : (
         <ConfineErrori>
           <Shell />

@@ -9,6 +9,7 @@ import { richiestaFinestra } from "./finestre";
 import { staccaScheda } from "./staccaScheda";
 import { alternaRuolo } from "@/schermate/SezioneUtenti";
 import { storeLayout } from "@/stato/layout";
+import { storeProgetto } from "@/stato/progetto";
 import { storeToast } from "@/stato/toast";
 
 afterEach(() => {
@@ -35,12 +36,18 @@ describe("window start", () => {
   test.each([
     { nome: "no query is the main window", q: "", atteso: null },
     { nome: "an empty screen is the main window", q: "?screen=&titolo=x", atteso: null },
-    { nome: "a screen without title is titled by its id", q: "?screen=gantt", atteso: { screenId: "gantt", titolo: "gantt" } },
+    { nome: "a screen without title is titled by its id", q: "?screen=gantt", atteso: { screenId: "gantt", titolo: "gantt", percorso: null } },
     {
       nome: "a title with spaces, accents, & and # arrives unchanged",
       q: `?screen=report&titolo=${encodeURIComponent("Stato & piano #1 è")}`,
-      atteso: { screenId: "report", titolo: "Stato & piano #1 è" },
+      atteso: { screenId: "report", titolo: "Stato & piano #1 è", percorso: null },
     },
+    {
+      nome: "the project path arrives unchanged",
+      q: `?screen=dashboard&titolo=Dashboard&progetto=${encodeURIComponent("/home/ada/Ponte & nord #2.evmproj")}`,
+      atteso: { screenId: "dashboard", titolo: "Dashboard", percorso: "/home/ada/Ponte & nord #2.evmproj" },
+    },
+    { nome: "an empty project is none", q: "?screen=gantt&progetto=", atteso: { screenId: "gantt", titolo: "gantt", percorso: null } },
   ])("$nome", ({ q, atteso }) => {
     expect(leggiFinestra(q)).toEqual(atteso);
   });
@@ -52,6 +59,16 @@ describe("window start", () => {
       title: "A & B #1",
       width: 1100,
       height: 720,
+    });
+  });
+
+  test("the window request carries the project path, encoded, and nothing of the user", () => {
+    const r = richiestaFinestra("dashboard", "Dashboard", 7, "/tmp/a b&c.evmproj");
+    expect(r.url).toBe("index.html?screen=dashboard&titolo=Dashboard&progetto=%2Ftmp%2Fa%20b%26c.evmproj");
+    expect(leggiFinestra(r.url.slice(r.url.indexOf("?")))).toEqual({
+      screenId: "dashboard",
+      titolo: "Dashboard",
+      percorso: "/tmp/a b&c.evmproj",
     });
   });
 });
@@ -189,6 +206,7 @@ describe("detaching a tab", () => {
     },
   ])("$nome", async ({ esito, schede, notifiche }) => {
     storeLayout.setState({ tabs: [scheda], activeTabId: scheda.id });
+    storeProgetto.setState({ percorso: "/p/x.evmproj", attoreId: 3 });
     const post = vi.fn(async () => {
       if (esito === "errore") throw new Error("impossibile creare la finestra");
       return "null";
@@ -196,6 +214,7 @@ describe("detaching a tab", () => {
     (window as Window).webkit = { messageHandlers: { core: { postMessage: post } } };
     await staccaScheda(scheda);
     expect(post.mock.calls[0]).toMatchObject([{ cmd: "shell:finestra.crea", args: { title: "Gantt", width: 1100, height: 720 } }]);
+    expect((post.mock.calls[0] as unknown as [{ args: { url: string } }])[0].args.url).toContain("&progetto=%2Fp%2Fx.evmproj");
     expect(storeLayout.getState().tabs).toHaveLength(schede);
     expect(storeToast.getState().toasts.map((t) => [t.title, t.description])).toEqual(notifiche);
   });

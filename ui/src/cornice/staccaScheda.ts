@@ -1,5 +1,6 @@
 import { avvisoFaseSuccessiva, mostraErrore, nellaShell } from "@/ponte/comandi";
 import { storeLayout, type Scheda } from "@/stato/layout";
+import { storeProgetto } from "@/stato/progetto";
 
 export function titoloStacco(titolo: string): string {
   return `Detach "${titolo}" into a window`;
@@ -16,7 +17,7 @@ export async function staccaScheda(scheda: Scheda): Promise<void> {
   }
   try {
     const { apriFinestraSchermata } = await import("./finestre");
-    await apriFinestraSchermata(scheda.screenId, scheda.title);
+    await apriFinestraSchermata(scheda.screenId, scheda.title, storeProgetto.getState().percorso);
   } catch (e) {
     const motivo = String(e ?? "").trim();
     mostraErrore(titoloStacco(scheda.title), motivo === "" ? "The window could not be created." : motivo);

@@ -13,6 +13,16 @@ interface UtenteConnesso {
   ruoli: string[];
 }
 
+/**
+ * Why the form cannot be sent as it stands, or null. The web view shows no bubble for `required`, so the page says
+ * it itself, before asking the core.
+ */
+export function motivoAccessoIncompleto(identificativo: string, password: string): string | null {
+  const manca = [identificativo.trim() === "" && "identifier", password === "" && "password"].filter(Boolean);
+  if (manca.length === 0) return null;
+  return `Enter your ${manca.join(" and ")} to sign in.`;
+}
+
 /** The login page of the open project; the window shows nothing else until someone signs in. */
 export function ModuloAccesso({ percorso, nomeProgetto }: { percorso: string; nomeProgetto: string }) {
   const [identificativo, setIdentificativo] = useState("");
@@ -22,6 +32,11 @@ export function ModuloAccesso({ percorso, nomeProgetto }: { percorso: string; no
 
   const accedi = async (e: FormEvent) => {
     e.preventDefault();
+    const incompleto = motivoAccessoIncompleto(identificativo, password);
+    if (incompleto !== null) {
+      setErrore(incompleto);
+      return;
+    }
     setInCorso(true);
     setErrore(null);
     try {
@@ -46,7 +61,7 @@ export function ModuloAccesso({ percorso, nomeProgetto }: { percorso: string; no
           {nomeProgetto}
         </h1>
         <p className="mt-0.5 text-center text-xs text-muted-foreground">Sign in to continue.</p>
-        <form onSubmit={accedi} className="mt-5 flex flex-col gap-3">
+        <form noValidate onSubmit={accedi} className="mt-5 flex flex-col gap-3">
           <CampoEtichettato etichetta="Identifier">
             <input
               autoFocus

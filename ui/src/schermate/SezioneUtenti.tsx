@@ -5,6 +5,7 @@ import { storeProgetto } from "@/stato/progetto";
 import { Button } from "@/componenti/Button";
 import { CampoEtichettato, Sezione } from "@/componenti/Sezione";
 import { stileCampo, stileCellaTabella, stileIntestazioneTabella } from "@/componenti/stili";
+import { moduloAccettabile } from "@/componenti/validazione";
 import { ETICHETTE_RUOLI, RUOLI, etichettaRuolo } from "@/componenti/ruoli";
 import { unisciClassi } from "@/componenti/classi";
 
@@ -24,8 +25,9 @@ export function alternaRuolo(scelti: readonly string[], ruolo: string, spuntato:
 
 function ReimpostaPassword({ percorso, utente, onChiudi }: { percorso: string; utente: VoceUtente; onChiudi: () => void }) {
   const [nuova, setNuova] = useState("");
-  const invia = async (e: FormEvent) => {
+  const invia = async (e: FormEvent<HTMLFormElement>) => {
     e.preventDefault();
+    if (!moduloAccettabile(e.currentTarget, "Password not reset")) return;
     try {
       await invocaComando(percorso, "reimposta_password", {
         attoreId: storeProgetto.getState().attoreId,
@@ -40,7 +42,7 @@ function ReimpostaPassword({ percorso, utente, onChiudi }: { percorso: string; u
     onChiudi();
   };
   return (
-    <form onSubmit={invia} className="flex items-center justify-end gap-1.5">
+    <form noValidate onSubmit={invia} className="flex items-center justify-end gap-1.5">
       <input
         autoFocus
         required
@@ -63,6 +65,8 @@ function ReimpostaPassword({ percorso, utente, onChiudi }: { percorso: string; u
   );
 }
 
+export const MOTIVO_SENZA_RUOLI = "Roles: choose at least one";
+
 /** The users of the project: the list, a password reset per row and the form that creates a user. */
 export function SezioneUtenti({
   percorso,
@@ -79,8 +83,9 @@ export function SezioneUtenti({
   const [password, setPassword] = useState("");
   const [ruoli, setRuoli] = useState<string[]>([]);
 
-  const crea = async (e: FormEvent) => {
+  const crea = async (e: FormEvent<HTMLFormElement>) => {
     e.preventDefault();
+    if (!moduloAccettabile(e.currentTarget, "User not created", ruoli.length === 0 ? [MOTIVO_SENZA_RUOLI] : [])) return;
     const fatto = await eseguiAzione(
       "User not created",
       () =>
@@ -137,7 +142,7 @@ export function SezioneUtenti({
           </table>
         </div>
       )}
-      <form onSubmit={crea} className="mt-4 grid grid-cols-1 items-start gap-3 md:grid-cols-4">
+      <form noValidate onSubmit={crea} className="mt-4 grid grid-cols-1 items-start gap-3 md:grid-cols-4">
         <CampoEtichettato etichetta="Identifier">
           <input required type="text" value={uid} onChange={(e) => setUid(e.target.value)} className={stileCampo} />
         </CampoEtichettato>

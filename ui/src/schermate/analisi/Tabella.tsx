@@ -10,6 +10,14 @@ export function Tabella({ children, className }: { children: ReactNode; classNam
   );
 }
 
+/**
+ * The identifying columns of a wide table stay in view while it scrolls sideways: the first at the left edge, the
+ * second right after it (the first is then given this fixed width). Cells need a ground, or figures show through.
+ */
+export const COLONNA_FISSA_1 = "sticky left-0 w-16 min-w-16 max-w-16 bg-card";
+export const COLONNA_FISSA_2 = "sticky left-16 bg-card shadow-[inset_-1px_0_0_hsl(var(--border))]";
+export const INTESTAZIONE_FISSA = "z-20 bg-zona-schede";
+
 export function Th({ destra, className, ...resto }: ThHTMLAttributes<HTMLTableCellElement> & { destra?: boolean }) {
   return <th scope="col" className={unisciClassi(stileIntestazioneTabella, "z-10 whitespace-nowrap", destra && "text-right", className)} {...resto} />;
 }

@@ -4,7 +4,7 @@ import { Button, MessaggioSchermata, stileCampo, unisciClassi } from "@/componen
 import { formatoData } from "@/formati";
 import { eseguiAzione, invocaComando } from "@/ponte/comandi";
 import { usaComando, usaPercorso } from "@/ponte/hooks";
-import { Tabella, Td, Th } from "@/schermate/analisi/Tabella";
+import { COLONNA_FISSA_1, COLONNA_FISSA_2, INTESTAZIONE_FISSA, Tabella, Td, Th } from "@/schermate/analisi/Tabella";
 import type { VoceInAttesa } from "./avanzamento";
 
 // Grouped from four digits on, like every other amount of the application.
@@ -47,8 +47,8 @@ export function SchermataApprovazioni() {
       <Tabella className="max-h-full">
         <thead>
           <tr>
-            <Th>UID</Th>
-            <Th>Task</Th>
+            <Th className={unisciClassi(COLONNA_FISSA_1, INTESTAZIONE_FISSA)}>UID</Th>
+            <Th className={unisciClassi(COLONNA_FISSA_2, INTESTAZIONE_FISSA)}>Task</Th>
             <Th destra>Proposed %</Th>
             <Th>Actual start</Th>
             <Th>Actual finish</Th>
@@ -60,15 +60,16 @@ export function SchermataApprovazioni() {
         <tbody>
           {coda.map((v) => (
             <tr key={v.id} data-voce={v.id}>
-              <Td className="font-mono text-xs">{v.uid}</Td>
-              <Td className="min-w-32">{v.nome}</Td>
+              <Td className={unisciClassi(COLONNA_FISSA_1, "z-[1] font-mono text-xs")}>{v.uid}</Td>
+              <Td className={unisciClassi(COLONNA_FISSA_2, "z-[1] min-w-48")}>{v.nome}</Td>
               <Td destra>{Math.round(v.pct)} %</Td>
               <Td className="whitespace-nowrap">{formatoData(v.inizioEffettivo)}</Td>
               <Td className="whitespace-nowrap">{formatoData(v.fineEffettiva)}</Td>
               <Td destra>{v.ac === null ? "—" : numeroFinoA2.format(v.ac)}</Td>
               <Td className="text-xs whitespace-nowrap text-muted-foreground">{v.inviatoIl}</Td>
-              <Td>
-                <div className="flex items-center gap-1.5">
+              {/* The decision keeps its width: the table scrolls sideways rather than push Reject out of its cell. */}
+              <Td className="whitespace-nowrap">
+                <div className="flex w-max items-center gap-1.5">
                   <Button type="button" size="sm" onClick={() => void approva(v)}>
                     <Check aria-hidden="true" />
                     Approve
@@ -79,7 +80,7 @@ export function SchermataApprovazioni() {
                     aria-label={`Reason for rejecting the proposal for ${v.uid}`}
                     value={motivi[v.id] ?? ""}
                     onChange={(e) => setMotivi((m) => ({ ...m, [v.id]: e.target.value }))}
-                    className={unisciClassi(stileCampo, "h-7 w-36 text-xs")}
+                    className={unisciClassi(stileCampo, "h-7 w-36 shrink-0 text-xs")}
                   />
                   <Button type="button" size="sm" variant="outline" onClick={() => void respingi(v)}>
                     <X aria-hidden="true" />

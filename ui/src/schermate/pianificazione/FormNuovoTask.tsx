@@ -5,6 +5,7 @@ import { CampoEtichettato, Sezione } from "@/componenti/Sezione";
 import { stileCampo } from "@/componenti/stili";
 import { CampoData } from "@/formati";
 import { eseguiAzione, invocaComando } from "@/ponte/comandi";
+import { moduloAccettabile } from "@/componenti/validazione";
 
 interface Modulo {
   nome: string;
@@ -35,8 +36,9 @@ export function FormNuovoTask({ percorso, onCreato }: { percorso: string; onCrea
   const [generazione, setGenerazione] = useState(0);
   const campo = <K extends keyof Modulo>(k: K, v: Modulo[K]) => setM((prima) => ({ ...prima, [k]: v }));
 
-  const crea = async (e: FormEvent) => {
+  const crea = async (e: FormEvent<HTMLFormElement>) => {
     e.preventDefault();
+    if (!moduloAccettabile(e.currentTarget, "Task not created")) return;
     const fatto = await eseguiAzione(
       "Task not created",
       () => invocaComando(percorso, "crea_task", { input: inputNuovoTask(m) }),
@@ -50,7 +52,7 @@ export function FormNuovoTask({ percorso, onCreato }: { percorso: string; onCrea
 
   return (
     <Sezione titolo="New task">
-      <form onSubmit={crea} className="grid grid-cols-2 items-end gap-3 md:grid-cols-4 xl:grid-cols-[minmax(12rem,2fr)_7rem_9rem_9rem_8rem_auto_auto]">
+      <form noValidate onSubmit={crea} className="grid grid-cols-2 items-end gap-3 md:grid-cols-4 xl:grid-cols-[minmax(12rem,2fr)_7rem_9rem_9rem_8rem_auto_auto]">
         <CampoEtichettato etichetta="Name">
           <input required type="text" value={m.nome} onChange={(e) => campo("nome", e.target.value)} className={stileCampo} />
         </CampoEtichettato>

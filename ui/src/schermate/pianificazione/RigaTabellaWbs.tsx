@@ -25,6 +25,13 @@ const BADGE: Record<string, { stato: StatoBadge; label: string }> = {
 const cella = "border-b px-2 py-1.5 align-middle";
 const numero = `${cella} text-right tabular-num whitespace-nowrap`;
 
+/**
+ * Code and name stay in view while the table scrolls sideways to the figures: the code column has a fixed width so
+ * the name knows where to stick. The cells need a ground of their own, or the figures show through.
+ */
+export const FISSA_CODICE = "sticky left-0 w-44 min-w-44 max-w-44 bg-card";
+export const FISSA_NOME = "sticky left-44 min-w-48 max-w-72 bg-card shadow-[inset_-1px_0_0_hsl(var(--border))]";
+
 /** A share of the budget in percent, or the dash when the node has no budget. */
 export function quotaPercento(parte: number | undefined, bac: number | undefined): string {
   return parte !== undefined && bac !== undefined && bac > 0 ? `${formatoNumero2((parte / bac) * 100)}%` : TRATTINO;
@@ -41,7 +48,7 @@ export function CellaBudgetWbs({
   const memorizzato = nodo.budget === null ? "" : String(nodo.budget);
   const [testo, setTesto] = useState(memorizzato);
   return (
-    <div className="flex items-center justify-end gap-1">
+    <div className="flex w-max items-center justify-end gap-1">
       <input
         type="number"
         min={0}
@@ -49,7 +56,11 @@ export function CellaBudgetWbs({
         aria-label={`Budget for node ${nodo.codice}`}
         value={testo}
         onChange={(e) => setTesto(e.target.value)}
-        className={unisciClassi(stileCampo, "h-7 w-28 text-right tabular-num")}
+        // Without the spinner: in a field this narrow it covers the last figures of a large amount.
+        className={unisciClassi(
+          stileCampo,
+          "h-7 w-32 text-right tabular-num [appearance:textfield] [&::-webkit-inner-spin-button]:appearance-none [&::-webkit-outer-spin-button]:appearance-none",
+        )}
       />
       <Button size="sm" variant="outline" disabled={testo === memorizzato} onClick={() => onSalva(nodo.codice, testo)}>
         <Save />
@@ -108,7 +119,7 @@ export function RigaTabellaWbs({
       onClick={onApri}
       className="cursor-default outline-none hover:bg-accent/50 focus-visible:bg-accent focus-visible:ring-2 focus-visible:ring-inset focus-visible:ring-ring"
     >
-      <td className={cella} onClick={modifica ? ferma : undefined}>
+      <td className={unisciClassi(cella, FISSA_CODICE, "z-[1]")} onClick={modifica ? ferma : undefined}>
         <div className="flex items-center gap-1" style={{ paddingLeft: profondita * 16 }}>
           {haFigli && !perScostamento ? (
             <button
@@ -138,7 +149,10 @@ export function RigaTabellaWbs({
           )}
         </div>
       </td>
-      <td className={unisciClassi(cella, nodo.genitore === null && "font-semibold")} onClick={modifica ? ferma : undefined}>
+      <td
+        className={unisciClassi(cella, FISSA_NOME, "z-[1]", nodo.genitore === null && "font-semibold")}
+        onClick={modifica ? ferma : undefined}
+      >
         {modifica ? (
           <input
             autoFocus

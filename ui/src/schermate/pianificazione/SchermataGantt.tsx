@@ -161,7 +161,7 @@ export function SchermataGantt() {
         onEsporta={() => (Esportazione ? setEsporta(true) : avvisoFaseSuccessiva("Export PDF"))}
       />
       <Group id="gantt" orientation="horizontal" className="min-h-0 flex-1">
-        <Panel id="gantt-tabella" defaultSize="32%" minSize="20%">
+        <Panel id="gantt-tabella" defaultSize="44%" minSize="20%">
           <TabellaGantt
             righe={righe}
             elementi={elementi}
@@ -176,7 +176,7 @@ export function SchermataGantt() {
           />
         </Panel>
         <Separator className="w-1 bg-border-strong transition-colors hover:bg-ring/50 data-[separator=active]:bg-ring/60" />
-        <Panel id="gantt-timeline" defaultSize="68%" minSize="30%">
+        <Panel id="gantt-timeline" defaultSize="56%" minSize="30%">
           <LineaTempoGantt
             righe={righe}
             geo={geo}

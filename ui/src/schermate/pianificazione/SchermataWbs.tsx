@@ -3,6 +3,7 @@ import { Plus } from "lucide-react";
 import { Button } from "@/componenti/Button";
 import { CampoEtichettato, MessaggioSchermata, Sezione } from "@/componenti/Sezione";
 import { stileCampo, stileIntestazioneTabella } from "@/componenti/stili";
+import { unisciClassi } from "@/componenti/classi";
 import { formatoEuroIntero } from "@/formati/numeri";
 import { eseguiAzione, invocaComando, mostraErrore } from "@/ponte/comandi";
 import { usaComando, usaPercorso } from "@/ponte/hooks";
@@ -17,7 +18,7 @@ import {
   type IndiciNodo,
 } from "./alberoWbs";
 import { leggiCellaNumero } from "./letturaNumeri";
-import { RigaTabellaWbs, type NodoInModifica } from "./RigaTabellaWbs";
+import { FISSA_CODICE, FISSA_NOME, RigaTabellaWbs, type NodoInModifica } from "./RigaTabellaWbs";
 import type { RigaWbs } from "./tipi";
 import { coperturaBac, filtraPerimetro, indiciPerNodoWbs, inPerimetroWbs, ValoreConLuce } from "@/schermate/analisi";
 import { usaContestoEvm } from "./usaContestoEvm";
@@ -203,7 +204,16 @@ export function SchermataWbs() {
                 <thead>
                   <tr>
                     {INTESTAZIONI.map((t, i) => (
-                      <th key={i} className={`${stileIntestazioneTabella} ${i >= 2 ? "text-right" : ""}`}>
+                      <th
+                        key={i}
+                        className={unisciClassi(
+                          stileIntestazioneTabella,
+                          "z-10",
+                          i >= 2 && "text-right",
+                          i === 0 && unisciClassi(FISSA_CODICE, "z-20 bg-zona-schede"),
+                          i === 1 && unisciClassi(FISSA_NOME, "z-20 bg-zona-schede"),
+                        )}
+                      >
                         {t}
                       </th>
                     ))}
@@ -238,7 +248,7 @@ export function SchermataWbs() {
                 {punto && vista && (
                   <tfoot>
                     <tr className="bg-zona-contesto">
-                      <td colSpan={2} className="border-t-2 border-border-strong px-2 py-2 font-semibold">
+                      <td colSpan={2} className="sticky left-0 z-[1] border-t-2 border-border-strong bg-zona-contesto px-2 py-2 font-semibold">
                         Total
                       </td>
                       <td className={numero}>{formatoEuroIntero(vista.bac)}</td>

@@ -14,6 +14,16 @@ export interface ModificheGantt {
 
 const RIENTRO_LIVELLO = 14;
 
+/**
+ * WBS and name stay at the left edge while the table pane scrolls sideways to the dates; the name sticks right after
+ * the WBS column, whose width the caller passes. These cells need a ground of their own.
+ */
+function stileFisso(id: IdColonnaGantt, larghezze: LarghezzeGantt): { className: string; left?: number } | null {
+  if (id === "wbs") return { className: "sticky z-[1]", left: 0 };
+  if (id === "nome") return { className: "sticky z-[1] shadow-[inset_-1px_0_0_hsl(var(--border))]", left: larghezze.wbs };
+  return null;
+}
+
 function Intestazione({
   larghezze,
   onLarghezza,
@@ -42,12 +52,18 @@ function Intestazione({
       className="sticky top-0 z-20 flex border-b border-border-strong bg-zona-schede text-xs font-semibold uppercase tracking-wider text-muted-foreground"
       style={{ height: ALTEZZA_TESTATA_GANTT }}
     >
-      {COLONNE_GANTT.map((c) => (
+      {COLONNE_GANTT.map((c) => {
+        const fisso = stileFisso(c.id, larghezze);
+        return (
         <div
           key={c.id}
           role="columnheader"
-          className={unisciClassi("relative flex shrink-0 items-end px-1.5 pb-2", c.id === "nome" ? "justify-start" : "justify-end")}
-          style={{ width: larghezze[c.id] }}
+          className={unisciClassi(
+            "relative flex shrink-0 items-end px-1.5 pb-2",
+            c.id === "nome" ? "justify-start" : "justify-end",
+            fisso && unisciClassi(fisso.className, "z-[2] bg-zona-schede"),
+          )}
+          style={{ width: larghezze[c.id], left: fisso?.left }}
         >
           <span className="truncate">{c.header}</span>
           <span
@@ -61,7 +77,8 @@ function Intestazione({
             className="absolute inset-y-0 -right-1 z-10 w-2 cursor-col-resize hover:bg-ring/40"
           />
         </div>
-      ))}
+        );
+      })}
     </div>
   );
 }
@@ -88,14 +105,22 @@ const RigaTabella = memo(function RigaTabella({
       className={unisciClassi("absolute left-0 flex w-full border-b border-border/60 text-sm hover:bg-accent", attenuata && "opacity-40")}
       style={{ height: ALTEZZA_RIGA_GANTT, transform: `translateY(${inizio}px)` }}
     >
-      <div role="gridcell" className={unisciClassi(cella, "justify-end px-1.5 text-xs text-muted-foreground tabular-num")} style={{ width: larghezze.wbs }}>
+      <div
+        role="gridcell"
+        className={unisciClassi(cella, "sticky left-0 z-[1] justify-end bg-card px-1.5 text-xs text-muted-foreground tabular-num")}
+        style={{ width: larghezze.wbs }}
+      >
         <span className="truncate">{riga.wbs ?? "—"}</span>
       </div>
       <div
         role="gridcell"
         title={riga.nome}
-        className={unisciClassi(cella, "px-1.5", riga.riepilogo && "font-semibold")}
-        style={{ width: larghezze.nome, paddingLeft: 6 + riga.livello * RIENTRO_LIVELLO }}
+        className={unisciClassi(
+          cella,
+          "sticky z-[1] bg-card px-1.5 shadow-[inset_-1px_0_0_hsl(var(--border))]",
+          riga.riepilogo && "font-semibold",
+        )}
+        style={{ width: larghezze.nome, left: larghezze.wbs, paddingLeft: 6 + riga.livello * RIENTRO_LIVELLO }}
       >
         <span className="truncate">{riga.nome}</span>
       </div>

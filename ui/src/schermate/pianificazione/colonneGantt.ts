@@ -3,11 +3,13 @@ import { useCallback, useRef, useState } from "react";
 
 export const CHIAVE_COLONNE_GANTT = "orvana.gantt-colonne";
 
+// WBS, name, start and finish fit together in the table pane's default share of a 1280-pixel window; a date needs
+// 88 pixels to show whole in the table's small figures.
 export const COLONNE_GANTT = [
   { id: "wbs", header: "WBS", larghezza: 56, minima: 40 },
-  { id: "nome", header: "Name", larghezza: 230, minima: 120 },
-  { id: "inizio", header: "Start", larghezza: 80, minima: 56 },
-  { id: "fine", header: "Finish", larghezza: 80, minima: 56 },
+  { id: "nome", header: "Name", larghezza: 210, minima: 120 },
+  { id: "inizio", header: "Start", larghezza: 88, minima: 56 },
+  { id: "fine", header: "Finish", larghezza: 88, minima: 56 },
   { id: "pred", header: "Predecessors", larghezza: 110, minima: 60 },
   { id: "pct", header: "%", larghezza: 48, minima: 36 },
 ] as const;
