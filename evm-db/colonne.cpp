@@ -63,3 +63,28 @@ Result<bool> col_flag(const Statement& st, int i) {
   if (!v) return errore(v.error());
   return *v != 0;
 }
+
+namespace {
+
+template <class T, class R>
+Result<void> assegna(T& v, R&& letto) {
+  if (!letto) return errore(std::move(letto.error()));
+  v = std::move(*letto);
+  return {};
+}
+
+}  // namespace
+
+Result<void> col_in(const Statement& st, int i, int64_t& v) { return assegna(v, col_intero(st, i)); }
+Result<void> col_in(const Statement& st, int i, std::optional<int64_t>& v) {
+  return assegna(v, col_intero_opz(st, i));
+}
+Result<void> col_in(const Statement& st, int i, double& v) { return assegna(v, col_reale(st, i)); }
+Result<void> col_in(const Statement& st, int i, std::optional<double>& v) {
+  return assegna(v, col_reale_opz(st, i));
+}
+Result<void> col_in(const Statement& st, int i, std::string& v) { return assegna(v, col_testo_rigoroso(st, i)); }
+Result<void> col_in(const Statement& st, int i, std::optional<std::string>& v) {
+  return assegna(v, col_testo_opz(st, i));
+}
+Result<void> col_in(const Statement& st, int i, bool& v) { return assegna(v, col_flag(st, i)); }

@@ -20,3 +20,24 @@ class Statement;
 [[nodiscard]] Result<std::optional<std::string>> col_testo_opz(const Statement& st, int i);
 // An INTEGER flag: any value other than 0 is true.
 [[nodiscard]] Result<bool> col_flag(const Statement& st, int i);
+
+// One column into a variable of its own type, by the reader above that type has (a text by col_testo_rigoroso, a
+// bool by col_flag).
+[[nodiscard]] Result<void> col_in(const Statement& st, int i, int64_t& v);
+[[nodiscard]] Result<void> col_in(const Statement& st, int i, std::optional<int64_t>& v);
+[[nodiscard]] Result<void> col_in(const Statement& st, int i, double& v);
+[[nodiscard]] Result<void> col_in(const Statement& st, int i, std::optional<double>& v);
+[[nodiscard]] Result<void> col_in(const Statement& st, int i, std::string& v);
+[[nodiscard]] Result<void> col_in(const Statement& st, int i, std::optional<std::string>& v);
+[[nodiscard]] Result<void> col_in(const Statement& st, int i, bool& v);
+
+// Columns `primo`, `primo` + 1, … into the given variables in order, so a record's reader is its list of members
+// rather than one check per column. The first column that fails is the answer; the variables after it are left
+// as they were.
+template <class... T>
+[[nodiscard]] Result<void> leggi_colonne(const Statement& st, int primo, T&... variabili) {
+  Result<void> esito;
+  int i = primo;
+  (void)(((esito = col_in(st, i++, variabili)).has_value() && ...));
+  return esito;
+}

@@ -51,45 +51,10 @@ bool assente(const std::optional<std::string>& t) { return !t || t->empty(); }
 
 Result<RigaVoceRegistro> leggi_riga_voce(const Statement& st) {
   RigaVoceRegistro v;
-  auto id = col_intero(st, 0);
-  if (!id) return errore(id.error());
-  v.id = *id;
-  std::optional<std::string>* opzionali[] = {&v.task_uid, &v.task_nome};
-  for (int i = 0; i < 2; ++i) {
-    auto t = col_testo_opz(st, 1 + i);
-    if (!t) return errore(t.error());
-    *opzionali[i] = std::move(*t);
-  }
-  auto descrizione = col_testo_rigoroso(st, 3);
-  if (!descrizione) return errore(descrizione.error());
-  v.description = std::move(*descrizione);
-  auto categoria = col_testo_opz(st, 4);
-  if (!categoria) return errore(categoria.error());
-  v.category = std::move(*categoria);
-  auto classe = col_testo_rigoroso(st, 5);
-  if (!classe) return errore(classe.error());
-  v.classe = std::move(*classe);
-  std::optional<std::string>* seguito[] = {&v.owner_uid, &v.owner_nome, &v.due_date};
-  for (int i = 0; i < 3; ++i) {
-    auto t = col_testo_opz(st, 6 + i);
-    if (!t) return errore(t.error());
-    *seguito[i] = std::move(*t);
-  }
-  auto stato = col_testo_rigoroso(st, 9);
-  if (!stato) return errore(stato.error());
-  v.state = std::move(*stato);
-  auto creatore = col_testo_opz(st, 10);
-  if (!creatore) return errore(creatore.error());
-  v.created_by_nome = std::move(*creatore);
-  auto creata = col_testo_rigoroso(st, 11);
-  if (!creata) return errore(creata.error());
-  v.created_at = std::move(*creata);
-  std::optional<std::string>* coda[] = {&v.closed_at, &v.verified_by_nome, &v.verified_at};
-  for (int i = 0; i < 3; ++i) {
-    auto t = col_testo_opz(st, 12 + i);
-    if (!t) return errore(t.error());
-    *coda[i] = std::move(*t);
-  }
+  auto letta = leggi_colonne(st, 0, v.id, v.task_uid, v.task_nome, v.description, v.category, v.classe, v.owner_uid,
+                             v.owner_nome, v.due_date, v.state, v.created_by_nome, v.created_at, v.closed_at,
+                             v.verified_by_nome, v.verified_at);
+  if (!letta) return errore(letta.error());
   return v;
 }
 
