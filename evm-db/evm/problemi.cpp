@@ -75,24 +75,13 @@ Result<InsiemeAttivo> leggi_insieme_attivo(Db& db, int64_t progetto_id, std::opt
     auto riga = st->step();
     if (!riga) return errore(riga.error());
     if (!*riga) return insieme;
-    auto id = col_intero(*st, 0);
-    if (!id) return errore(id.error());
-    auto code = col_testo_rigoroso(*st, 1);
-    if (!code) return errore(code.error());
-    auto task = col_intero_opz(*st, 2);
-    if (!task) return errore(task.error());
-    auto wbs = col_intero_opz(*st, 3);
-    if (!wbs) return errore(wbs.error());
-    auto sev = col_testo_rigoroso(*st, 4);
-    if (!sev) return errore(sev.error());
-    auto cat = col_testo_rigoroso(*st, 5);
-    if (!cat) return errore(cat.error());
-    auto msg = col_testo_rigoroso(*st, 6);
-    if (!msg) return errore(msg.error());
-    auto sug = col_testo_opz(*st, 7);
-    if (!sug) return errore(sug.error());
-    insieme.per_chiave[ChiaveProblema{std::move(*code), *task, *wbs}].push_back(insieme.righe.size());
-    insieme.righe.push_back({*id, std::move(*sev), std::move(*cat), std::move(*msg), std::move(*sug), false});
+    ProblemaAttivo p;
+    ChiaveProblema chiave;
+    auto letta = leggi_colonne(*st, 0, p.id, std::get<0>(chiave), std::get<1>(chiave), std::get<2>(chiave), p.severity,
+                               p.category, p.message, p.suggestion);
+    if (!letta) return errore(letta.error());
+    insieme.per_chiave[std::move(chiave)].push_back(insieme.righe.size());
+    insieme.righe.push_back(std::move(p));
   }
 }
 
@@ -115,15 +104,11 @@ Result<RisoltePerChiave> leggi_risolte(Db& db, int64_t progetto_id, std::optiona
     auto riga = st->step();
     if (!riga) return errore(riga.error());
     if (!*riga) return risolte;
-    auto id = col_intero(*st, 0);
-    if (!id) return errore(id.error());
-    auto code = col_testo_rigoroso(*st, 1);
-    if (!code) return errore(code.error());
-    auto task = col_intero_opz(*st, 2);
-    if (!task) return errore(task.error());
-    auto wbs = col_intero_opz(*st, 3);
-    if (!wbs) return errore(wbs.error());
-    risolte[ChiaveProblema{std::move(*code), *task, *wbs}].push_back(*id);
+    int64_t id = 0;
+    ChiaveProblema chiave;
+    auto letta = leggi_colonne(*st, 0, id, std::get<0>(chiave), std::get<1>(chiave), std::get<2>(chiave));
+    if (!letta) return errore(letta.error());
+    risolte[std::move(chiave)].push_back(id);
   }
 }
 
@@ -142,57 +127,10 @@ void lega_testi(Statement& st, const Riscontro& r) {
 
 Result<ProblemaQualita> leggi_problema(const Statement& st) {
   ProblemaQualita p;
-  auto id = col_intero(st, 0);
-  if (!id) return errore(id.error());
-  auto snapshot = col_intero_opz(st, 1);
-  if (!snapshot) return errore(snapshot.error());
-  auto code = col_testo_rigoroso(st, 2);
-  if (!code) return errore(code.error());
-  auto sev = col_testo_rigoroso(st, 3);
-  if (!sev) return errore(sev.error());
-  auto cat = col_testo_rigoroso(st, 4);
-  if (!cat) return errore(cat.error());
-  auto uid = col_testo_opz(st, 5);
-  if (!uid) return errore(uid.error());
-  auto wbs = col_testo_opz(st, 6);
-  if (!wbs) return errore(wbs.error());
-  auto scope = col_intero_opz(st, 7);
-  if (!scope) return errore(scope.error());
-  auto msg = col_testo_rigoroso(st, 8);
-  if (!msg) return errore(msg.error());
-  auto sug = col_testo_opz(st, 9);
-  if (!sug) return errore(sug.error());
-  auto state = col_testo_rigoroso(st, 10);
-  if (!state) return errore(state.error());
-  auto by = col_testo_opz(st, 11);
-  if (!by) return errore(by.error());
-  auto reason = col_testo_opz(st, 12);
-  if (!reason) return errore(reason.error());
-  auto at = col_testo_opz(st, 13);
-  if (!at) return errore(at.error());
-  auto resolved = col_testo_opz(st, 14);
-  if (!resolved) return errore(resolved.error());
-  auto source = col_testo_rigoroso(st, 15);
-  if (!source) return errore(source.error());
-  auto created = col_testo_rigoroso(st, 16);
-  if (!created) return errore(created.error());
-  p.id = *id;
-  p.snapshot_id = *snapshot;
-  p.code = std::move(*code);
-  p.severity = std::move(*sev);
-  p.category = std::move(*cat);
-  p.task_uid = std::move(*uid);
-  p.wbs_codice = std::move(*wbs);
-  p.scope_id = *scope;
-  p.message = std::move(*msg);
-  p.suggestion = std::move(*sug);
-  p.state = std::move(*state);
-  p.accepted_by = std::move(*by);
-  p.accepted_reason = std::move(*reason);
-  p.accepted_at = std::move(*at);
-  p.resolved_at = std::move(*resolved);
-  p.source = std::move(*source);
-  p.created_at = std::move(*created);
+  auto letta = leggi_colonne(st, 0, p.id, p.snapshot_id, p.code, p.severity, p.category, p.task_uid, p.wbs_codice,
+                             p.scope_id, p.message, p.suggestion, p.state, p.accepted_by, p.accepted_reason,
+                             p.accepted_at, p.resolved_at, p.source, p.created_at);
+  if (!letta) return errore(letta.error());
   return p;
 }
 
