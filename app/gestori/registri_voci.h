@@ -3,6 +3,8 @@
 // severity, against a priority). Every writing command runs in one transaction with its dirty mark.
 #include <optional>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 #include "app/comandi/dispatcher.h"
 #include "evm-db/registri/voci_registro.h"
@@ -10,69 +12,54 @@
 using ArgsPunchListElenco = SoloPercorso;
 using ArgsOpenPointElenco = SoloPercorso;
 // A create or an edit takes the item's fields after its leading keys: `categoria` and `gravita` for a punch item,
-// `priorita` for an open point.
-struct ArgsPunchListCrea {
+// `priorita` for an open point. The two registers' structs are one template each, so their keys cannot drift apart.
+template <class A, TipoRegistro R, class... Testa>
+auto dichiara_voce(std::string_view nome, Testa... testa) {
+  const auto descrizione = campo("descrizione", &A::dati, &DatiVoceRegistro::descrizione, tipo::testo);
+  const auto task = campo("taskUid", &A::dati, &DatiVoceRegistro::task_uid, tipo::testo_opz);
+  const auto owner = campo("ownerUid", &A::dati, &DatiVoceRegistro::owner_uid, tipo::testo_opz);
+  const auto scadenza = campo("scadenza", &A::dati, &DatiVoceRegistro::scadenza, tipo::testo_opz);
+  if constexpr (R == TipoRegistro::punch_list) {
+    return dichiara(nome, testa..., descrizione, task,
+                    campo("categoria", &A::dati, &DatiVoceRegistro::categoria, tipo::testo_opz),
+                    campo("gravita", &A::dati, &DatiVoceRegistro::classe, tipo::testo), owner, scadenza);
+  } else {
+    return dichiara(nome, testa..., descrizione, task,
+                    campo("priorita", &A::dati, &DatiVoceRegistro::classe, tipo::testo), owner, scadenza);
+  }
+}
+
+template <TipoRegistro R>
+struct ArgsVoceCrea {
   std::string percorso;
   std::optional<int64_t> attore_id;
   DatiVoceRegistro dati;
 };
-inline auto dichiarazione(std::type_identity<ArgsPunchListCrea>) {
-  using A = ArgsPunchListCrea;
-  return dichiara("ArgsPunchListCrea", campo("percorso", &A::percorso, tipo::testo),
-                  campo("attoreId", &A::attore_id, tipo::intero_opz),
-                  campo("descrizione", &A::dati, &DatiVoceRegistro::descrizione, tipo::testo),
-                  campo("taskUid", &A::dati, &DatiVoceRegistro::task_uid, tipo::testo_opz),
-                  campo("categoria", &A::dati, &DatiVoceRegistro::categoria, tipo::testo_opz),
-                  campo("gravita", &A::dati, &DatiVoceRegistro::classe, tipo::testo),
-                  campo("ownerUid", &A::dati, &DatiVoceRegistro::owner_uid, tipo::testo_opz),
-                  campo("scadenza", &A::dati, &DatiVoceRegistro::scadenza, tipo::testo_opz));
+template <TipoRegistro R>
+auto dichiarazione(std::type_identity<ArgsVoceCrea<R>>) {
+  using A = ArgsVoceCrea<R>;
+  return dichiara_voce<A, R>(R == TipoRegistro::punch_list ? "ArgsPunchListCrea" : "ArgsOpenPointCrea",
+                             campo("percorso", &A::percorso, tipo::testo),
+                             campo("attoreId", &A::attore_id, tipo::intero_opz));
 }
-struct ArgsOpenPointCrea {
-  std::string percorso;
-  std::optional<int64_t> attore_id;
-  DatiVoceRegistro dati;
-};
-inline auto dichiarazione(std::type_identity<ArgsOpenPointCrea>) {
-  using A = ArgsOpenPointCrea;
-  return dichiara("ArgsOpenPointCrea", campo("percorso", &A::percorso, tipo::testo),
-                  campo("attoreId", &A::attore_id, tipo::intero_opz),
-                  campo("descrizione", &A::dati, &DatiVoceRegistro::descrizione, tipo::testo),
-                  campo("taskUid", &A::dati, &DatiVoceRegistro::task_uid, tipo::testo_opz),
-                  campo("priorita", &A::dati, &DatiVoceRegistro::classe, tipo::testo),
-                  campo("ownerUid", &A::dati, &DatiVoceRegistro::owner_uid, tipo::testo_opz),
-                  campo("scadenza", &A::dati, &DatiVoceRegistro::scadenza, tipo::testo_opz));
-}
-struct ArgsPunchListModifica {
+using ArgsPunchListCrea = ArgsVoceCrea<TipoRegistro::punch_list>;
+using ArgsOpenPointCrea = ArgsVoceCrea<TipoRegistro::open_point>;
+
+template <TipoRegistro R>
+struct ArgsVoceModifica {
   std::string percorso;
   int64_t id = 0;
   DatiVoceRegistro dati;
 };
-inline auto dichiarazione(std::type_identity<ArgsPunchListModifica>) {
-  using A = ArgsPunchListModifica;
-  return dichiara("ArgsPunchListModifica", campo("percorso", &A::percorso, tipo::testo),
-                  campo("id", &A::id, tipo::intero),
-                  campo("descrizione", &A::dati, &DatiVoceRegistro::descrizione, tipo::testo),
-                  campo("taskUid", &A::dati, &DatiVoceRegistro::task_uid, tipo::testo_opz),
-                  campo("categoria", &A::dati, &DatiVoceRegistro::categoria, tipo::testo_opz),
-                  campo("gravita", &A::dati, &DatiVoceRegistro::classe, tipo::testo),
-                  campo("ownerUid", &A::dati, &DatiVoceRegistro::owner_uid, tipo::testo_opz),
-                  campo("scadenza", &A::dati, &DatiVoceRegistro::scadenza, tipo::testo_opz));
+template <TipoRegistro R>
+auto dichiarazione(std::type_identity<ArgsVoceModifica<R>>) {
+  using A = ArgsVoceModifica<R>;
+  return dichiara_voce<A, R>(R == TipoRegistro::punch_list ? "ArgsPunchListModifica" : "ArgsOpenPointModifica",
+                             campo("percorso", &A::percorso, tipo::testo), campo("id", &A::id, tipo::intero));
 }
-struct ArgsOpenPointModifica {
-  std::string percorso;
-  int64_t id = 0;
-  DatiVoceRegistro dati;
-};
-inline auto dichiarazione(std::type_identity<ArgsOpenPointModifica>) {
-  using A = ArgsOpenPointModifica;
-  return dichiara("ArgsOpenPointModifica", campo("percorso", &A::percorso, tipo::testo),
-                  campo("id", &A::id, tipo::intero),
-                  campo("descrizione", &A::dati, &DatiVoceRegistro::descrizione, tipo::testo),
-                  campo("taskUid", &A::dati, &DatiVoceRegistro::task_uid, tipo::testo_opz),
-                  campo("priorita", &A::dati, &DatiVoceRegistro::classe, tipo::testo),
-                  campo("ownerUid", &A::dati, &DatiVoceRegistro::owner_uid, tipo::testo_opz),
-                  campo("scadenza", &A::dati, &DatiVoceRegistro::scadenza, tipo::testo_opz));
-}
+using ArgsPunchListModifica = ArgsVoceModifica<TipoRegistro::punch_list>;
+using ArgsOpenPointModifica = ArgsVoceModifica<TipoRegistro::open_point>;
+
 // avvia, chiudi, riapri and elimina of both registers.
 struct ArgsVoceRegistro {
   std::string percorso;
