@@ -1,6 +1,7 @@
 #include "evm-db/kanban/comune.h"
 
 #include "evm-db/colonne.h"
+#include "evm-db/kanban/lavagne.h"
 #include "evm-db/sqlite.h"
 
 namespace kanban_interno {
@@ -32,6 +33,40 @@ Result<int64_t> esegui_interi(Db& db, std::string_view sql, std::initializer_lis
   auto r = st->execute();
   if (!r) return errore(r.error());
   return db.changes();
+}
+
+Result<void> rinumera_posizioni(Db& db, std::string_view sql, std::initializer_list<int64_t> filtro,
+                                const std::vector<int64_t>& ids, std::string (*mancante)(int64_t)) {
+  auto st = prepara(db, sql, filtro);
+  if (!st) return errore(st.error());
+  const int parametro_id = static_cast<int>(filtro.size()) + 1;
+  for (int passo = 0; passo < 2; ++passo) {
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      const auto indice = static_cast<int64_t>(i);
+      st->reset();
+      st->bind_int64(parametro_id, ids[i]);
+      st->bind_int64(parametro_id + 1, passo == 0 ? -(indice + 1) : indice);
+      auto r = st->execute();
+      if (!r) return errore(r.error());
+      if (mancante != nullptr && db.changes() == 0) return errore(mancante(ids[i]));
+    }
+  }
+  return {};
+}
+
+Result<void> imposta_colore(Db& db, std::string_view sql, int64_t progetto_id, int64_t id,
+                            const std::optional<std::string>& colore, std::string_view non_trovata) {
+  auto v = valida_colore_kanban(colore);
+  if (!v) return errore(v.error());
+  auto st = db.prepare(sql);
+  if (!st) return errore(st.error());
+  st->bind_int64(1, id);
+  st->bind_int64(2, progetto_id);
+  st->bind_opt_text(3, colore);
+  auto r = st->execute();
+  if (!r) return errore(r.error());
+  if (db.changes() == 0) return errore(std::string(non_trovata));
+  return {};
 }
 
 }  // namespace kanban_interno

@@ -2,7 +2,10 @@
 // Small helpers shared by the Kanban queries.
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "evm-db/risultato.h"
 
@@ -15,5 +18,19 @@ namespace kanban_interno {
 
 // Runs a statement whose parameters are all integers and answers how many rows it changed.
 [[nodiscard]] Result<int64_t> esegui_interi(Db& db, std::string_view sql, std::initializer_list<int64_t> parametri);
+
+// Gives the listed rows the positions 0, 1, 2, … in two passes: the first parks them on -1, -2, … (never a final
+// position), the second writes 0, 1, …, so no two listed rows meet on one position whatever order SQLite or the
+// list visits them in, and a unique index on the place could never trip. `sql` takes the integers of `filtro` as
+// ?1, ?2, …, then the row's id and its new position as the next two parameters. A listed id that changes no row
+// is refused with `mancante(id)` when that is given, passed over otherwise.
+[[nodiscard]] Result<void> rinumera_posizioni(Db& db, std::string_view sql, std::initializer_list<int64_t> filtro,
+                                              const std::vector<int64_t>& ids,
+                                              std::string (*mancante)(int64_t) = nullptr);
+
+// Sets or clears the colour of a column or a card once it is a valid one. `sql` sets `color = ?3` on the row
+// `id = ?1 AND project_id = ?2`; a row it does not change answers `non_trovata`. No dirty mark.
+[[nodiscard]] Result<void> imposta_colore(Db& db, std::string_view sql, int64_t progetto_id, int64_t id,
+                                          const std::optional<std::string>& colore, std::string_view non_trovata);
 
 }  // namespace kanban_interno

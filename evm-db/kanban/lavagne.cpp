@@ -11,7 +11,9 @@
 #include "evm-db/testo.h"
 
 using kanban_interno::esegui_interi;
+using kanban_interno::imposta_colore;
 using kanban_interno::intero_da;
+using kanban_interno::rinumera_posizioni;
 
 namespace {
 
@@ -198,25 +200,10 @@ Result<void> aggiorna_colonna(Db& db, int64_t progetto_id, int64_t id, std::stri
 }
 
 Result<void> riordina_colonne(Db& db, int64_t progetto_id, int64_t lavagna_id, const std::vector<int64_t>& ordine) {
-  auto st = db.prepare(
-      "UPDATE kanban_column SET position = ?4 WHERE id = ?1 AND project_id = ?2 AND board_id = ?3");
-  if (!st) return errore(st.error());
-  // Pass 1 parks the listed columns on -1, -2, … (never a final position), pass 2 writes 0, 1, …: at no moment
-  // can two listed columns meet on one position, whichever order SQLite or the list visits them in.
-  for (int passo = 0; passo < 2; ++passo) {
-    for (std::size_t i = 0; i < ordine.size(); ++i) {
-      const auto indice = static_cast<int64_t>(i);
-      st->reset();
-      st->bind_int64(1, ordine[i]);
-      st->bind_int64(2, progetto_id);
-      st->bind_int64(3, lavagna_id);
-      st->bind_int64(4, passo == 0 ? -(indice + 1) : indice);
-      auto r = st->execute();
-      if (!r) return errore(r.error());
-      if (db.changes() == 0) return errore("colonna " + std::to_string(ordine[i]) + " non trovata in questa lavagna");
-    }
-  }
-  return {};
+  return rinumera_posizioni(
+      db, "UPDATE kanban_column SET position = ?4 WHERE id = ?3 AND project_id = ?1 AND board_id = ?2",
+      {progetto_id, lavagna_id}, ordine,
+      [](int64_t id) { return "colonna " + std::to_string(id) + " non trovata in questa lavagna"; });
 }
 
 Result<void> elimina_colonna(Db& db, int64_t progetto_id, int64_t id) {
@@ -232,15 +219,6 @@ Result<void> elimina_colonna(Db& db, int64_t progetto_id, int64_t id) {
 }
 
 Result<void> imposta_colore_colonna(Db& db, int64_t progetto_id, int64_t id, const std::optional<std::string>& colore) {
-  auto v = valida_colore_kanban(colore);
-  if (!v) return errore(v.error());
-  auto st = db.prepare("UPDATE kanban_column SET color = ?3 WHERE id = ?1 AND project_id = ?2");
-  if (!st) return errore(st.error());
-  st->bind_int64(1, id);
-  st->bind_int64(2, progetto_id);
-  st->bind_opt_text(3, colore);
-  auto r = st->execute();
-  if (!r) return errore(r.error());
-  if (db.changes() == 0) return errore("colonna non trovata");
-  return {};
+  return imposta_colore(db, "UPDATE kanban_column SET color = ?3 WHERE id = ?1 AND project_id = ?2", progetto_id, id, colore,
+                        "colonna non trovata");
 }

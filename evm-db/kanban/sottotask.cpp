@@ -14,7 +14,9 @@
 #include "evm-db/testo.h"
 
 using kanban_interno::esegui_interi;
+using kanban_interno::imposta_colore;
 using kanban_interno::intero_da;
+using kanban_interno::rinumera_posizioni;
 
 namespace {
 
@@ -67,23 +69,9 @@ Result<std::vector<int64_t>> carte_della_colonna(Db& db, int64_t colonna_id, int
   return raccogli_righe(*st, [](const Statement& s) { return col_intero(s, 0); });
 }
 
-// Gives the listed cards the positions 0, 1, 2, … in two passes. The table has no unique index on a card's place
-// today, but a renumbering that wrote the final positions directly would trip one as soon as it existed; parking
-// the cards on negative positions first makes the order of the writes irrelevant.
+// Gives the listed cards the positions 0, 1, 2, … in the order listed.
 Result<void> rinumera(Db& db, const std::vector<int64_t>& carte) {
-  auto st = db.prepare("UPDATE kanban_subtask SET position = ?2 WHERE id = ?1");
-  if (!st) return errore(st.error());
-  for (int passo = 0; passo < 2; ++passo) {
-    for (std::size_t i = 0; i < carte.size(); ++i) {
-      const auto indice = static_cast<int64_t>(i);
-      st->reset();
-      st->bind_int64(1, carte[i]);
-      st->bind_int64(2, passo == 0 ? -(indice + 1) : indice);
-      auto r = st->execute();
-      if (!r) return errore(r.error());
-    }
-  }
-  return {};
+  return rinumera_posizioni(db, "UPDATE kanban_subtask SET position = ?2 WHERE id = ?1", {}, carte);
 }
 
 }  // namespace
@@ -181,17 +169,8 @@ Result<void> elimina_sottotask(Db& db, int64_t progetto_id, int64_t id) {
 }
 
 Result<void> imposta_colore_sottotask(Db& db, int64_t progetto_id, int64_t id, const std::optional<std::string>& colore) {
-  auto v = valida_colore_kanban(colore);
-  if (!v) return errore(v.error());
-  auto st = db.prepare("UPDATE kanban_subtask SET color = ?3 WHERE id = ?1 AND project_id = ?2");
-  if (!st) return errore(st.error());
-  st->bind_int64(1, id);
-  st->bind_int64(2, progetto_id);
-  st->bind_opt_text(3, colore);
-  auto r = st->execute();
-  if (!r) return errore(r.error());
-  if (db.changes() == 0) return errore("sotto-task non trovata");
-  return {};
+  return imposta_colore(db, "UPDATE kanban_subtask SET color = ?3 WHERE id = ?1 AND project_id = ?2", progetto_id, id, colore,
+                        "sotto-task non trovata");
 }
 
 Result<MossaSottotask> prepara_spostamento(Db& db, int64_t progetto_id, int64_t id, int64_t colonna_id) {
