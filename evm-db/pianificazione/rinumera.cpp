@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "evm-db/colonne.h"
+#include "evm-db/pianificazione/due_passi.h"
 #include "evm-db/sqlite.h"
 #include "evm-db/pianificazione/task.h"
 
@@ -43,28 +44,11 @@ Result<int64_t> rinumera_task(Db& db, Transaction&, int64_t progetto_id, const s
     if (uid.at(ordine[i]) != nuovo) cambi.emplace_back(ordine[i], std::move(nuovo));
   }
 
-  // First every changed task leaves its number for a temporary UID, then each takes its new one: UNIQUE
-  // (project_id, uid_source) holds after every statement, because each unchanged task already holds exactly the
-  // number of its own position. The plan's key is kept the first time a task's UID changes.
-  auto tmp = db.prepare(
-      "UPDATE task SET uid_import = COALESCE(uid_import, uid_source), uid_source = '~rinumera~' || id WHERE id = ?1");
-  if (!tmp) return errore(tmp.error());
-  for (const auto& [id, _] : cambi) {
-    tmp->reset();
-    tmp->bind_int64(1, id);
-    auto r = tmp->execute();
-    if (!r) return errore(r.error());
-  }
-  auto fin = db.prepare("UPDATE task SET uid_source = ?2 WHERE id = ?1");
-  if (!fin) return errore(fin.error());
-  for (const auto& [id, nuovo] : cambi) {
-    fin->reset();
-    fin->bind_int64(1, id);
-    fin->bind_text(2, nuovo);
-    auto r = fin->execute();
-    if (!r) return errore(r.error());
-    auto m = marca_task(db, id);
-    if (!m) return errore(m.error());
-  }
+  // Each unchanged task already holds exactly the number of its own position, so only the changed ones move
+  // through temporary UIDs. The plan's key is kept the first time a task's UID changes.
+  auto scritti = riscrivi_in_due_passi(
+      db, "UPDATE task SET uid_import = COALESCE(uid_import, uid_source), uid_source = '~rinumera~' || id WHERE id = ?1",
+      "UPDATE task SET uid_source = ?2 WHERE id = ?1", cambi, [&db](int64_t id) { return marca_task(db, id); });
+  if (!scritti) return errore(scritti.error());
   return static_cast<int64_t>(cambi.size());
 }

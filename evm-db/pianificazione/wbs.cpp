@@ -4,6 +4,7 @@
 
 #include "evm-db/colonne.h"
 #include "evm-db/identita.h"
+#include "evm-db/pianificazione/due_passi.h"
 #include "evm-db/righe.h"
 #include "evm-db/sqlite.h"
 #include "evm-db/sync/commit_log.h"
@@ -162,25 +163,9 @@ Result<void> ricodifica_wbs(Db& db, Transaction&, int64_t progetto_id, std::stri
     auto padre = padre_per_codice(db, progetto_id, nuovo);
     if (!padre) return errore(padre.error());
 
-    // Two passes: with every planned row first on a temporary code, no new code can meet an old one half-way.
-    // The transaction keeps the temporary codes from ever being seen.
-    auto tmp = db.prepare("UPDATE wbs SET code = '#tmp' || id WHERE id = ?1");
-    if (!tmp) return errore(tmp.error());
-    for (const auto& [d, _] : piano) {
-      tmp->reset();
-      tmp->bind_int64(1, d);
-      auto r = tmp->execute();
-      if (!r) return errore(r.error());
-    }
-    auto cod = db.prepare("UPDATE wbs SET code = ?2 WHERE id = ?1");
-    if (!cod) return errore(cod.error());
-    for (const auto& [d, c] : piano) {
-      cod->reset();
-      cod->bind_int64(1, d);
-      cod->bind_text(2, c);
-      auto r = cod->execute();
-      if (!r) return errore(r.error());
-    }
+    auto scritti = riscrivi_in_due_passi(db, "UPDATE wbs SET code = '#tmp' || id WHERE id = ?1",
+                                         "UPDATE wbs SET code = ?2 WHERE id = ?1", piano);
+    if (!scritti) return errore(scritti.error());
     // Descendants keep their parent links: their parents moved with them.
     auto par = db.prepare("UPDATE wbs SET parent_id = ?2 WHERE id = ?1");
     if (!par) return errore(par.error());
