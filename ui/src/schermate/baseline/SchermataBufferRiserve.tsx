@@ -6,7 +6,6 @@ import { Button } from "@/componenti/Button";
 import { CampoEtichettato, MessaggioSchermata, Riquadro, Sezione } from "@/componenti/Sezione";
 import { unisciClassi } from "@/componenti/classi";
 import { stileCampo } from "@/componenti/stili";
-import { CampoData } from "@/formati/CampoData";
 import { formatoEuroIntero, formatoNumero2, TRATTINO } from "@/formati/numeri";
 import { eseguiAzione, invocaComando, mostraErrore } from "@/ponte/comandi";
 import { usaComando, usaPercorso } from "@/ponte/hooks";
@@ -16,9 +15,10 @@ import { usaDatiMonitoraggio } from "@/schermate/analisi/usaVista";
 import { CLASSI_LUCE } from "@/schermate/analisi/ValoreConLuce";
 import { ElencoAvvisi, GrigliaRiquadri, Tabella, Td, Th } from "@/schermate/analisi/Tabella";
 import { contingencyComplessiva, leggiPercentualeIntera, RUOLO_COORDINATORE, saluteBufferSicura } from "./calcoli";
+import { FormConsumo, numeroCampo } from "./FormConsumo";
 import type { DatiRiserve, RigaConsumo } from "./tipi";
 
-const numeroCampo = `${stileCampo} text-right tabular-num`;
+const COLONNE_CONSUMO = "md:grid-cols-[10rem_11rem_1fr_auto]";
 
 function Parametro({ etichetta, children }: { etichetta: string; children: ReactNode }) {
   return (
@@ -26,45 +26,6 @@ function Parametro({ etichetta, children }: { etichetta: string; children: React
       {etichetta}
       <strong className="tabular-num">{children}</strong>
     </span>
-  );
-}
-
-/** Amount (or days), date and note of one new use of a reserve; the owner sends it and says whether it went. */
-function FormConsumo({
-  etichettaImporto,
-  passo,
-  registra,
-}: {
-  etichettaImporto: string;
-  passo: number;
-  registra: (importo: number, data: string, nota: string | null) => Promise<boolean>;
-}) {
-  const [importo, setImporto] = useState("");
-  const [data, setData] = useState("");
-  const [nota, setNota] = useState("");
-  const invia = async (e: FormEvent) => {
-    e.preventDefault();
-    if (!(await registra(Number(importo), data, nota === "" ? null : nota))) return;
-    setImporto("");
-    setData("");
-    setNota("");
-  };
-  return (
-    <form onSubmit={(e) => void invia(e)} className="mt-3 grid grid-cols-1 items-end gap-3 md:grid-cols-[10rem_11rem_1fr_auto]">
-      <CampoEtichettato etichetta={etichettaImporto}>
-        <input required type="number" min={0} step={passo} value={importo} onChange={(e) => setImporto(e.target.value)} className={numeroCampo} />
-      </CampoEtichettato>
-      <CampoEtichettato etichetta="Date">
-        <CampoData required value={data} onChange={setData} />
-      </CampoEtichettato>
-      <CampoEtichettato etichetta="Note">
-        <input type="text" value={nota} onChange={(e) => setNota(e.target.value)} className={stileCampo} />
-      </CampoEtichettato>
-      <Button type="submit">
-        <Plus />
-        Record consumption
-      </Button>
-    </form>
   );
 }
 
@@ -324,7 +285,7 @@ export function SchermataBufferRiserve() {
               )
             }
           />
-          <FormConsumo etichettaImporto="Amount (€)" passo={0.01} registra={registra("management_reserve")} />
+          <FormConsumo etichettaImporto="Amount (€)" passo={0.01} registra={registra("management_reserve")} colonne={COLONNE_CONSUMO} />
         </div>
       </Sezione>
 
@@ -341,7 +302,7 @@ export function SchermataBufferRiserve() {
           </GrigliaRiquadri>
           <ElencoAvvisi voci={salute.warnings.map((w) => w.message)} />
           <TabellaConsumi consumi={usiBuffer} giorni />
-          <FormConsumo etichettaImporto="Days" passo={0.5} registra={registra("buffer_tempo")} />
+          <FormConsumo etichettaImporto="Days" passo={0.5} registra={registra("buffer_tempo")} colonne={COLONNE_CONSUMO} />
         </div>
       </Sezione>
     </div>

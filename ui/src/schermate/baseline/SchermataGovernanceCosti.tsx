@@ -1,67 +1,48 @@
-import { useState, type FormEvent } from "react";
-import { Plus } from "lucide-react";
-import { Button } from "@/componenti/Button";
+import { useState } from "react";
 import { CampoEtichettato, MessaggioSchermata, Riquadro, Sezione } from "@/componenti/Sezione";
 import { ETICHETTE_RISERVA, TIPI_RISERVA, etichettaRiserva } from "@/componenti/ruoli";
 import { stileCampo } from "@/componenti/stili";
-import { CampoData } from "@/formati/CampoData";
 import { formatoEuro, formatoNumero2, TRATTINO } from "@/formati/numeri";
 import { eseguiAzione, invocaComando } from "@/ponte/comandi";
 import { usaComando, usaPercorso } from "@/ponte/hooks";
 import { GrigliaRiquadri, Tabella, Td, Th } from "@/schermate/analisi/Tabella";
+import { FormConsumo } from "./FormConsumo";
 import type { DatiGovernance, RigaConsumoGovernance } from "./tipi";
-
-const numeroCampo = `${stileCampo} text-right tabular-num`;
 
 /** A use's amount: euros for the two money reserves, days for the time buffer, which is never money. */
 export function importoConsumo(c: Pick<RigaConsumoGovernance, "tipo" | "importo">): string {
   return c.tipo === "buffer_tempo" ? `${formatoNumero2(c.importo)} days` : formatoEuro(c.importo);
 }
 
-function FormConsumo({ percorso, ricarica }: { percorso: string; ricarica: () => Promise<void> }) {
+function FormConsumoRiserva({ percorso, ricarica }: { percorso: string; ricarica: () => Promise<void> }) {
   const [tipo, setTipo] = useState<string>(TIPI_RISERVA[0]);
-  const [importo, setImporto] = useState("");
-  const [data, setData] = useState("");
-  const [nota, setNota] = useState("");
   const giorni = tipo === "buffer_tempo";
-  const invia = async (e: FormEvent) => {
-    e.preventDefault();
-    const fatto = await eseguiAzione(
+  const registra = (importo: number, data: string, nota: string | null) =>
+    eseguiAzione(
       "Consumption not recorded",
-      () => invocaComando(percorso, "registra_consumo", { tipo, importo: Number(importo), data, nota: nota === "" ? null : nota }),
+      () => invocaComando(percorso, "registra_consumo", { tipo, importo, data, nota }),
       "Consumption recorded",
     );
-    if (!fatto) return;
-    setImporto("");
-    setData("");
-    setNota("");
-    await ricarica();
-  };
+  const scelta = (
+    <CampoEtichettato etichetta="Reserve">
+      <select value={tipo} onChange={(e) => setTipo(e.target.value)} className={stileCampo}>
+        {TIPI_RISERVA.map((t) => (
+          <option key={t} value={t}>
+            {ETICHETTE_RISERVA[t]}
+          </option>
+        ))}
+      </select>
+    </CampoEtichettato>
+  );
   return (
-    <form onSubmit={(e) => void invia(e)} className="mt-3 grid grid-cols-1 items-end gap-3 md:grid-cols-[12rem_10rem_11rem_1fr_auto]">
-      <CampoEtichettato etichetta="Reserve">
-        <select value={tipo} onChange={(e) => setTipo(e.target.value)} className={stileCampo}>
-          {TIPI_RISERVA.map((t) => (
-            <option key={t} value={t}>
-              {ETICHETTE_RISERVA[t]}
-            </option>
-          ))}
-        </select>
-      </CampoEtichettato>
-      <CampoEtichettato etichetta={giorni ? "Days" : "Amount (€)"}>
-        <input required type="number" min={0} step={giorni ? 0.5 : 0.01} value={importo} onChange={(e) => setImporto(e.target.value)} className={numeroCampo} />
-      </CampoEtichettato>
-      <CampoEtichettato etichetta="Date">
-        <CampoData required value={data} onChange={setData} />
-      </CampoEtichettato>
-      <CampoEtichettato etichetta="Note">
-        <input type="text" value={nota} onChange={(e) => setNota(e.target.value)} className={stileCampo} />
-      </CampoEtichettato>
-      <Button type="submit">
-        <Plus />
-        Record consumption
-      </Button>
-    </form>
+    <FormConsumo
+      etichettaImporto={giorni ? "Days" : "Amount (€)"}
+      passo={giorni ? 0.5 : 0.01}
+      registra={registra}
+      dopo={ricarica}
+      prima={scelta}
+      colonne="md:grid-cols-[12rem_10rem_11rem_1fr_auto]"
+    />
   );
 }
 
@@ -120,7 +101,7 @@ export function SchermataGovernanceCosti() {
             </tbody>
           </Tabella>
         )}
-        <FormConsumo percorso={percorso} ricarica={ricarica} />
+        <FormConsumoRiserva percorso={percorso} ricarica={ricarica} />
       </Sezione>
     </div>
   );

@@ -1,0 +1,59 @@
+import { useState, type FormEvent, type ReactNode } from "react";
+import { Plus } from "lucide-react";
+import { Button } from "@/componenti/Button";
+import { CampoEtichettato } from "@/componenti/Sezione";
+import { stileCampo } from "@/componenti/stili";
+import { CampoData } from "@/formati/CampoData";
+
+export const numeroCampo = `${stileCampo} text-right tabular-num`;
+
+/**
+ * Amount (or days), date and note of one new use of a reserve. `registra` sends it and says whether it went; only
+ * then are the fields emptied and `dopo` run. `prima` stands before the amount (the choice of the reserve, where one
+ * form serves them all) and `colonne` is the form's grid at medium width and up.
+ */
+export function FormConsumo({
+  etichettaImporto,
+  passo,
+  registra,
+  dopo,
+  prima,
+  colonne,
+}: {
+  etichettaImporto: string;
+  passo: number;
+  registra: (importo: number, data: string, nota: string | null) => Promise<boolean>;
+  dopo?: () => Promise<void>;
+  prima?: ReactNode;
+  colonne: string;
+}) {
+  const [importo, setImporto] = useState("");
+  const [data, setData] = useState("");
+  const [nota, setNota] = useState("");
+  const invia = async (e: FormEvent) => {
+    e.preventDefault();
+    if (!(await registra(Number(importo), data, nota === "" ? null : nota))) return;
+    setImporto("");
+    setData("");
+    setNota("");
+    await dopo?.();
+  };
+  return (
+    <form onSubmit={(e) => void invia(e)} className={`mt-3 grid grid-cols-1 items-end gap-3 ${colonne}`}>
+      {prima}
+      <CampoEtichettato etichetta={etichettaImporto}>
+        <input required type="number" min={0} step={passo} value={importo} onChange={(e) => setImporto(e.target.value)} className={numeroCampo} />
+      </CampoEtichettato>
+      <CampoEtichettato etichetta="Date">
+        <CampoData required value={data} onChange={setData} />
+      </CampoEtichettato>
+      <CampoEtichettato etichetta="Note">
+        <input type="text" value={nota} onChange={(e) => setNota(e.target.value)} className={stileCampo} />
+      </CampoEtichettato>
+      <Button type="submit">
+        <Plus />
+        Record consumption
+      </Button>
+    </form>
+  );
+}
