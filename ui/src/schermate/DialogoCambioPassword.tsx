@@ -3,8 +3,7 @@ import { Dialog } from "radix-ui";
 import { X } from "lucide-react";
 import { invocaComando, notifica } from "@/ponte/comandi";
 import { Button } from "@/componenti/Button";
-import { CampoEtichettato } from "@/componenti/Sezione";
-import { stileCampo } from "@/componenti/stili";
+import { CampoTesto } from "@/componenti/CampoTesto";
 
 export const PASSWORD_NON_COINCIDONO = "The new password and its confirmation don't match.";
 
@@ -74,39 +73,33 @@ export function DialogoCambioPassword({
             </Dialog.Close>
           </div>
           <form onSubmit={invia} className="flex flex-col gap-3 p-4">
-            <CampoEtichettato etichetta="Current password">
-              <input
-                autoFocus
-                required
-                type="password"
-                autoComplete="current-password"
-                value={attuale}
-                onChange={(e) => setAttuale(e.target.value)}
-                className={stileCampo}
-              />
-            </CampoEtichettato>
-            <CampoEtichettato etichetta="New password">
-              <input
-                required
-                minLength={4}
-                type="password"
-                autoComplete="new-password"
-                value={nuova}
-                onChange={(e) => setNuova(e.target.value)}
-                className={stileCampo}
-              />
-            </CampoEtichettato>
-            <CampoEtichettato etichetta="Confirm new password">
-              <input
-                required
-                minLength={4}
-                type="password"
-                autoComplete="new-password"
-                value={conferma}
-                onChange={(e) => setConferma(e.target.value)}
-                className={stileCampo}
-              />
-            </CampoEtichettato>
+            <CampoTesto
+              etichetta="Current password"
+              autoFocus
+              required
+              type="password"
+              autoComplete="current-password"
+              value={attuale}
+              onChange={setAttuale}
+            />
+            <CampoTesto
+              etichetta="New password"
+              required
+              minLength={4}
+              type="password"
+              autoComplete="new-password"
+              value={nuova}
+              onChange={setNuova}
+            />
+            <CampoTesto
+              etichetta="Confirm new password"
+              required
+              minLength={4}
+              type="password"
+              autoComplete="new-password"
+              value={conferma}
+              onChange={setConferma}
+            />
             {errore !== null && (
               <p role="alert" className="text-xs text-semaforo-rosso">
                 {errore}

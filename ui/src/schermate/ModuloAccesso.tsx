@@ -3,8 +3,7 @@ import { invocaComando } from "@/ponte/comandi";
 import { storeProgetto } from "@/stato/progetto";
 import { apriProgetto } from "@/cornice/progetti";
 import { Button } from "@/componenti/Button";
-import { CampoEtichettato } from "@/componenti/Sezione";
-import { stileCampo } from "@/componenti/stili";
+import { CampoTesto } from "@/componenti/CampoTesto";
 
 interface UtenteConnesso {
   id: number;
@@ -62,27 +61,23 @@ export function ModuloAccesso({ percorso, nomeProgetto }: { percorso: string; no
         </h1>
         <p className="mt-0.5 text-center text-xs text-muted-foreground">Sign in to continue.</p>
         <form noValidate onSubmit={accedi} className="mt-5 flex flex-col gap-3">
-          <CampoEtichettato etichetta="Identifier">
-            <input
-              autoFocus
-              required
-              type="text"
-              autoComplete="username"
-              value={identificativo}
-              onChange={(e) => setIdentificativo(e.target.value)}
-              className={stileCampo}
-            />
-          </CampoEtichettato>
-          <CampoEtichettato etichetta="Password">
-            <input
-              required
-              type="password"
-              autoComplete="current-password"
-              value={password}
-              onChange={(e) => setPassword(e.target.value)}
-              className={stileCampo}
-            />
-          </CampoEtichettato>
+          <CampoTesto
+            etichetta="Identifier"
+            autoFocus
+            required
+            type="text"
+            autoComplete="username"
+            value={identificativo}
+            onChange={setIdentificativo}
+          />
+          <CampoTesto
+            etichetta="Password"
+            required
+            type="password"
+            autoComplete="current-password"
+            value={password}
+            onChange={setPassword}
+          />
           {errore !== null && (
             <p role="alert" className="text-xs text-semaforo-rosso">
               {errore}

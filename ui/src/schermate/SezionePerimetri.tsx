@@ -2,6 +2,7 @@ import { useState, type FormEvent } from "react";
 import { Plus } from "lucide-react";
 import { eseguiAzione, invocaComando } from "@/ponte/comandi";
 import { Button } from "@/componenti/Button";
+import { CampoTesto } from "@/componenti/CampoTesto";
 import { CampoEtichettato, Sezione } from "@/componenti/Sezione";
 import { stileCampo, stileCellaTabella, stileIntestazioneTabella } from "@/componenti/stili";
 import { unisciClassi } from "@/componenti/classi";
@@ -78,19 +79,15 @@ export function SezionePerimetri({
         </div>
       )}
       <form onSubmit={crea} className="mt-4 grid grid-cols-1 items-end gap-3 lg:grid-cols-5">
-        <CampoEtichettato etichetta="Name">
-          <input required type="text" value={nome} onChange={(e) => setNome(e.target.value)} className={stileCampo} />
-        </CampoEtichettato>
-        <CampoEtichettato etichetta="WBS code (subtree)">
-          <input
-            required
-            type="text"
-            placeholder="e.g. 1"
-            value={codice}
-            onChange={(e) => setCodice(e.target.value)}
-            className={stileCampo}
-          />
-        </CampoEtichettato>
+        <CampoTesto etichetta="Name" required type="text" value={nome} onChange={setNome} />
+        <CampoTesto
+          etichetta="WBS code (subtree)"
+          required
+          type="text"
+          placeholder="e.g. 1"
+          value={codice}
+          onChange={setCodice}
+        />
         <CampoEtichettato etichetta="Owner">
           <select value={proprietario} onChange={(e) => setProprietario(e.target.value)} className={stileCampo}>
             <option value="">— none —</option>

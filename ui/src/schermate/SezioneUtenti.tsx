@@ -3,7 +3,8 @@ import { Plus } from "lucide-react";
 import { eseguiAzione, invocaComando, mostraErrore, notifica } from "@/ponte/comandi";
 import { storeProgetto } from "@/stato/progetto";
 import { Button } from "@/componenti/Button";
-import { CampoEtichettato, Sezione } from "@/componenti/Sezione";
+import { CampoTesto } from "@/componenti/CampoTesto";
+import { Sezione } from "@/componenti/Sezione";
 import { stileCampo, stileCellaTabella, stileIntestazioneTabella } from "@/componenti/stili";
 import { moduloAccettabile } from "@/componenti/validazione";
 import { ETICHETTE_RUOLI, RUOLI, etichettaRuolo } from "@/componenti/ruoli";
@@ -143,23 +144,17 @@ export function SezioneUtenti({
         </div>
       )}
       <form noValidate onSubmit={crea} className="mt-4 grid grid-cols-1 items-start gap-3 md:grid-cols-4">
-        <CampoEtichettato etichetta="Identifier">
-          <input required type="text" value={uid} onChange={(e) => setUid(e.target.value)} className={stileCampo} />
-        </CampoEtichettato>
-        <CampoEtichettato etichetta="Name">
-          <input required type="text" value={nome} onChange={(e) => setNome(e.target.value)} className={stileCampo} />
-        </CampoEtichettato>
-        <CampoEtichettato etichetta="Password">
-          <input
-            required
-            minLength={4}
-            type="password"
-            autoComplete="new-password"
-            value={password}
-            onChange={(e) => setPassword(e.target.value)}
-            className={stileCampo}
-          />
-        </CampoEtichettato>
+        <CampoTesto etichetta="Identifier" required type="text" value={uid} onChange={setUid} />
+        <CampoTesto etichetta="Name" required type="text" value={nome} onChange={setNome} />
+        <CampoTesto
+          etichetta="Password"
+          required
+          minLength={4}
+          type="password"
+          autoComplete="new-password"
+          value={password}
+          onChange={setPassword}
+        />
         <fieldset className="flex flex-col gap-1 text-xs font-medium">
           <legend className="mb-1">Roles</legend>
           {RUOLI.map((r) => (

@@ -1,0 +1,18 @@
+import type { InputHTMLAttributes } from "react";
+import { CampoEtichettato } from "./Sezione";
+import { stileCampo } from "./stili";
+
+export type CampoTestoProps = Omit<InputHTMLAttributes<HTMLInputElement>, "value" | "onChange" | "className"> & {
+  etichetta: string;
+  value: string;
+  onChange: (valore: string) => void;
+};
+
+/** A captioned input of a form in the fields' style, which hands its owner the text as typed. */
+export function CampoTesto({ etichetta, value, onChange, ...attributi }: CampoTestoProps) {
+  return (
+    <CampoEtichettato etichetta={etichetta}>
+      <input {...attributi} value={value} onChange={(e) => onChange(e.target.value)} className={stileCampo} />
+    </CampoEtichettato>
+  );
+}
