@@ -40,17 +40,10 @@ std::optional<std::string> tipo_mime_da_nome(std::string_view nome_file) {
 }
 
 Result<AllegatoInfo> leggi_riga_allegato(const Statement& st) {
-  auto id = col_intero(st, 0);
-  if (!id) return errore(id.error());
-  auto nome = col_testo_rigoroso(st, 1);
-  if (!nome) return errore(nome.error());
-  auto mime = col_testo_opz(st, 2);
-  if (!mime) return errore(mime.error());
-  auto dim = col_intero(st, 3);
-  if (!dim) return errore(dim.error());
-  auto il = col_testo_rigoroso(st, 4);
-  if (!il) return errore(il.error());
-  return AllegatoInfo{*id, std::move(*nome), std::move(*mime), *dim, std::move(*il)};
+  AllegatoInfo r;
+  auto letta = leggi_colonne(st, 0, r.id, r.nome_file, r.mime, r.dimensione, r.caricato_il);
+  if (!letta) return errore(letta.error());
+  return r;
 }
 
 Result<std::vector<AllegatoInfo>> elenca_allegati(Db& db, int64_t voce_id) {

@@ -114,23 +114,11 @@ Result<void> collega_task_a_filone(Db& db, int64_t progetto_id, std::string_view
 }
 
 Result<Gate> leggi_gate(const Statement& st) {
-  auto id = col_intero(st, 0);
-  if (!id) return errore(id.error());
-  auto da_id = col_intero(st, 1);
-  if (!da_id) return errore(da_id.error());
-  auto da = col_testo_rigoroso(st, 2);
-  if (!da) return errore(da.error());
-  auto a_id = col_intero(st, 3);
-  if (!a_id) return errore(a_id.error());
-  auto a = col_testo_rigoroso(st, 4);
-  if (!a) return errore(a.error());
-  auto descrizione = col_testo_opz(st, 5);
-  if (!descrizione) return errore(descrizione.error());
-  auto data = col_testo_opz(st, 6);
-  if (!data) return errore(data.error());
-  auto buffer = col_reale(st, 7);
-  if (!buffer) return errore(buffer.error());
-  return Gate{*id, *da_id, std::move(*da), *a_id, std::move(*a), std::move(*descrizione), std::move(*data), *buffer};
+  Gate r;
+  auto letta = leggi_colonne(st, 0, r.id, r.da_filone_id, r.da_filone, r.a_filone_id, r.a_filone, r.descrizione,
+                             r.data_gate, r.buffer_giorni);
+  if (!letta) return errore(letta.error());
+  return r;
 }
 
 Result<std::vector<Gate>> elenca_gate(Db& db, int64_t progetto_id) {

@@ -11,19 +11,10 @@
 namespace {
 
 Result<PeriodoFlusso> leggi_periodo(const Statement& st) {
-  auto id = col_intero(st, 0);
-  if (!id) return errore(id.error());
-  auto inizio = col_testo_rigoroso(st, 1);
-  if (!inizio) return errore(inizio.error());
-  auto fine = col_testo_rigoroso(st, 2);
-  if (!fine) return errore(fine.error());
-  auto throughput = col_reale_opz(st, 3);
-  if (!throughput) return errore(throughput.error());
-  auto ciclo = col_reale_opz(st, 4);
-  if (!ciclo) return errore(ciclo.error());
-  auto wip = col_reale_opz(st, 5);
-  if (!wip) return errore(wip.error());
-  return PeriodoFlusso{*id, std::move(*inizio), std::move(*fine), *throughput, *ciclo, *wip};
+  PeriodoFlusso r;
+  auto letta = leggi_colonne(st, 0, r.id, r.inizio, r.fine, r.throughput, r.cycle_time_giorni, r.wip_osservato);
+  if (!letta) return errore(letta.error());
+  return r;
 }
 
 bool figura_valida(const std::optional<double>& v) { return !v || (std::isfinite(*v) && *v >= 0); }

@@ -18,27 +18,17 @@ using kanban_interno::rinumera_posizioni;
 namespace {
 
 Result<LavagnaKanban> leggi_lavagna(const Statement& st) {
-  auto id = col_intero(st, 0);
-  if (!id) return errore(id.error());
-  auto nome = col_testo_rigoroso(st, 1);
-  if (!nome) return errore(nome.error());
-  return LavagnaKanban{*id, std::move(*nome)};
+  LavagnaKanban r;
+  auto letta = leggi_colonne(st, 0, r.id, r.nome);
+  if (!letta) return errore(letta.error());
+  return r;
 }
 
 Result<ColonnaKanban> leggi_colonna(const Statement& st) {
-  auto id = col_intero(st, 0);
-  if (!id) return errore(id.error());
-  auto nome = col_testo_rigoroso(st, 1);
-  if (!nome) return errore(nome.error());
-  auto posizione = col_intero(st, 2);
-  if (!posizione) return errore(posizione.error());
-  auto fatto = col_flag(st, 3);
-  if (!fatto) return errore(fatto.error());
-  auto colore = col_testo_opz(st, 4);
-  if (!colore) return errore(colore.error());
-  auto wip = col_intero_opz(st, 5);
-  if (!wip) return errore(wip.error());
-  return ColonnaKanban{*id, std::move(*nome), *posizione, *fatto, std::move(*colore), *wip};
+  ColonnaKanban r;
+  auto letta = leggi_colonne(st, 0, r.id, r.nome, r.posizione, r.is_done, r.colore, r.wip_limit);
+  if (!letta) return errore(letta.error());
+  return r;
 }
 
 // One statement with a text in ?3 and integer keys in ?1 and ?2; answers the rows changed.

@@ -14,17 +14,10 @@ namespace {
 constexpr const char* kTestoObbligatorio = "il testo della nota è obbligatorio";
 
 Result<NotaSottotask> leggi_nota(const Statement& st) {
-  auto id = col_intero(st, 0);
-  if (!id) return errore(id.error());
-  auto contenuto = col_testo_rigoroso(st, 1);
-  if (!contenuto) return errore(contenuto.error());
-  auto autore = col_testo_opz(st, 2);
-  if (!autore) return errore(autore.error());
-  auto creato = col_testo_rigoroso(st, 3);
-  if (!creato) return errore(creato.error());
-  auto modificato = col_testo_opz(st, 4);
-  if (!modificato) return errore(modificato.error());
-  return NotaSottotask{*id, std::move(*contenuto), std::move(*autore), std::move(*creato), std::move(*modificato)};
+  NotaSottotask r;
+  auto letta = leggi_colonne(st, 0, r.id, r.contenuto, r.creato_da_nome, r.creato_il, r.modificato_il);
+  if (!letta) return errore(letta.error());
+  return r;
 }
 
 }  // namespace

@@ -26,38 +26,17 @@ bool positivo_o_zero(double v) { return std::isfinite(v) && v >= 0; }
 
 Result<SottotaskKanban> leggi_sottotask(const Statement& st) {
   SottotaskKanban s;
-  auto id = col_intero(st, 0);
-  if (!id) return errore(id.error());
-  auto uid = col_testo_rigoroso(st, 1);
-  if (!uid) return errore(uid.error());
-  auto task = col_testo_rigoroso(st, 2);
-  if (!task) return errore(task.error());
-  auto colonna = col_intero(st, 3);
-  if (!colonna) return errore(colonna.error());
-  auto nome = col_testo_rigoroso(st, 4);
-  if (!nome) return errore(nome.error());
-  auto punti = col_reale(st, 5);
-  if (!punti) return errore(punti.error());
-  auto posizione = col_intero(st, 6);
-  if (!posizione) return errore(posizione.error());
-  auto colore = col_testo_opz(st, 7);
-  if (!colore) return errore(colore.error());
-  auto note = col_intero(st, 8);
-  if (!note) return errore(note.error());
-  return SottotaskKanban{*id,    std::move(*uid), std::move(*task),   *colonna, std::move(*nome),
-                         *punti, *posizione,      std::move(*colore), *note};
+  auto letta = leggi_colonne(st, 0, s.id, s.task_uid, s.task_nome, s.colonna_id, s.nome, s.punti_effort, s.posizione,
+                             s.colore, s.numero_note);
+  if (!letta) return errore(letta.error());
+  return s;
 }
 
 Result<RiepilogoEffortTask> leggi_riepilogo(const Statement& st) {
-  auto uid = col_testo_rigoroso(st, 0);
-  if (!uid) return errore(uid.error());
-  auto nome = col_testo_rigoroso(st, 1);
-  if (!nome) return errore(nome.error());
-  auto totali = col_reale(st, 2);
-  if (!totali) return errore(totali.error());
-  auto completati = col_reale(st, 3);
-  if (!completati) return errore(completati.error());
-  return RiepilogoEffortTask{std::move(*uid), std::move(*nome), *totali, *completati};
+  RiepilogoEffortTask r;
+  auto letta = leggi_colonne(st, 0, r.task_uid, r.task_nome, r.punti_totali, r.punti_completati);
+  if (!letta) return errore(letta.error());
+  return r;
 }
 
 // The ids of one column's cards in board order; `escluso` leaves the moving card out (0 leaves none out).

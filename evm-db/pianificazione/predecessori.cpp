@@ -167,15 +167,10 @@ std::string voce_gantt(std::string_view uid, std::string_view tipo, int64_t lag_
 }
 
 Result<RigaDipendenza> leggi_riga_dipendenza(const Statement& st) {
-  auto succ = col_intero(st, 0);
-  if (!succ) return errore(succ.error());
-  auto uid = col_testo_rigoroso(st, 1);
-  if (!uid) return errore(uid.error());
-  auto tipo = col_testo_rigoroso(st, 2);
-  if (!tipo) return errore(tipo.error());
-  auto lag = col_intero(st, 3);
-  if (!lag) return errore(lag.error());
-  return RigaDipendenza{*succ, std::move(*uid), std::move(*tipo), *lag};
+  RigaDipendenza r;
+  auto letta = leggi_colonne(st, 0, r.succ, r.pred_uid, r.tipo, r.lag_minuti);
+  if (!letta) return errore(letta.error());
+  return r;
 }
 
 Result<std::vector<RigaDipendenza>> elenca_dipendenze(Db& db, int64_t progetto_id, std::string_view ordine) {

@@ -51,19 +51,10 @@ Result<std::vector<int64_t>> ids_per_codice(Db& db, int64_t progetto_id, std::st
 }  // namespace
 
 Result<RigaWbs> leggi_riga_wbs(const Statement& st) {
-  auto id = col_intero(st, 0);
-  if (!id) return errore(id.error());
-  auto codice = col_testo_rigoroso(st, 1);
-  if (!codice) return errore(codice.error());
-  auto nome = col_testo_rigoroso(st, 2);
-  if (!nome) return errore(nome.error());
-  auto genitore = col_testo_opz(st, 3);
-  if (!genitore) return errore(genitore.error());
-  auto task = col_intero(st, 4);
-  if (!task) return errore(task.error());
-  auto budget = col_reale_opz(st, 5);
-  if (!budget) return errore(budget.error());
-  return RigaWbs{*id, std::move(*codice), std::move(*nome), std::move(*genitore), *task, *budget};
+  RigaWbs r;
+  auto letta = leggi_colonne(st, 0, r.id, r.codice, r.nome, r.genitore, r.task, r.budget);
+  if (!letta) return errore(letta.error());
+  return r;
 }
 
 Result<std::vector<RigaWbs>> elenca_wbs(Db& db, int64_t progetto_id) {

@@ -23,37 +23,24 @@ std::optional<std::string> testo_o_nulla(const std::optional<std::string>& t) {
 }
 
 Result<GiornoDailyReport> leggi_giorno(const Statement& st) {
-  auto id = col_intero(st, 0);
-  if (!id) return errore(id.error());
-  auto data = col_testo_rigoroso(st, 1);
-  if (!data) return errore(data.error());
-  auto nota = col_testo_opz(st, 2);
-  if (!nota) return errore(nota.error());
-  return GiornoDailyReport{*id, std::move(*data), std::move(*nota)};
+  GiornoDailyReport r;
+  auto letta = leggi_colonne(st, 0, r.id, r.data, r.nota);
+  if (!letta) return errore(letta.error());
+  return r;
 }
 
 Result<CampoDailyReport> leggi_campo(const Statement& st) {
-  auto id = col_intero(st, 0);
-  if (!id) return errore(id.error());
-  auto nome = col_testo_rigoroso(st, 1);
-  if (!nome) return errore(nome.error());
-  auto tipo = col_testo_rigoroso(st, 2);
-  if (!tipo) return errore(tipo.error());
-  auto attivo = col_flag(st, 3);
-  if (!attivo) return errore(attivo.error());
-  return CampoDailyReport{*id, std::move(*nome), std::move(*tipo), *attivo};
+  CampoDailyReport r;
+  auto letta = leggi_colonne(st, 0, r.id, r.nome, r.tipo, r.attivo);
+  if (!letta) return errore(letta.error());
+  return r;
 }
 
 Result<CampoDelGiorno> leggi_campo_del_giorno(const Statement& st) {
-  auto id = col_intero(st, 0);
-  if (!id) return errore(id.error());
-  auto nome = col_testo_rigoroso(st, 1);
-  if (!nome) return errore(nome.error());
-  auto tipo = col_testo_rigoroso(st, 2);
-  if (!tipo) return errore(tipo.error());
-  auto valore = col_testo_opz(st, 3);
-  if (!valore) return errore(valore.error());
-  return CampoDelGiorno{*id, std::move(*nome), std::move(*tipo), std::move(*valore)};
+  CampoDelGiorno r;
+  auto letta = leggi_colonne(st, 0, r.campo_id, r.nome, r.tipo, r.valore);
+  if (!letta) return errore(letta.error());
+  return r;
 }
 
 Result<int64_t> conta(Statement& st) {
