@@ -14,33 +14,9 @@ bool importo_non_negativo(double v) { return std::isfinite(v) && v >= 0; }
 
 Result<RigaBaseline> leggi_riga_baseline(const Statement& st) {
   RigaBaseline b;
-  auto id = col_intero(st, 0);
-  if (!id) return errore(id.error());
-  b.id = *id;
-  auto nome = col_testo_rigoroso(st, 1);
-  if (!nome) return errore(nome.error());
-  b.nome = std::move(*nome);
-  auto tipo = col_testo_rigoroso(st, 2);
-  if (!tipo) return errore(tipo.error());
-  b.tipo = std::move(*tipo);
-  auto il = col_testo_rigoroso(st, 3);
-  if (!il) return errore(il.error());
-  b.creata_il = std::move(*il);
-  auto bloccata = col_flag(st, 4);
-  if (!bloccata) return errore(bloccata.error());
-  b.bloccata = *bloccata;
-  std::optional<double>* importi[] = {&b.bac_diretto, &b.bac_indiretto, &b.bac_contingency, &b.bac_totale};
-  for (int i = 0; i < 4; ++i) {
-    auto v = col_reale_opz(st, 5 + i);
-    if (!v) return errore(v.error());
-    *importi[i] = *v;
-  }
-  auto archiviata = col_flag(st, 9);
-  if (!archiviata) return errore(archiviata.error());
-  b.archiviata = *archiviata;
-  auto da = col_testo_opz(st, 10);
-  if (!da) return errore(da.error());
-  b.creata_da = std::move(*da);
+  auto letta = leggi_colonne(st, 0, b.id, b.nome, b.tipo, b.creata_il, b.bloccata, b.bac_diretto, b.bac_indiretto,
+                             b.bac_contingency, b.bac_totale, b.archiviata, b.creata_da);
+  if (!letta) return errore(letta.error());
   return b;
 }
 

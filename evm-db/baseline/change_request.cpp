@@ -16,42 +16,9 @@ constexpr const char* kNonDecidibile = "richiesta non trovata o già decisa";
 
 Result<RigaChangeRequest> leggi_riga_change_request(const Statement& st) {
   RigaChangeRequest r;
-  auto id = col_intero(st, 0);
-  if (!id) return errore(id.error());
-  r.id = *id;
-  auto il = col_testo_rigoroso(st, 1);
-  if (!il) return errore(il.error());
-  r.richiesta_il = std::move(*il);
-  auto da = col_testo_opz(st, 2);
-  if (!da) return errore(da.error());
-  r.richiesta_da = std::move(*da);
-  auto motivo = col_testo_rigoroso(st, 3);
-  if (!motivo) return errore(motivo.error());
-  r.motivo = std::move(*motivo);
-  auto dc = col_reale_opz(st, 4);
-  if (!dc) return errore(dc.error());
-  r.delta_costo = *dc;
-  auto dd = col_reale_opz(st, 5);
-  if (!dd) return errore(dd.error());
-  r.delta_durata = *dd;
-  auto ds = col_testo_opz(st, 6);
-  if (!ds) return errore(ds.error());
-  r.delta_scope = std::move(*ds);
-  auto stato = col_testo_rigoroso(st, 7);
-  if (!stato) return errore(stato.error());
-  r.stato = std::move(*stato);
-  auto ail = col_testo_opz(st, 8);
-  if (!ail) return errore(ail.error());
-  r.approvata_il = std::move(*ail);
-  auto ada = col_testo_opz(st, 9);
-  if (!ada) return errore(ada.error());
-  r.approvata_da = std::move(*ada);
-  auto bda = col_intero_opz(st, 10);
-  if (!bda) return errore(bda.error());
-  r.baseline_da_id = *bda;
-  auto ba = col_intero_opz(st, 11);
-  if (!ba) return errore(ba.error());
-  r.baseline_a_id = *ba;
+  auto letta = leggi_colonne(st, 0, r.id, r.richiesta_il, r.richiesta_da, r.motivo, r.delta_costo, r.delta_durata,
+                             r.delta_scope, r.stato, r.approvata_il, r.approvata_da, r.baseline_da_id, r.baseline_a_id);
+  if (!letta) return errore(letta.error());
   return r;
 }
 

@@ -7,24 +7,8 @@
 
 Result<RigaConfrontoBaseline> leggi_riga_confronto_baseline(const Statement& st) {
   RigaConfrontoBaseline r;
-  auto codice = col_testo_rigoroso(st, 0);
-  if (!codice) return errore(codice.error());
-  r.codice = std::move(*codice);
-  auto nome = col_testo_rigoroso(st, 1);
-  if (!nome) return errore(nome.error());
-  r.nome = std::move(*nome);
-  auto a = col_reale(st, 2);
-  if (!a) return errore(a.error());
-  r.costo_a = *a;
-  auto b = col_reale(st, 3);
-  if (!b) return errore(b.error());
-  r.costo_b = *b;
-  std::optional<std::string>* date[] = {&r.inizio_a, &r.fine_a, &r.inizio_b, &r.fine_b};
-  for (int i = 0; i < 4; ++i) {
-    auto d = col_testo_opz(st, 4 + i);
-    if (!d) return errore(d.error());
-    *date[i] = std::move(*d);
-  }
+  auto letta = leggi_colonne(st, 0, r.codice, r.nome, r.costo_a, r.costo_b, r.inizio_a, r.fine_a, r.inizio_b, r.fine_b);
+  if (!letta) return errore(letta.error());
   return r;
 }
 

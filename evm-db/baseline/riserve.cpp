@@ -39,24 +39,9 @@ Result<std::optional<double>> bac_totale_corrente(Db& db, int64_t progetto_id) {
 
 Result<RigaRischio> leggi_riga_rischio(const Statement& st) {
   RigaRischio r;
-  auto id = col_intero(st, 0);
-  if (!id) return errore(id.error());
-  r.id = *id;
-  auto d = col_testo_rigoroso(st, 1);
-  if (!d) return errore(d.error());
-  r.descrizione = std::move(*d);
-  std::optional<double>* importi[] = {&r.probabilita_pct, &r.impatto, &r.contingenza, &r.utilizzato};
-  for (int i = 0; i < 4; ++i) {
-    auto v = col_reale_opz(st, 2 + i);
-    if (!v) return errore(v.error());
-    *importi[i] = *v;
-  }
-  auto data = col_testo_opz(st, 6);
-  if (!data) return errore(data.error());
-  r.data_utilizzo = std::move(*data);
-  auto stato = col_testo_rigoroso(st, 7);
-  if (!stato) return errore(stato.error());
-  r.stato = std::move(*stato);
+  auto letta = leggi_colonne(st, 0, r.id, r.descrizione, r.probabilita_pct, r.impatto, r.contingenza, r.utilizzato,
+                             r.data_utilizzo, r.stato);
+  if (!letta) return errore(letta.error());
   return r;
 }
 
@@ -73,24 +58,8 @@ namespace {
 
 Result<RigaConsumo> leggi_riga_consumo(const Statement& st) {
   RigaConsumo c;
-  auto id = col_intero(st, 0);
-  if (!id) return errore(id.error());
-  c.id = *id;
-  auto tipo = col_testo_rigoroso(st, 1);
-  if (!tipo) return errore(tipo.error());
-  c.tipo = std::move(*tipo);
-  auto importo = col_reale(st, 2);
-  if (!importo) return errore(importo.error());
-  c.importo = *importo;
-  auto data = col_testo_rigoroso(st, 3);
-  if (!data) return errore(data.error());
-  c.data = std::move(*data);
-  auto nota = col_testo_opz(st, 4);
-  if (!nota) return errore(nota.error());
-  c.nota = std::move(*nota);
-  auto ok = col_flag(st, 5);
-  if (!ok) return errore(ok.error());
-  c.approvato = *ok;
+  auto letta = leggi_colonne(st, 0, c.id, c.tipo, c.importo, c.data, c.nota, c.approvato);
+  if (!letta) return errore(letta.error());
   return c;
 }
 

@@ -10,21 +10,8 @@
 
 Result<RigaScopeBaseline> leggi_riga_baseline_scope(const Statement& st) {
   RigaScopeBaseline r;
-  auto id = col_intero(st, 0);
-  if (!id) return errore(id.error());
-  r.wbs_id = *id;
-  auto codice = col_testo_rigoroso(st, 1);
-  if (!codice) return errore(codice.error());
-  r.codice = std::move(*codice);
-  auto nome = col_testo_rigoroso(st, 2);
-  if (!nome) return errore(nome.error());
-  r.nome = std::move(*nome);
-  auto incluso = col_flag(st, 3);
-  if (!incluso) return errore(incluso.error());
-  r.incluso = *incluso;
-  auto nota = col_testo_opz(st, 4);
-  if (!nota) return errore(nota.error());
-  r.nota = std::move(*nota);
+  auto letta = leggi_colonne(st, 0, r.wbs_id, r.codice, r.nome, r.incluso, r.nota);
+  if (!letta) return errore(letta.error());
   return r;
 }
 
