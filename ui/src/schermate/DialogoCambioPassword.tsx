@@ -1,9 +1,9 @@
 import { useState, type FormEvent } from "react";
 import { Dialog } from "radix-ui";
-import { X } from "lucide-react";
 import { invocaComando, notifica } from "@/ponte/comandi";
 import { Button } from "@/componenti/Button";
 import { CampoTesto } from "@/componenti/CampoTesto";
+import { TestataDialogo } from "@/componenti/TestataDialogo";
 
 export const PASSWORD_NON_COINCIDONO = "The new password and its confirmation don't match.";
 
@@ -63,15 +63,7 @@ export function DialogoCambioPassword({
           aria-describedby={undefined}
           className="fixed top-1/2 left-1/2 z-50 w-[min(360px,95vw)] -translate-x-1/2 -translate-y-1/2 overflow-hidden rounded-lg border border-border-strong bg-card text-card-foreground shadow-lg"
         >
-          <div className="flex items-center justify-between border-b bg-zona-contesto px-4 py-2">
-            <Dialog.Title className="text-sm font-semibold">Change password</Dialog.Title>
-            <Dialog.Close
-              aria-label="Close"
-              className="inline-flex size-7 items-center justify-center rounded-md text-muted-foreground outline-none hover:bg-accent hover:text-accent-foreground focus-visible:ring-2 focus-visible:ring-ring"
-            >
-              <X className="size-4" />
-            </Dialog.Close>
-          </div>
+          <TestataDialogo titolo="Change password" />
           <form onSubmit={invia} className="flex flex-col gap-3 p-4">
             <CampoTesto
               etichetta="Current password"

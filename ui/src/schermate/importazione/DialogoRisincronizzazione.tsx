@@ -1,9 +1,10 @@
 import { useState } from "react";
 import { Dialog } from "radix-ui";
-import { Loader2, X } from "lucide-react";
+import { Loader2 } from "lucide-react";
 import { Button } from "@/componenti";
 import { usaPercorso } from "@/ponte/hooks";
 import { storeLayout } from "@/stato/layout";
+import { TestataDialogo } from "@/componenti/TestataDialogo";
 import { risincronizzaPiano, scegliFileRisincronizzazione, type RispostaRisincronizzazione } from "./pianoImport";
 
 /** Re-synchronises the open project with a newer export of its plan and tells what changed. */
@@ -88,15 +89,7 @@ export function DialogoRisincronizzazione() {
           data-testid="dialogo-risincronizzazione"
           className="fixed top-1/2 left-1/2 z-50 w-[min(520px,95vw)] -translate-x-1/2 -translate-y-1/2 overflow-hidden rounded-lg border border-border-strong bg-card text-card-foreground shadow-lg"
         >
-          <div className="flex items-center justify-between border-b bg-zona-contesto px-4 py-2">
-            <Dialog.Title className="text-sm font-semibold">Re-sync plan</Dialog.Title>
-            <Dialog.Close
-              aria-label="Close"
-              className="inline-flex size-7 items-center justify-center rounded-md text-muted-foreground outline-none hover:bg-accent hover:text-accent-foreground focus-visible:ring-2 focus-visible:ring-ring"
-            >
-              <X className="size-4" />
-            </Dialog.Close>
-          </div>
+          <TestataDialogo titolo="Re-sync plan" />
           <div className="min-h-[120px] p-4 text-sm">{corpo}</div>
           <div className="flex justify-end border-t px-4 py-2">
             <Button variant="outline" onClick={chiudi}>

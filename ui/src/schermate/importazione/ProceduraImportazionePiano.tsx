@@ -1,11 +1,12 @@
 import { Fragment, useState, type ReactNode } from "react";
 import { Dialog } from "radix-ui";
-import { Loader2, X } from "lucide-react";
+import { Loader2 } from "lucide-react";
 import { Button, unisciClassi } from "@/componenti";
 import { stileCampo } from "@/componenti/stili";
 import { CampoData } from "@/formati";
 import { formatoEuro } from "@/formati/numeri";
 import { storeLayout } from "@/stato/layout";
+import { TestataDialogo } from "@/componenti/TestataDialogo";
 import {
   anteprimaPiano,
   cifreBac,
@@ -101,15 +102,7 @@ export function ProceduraImportazionePiano() {
           data-testid="procedura-importazione"
           className="fixed top-1/2 left-1/2 z-50 flex max-h-[90vh] w-[min(760px,95vw)] -translate-x-1/2 -translate-y-1/2 flex-col overflow-hidden rounded-lg border border-border-strong bg-card text-card-foreground shadow-lg"
         >
-          <div className="flex items-center justify-between border-b bg-zona-contesto px-4 py-2">
-            <Dialog.Title className="text-sm font-semibold">Import plan from MS Project export</Dialog.Title>
-            <Dialog.Close
-              aria-label="Close"
-              className="inline-flex size-7 items-center justify-center rounded-md text-muted-foreground outline-none hover:bg-accent hover:text-accent-foreground focus-visible:ring-2 focus-visible:ring-ring"
-            >
-              <X className="size-4" />
-            </Dialog.Close>
-          </div>
+          <TestataDialogo titolo="Import plan from MS Project export" />
           <ol className="flex flex-wrap items-center gap-2 border-b px-4 py-2 text-xs" aria-label="Steps">
             {PASSI_IMPORTAZIONE.map((p, i) => (
               <Fragment key={p.id}>

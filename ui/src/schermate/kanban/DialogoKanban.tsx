@@ -1,6 +1,6 @@
 import type { ReactNode } from "react";
 import { Dialog } from "radix-ui";
-import { X } from "lucide-react";
+import { TestataDialogo } from "@/componenti/TestataDialogo";
 
 /** The frame of the board's dialogs: a title bar with its close button, then the body. */
 export function DialogoKanban({
@@ -24,15 +24,7 @@ export function DialogoKanban({
           aria-describedby={undefined}
           className={`fixed top-1/2 left-1/2 z-50 max-h-[90vh] ${larghezza} -translate-x-1/2 -translate-y-1/2 overflow-hidden rounded-lg border border-border-strong bg-card text-card-foreground shadow-lg flex flex-col`}
         >
-          <div className="flex items-center justify-between border-b bg-zona-contesto px-4 py-2">
-            <Dialog.Title className="truncate text-sm font-semibold">{titolo}</Dialog.Title>
-            <Dialog.Close
-              aria-label="Close"
-              className="inline-flex size-7 items-center justify-center rounded-md text-muted-foreground outline-none hover:bg-accent hover:text-accent-foreground focus-visible:ring-2 focus-visible:ring-ring"
-            >
-              <X className="size-4" />
-            </Dialog.Close>
-          </div>
+          <TestataDialogo titolo={titolo} troncato />
           <div className="min-h-0 overflow-auto">{children}</div>
         </Dialog.Content>
       </Dialog.Portal>

@@ -1,9 +1,10 @@
 import { Dialog } from "radix-ui";
-import { Download, TriangleAlert, X } from "lucide-react";
+import { Download, TriangleAlert } from "lucide-react";
 import { useShallow } from "zustand/react/shallow";
 import { Button } from "@/componenti/Button";
 import { unisciClassi } from "@/componenti/classi";
 import { stileCampo, stileCellaTabella, stileIntestazioneTabella } from "@/componenti/stili";
+import { TestataDialogo } from "@/componenti/TestataDialogo";
 import { confermaImportWorkbook } from "./azioni";
 import { esportaLogImport } from "./logImport";
 import { storeAnteprimaWorkbook, type FiltroGravita } from "./storeAnteprimaWorkbook";
@@ -72,15 +73,7 @@ export function DialogoAnteprimaWorkbook() {
           data-testid="anteprima-workbook"
           className="fixed top-1/2 left-1/2 z-50 flex h-[85vh] w-[min(1100px,95vw)] -translate-x-1/2 -translate-y-1/2 flex-col overflow-hidden rounded-lg border border-border-strong bg-card text-card-foreground shadow-lg"
         >
-          <div className="flex items-center justify-between border-b bg-zona-contesto px-4 py-2">
-            <Dialog.Title className="text-sm font-semibold">Import result</Dialog.Title>
-            <Dialog.Close
-              aria-label="Close"
-              className="inline-flex size-7 items-center justify-center rounded-md text-muted-foreground outline-none hover:bg-accent hover:text-accent-foreground focus-visible:ring-2 focus-visible:ring-ring"
-            >
-              <X className="size-4" />
-            </Dialog.Close>
-          </div>
+          <TestataDialogo titolo="Import result" />
 
           {dati && (
             <div className="flex min-h-0 flex-1">
