@@ -138,3 +138,24 @@ export function posizioneFirme(blocchi: readonly RootContent[], posizione: "star
 export function infoRighe(codice: string, revisione: string, stato: string): string[] {
   return [...(codice ? [`Doc. No.: ${codice}`] : []), `Rev.: ${revisione}`, `Status: ${stato}`];
 }
+
+/**
+ * The body's blocks, each turned into output blocks by `blocco`, with the signature table that `firme` builds
+ * standing where `posizioneFirme` puts it (built only when it has a place). Both the PDF and the DOCX are laid out so.
+ */
+export function corpoConFirme<T>(
+  blocchi: readonly RootContent[],
+  posizione: "start" | "end",
+  conFirme: boolean,
+  blocco: (b: RootContent) => T[],
+  firme: () => T[],
+): T[] {
+  const corpo: T[] = [];
+  const dove = posizioneFirme(blocchi, posizione, conFirme);
+  blocchi.forEach((b, i) => {
+    if (i === dove) corpo.push(...firme());
+    corpo.push(...blocco(b));
+  });
+  if (dove === blocchi.length) corpo.push(...firme());
+  return corpo;
+}

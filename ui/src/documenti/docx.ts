@@ -5,11 +5,11 @@ import type { List, PhrasingContent, RootContent, Table as TabellaMd } from "mda
 import {
   adatta,
   albero,
+  corpoConFirme,
   eSaltoPagina,
   infoRighe,
   linkAmmesso,
   paragrafiTesto,
-  posizioneFirme,
   righeTabella,
   tabellaImmagini,
   testoPiano,
@@ -225,13 +225,13 @@ function stileTitolo(id: string, nome: string, punti: number, prima: number, dop
 export async function documentoDocx(m: ModelloStampa, d: Docx) {
   const radice = albero(m.corpo);
   const ctx: Contesto = { d, immagini: tabellaImmagini(radice, m.logo), liste: 0 };
-  const corpo: Figlio[] = [];
-  const dove = posizioneFirme(radice.children, m.posizioneFirme, m.firme.length > 0);
-  radice.children.forEach((b, i) => {
-    if (i === dove) corpo.push(...tabellaFirme(m, ctx));
-    corpo.push(...blocco(b, ctx));
-  });
-  if (dove === radice.children.length) corpo.push(...tabellaFirme(m, ctx));
+  const corpo = corpoConFirme<Figlio>(
+    radice.children,
+    m.posizioneFirme,
+    m.firme.length > 0,
+    (b) => blocco(b, ctx),
+    () => tabellaFirme(m, ctx),
+  );
 
   const logo = m.logo ? ctx.immagini.get(m.logo) : undefined;
   const cellaTesto = (figli: InstanceType<Docx["Paragraph"]>[], larghezza?: number, centro = false) =>

@@ -6,11 +6,11 @@ import type { TDocumentDefinitions } from "pdfmake/interfaces";
 import {
   adatta,
   albero,
+  corpoConFirme,
   eSaltoPagina,
   infoRighe,
   linkAmmesso,
   paragrafiTesto,
-  posizioneFirme,
   righeTabella,
   tabellaImmagini,
   testoPiano,
@@ -223,13 +223,13 @@ function tabellaFirme(m: ModelloStampa): Content[] {
 export function definizionePdf(m: ModelloStampa): TDocumentDefinitions {
   const radice = albero(m.corpo);
   const ctx: Contesto = { immagini: tabellaImmagini(radice, m.logo) };
-  const corpo: Content[] = [];
-  const dove = posizioneFirme(radice.children, m.posizioneFirme, m.firme.length > 0);
-  radice.children.forEach((b, i) => {
-    if (i === dove) corpo.push(...tabellaFirme(m));
-    corpo.push(...blocco(b, ctx));
-  });
-  if (dove === radice.children.length) corpo.push(...tabellaFirme(m));
+  const corpo = corpoConFirme<Content>(
+    radice.children,
+    m.posizioneFirme,
+    m.firme.length > 0,
+    (b) => blocco(b, ctx),
+    () => tabellaFirme(m),
+  );
 
   const logo = m.logo ? ctx.immagini.get(m.logo) : undefined;
   const testata = paragrafiTesto(m.intestazione.trim() === "" ? m.titolo : m.intestazione).map((p) => ({ text: inline(p, ctx) }));
