@@ -20,6 +20,19 @@ import type { ModelloStampa } from "./segnaposto";
 
 const LARGHEZZA_TESTO = 515;
 const GRIGIO_LINEE = "#9CA3AF";
+// The thin grey rules of the body tables, the signature table and the page header.
+const RETICOLO = {
+  hLineWidth: () => 0.5,
+  vLineWidth: () => 0.5,
+  hLineColor: () => GRIGIO_LINEE,
+  vLineColor: () => GRIGIO_LINEE,
+};
+const margini = (sinistra: number, destra: number, sopra: number, sotto: number) => ({
+  paddingLeft: () => sinistra,
+  paddingRight: () => destra,
+  paddingTop: () => sopra,
+  paddingBottom: () => sotto,
+});
 type Testo = Record<string, unknown>;
 // The blocks are built as plain objects; the library's own types are too narrow for the nested inline arrays.
 type Content = any;
@@ -136,16 +149,7 @@ function tabella(t: Table, ctx: Contesto): Content[] {
     {
       table: { widths: Array(colonne).fill("*"), headerRows: intestazione ? 1 : 0, body: corpo },
       fontSize: colonne > 8 ? 7 : 8.5,
-      layout: {
-        hLineWidth: () => 0.5,
-        vLineWidth: () => 0.5,
-        hLineColor: () => GRIGIO_LINEE,
-        vLineColor: () => GRIGIO_LINEE,
-        paddingLeft: () => 4,
-        paddingRight: () => 4,
-        paddingTop: () => 2,
-        paddingBottom: () => 2,
-      },
+      layout: { ...RETICOLO, ...margini(4, 4, 2, 2) },
       margin: [0, 2, 0, 8],
     } as Content,
   ];
@@ -207,13 +211,7 @@ function tabellaFirme(m: ModelloStampa): Content[] {
         body: [celle(["Role", "Name", "Signature", "Date"], true), ...m.firme.map((f) => celle([f.role, f.name, "", f.date], false))],
       },
       fontSize: 9,
-      layout: {
-        hLineWidth: () => 0.5,
-        vLineWidth: () => 0.5,
-        hLineColor: () => GRIGIO_LINEE,
-        vLineColor: () => GRIGIO_LINEE,
-        paddingTop: (i: number) => (i === 0 ? 2 : 6),
-      },
+      layout: { ...RETICOLO, paddingTop: (i: number) => (i === 0 ? 2 : 6) },
       margin: [0, 2, 0, 10],
     },
   ];
@@ -264,16 +262,7 @@ export function definizionePdf(m: ModelloStampa): TDocumentDefinitions {
       return {
         margin: [40, 24, 40, 0],
         table: { widths: logo ? ["22%", "*", "28%"] : ["*", "30%"], body: [celle] },
-        layout: {
-          hLineWidth: () => 0.5,
-          vLineWidth: () => 0.5,
-          hLineColor: () => GRIGIO_LINEE,
-          vLineColor: () => GRIGIO_LINEE,
-          paddingLeft: () => 6,
-          paddingRight: () => 4,
-          paddingTop: () => 4,
-          paddingBottom: () => 4,
-        },
+        layout: { ...RETICOLO, ...margini(6, 4, 4, 4) },
       } as Content;
     },
     footer: (pagina: number, totale: number) =>
