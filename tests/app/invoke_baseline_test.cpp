@@ -3,35 +3,13 @@
 // coordinator. The amounts are worked out by hand below.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "app/comandi/dispatcher.h"
+#include "tests/app/aiuto_invoke.h"
 #include "tests/db/aiuto_db.h"
 
 namespace {
-
-const std::string kInvoke = std::string(ORVANA_DIR_BUILD) + "/invoke";
-
-std::vector<Json> lotto(const CartellaTemporanea& c, const std::vector<Json>& chiamate) {
-  const std::string ingresso = c.file("lotto.jsonl");
-  {
-    std::ofstream f(ingresso);
-    for (const Json& ch : chiamate) f << ch.dump() << "\n";
-  }
-  std::vector<Json> uscita;
-  FILE* p = ::popen(("'" + kInvoke + "' --batch < '" + ingresso + "'").c_str(), "r");
-  if (!p) return uscita;
-  std::string testo;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, p)) testo.append(buffer, n);
-  EXPECT_EQ(::pclose(p), 0);
-  std::istringstream righe(testo);
-  for (std::string riga; std::getline(righe, riga);) uscita.push_back(Json::parse(riga));
-  return uscita;
-}
 
 TEST(InvokeBaseline, DaiBudgetWbsAllaRiservaApprovata) {
   ASSERT_TRUE(std::filesystem::exists(kInvoke)) << "build the invoke target first";

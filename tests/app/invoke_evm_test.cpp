@@ -2,37 +2,14 @@
 // two tasks, one approved and one rejected, then the task EVM list, the dashboard and the monitoring data.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "app/comandi/dispatcher.h"
 #include "evm-db/data_ora.h"
+#include "tests/app/aiuto_invoke.h"
 #include "tests/db/aiuto_db.h"
 
 namespace {
-
-const std::string kInvoke = std::string(ORVANA_DIR_BUILD) + "/invoke";
-
-// Runs one batch of calls and answers one parsed line per call.
-std::vector<Json> lotto(const CartellaTemporanea& c, const std::vector<Json>& chiamate) {
-  const std::string ingresso = c.file("lotto.jsonl");
-  {
-    std::ofstream f(ingresso);
-    for (const Json& ch : chiamate) f << ch.dump() << "\n";
-  }
-  std::vector<Json> uscita;
-  FILE* p = ::popen(("'" + kInvoke + "' --batch < '" + ingresso + "'").c_str(), "r");
-  if (!p) return uscita;
-  std::string testo;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, p)) testo.append(buffer, n);
-  EXPECT_EQ(::pclose(p), 0);
-  std::istringstream righe(testo);
-  for (std::string riga; std::getline(righe, riga);) uscita.push_back(Json::parse(riga));
-  return uscita;
-}
 
 Json chiamata(const std::string& cmd, Json args) { return Json{{"cmd", cmd}, {"args", std::move(args)}}; }
 
