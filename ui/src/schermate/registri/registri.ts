@@ -97,31 +97,17 @@ export function neutralizzaCella(v: string | null | undefined): string {
 export const INTESTAZIONI_CSV_PUNCH = ["Severity", "Task", "Category", "Description", "Owner", "Due date", "State", "Created by"] as const;
 export const INTESTAZIONI_CSV_OPEN_POINT = ["Priority", "Task", "Description", "Owner", "Due date", "State", "Created by"] as const;
 
+// Description, owner, due date, state and creator: the columns both registers end with, in their order.
+function codaCsv(v: RigaPunchItem | RigaOpenPoint): (string | null)[] {
+  return [v.description, v.ownerNome, v.dueDate, etichetta(ETICHETTE_STATO_VOCE, v.state), v.createdByNome];
+}
+
 export function righeCsvPunch(voci: readonly RigaPunchItem[]): string[][] {
   return voci.map((v) =>
-    [
-      etichetta(ETICHETTE_GRAVITA, v.severity),
-      v.taskUid,
-      v.category,
-      v.description,
-      v.ownerNome,
-      v.dueDate,
-      etichetta(ETICHETTE_STATO_VOCE, v.state),
-      v.createdByNome,
-    ].map(neutralizzaCella),
+    [etichetta(ETICHETTE_GRAVITA, v.severity), v.taskUid, v.category, ...codaCsv(v)].map(neutralizzaCella),
   );
 }
 
 export function righeCsvOpenPoint(voci: readonly RigaOpenPoint[]): string[][] {
-  return voci.map((v) =>
-    [
-      etichetta(ETICHETTE_PRIORITA, v.priority),
-      v.taskUid,
-      v.description,
-      v.ownerNome,
-      v.dueDate,
-      etichetta(ETICHETTE_STATO_VOCE, v.state),
-      v.createdByNome,
-    ].map(neutralizzaCella),
-  );
+  return voci.map((v) => [etichetta(ETICHETTE_PRIORITA, v.priority), v.taskUid, ...codaCsv(v)].map(neutralizzaCella));
 }
