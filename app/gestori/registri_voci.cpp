@@ -27,7 +27,7 @@ Json testa_riga(const RigaVoceRegistro& v) {
   return j;
 }
 
-Result<Json> elenco(std::string_view percorso, TipoRegistro tipo) {
+Result<Json> elenco_voci(std::string_view percorso, TipoRegistro tipo) {
   auto c = apri_connessione(percorso);
   if (!c) return errore(c.error());
   auto voci = elenca_voci_registro(c->db, tipo, c->project_id);
@@ -39,8 +39,8 @@ Result<Json> elenco(std::string_view percorso, TipoRegistro tipo) {
   return out;
 }
 
-Result<Json> crea(std::string_view percorso, TipoRegistro tipo, std::optional<int64_t> attore,
-                  const DatiVoceRegistro& dati) {
+Result<Json> crea_voce(std::string_view percorso, TipoRegistro tipo, std::optional<int64_t> attore,
+                       const DatiVoceRegistro& dati) {
   return in_transazione(percorso, [&](ConnessioneProgetto& c, Transaction& tx) -> Result<Json> {
     auto id = inserisci_voce_registro(c.db, tx, tipo, c.project_id, attore, dati);
     if (!id) return errore(id.error());
@@ -48,7 +48,7 @@ Result<Json> crea(std::string_view percorso, TipoRegistro tipo, std::optional<in
   });
 }
 
-Result<Json> modifica(std::string_view percorso, TipoRegistro tipo, int64_t id, const DatiVoceRegistro& dati) {
+Result<Json> modifica_voce(std::string_view percorso, TipoRegistro tipo, int64_t id, const DatiVoceRegistro& dati) {
   return scrivi_in_transazione(percorso, [&](ConnessioneProgetto& c, Transaction& tx) {
     return aggiorna_voce_registro(c.db, tx, tipo, c.project_id, id, dati);
   });
@@ -78,48 +78,38 @@ Json riga_open_point_json(const RigaVoceRegistro& v) {
   return j;
 }
 
-Result<Json> punch_list_elenco(const ArgsPunchListElenco& a) { return elenco(a.percorso, TipoRegistro::punch_list); }
-Result<Json> punch_list_crea(const ArgsPunchListCrea& a) {
-  return crea(a.percorso, TipoRegistro::punch_list, a.attore_id, a.dati);
+template <TipoRegistro R>
+Result<Json> ComandiRegistro<R>::elenco(const SoloPercorso& a) {
+  return elenco_voci(a.percorso, R);
 }
-Result<Json> punch_list_modifica(const ArgsPunchListModifica& a) {
-  return modifica(a.percorso, TipoRegistro::punch_list, a.id, a.dati);
+template <TipoRegistro R>
+Result<Json> ComandiRegistro<R>::crea(const ArgsVoceCrea<R>& a) {
+  return crea_voce(a.percorso, R, a.attore_id, a.dati);
 }
-Result<Json> punch_list_avvia(const ArgsVoceRegistro& a) {
-  return cambia(a.percorso, TipoRegistro::punch_list, a.id, CambioStatoVoce::avvia);
+template <TipoRegistro R>
+Result<Json> ComandiRegistro<R>::modifica(const ArgsVoceModifica<R>& a) {
+  return modifica_voce(a.percorso, R, a.id, a.dati);
 }
-Result<Json> punch_list_chiudi(const ArgsVoceRegistro& a) {
-  return cambia(a.percorso, TipoRegistro::punch_list, a.id, CambioStatoVoce::chiudi);
+template <TipoRegistro R>
+Result<Json> ComandiRegistro<R>::avvia(const ArgsVoceRegistro& a) {
+  return cambia(a.percorso, R, a.id, CambioStatoVoce::avvia);
 }
-Result<Json> punch_list_verifica(const ArgsVerificaVoceRegistro& a) {
-  return cambia(a.percorso, TipoRegistro::punch_list, a.id, CambioStatoVoce::verifica, a.attore_id);
+template <TipoRegistro R>
+Result<Json> ComandiRegistro<R>::chiudi(const ArgsVoceRegistro& a) {
+  return cambia(a.percorso, R, a.id, CambioStatoVoce::chiudi);
 }
-Result<Json> punch_list_riapri(const ArgsVoceRegistro& a) {
-  return cambia(a.percorso, TipoRegistro::punch_list, a.id, CambioStatoVoce::riapri);
+template <TipoRegistro R>
+Result<Json> ComandiRegistro<R>::verifica(const ArgsVerificaVoceRegistro& a) {
+  return cambia(a.percorso, R, a.id, CambioStatoVoce::verifica, a.attore_id);
 }
-Result<Json> punch_list_elimina(const ArgsVoceRegistro& a) {
-  return cambia(a.percorso, TipoRegistro::punch_list, a.id, CambioStatoVoce::elimina);
+template <TipoRegistro R>
+Result<Json> ComandiRegistro<R>::riapri(const ArgsVoceRegistro& a) {
+  return cambia(a.percorso, R, a.id, CambioStatoVoce::riapri);
+}
+template <TipoRegistro R>
+Result<Json> ComandiRegistro<R>::elimina(const ArgsVoceRegistro& a) {
+  return cambia(a.percorso, R, a.id, CambioStatoVoce::elimina);
 }
 
-Result<Json> open_point_elenco(const ArgsOpenPointElenco& a) { return elenco(a.percorso, TipoRegistro::open_point); }
-Result<Json> open_point_crea(const ArgsOpenPointCrea& a) {
-  return crea(a.percorso, TipoRegistro::open_point, a.attore_id, a.dati);
-}
-Result<Json> open_point_modifica(const ArgsOpenPointModifica& a) {
-  return modifica(a.percorso, TipoRegistro::open_point, a.id, a.dati);
-}
-Result<Json> open_point_avvia(const ArgsVoceRegistro& a) {
-  return cambia(a.percorso, TipoRegistro::open_point, a.id, CambioStatoVoce::avvia);
-}
-Result<Json> open_point_chiudi(const ArgsVoceRegistro& a) {
-  return cambia(a.percorso, TipoRegistro::open_point, a.id, CambioStatoVoce::chiudi);
-}
-Result<Json> open_point_verifica(const ArgsVerificaVoceRegistro& a) {
-  return cambia(a.percorso, TipoRegistro::open_point, a.id, CambioStatoVoce::verifica, a.attore_id);
-}
-Result<Json> open_point_riapri(const ArgsVoceRegistro& a) {
-  return cambia(a.percorso, TipoRegistro::open_point, a.id, CambioStatoVoce::riapri);
-}
-Result<Json> open_point_elimina(const ArgsVoceRegistro& a) {
-  return cambia(a.percorso, TipoRegistro::open_point, a.id, CambioStatoVoce::elimina);
-}
+template struct ComandiRegistro<TipoRegistro::punch_list>;
+template struct ComandiRegistro<TipoRegistro::open_point>;

@@ -81,23 +81,40 @@ inline auto dichiarazione(std::type_identity<ArgsVerificaVoceRegistro>) {
 }
 
 
-[[nodiscard]] Result<Json> punch_list_elenco(const ArgsPunchListElenco&);
-[[nodiscard]] Result<Json> punch_list_crea(const ArgsPunchListCrea&);
-[[nodiscard]] Result<Json> punch_list_modifica(const ArgsPunchListModifica&);
-[[nodiscard]] Result<Json> punch_list_avvia(const ArgsVoceRegistro&);
-[[nodiscard]] Result<Json> punch_list_chiudi(const ArgsVoceRegistro&);
-[[nodiscard]] Result<Json> punch_list_verifica(const ArgsVerificaVoceRegistro&);
-[[nodiscard]] Result<Json> punch_list_riapri(const ArgsVoceRegistro&);
-[[nodiscard]] Result<Json> punch_list_elimina(const ArgsVoceRegistro&);
+// The commands of one register, written once for both; the command table names each register's instances below.
+template <TipoRegistro R>
+struct ComandiRegistro {
+  [[nodiscard]] static Result<Json> elenco(const SoloPercorso&);
+  [[nodiscard]] static Result<Json> crea(const ArgsVoceCrea<R>&);
+  [[nodiscard]] static Result<Json> modifica(const ArgsVoceModifica<R>&);
+  [[nodiscard]] static Result<Json> avvia(const ArgsVoceRegistro&);
+  [[nodiscard]] static Result<Json> chiudi(const ArgsVoceRegistro&);
+  [[nodiscard]] static Result<Json> verifica(const ArgsVerificaVoceRegistro&);
+  [[nodiscard]] static Result<Json> riapri(const ArgsVoceRegistro&);
+  [[nodiscard]] static Result<Json> elimina(const ArgsVoceRegistro&);
+};
+extern template struct ComandiRegistro<TipoRegistro::punch_list>;
+extern template struct ComandiRegistro<TipoRegistro::open_point>;
 
-[[nodiscard]] Result<Json> open_point_elenco(const ArgsOpenPointElenco&);
-[[nodiscard]] Result<Json> open_point_crea(const ArgsOpenPointCrea&);
-[[nodiscard]] Result<Json> open_point_modifica(const ArgsOpenPointModifica&);
-[[nodiscard]] Result<Json> open_point_avvia(const ArgsVoceRegistro&);
-[[nodiscard]] Result<Json> open_point_chiudi(const ArgsVoceRegistro&);
-[[nodiscard]] Result<Json> open_point_verifica(const ArgsVerificaVoceRegistro&);
-[[nodiscard]] Result<Json> open_point_riapri(const ArgsVoceRegistro&);
-[[nodiscard]] Result<Json> open_point_elimina(const ArgsVoceRegistro&);
+using ComandiPunchList = ComandiRegistro<TipoRegistro::punch_list>;
+inline constexpr auto punch_list_elenco = &ComandiPunchList::elenco;
+inline constexpr auto punch_list_crea = &ComandiPunchList::crea;
+inline constexpr auto punch_list_modifica = &ComandiPunchList::modifica;
+inline constexpr auto punch_list_avvia = &ComandiPunchList::avvia;
+inline constexpr auto punch_list_chiudi = &ComandiPunchList::chiudi;
+inline constexpr auto punch_list_verifica = &ComandiPunchList::verifica;
+inline constexpr auto punch_list_riapri = &ComandiPunchList::riapri;
+inline constexpr auto punch_list_elimina = &ComandiPunchList::elimina;
+
+using ComandiOpenPoint = ComandiRegistro<TipoRegistro::open_point>;
+inline constexpr auto open_point_elenco = &ComandiOpenPoint::elenco;
+inline constexpr auto open_point_crea = &ComandiOpenPoint::crea;
+inline constexpr auto open_point_modifica = &ComandiOpenPoint::modifica;
+inline constexpr auto open_point_avvia = &ComandiOpenPoint::avvia;
+inline constexpr auto open_point_chiudi = &ComandiOpenPoint::chiudi;
+inline constexpr auto open_point_verifica = &ComandiOpenPoint::verifica;
+inline constexpr auto open_point_riapri = &ComandiOpenPoint::riapri;
+inline constexpr auto open_point_elimina = &ComandiOpenPoint::elimina;
 
 // The list records: RigaPunchItem and RigaOpenPoint.
 [[nodiscard]] Json riga_punch_item_json(const RigaVoceRegistro& v);
