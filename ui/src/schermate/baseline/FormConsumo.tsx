@@ -1,11 +1,9 @@
 import { useState, type FormEvent, type ReactNode } from "react";
 import { Plus } from "lucide-react";
 import { Button } from "@/componenti/Button";
+import { CampoTesto } from "@/componenti/CampoTesto";
 import { CampoEtichettato } from "@/componenti/Sezione";
-import { stileCampo } from "@/componenti/stili";
 import { CampoData } from "@/formati/CampoData";
-
-export const numeroCampo = `${stileCampo} text-right tabular-num`;
 
 /**
  * Amount (or days), date and note of one new use of a reserve. `registra` sends it and says whether it went; only
@@ -41,15 +39,11 @@ export function FormConsumo({
   return (
     <form onSubmit={(e) => void invia(e)} className={`mt-3 grid grid-cols-1 items-end gap-3 ${colonne}`}>
       {prima}
-      <CampoEtichettato etichetta={etichettaImporto}>
-        <input required type="number" min={0} step={passo} value={importo} onChange={(e) => setImporto(e.target.value)} className={numeroCampo} />
-      </CampoEtichettato>
+      <CampoTesto etichetta={etichettaImporto} numerico required type="number" min={0} step={passo} value={importo} onChange={setImporto} />
       <CampoEtichettato etichetta="Date">
         <CampoData required value={data} onChange={setData} />
       </CampoEtichettato>
-      <CampoEtichettato etichetta="Note">
-        <input type="text" value={nota} onChange={(e) => setNota(e.target.value)} className={stileCampo} />
-      </CampoEtichettato>
+      <CampoTesto etichetta="Note" type="text" value={nota} onChange={setNota} />
       <Button type="submit">
         <Plus />
         Record consumption

@@ -2,6 +2,7 @@ import { useMemo, useRef, useState, type FormEvent } from "react";
 import { Dialog } from "radix-ui";
 import { Archive, Lock } from "lucide-react";
 import { Button } from "@/componenti/Button";
+import { CampoTesto } from "@/componenti/CampoTesto";
 import { CampoEtichettato, Sezione } from "@/componenti/Sezione";
 import { stileCampo } from "@/componenti/stili";
 import { formatoEuroIntero, TRATTINO } from "@/formati/numeri";
@@ -130,9 +131,7 @@ export function SchedaBaseline({ ctx }: { ctx: ContestoBaseline }) {
       )}
       <Sezione titolo="Lock a new budget baseline">
         <form onSubmit={invia} className="grid grid-cols-1 items-end gap-3 md:grid-cols-5">
-          <CampoEtichettato etichetta="Baseline name">
-            <input required type="text" disabled={!puoGestire} value={nome} onChange={(e) => setNome(e.target.value)} className={stileCampo} />
-          </CampoEtichettato>
+          <CampoTesto etichetta="Baseline name" required type="text" disabled={!puoGestire} value={nome} onChange={setNome} />
           <CampoEtichettato etichetta="Type">
             <select disabled={!puoGestire} value={tipo} onChange={(e) => setTipo(e.target.value)} className={stileCampo}>
               <option value="startup">Startup</option>
@@ -140,28 +139,26 @@ export function SchedaBaseline({ ctx }: { ctx: ContestoBaseline }) {
               <option value="altra">Other</option>
             </select>
           </CampoEtichettato>
-          <CampoEtichettato etichetta="Indirect BAC (€)">
-            <input
-              type="number"
-              min={0}
-              step={0.01}
-              disabled={!puoGestire}
-              value={indiretto}
-              onChange={(e) => setIndiretto(e.target.value)}
-              className={`${stileCampo} text-right tabular-num`}
-            />
-          </CampoEtichettato>
-          <CampoEtichettato etichetta="Contingency (€)">
-            <input
-              type="number"
-              min={0}
-              step={0.01}
-              disabled={!puoGestire}
-              value={contingency}
-              onChange={(e) => setContingency(e.target.value)}
-              className={`${stileCampo} text-right tabular-num`}
-            />
-          </CampoEtichettato>
+          <CampoTesto
+            etichetta="Indirect BAC (€)"
+            numerico
+            type="number"
+            min={0}
+            step={0.01}
+            disabled={!puoGestire}
+            value={indiretto}
+            onChange={setIndiretto}
+          />
+          <CampoTesto
+            etichetta="Contingency (€)"
+            numerico
+            type="number"
+            min={0}
+            step={0.01}
+            disabled={!puoGestire}
+            value={contingency}
+            onChange={setContingency}
+          />
           <Button type="submit" disabled={!puoGestire}>
             <Lock />
             Lock baseline

@@ -1,8 +1,8 @@
 import { useMemo, useRef, useState, type FormEvent } from "react";
 import { Check, Plus, X } from "lucide-react";
 import { Button } from "@/componenti/Button";
-import { CampoEtichettato, Sezione } from "@/componenti/Sezione";
-import { stileCampo } from "@/componenti/stili";
+import { CampoTesto } from "@/componenti/CampoTesto";
+import { Sezione } from "@/componenti/Sezione";
 import { formatoEuroIntero, TRATTINO } from "@/formati/numeri";
 import { GrigliaDati, TABELLE_GRIGLIA, type ColonnaGriglia } from "@/griglia";
 import { eseguiAzione, invocaComando, mostraErrore } from "@/ponte/comandi";
@@ -143,23 +143,13 @@ export function SchedaChangeRequest({ ctx, userName }: { ctx: ContestoBaseline; 
       </div>
       <Sezione titolo="Request a change">
         <form onSubmit={(e) => void invia(e)} className="grid grid-cols-1 items-end gap-3 md:grid-cols-6">
-          <CampoEtichettato etichetta="Requester">
-            <input required type="text" value={richiedente} onChange={(e) => setRichiedente(e.target.value)} className={stileCampo} />
-          </CampoEtichettato>
+          <CampoTesto etichetta="Requester" required type="text" value={richiedente} onChange={setRichiedente} />
           <div className="md:col-span-2">
-            <CampoEtichettato etichetta="Reason">
-              <input required type="text" value={motivo} onChange={(e) => setMotivo(e.target.value)} className={stileCampo} />
-            </CampoEtichettato>
+            <CampoTesto etichetta="Reason" required type="text" value={motivo} onChange={setMotivo} />
           </div>
-          <CampoEtichettato etichetta="Δ cost (€)">
-            <input type="number" step={0.01} value={costo} onChange={(e) => setCosto(e.target.value)} className={`${stileCampo} text-right tabular-num`} />
-          </CampoEtichettato>
-          <CampoEtichettato etichetta="Δ duration (days)">
-            <input type="number" step={0.5} value={durata} onChange={(e) => setDurata(e.target.value)} className={`${stileCampo} text-right tabular-num`} />
-          </CampoEtichettato>
-          <CampoEtichettato etichetta="Δ scope">
-            <input type="text" value={scope} onChange={(e) => setScope(e.target.value)} className={stileCampo} />
-          </CampoEtichettato>
+          <CampoTesto etichetta="Δ cost (€)" numerico type="number" step={0.01} value={costo} onChange={setCosto} />
+          <CampoTesto etichetta="Δ duration (days)" numerico type="number" step={0.5} value={durata} onChange={setDurata} />
+          <CampoTesto etichetta="Δ scope" type="text" value={scope} onChange={setScope} />
           <Button type="submit" className="md:col-start-6">
             <Plus />
             Request change

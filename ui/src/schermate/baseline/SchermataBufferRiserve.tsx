@@ -3,9 +3,9 @@ import { useShallow } from "zustand/react/shallow";
 import { Check, Plus, Save } from "lucide-react";
 import { bufferConsumato, bufferResiduo, statoRiservaGestione } from "@orvana/engine";
 import { Button } from "@/componenti/Button";
-import { CampoEtichettato, MessaggioSchermata, Riquadro, Sezione } from "@/componenti/Sezione";
+import { CampoTesto } from "@/componenti/CampoTesto";
+import { MessaggioSchermata, Riquadro, Sezione } from "@/componenti/Sezione";
 import { unisciClassi } from "@/componenti/classi";
-import { stileCampo } from "@/componenti/stili";
 import { formatoEuroIntero, formatoNumero2, TRATTINO } from "@/formati/numeri";
 import { eseguiAzione, invocaComando, mostraErrore } from "@/ponte/comandi";
 import { usaComando, usaPercorso } from "@/ponte/hooks";
@@ -15,7 +15,7 @@ import { usaDatiMonitoraggio } from "@/schermate/analisi/usaVista";
 import { CLASSI_LUCE } from "@/schermate/analisi/ValoreConLuce";
 import { ElencoAvvisi, GrigliaRiquadri, Tabella, Td, Th } from "@/schermate/analisi/Tabella";
 import { contingencyComplessiva, leggiPercentualeIntera, RUOLO_COORDINATORE, saluteBufferSicura } from "./calcoli";
-import { FormConsumo, numeroCampo } from "./FormConsumo";
+import { FormConsumo } from "./FormConsumo";
 import type { DatiRiserve, RigaConsumo } from "./tipi";
 
 const COLONNE_CONSUMO = "md:grid-cols-[10rem_11rem_1fr_auto]";
@@ -59,15 +59,9 @@ function FormParametri({ dati, percorso, ricarica }: { dati: DatiRiserve; percor
   };
   return (
     <form onSubmit={(e) => void salva(e)} className="mt-3 grid grid-cols-1 items-end gap-3 md:grid-cols-[12rem_12rem_12rem_auto]">
-      <CampoEtichettato etichetta="Contingency %">
-        <input type="number" min={0} max={100} step={1} placeholder={String(dati.contingencyPct)} value={contingenza} onChange={(e) => setContingenza(e.target.value)} className={numeroCampo} />
-      </CampoEtichettato>
-      <CampoEtichettato etichetta="Management reserve %">
-        <input type="number" min={0} max={100} step={1} placeholder={String(dati.mgmtReservePct)} value={gestione} onChange={(e) => setGestione(e.target.value)} className={numeroCampo} />
-      </CampoEtichettato>
-      <CampoEtichettato etichetta="Time buffer (days)">
-        <input type="number" min={0} step={0.5} placeholder={String(dati.timeBufferDays)} value={buffer} onChange={(e) => setBuffer(e.target.value)} className={numeroCampo} />
-      </CampoEtichettato>
+      <CampoTesto etichetta="Contingency %" numerico type="number" min={0} max={100} step={1} placeholder={String(dati.contingencyPct)} value={contingenza} onChange={setContingenza} />
+      <CampoTesto etichetta="Management reserve %" numerico type="number" min={0} max={100} step={1} placeholder={String(dati.mgmtReservePct)} value={gestione} onChange={setGestione} />
+      <CampoTesto etichetta="Time buffer (days)" numerico type="number" min={0} step={0.5} placeholder={String(dati.timeBufferDays)} value={buffer} onChange={setBuffer} />
       <Button type="submit">
         <Save />
         Save parameters
@@ -109,19 +103,11 @@ function FormRischio({ percorso, ricarica }: { percorso: string; ricarica: () =>
   return (
     <form onSubmit={(e) => void invia(e)} className="mt-3 grid grid-cols-1 items-end gap-3 md:grid-cols-6">
       <div className="md:col-span-2">
-        <CampoEtichettato etichetta="Description">
-          <input required type="text" value={descrizione} onChange={(e) => setDescrizione(e.target.value)} className={stileCampo} />
-        </CampoEtichettato>
+        <CampoTesto etichetta="Description" required type="text" value={descrizione} onChange={setDescrizione} />
       </div>
-      <CampoEtichettato etichetta="Probability %">
-        <input type="number" min={0} max={100} value={probabilita} onChange={(e) => setProbabilita(e.target.value)} className={numeroCampo} />
-      </CampoEtichettato>
-      <CampoEtichettato etichetta="Impact (€)">
-        <input type="number" min={0} value={impatto} onChange={(e) => setImpatto(e.target.value)} className={numeroCampo} />
-      </CampoEtichettato>
-      <CampoEtichettato etichetta="Allocated contingency (€)">
-        <input type="number" min={0} value={contingenza} onChange={(e) => setContingenza(e.target.value)} className={numeroCampo} />
-      </CampoEtichettato>
+      <CampoTesto etichetta="Probability %" numerico type="number" min={0} max={100} value={probabilita} onChange={setProbabilita} />
+      <CampoTesto etichetta="Impact (€)" numerico type="number" min={0} value={impatto} onChange={setImpatto} />
+      <CampoTesto etichetta="Allocated contingency (€)" numerico type="number" min={0} value={contingenza} onChange={setContingenza} />
       <Button type="submit">
         <Plus />
         Record risk
