@@ -149,6 +149,28 @@ export const CONTROLLA_SCHERMATA = `
     difetti.push((tag === "INPUT" ? "value wider than its field: " : "text cut off: ") + nome(el) + " (" + el.scrollWidth + " > " + el.clientWidth + ")");
   }
 
+  // A field's hint is not part of its scroll width: it is measured with the field's own font.
+  const righello = document.createElement("canvas").getContext("2d");
+  for (const el of document.querySelectorAll("input[placeholder]")) {
+    if (el.value !== "" || !el.placeholder || el.closest("[data-giro-ignora]") || nascosto(el)) continue;
+    const st = getComputedStyle(el);
+    righello.font = st.fontStyle + " " + st.fontWeight + " " + st.fontSize + " " + st.fontFamily;
+    const spazio = el.clientWidth - parseFloat(st.paddingLeft) - parseFloat(st.paddingRight);
+    const largo = righello.measureText(el.placeholder).width;
+    if (largo > spazio + 1) difetti.push("hint wider than its field: " + nome(el) + " (" + Math.ceil(largo) + " > " + Math.floor(spazio) + ")");
+  }
+
+  // A number field's figure shares the field with its spin buttons, which its scroll width does not count.
+  const SPIN = 14;
+  for (const el of document.querySelectorAll('input[type="number"]')) {
+    if (el.value === "" || el.closest("[data-giro-ignora]") || nascosto(el) || el === document.activeElement) continue;
+    const st = getComputedStyle(el);
+    righello.font = st.fontStyle + " " + st.fontWeight + " " + st.fontSize + " " + st.fontFamily;
+    const spazio = el.clientWidth - parseFloat(st.paddingLeft) - parseFloat(st.paddingRight) - SPIN;
+    const largo = righello.measureText(el.value).width;
+    if (largo > spazio + 1) difetti.push("figure runs into the spin buttons: " + nome(el) + " (" + Math.ceil(largo) + " > " + Math.floor(spazio) + ")");
+  }
+
   // 5. Placeholders on an open project.
   const corpo = document.body.innerText;
   for (const t of ["not built yet", "coming soon", "Open or create a project", "arrives in later phases", "Available in a later phase"])

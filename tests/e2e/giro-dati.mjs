@@ -62,6 +62,8 @@ const AVANZAMENTO = {
   [-20]: { picchetto: [1, 9800], scavo: [1, 77500], fondazioni: [0.7, 78000] },
 };
 const OGGI = [
+  ["picchetto", 100, 9800, "Recinzione completata"],
+  ["scavo", 100, 77500, "Sbancamento completato"],
   ["fondazioni", 100, 118000, "Platea completata, getto ultimo settore"],
   ["pilastri", 65, 71500, "Getto pilastri fila A e B"],
   ["dorsali", 20, 15800, "Posa canalizzazioni piano terra"],

@@ -145,6 +145,11 @@ describe("every screen at 1280×800 and 1920×1080, light and dark", () => {
     await d.findElement(By.css('input[type="password"]')).sendKeys("carla-2026", Key.ENTER);
     await trova(By.css('nav[aria-label="Navigation sidebar"]'));
     await quiete();
+    // The data-quality register fills when someone runs the checks, as a controller would have by now.
+    await apriSchermata(SCHERMATE.find((x) => x.id === "qualita-dati"));
+    await clicca(await trova(xp(`//button[normalize-space()="Recalculate"]`)));
+    await quiete();
+    await chiudiSchedaAttiva();
     const { errori, avvisi } = await d.executeScript(RACCOGLI);
     assert.deepEqual([...errori, ...avvisi.filter((a) => AVVISO_DI_ERRORE.test(a.testo)).map((a) => a.testo)], [], "opening the project and signing in");
   });
