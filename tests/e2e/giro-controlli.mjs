@@ -57,6 +57,9 @@ export const RACCOGLI = `const g = window.__giro; const r = { errori: g.errori, 
 export const CONTROLLA_SCHERMATA = `
   const difetti = [];
   const V = { w: window.innerWidth, h: window.innerHeight };
+  // With a dialog open, the dialog is what the user sees and works in: the screen behind it is not judged.
+  const finestre = [...document.querySelectorAll('[role="dialog"], [role="alertdialog"]')];
+  const ambito = finestre.length > 0 ? finestre[finestre.length - 1] : document.body;
   const nome = (el) => {
     const t = (el.getAttribute("aria-label") || el.innerText || el.value || el.getAttribute("placeholder") || el.title || "").replace(/\\s+/g, " ").trim().slice(0, 50);
     return el.tagName.toLowerCase() + (t ? ' "' + t + '"' : "");
@@ -82,7 +85,7 @@ export const CONTROLLA_SCHERMATA = `
 
   // 2. Controls cut off by a container that does not scroll, or out of the window with nothing to scroll them in.
   const controlli = [...document.querySelectorAll('button, input:not([type="hidden"]), select, textarea, a[href], [role="button"], [role="tab"], [role="checkbox"], [role="combobox"], [role="switch"]')]
-    .filter((el) => !el.closest("[data-giro-ignora]") && !nascosto(el));
+    .filter((el) => ambito.contains(el) && !el.closest("[data-giro-ignora]") && !nascosto(el));
   const visibili = [];
   const difettiCornici = new Set();
   for (const el of controlli) {
@@ -134,7 +137,7 @@ export const CONTROLLA_SCHERMATA = `
 
   // 4. Text cut off: an element whose own text is wider than its box, in a box that hides the rest without an
   //    ellipsis; and a field whose value is wider than the field.
-  for (const el of document.querySelectorAll("body *")) {
+  for (const el of ambito.querySelectorAll("*")) {
     if (el.closest("[data-giro-ignora]")) continue;
     const tag = el.tagName;
     if (tag === "INPUT" && !["text", "number", "search", "email", "tel", "url", ""].includes(el.type)) continue;
@@ -151,7 +154,7 @@ export const CONTROLLA_SCHERMATA = `
 
   // A field's hint is not part of its scroll width: it is measured with the field's own font.
   const righello = document.createElement("canvas").getContext("2d");
-  for (const el of document.querySelectorAll("input[placeholder]")) {
+  for (const el of ambito.querySelectorAll("input[placeholder]")) {
     if (el.value !== "" || !el.placeholder || el.closest("[data-giro-ignora]") || nascosto(el)) continue;
     const st = getComputedStyle(el);
     righello.font = st.fontStyle + " " + st.fontWeight + " " + st.fontSize + " " + st.fontFamily;
@@ -162,7 +165,7 @@ export const CONTROLLA_SCHERMATA = `
 
   // A number field's figure shares the field with its spin buttons, which its scroll width does not count.
   const SPIN = 14;
-  for (const el of document.querySelectorAll('input[type="number"]')) {
+  for (const el of ambito.querySelectorAll('input[type="number"]')) {
     if (el.value === "" || el.closest("[data-giro-ignora]") || nascosto(el) || el === document.activeElement) continue;
     const st = getComputedStyle(el);
     righello.font = st.fontStyle + " " + st.fontWeight + " " + st.fontSize + " " + st.fontFamily;

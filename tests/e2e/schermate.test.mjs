@@ -1,4 +1,4 @@
-// A walk of every screen of the router, and of the tabs inside screens, on a project with realistic data, at
+// A walk of every screen of the router, of the tabs inside screens and of the dialogs that are screens of their own, on a project with realistic data, at
 // 1280×800 and 1920×1080, in the light and the dark theme. Each screen fails on a failure notice, a console error
 // or uncaught exception, a page that scrolls sideways, a control or text cut off by its container, overlapping
 // controls, or a placeholder text; each one is photographed into screenshots/giro/<screen>-<w>x<h>-<theme>.png.
@@ -52,6 +52,16 @@ const SCHERMATE = [
   { id: "about", titolo: "About", menu: ["Help", "About"] },
 ];
 
+// The dialogs that are screens of their own: how each opens, from a menu, a button of the frame, or a button of a
+// screen opened first.
+const DIALOGHI = [
+  { id: "diagnostica", menu: ["Help", "Diagnostics…"] },
+  { id: "importa-piano", menu: ["File", "Import plan from MS Project export…"] },
+  { id: "cambio-password", pulsante: '//button[@aria-label="Change password"]' },
+  { id: "storico-avanzamento", schermata: "avanzamento", pulsante: '(//button[normalize-space()="History"])[1]' },
+  { id: "nuovo-documento", schermata: "documentazione", pulsante: '//button[normalize-space()="New document"]' },
+];
+
 const DIMENSIONI = [
   [1280, 800],
   [1920, 1080],
@@ -82,12 +92,32 @@ describe("every screen at 1280×800 and 1920×1080, light and dark", () => {
 
   const clicca = (el) => d.executeScript("arguments[0].scrollIntoView({ block: 'nearest', inline: 'nearest' }); arguments[0].click()", el);
 
+  const apriMenu = async ([menu, voce]) => {
+    await (await trova(xp(`//nav[@aria-label="Menu bar"]//button[normalize-space()="${menu}"]`))).click();
+    await (await trova(xp(`//*[@role="menuitem"][.//span[normalize-space()="${voce}"] or normalize-space()="${voce}"]`))).click();
+  };
+
+  /** Opens a dialog, checks and photographs it, closes it with Escape; answers its faults. */
+  const visitaDialogo = async (dlg, w, h, tema) => {
+    const sch = dlg.schermata && SCHERMATE.find((x) => x.id === dlg.schermata);
+    if (sch) await apriSchermata(sch);
+    if (dlg.menu) await apriMenu(dlg.menu);
+    else await clicca(await trova(xp(dlg.pulsante)));
+    await trova(By.css('[role="dialog"], [role="alertdialog"]'));
+    await quiete();
+    await new Promise((r) => setTimeout(r, 250)); // the dialog's opening animation, which changes no markup
+    const difetti = await esamina(`dialogo-${dlg.id}`, w, h, tema);
+    await d.actions().sendKeys(Key.ESCAPE).perform();
+    await d.wait(async () => (await d.findElements(By.css('[role="dialog"], [role="alertdialog"]'))).length === 0, 5000);
+    if (sch) await chiudiSchedaAttiva();
+    return difetti;
+  };
+
   const apriSchermata = async (sch) => {
     if (sch.marchio) {
       await clicca(await trova(xp(`//nav[@aria-label="Navigation sidebar"]/descendant::button[1]`)));
     } else if (sch.menu) {
-      await (await trova(xp(`//nav[@aria-label="Menu bar"]//button[normalize-space()="${sch.menu[0]}"]`))).click();
-      await (await trova(xp(`//*[@role="menuitem"][.//span[normalize-space()="${sch.menu[1]}"] or normalize-space()="${sch.menu[1]}"]`))).click();
+      await apriMenu(sch.menu);
     } else {
       await clicca(await trova(xp(`//nav[@aria-label="Navigation sidebar"]//button[normalize-space()="${sch.titolo}" or @aria-label="${sch.titolo}"]`)));
     }
@@ -181,6 +211,7 @@ describe("every screen at 1280×800 and 1920×1080, light and dark", () => {
           }
           await chiudiSchedaAttiva();
         }
+        for (const dlg of DIALOGHI) difetti.push(...(await visitaDialogo(dlg, w, h, tema)));
         assert.deepEqual(difetti, []);
       });
     }
