@@ -84,7 +84,7 @@ describe("every screen at 1280×800 and 1920×1080, light and dark", () => {
   /** Waits until the screen has stopped loading: no bridge call in flight and no change for a moment. */
   const quiete = async () => {
     try {
-      await d.wait(() => d.executeScript(QUIETE, 350), 8000);
+      await d.wait(() => d.executeScript(QUIETE, 250), 8000);
     } catch {
       /* a screen that keeps changing (a clock, an animation) is checked as it stands */
     }
