@@ -8,9 +8,10 @@
 // and the test says so.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { Key } from "selenium-webdriver";
 import { apriSessione, salvaScreenshot, CARTELLA_SCREENSHOT, ESEGUIBILE, By, until } from "./sessione.mjs";
 import { percorsoInvoke } from "./generatore.mjs";
@@ -74,6 +75,17 @@ const TEMI = [
 // Notices a walk may meet that are not failures: none today. A notice is a failure when its text says so.
 const AVVISO_DI_ERRORE = /failed|error|errore|non trovato|not found|could not|unable/i;
 
+// Where the walk's time goes, printed as a diagnostic of each combination.
+const tempi = { quiete: 0, controlli: 0, screenshot: 0 };
+const cronometra = async (voce, fn) => {
+  const t0 = Date.now();
+  try {
+    return await fn();
+  } finally {
+    tempi[voce] += Date.now() - t0;
+  }
+};
+
 describe("every screen at 1280×800 and 1920×1080, light and dark", () => {
   let s;
   let d;
@@ -82,13 +94,14 @@ describe("every screen at 1280×800 and 1920×1080, light and dark", () => {
   const lettere = (t) => t.toLowerCase().replace(/[^a-z0-9]+/g, "-").replace(/^-|-$/g, "");
 
   /** Waits until the screen has stopped loading: no bridge call in flight and no change for a moment. */
-  const quiete = async () => {
-    try {
-      await d.wait(() => d.executeScript(QUIETE, 250), 8000);
-    } catch {
-      /* a screen that keeps changing (a clock, an animation) is checked as it stands */
-    }
-  };
+  const quiete = () =>
+    cronometra("quiete", async () => {
+      try {
+        await d.wait(() => d.executeScript(QUIETE, 200), 8000);
+      } catch {
+        /* a screen that keeps changing (a clock, an animation) is checked as it stands */
+      }
+    });
 
   const clicca = (el) => d.executeScript("arguments[0].scrollIntoView({ block: 'nearest', inline: 'nearest' }); arguments[0].click()", el);
 
@@ -139,8 +152,9 @@ describe("every screen at 1280×800 and 1920×1080, light and dark", () => {
   const esamina = async (nome, w, h, tema, citaTesti = false) => {
     await d.executeScript(`document.querySelectorAll('button[aria-label="Dismiss notification"]').forEach((b) => b.click())`);
     await new Promise((r) => setTimeout(r, 60));
-    const difetti = (await d.executeScript(CONTROLLA_SCHERMATA)).filter((x) => !(citaTesti && x.startsWith("placeholder text:")));
-    await salvaScreenshot(d, `giro/${nome}-${w}x${h}-${tema}`);
+    const controllo = await cronometra("controlli", () => d.executeScript(CONTROLLA_SCHERMATA));
+    const difetti = controllo.filter((x) => !(citaTesti && x.startsWith("placeholder text:")));
+    await cronometra("screenshot", () => salvaScreenshot(d, `giro/${nome}-${w}x${h}-${tema}`));
     const { errori, avvisi } = await d.executeScript(RACCOGLI);
     const guasti = avvisi.filter((a) => a.ruolo === "alert" || AVVISO_DI_ERRORE.test(a.testo)).map((a) => `notice: ${a.testo}`);
     return [...difetti, ...errori, ...guasti].map((x) => `${nome}: ${x}`);
@@ -160,6 +174,14 @@ describe("every screen at 1280×800 and 1920×1080, light and dark", () => {
     if (attuale !== tema) await clicca(await trova(By.css('button[aria-label="Toggle light/dark theme"]')));
     await d.wait(async () => (await d.executeScript(`return document.documentElement.getAttribute("data-theme")`)) === tema, 3000);
   };
+
+  test("the walk knows every screen of the router", () => {
+    // Read from the router's own table, so that a screen added there and forgotten here fails the walk.
+    const tabella = readFileSync(join(dirname(fileURLToPath(import.meta.url)), "../../ui/src/cornice/schermate.ts"), "utf8");
+    const elenco = tabella.slice(tabella.indexOf("ID_SCHERMATE = ["), tabella.indexOf("] as const"));
+    const delRouter = [...elenco.matchAll(/"([a-z-]+)"/g)].map((m) => m[1]);
+    assert.deepEqual([...SCHERMATE.map((x) => x.id)].sort(), [...delRouter].sort());
+  });
 
   before(async () => {
     mkdirSync(join(CARTELLA_SCREENSHOT, "giro"), { recursive: true });
@@ -196,6 +218,8 @@ describe("every screen at 1280×800 and 1920×1080, light and dark", () => {
         if (iw !== w || ih !== h) t.diagnostic(`the window is ${iw}×${ih}: the screen does not allow ${w}×${h}`);
         await impostaTema(tema);
         const difetti = [];
+        const inizio = Date.now();
+        for (const k of Object.keys(tempi)) tempi[k] = 0;
         for (const sch of SCHERMATE) {
           await apriSchermata(sch);
           difetti.push(...(await esamina(sch.id, w, h, tema, sch.citaTesti)));
@@ -212,6 +236,7 @@ describe("every screen at 1280×800 and 1920×1080, light and dark", () => {
           await chiudiSchedaAttiva();
         }
         for (const dlg of DIALOGHI) difetti.push(...(await visitaDialogo(dlg, w, h, tema)));
+        t.diagnostic(`${Date.now() - inizio} ms: waiting for screens ${tempi.quiete}, checks ${tempi.controlli}, screenshots ${tempi.screenshot}`);
         assert.deepEqual(difetti, []);
       });
     }
