@@ -3,9 +3,8 @@
 // or uncaught exception, a page that scrolls sideways, a control or text cut off by its container, overlapping
 // controls, or a placeholder text; each one is photographed into screenshots/giro/<screen>-<w>x<h>-<theme>.png.
 //
-// The window grows past the Xvfb screen of the other tests: run it on a 1920×1080 screen
-// (xvfb-run -s "-screen 0 1920x1080x24"); on a smaller one the larger size is checked as far as the screen allows
-// and the test says so.
+// The window is sized through WebDriver; under Xvfb it grows past the screen of scripts/test-e2e.sh (1280×800)
+// without a window manager to stop it. Where a window cannot reach the size asked for, the test says so.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
