@@ -1,7 +1,8 @@
-// A walk of every screen of the router, of the tabs inside screens and of the dialogs that are screens of their own, on a project with realistic data, at
-// 1280×800 and 1920×1080, in the light and the dark theme. Each screen fails on a failure notice, a console error
-// or uncaught exception, a page that scrolls sideways, a control or text cut off by its container, overlapping
-// controls, or a placeholder text; each one is photographed into screenshots/giro/<screen>-<w>x<h>-<theme>.png.
+// A walk of every screen of the router, of the tabs inside screens and of the dialogs that are screens of their
+// own, on a project with realistic data, at 1280×800 and 1920×1080, in the light and the dark theme. Each view fails
+// on a failure notice, a console error or uncaught exception, a page that scrolls sideways, a control or text cut
+// off by its container, overlapping controls, or a placeholder text; each one is photographed into
+// screenshots/giro/<screen>-<w>x<h>-<theme>.png.
 //
 // The window is sized through WebDriver; under Xvfb it grows past the screen of scripts/test-e2e.sh (1280×800)
 // without a window manager to stop it. Where a window cannot reach the size asked for, the test says so.
