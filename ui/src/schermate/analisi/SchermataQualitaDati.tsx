@@ -25,7 +25,7 @@ import {
   type ProblemaQualita,
   type RisorsaQualita,
 } from "./qualita";
-import { GrigliaRiquadri, Tabella, Td, Th } from "./Tabella";
+import { COLONNA_AZIONI_FISSA, GrigliaRiquadri, INTESTAZIONE_FISSA, Tabella, Td, Th } from "./Tabella";
 import {
   conIdSnapshot,
   costruisciVistaMonitoraggio,
@@ -209,7 +209,7 @@ export function SchermataQualitaDati() {
                 {["Severity", "Rule", "Task/WBS", "Description", "Suggestion", "Status", "User"].map((h) => (
                   <Th key={h}>{h}</Th>
                 ))}
-                <Th>
+                <Th className={unisciClassi(COLONNA_AZIONI_FISSA, INTESTAZIONE_FISSA)}>
                   <span className="sr-only">Actions</span>
                 </Th>
               </tr>
@@ -229,7 +229,7 @@ export function SchermataQualitaDati() {
                     {p.state === "accettata" && p.acceptedReason ? ` — ${p.acceptedReason}` : ""}
                   </Td>
                   <Td>{p.acceptedBy ?? "—"}</Td>
-                  <Td>
+                  <Td className={unisciClassi(COLONNA_AZIONI_FISSA, "z-[1]")}>
                     {p.state === "aperta" ? (
                       <div className="flex items-center gap-1.5">
                         <input

@@ -7,7 +7,7 @@ import { CampoNota } from "@/markdown";
 import { mostraErrore } from "@/ponte/comandi";
 import { usaComando, usaPercorso } from "@/ponte/hooks";
 import { dialogoApri } from "@/ponte/shell";
-import { Tabella, Td, Th } from "@/schermate/analisi/Tabella";
+import { COLONNA_FISSA_1, COLONNA_FISSA_2, INTESTAZIONE_FISSA, Tabella, Td, Th } from "@/schermate/analisi/Tabella";
 import {
   ETICHETTE_ULTIMA_VOCE,
   etichettaDa,
@@ -138,8 +138,9 @@ export function SchermataAvanzamento() {
         <Tabella className="h-full">
           <thead>
             <tr>
-              <Th>UID</Th>
-              <Th>Task</Th>
+              {/* UID and task stay in view while the row's fields scroll sideways in the table's frame. */}
+              <Th className={unisciClassi(COLONNA_FISSA_1, INTESTAZIONE_FISSA)}>UID</Th>
+              <Th className={unisciClassi(COLONNA_FISSA_2, INTESTAZIONE_FISSA)}>Task</Th>
               <Th destra>Current</Th>
               <Th>New %</Th>
               <Th>Actual start</Th>
@@ -163,8 +164,8 @@ export function SchermataAvanzamento() {
               const suggerito = suggerimentoAc(r.uid, m.ore, risorse, assegnazioni);
               return (
                 <tr key={r.uid} data-uid={r.uid} className={cambiata ? "bg-semaforo-giallo/10" : undefined}>
-                  <Td className="font-mono text-xs">{r.uid}</Td>
-                  <Td className="min-w-32">{r.nome}</Td>
+                  <Td className={unisciClassi(COLONNA_FISSA_1, "z-[1] font-mono text-xs")}>{r.uid}</Td>
+                  <Td className={unisciClassi(COLONNA_FISSA_2, "z-[1] min-w-40")}>{r.nome}</Td>
                   <Td destra>{Math.round(r.pct)} %</Td>
                   <Td>
                     <input
@@ -174,7 +175,7 @@ export function SchermataAvanzamento() {
                       aria-label={`New % for ${r.uid}`}
                       value={m.pct}
                       onChange={(e) => cambia(r, "pct", e.target.value)}
-                      className={unisciClassi(campo, "w-16 text-right")}
+                      className={unisciClassi(campo, "w-20 text-right")}
                     />
                   </Td>
                   <Td>
@@ -182,7 +183,7 @@ export function SchermataAvanzamento() {
                       aria-label={`Actual start for ${r.uid}`}
                       value={m.inizio}
                       onChange={(v) => cambia(r, "inizio", v)}
-                      className="w-32"
+                      className="w-36"
                     />
                   </Td>
                   <Td>
@@ -190,7 +191,7 @@ export function SchermataAvanzamento() {
                       aria-label={`Actual finish for ${r.uid}`}
                       value={m.fine}
                       onChange={(v) => cambia(r, "fine", v)}
-                      className="w-32"
+                      className="w-36"
                     />
                   </Td>
                   <Td>
@@ -213,7 +214,7 @@ export function SchermataAvanzamento() {
                       placeholder={segnapostoAc(suggerito, r.ac)}
                       value={m.ac}
                       onChange={(e) => cambia(r, "ac", e.target.value)}
-                      className={unisciClassi(campo, "w-24 text-right")}
+                      className={unisciClassi(campo, "w-28 text-right")}
                     />
                   </Td>
                   <Td className="w-40 max-w-40">

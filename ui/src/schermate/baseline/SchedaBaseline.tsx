@@ -51,7 +51,8 @@ function colonne(puoGestire: boolean, archivia: (id: number) => void): ColonnaGr
     {
       id: "azioni",
       header: "",
-      size: 90,
+      // Wide enough for the whole button, icon and label, with the cell's padding.
+      size: 120,
       enableSorting: false,
       enableColumnFilter: false,
       meta: { filterable: false },

@@ -1,0 +1,182 @@
+// What the walk of every screen runs inside the page: a hook that records console errors, uncaught exceptions,
+// rejected promises and failure notices from the moment it is installed, a counter of the bridge calls in flight
+// (to know when a screen has finished loading), and the checker that looks at the visible screen for clipped or
+// overlapping controls, clipped text, a page that scrolls sideways and placeholder texts.
+
+/**
+ * Installed through executeScript right after the page loads (WebKitWebDriver has no browser log API). The page is
+ * one document for the whole walk, so the hook sees every screen; what happened before it was installed (the
+ * start page, before any project is open) is outside it.
+ */
+export const INSTALLA_GANCIO = `
+  if (window.__giro) return;
+  const g = (window.__giro = { errori: [], avvisi: [], inVolo: 0, ultimoCambio: performance.now() });
+  const testo = (x) => (x instanceof Error ? x.name + ": " + x.message : typeof x === "string" ? x : (() => { try { return JSON.stringify(x); } catch { return String(x); } })());
+  const originale = console.error.bind(console);
+  console.error = (...a) => { g.errori.push("console.error: " + a.map(testo).join(" ")); originale(...a); };
+  window.addEventListener("error", (e) => g.errori.push("uncaught: " + (e.error ? testo(e.error) : e.message)));
+  window.addEventListener("unhandledrejection", (e) => g.errori.push("unhandled rejection: " + testo(e.reason)));
+  // The bridge is read afresh on every call, so wrapping its postMessage counts every command the screens send.
+  const ponte = window.webkit.messageHandlers.core;
+  const invia = ponte.postMessage.bind(ponte);
+  ponte.postMessage = (m) => {
+    g.inVolo++;
+    g.ultimoCambio = performance.now();
+    const fine = () => { g.inVolo--; g.ultimoCambio = performance.now(); };
+    return invia(m).then((r) => { fine(); return r; }, (e) => { fine(); throw e; });
+  };
+  // Notices leave after four seconds: each one is recorded as it appears.
+  new MutationObserver((lista) => {
+    g.ultimoCambio = performance.now();
+    for (const m of lista)
+      for (const n of m.addedNodes) {
+        if (!(n instanceof HTMLElement)) continue;
+        for (const el of [n, ...n.querySelectorAll('[role="status"], [role="alert"]')]) {
+          const ruolo = el.getAttribute && el.getAttribute("role");
+          if (ruolo === "status" || ruolo === "alert") g.avvisi.push({ ruolo, testo: el.innerText.replace(/\\s+/g, " ").trim() });
+        }
+      }
+  }).observe(document.body, { childList: true, subtree: true, characterData: true, attributes: true });
+  return true;
+`;
+
+/** True once no bridge call is in flight and the page has not changed for `arguments[0]` ms. */
+export const QUIETE = `const g = window.__giro; return g.inVolo === 0 && performance.now() - g.ultimoCambio > arguments[0];`;
+
+/** Takes the errors and notices recorded since the last call. */
+export const RACCOGLI = `const g = window.__giro; const r = { errori: g.errori, avvisi: g.avvisi }; g.errori = []; g.avvisi = []; return r;`;
+
+/**
+ * The checker. Answers a list of faults, each a short sentence naming the element. What it deliberately leaves out:
+ * - elements that are not rendered (display none, visibility hidden, zero size, aria-hidden subtrees, sr-only text);
+ * - controls clipped by a container that scrolls (they are reached by scrolling it; a control merely scrolled away
+ *   is not cut off);
+ * - text that ellipsizes on purpose (text-overflow: ellipsis, line-clamp) and text inside a scrolling container;
+ * - the notices corner, which sits on top of the screen by design and is cleared before each check.
+ */
+export const CONTROLLA_SCHERMATA = `
+  const difetti = [];
+  const V = { w: window.innerWidth, h: window.innerHeight };
+  // With a dialog open, the dialog is what the user sees and works in: the screen behind it is not judged.
+  const finestre = [...document.querySelectorAll('[role="dialog"], [role="alertdialog"]')];
+  const ambito = finestre.length > 0 ? finestre[finestre.length - 1] : document.body;
+  const nome = (el) => {
+    const t = (el.getAttribute("aria-label") || el.innerText || el.value || el.getAttribute("placeholder") || el.title || "").replace(/\\s+/g, " ").trim().slice(0, 50);
+    return el.tagName.toLowerCase() + (t ? ' "' + t + '"' : "");
+  };
+  const nascosto = (el) => {
+    if (el.closest('[aria-hidden="true"], [hidden], .sr-only')) return true;
+    const r = el.getBoundingClientRect();
+    if (r.width < 2 || r.height < 2) return true;
+    for (let p = el; p; p = p.parentElement) {
+      const st = getComputedStyle(p);
+      if (st.display === "none" || st.visibility === "hidden" || Number(st.opacity) === 0) return true;
+    }
+    return false;
+  };
+  const scorre = (st) => ["auto", "scroll"].includes(st.overflowX) || ["auto", "scroll"].includes(st.overflowY);
+  const taglia = (st) => st.overflowX !== "visible" || st.overflowY !== "visible";
+
+  // 1. The page itself never scrolls sideways.
+  const se = document.scrollingElement;
+  if (se.scrollWidth > se.clientWidth + 1) difetti.push("the page scrolls sideways: " + se.scrollWidth + " > " + se.clientWidth);
+  for (const el of [document.documentElement, document.body, document.getElementById("root")])
+    if (el && el.scrollLeft > 0) difetti.push(el.tagName.toLowerCase() + " is scrolled sideways by " + el.scrollLeft + " px");
+
+  // 2. Controls cut off by a container that does not scroll, or out of the window with nothing to scroll them in.
+  const controlli = [...document.querySelectorAll('button, input:not([type="hidden"]), select, textarea, a[href], [role="button"], [role="tab"], [role="checkbox"], [role="combobox"], [role="switch"]')]
+    .filter((el) => ambito.contains(el) && !el.closest("[data-giro-ignora]") && !nascosto(el));
+  const visibili = [];
+  const difettiCornici = new Set();
+  for (const el of controlli) {
+    const r = el.getBoundingClientRect();
+    // Judged axis by axis: past a frame that scrolls along an axis, what must fit along that axis is the frame itself.
+    let x = [r.left, r.right, el], y = [r.top, r.bottom, el];
+    let tagliato = null;
+    for (let p = el.parentElement; p && p !== document.body && !tagliato; p = p.parentElement) {
+      const st = getComputedStyle(p);
+      if (!taglia(st)) continue;
+      const q = p.getBoundingClientRect();
+      const sx = ["auto", "scroll"].includes(st.overflowX), sy = ["auto", "scroll"].includes(st.overflowY);
+      if (!sx && (x[0] < q.left - 1 || x[1] > q.right + 1)) tagliato = [p, x[2]];
+      else if (!sy && (y[0] < q.top - 1 || y[1] > q.bottom + 1)) tagliato = [p, y[2]];
+      if (sx) x = [q.left, q.right, p];
+      if (sy) y = [q.top, q.bottom, p];
+    }
+    if (!tagliato && (x[0] < -1 || x[1] > V.w + 1 || y[0] < -1 || y[1] > V.h + 1)) tagliato = [document.documentElement, x[1] > V.w + 1 || x[0] < -1 ? x[2] : y[2]];
+    if (tagliato) {
+      const [cornice, chi] = tagliato;
+      const dove = cornice === document.documentElement ? "the window" : cornice.tagName.toLowerCase() + "." + String(cornice.className).split(" ").slice(0, 3).join(".");
+      if (chi === el) difetti.push("control cut off by " + dove + ": " + nome(el));
+      else difettiCornici.add("scrolling frame " + chi.tagName.toLowerCase() + "." + String(chi.className).split(" ").slice(0, 3).join(".") + " cut off by " + dove);
+      continue;
+    }
+    // Visible now: its middle lies in the window and in every frame around it.
+    const cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+    let inVista = cx >= 0 && cy >= 0 && cx < V.w && cy < V.h;
+    for (let p = el.parentElement; inVista && p && p !== document.body; p = p.parentElement) {
+      if (!taglia(getComputedStyle(p))) continue;
+      const q = p.getBoundingClientRect();
+      if (cx < q.left || cx > q.right || cy < q.top || cy > q.bottom) inVista = false;
+    }
+    if (inVista) visibili.push(el);
+  }
+
+  difetti.push(...difettiCornici);
+
+  // 3. A visible control covered at its middle by another control: overlapping controls.
+  const interattivo = 'button, input, select, textarea, a[href], [role="button"], [role="tab"], [role="checkbox"], [role="combobox"], [role="switch"]';
+  for (const el of visibili) {
+    const r = el.getBoundingClientRect();
+    const sopra = document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    if (!sopra || el.contains(sopra) || sopra.contains(el)) continue;
+    const altro = sopra.closest(interattivo);
+    if (altro && !altro.contains(el) && !el.contains(altro) && !altro.closest("[data-giro-ignora]"))
+      difetti.push("overlapping controls: " + nome(el) + " lies under " + nome(altro));
+  }
+
+  // 4. Text cut off: an element whose own text is wider than its box, in a box that hides the rest without an
+  //    ellipsis; and a field whose value is wider than the field.
+  for (const el of ambito.querySelectorAll("*")) {
+    if (el.closest("[data-giro-ignora]")) continue;
+    const tag = el.tagName;
+    if (tag === "INPUT" && !["text", "number", "search", "email", "tel", "url", ""].includes(el.type)) continue;
+    const proprio = tag === "INPUT" ? el.value !== "" : [...el.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim() !== "");
+    if (!proprio || tag === "TEXTAREA" || tag === "SCRIPT" || tag === "STYLE" || tag === "OPTION" || tag === "SELECT") continue;
+    if (el.scrollWidth <= el.clientWidth + 1 || el.clientWidth === 0) continue;
+    const st = getComputedStyle(el);
+    if (st.textOverflow === "ellipsis" || st.webkitLineClamp !== "none" && st.webkitLineClamp !== "") continue;
+    if (tag !== "INPUT" && (!taglia(st) || scorre(st))) continue;
+    if (nascosto(el)) continue;
+    if (tag === "INPUT" && el === document.activeElement) continue;
+    difetti.push((tag === "INPUT" ? "value wider than its field: " : "text cut off: ") + nome(el) + " (" + el.scrollWidth + " > " + el.clientWidth + ")");
+  }
+
+  // A field's hint is not part of its scroll width: it is measured with the field's own font.
+  const righello = document.createElement("canvas").getContext("2d");
+  for (const el of ambito.querySelectorAll("input[placeholder]")) {
+    if (el.value !== "" || !el.placeholder || el.closest("[data-giro-ignora]") || nascosto(el)) continue;
+    const st = getComputedStyle(el);
+    righello.font = st.fontStyle + " " + st.fontWeight + " " + st.fontSize + " " + st.fontFamily;
+    const spazio = el.clientWidth - parseFloat(st.paddingLeft) - parseFloat(st.paddingRight);
+    const largo = righello.measureText(el.placeholder).width;
+    if (largo > spazio + 1) difetti.push("hint wider than its field: " + nome(el) + " (" + Math.ceil(largo) + " > " + Math.floor(spazio) + ")");
+  }
+
+  // A number field's figure shares the field with its spin buttons, which its scroll width does not count.
+  const SPIN = 14;
+  for (const el of ambito.querySelectorAll('input[type="number"]')) {
+    if (el.value === "" || el.closest("[data-giro-ignora]") || nascosto(el) || el === document.activeElement) continue;
+    const st = getComputedStyle(el);
+    righello.font = st.fontStyle + " " + st.fontWeight + " " + st.fontSize + " " + st.fontFamily;
+    const spazio = el.clientWidth - parseFloat(st.paddingLeft) - parseFloat(st.paddingRight) - SPIN;
+    const largo = righello.measureText(el.value).width;
+    if (largo > spazio + 1) difetti.push("figure runs into the spin buttons: " + nome(el) + " (" + Math.ceil(largo) + " > " + Math.floor(spazio) + ")");
+  }
+
+  // 5. Placeholders on an open project.
+  const corpo = document.body.innerText;
+  for (const t of ["not built yet", "coming soon", "Open or create a project", "arrives in later phases", "Available in a later phase"])
+    if (corpo.toLowerCase().includes(t.toLowerCase())) difetti.push("placeholder text: " + t);
+  return [...new Set(difetti)];
+`;

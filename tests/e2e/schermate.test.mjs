@@ -1,0 +1,244 @@
+// A walk of every screen of the router, of the tabs inside screens and of the dialogs that are screens of their
+// own, on a project with realistic data, at 1280×800 and 1920×1080, in the light and the dark theme. Each view fails
+// on a failure notice, a console error or uncaught exception, a page that scrolls sideways, a control or text cut
+// off by its container, overlapping controls, or a placeholder text; each one is photographed into
+// screenshots/giro/<screen>-<w>x<h>-<theme>.png.
+//
+// The window is sized through WebDriver; under Xvfb it grows past the screen of scripts/test-e2e.sh (1280×800)
+// without a window manager to stop it. Where a window cannot reach the size asked for, the test says so.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { Key } from "selenium-webdriver";
+import { apriSessione, salvaScreenshot, CARTELLA_SCREENSHOT, ESEGUIBILE, By, until } from "./sessione.mjs";
+import { percorsoInvoke } from "./generatore.mjs";
+import { costruisciProgetto } from "./giro-dati.mjs";
+import { CONTROLLA_SCHERMATA, INSTALLA_GANCIO, QUIETE, RACCOGLI } from "./giro-controlli.mjs";
+
+const cartella = mkdtempSync(join(tmpdir(), "orvana-giro-"));
+const PROGETTO = join(cartella, "Residenza Le Querce.evmproj");
+
+// Every screen id of the router, and how a user reaches it: the sidebar (by its label), the maker's mark (Home),
+// or a menu of the menu bar.
+const SCHERMATE = [
+  { id: "home", titolo: "Home", marchio: true },
+  { id: "avanzamento", titolo: "Progress" },
+  { id: "approvazioni", titolo: "Approvals" },
+  { id: "dashboard", titolo: "Dashboard" },
+  { id: "wbs", titolo: "WBS" },
+  { id: "task-risorse", titolo: "Tasks and resources" },
+  { id: "gantt", titolo: "Gantt" },
+  { id: "forecast", titolo: "Forecast" },
+  { id: "kanban", titolo: "Kanban" },
+  { id: "buffer-riserve", titolo: "Buffer and reserves" },
+  { id: "monitoraggio", titolo: "EVM Monitoring" },
+  { id: "baseline-cr", titolo: "Baseline and change requests" },
+  { id: "governance-costi", titolo: "Cost governance" },
+  { id: "qualita-dati", titolo: "Data quality" },
+  { id: "punch-list", titolo: "Punch List" },
+  { id: "open-point", titolo: "Open Points" },
+  { id: "daily-report", titolo: "Daily Report" },
+  { id: "report", titolo: "Status Report" },
+  { id: "master-report", titolo: "Master Report" },
+  { id: "documentazione", titolo: "Documents" },
+  { id: "perimetri-utenti", titolo: "User scopes" },
+  { id: "cronologia-versioni", titolo: "Version history" },
+  { id: "sincronizzazione", titolo: "Synchronization" },
+  { id: "calendari", titolo: "Working calendars", menu: ["Project", "Working calendars…"] },
+  // The manual quotes the application's own texts, the project-less ones among them.
+  { id: "guida", titolo: "Guide", menu: ["Help", "Guide"], citaTesti: true },
+  { id: "about", titolo: "About", menu: ["Help", "About"] },
+];
+
+// The dialogs that are screens of their own: how each opens, from a menu, a button of the frame, or a button of a
+// screen opened first.
+const DIALOGHI = [
+  { id: "diagnostica", menu: ["Help", "Diagnostics…"] },
+  { id: "importa-piano", menu: ["File", "Import plan from MS Project export…"] },
+  { id: "cambio-password", pulsante: '//button[@aria-label="Change password"]' },
+  { id: "storico-avanzamento", schermata: "avanzamento", pulsante: '(//button[normalize-space()="History"])[1]' },
+  { id: "nuovo-documento", schermata: "documentazione", pulsante: '//button[normalize-space()="New document"]' },
+];
+
+const DIMENSIONI = [
+  [1280, 800],
+  [1920, 1080],
+];
+const TEMI = [
+  ["light", "light"],
+  ["dark", "dark"],
+];
+
+// Notices a walk may meet that are not failures: none today. A notice is a failure when its text says so.
+const AVVISO_DI_ERRORE = /failed|error|errore|non trovato|not found|could not|unable/i;
+
+// Where the walk's time goes, printed as a diagnostic of each combination.
+const tempi = { quiete: 0, controlli: 0, screenshot: 0 };
+const cronometra = async (voce, fn) => {
+  const t0 = Date.now();
+  try {
+    return await fn();
+  } finally {
+    tempi[voce] += Date.now() - t0;
+  }
+};
+
+describe("every screen at 1280×800 and 1920×1080, light and dark", () => {
+  let s;
+  let d;
+  const xp = (x) => By.xpath(x);
+  const trova = (loc, ms = 10000) => d.wait(until.elementLocated(loc), ms);
+  const lettere = (t) => t.toLowerCase().replace(/[^a-z0-9]+/g, "-").replace(/^-|-$/g, "");
+
+  /** Waits until the screen has stopped loading: no bridge call in flight and no change for a moment. */
+  const quiete = () =>
+    cronometra("quiete", async () => {
+      try {
+        await d.wait(() => d.executeScript(QUIETE, 200), 8000);
+      } catch {
+        /* a screen that keeps changing (a clock, an animation) is checked as it stands */
+      }
+    });
+
+  const clicca = (el) => d.executeScript("arguments[0].scrollIntoView({ block: 'nearest', inline: 'nearest' }); arguments[0].click()", el);
+
+  const apriMenu = async ([menu, voce]) => {
+    await (await trova(xp(`//nav[@aria-label="Menu bar"]//button[normalize-space()="${menu}"]`))).click();
+    await (await trova(xp(`//*[@role="menuitem"][.//span[normalize-space()="${voce}"] or normalize-space()="${voce}"]`))).click();
+  };
+
+  /** Opens a dialog, checks and photographs it, closes it with Escape; answers its faults. */
+  const visitaDialogo = async (dlg, w, h, tema) => {
+    const sch = dlg.schermata && SCHERMATE.find((x) => x.id === dlg.schermata);
+    if (sch) await apriSchermata(sch);
+    if (dlg.menu) await apriMenu(dlg.menu);
+    else await clicca(await trova(xp(dlg.pulsante)));
+    await trova(By.css('[role="dialog"], [role="alertdialog"]'));
+    await quiete();
+    await new Promise((r) => setTimeout(r, 250)); // the dialog's opening animation, which changes no markup
+    const difetti = await esamina(`dialogo-${dlg.id}`, w, h, tema);
+    await d.actions().sendKeys(Key.ESCAPE).perform();
+    await d.wait(async () => (await d.findElements(By.css('[role="dialog"], [role="alertdialog"]'))).length === 0, 5000);
+    if (sch) await chiudiSchedaAttiva();
+    return difetti;
+  };
+
+  const apriSchermata = async (sch) => {
+    if (sch.marchio) {
+      await clicca(await trova(xp(`//nav[@aria-label="Navigation sidebar"]/descendant::button[1]`)));
+    } else if (sch.menu) {
+      await apriMenu(sch.menu);
+    } else {
+      await clicca(await trova(xp(`//nav[@aria-label="Navigation sidebar"]//button[normalize-space()="${sch.titolo}" or @aria-label="${sch.titolo}"]`)));
+    }
+    await trova(xp(`//*[@role="tab"][@aria-selected="true"][normalize-space()="${sch.titolo}"]`));
+    await quiete();
+  };
+
+  const chiudiSchedaAttiva = () =>
+    d.executeScript(`document.querySelector('[role="tab"][aria-selected="true"] button[aria-label^="Close "]')?.click()`);
+
+  /** The tabs inside the visible screen (not the window's own tab bar), by their text. */
+  const linguette = () =>
+    d.executeScript(
+      `const pannello = document.querySelector('[role="tabpanel"]');
+       return pannello ? [...pannello.querySelectorAll('[role="tab"]')].map((t) => t.innerText.replace(/\\s+/g, " ").trim()) : [];`,
+    );
+
+  /** Checks the screen as it stands and photographs it; answers its faults. */
+  const esamina = async (nome, w, h, tema, citaTesti = false) => {
+    await d.executeScript(`document.querySelectorAll('button[aria-label="Dismiss notification"]').forEach((b) => b.click())`);
+    await new Promise((r) => setTimeout(r, 60));
+    const controllo = await cronometra("controlli", () => d.executeScript(CONTROLLA_SCHERMATA));
+    const difetti = controllo.filter((x) => !(citaTesti && x.startsWith("placeholder text:")));
+    await cronometra("screenshot", () => salvaScreenshot(d, `giro/${nome}-${w}x${h}-${tema}`));
+    const { errori, avvisi } = await d.executeScript(RACCOGLI);
+    const guasti = avvisi.filter((a) => a.ruolo === "alert" || AVVISO_DI_ERRORE.test(a.testo)).map((a) => `notice: ${a.testo}`);
+    return [...difetti, ...errori, ...guasti].map((x) => `${nome}: ${x}`);
+  };
+
+  const dimensiona = async (w, h) => {
+    await d.manage().window().setRect({ x: 0, y: 0, width: w, height: h });
+    // Whatever the window adds around the page is given back, so that the page itself has the size asked for.
+    const [iw, ih] = await d.executeScript("return [window.innerWidth, window.innerHeight]");
+    if (iw !== w || ih !== h) await d.manage().window().setRect({ x: 0, y: 0, width: 2 * w - iw, height: 2 * h - ih });
+    await new Promise((r) => setTimeout(r, 200));
+    return d.executeScript("return [window.innerWidth, window.innerHeight]");
+  };
+
+  const impostaTema = async (tema) => {
+    const attuale = await d.executeScript(`return document.documentElement.getAttribute("data-theme")`);
+    if (attuale !== tema) await clicca(await trova(By.css('button[aria-label="Toggle light/dark theme"]')));
+    await d.wait(async () => (await d.executeScript(`return document.documentElement.getAttribute("data-theme")`)) === tema, 3000);
+  };
+
+  test("the walk knows every screen of the router", () => {
+    // Read from the router's own table, so that a screen added there and forgotten here fails the walk.
+    const tabella = readFileSync(join(dirname(fileURLToPath(import.meta.url)), "../../ui/src/cornice/schermate.ts"), "utf8");
+    const elenco = tabella.slice(tabella.indexOf("ID_SCHERMATE = ["), tabella.indexOf("] as const"));
+    const delRouter = [...elenco.matchAll(/"([a-z-]+)"/g)].map((m) => m[1]);
+    assert.deepEqual([...SCHERMATE.map((x) => x.id)].sort(), [...delRouter].sort());
+  });
+
+  before(async () => {
+    mkdirSync(join(CARTELLA_SCREENSHOT, "giro"), { recursive: true });
+    await costruisciProgetto(PROGETTO, percorsoInvoke(ESEGUIBILE), cartella);
+    s = await apriSessione();
+    d = s.driver;
+    await d.executeScript(INSTALLA_GANCIO);
+    await dimensiona(1280, 800);
+    await d.executeScript("window.__orvanaRisposteDialoghi = [arguments[0]]", PROGETTO);
+    await (await trova(xp(`//nav[@aria-label="Menu bar"]//button[normalize-space()="File"]`))).click();
+    await (await trova(xp(`//*[@role="menuitem"][.//span[normalize-space()="Open project…"]]`))).click();
+    await (await trova(By.css('input[autocomplete="username"]'))).sendKeys("carla");
+    await d.findElement(By.css('input[type="password"]')).sendKeys("carla-2026", Key.ENTER);
+    await trova(By.css('nav[aria-label="Navigation sidebar"]'));
+    await quiete();
+    // The data-quality register fills when someone runs the checks, as a controller would have by now.
+    await apriSchermata(SCHERMATE.find((x) => x.id === "qualita-dati"));
+    await clicca(await trova(xp(`//button[normalize-space()="Recalculate"]`)));
+    await quiete();
+    await chiudiSchedaAttiva();
+    const { errori, avvisi } = await d.executeScript(RACCOGLI);
+    assert.deepEqual([...errori, ...avvisi.filter((a) => AVVISO_DI_ERRORE.test(a.testo)).map((a) => a.testo)], [], "opening the project and signing in");
+  });
+
+  after(async () => {
+    await s?.chiudi();
+    rmSync(cartella, { recursive: true, force: true });
+  });
+
+  for (const [w, h] of DIMENSIONI) {
+    for (const [tema, nomeTema] of TEMI) {
+      test(`${w}×${h}, ${nomeTema} theme`, async (t) => {
+        const [iw, ih] = await dimensiona(w, h);
+        if (iw !== w || ih !== h) t.diagnostic(`the window is ${iw}×${ih}: the screen does not allow ${w}×${h}`);
+        await impostaTema(tema);
+        const difetti = [];
+        const inizio = Date.now();
+        for (const k of Object.keys(tempi)) tempi[k] = 0;
+        for (const sch of SCHERMATE) {
+          await apriSchermata(sch);
+          difetti.push(...(await esamina(sch.id, w, h, tema, sch.citaTesti)));
+          const schede = await linguette();
+          for (const [i, etichetta] of schede.entries()) {
+            if (i === 0) continue; // the first tab is the screen as it opens, checked above
+            const el = await trova(xp(`(//*[@role="tabpanel"])[1]//*[@role="tab"][normalize-space()="${etichetta}"]`));
+            // Radix tabs switch on the pointer going down, which only a real click gives.
+            await d.executeScript("arguments[0].scrollIntoView({ block: 'nearest', inline: 'nearest' })", el);
+            await el.click();
+            await quiete();
+            difetti.push(...(await esamina(`${sch.id}.${lettere(etichetta)}`, w, h, tema)));
+          }
+          await chiudiSchedaAttiva();
+        }
+        for (const dlg of DIALOGHI) difetti.push(...(await visitaDialogo(dlg, w, h, tema)));
+        t.diagnostic(`${Date.now() - inizio} ms: waiting for screens ${tempi.quiete}, checks ${tempi.controlli}, screenshots ${tempi.screenshot}`);
+        assert.deepEqual(difetti, []);
+      });
+    }
+  }
+});
