@@ -106,6 +106,24 @@ void ScrittoreJson::stringa(std::string_view s) {
   out_.push_back('"');
 }
 
+namespace {
+constexpr std::size_t kCampione = 64;
+}  // namespace
+
+void ScrittoreJson::prevedi_elementi(std::size_t elementi) {
+  attesi_ = elementi;
+  scritti_ = 0;
+  inizio_righe_ = out_.size();
+}
+
+void ScrittoreJson::elemento_scritto() {
+  if (++scritti_ != kCampione || attesi_ <= scritti_) return;
+  const std::size_t media = (out_.size() - inizio_righe_ + scritti_ - 1) / scritti_;
+  // Half as much again as the sample says: rows further on may carry longer texts.
+  const std::size_t resto = (attesi_ - scritti_) * media;
+  out_.reserve(out_.size() + resto + resto / 2 + 4096);
+}
+
 void ScrittoreJson::valore(std::string_view s) {
   prima_di_valore();
   stringa(s);

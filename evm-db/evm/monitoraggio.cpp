@@ -306,3 +306,12 @@ Result<std::vector<RigaTaskEvm>> elenca_task_evm(Db& db, int64_t progetto_id) {
   if (!r) return errore(r.error());
   return out;
 }
+
+Result<int64_t> conta_snapshot_progetto(Db& db, int64_t progetto_id) {
+  auto st = db.prepare("SELECT COUNT(*) FROM status_snapshot WHERE project_id = ?1");
+  if (!st) return errore(st.error());
+  st->bind_int64(1, progetto_id);
+  auto r = st->step();
+  if (!r) return errore(r.error());
+  return st->col_int64(0);
+}

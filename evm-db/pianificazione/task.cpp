@@ -181,3 +181,12 @@ Result<void> richiedi_task(Db& db, int64_t progetto_id, int64_t task_id) {
 }
 
 Result<void> marca_task(Db& db, int64_t task_id) { return marca_entita_per_comando(db, "task", task_id); }
+
+Result<int64_t> conta_task_progetto(Db& db, int64_t progetto_id) {
+  auto st = db.prepare("SELECT COUNT(*) FROM task WHERE project_id = ?1");
+  if (!st) return errore(st.error());
+  st->bind_int64(1, progetto_id);
+  auto r = st->step();
+  if (!r) return errore(r.error());
+  return st->col_int64(0);
+}

@@ -76,6 +76,8 @@ inline constexpr const char* kColonneTaskPiano =
 [[nodiscard]] Result<void> visita_elenco_task(Db& db, int64_t progetto_id, const std::function<void(const RigaTask&)>& f);
 [[nodiscard]] Result<std::vector<TaskPiano>> elenca_task_piano(Db& db, int64_t progetto_id);
 [[nodiscard]] Result<void> visita_task_piano(Db& db, int64_t progetto_id, const std::function<void(const TaskPiano&)>& f);
+// How many tasks the project has (summaries included): the length of a list about to be written.
+[[nodiscard]] Result<int64_t> conta_task_progetto(Db& db, int64_t progetto_id);
 
 // "task non trovato" unless the project has a task with this id.
 [[nodiscard]] Result<void> richiedi_task(Db& db, int64_t progetto_id, int64_t task_id);
