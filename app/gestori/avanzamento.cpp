@@ -86,7 +86,7 @@ Json voce_avanzamento_json(const VoceAvanzamento& v) {
 // ---- handlers ---------------------------------------------------------------------------------------------------
 
 Result<TestoJson> avanzamento_elenco(const ArgsAvanzamentoElenco& a) {
-  auto c = apri_connessione(a.percorso);
+  auto c = apri_connessione_elenco(a.percorso);
   if (!c) return errore(c.error());
   auto righe = elenca_avanzamento(c->db, c->project_id);
   if (!righe) return errore(righe.error());

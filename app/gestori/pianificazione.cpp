@@ -45,7 +45,7 @@ Result<Json> task_imposta_predecessori(const ArgsTaskImpostaPredecessori& a) {
 }
 
 Result<TestoJson> gantt_elenco(const ArgsGanttElenco& a) {
-  auto c = apri_connessione(a.percorso);
+  auto c = apri_connessione_elenco(a.percorso);
   if (!c) return errore(c.error());
   auto n = conta_task_progetto(c->db, c->project_id);
   if (!n) return errore(n.error());

@@ -61,7 +61,7 @@ Result<Json> imposta_costo_reale(const ArgsImpostaCostoReale& a) {
 }
 
 Result<TestoJson> assegnazioni_elenco(const ArgsAssegnazioniElenco& a) {
-  auto c = apri_connessione(a.percorso);
+  auto c = apri_connessione_elenco(a.percorso);
   if (!c) return errore(c.error());
   auto n = conta_assegnazioni_progetto(c->db, c->project_id);
   if (!n) return errore(n.error());

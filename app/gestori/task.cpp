@@ -39,7 +39,7 @@ Result<Json> crea_task(const ArgsCreaTask& a) {
 }
 
 Result<TestoJson> elenca_task(const ArgsElencaTask& a) {
-  auto c = apri_connessione(a.percorso);
+  auto c = apri_connessione_elenco(a.percorso);
   if (!c) return errore(c.error());
   auto n = conta_task_progetto(c->db, c->project_id);
   if (!n) return errore(n.error());
