@@ -92,18 +92,22 @@ Result<std::optional<int64_t>> ultimo_snapshot_id(Db& db, int64_t progetto_id) {
   return std::optional<int64_t>(*id);
 }
 
-Result<std::pair<int64_t, ValoriTaskSnapshot>> leggi_riga_valori_snapshot(const Statement& st) {
-  auto task = col_intero(st, 0);
+Result<std::pair<int64_t, ValoriTaskSnapshot>> leggi_riga_valori_snapshot_da(const Statement& st, int da) {
+  auto task = col_intero(st, da);
   if (!task) return errore(task.error());
-  auto pct = col_reale(st, 1);
+  auto pct = col_reale(st, da + 1);
   if (!pct) return errore(pct.error());
-  auto inizio = col_testo_opz(st, 2);
+  auto inizio = col_testo_opz(st, da + 2);
   if (!inizio) return errore(inizio.error());
-  auto fine = col_testo_opz(st, 3);
+  auto fine = col_testo_opz(st, da + 3);
   if (!fine) return errore(fine.error());
-  auto ac = col_reale(st, 4);
+  auto ac = col_reale(st, da + 4);
   if (!ac) return errore(ac.error());
   return std::pair{*task, ValoriTaskSnapshot{*pct, std::move(*inizio), std::move(*fine), *ac}};
+}
+
+Result<std::pair<int64_t, ValoriTaskSnapshot>> leggi_riga_valori_snapshot(const Statement& st) {
+  return leggi_riga_valori_snapshot_da(st, 0);
 }
 
 Result<ValoriSnapshot> valori_ultimo_snapshot(Db& db, int64_t progetto_id) {

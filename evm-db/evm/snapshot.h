@@ -80,6 +80,8 @@ using ValoriSnapshot = std::unordered_map<int64_t, ValoriTaskSnapshot>;
 inline constexpr const char* kColonneValoriSnapshot =
     "task_id, COALESCE(pct_complete, 0), actual_start, actual_finish, COALESCE(ac_cost, 0)";
 [[nodiscard]] Result<std::pair<int64_t, ValoriTaskSnapshot>> leggi_riga_valori_snapshot(const Statement& st);
+// The same columns starting at column `da` (they follow other columns in a join).
+[[nodiscard]] Result<std::pair<int64_t, ValoriTaskSnapshot>> leggi_riga_valori_snapshot_da(const Statement& st, int da);
 
 // The newest snapshot's rows; an empty map, with no further query, when the project has no snapshot.
 [[nodiscard]] Result<ValoriSnapshot> valori_ultimo_snapshot(Db& db, int64_t progetto_id);
