@@ -101,7 +101,7 @@ Result<TestoJson> task_evm_elenco(const ArgsTaskEvmElenco& a) {
 }
 
 Result<Json> dashboard(const ArgsDashboard& a) {
-  auto c = apri_connessione(a.percorso);
+  auto c = apri_connessione_elenco(a.percorso);
   if (!c) return errore(c.error());
   auto d = dati_dashboard(c->db, c->project_id);
   if (!d) return errore(d.error());

@@ -200,58 +200,37 @@ Result<void> respingi(Db& db, int64_t voce_id, std::string_view motivo) {
 }
 
 Result<void> visita_avanzamento(Db& db, int64_t progetto_id, const std::function<void(const RigaAvanzamento&)>& f) {
-  auto ultimo = ultimo_snapshot_id(db, progetto_id);
-  if (!ultimo) return errore(ultimo.error());
-  auto ordine = clausola_ordine_task(db, progetto_id);
-  if (!ordine) return errore(ordine.error());
-  // The newest snapshot's values joined on its primary key, row by row, rather than gathered into a map first.
-  auto st = db.prepare(std::string("SELECT ") + kColonneTaskPiano +
-                       ", st.task_id, COALESCE(st.pct_complete, 0), st.actual_start, st.actual_finish, "
-                       "COALESCE(st.ac_cost, 0) FROM task t LEFT JOIN wbs w ON w.id = t.wbs_id "
-                       "LEFT JOIN snapshot_task st ON st.snapshot_id = ?2 AND st.task_id = t.id "
-                       "WHERE t.project_id = ?1 " + *ordine);
-  if (!st) return errore(st.error());
-  st->bind_int64(1, progetto_id);
-  if (*ultimo) st->bind_int64(2, **ultimo);
-  else st->bind_null(2);
   // Prepared once, run per task on the task_id index.
   auto ultima =
       db.prepare("SELECT pe.state, pe.note FROM progress_entry pe WHERE pe.task_id = ?1 ORDER BY pe.id DESC LIMIT 1");
   if (!ultima) return errore(ultima.error());
-
-  constexpr int kValori = 11;  // the first column after those of kColonneTaskPiano
   RigaAvanzamento r;
-  for (;;) {
-    auto passo = st->step();
-    if (!passo) return errore(passo.error());
-    if (!*passo) return {};
-    auto t = leggi_task_piano(*st);
-    if (!t) return errore(t.error());
-    if (t->riepilogo) continue;
-    r = RigaAvanzamento{std::move(t->uid), std::move(t->nome), 0, std::nullopt, std::nullopt, std::nullopt,
-                        std::nullopt, 0};
-    if (!st->col_is_null(kValori)) {
-      auto v = leggi_riga_valori_snapshot_da(*st, kValori);
-      if (!v) return errore(v.error());
-      r.pct = v->second.pct * 100.0;
-      r.inizio_effettivo = std::move(v->second.actual_start);
-      r.fine_effettiva = std::move(v->second.actual_finish);
-      r.ac = v->second.ac;
-    }
-    ultima->reset();
-    ultima->bind_int64(1, t->id);
-    auto riga = ultima->step();
-    if (!riga) return errore(riga.error());
-    if (*riga) {
-      auto stato = col_testo_rigoroso(*ultima, 0);
-      if (!stato) return errore(stato.error());
-      auto nota = col_testo_opz(*ultima, 1);
-      if (!nota) return errore(nota.error());
-      r.stato_ultima_voce = std::move(*stato);
-      r.nota_ultima_voce = std::move(*nota);
-    }
-    f(r);
-  }
+  return visita_task_e_ultimo_snapshot(
+      db, progetto_id, [&](TaskPiano& t, std::optional<ValoriTaskSnapshot>& v) -> Result<void> {
+        if (t.riepilogo) return {};
+        r = RigaAvanzamento{std::move(t.uid), std::move(t.nome), 0, std::nullopt, std::nullopt, std::nullopt,
+                            std::nullopt, 0};
+        if (v) {
+          r.pct = v->pct * 100.0;
+          r.inizio_effettivo = std::move(v->actual_start);
+          r.fine_effettiva = std::move(v->actual_finish);
+          r.ac = v->ac;
+        }
+        ultima->reset();
+        ultima->bind_int64(1, t.id);
+        auto riga = ultima->step();
+        if (!riga) return errore(riga.error());
+        if (*riga) {
+          auto stato = col_testo_rigoroso(*ultima, 0);
+          if (!stato) return errore(stato.error());
+          auto nota = col_testo_opz(*ultima, 1);
+          if (!nota) return errore(nota.error());
+          r.stato_ultima_voce = std::move(*stato);
+          r.nota_ultima_voce = std::move(*nota);
+        }
+        f(r);
+        return {};
+      });
 }
 
 Result<std::vector<RigaAvanzamento>> elenca_avanzamento(Db& db, int64_t progetto_id) {
