@@ -4,7 +4,6 @@
 
 #include "evm-db/colonne.h"
 #include "evm-db/identita.h"
-#include "evm-db/pianificazione/task.h"
 #include "evm-db/righe.h"
 #include "evm-db/sqlite.h"
 #include "evm-db/sync/commit_log.h"
@@ -164,13 +163,9 @@ Result<void> aggiorna_costo_reale(Db& db, Transaction&, int64_t progetto_id, int
 namespace {
 
 Result<Statement> prepara_assegnazioni(Db& db, int64_t progetto_id) {
-  // Tasks already in UID order are walked in id order, and only each task's own assignments are sorted by name.
-  auto ordine = clausola_ordine_task(db, progetto_id, true);
-  if (!ordine) return errore(ordine.error());
-  const std::string per_task = *ordine == kOrdineTask ? "CAST(t.uid_source AS INTEGER)" : "t.id";
   auto st = db.prepare(std::string("SELECT ") + kColonneRigaAssegnazione +
                        " FROM assignment a JOIN task t ON t.id = a.task_id JOIN resource r ON r.id = a.resource_id "
-                       "WHERE t.project_id = ?1 ORDER BY " + per_task + ", r.name");
+                       "WHERE t.project_id = ?1 ORDER BY CAST(t.uid_source AS INTEGER), r.name");
   if (!st) return errore(st.error());
   st->bind_int64(1, progetto_id);
   return st;

@@ -195,7 +195,7 @@ Result<int64_t> conta_task_progetto(Db& db, int64_t progetto_id) {
   return st->col_int64(0);
 }
 
-Result<std::string> clausola_ordine_task(Db& db, int64_t progetto_id, bool solo_numero) {
+Result<std::string> clausola_ordine_task(Db& db, int64_t progetto_id) {
   auto st = db.prepare("SELECT CAST(uid_source AS INTEGER), uid_source FROM task WHERE project_id = ?1 ORDER BY id");
   if (!st) return errore(st.error());
   st->bind_int64(1, progetto_id);
@@ -211,7 +211,7 @@ Result<std::string> clausola_ordine_task(Db& db, int64_t progetto_id, bool solo_
     std::string testo = st->col_text(1);
     if (!primo) {
       // Strictly after the one before: with equal keys the sort's own order would decide.
-      const bool dopo = numero > numero_prima || (!solo_numero && numero == numero_prima && testo > testo_prima);
+      const bool dopo = numero > numero_prima || (numero == numero_prima && testo > testo_prima);
       if (!dopo) return std::string(kOrdineTask);
     }
     primo = false;

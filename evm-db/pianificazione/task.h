@@ -19,9 +19,8 @@ inline constexpr const char* kOrdineTask = "ORDER BY CAST(t.uid_source AS INTEGE
 // The ORDER BY clause that gives `kOrdineTask`'s order on this project at the least cost. Tasks are usually made in
 // UID order, so their ids already run in list order: then the rows are read in id order, straight off the table
 // with no sort, and a sort of a large list holds every row of it in memory before the first one comes out. Any
-// disorder, tie or UID that is not text keeps the sort. `solo_numero`: the order compares only the number the UID
-// begins with (ties on it keep the sort).
-[[nodiscard]] Result<std::string> clausola_ordine_task(Db& db, int64_t progetto_id, bool solo_numero = false);
+// disorder, tie or UID that is not text keeps the sort.
+[[nodiscard]] Result<std::string> clausola_ordine_task(Db& db, int64_t progetto_id);
 
 // What a user gives to create a task. Blank texts count as not given.
 struct NuovoTask {
