@@ -65,12 +65,16 @@ int64_t livello(const Padri& padri, int64_t id) {
 using VociLegami = std::vector<std::pair<int64_t, std::string>>;
 
 Result<VociLegami> voci_legami(Db& db, int64_t progetto_id) {
-  auto legami = elenca_dipendenze(db, progetto_id, "");
-  if (!legami) return errore(legami.error());
   VociLegami voci;
-  voci.reserve(legami->size());
-  for (const auto& l : *legami) voci.emplace_back(l.succ, voce_gantt(l.pred_uid, l.tipo, l.lag_minuti));
-  std::stable_sort(voci.begin(), voci.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  bool ordinate = true;  // the usual plan reads the links successor by successor already
+  auto r = visita_dipendenze(db, progetto_id, "", [&](const RigaDipendenza& l) {
+    if (!voci.empty() && l.succ < voci.back().first) ordinate = false;
+    voci.emplace_back(l.succ, voce_gantt(l.pred_uid, l.tipo, l.lag_minuti));
+  });
+  if (!r) return errore(r.error());
+  if (!ordinate) {
+    std::stable_sort(voci.begin(), voci.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
   return voci;
 }
 
