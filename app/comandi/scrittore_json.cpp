@@ -67,8 +67,23 @@ void ScrittoreJson::chiudi(char c) {
 void ScrittoreJson::chiave(std::string_view k) {
   if (pila_.back()) out_.push_back(',');
   pila_.back() = true;
-  stringa(k);
-  out_.push_back(':');
+  // Keys are nearly always short names in plain ASCII: written as they are, with no escape or UTF-8 check to run.
+  bool semplice = true;
+  for (const char c : k) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u >= 0x80 || c == '"' || c == '\\') {
+      semplice = false;
+      break;
+    }
+  }
+  if (semplice) {
+    out_.push_back('"');
+    out_.append(k);
+    out_.append("\":", 2);
+  } else {
+    stringa(k);
+    out_.push_back(':');
+  }
   dopo_chiave_ = true;
 }
 

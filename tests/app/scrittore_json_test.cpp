@@ -124,3 +124,17 @@ TEST(ScrittoreJson, LaStimaDelleRigheNonCambiaIlTesto) {
               scritto([&](ScrittoreJson& w) { lista(w, 0, c.scritte); }));
   }
 }
+
+TEST(ScrittoreJson, ChiaviComeLaLibreria) {
+  for (const std::string k : {"uid", "", "a\"b", "barra\\", "riga\nnuova", "attività", "x\xFFy"}) {
+    SCOPED_TRACE(k);
+    Json atteso = Json::object();
+    atteso[k] = 1;
+    EXPECT_EQ(scritto([&](ScrittoreJson& w) {
+                w.inizio_oggetto();
+                w.campo(k, 1);
+                w.fine_oggetto();
+              }),
+              codifica_risposta(atteso));
+  }
+}
