@@ -131,7 +131,8 @@ std::string pavimento_assegnazioni(const std::string& p) {
 
 std::string pavimento_wbs(const std::string& p) {
   return lista(p,
-               "SELECT w.id, w.code, w.name, g.code, (SELECT COUNT(*) FROM task t WHERE t.wbs_id = w.id), w.bac "
+               "SELECT w.id, w.code, w.name, g.code, (SELECT COUNT(*) FROM task t WHERE t.wbs_id = w.id AND "
+               "t.is_summary = 0), w.bac "
                "FROM wbs w LEFT JOIN wbs g ON g.id = w.parent_id WHERE w.project_id = 1 ORDER BY w.code",
                {{"id", A}, {"codice", A}, {"nome", A}, {"genitore", A}, {"task", A}, {"budget", A}});
 }

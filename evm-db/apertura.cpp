@@ -92,6 +92,15 @@ Result<ConnessioneProgetto> apri_connessione(std::string_view percorso) {
   return ConnessioneProgetto{std::move(*db), *id};
 }
 
+Result<ConnessioneProgetto> apri_connessione_elenco(std::string_view percorso) {
+  auto c = apri_connessione(percorso);
+  if (!c) return errore(c.error());
+  // 256 KiB instead of the default 2 MB.
+  auto r = c->db.exec("PRAGMA cache_size = -256");
+  if (!r) return errore(r.error());
+  return c;
+}
+
 Result<IntestazioneProgetto> leggi_progetto_esistente(std::string_view percorso) {
   auto e = controlla_esistenza(percorso);
   if (!e) return errore(e.error());

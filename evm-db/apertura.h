@@ -41,6 +41,11 @@ struct IntestazioneProgetto {
 // The ordinary opening of a command: apri_database on an existing file, then the file must hold a project.
 [[nodiscard]] Result<ConnessioneProgetto> apri_connessione(std::string_view percorso);
 
+// The same for a command that reads long lists once through and writes them as it goes: each page is read about
+// once, so a small page cache serves it as well as the default one (pages read again come from the system's file
+// cache), and the command's memory stays close to the size of its reply.
+[[nodiscard]] Result<ConnessioneProgetto> apri_connessione_elenco(std::string_view percorso);
+
 // The id of the first project row, or "il file non contiene un progetto".
 [[nodiscard]] Result<int64_t> verifica_progetto(Db& db);
 

@@ -167,6 +167,23 @@ std::optional<std::string> interpreta_data(std::string_view testo) {
 }
 
 std::optional<NumeroGiorno> giorno_da_testo(std::string_view testo) {
+  // The stored form, YYYY-MM-DD, read straight off its digits: scheduling reads every date of the plan this way.
+  // What interpreta_data would make of it is the same date, checked the same way.
+  auto cifra = [&](std::size_t i) { return testo[i] >= '0' && testo[i] <= '9'; };
+  if (testo.size() == 10 && testo[4] == '-' && testo[7] == '-' && cifra(0) && cifra(1) && cifra(2) && cifra(3) &&
+      cifra(5) && cifra(6) && cifra(8) && cifra(9)) {
+    auto valore = [&](std::size_t i, std::size_t n) {
+      int64_t v = 0;
+      for (std::size_t k = i; k < i + n; ++k) v = v * 10 + (testo[k] - '0');
+      return v;
+    };
+    const int64_t anno = valore(0, 4), mese = valore(5, 2), giorno = valore(8, 2);
+    if (mese < 1 || mese > 12 || giorno < 1 || giorno > 31) return std::nullopt;
+    const DataCivile d{anno, static_cast<uint32_t>(mese), static_cast<uint32_t>(giorno)};
+    const NumeroGiorno n = giorni_da_data_civile(d.anno, d.mese, d.giorno);
+    if (data_civile_da_giorni(n) != d) return std::nullopt;
+    return n;
+  }
   auto d = interpreta_data(testo);
   if (!d) return std::nullopt;
   // The canonical text ends in -MM-DD; the year is everything before.
@@ -180,7 +197,22 @@ std::optional<NumeroGiorno> giorno_da_testo(std::string_view testo) {
   return giorni_da_data_civile(negativo ? -*a : *a, static_cast<uint32_t>(*m), static_cast<uint32_t>(*g));
 }
 
-std::string testo_da_giorno(NumeroGiorno n) { return testo_data_civile(data_civile_da_giorni(n)); }
+std::string testo_da_giorno(NumeroGiorno n) {
+  const DataCivile d = data_civile_da_giorni(n);
+  if (d.anno < 0 || d.anno > 9999) return testo_data_civile(d);
+  // Four-digit years, the only ones a plan holds, written digit by digit: the same text as the format's.
+  std::string s(10, '-');
+  auto scrivi = [&](std::size_t i, std::size_t n, int64_t v) {
+    for (std::size_t k = i + n; k > i; --k) {
+      s[k - 1] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    }
+  };
+  scrivi(0, 4, d.anno);
+  scrivi(5, 2, d.mese);
+  scrivi(8, 2, d.giorno);
+  return s;
+}
 
 std::string istante_da_secondi(int64_t secondi) {
   if (secondi < 0) secondi = 0;

@@ -116,6 +116,7 @@ Result<int64_t> applica_push(const fs::path& hub, std::string_view package_uid, 
                   std::to_string(ultima) + ": la cartella dell'hub è danneggiata");
   }
   // A push that crashed after filing its package and before committing the hub file: bring the file forward.
+  RipianificazioneInSerie ripianifica_recupero(*db);
   for (int64_t rev = *nel_db + 1; rev <= ultima; ++rev) {
     const auto& f = (*elenco)[static_cast<std::size_t>(rev - 1)];
     auto p = leggi_e_verifica(hub / kCartellaApplied / f.nome, *segreto);
@@ -124,7 +125,7 @@ Result<int64_t> applica_push(const fs::path& hub, std::string_view package_uid, 
     if (!a) return errore("recupero della revisione " + std::to_string(rev) + " sull'hub: " + a.error());
     auto rb = registra_sul_hub(*db, *p, rev, *a);
     if (!rb) return errore(rb.error());
-    auto rp = ripianifica_dopo_applicazione(*db, *a);
+    auto rp = ripianifica_recupero.dopo(*a);
     if (!rp) return errore("recupero della revisione " + std::to_string(rev) + " sull'hub: " + rp.error());
   }
 

@@ -4,11 +4,14 @@
 #include <vector>
 
 #include "evm-db/apertura.h"
-#include "evm-db/pianificazione/pianificazione.h"
 
 namespace sincro {
 
-Result<void> ripianifica_dopo_applicazione(Db& db, const EsitoApplicazione& esito) {
+namespace {
+
+constexpr const char* kPrefisso = "ripianificazione dopo le righe ricevute: ";
+
+Result<std::vector<int64_t>> task_scritti(Db& db, const EsitoApplicazione& esito) {
   std::vector<int64_t> scritti;
   for (const auto& [entita, gid] : esito.scritte) {
     if (entita != "task") continue;
@@ -16,23 +19,60 @@ Result<void> ripianifica_dopo_applicazione(Db& db, const EsitoApplicazione& esit
     if (!id) return errore(id.error());
     if (*id) scritti.push_back(**id);
   }
-  if (scritti.empty() && !esito.task_eliminati) return {};
+  return scritti;
+}
 
-  auto h = leggi_intestazione_progetto(db);
-  if (!h) return errore(h.error());
-  auto piano = carica_piano(db, h->id);
-  if (!piano) return errore("ripianificazione dopo le righe ricevute: " + piano.error());
+// Propagation from the written tasks (which keep their dates), the roll-up and the write of what changed.
+Result<void> ripianifica_piano(Db& db, Piano& piano, const std::vector<int64_t>& scritti) {
   // The received dates are the sender's result: its links may differ from this file's, since predecessor lists do
   // not travel, but a received row is taken as it stands.
   const std::unordered_set<int64_t> fermi(scritti.begin(), scritti.end());
   for (int64_t id : scritti) {
-    if (!piano->nodi().contains(id)) continue;  // a task of another project in this file: not this plan's
-    auto r = piano->propaga(id, false, fermi);
-    if (!r) return errore("ripianificazione dopo le righe ricevute: " + r.error());
+    if (!piano.nodi().contains(id)) continue;  // a task of another project in this file: not this plan's
+    auto r = piano.propaga(id, false, fermi);
+    if (!r) return errore(kPrefisso + r.error());
   }
-  auto r = piano->ricalcola_riepiloghi();
-  if (!r) return errore("ripianificazione dopo le righe ricevute: " + r.error());
-  return salva_piano(db, *piano);
+  auto r = piano.ricalcola_riepiloghi();
+  if (!r) return errore(kPrefisso + r.error());
+  return salva_piano(db, piano);
+}
+
+}  // namespace
+
+Result<void> ripianifica_dopo_applicazione(Db& db, const EsitoApplicazione& esito) {
+  auto scritti = task_scritti(db, esito);
+  if (!scritti) return errore(scritti.error());
+  if (scritti->empty() && !esito.task_eliminati) return {};
+  auto h = leggi_intestazione_progetto(db);
+  if (!h) return errore(h.error());
+  auto piano = carica_piano(db, h->id);
+  if (!piano) return errore(kPrefisso + piano.error());
+  return ripianifica_piano(db, *piano, *scritti);
+}
+
+Result<void> RipianificazioneInSerie::dopo(const EsitoApplicazione& esito) {
+  auto scritti = task_scritti(db_, esito);
+  if (!scritti) return errore(scritti.error());
+  if (scritti->empty() && !esito.task_eliminati) return {};
+  auto h = leggi_intestazione_progetto(db_);
+  if (!h) return errore(h.error());
+  if (!piano_ || esito.task_eliminati) {
+    piano_.reset();
+    auto p = carica_piano(db_, h->id);
+    if (!p) return errore(kPrefisso + p.error());
+    piano_.emplace(std::move(*p));
+  } else {
+    auto letti = carica_nodi(db_, h->id, *scritti);
+    if (!letti) return errore(kPrefisso + letti.error());
+    piano_->aggiorna_nodi(*letti);
+  }
+  auto r = ripianifica_piano(db_, *piano_, *scritti);
+  if (!r) {
+    piano_.reset();  // the file and the plan may differ now: the next revision loads it again
+    return errore(r.error());
+  }
+  piano_->segna_salvato();
+  return {};
 }
 
 }  // namespace sincro

@@ -10,5 +10,7 @@ for b in "$cartella"/bench/*_bench; do
 done
 echo "== letture_grandi"
 "$cartella"/bench/letture_grandi
+echo "== ripianifica_catena"
+"$cartella"/bench/ripianifica_catena
 echo "== engine"
 npm run --silent bench -w @orvana/engine

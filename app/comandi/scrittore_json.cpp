@@ -67,8 +67,23 @@ void ScrittoreJson::chiudi(char c) {
 void ScrittoreJson::chiave(std::string_view k) {
   if (pila_.back()) out_.push_back(',');
   pila_.back() = true;
-  stringa(k);
-  out_.push_back(':');
+  // Keys are nearly always short names in plain ASCII: written as they are, with no escape or UTF-8 check to run.
+  bool semplice = true;
+  for (const char c : k) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u >= 0x80 || c == '"' || c == '\\') {
+      semplice = false;
+      break;
+    }
+  }
+  if (semplice) {
+    out_.push_back('"');
+    out_.append(k);
+    out_.append("\":", 2);
+  } else {
+    stringa(k);
+    out_.push_back(':');
+  }
   dopo_chiave_ = true;
 }
 
@@ -104,6 +119,24 @@ void ScrittoreJson::stringa(std::string_view s) {
   }
   out_.append(s.data() + da, s.size() - da);
   out_.push_back('"');
+}
+
+namespace {
+constexpr std::size_t kCampione = 64;
+}  // namespace
+
+void ScrittoreJson::prevedi_elementi(std::size_t elementi) {
+  attesi_ = elementi;
+  scritti_ = 0;
+  inizio_righe_ = out_.size();
+}
+
+void ScrittoreJson::elemento_scritto() {
+  if (++scritti_ != kCampione || attesi_ <= scritti_) return;
+  const std::size_t media = (out_.size() - inizio_righe_ + scritti_ - 1) / scritti_;
+  // Half as much again as the sample says: rows further on may carry longer texts.
+  const std::size_t resto = (attesi_ - scritti_) * media;
+  out_.reserve(out_.size() + resto + resto / 2 + 4096);
 }
 
 void ScrittoreJson::valore(std::string_view s) {

@@ -60,6 +60,13 @@ class ScrittoreJson {
   // Reserves room for the text to come (a list whose size is known ahead).
   void riserva(std::size_t byte) { out_.reserve(byte); }
 
+  // Sizing by sample, for a list of about `elementi` rows about to be written: once a few rows are written (each
+  // closed by `elemento_scritto`), room is reserved for the rest at their average size with a margin. A text grown by
+  // doubling holds its old and its new copy at once at every step, up to twice the reply at the last; room reserved
+  // ahead is never copied, and the part of it that stays unwritten is never touched, so it costs no memory.
+  void prevedi_elementi(std::size_t elementi);
+  void elemento_scritto();
+
   [[nodiscard]] TestoJson prendi() && { return TestoJson{std::move(out_)}; }
   [[nodiscard]] const std::string& testo() const { return out_; }
 
@@ -72,4 +79,7 @@ class ScrittoreJson {
   std::string out_;
   std::vector<bool> pila_;  // per open container: does the next element need a comma?
   bool dopo_chiave_ = false;
+  std::size_t attesi_ = 0;        // rows announced by `prevedi_elementi`
+  std::size_t scritti_ = 0;       // rows written since then
+  std::size_t inizio_righe_ = 0;  // the text's length when they were announced
 };

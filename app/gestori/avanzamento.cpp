@@ -2,6 +2,7 @@
 
 #include "app/gestori/valori_json.h"
 #include "evm-db/apertura.h"
+#include "evm-db/pianificazione/task.h"
 
 namespace {
 
@@ -86,11 +87,13 @@ Json voce_avanzamento_json(const VoceAvanzamento& v) {
 // ---- handlers ---------------------------------------------------------------------------------------------------
 
 Result<TestoJson> avanzamento_elenco(const ArgsAvanzamentoElenco& a) {
-  auto c = apri_connessione(a.percorso);
+  auto c = apri_connessione_elenco(a.percorso);
   if (!c) return errore(c.error());
-  auto righe = elenca_avanzamento(c->db, c->project_id);
-  if (!righe) return errore(righe.error());
-  return scrivi_lista(*righe, [](ScrittoreJson& w, const auto& r) { riga_avanzamento_campi(w, r); });
+  auto n = conta_task_progetto(c->db, c->project_id);
+  if (!n) return errore(n.error());
+  return scrivi_visitando([&](const auto& f) { return visita_avanzamento(c->db, c->project_id, f); },
+                          [](ScrittoreJson& w, const auto& r) { riga_avanzamento_campi(w, r); },
+                          static_cast<std::size_t>(*n));
 }
 
 Result<Json> registra_avanzamento(const ArgsRegistraAvanzamento& a) {

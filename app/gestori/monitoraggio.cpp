@@ -2,6 +2,7 @@
 
 #include "app/gestori/valori_json.h"
 #include "evm-db/apertura.h"
+#include "evm-db/pianificazione/task.h"
 
 namespace {
 
@@ -83,18 +84,24 @@ Result<TestoJson> snapshot_elenco(const ArgsSnapshotElenco& a) {
 }
 
 Result<TestoJson> task_evm_elenco(const ArgsTaskEvmElenco& a) {
-  auto c = apri_connessione(a.percorso);
+  auto c = apri_connessione_elenco(a.percorso);
   if (!c) return errore(c.error());
+  auto n = conta_task_progetto(c->db, c->project_id);
+  if (!n) return errore(n.error());
   ScrittoreJson w;
   w.inizio_lista();
-  auto r = visita_task_evm(c->db, c->project_id, [&](const RigaTaskEvm& riga) { scrivi_riga_task_evm(w, riga); });
+  w.prevedi_elementi(static_cast<std::size_t>(*n));
+  auto r = visita_task_evm(c->db, c->project_id, [&](const RigaTaskEvm& riga) {
+    scrivi_riga_task_evm(w, riga);
+    w.elemento_scritto();
+  });
   if (!r) return errore(r.error());
   w.fine_lista();
   return std::move(w).prendi();
 }
 
 Result<Json> dashboard(const ArgsDashboard& a) {
-  auto c = apri_connessione(a.percorso);
+  auto c = apri_connessione_elenco(a.percorso);
   if (!c) return errore(c.error());
   auto d = dati_dashboard(c->db, c->project_id);
   if (!d) return errore(d.error());
@@ -104,8 +111,12 @@ Result<Json> dashboard(const ArgsDashboard& a) {
 // Written as it is read: the values of every snapshot of a large project are most of the reply, and holding them as
 // records and then as a JSON tree took several times the reply's size.
 Result<TestoJson> dati_monitoraggio(const ArgsDatiMonitoraggio& a) {
-  auto c = apri_connessione(a.percorso);
+  auto c = apri_connessione_elenco(a.percorso);
   if (!c) return errore(c.error());
+  auto n_task = conta_task_progetto(c->db, c->project_id);
+  if (!n_task) return errore(n_task.error());
+  auto n_snapshot = conta_snapshot_progetto(c->db, c->project_id);
+  if (!n_snapshot) return errore(n_snapshot.error());
   ScrittoreJson w;
   w.inizio_oggetto();
   w.chiave("wbs");
@@ -120,6 +131,9 @@ Result<TestoJson> dati_monitoraggio(const ArgsDatiMonitoraggio& a) {
   w.fine_lista();
   w.chiave("task");
   w.inizio_lista();
+  // Sized by the task rows, then again by the snapshots' values, which are most of the reply: at most one per task
+  // and snapshot.
+  w.prevedi_elementi(static_cast<std::size_t>(*n_task));
   r = visita_task_monitoraggio(c->db, c->project_id, [&](const TaskMonitoraggio& t) {
     w.inizio_oggetto();
     w.campo("uid", t.uid);
@@ -130,12 +144,14 @@ Result<TestoJson> dati_monitoraggio(const ArgsDatiMonitoraggio& a) {
     w.campo("fine", t.fine);
     w.campo("costoBaseline", t.costo_baseline);
     w.fine_oggetto();
+    w.elemento_scritto();
   });
   if (!r) return errore(r.error());
   w.fine_lista();
   w.chiave("snapshot");
   w.inizio_lista();
   int64_t id_snapshot = 0;
+  w.prevedi_elementi(static_cast<std::size_t>(*n_task * *n_snapshot));
   r = visita_snapshot_monitoraggio(
       c->db, c->project_id,
       [&](const SnapshotMonitoraggio& s) {
@@ -153,6 +169,7 @@ Result<TestoJson> dati_monitoraggio(const ArgsDatiMonitoraggio& a) {
         w.campo("pct", v.pct);
         w.campo("ac", v.ac);
         w.fine_oggetto();
+        w.elemento_scritto();
       },
       [&] {
         w.fine_lista();

@@ -45,8 +45,10 @@ Result<Json> task_imposta_predecessori(const ArgsTaskImpostaPredecessori& a) {
 }
 
 Result<TestoJson> gantt_elenco(const ArgsGanttElenco& a) {
-  auto c = apri_connessione(a.percorso);
+  auto c = apri_connessione_elenco(a.percorso);
   if (!c) return errore(c.error());
+  auto n = conta_task_progetto(c->db, c->project_id);
+  if (!n) return errore(n.error());
   return scrivi_visitando([&](const auto& f) { return visita_gantt(c->db, c->project_id, a.baseline_id, f); },
-                          [](ScrittoreJson& w, const auto& g) { riga_gantt_campi(w, g); });
+                          [](ScrittoreJson& w, const auto& g) { riga_gantt_campi(w, g); }, static_cast<std::size_t>(*n));
 }

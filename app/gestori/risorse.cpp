@@ -61,10 +61,13 @@ Result<Json> imposta_costo_reale(const ArgsImpostaCostoReale& a) {
 }
 
 Result<TestoJson> assegnazioni_elenco(const ArgsAssegnazioniElenco& a) {
-  auto c = apri_connessione(a.percorso);
+  auto c = apri_connessione_elenco(a.percorso);
   if (!c) return errore(c.error());
+  auto n = conta_assegnazioni_progetto(c->db, c->project_id);
+  if (!n) return errore(n.error());
   return scrivi_visitando([&](const auto& f) { return visita_assegnazioni(c->db, c->project_id, f); },
-                          [](ScrittoreJson& w, const auto& r) { riga_assegnazione_campi(w, r); });
+                          [](ScrittoreJson& w, const auto& r) { riga_assegnazione_campi(w, r); },
+                          static_cast<std::size_t>(*n));
 }
 
 Result<Json> crea_assegnazione(const ArgsCreaAssegnazione& a) {

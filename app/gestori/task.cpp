@@ -39,10 +39,13 @@ Result<Json> crea_task(const ArgsCreaTask& a) {
 }
 
 Result<TestoJson> elenca_task(const ArgsElencaTask& a) {
-  auto c = apri_connessione(a.percorso);
+  auto c = apri_connessione_elenco(a.percorso);
   if (!c) return errore(c.error());
+  auto n = conta_task_progetto(c->db, c->project_id);
+  if (!n) return errore(n.error());
   return scrivi_visitando([&](const auto& f) { return visita_elenco_task(c->db, c->project_id, f); },
-                          [](ScrittoreJson& w, const auto& r) { serializza_riga_task_campi(w, r); });
+                          [](ScrittoreJson& w, const auto& r) { serializza_riga_task_campi(w, r); },
+                          static_cast<std::size_t>(*n));
 }
 
 Result<Json> task_imposta_nome(const ArgsTaskImpostaNome& a) {

@@ -5,6 +5,7 @@
 // `s.campo(key, value)` in the reply's key order. `ComponiJson` turns that list into a JSON value (single-row
 // replies); `ScrittoreJson` writes it straight into a list's text (`scrivi_lista`), so a list of thousands of rows
 // never exists as a JSON tree.
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,24 +35,29 @@ template <class Righe, class F>
 [[nodiscard]] TestoJson scrivi_lista(const Righe& righe, F campi) {
   ScrittoreJson w;
   w.inizio_lista();
+  w.prevedi_elementi(std::size(righe));
   for (const auto& r : righe) {
     w.inizio_oggetto();
     campi(w, r);
     w.fine_oggetto();
+    w.elemento_scritto();
   }
   w.fine_lista();
   return std::move(w).prendi();
 }
 
 // The same for rows handed over one at a time by `visita(f)`, so the list never exists as records either.
+// `attese`: about how many rows will come (0: unknown), to size the text once instead of doubling it.
 template <class Visita, class F>
-[[nodiscard]] Result<TestoJson> scrivi_visitando(Visita visita, F campi) {
+[[nodiscard]] Result<TestoJson> scrivi_visitando(Visita visita, F campi, std::size_t attese = 0) {
   ScrittoreJson w;
   w.inizio_lista();
+  w.prevedi_elementi(attese);
   auto r = visita([&](const auto& riga) {
     w.inizio_oggetto();
     campi(w, riga);
     w.fine_oggetto();
+    w.elemento_scritto();
   });
   if (!r) return errore(r.error());
   w.fine_lista();

@@ -199,40 +199,44 @@ Result<void> respingi(Db& db, int64_t voce_id, std::string_view motivo) {
   return marca_entita_per_comando(db, "progress_entry", voce_id);
 }
 
-Result<std::vector<RigaAvanzamento>> elenca_avanzamento(Db& db, int64_t progetto_id) {
-  auto tasks = elenca_task_piano(db, progetto_id);
-  if (!tasks) return errore(tasks.error());
-  auto valori = valori_ultimo_snapshot(db, progetto_id);
-  if (!valori) return errore(valori.error());
+Result<void> visita_avanzamento(Db& db, int64_t progetto_id, const std::function<void(const RigaAvanzamento&)>& f) {
   // Prepared once, run per task on the task_id index.
   auto ultima =
       db.prepare("SELECT pe.state, pe.note FROM progress_entry pe WHERE pe.task_id = ?1 ORDER BY pe.id DESC LIMIT 1");
   if (!ultima) return errore(ultima.error());
+  RigaAvanzamento r;
+  return visita_task_e_ultimo_snapshot(
+      db, progetto_id, [&](TaskPiano& t, std::optional<ValoriTaskSnapshot>& v) -> Result<void> {
+        if (t.riepilogo) return {};
+        r = RigaAvanzamento{std::move(t.uid), std::move(t.nome), 0, std::nullopt, std::nullopt, std::nullopt,
+                            std::nullopt, 0};
+        if (v) {
+          r.pct = v->pct * 100.0;
+          r.inizio_effettivo = std::move(v->actual_start);
+          r.fine_effettiva = std::move(v->actual_finish);
+          r.ac = v->ac;
+        }
+        ultima->reset();
+        ultima->bind_int64(1, t.id);
+        auto riga = ultima->step();
+        if (!riga) return errore(riga.error());
+        if (*riga) {
+          auto stato = col_testo_rigoroso(*ultima, 0);
+          if (!stato) return errore(stato.error());
+          auto nota = col_testo_opz(*ultima, 1);
+          if (!nota) return errore(nota.error());
+          r.stato_ultima_voce = std::move(*stato);
+          r.nota_ultima_voce = std::move(*nota);
+        }
+        f(r);
+        return {};
+      });
+}
 
+Result<std::vector<RigaAvanzamento>> elenca_avanzamento(Db& db, int64_t progetto_id) {
   std::vector<RigaAvanzamento> out;
-  for (const TaskPiano& t : *tasks) {
-    if (t.riepilogo) continue;
-    RigaAvanzamento r{t.uid, t.nome, 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 0};
-    if (auto it = valori->find(t.id); it != valori->end()) {
-      r.pct = it->second.pct * 100.0;
-      r.inizio_effettivo = it->second.actual_start;
-      r.fine_effettiva = it->second.actual_finish;
-      r.ac = it->second.ac;
-    }
-    ultima->reset();
-    ultima->bind_int64(1, t.id);
-    auto riga = ultima->step();
-    if (!riga) return errore(riga.error());
-    if (*riga) {
-      auto stato = col_testo_rigoroso(*ultima, 0);
-      if (!stato) return errore(stato.error());
-      auto nota = col_testo_opz(*ultima, 1);
-      if (!nota) return errore(nota.error());
-      r.stato_ultima_voce = std::move(*stato);
-      r.nota_ultima_voce = std::move(*nota);
-    }
-    out.push_back(std::move(r));
-  }
+  auto r = visita_avanzamento(db, progetto_id, [&](const RigaAvanzamento& riga) { out.push_back(riga); });
+  if (!r) return errore(r.error());
   return out;
 }
 

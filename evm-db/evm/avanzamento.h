@@ -2,6 +2,7 @@
 // Progress entries: a proposal of one task's cumulative progress, stored against the manual snapshot of the UTC day
 // and deciding nothing until it is approved (its values are written into that snapshot) or rejected (with a reason).
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +53,9 @@ struct RigaAvanzamento {
 };
 
 [[nodiscard]] Result<std::vector<RigaAvanzamento>> elenca_avanzamento(Db& db, int64_t progetto_id);
+// The same rows one at a time, for a reply written as it is read.
+[[nodiscard]] Result<void> visita_avanzamento(Db& db, int64_t progetto_id,
+                                             const std::function<void(const RigaAvanzamento&)>& f);
 
 // One entry of the approval queue (percent 0..100).
 struct VoceInAttesa {

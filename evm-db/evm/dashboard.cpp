@@ -25,24 +25,23 @@ Result<std::optional<std::string>> testo_o_niente(Statement& st) {
 }  // namespace
 
 Result<DatiDashboard> dati_dashboard(Db& db, int64_t progetto_id) {
-  auto tasks = elenca_task_piano(db, progetto_id);
-  if (!tasks) return errore(tasks.error());
-  auto valori = valori_ultimo_snapshot(db, progetto_id);
-  if (!valori) return errore(valori.error());
-
+  // The tasks go by one at a time with their newest snapshot row: only the counts and the anomalies are kept.
   DatiDashboard d;
   double somma = 0;
-  for (const TaskPiano& t : *tasks) {
-    if (t.riepilogo) continue;
-    ++d.task_totali;
-    if (t.critico) ++d.task_critici;
-    if (t.milestone) ++d.milestone;
-    if (!t.inizio || !t.fine) d.anomalie.push_back({t.uid, t.nome, kAnomaliaDateMancanti});
-    if (auto it = valori->find(t.id); it != valori->end()) {
-      somma += it->second.pct;
-      if (it->second.pct > 0 && !it->second.actual_start) d.anomalie.push_back({t.uid, t.nome, kAnomaliaSenzaInizio});
-    }
-  }
+  auto r = visita_task_e_ultimo_snapshot(
+      db, progetto_id, [&](TaskPiano& t, std::optional<ValoriTaskSnapshot>& v) -> Result<void> {
+        if (t.riepilogo) return {};
+        ++d.task_totali;
+        if (t.critico) ++d.task_critici;
+        if (t.milestone) ++d.milestone;
+        if (!t.inizio || !t.fine) d.anomalie.push_back({t.uid, t.nome, kAnomaliaDateMancanti});
+        if (v) {
+          somma += v->pct;
+          if (v->pct > 0 && !v->actual_start) d.anomalie.push_back({t.uid, t.nome, kAnomaliaSenzaInizio});
+        }
+        return {};
+      });
+  if (!r) return errore(r.error());
   // Sum ÷ n first, then × 100: the order the engine's figures use, so both agree to the last digit.
   if (d.task_totali > 0) d.avanzamento_medio_pct = somma / static_cast<double>(d.task_totali) * 100.0;
 

@@ -228,9 +228,11 @@ Result<void> visita_budget_wbs(Db& db, int64_t progetto_id, const std::function<
 
 Result<void> visita_task_monitoraggio(Db& db, int64_t progetto_id,
                                       const std::function<void(const TaskMonitoraggio&)>& f) {
+  auto ordine = clausola_ordine_task(db, progetto_id);
+  if (!ordine) return errore(ordine.error());
   auto task = db.prepare(std::string("SELECT ") + kColonneTaskMonitoraggio +
                          " FROM task t LEFT JOIN wbs w ON w.id = t.wbs_id "
-                         "LEFT JOIN workstream ws ON ws.id = t.workstream_id WHERE t.project_id = ?1 " + kOrdineTask);
+                         "LEFT JOIN workstream ws ON ws.id = t.workstream_id WHERE t.project_id = ?1 " + *ordine);
   if (!task) return errore(task.error());
   task->bind_int64(1, progetto_id);
   return per_ogni_riga(*task, leggi_task_monitoraggio, f);
@@ -285,12 +287,14 @@ Result<DatiMonitoraggio> leggi_dati_monitoraggio(Db& db, int64_t progetto_id) {
 }
 
 Result<void> visita_task_evm(Db& db, int64_t progetto_id, const std::function<void(const RigaTaskEvm&)>& f) {
+  auto ordine = clausola_ordine_task(db, progetto_id);
+  if (!ordine) return errore(ordine.error());
   auto st = db.prepare(std::string("SELECT ") + kColonneTaskEvm +
                        " FROM task t LEFT JOIN wbs w ON w.id = t.wbs_id "
                        "LEFT JOIN workstream ws ON ws.id = t.workstream_id "
                        "LEFT JOIN kanban_board kb ON kb.id = t.kanban_board_id "
                        "LEFT JOIN task p ON p.id = t.parent_task_id WHERE t.project_id = ?1 " +
-                       kOrdineTask);
+                       *ordine);
   if (!st) return errore(st.error());
   auto testi = testi_predecessori(db, progetto_id);
   if (!testi) return errore(testi.error());
@@ -305,4 +309,13 @@ Result<std::vector<RigaTaskEvm>> elenca_task_evm(Db& db, int64_t progetto_id) {
   auto r = visita_task_evm(db, progetto_id, [&](const RigaTaskEvm& riga) { out.push_back(riga); });
   if (!r) return errore(r.error());
   return out;
+}
+
+Result<int64_t> conta_snapshot_progetto(Db& db, int64_t progetto_id) {
+  auto st = db.prepare("SELECT COUNT(*) FROM status_snapshot WHERE project_id = ?1");
+  if (!st) return errore(st.error());
+  st->bind_int64(1, progetto_id);
+  auto r = st->step();
+  if (!r) return errore(r.error());
+  return st->col_int64(0);
 }

@@ -1,6 +1,7 @@
 #include "evm-db/evm/snapshot.h"
 
 #include "evm-db/colonne.h"
+#include "evm-db/pianificazione/task.h"
 #include "evm-db/righe.h"
 #include "evm-db/sqlite.h"
 
@@ -92,18 +93,22 @@ Result<std::optional<int64_t>> ultimo_snapshot_id(Db& db, int64_t progetto_id) {
   return std::optional<int64_t>(*id);
 }
 
-Result<std::pair<int64_t, ValoriTaskSnapshot>> leggi_riga_valori_snapshot(const Statement& st) {
-  auto task = col_intero(st, 0);
+Result<std::pair<int64_t, ValoriTaskSnapshot>> leggi_riga_valori_snapshot_da(const Statement& st, int da) {
+  auto task = col_intero(st, da);
   if (!task) return errore(task.error());
-  auto pct = col_reale(st, 1);
+  auto pct = col_reale(st, da + 1);
   if (!pct) return errore(pct.error());
-  auto inizio = col_testo_opz(st, 2);
+  auto inizio = col_testo_opz(st, da + 2);
   if (!inizio) return errore(inizio.error());
-  auto fine = col_testo_opz(st, 3);
+  auto fine = col_testo_opz(st, da + 3);
   if (!fine) return errore(fine.error());
-  auto ac = col_reale(st, 4);
+  auto ac = col_reale(st, da + 4);
   if (!ac) return errore(ac.error());
   return std::pair{*task, ValoriTaskSnapshot{*pct, std::move(*inizio), std::move(*fine), *ac}};
+}
+
+Result<std::pair<int64_t, ValoriTaskSnapshot>> leggi_riga_valori_snapshot(const Statement& st) {
+  return leggi_riga_valori_snapshot_da(st, 0);
 }
 
 Result<ValoriSnapshot> valori_ultimo_snapshot(Db& db, int64_t progetto_id) {
@@ -119,4 +124,37 @@ Result<ValoriSnapshot> valori_ultimo_snapshot(Db& db, int64_t progetto_id) {
   mappa.reserve(righe->size());
   for (auto& [task, valori] : *righe) mappa.insert_or_assign(task, std::move(valori));
   return mappa;
+}
+
+Result<void> visita_task_e_ultimo_snapshot(
+    Db& db, int64_t progetto_id, const std::function<Result<void>(TaskPiano&, std::optional<ValoriTaskSnapshot>&)>& f) {
+  auto ultimo = ultimo_snapshot_id(db, progetto_id);
+  if (!ultimo) return errore(ultimo.error());
+  auto ordine = clausola_ordine_task(db, progetto_id);
+  if (!ordine) return errore(ordine.error());
+  auto st = db.prepare(std::string("SELECT ") + kColonneTaskPiano +
+                       ", st.task_id, COALESCE(st.pct_complete, 0), st.actual_start, st.actual_finish, "
+                       "COALESCE(st.ac_cost, 0) FROM task t LEFT JOIN wbs w ON w.id = t.wbs_id "
+                       "LEFT JOIN snapshot_task st ON st.snapshot_id = ?2 AND st.task_id = t.id "
+                       "WHERE t.project_id = ?1 " + *ordine);
+  if (!st) return errore(st.error());
+  st->bind_int64(1, progetto_id);
+  if (*ultimo) st->bind_int64(2, **ultimo);
+  else st->bind_null(2);
+  constexpr int kValori = 11;  // the first column after those of kColonneTaskPiano
+  std::optional<ValoriTaskSnapshot> valori;
+  for (;;) {
+    auto passo = st->step();
+    if (!passo) return errore(passo.error());
+    if (!*passo) return {};
+    auto t = leggi_task_piano(*st);
+    if (!t) return errore(t.error());
+    valori.reset();
+    if (!st->col_is_null(kValori)) {
+      auto v = leggi_riga_valori_snapshot_da(*st, kValori);
+      if (!v) return errore(v.error());
+      valori = std::move(v->second);
+    }
+    if (auto r = f(*t, valori); !r) return errore(r.error());
+  }
 }

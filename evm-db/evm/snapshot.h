@@ -3,12 +3,14 @@
 // comes from them, and "the newest" has one meaning everywhere: the greatest status_date (ISO text compares as a
 // date), then the greatest id, whatever the source and state.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "evm-db/pianificazione/task.h"
 #include "evm-db/risultato.h"
 
 class Db;
@@ -80,6 +82,13 @@ using ValoriSnapshot = std::unordered_map<int64_t, ValoriTaskSnapshot>;
 inline constexpr const char* kColonneValoriSnapshot =
     "task_id, COALESCE(pct_complete, 0), actual_start, actual_finish, COALESCE(ac_cost, 0)";
 [[nodiscard]] Result<std::pair<int64_t, ValoriTaskSnapshot>> leggi_riga_valori_snapshot(const Statement& st);
+// The same columns starting at column `da` (they follow other columns in a join).
+[[nodiscard]] Result<std::pair<int64_t, ValoriTaskSnapshot>> leggi_riga_valori_snapshot_da(const Statement& st, int da);
+
+// Every task of the project in list order with its row of the newest snapshot (none: no row, or no snapshot),
+// joined on the snapshot's primary key as the tasks are read, so neither the tasks nor the values are held.
+[[nodiscard]] Result<void> visita_task_e_ultimo_snapshot(
+    Db& db, int64_t progetto_id, const std::function<Result<void>(TaskPiano&, std::optional<ValoriTaskSnapshot>&)>& f);
 
 // The newest snapshot's rows; an empty map, with no further query, when the project has no snapshot.
 [[nodiscard]] Result<ValoriSnapshot> valori_ultimo_snapshot(Db& db, int64_t progetto_id);

@@ -140,7 +140,7 @@ Result<EsitoGenerazione> genera_progetto_massivo(Db& db, int64_t progetto_id, co
     return esegui(*ins_legame);
   };
   const auto per_gruppo = static_cast<std::size_t>(kTaskPerGruppoGenerato);
-  const std::size_t flussi = static_cast<std::size_t>(std::max<int64_t>(10, gruppi / 4));
+  const std::size_t flussi = static_cast<std::size_t>(o.flussi > 0 ? o.flussi : std::max<int64_t>(10, gruppi / 4));
   for (std::size_t i = 0; i < lavori.size(); ++i) {
     const std::size_t g = i / per_gruppo;
     const std::size_t nel_gruppo = i % per_gruppo;

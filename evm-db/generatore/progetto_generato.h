@@ -16,6 +16,7 @@ struct OpzioniGenerazione {
   int64_t task = 1000;     // work tasks; one summary is added per group of kTaskPerGruppoGenerato
   int64_t snapshot = 0;    // weekly status snapshots, the first one week after the start
   uint64_t seme = 1;       // the random choices
+  int64_t flussi = 0;      // parallel streams of groups; 0: one per four groups, at least ten; 1: one chain of all
 };
 
 inline constexpr int64_t kTaskPerGruppoGenerato = 50;

@@ -1,5 +1,6 @@
 #include "evm-db/pianificazione/gantt.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "evm-db/colonne.h"
@@ -9,107 +10,135 @@
 
 namespace {
 
-Result<std::unordered_map<int64_t, std::pair<std::optional<std::string>, std::optional<std::string>>>> date_baseline(
-    Db& db, int64_t progetto_id, std::optional<int64_t> baseline_id) {
-  std::unordered_map<int64_t, std::pair<std::optional<std::string>, std::optional<std::string>>> out;
-  if (!baseline_id) {
-    auto st = db.prepare("SELECT id FROM baseline WHERE project_id = ?1 AND kind = 'startup' ORDER BY id DESC LIMIT 1");
-    if (!st) return errore(st.error());
-    st->bind_int64(1, progetto_id);
-    auto r = st->step();
-    if (!r) return errore(r.error());
-    if (!*r) return out;
-    baseline_id = st->col_int64(0);
-  }
-  auto st = db.prepare("SELECT bt.task_id, bt.start, bt.finish FROM baseline_task bt WHERE bt.baseline_id = ?1");
-  if (!st) return errore(st.error());
-  st->bind_int64(1, *baseline_id);
-  for (;;) {
-    auto r = st->step();
-    if (!r) return errore(r.error());
-    if (!*r) break;
-    auto id = col_intero(*st, 0);
-    if (!id) return errore(id.error());
-    auto inizio = col_testo_opz(*st, 1);
-    if (!inizio) return errore(inizio.error());
-    auto fine = col_testo_opz(*st, 2);
-    if (!fine) return errore(fine.error());
-    out[*id] = {std::move(*inizio), std::move(*fine)};
-  }
-  return out;
-}
-
-}  // namespace
-
-Result<std::unordered_map<int64_t, int64_t>> livelli_task(Db& db, int64_t progetto_id) {
-  auto st = db.prepare("SELECT id, parent_task_id FROM task WHERE project_id = ?1");
+// The baseline whose dates the rows show: the one asked for, or the newest "startup" baseline (none: no dates).
+Result<std::optional<int64_t>> baseline_mostrata(Db& db, int64_t progetto_id, std::optional<int64_t> baseline_id) {
+  if (baseline_id) return baseline_id;
+  auto st = db.prepare("SELECT id FROM baseline WHERE project_id = ?1 AND kind = 'startup' ORDER BY id DESC LIMIT 1");
   if (!st) return errore(st.error());
   st->bind_int64(1, progetto_id);
-  std::unordered_map<int64_t, std::optional<int64_t>> padre;
+  auto r = st->step();
+  if (!r) return errore(r.error());
+  if (!*r) return std::optional<int64_t>();
+  return std::optional<int64_t>(st->col_int64(0));
+}
+
+// Every task's parent, sorted by task id: a flat list costs a fraction of a hash map's nodes on a large project.
+using Padri = std::vector<std::pair<int64_t, std::optional<int64_t>>>;
+
+Result<Padri> padri_task(Db& db, int64_t progetto_id) {
+  auto st = db.prepare("SELECT id, parent_task_id FROM task WHERE project_id = ?1 ORDER BY id");
+  if (!st) return errore(st.error());
+  st->bind_int64(1, progetto_id);
+  Padri padri;
   for (;;) {
     auto r = st->step();
     if (!r) return errore(r.error());
-    if (!*r) break;
+    if (!*r) return padri;
     auto id = col_intero(*st, 0);
     if (!id) return errore(id.error());
     auto p = col_intero_opz(*st, 1);
     if (!p) return errore(p.error());
-    padre.emplace(*id, *p);
+    padri.emplace_back(*id, *p);
   }
-  std::unordered_map<int64_t, int64_t> livelli;
-  for (const auto& [id, p] : padre) {
-    int64_t livello = 0;
-    std::optional<int64_t> su = p;
-    while (su && livello < kLivelloMassimo) {
-      ++livello;
-      auto it = padre.find(*su);
-      if (it == padre.end()) break;
-      su = it->second;
-    }
-    livelli[id] = livello;
-  }
-  return livelli;
 }
+
+int64_t livello(const Padri& padri, int64_t id) {
+  auto trova = [&](int64_t x) {
+    auto it = std::lower_bound(padri.begin(), padri.end(), x, [](const auto& e, int64_t v) { return e.first < v; });
+    return it != padri.end() && it->first == x ? it : padri.end();
+  };
+  auto it = trova(id);
+  if (it == padri.end()) return 0;
+  int64_t n = 0;
+  std::optional<int64_t> su = it->second;
+  while (su && n < kLivelloMassimo) {
+    ++n;
+    auto p = trova(*su);
+    if (p == padri.end()) break;
+    su = p->second;
+  }
+  return n;
+}
+
+// The links' short texts by successor id, each successor's in the database's own order (unlike the grid's text,
+// which sorts by numeric UID).
+using VociLegami = std::vector<std::pair<int64_t, std::string>>;
+
+Result<VociLegami> voci_legami(Db& db, int64_t progetto_id) {
+  VociLegami voci;
+  bool ordinate = true;  // the usual plan reads the links successor by successor already
+  auto r = visita_dipendenze(db, progetto_id, "", [&](const RigaDipendenza& l) {
+    if (!voci.empty() && l.succ < voci.back().first) ordinate = false;
+    voci.emplace_back(l.succ, voce_gantt(l.pred_uid, l.tipo, l.lag_minuti));
+  });
+  if (!r) return errore(r.error());
+  if (!ordinate) {
+    std::stable_sort(voci.begin(), voci.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
+  return voci;
+}
+
+// Columns after those of `kColonneTaskPiano`: the shown baseline's dates and the newest snapshot's progress, joined
+// on the two tables' primary keys so that no map of them is built.
+constexpr const char* kColonneGantt = ", bt.start, bt.finish, COALESCE(st.pct_complete, 0)";
+constexpr int kPrimaColonnaGantt = 11;
+
+}  // namespace
 
 Result<void> visita_gantt(Db& db, int64_t progetto_id, std::optional<int64_t> baseline_id,
                           const std::function<void(const RigaGantt&)>& f) {
   // Only the progress fraction of the newest snapshot is used; its state and the chosen status date play no part.
-  auto pct = valori_ultimo_snapshot(db, progetto_id);
-  if (!pct) return errore(pct.error());
-  auto baseline = date_baseline(db, progetto_id, baseline_id);
+  auto snapshot = ultimo_snapshot_id(db, progetto_id);
+  if (!snapshot) return errore(snapshot.error());
+  auto baseline = baseline_mostrata(db, progetto_id, baseline_id);
   if (!baseline) return errore(baseline.error());
-  // In the database's own order, unlike the grid's text, which sorts by numeric UID.
-  auto legami = elenca_dipendenze(db, progetto_id, "");
-  if (!legami) return errore(legami.error());
-  auto livelli = livelli_task(db, progetto_id);
-  if (!livelli) return errore(livelli.error());
-
-  std::unordered_map<int64_t, std::vector<std::string>> testi;
-  for (const auto& l : *legami) testi[l.succ].push_back(voce_gantt(l.pred_uid, l.tipo, l.lag_minuti));
-  legami->clear();
-  legami->shrink_to_fit();
+  auto voci = voci_legami(db, progetto_id);
+  if (!voci) return errore(voci.error());
+  auto padri = padri_task(db, progetto_id);
+  if (!padri) return errore(padri.error());
+  auto ordine = clausola_ordine_task(db, progetto_id);
+  if (!ordine) return errore(ordine.error());
+  auto st = db.prepare(std::string("SELECT ") + kColonneTaskPiano + kColonneGantt +
+                       " FROM task t LEFT JOIN wbs w ON w.id = t.wbs_id "
+                       "LEFT JOIN baseline_task bt ON bt.baseline_id = ?2 AND bt.task_id = t.id "
+                       "LEFT JOIN snapshot_task st ON st.snapshot_id = ?3 AND st.task_id = t.id "
+                       "WHERE t.project_id = ?1 " + *ordine);
+  if (!st) return errore(st.error());
+  st->bind_int64(1, progetto_id);
+  if (*baseline) st->bind_int64(2, **baseline);
+  else st->bind_null(2);
+  if (*snapshot) st->bind_int64(3, **snapshot);
+  else st->bind_null(3);
 
   // One row object reused for every task: the tasks themselves are never all held at once.
   RigaGantt g;
-  return visita_task_piano(db, progetto_id, [&](const TaskPiano& t) {
-    g.inizio_baseline.reset();
-    g.fine_baseline.reset();
-    if (auto it = baseline->find(t.id); it != baseline->end()) {
-      g.inizio_baseline = it->second.first;
-      g.fine_baseline = it->second.second;
-    }
-    g.pct = 0;
-    if (auto it = pct->find(t.id); it != pct->end()) g.pct = 100.0 * it->second.pct;
+  auto leggi = [&](const Statement& riga) -> Result<void> {
+    auto t = leggi_task_piano(riga);
+    if (!t) return errore(t.error());
+    auto inizio = col_testo_opz(riga, kPrimaColonnaGantt);
+    if (!inizio) return errore(inizio.error());
+    auto fine = col_testo_opz(riga, kPrimaColonnaGantt + 1);
+    if (!fine) return errore(fine.error());
+    auto pct = col_reale(riga, kPrimaColonnaGantt + 2);
+    if (!pct) return errore(pct.error());
+    g.task = std::move(*t);
+    g.inizio_baseline = std::move(*inizio);
+    g.fine_baseline = std::move(*fine);
+    g.pct = 100.0 * *pct;
     g.predecessori.clear();
-    if (auto it = testi.find(t.id); it != testi.end()) {
-      g.predecessori = std::move(it->second);
-      testi.erase(it);
-    }
-    g.livello = 0;
-    if (auto it = livelli->find(t.id); it != livelli->end()) g.livello = it->second;
-    g.task = t;
+    auto it = std::lower_bound(voci->begin(), voci->end(), g.task.id,
+                               [](const auto& e, int64_t v) { return e.first < v; });
+    for (; it != voci->end() && it->first == g.task.id; ++it) g.predecessori.push_back(std::move(it->second));
+    g.livello = livello(*padri, g.task.id);
+    return {};
+  };
+  for (;;) {
+    auto r = st->step();
+    if (!r) return errore(r.error());
+    if (!*r) return {};
+    if (auto x = leggi(*st); !x) return errore(x.error());
     f(g);
-  });
+  }
 }
 
 Result<std::vector<RigaGantt>> elenca_gantt(Db& db, int64_t progetto_id, std::optional<int64_t> baseline_id) {

@@ -5,7 +5,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "evm-db/risultato.h"
@@ -22,10 +21,9 @@ struct RigaGantt {
   int64_t livello = 0;
 };
 
-// Steps up the parent chain, at most 20: a cycle of parents gives 20, a parent outside the project ends the walk
-// after the step that reached it.
+// A task's level: steps up the parent chain, at most 20: a cycle of parents gives 20, a parent outside the project
+// ends the walk after the step that reached it.
 inline constexpr int64_t kLivelloMassimo = 20;
-[[nodiscard]] Result<std::unordered_map<int64_t, int64_t>> livelli_task(Db& db, int64_t progetto_id);
 
 // `baseline_id` none: the newest "startup" baseline of the project, if any. A given id is used as it is.
 [[nodiscard]] Result<std::vector<RigaGantt>> elenca_gantt(Db& db, int64_t progetto_id, std::optional<int64_t> baseline_id);

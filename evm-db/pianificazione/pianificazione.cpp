@@ -15,6 +15,25 @@ std::optional<NumeroGiorno> giorno(const std::optional<std::string>& testo) {
   return giorno_da_testo(*testo);
 }
 
+constexpr const char* kColonneNodo =
+    "id, parent_task_id, start_planned, finish_planned, duration_planned_days, is_summary";
+
+Result<std::pair<int64_t, NodoPiano>> leggi_nodo(const Statement& st) {
+  auto id = col_intero(st, 0);
+  auto padre = col_intero_opz(st, 1);
+  auto inizio = col_testo_opz(st, 2);
+  auto fine = col_testo_opz(st, 3);
+  auto durata = col_reale_opz(st, 4);
+  auto riepilogo = col_flag(st, 5);
+  if (!id) return errore(id.error());
+  if (!padre) return errore(padre.error());
+  if (!inizio) return errore(inizio.error());
+  if (!fine) return errore(fine.error());
+  if (!durata) return errore(durata.error());
+  if (!riepilogo) return errore(riepilogo.error());
+  return std::pair{*id, NodoPiano{*padre, std::move(*inizio), std::move(*fine), *durata, *riepilogo}};
+}
+
 }  // namespace
 
 int64_t giorni_di_ritardo(int64_t lag_minuti) {
@@ -36,6 +55,20 @@ Piano::Piano(CalendarioLavorativo calendario, std::vector<Legame> legami, std::u
   ordine_righe_.reserve(nodi_.size());
   for (const auto& [id, _] : nodi_) ordine_righe_.push_back(id);
   std::sort(ordine_righe_.begin(), ordine_righe_.end());
+}
+
+void Piano::aggiorna_nodi(const std::unordered_map<int64_t, NodoPiano>& letti) {
+  bool nuovi = false;
+  for (const auto& [id, nodo] : letti) {
+    if (!nodi_.contains(id)) {
+      ordine_righe_.push_back(id);
+      nuovi = true;
+    }
+    nodi_[id] = nodo;
+    caricati_[id] = nodo;
+  }
+  if (nuovi) std::sort(ordine_righe_.begin(), ordine_righe_.end());
+  profondita_.clear();  // a parent may have changed
 }
 
 Result<bool> Piano::propaga(int64_t avvio, bool includi_avvio) { return propaga(avvio, includi_avvio, {}); }
@@ -272,30 +305,36 @@ Result<Piano> carica_piano(Db& db, int64_t progetto_id) {
   }
 
   std::unordered_map<int64_t, NodoPiano> nodi;
-  auto st = db.prepare(
-      "SELECT id, parent_task_id, start_planned, finish_planned, duration_planned_days, is_summary FROM task "
-      "WHERE project_id = ?1");
+  auto st = db.prepare(std::string("SELECT ") + kColonneNodo + " FROM task WHERE project_id = ?1");
   if (!st) return errore(st.error());
   st->bind_int64(1, progetto_id);
   for (;;) {
     auto r = st->step();
     if (!r) return errore(r.error());
     if (!*r) break;
-    auto id = col_intero(*st, 0);
-    auto padre = col_intero_opz(*st, 1);
-    auto inizio = col_testo_opz(*st, 2);
-    auto fine = col_testo_opz(*st, 3);
-    auto durata = col_reale_opz(*st, 4);
-    auto riepilogo = col_flag(*st, 5);
-    if (!id) return errore(id.error());
-    if (!padre) return errore(padre.error());
-    if (!inizio) return errore(inizio.error());
-    if (!fine) return errore(fine.error());
-    if (!durata) return errore(durata.error());
-    if (!riepilogo) return errore(riepilogo.error());
-    nodi.emplace(*id, NodoPiano{*padre, std::move(*inizio), std::move(*fine), *durata, *riepilogo});
+    auto n = leggi_nodo(*st);
+    if (!n) return errore(n.error());
+    nodi.emplace(n->first, std::move(n->second));
   }
   return Piano(std::move(*cal), std::move(legami), std::move(nodi));
+}
+
+Result<std::unordered_map<int64_t, NodoPiano>> carica_nodi(Db& db, int64_t progetto_id, const std::vector<int64_t>& ids) {
+  std::unordered_map<int64_t, NodoPiano> nodi;
+  auto st = db.prepare(std::string("SELECT ") + kColonneNodo + " FROM task WHERE id = ?1 AND project_id = ?2");
+  if (!st) return errore(st.error());
+  for (int64_t id : ids) {
+    st->reset();
+    st->bind_int64(1, id);
+    st->bind_int64(2, progetto_id);
+    auto r = st->step();
+    if (!r) return errore(r.error());
+    if (!*r) continue;
+    auto n = leggi_nodo(*st);
+    if (!n) return errore(n.error());
+    nodi.insert_or_assign(n->first, std::move(n->second));
+  }
+  return nodi;
 }
 
 Result<void> salva_piano(Db& db, const Piano& piano) {

@@ -66,6 +66,12 @@ class Piano {
   // file may bring) counts as the number of tasks, so the walk always ends.
   [[nodiscard]] int64_t profondita(int64_t id) const;
 
+  // Tasks read again from the file after someone else wrote them (new ones are added): they count as loaded, so
+  // only what scheduling changes in them afterwards is written back.
+  void aggiorna_nodi(const std::unordered_map<int64_t, NodoPiano>& letti);
+  // After `salva_piano`: the file now holds the plan as it stands.
+  void segna_salvato() { caricati_ = nodi_; }
+
   [[nodiscard]] const std::unordered_map<int64_t, NodoPiano>& nodi() const { return nodi_; }
   [[nodiscard]] const std::unordered_map<int64_t, NodoPiano>& nodi_caricati() const { return caricati_; }
   [[nodiscard]] const CalendarioLavorativo& calendario() const { return calendario_; }
@@ -87,6 +93,11 @@ class Piano {
 
 // The project's calendar, links (those whose successor is a task of the project) and tasks.
 [[nodiscard]] Result<Piano> carica_piano(Db& db, int64_t progetto_id);
+
+// The rows of these tasks of the project as `carica_piano` reads them (ids of other projects or of no task are left
+// out).
+[[nodiscard]] Result<std::unordered_map<int64_t, NodoPiano>> carica_nodi(Db& db, int64_t progetto_id,
+                                                                        const std::vector<int64_t>& ids);
 
 // Writes every task whose dates, duration or summary flag differ from what was loaded, without marking them: these
 // are consequences of the edit, which each copy computes for itself. Runs inside the caller's transaction.

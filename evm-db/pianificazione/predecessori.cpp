@@ -183,6 +183,17 @@ Result<std::vector<RigaDipendenza>> elenca_dipendenze(Db& db, int64_t progetto_i
   return raccogli_righe(*st, leggi_riga_dipendenza);
 }
 
+Result<void> visita_dipendenze(Db& db, int64_t progetto_id, std::string_view ordine,
+                               const std::function<void(const RigaDipendenza&)>& f) {
+  auto st = db.prepare(std::string("SELECT ") + kColonneDipendenza +
+                       " FROM dependency d JOIN task p ON p.id = d.pred_id JOIN task s ON s.id = d.succ_id "
+                       "WHERE s.project_id = ?1 " +
+                       std::string(ordine));
+  if (!st) return errore(st.error());
+  st->bind_int64(1, progetto_id);
+  return per_ogni_riga(*st, leggi_riga_dipendenza, f);
+}
+
 Result<std::unordered_map<int64_t, std::string>> testi_predecessori(Db& db, int64_t progetto_id) {
   auto righe = elenca_dipendenze(db, progetto_id, "ORDER BY CAST(p.uid_source AS INTEGER), p.uid_source");
   if (!righe) return errore(righe.error());

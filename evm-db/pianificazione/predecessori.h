@@ -2,6 +2,7 @@
 // Predecessor links and their one-line text form, "3, 5SS, 7FS+2g": the predecessor's UID, the link type (left
 // out for a plain FS link), the lag in working days with its sign ("h" after the number means hours).
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -48,6 +49,9 @@ inline constexpr const char* kColonneDipendenza = "d.succ_id, p.uid_source, d.ty
 
 // Every link of the project, in the order given ("" for the database's own).
 [[nodiscard]] Result<std::vector<RigaDipendenza>> elenca_dipendenze(Db& db, int64_t progetto_id, std::string_view ordine);
+// The same rows one at a time.
+[[nodiscard]] Result<void> visita_dipendenze(Db& db, int64_t progetto_id, std::string_view ordine,
+                                             const std::function<void(const RigaDipendenza&)>& f);
 
 // Task id → its predecessor text, items ordered by the predecessor's numeric UID. Tasks without predecessors are
 // absent (callers read them as the empty text).

@@ -235,3 +235,12 @@ Result<void> cancella_assegnazione(Db& db, Transaction&, int64_t progetto_id, in
                           st.bind_int64(2, progetto_id);
                         });
 }
+
+Result<int64_t> conta_assegnazioni_progetto(Db& db, int64_t progetto_id) {
+  auto st = db.prepare("SELECT COUNT(*) FROM assignment a JOIN task t ON t.id = a.task_id WHERE t.project_id = ?1");
+  if (!st) return errore(st.error());
+  st->bind_int64(1, progetto_id);
+  auto r = st->step();
+  if (!r) return errore(r.error());
+  return st->col_int64(0);
+}

@@ -62,6 +62,7 @@ inline constexpr const char* kColonneRigaAssegnazione = "a.id, t.uid_source, t.n
 // The same rows one at a time, for a reply written as it is read.
 [[nodiscard]] Result<void> visita_assegnazioni(Db& db, int64_t progetto_id,
                                            const std::function<void(const RigaAssegnazione&)>& f);
+[[nodiscard]] Result<int64_t> conta_assegnazioni_progetto(Db& db, int64_t progetto_id);
 [[nodiscard]] Result<int64_t> inserisci_assegnazione(Db& db, Transaction& tx, int64_t progetto_id,
                                                      std::string_view task_uid, int64_t risorsa_id, double unita);
 [[nodiscard]] Result<void> aggiorna_unita_assegnazione(Db& db, Transaction& tx, int64_t progetto_id, int64_t id,

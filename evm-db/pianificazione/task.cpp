@@ -146,8 +146,10 @@ Result<RigaTask> inserisci_task(Db& db, Transaction&, int64_t progetto_id, const
 }
 
 Result<void> visita_elenco_task(Db& db, int64_t progetto_id, const std::function<void(const RigaTask&)>& f) {
+  auto ordine = clausola_ordine_task(db, progetto_id);
+  if (!ordine) return errore(ordine.error());
   auto st = db.prepare(std::string("SELECT ") + kColonneRigaTask +
-                       " FROM task t LEFT JOIN wbs w ON w.id = t.wbs_id WHERE t.project_id = ?1 " + kOrdineTask);
+                       " FROM task t LEFT JOIN wbs w ON w.id = t.wbs_id WHERE t.project_id = ?1 " + *ordine);
   if (!st) return errore(st.error());
   st->bind_int64(1, progetto_id);
   return per_ogni_riga(*st, leggi_riga_task, f);
@@ -158,8 +160,10 @@ Result<std::vector<RigaTask>> elenco_task(Db& db, int64_t progetto_id) {
 }
 
 Result<void> visita_task_piano(Db& db, int64_t progetto_id, const std::function<void(const TaskPiano&)>& f) {
+  auto ordine = clausola_ordine_task(db, progetto_id);
+  if (!ordine) return errore(ordine.error());
   auto st = db.prepare(std::string("SELECT ") + kColonneTaskPiano +
-                       " FROM task t LEFT JOIN wbs w ON w.id = t.wbs_id WHERE t.project_id = ?1 " + kOrdineTask);
+                       " FROM task t LEFT JOIN wbs w ON w.id = t.wbs_id WHERE t.project_id = ?1 " + *ordine);
   if (!st) return errore(st.error());
   st->bind_int64(1, progetto_id);
   return per_ogni_riga(*st, leggi_task_piano, f);
@@ -181,3 +185,37 @@ Result<void> richiedi_task(Db& db, int64_t progetto_id, int64_t task_id) {
 }
 
 Result<void> marca_task(Db& db, int64_t task_id) { return marca_entita_per_comando(db, "task", task_id); }
+
+Result<int64_t> conta_task_progetto(Db& db, int64_t progetto_id) {
+  auto st = db.prepare("SELECT COUNT(*) FROM task WHERE project_id = ?1");
+  if (!st) return errore(st.error());
+  st->bind_int64(1, progetto_id);
+  auto r = st->step();
+  if (!r) return errore(r.error());
+  return st->col_int64(0);
+}
+
+Result<std::string> clausola_ordine_task(Db& db, int64_t progetto_id) {
+  auto st = db.prepare("SELECT CAST(uid_source AS INTEGER), uid_source FROM task WHERE project_id = ?1 ORDER BY id");
+  if (!st) return errore(st.error());
+  st->bind_int64(1, progetto_id);
+  bool primo = true;
+  int64_t numero_prima = 0;
+  std::string testo_prima;
+  for (;;) {
+    auto r = st->step();
+    if (!r) return errore(r.error());
+    if (!*r) return std::string("ORDER BY t.id");
+    if (st->col_type(1) != SQLITE_TEXT) return std::string(kOrdineTask);
+    const int64_t numero = st->col_int64(0);
+    std::string testo = st->col_text(1);
+    if (!primo) {
+      // Strictly after the one before: with equal keys the sort's own order would decide.
+      const bool dopo = numero > numero_prima || (numero == numero_prima && testo > testo_prima);
+      if (!dopo) return std::string(kOrdineTask);
+    }
+    primo = false;
+    numero_prima = numero;
+    testo_prima = std::move(testo);
+  }
+}

@@ -16,6 +16,12 @@ class Transaction;
 // Every list of tasks uses this order: by the number the UID begins with (0 when none), then by the UID text.
 inline constexpr const char* kOrdineTask = "ORDER BY CAST(t.uid_source AS INTEGER), t.uid_source";
 
+// The ORDER BY clause that gives `kOrdineTask`'s order on this project at the least cost. Tasks are usually made in
+// UID order, so their ids already run in list order: then the rows are read in id order, straight off the table
+// with no sort, and a sort of a large list holds every row of it in memory before the first one comes out. Any
+// disorder, tie or UID that is not text keeps the sort.
+[[nodiscard]] Result<std::string> clausola_ordine_task(Db& db, int64_t progetto_id);
+
 // What a user gives to create a task. Blank texts count as not given.
 struct NuovoTask {
   std::string nome;
@@ -76,6 +82,8 @@ inline constexpr const char* kColonneTaskPiano =
 [[nodiscard]] Result<void> visita_elenco_task(Db& db, int64_t progetto_id, const std::function<void(const RigaTask&)>& f);
 [[nodiscard]] Result<std::vector<TaskPiano>> elenca_task_piano(Db& db, int64_t progetto_id);
 [[nodiscard]] Result<void> visita_task_piano(Db& db, int64_t progetto_id, const std::function<void(const TaskPiano&)>& f);
+// How many tasks the project has (summaries included): the length of a list about to be written.
+[[nodiscard]] Result<int64_t> conta_task_progetto(Db& db, int64_t progetto_id);
 
 // "task non trovato" unless the project has a task with this id.
 [[nodiscard]] Result<void> richiedi_task(Db& db, int64_t progetto_id, int64_t task_id);

@@ -92,3 +92,49 @@ TEST(ScrittoreJson, StrutturaAnnidataComeUnAlbero) {
 }
 
 }  // namespace
+
+// Room reserved from a sample of the first rows never shows in the text, whatever the announced count against the
+// rows that really come (fewer, as many, more, none).
+TEST(ScrittoreJson, LaStimaDelleRigheNonCambiaIlTesto) {
+  struct Caso {
+    const char* nome;
+    std::size_t annunciate;
+    std::size_t scritte;
+  };
+  const Caso casi[] = {
+      {"nessuna annunciata", 0, 300}, {"meno del campione", 10, 10},  {"esatte", 500, 500},
+      {"piu del previsto", 70, 2000}, {"meno del previsto", 5000, 80}, {"nessuna scritta", 100, 0},
+  };
+  auto lista = [](ScrittoreJson& w, std::size_t annunciate, std::size_t scritte) {
+    w.inizio_lista();
+    if (annunciate) w.prevedi_elementi(annunciate);
+    for (std::size_t i = 0; i < scritte; ++i) {
+      w.inizio_oggetto();
+      w.campo("uid", std::to_string(i));
+      w.campo("nome", std::string(i % 37, 'x'));
+      w.campo("pct", static_cast<double>(i) / 7.0);
+      w.fine_oggetto();
+      w.elemento_scritto();
+    }
+    w.fine_lista();
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(scritto([&](ScrittoreJson& w) { lista(w, c.annunciate, c.scritte); }),
+              scritto([&](ScrittoreJson& w) { lista(w, 0, c.scritte); }));
+  }
+}
+
+TEST(ScrittoreJson, ChiaviComeLaLibreria) {
+  for (const std::string k : {"uid", "", "a\"b", "barra\\", "riga\nnuova", "attività", "x\xFFy"}) {
+    SCOPED_TRACE(k);
+    Json atteso = Json::object();
+    atteso[k] = 1;
+    EXPECT_EQ(scritto([&](ScrittoreJson& w) {
+                w.inizio_oggetto();
+                w.campo(k, 1);
+                w.fine_oggetto();
+              }),
+              codifica_risposta(atteso));
+  }
+}

@@ -171,3 +171,24 @@ TEST(Istanti, FormaESecondiInteri) {
 }
 
 }  // namespace
+
+// The stored form is read and written digit by digit; the same texts through the general reader (a leading blank
+// sends them there) and the general writer must give the same days and the same texts.
+TEST(DataOra, FormaMemorizzataComeLaLetturaGenerale) {
+  const NumeroGiorno da = giorni_da_data_civile(1899, 12, 1);
+  const NumeroGiorno a = giorni_da_data_civile(2201, 2, 1);
+  for (NumeroGiorno n = da; n <= a; ++n) {
+    const std::string t = testo_da_giorno(n);
+    ASSERT_EQ(t, testo_data_civile(data_civile_da_giorni(n)));
+    ASSERT_EQ(giorno_da_testo(t), std::optional<NumeroGiorno>(n)) << t;
+  }
+  for (const char* t : {"0000-01-01", "9999-12-31", "2025-02-29", "2024-02-29", "2025-02-30", "2025-13-01",
+                        "2025-00-10", "2025-04-31", "2025-04-00", "2025-1-01", "2025/01/01", "2025-01-0x"}) {
+    SCOPED_TRACE(t);
+    EXPECT_EQ(giorno_da_testo(t), giorno_da_testo(std::string(" ") + t));
+  }
+  for (NumeroGiorno n : {giorni_da_data_civile(0, 1, 1), giorni_da_data_civile(9999, 12, 31),
+                         giorni_da_data_civile(10000, 1, 1), giorni_da_data_civile(-1, 6, 15)}) {
+    EXPECT_EQ(testo_da_giorno(n), testo_data_civile(data_civile_da_giorni(n)));
+  }
+}

@@ -1,0 +1,129 @@
+// The list replies of a generated project: tasks made in UID order are read straight in id order, any other order
+// is sorted; both roads must give the same rows in the same order, written in the JSON library's own forms, and
+// the text reserved ahead must never show in the reply.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/comandi/dispatcher.h"
+#include "evm-db/apertura.h"
+#include "evm-db/generatore/progetto_generato.h"
+#include "evm-db/sqlite.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Cartella {
+  fs::path p;
+  Cartella() {
+    std::string modello = (fs::temp_directory_path() / "orvana-elenchi-XXXXXX").string();
+    p = mkdtemp(modello.data());
+  }
+  ~Cartella() {
+    std::error_code ec;
+    fs::remove_all(p, ec);
+  }
+};
+
+std::string risposta(const std::string& comando, const std::string& percorso) {
+  auto r = smista_comando_json(comando, Json{{"percorso", percorso}});
+  EXPECT_TRUE(r && *r) << comando << ": " << (r && !*r ? r->error() : "");
+  return r && *r ? **r : std::string();
+}
+
+void esegui(const std::string& percorso, const std::string& sql) {
+  auto db = apri_database(percorso, ModoApertura::esistente);
+  ASSERT_TRUE(db.has_value()) << db.error();
+  auto r = db->exec(sql);
+  ASSERT_TRUE(r.has_value()) << r.error();
+}
+
+// The UIDs in the order every task list must follow, straight from SQL.
+std::vector<std::string> uid_in_ordine(const std::string& percorso) {
+  auto db = apri_database(percorso, ModoApertura::esistente);
+  EXPECT_TRUE(db.has_value());
+  auto st = db->prepare("SELECT uid_source FROM task ORDER BY CAST(uid_source AS INTEGER), uid_source");
+  EXPECT_TRUE(st.has_value());
+  std::vector<std::string> out;
+  for (;;) {
+    auto r = st->step();
+    if (!r || !*r) break;
+    out.push_back(st->col_text(0));
+  }
+  return out;
+}
+
+// The list (or the `task` member of the monitoring object) without the task of UID `uid`.
+Json senza(Json j, const std::string& uid, const char* chiave_lista) {
+  Json& lista = chiave_lista ? j[chiave_lista] : j;
+  Json tenuti = Json::array();
+  for (auto& r : lista) {
+    if (r.value("uid", std::string()) != uid) tenuti.push_back(std::move(r));
+  }
+  lista = std::move(tenuti);
+  return j;
+}
+
+const std::string& progetto_generato(const Cartella& c) {
+  static std::string percorso;
+  percorso = (c.p / "generato.evmproj").string();
+  auto p = smista_comando_json("nuovo_progetto", Json{{"percorso", percorso}, {"nome", "Generato"}});
+  EXPECT_TRUE(p && *p);
+  auto conn = apri_connessione(percorso);
+  EXPECT_TRUE(conn.has_value());
+  auto e = genera_progetto_massivo(conn->db, conn->project_id, OpzioniGenerazione{.task = 420, .snapshot = 6, .seme = 5});
+  EXPECT_TRUE(e.has_value()) << (e ? "" : e.error());
+  return percorso;
+}
+
+}  // namespace
+
+TEST(ElenchiGrandi, InOrdineDiIdOOrdinatiLeRigheSonoLeStesse) {
+  struct Comando {
+    const char* nome;
+    const char* lista;  // the member that holds the task rows; null: the reply is the list
+  };
+  const Comando comandi[] = {
+      {"elenca_task", nullptr},         {"gantt_elenco", nullptr},        {"task_evm_elenco", nullptr},
+      {"avanzamento_elenco", nullptr},  {"assegnazioni_elenco", nullptr}, {"dati_monitoraggio", "task"},
+  };
+  struct Caso {
+    const char* nome;
+    const char* uid;  // of the task added out of order
+  };
+  // Each added task has no links, assignments or snapshot rows: taken out of the reply, the rows are those of the
+  // project as generated.
+  const Caso casi[] = {
+      {"UID minore dell'ultimo id", "0"},
+      {"stesso numero di un altro UID", "01"},
+      {"UID senza numero", "zeta"},
+  };
+  Cartella c;
+  const std::string& base = progetto_generato(c);
+  for (const Comando& k : comandi) {
+    SCOPED_TRACE(k.nome);
+    const std::string in_ordine = risposta(k.nome, base);
+    ASSERT_FALSE(in_ordine.empty());
+    // Written as the JSON library writes the same values.
+    EXPECT_EQ(codifica_risposta(Json::parse(in_ordine)), in_ordine);
+    for (const Caso& caso : casi) {
+      SCOPED_TRACE(caso.nome);
+      const std::string copia = (c.p / (std::string(caso.uid) + ".evmproj")).string();
+      fs::copy_file(base, copia, fs::copy_options::overwrite_existing);
+      esegui(copia, std::string("INSERT INTO task (project_id, uid_source, name, is_summary, is_milestone, "
+                                "start_planned, finish_planned, duration_planned_days, global_uid) VALUES (1, '") +
+                        caso.uid + "', 'Aggiunto', 0, 0, '2025-01-06', '2025-01-06', 1, uuid_v7())");
+      const std::string ordinato = risposta(k.nome, copia);
+      const Json j = Json::parse(ordinato);
+      EXPECT_EQ(codifica_risposta(senza(j, caso.uid, k.lista)), in_ordine);
+      if (std::string(k.nome) == "elenca_task") {
+        std::vector<std::string> uid;
+        for (const auto& r : j) uid.push_back(r["uid"].get<std::string>());
+        EXPECT_EQ(uid, uid_in_ordine(copia));
+      }
+    }
+  }
+}
