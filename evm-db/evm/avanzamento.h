@@ -21,10 +21,13 @@ struct NuovaVoceAvanzamento {
   std::optional<double> ac;
   std::optional<double> ore;
   std::optional<std::string> nota;
+  // The status date the progress is measured at; none: today (UTC).
+  std::optional<std::string> data_di_stato;
 };
 
-// Checks the numbers and dates, then in one transaction finds or creates the day's manual snapshot (a new one
-// starts as a copy of the newest snapshot's rows), stores the entry as 'inviato' and marks it changed. Answers the
+// Checks the numbers and dates, then in one transaction finds or creates the manual snapshot of the status date
+// (today unless one is given; a new one starts as a copy of the newest snapshot's rows, or, for a given date, of the
+// newest snapshot at or before it), stores the entry as 'inviato' and marks it changed. Answers the
 // new entry's id; on any failure nothing is left behind.
 [[nodiscard]] Result<int64_t> inserisci_voce_avanzamento(Db& db, int64_t progetto_id, const NuovaVoceAvanzamento& voce);
 

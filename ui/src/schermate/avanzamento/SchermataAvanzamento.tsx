@@ -105,6 +105,8 @@ export function SchermataAvanzamento() {
   const [modifiche, setModifiche] = useState<Record<string, ModuloRiga>>({});
   const [storicoUid, setStoricoUid] = useState<string | null>(null);
   const [inInvio, setInInvio] = useState<string | null>(null);
+  // Empty: today. Kept for the whole screen, so a week's catch-up is entered against one status date.
+  const [dataDiStato, setDataDiStato] = useState("");
 
   if (!percorso) return <MessaggioSchermata messaggio="Open or create a project to record progress." />;
   if (righe === null) return <MessaggioSchermata messaggio="Loading…" />;
@@ -117,7 +119,13 @@ export function SchermataAvanzamento() {
     if (!m) return;
     setInInvio(r.uid);
     try {
-      const esito = await inviaProposta(percorso, r.uid, m, suggerimentoAc(r.uid, m.ore, risorse, assegnazioni));
+      const esito = await inviaProposta(
+        percorso,
+        r.uid,
+        m,
+        suggerimentoAc(r.uid, m.ore, risorse, assegnazioni),
+        dataDiStato,
+      );
       if (esito === "rifiutata") return;
       setModifiche(({ [r.uid]: _, ...resto }) => resto);
       await ricarica();
@@ -130,10 +138,23 @@ export function SchermataAvanzamento() {
 
   return (
     <div className="flex h-full min-h-0 flex-col bg-card" data-schermata="avanzamento">
-      <p className="border-b bg-zona-contesto px-4 py-2 text-xs text-muted-foreground">
-        Every proposal goes to approval immediately; the current value changes only once it is approved. AC is calculated
-        from actual hours if you don&apos;t enter it by hand (see the icon next to &quot;Actual hours&quot;).
-      </p>
+      <div className="flex flex-wrap items-center gap-x-6 gap-y-2 border-b bg-zona-contesto px-4 py-2">
+        <p className="min-w-0 flex-1 text-xs text-muted-foreground">
+          Every proposal goes to approval immediately; the current value changes only once it is approved. AC is
+          calculated from actual hours if you don&apos;t enter it by hand (see the icon next to &quot;Actual
+          hours&quot;).
+        </p>
+        <label className="flex shrink-0 items-center gap-2 text-xs">
+          <span className="font-medium">Status date</span>
+          <CampoData
+            aria-label="Status date of the proposals"
+            value={dataDiStato}
+            onChange={setDataDiStato}
+            placeholder="Today"
+            className="h-7 w-36"
+          />
+        </label>
+      </div>
       <div className="min-h-0 flex-1 p-3">
         <Tabella className="h-full">
           <thead>

@@ -109,6 +109,23 @@ describe("Progress screen", () => {
     expect((screen.getByLabelText("New % for 1") as HTMLInputElement).value).toBe("140");
   });
 
+  test("the status date chosen above the grid goes with every proposal of the screen", async () => {
+    rispondi({
+      avanzamento_elenco: () => [riga("1"), riga("2")],
+      risorse_elenco: () => [],
+      assegnazioni_elenco: () => [],
+      registra_avanzamento: () => 1,
+    });
+    await monta(<SchermataAvanzamento />);
+    fireEvent.change(screen.getByLabelText("Status date of the proposals"), { target: { value: "31/01/2003" } });
+    for (const [i, uid] of ["1", "2"].entries()) {
+      fireEvent.change(screen.getByLabelText(`New % for ${uid}`), { target: { value: "35" } });
+      await act(async () => (screen.getAllByRole("button", { name: "Submit for approval" })[i] as HTMLButtonElement).click());
+    }
+    const date = comandoGrezzo.mock.calls.filter((c) => c[0] === "registra_avanzamento").map((c) => (c[1] as { dataDiStato: unknown }).dataDiStato);
+    expect(date).toEqual(["2003-01-31", "2003-01-31"]);
+  });
+
   test("a rejected latest proposal shows its reason", async () => {
     rispondi({
       avanzamento_elenco: () => [riga("1", { statoUltimaVoce: "respinto", notaUltimaVoce: "foto mancante" })],
