@@ -1,13 +1,14 @@
-import { useState } from "react";
+import { useRef, useState } from "react";
 import { Tooltip } from "radix-ui";
 import { History, Info, Paperclip, Send, X } from "lucide-react";
 import { Button, MessaggioSchermata, TooltipContent, stileCampo, unisciClassi } from "@/componenti";
+import { moduloAccettabile } from "@/componenti/validazione";
 import { CampoData } from "@/formati";
 import { CampoNota } from "@/markdown";
 import { mostraErrore } from "@/ponte/comandi";
 import { usaComando, usaPercorso } from "@/ponte/hooks";
 import { dialogoApri } from "@/ponte/shell";
-import { Tabella, Td, Th } from "@/schermate/analisi/Tabella";
+import { COLONNA_FISSA_1, COLONNA_FISSA_2, INTESTAZIONE_FISSA, Tabella, Td, Th } from "@/schermate/analisi/Tabella";
 import {
   ETICHETTE_ULTIMA_VOCE,
   etichettaDa,
@@ -107,6 +108,7 @@ export function SchermataAvanzamento() {
   const [inInvio, setInInvio] = useState<string | null>(null);
   // Empty: today. Kept for the whole screen, so a week's catch-up is entered against one status date.
   const [dataDiStato, setDataDiStato] = useState("");
+  const moduloData = useRef<HTMLFormElement>(null);
 
   if (!percorso) return <MessaggioSchermata messaggio="Open or create a project to record progress." />;
   if (righe === null) return <MessaggioSchermata messaggio="Loading…" />;
@@ -117,6 +119,8 @@ export function SchermataAvanzamento() {
   const invia = async (r: RigaAvanzamento) => {
     const m = modifiche[r.uid];
     if (!m) return;
+    // A status date that reads as no date would send the proposal to today's: it is refused, saying why.
+    if (moduloData.current && !moduloAccettabile(moduloData.current, "Progress not recorded")) return;
     setInInvio(r.uid);
     try {
       const esito = await inviaProposta(
@@ -144,23 +148,25 @@ export function SchermataAvanzamento() {
           calculated from actual hours if you don&apos;t enter it by hand (see the icon next to &quot;Actual
           hours&quot;).
         </p>
-        <label className="flex shrink-0 items-center gap-2 text-xs">
-          <span className="font-medium">Status date</span>
-          <CampoData
-            aria-label="Status date of the proposals"
-            value={dataDiStato}
-            onChange={setDataDiStato}
-            placeholder="Today"
-            className="h-7 w-36"
-          />
-        </label>
+        <form ref={moduloData} noValidate onSubmit={(e) => e.preventDefault()} className="shrink-0">
+          <label className="flex items-center gap-2 text-xs">
+            <span className="font-medium">Status date</span>
+            <CampoData
+              aria-label="Status date of the proposals"
+              value={dataDiStato}
+              onChange={setDataDiStato}
+              placeholder="Today"
+              className="h-7 w-36"
+            />
+          </label>
+        </form>
       </div>
       <div className="min-h-0 flex-1 p-3">
         <Tabella className="h-full">
           <thead>
             <tr>
-              <Th>UID</Th>
-              <Th>Task</Th>
+              <Th className={unisciClassi(COLONNA_FISSA_1, INTESTAZIONE_FISSA)}>UID</Th>
+              <Th className={unisciClassi(COLONNA_FISSA_2, INTESTAZIONE_FISSA)}>Task</Th>
               <Th destra>Current</Th>
               <Th>New %</Th>
               <Th>Actual start</Th>
@@ -184,8 +190,8 @@ export function SchermataAvanzamento() {
               const suggerito = suggerimentoAc(r.uid, m.ore, risorse, assegnazioni);
               return (
                 <tr key={r.uid} data-uid={r.uid} className={cambiata ? "bg-semaforo-giallo/10" : undefined}>
-                  <Td className="font-mono text-xs">{r.uid}</Td>
-                  <Td className="min-w-32">{r.nome}</Td>
+                  <Td className={unisciClassi(COLONNA_FISSA_1, "z-[1] font-mono text-xs")}>{r.uid}</Td>
+                  <Td className={unisciClassi(COLONNA_FISSA_2, "z-[1] min-w-32")}>{r.nome}</Td>
                   <Td destra>{Math.round(r.pct)} %</Td>
                   <Td>
                     <input

@@ -126,6 +126,23 @@ describe("Progress screen", () => {
     expect(date).toEqual(["2003-01-31", "2003-01-31"]);
   });
 
+  test("a status date that is no date is refused, saying why, and nothing is sent to today's", async () => {
+    rispondi({
+      avanzamento_elenco: () => [riga("1")],
+      risorse_elenco: () => [],
+      assegnazioni_elenco: () => [],
+      registra_avanzamento: () => 1,
+    });
+    await monta(<SchermataAvanzamento />);
+    fireEvent.change(screen.getByLabelText("Status date of the proposals"), { target: { value: "31/02/2003" } });
+    fireEvent.change(screen.getByLabelText("New % for 1"), { target: { value: "35" } });
+    await act(async () => screen.getByRole("button", { name: "Submit for approval" }).click());
+    expect(comandoGrezzo.mock.calls.some((c) => c[0] === "registra_avanzamento")).toBe(false);
+    expect(storeToast.getState().toasts.map((t) => [t.title, t.description])).toEqual([
+      ["Progress not recorded", expect.stringMatching(/^Status date: Unrecognised date/)],
+    ]);
+  });
+
   test("a rejected latest proposal shows its reason", async () => {
     rispondi({
       avanzamento_elenco: () => [riga("1", { statoUltimaVoce: "respinto", notaUltimaVoce: "foto mancante" })],
