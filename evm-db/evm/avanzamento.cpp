@@ -270,8 +270,10 @@ Result<VoceInAttesa> leggi_riga_approvazione(const Statement& st) {
   if (!il) return errore(il.error());
   auto ac = col_reale_opz(st, 7);
   if (!ac) return errore(ac.error());
+  auto data = col_testo_rigoroso(st, 8);
+  if (!data) return errore(data.error());
   return VoceInAttesa{*id,           std::move(*uid),  std::move(*nome), pct->value_or(0) * 100.0,
-                      std::move(*inizio), std::move(*fine), std::move(*il),   *ac};
+                      std::move(*inizio), std::move(*fine), std::move(*il),   *ac, std::move(*data)};
 }
 
 Result<std::vector<VoceInAttesa>> elenca_approvazioni(Db& db, int64_t progetto_id) {

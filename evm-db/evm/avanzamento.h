@@ -66,10 +66,14 @@ struct VoceInAttesa {
   std::optional<std::string> fine_effettiva;
   std::string inviato_il;
   std::optional<double> ac;
+  // The status date the proposal is measured at: with proposals of several dates in one queue, the approver sees
+  // which week each one reports.
+  std::string data_di_stato;
 };
 
 inline constexpr const char* kColonneApprovazione =
-    "pe.id, t.uid_source, t.name, pe.pct_complete, pe.actual_start, pe.actual_finish, pe.entered_at, pe.actual_cost";
+    "pe.id, t.uid_source, t.name, pe.pct_complete, pe.actual_start, pe.actual_finish, pe.entered_at, pe.actual_cost, "
+    "s.status_date";
 [[nodiscard]] Result<VoceInAttesa> leggi_riga_approvazione(const Statement& st);
 
 // The project's 'inviato' entries of every task and snapshot, oldest first.

@@ -357,7 +357,7 @@ TEST_F(Avanzamento, CodaDelleApprovazioniDallaPiuVecchia) {
   EXPECT_EQ(ok("approvazioni_elenco"), Json::array());
   const int64_t a = registra({{"uid", "2"}, {"pct", 12.5}, {"inizio", "2025-01-02"}, {"ac", 10}});
   const int64_t b = registra({{"uid", "1"}, {"pct", 20}});
-  const int64_t c = registra({{"uid", "1"}, {"pct", 30}});
+  const int64_t c = registra({{"uid", "1"}, {"pct", 30}, {"dataDiStato", "2025-01-31"}});
   ok("approva_voce", {{"voceId", b}});
   Json coda = ok("approvazioni_elenco");
   ASSERT_EQ(coda.size(), 2u);
@@ -366,8 +366,11 @@ TEST_F(Avanzamento, CodaDelleApprovazioniDallaPiuVecchia) {
   const std::string inviato = coda[0]["inviatoIl"];
   EXPECT_EQ(coda[0].dump(), R"({"id":)" + std::to_string(a) +
                                 R"(,"uid":"2","nome":"Getti","pct":12.5,"inizioEffettivo":"2025-01-02",)"
-                                R"("fineEffettiva":null,"inviatoIl":")" + inviato + R"(","ac":10.0})");
+                                R"("fineEffettiva":null,"inviatoIl":")" + inviato + R"(","ac":10.0,)"
+                                R"("statusDate":")" + oggi_utc() + R"("})");
   EXPECT_EQ(coda[1]["ac"], nullptr);
+  // Each entry names the status date it reports on, its own whatever the day it was sent.
+  EXPECT_EQ(coda[1]["statusDate"], "2025-01-31");
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ describe("a project controller's first week", { skip: CORPUS ? false : "shared/c
     passo += 1;
     await chiudiNotifiche();
     // The toasts leave with an animation, and the charts finish theirs.
-    await d.wait(async () => (await d.findElements(By.css('[role="status"]'))).length === 0, 5000).catch(() => {});
+    await d.wait(async () => (await d.findElements(By.css('button[aria-label="Dismiss notification"]'))).length === 0, 5000);
     await new Promise((r) => setTimeout(r, 400));
     await salvaScreenshot(d, `percorso-${String(passo).padStart(2, "0")}-${schermata}`);
   };
@@ -295,6 +295,10 @@ describe("a project controller's first week", { skip: CORPUS ? false : "shared/c
     ]);
     await fotografa("avanzamento");
     await apri("Approvals", "approvazioni");
+    // Each proposal names the status date it reports on.
+    for (const uid of ["2", "23", "24"]) {
+      await x(`//*[@data-schermata="approvazioni"]//tr[td[1][normalize-space()="${uid}"]][td[3][normalize-space()="${itData(PRIMA_DATA)}"]]`);
+    }
     await fotografa("approvazioni");
     await approvaTutto(3);
 

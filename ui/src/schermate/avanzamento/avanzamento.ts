@@ -24,6 +24,8 @@ export interface VoceInAttesa {
   fineEffettiva: string | null;
   inviatoIl: string;
   ac: number | null;
+  /** The status date the proposal reports on. */
+  statusDate: string;
 }
 
 /** One entry of `storico_avanzamento`, newest first. */

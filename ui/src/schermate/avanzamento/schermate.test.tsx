@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { TooltipProvider } from "@/componenti";
+import { formatoData } from "@/formati";
 import { storeProgetto } from "@/stato/progetto";
 import { storeToast } from "@/stato/toast";
 
@@ -157,7 +158,7 @@ describe("Progress screen", () => {
 
 describe("Approvals screen", () => {
   test("an empty reason reaches the core, whose sentence is shown; the entry stays", async () => {
-    let coda = [{ id: 3, uid: "1", nome: "Scavo", pct: 45, inizioEffettivo: null, fineEffettiva: null, inviatoIl: "2025-01-06T10:00:00Z", ac: 1234.5 }];
+    let coda = [{ id: 3, uid: "1", nome: "Scavo", pct: 45, inizioEffettivo: null, fineEffettiva: null, inviatoIl: "2025-01-06T10:00:00Z", ac: 1234.5, statusDate: "2025-01-03" }];
     rispondi({
       approvazioni_elenco: () => coda,
       respingi_voce: (a) => {
@@ -168,6 +169,7 @@ describe("Approvals screen", () => {
     });
     await monta(<SchermataApprovazioni />);
     expect(screen.getByText("1.234,5")).toBeTruthy();
+    expect(screen.getByText(formatoData("2025-01-03"))).toBeTruthy();
     await act(async () => screen.getByRole("button", { name: "Reject" }).click());
     expect(storeToast.getState().toasts.map((t) => [t.title, t.description])).toEqual([["Rejection failed", "indica il motivo del rifiuto"]]);
     expect(screen.getByText("Scavo")).toBeTruthy();
