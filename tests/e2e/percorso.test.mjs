@@ -20,7 +20,6 @@ import {
   scriviCampo,
   trascina,
   By,
-  until,
 } from "./sessione.mjs";
 import { euro, indice, itData, numero } from "./analisi-dati.mjs";
 
@@ -52,8 +51,21 @@ describe("a project controller's first week", { skip: CORPUS ? false : "shared/c
   let d;
   let passo = 0;
 
-  const x = (xpath, ms = 15000) => d.wait(until.elementLocated(By.xpath(xpath)), ms);
-  const esiste = async (xpath) => (await d.findElements(By.xpath(xpath))).length > 0;
+  // A lookup that lands while the list it searches is being replaced fails as stale in this driver: look again.
+  const elementi = async (locatore) => {
+    try {
+      return await d.findElements(locatore);
+    } catch (e) {
+      if (e.name === "StaleElementReferenceError") return null;
+      throw e;
+    }
+  };
+  const x = (xpath, ms = 15000) =>
+    d.wait(async () => (await elementi(By.xpath(xpath)))?.[0] ?? false, ms, `Waiting for element to be located ${xpath}`);
+  // Read in one script: a list that re-renders between finding an element and reading it leaves no stale handle.
+  const esiste = (xpath) => d.executeScript(`return document.evaluate(arguments[0], document, null, 9, null).singleNodeValue !== null`, xpath);
+  const abilitato = (xpath) =>
+    d.executeScript(`const el = document.evaluate(arguments[0], document, null, 9, null).singleNodeValue; return el !== null && !el.disabled`, xpath);
   const scrivi = (xpath, valore) => scriviCampo(d, xpath, valore);
   const clicca = async (xpath) => {
     await x(xpath);
@@ -92,7 +104,7 @@ describe("a project controller's first week", { skip: CORPUS ? false : "shared/c
     passo += 1;
     await chiudiNotifiche();
     // The toasts leave with an animation, and the charts finish theirs.
-    await d.wait(async () => (await d.findElements(By.css('button[aria-label="Dismiss notification"]'))).length === 0, 5000);
+    await d.wait(async () => (await elementi(By.css('button[aria-label="Dismiss notification"]')))?.length === 0, 5000);
     await new Promise((r) => setTimeout(r, 400));
     await salvaScreenshot(d, `percorso-${String(passo).padStart(2, "0")}-${schermata}`);
   };
@@ -186,6 +198,7 @@ describe("a project controller's first week", { skip: CORPUS ? false : "shared/c
 
     // The administrator gives the controller an account of their own, with the role that manages baselines.
     await apri("User scopes");
+    await x(`//td[normalize-space()="admin"]`);
     const utenti = `//form[.//button[normalize-space()="Add user"]]`;
     await scrivi(campo("Identifier", "input", utenti), "paola");
     await scrivi(campo("Name", "input", utenti), "Paola Conti");
@@ -193,6 +206,9 @@ describe("a project controller's first week", { skip: CORPUS ? false : "shared/c
     for (const ruolo of ["Plan coordinator", "Project engineer"]) {
       await clicca(`//fieldset[legend[normalize-space()="Roles"]]//label[normalize-space()="${ruolo}"]/input`);
     }
+    const valori = () =>
+      d.executeScript(`return [...document.evaluate(arguments[0], document, null, 9, null).singleNodeValue.querySelectorAll("input:not([type=checkbox])")].map((i) => i.value)`, utenti);
+    assert.deepEqual(await valori(), ["paola", "Paola Conti", CONTROLLER_PASSWORD]);
     await clicca(`//button[normalize-space()="Add user"]`);
     await x(`//td[normalize-space()="Paola Conti"]`);
     await fotografa("utenti");
@@ -235,8 +251,12 @@ describe("a project controller's first week", { skip: CORPUS ? false : "shared/c
     ];
     for (const [codice, importo] of budget) {
       const xp = `//input[@aria-label="Budget for node ${codice}"]`;
+      const salva = `${xp}/following-sibling::button[normalize-space()="Save"]`;
+      await x(xp);
       await scrivi(xp, importo);
-      await clicca(`${xp}/following-sibling::button[normalize-space()="Save"]`);
+      // Save is live once the typed amount differs from the stored one.
+      await d.wait(() => abilitato(salva), 5000, `Save for ${codice} enabled`);
+      await clicca(salva);
       await attendiNotifica(`Budget for ${codice} saved`);
       // The editor is remounted with the stored budget after the reload.
       await d.wait(
@@ -278,12 +298,15 @@ describe("a project controller's first week", { skip: CORPUS ? false : "shared/c
         await x(`//tr[@data-uid="${uid}"][.//*[normalize-space()="pending approval"]]`);
       }
     };
-    const approvaTutto = async (quante) => {
+    const approvaTutto = async (uids) => {
       await apri("Approvals", "approvazioni");
-      assert.equal((await comando("approvazioni_elenco")).length, quante);
-      for (let i = 0; i < quante; i++) {
-        await clicca(`(//*[@data-schermata="approvazioni"]//tbody/tr//button[normalize-space()="Approve"])[1]`);
-        await d.wait(async () => (await comando("approvazioni_elenco")).length === quante - i - 1, 5000);
+      assert.deepEqual((await comando("approvazioni_elenco")).map((v) => v.uid), uids);
+      for (const uid of uids) {
+        const riga = `//*[@data-schermata="approvazioni"]//tbody/tr[td[1][normalize-space()="${uid}"]]`;
+        await clicca(`${riga}//button[normalize-space()="Approve"]`);
+        await attendiNotifica(`Progress update for ${uid} approved`);
+        // The queue is read again before the next decision: the row has left it.
+        await d.wait(async () => !(await esiste(riga)), 5000, `the approved row ${uid} left the queue`);
       }
       await x(`//*[normalize-space()="No proposal waiting for approval."]`);
     };
@@ -300,13 +323,13 @@ describe("a project controller's first week", { skip: CORPUS ? false : "shared/c
       await x(`//*[@data-schermata="approvazioni"]//tr[td[1][normalize-space()="${uid}"]][td[3][normalize-space()="${itData(PRIMA_DATA)}"]]`);
     }
     await fotografa("approvazioni");
-    await approvaTutto(3);
+    await approvaTutto(["2", "23", "24"]);
 
     await proponi(SECONDA_DATA, [
       ["2", 55, 205000],
       ["24", 100, 23000],
     ]);
-    await approvaTutto(2);
+    await approvaTutto(["2", "24"]);
 
     const snapshot = await comando("snapshot_elenco");
     assert.deepEqual(
