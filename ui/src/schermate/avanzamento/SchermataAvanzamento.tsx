@@ -165,6 +165,7 @@ export function SchermataAvanzamento() {
         <Tabella className="h-full">
           <thead>
             <tr>
+              {/* UID and task stay in view while the row's fields scroll sideways in the table's frame. */}
               <Th className={unisciClassi(COLONNA_FISSA_1, INTESTAZIONE_FISSA)}>UID</Th>
               <Th className={unisciClassi(COLONNA_FISSA_2, INTESTAZIONE_FISSA)}>Task</Th>
               <Th destra>Current</Th>
@@ -191,7 +192,7 @@ export function SchermataAvanzamento() {
               return (
                 <tr key={r.uid} data-uid={r.uid} className={cambiata ? "bg-semaforo-giallo/10" : undefined}>
                   <Td className={unisciClassi(COLONNA_FISSA_1, "z-[1] font-mono text-xs")}>{r.uid}</Td>
-                  <Td className={unisciClassi(COLONNA_FISSA_2, "z-[1] min-w-32")}>{r.nome}</Td>
+                  <Td className={unisciClassi(COLONNA_FISSA_2, "z-[1] min-w-40")}>{r.nome}</Td>
                   <Td destra>{Math.round(r.pct)} %</Td>
                   <Td>
                     <input
