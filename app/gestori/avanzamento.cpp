@@ -60,6 +60,7 @@ void voce_in_attesa_campi(S& s, const VoceInAttesa& v) {
   s.campo("fineEffettiva", v.fine_effettiva);
   s.campo("inviatoIl", v.inviato_il);
   s.campo("ac", v.ac);
+  s.campo("statusDate", v.data_di_stato);
 }
 
 Json voce_in_attesa_json(const VoceInAttesa& v) {

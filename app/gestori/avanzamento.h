@@ -18,7 +18,8 @@ inline auto dichiarazione(std::type_identity<ArgsRegistraAvanzamento>) {
                   campo("fine", &A::voce, &NuovaVoceAvanzamento::fine, tipo::testo_opz),
                   campo("ac", &A::voce, &NuovaVoceAvanzamento::ac, tipo::numero_opz),
                   campo("ore", &A::voce, &NuovaVoceAvanzamento::ore, tipo::numero_opz),
-                  campo("nota", &A::voce, &NuovaVoceAvanzamento::nota, tipo::testo_opz));
+                  campo("nota", &A::voce, &NuovaVoceAvanzamento::nota, tipo::testo_opz),
+                  campo("dataDiStato", &A::voce, &NuovaVoceAvanzamento::data_di_stato, tipo::testo_opz));
 }
 using ArgsApprovazioniElenco = SoloPercorso;
 struct ArgsApprovaVoce {

@@ -33,22 +33,36 @@ Result<std::optional<int64_t>> primo_id(Statement& st) {
   return std::optional<int64_t>(*id);
 }
 
-// The day's manual snapshot, created on the first registration of the UTC day as a copy of the newest snapshot.
-// The newest one is looked up before the insert, or the new snapshot would be copied onto itself.
-Result<int64_t> snapshot_manuale_del_giorno(Db& db, Transaction& tx, int64_t progetto_id, const std::string& oggi) {
+// The newest snapshot dated on or before `giorno`: what a status date in the past starts from, so that progress
+// recorded later for an earlier date never inherits figures of a later one.
+Result<std::optional<int64_t>> ultimo_snapshot_fino_a(Db& db, int64_t progetto_id, const std::string& giorno) {
+  auto st = db.prepare(
+      "SELECT id FROM status_snapshot WHERE project_id = ?1 AND status_date <= ?2 "
+      "ORDER BY status_date DESC, id DESC LIMIT 1");
+  if (!st) return errore(st.error());
+  st->bind_int64(1, progetto_id);
+  st->bind_text(2, giorno);
+  return primo_id(*st);
+}
+
+// The manual snapshot of a status date, created on the first registration for that date as a copy of the newest
+// snapshot (of the newest one up to that date, when the date was chosen). The source is looked up before the
+// insert, or the new snapshot would be copied onto itself.
+Result<int64_t> snapshot_manuale_del_giorno(Db& db, Transaction& tx, int64_t progetto_id, const std::string& giorno,
+                                            bool data_scelta) {
   auto cerca = db.prepare(
       "SELECT id FROM status_snapshot WHERE project_id = ?1 AND source = 'manuale' AND status_date = ?2 "
       "ORDER BY id LIMIT 1");
   if (!cerca) return errore(cerca.error());
   cerca->bind_int64(1, progetto_id);
-  cerca->bind_text(2, oggi);
+  cerca->bind_text(2, giorno);
   auto esistente = primo_id(*cerca);
   if (!esistente) return errore(esistente.error());
   if (*esistente) return **esistente;
 
-  auto ultimo = ultimo_snapshot_id(db, progetto_id);
+  auto ultimo = data_scelta ? ultimo_snapshot_fino_a(db, progetto_id, giorno) : ultimo_snapshot_id(db, progetto_id);
   if (!ultimo) return errore(ultimo.error());
-  auto nuovo = crea_snapshot(db, tx, progetto_id, oggi, kSnapshotManuale);
+  auto nuovo = crea_snapshot(db, tx, progetto_id, giorno, kSnapshotManuale);
   if (!nuovo) return errore(nuovo.error());
   if (*ultimo) {
     auto c = copia_righe_snapshot(db, tx, **ultimo, *nuovo);
@@ -79,6 +93,8 @@ Result<int64_t> inserisci_voce_avanzamento(Db& db, int64_t progetto_id, const Nu
   if (!inizio) return errore(inizio.error());
   auto fine = normalizza_data(voce.fine);
   if (!fine) return errore(fine.error());
+  auto data_di_stato = normalizza_data(voce.data_di_stato);
+  if (!data_di_stato) return errore("data di stato non valida: " + *voce.data_di_stato);
 
   auto tx = Transaction::begin(db);
   if (!tx) return errore(tx.error());
@@ -92,7 +108,8 @@ Result<int64_t> inserisci_voce_avanzamento(Db& db, int64_t progetto_id, const Nu
   if (!*task) return errore("task UID " + voce.uid + " non trovato o di riepilogo");
 
   const std::string oggi = oggi_utc();
-  auto snapshot = snapshot_manuale_del_giorno(db, *tx, progetto_id, oggi);
+  auto snapshot = snapshot_manuale_del_giorno(db, *tx, progetto_id, data_di_stato->value_or(oggi),
+                                              data_di_stato->has_value());
   if (!snapshot) return errore(snapshot.error());
 
   std::optional<std::string> nota;
@@ -257,8 +274,10 @@ Result<VoceInAttesa> leggi_riga_approvazione(const Statement& st) {
   if (!il) return errore(il.error());
   auto ac = col_reale_opz(st, 7);
   if (!ac) return errore(ac.error());
+  auto data = col_testo_rigoroso(st, 8);
+  if (!data) return errore(data.error());
   return VoceInAttesa{*id,           std::move(*uid),  std::move(*nome), pct->value_or(0) * 100.0,
-                      std::move(*inizio), std::move(*fine), std::move(*il),   *ac};
+                      std::move(*inizio), std::move(*fine), std::move(*il),   *ac, std::move(*data)};
 }
 
 Result<std::vector<VoceInAttesa>> elenca_approvazioni(Db& db, int64_t progetto_id) {

@@ -22,10 +22,13 @@ struct NuovaVoceAvanzamento {
   std::optional<double> ac;
   std::optional<double> ore;
   std::optional<std::string> nota;
+  // The status date the progress is measured at; none: today (UTC).
+  std::optional<std::string> data_di_stato;
 };
 
-// Checks the numbers and dates, then in one transaction finds or creates the day's manual snapshot (a new one
-// starts as a copy of the newest snapshot's rows), stores the entry as 'inviato' and marks it changed. Answers the
+// Checks the numbers and dates, then in one transaction finds or creates the manual snapshot of the status date
+// (today unless one is given; a new one starts as a copy of the newest snapshot's rows, or, for a given date, of the
+// newest snapshot at or before it), stores the entry as 'inviato' and marks it changed. Answers the
 // new entry's id; on any failure nothing is left behind.
 [[nodiscard]] Result<int64_t> inserisci_voce_avanzamento(Db& db, int64_t progetto_id, const NuovaVoceAvanzamento& voce);
 
@@ -67,10 +70,14 @@ struct VoceInAttesa {
   std::optional<std::string> fine_effettiva;
   std::string inviato_il;
   std::optional<double> ac;
+  // The status date the proposal is measured at: with proposals of several dates in one queue, the approver sees
+  // which week each one reports.
+  std::string data_di_stato;
 };
 
 inline constexpr const char* kColonneApprovazione =
-    "pe.id, t.uid_source, t.name, pe.pct_complete, pe.actual_start, pe.actual_finish, pe.entered_at, pe.actual_cost";
+    "pe.id, t.uid_source, t.name, pe.pct_complete, pe.actual_start, pe.actual_finish, pe.entered_at, pe.actual_cost, "
+    "s.status_date";
 [[nodiscard]] Result<VoceInAttesa> leggi_riga_approvazione(const Statement& st);
 
 // The project's 'inviato' entries of every task and snapshot, oldest first.

@@ -200,6 +200,48 @@ TEST_F(Avanzamento, RapportoGiornalieroDelGiornoCollegatoSoloSeEsisteGia) {
             oggi_utc());
 }
 
+// ---- registration at a chosen status date ------------------------------------------------------------------------
+
+TEST_F(Avanzamento, UnaDataDiStatoSceltaHaIlSuoSnapshotCopiatoDalPiuRecenteFinoAQuellaData) {
+  const int64_t gennaio = snapshot("2025-01-10");
+  riga(gennaio, scavi_, "0.2", "400");
+  const int64_t marzo = snapshot("2025-03-01");
+  riga(marzo, scavi_, "0.9", "1800");
+
+  // A week in February starts from January's figures, never from March's.
+  const int64_t id = registra({{"uid", "1"}, {"pct", 50}, {"dataDiStato", "14/02/2025"}});
+  const std::string febbraio = val("SELECT id FROM status_snapshot WHERE source = 'manuale'");
+  EXPECT_EQ(val("SELECT status_date FROM status_snapshot WHERE id = " + febbraio), "2025-02-14");
+  EXPECT_EQ(riga_di(std::stoll(febbraio), scavi_), "0.2|NULL|NULL|400.0");
+  ok("approva_voce", {{"voceId", id}});
+  EXPECT_EQ(riga_di(std::stoll(febbraio), scavi_), "0.5|NULL|NULL|400.0");
+  EXPECT_EQ(riga_di(marzo, scavi_), "0.9|NULL|NULL|1800.0");
+
+  // The same date again reuses that snapshot; another date gets its own; none at all is today's.
+  registra({{"uid", "2"}, {"pct", 5}, {"dataDiStato", "2025-02-14"}});
+  registra({{"uid", "2"}, {"pct", 15}, {"dataDiStato", "2025-02-21"}});
+  registra({{"uid", "2"}, {"pct", 25}});
+  EXPECT_EQ(val("SELECT group_concat(status_date, ',') FROM (SELECT status_date FROM status_snapshot WHERE source = "
+                "'manuale' ORDER BY status_date)"),
+            "2025-02-14,2025-02-21," + oggi_utc());
+  // The 21st copies the 14th, with the approved 50 %.
+  EXPECT_EQ(riga_di(std::stoll(val("SELECT id FROM status_snapshot WHERE status_date = '2025-02-21'")), scavi_),
+            "0.5|NULL|NULL|400.0");
+}
+
+TEST_F(Avanzamento, UnaDataDiStatoPrimaDiOgniSnapshotNasceVuota) {
+  riga(snapshot("2025-03-01"), scavi_, "0.9");
+  registra({{"uid", "1"}, {"pct", 10}, {"dataDiStato", "2025-01-31"}});
+  EXPECT_EQ(val("SELECT COUNT(*) FROM snapshot_task t JOIN status_snapshot s ON s.id = t.snapshot_id WHERE "
+                "s.source = 'manuale'"),
+            "0");
+}
+
+TEST_F(Avanzamento, UnaDataDiStatoNonValidaERifiutataSenzaScrivere) {
+  EXPECT_EQ(fallisce("registra_avanzamento", {{"uid", "1"}, {"pct", 10}, {"dataDiStato", "2025-02-30"}}),
+            "data di stato non valida: 2025-02-30");
+}
+
 // ---- approval and rejection ---------------------------------------------------------------------------------------
 
 TEST_F(Avanzamento, ApprovareSenzaDateNeCostoTieneQuelleDellaRiga) {
@@ -315,7 +357,7 @@ TEST_F(Avanzamento, CodaDelleApprovazioniDallaPiuVecchia) {
   EXPECT_EQ(ok("approvazioni_elenco"), Json::array());
   const int64_t a = registra({{"uid", "2"}, {"pct", 12.5}, {"inizio", "2025-01-02"}, {"ac", 10}});
   const int64_t b = registra({{"uid", "1"}, {"pct", 20}});
-  const int64_t c = registra({{"uid", "1"}, {"pct", 30}});
+  const int64_t c = registra({{"uid", "1"}, {"pct", 30}, {"dataDiStato", "2025-01-31"}});
   ok("approva_voce", {{"voceId", b}});
   Json coda = ok("approvazioni_elenco");
   ASSERT_EQ(coda.size(), 2u);
@@ -324,8 +366,11 @@ TEST_F(Avanzamento, CodaDelleApprovazioniDallaPiuVecchia) {
   const std::string inviato = coda[0]["inviatoIl"];
   EXPECT_EQ(coda[0].dump(), R"({"id":)" + std::to_string(a) +
                                 R"(,"uid":"2","nome":"Getti","pct":12.5,"inizioEffettivo":"2025-01-02",)"
-                                R"("fineEffettiva":null,"inviatoIl":")" + inviato + R"(","ac":10.0})");
+                                R"("fineEffettiva":null,"inviatoIl":")" + inviato + R"(","ac":10.0,)"
+                                R"("statusDate":")" + oggi_utc() + R"("})");
   EXPECT_EQ(coda[1]["ac"], nullptr);
+  // Each entry names the status date it reports on, its own whatever the day it was sent.
+  EXPECT_EQ(coda[1]["statusDate"], "2025-01-31");
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { Key, Origin } from "selenium-webdriver";
-import { apriSessione, invocaDallaPagina, salvaScreenshot, By, until } from "./sessione.mjs";
+import { apriSessione, invocaDallaPagina, salvaScreenshot, trascina as trascinaCon, By, until } from "./sessione.mjs";
 import { RISPOSTE_ASSENTI } from "./analisi-dati.mjs";
 
 const cartella = mkdtempSync(join(tmpdir(), "orvana-kanban-"));
@@ -78,31 +78,7 @@ describe("Kanban screen", () => {
        return col ? [...col.querySelectorAll("[data-carta] button[aria-label^='Compact sub-task'], [data-carta] button[aria-label^='Expand sub-task']")].map((b) => b.getAttribute("aria-label").replace(/^(Compact|Expand) sub-task /, "")) : null;`,
       colonna,
     );
-  /** Where an element is in the viewport now (WebDriver's own rectangle counts from the document's origin). */
-  const riquadro = (el) =>
-    d.executeScript(
-      `const r = arguments[0].getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height };`,
-      el,
-    );
-  /**
-   * A drag with the primary button: press on the handle, move in steps (past the 6-pixel threshold), release. `verso`
-   * picks the point of the target: its centre, or near its bottom edge (the empty area of a column).
-   */
-  const trascina = async (maniglia, bersaglio, { inBasso = false } = {}) => {
-    const h = await bottone(maniglia);
-    await d.executeScript("arguments[0].scrollIntoView({ block: 'center', inline: 'nearest' })", h);
-    const da = await riquadro(h);
-    const a = await riquadro(bersaglio);
-    const x0 = Math.round(da.x + da.width / 2);
-    const y0 = Math.round(da.y + da.height / 2);
-    const x1 = Math.round(a.x + a.width / 2);
-    const y1 = Math.round(inBasso ? a.y + a.height - 24 : a.y + a.height / 2);
-    let azioni = d.actions({ async: true }).move({ x: x0, y: y0, origin: Origin.VIEWPORT }).press();
-    for (let i = 1; i <= 12; i++) {
-      azioni = azioni.move({ x: Math.round(x0 + ((x1 - x0) * i) / 12), y: Math.round(y0 + ((y1 - y0) * i) / 12), origin: Origin.VIEWPORT, duration: 30 });
-    }
-    await azioni.pause(150).release().perform();
-  };
+  const trascina = async (maniglia, bersaglio, opzioni) => trascinaCon(d, await bottone(maniglia), bersaglio, opzioni);
   const cartaEl = (nome) => x(`//li[@data-carta][.//button[@aria-label="Compact sub-task ${nome}" or @aria-label="Expand sub-task ${nome}"]]`);
   const colonnaEl = (nome) => x(`//div[@data-colonna][.//button[@aria-label="Collapse column ${nome}"]]`);
 

@@ -82,3 +82,74 @@ export async function salvaScreenshot(driver, nome) {
   const { writeFileSync } = await import("node:fs");
   writeFileSync(join(CARTELLA_SCREENSHOT, `${nome}.png`), Buffer.from(png, "base64"));
 }
+
+/** The element at an XPath, or an error naming the path (for the helpers below, which act through the page). */
+const PRIMO_DA_XPATH = `const el = document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue;`;
+
+/**
+ * Sets a React field's value natively and fires the event React listens to, as typing or choosing would end up:
+ * inputs, text areas and selects alike.
+ */
+export function scriviCampo(driver, xpath, valore) {
+  return driver.executeScript(
+    `${PRIMO_DA_XPATH}
+     if (!el) throw new Error("no field at " + arguments[0]);
+     const proto = el instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype
+       : el instanceof HTMLSelectElement ? HTMLSelectElement.prototype : HTMLInputElement.prototype;
+     Object.getOwnPropertyDescriptor(proto, "value").set.call(el, arguments[1]);
+     el.dispatchEvent(new Event(el instanceof HTMLSelectElement ? "change" : "input", { bubbles: true }));`,
+    xpath,
+    valore,
+  );
+}
+
+/** A click on whatever is at the XPath, brought into view first (it may sit past a table's edge or under a notice). */
+export function cliccaXpath(driver, xpath) {
+  return driver.executeScript(
+    `${PRIMO_DA_XPATH}
+     if (!el) throw new Error("nothing to click at " + arguments[0]);
+     el.scrollIntoView({ block: "center", inline: "center" });
+     el.click();`,
+    xpath,
+  );
+}
+
+/** Opens a project file through File ▸ Open project… and signs in on its login page. */
+export async function apriProgettoEAccedi(driver, percorso, utente, password) {
+  await driver.executeScript("window.__orvanaRisposteDialoghi = [arguments[0]]", percorso);
+  await driver.findElement(By.xpath(`//nav[@aria-label="Menu bar"]//button[normalize-space()="File"]`)).click();
+  await (await driver.wait(until.elementLocated(By.xpath(`//*[@role="menuitem"][.//span[normalize-space()="Open project…"]]`)), 10000)).click();
+  await accedi(driver, utente, password);
+}
+
+/** Signs in on the login page that is showing. */
+export async function accedi(driver, utente, password) {
+  const identificativo = await driver.wait(until.elementLocated(By.css('input[autocomplete="username"]')), 10000);
+  await identificativo.sendKeys(utente);
+  const { Key } = await import("selenium-webdriver");
+  await driver.findElement(By.css('input[type="password"]')).sendKeys(password, Key.ENTER);
+  await driver.wait(until.elementLocated(By.css('nav[aria-label="Navigation sidebar"]')), 10000);
+}
+
+/**
+ * A drag with the primary button, as a user's hand does it: press on the handle, move in steps (past the activation
+ * threshold of the drag-and-drop library), release. `inBasso` aims near the target's bottom edge (a column's empty
+ * area) instead of its centre.
+ */
+export async function trascina(driver, maniglia, bersaglio, { inBasso = false } = {}) {
+  const { Origin } = await import("selenium-webdriver");
+  const riquadro = (el) =>
+    driver.executeScript(`const r = arguments[0].getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height };`, el);
+  await driver.executeScript("arguments[0].scrollIntoView({ block: 'center', inline: 'nearest' })", maniglia);
+  const da = await riquadro(maniglia);
+  const a = await riquadro(bersaglio);
+  const x0 = Math.round(da.x + da.width / 2);
+  const y0 = Math.round(da.y + da.height / 2);
+  const x1 = Math.round(a.x + a.width / 2);
+  const y1 = Math.round(inBasso ? a.y + a.height - 24 : a.y + a.height / 2);
+  let azioni = driver.actions({ async: true }).move({ x: x0, y: y0, origin: Origin.VIEWPORT }).press();
+  for (let i = 1; i <= 12; i++) {
+    azioni = azioni.move({ x: Math.round(x0 + ((x1 - x0) * i) / 12), y: Math.round(y0 + ((y1 - y0) * i) / 12), origin: Origin.VIEWPORT, duration: 30 });
+  }
+  await azioni.pause(150).release().perform();
+}

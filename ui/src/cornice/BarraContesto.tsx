@@ -1,8 +1,9 @@
-import type { ReactNode } from "react";
+import { useEffect, type ReactNode } from "react";
 import { DropdownMenu } from "radix-ui";
 import { ChevronDown } from "lucide-react";
 import { useShallow } from "zustand/react/shallow";
 import { storeProgetto } from "@/stato/progetto";
+import { storeVersioneDati } from "@/stato/versioneDati";
 import { usaComando, usaPercorso } from "@/ponte/hooks";
 import { BadgeStato, type StatoBadge } from "@/componenti/BadgeStato";
 import { ConSuggerimento } from "@/componenti/Tooltip";
@@ -95,14 +96,30 @@ export function BarraContesto() {
       setEvBaseMode: s.setEvBaseMode,
     })),
   );
-  const [baseline] = usaComando<RigaBaseline[]>("baseline_elenco", percorso);
-  const [snapshot] = usaComando<RigaSnapshot[]>("snapshot_elenco", percorso);
+  const [baseline, ricaricaBaseline] = usaComando<RigaBaseline[]>("baseline_elenco", percorso);
+  const [snapshot, ricaricaSnapshot] = usaComando<RigaSnapshot[]>("snapshot_elenco", percorso);
   const [perimetri] = usaComando<RigaPerimetro[]>("perimetri_elenco", percorso);
+  // A change made on any screen may add a status date (an approved progress) or a baseline (a lock, an approved
+  // change request): the lists are read again, or they would offer only what the project had when it was opened.
+  const modifiche = storeVersioneDati((s) => s.modifiche);
+  useEffect(() => {
+    if (modifiche === 0) return;
+    void ricaricaSnapshot();
+    void ricaricaBaseline();
+  }, [modifiche, ricaricaSnapshot, ricaricaBaseline]);
+  const primo = snapshot?.[0];
+  // "Latest" follows the newest status date as it arrives, as the screens that show its figures do.
+  const { snapshotId, statusDate, statusDateState, setSnapshot } = p;
+  useEffect(() => {
+    if (snapshotId !== null || primo === undefined) return;
+    if (primo.statusDate !== statusDate || primo.state !== statusDateState) {
+      setSnapshot(null, primo.statusDate, primo.state);
+    }
+  }, [snapshotId, primo, statusDate, statusDateState, setSnapshot]);
   if (!percorso) return null;
 
   const badge = badgeDataDiStato(p.statusDateState);
   const senza = p.evBaseMode === "bac_senza_contingency";
-  const primo = snapshot?.[0];
 
   return (
     <div className="flex min-h-9 shrink-0 flex-wrap items-center gap-x-2 gap-y-1 border-b bg-zona-contesto px-2 py-1">

@@ -27,7 +27,7 @@ beforeEach(() => {
     });
   (window as Window).webkit = { messageHandlers: { core: { postMessage } } };
   storeToast.setState({ toasts: [] });
-  storeVersioneDati.setState({ versione: 0 });
+  storeVersioneDati.setState({ versione: 0, modifiche: 0 });
 });
 
 afterEach(() => {
@@ -66,6 +66,8 @@ describe("eseguiAzione", () => {
     const azione = () => (fallisce ? Promise.reject("assegna almeno un ruolo") : Promise.resolve(null));
     await expect(eseguiAzione("User not created", azione, successo)).resolves.toBe(esito);
     expect(titoli()).toEqual(notifiche);
+    // Only a change that went through marks the data changed; no hook is made to reload by it.
+    expect(storeVersioneDati.getState()).toMatchObject({ modifiche: esito ? 1 : 0, versione: 0 });
   });
 });
 

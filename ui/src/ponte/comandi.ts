@@ -2,6 +2,7 @@
 // outcome, and the notices that carry failures to the user. The core's sentence is always shown as it came.
 import { comandoGrezzo, nellaShell } from "./shell";
 import { storeToast } from "@/stato/toast";
+import { storeVersioneDati } from "@/stato/versioneDati";
 
 export { nellaShell, comandoGrezzo };
 
@@ -51,7 +52,9 @@ export function notifica(titolo: string, descrizione?: string): void {
 
 /**
  * Runs a change and reports it: true on success (with a notice when a success title is given), false after an
- * error notice. Callers decide on the boolean whether to reload or close their form.
+ * error notice. Callers decide on the boolean whether to reload or close their form. A success also marks the data
+ * changed, so the figures other screens share (an approved progress, a saved budget, a locked baseline) are read
+ * afresh by the next screen that shows them.
  */
 export async function eseguiAzione(
   titoloErrore: string,
@@ -64,6 +67,7 @@ export async function eseguiAzione(
     mostraErrore(titoloErrore, e);
     return false;
   }
+  storeVersioneDati.getState().segnaModifica();
   if (titoloSuccesso !== undefined) notifica(titoloSuccesso);
   return true;
 }

@@ -11,6 +11,7 @@ import type { DatiMonitoraggio } from "./vistaMonitoraggio";
 interface Voce {
   percorso: string;
   versione: number;
+  modifiche: number;
   promessa: Promise<DatiMonitoraggio>;
 }
 
@@ -41,13 +42,20 @@ export function dopoIlDisegno(): Promise<void> {
   });
 }
 
-/** The reply for the open project at the current data version, loaded once and shared. */
+/**
+ * The reply for the open project at the current data version, loaded once and shared. A change made since (a
+ * progress approved, a budget saved) makes the next screen that asks load it again: kept, it showed the figures of
+ * before the change until the user pressed F5.
+ */
 export function caricaMonitoraggio(percorso: string): Promise<DatiMonitoraggio> {
-  const versione = storeVersioneDati.getState().versione;
-  if (voce !== null && voce.percorso === percorso && voce.versione === versione) return voce.promessa;
+  const { versione, modifiche } = storeVersioneDati.getState();
+  if (voce !== null && voce.percorso === percorso && voce.versione === versione && voce.modifiche === modifiche) {
+    return voce.promessa;
+  }
   const nuova: Voce = {
     percorso,
     versione,
+    modifiche,
     promessa: comandoGrezzo<DatiMonitoraggio>("dati_monitoraggio", { percorso }),
   };
   voce = nuova;

@@ -49,6 +49,7 @@ export function SchermataApprovazioni() {
           <tr>
             <Th className={unisciClassi(COLONNA_FISSA_1, INTESTAZIONE_FISSA)}>UID</Th>
             <Th className={unisciClassi(COLONNA_FISSA_2, INTESTAZIONE_FISSA)}>Task</Th>
+            <Th>Status date</Th>
             <Th destra>Proposed %</Th>
             <Th>Actual start</Th>
             <Th>Actual finish</Th>
@@ -62,6 +63,7 @@ export function SchermataApprovazioni() {
             <tr key={v.id} data-voce={v.id}>
               <Td className={unisciClassi(COLONNA_FISSA_1, "z-[1] font-mono text-xs")}>{v.uid}</Td>
               <Td className={unisciClassi(COLONNA_FISSA_2, "z-[1] min-w-48")}>{v.nome}</Td>
+              <Td className="whitespace-nowrap">{formatoData(v.statusDate)}</Td>
               <Td destra>{Math.round(v.pct)} %</Td>
               <Td className="whitespace-nowrap">{formatoData(v.inizioEffettivo)}</Td>
               <Td className="whitespace-nowrap">{formatoData(v.fineEffettiva)}</Td>

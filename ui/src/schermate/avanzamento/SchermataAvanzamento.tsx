@@ -1,7 +1,8 @@
-import { useState } from "react";
+import { useRef, useState } from "react";
 import { Tooltip } from "radix-ui";
 import { History, Info, Paperclip, Send, X } from "lucide-react";
 import { Button, MessaggioSchermata, TooltipContent, stileCampo, unisciClassi } from "@/componenti";
+import { moduloAccettabile } from "@/componenti/validazione";
 import { CampoData } from "@/formati";
 import { CampoNota } from "@/markdown";
 import { mostraErrore } from "@/ponte/comandi";
@@ -105,6 +106,9 @@ export function SchermataAvanzamento() {
   const [modifiche, setModifiche] = useState<Record<string, ModuloRiga>>({});
   const [storicoUid, setStoricoUid] = useState<string | null>(null);
   const [inInvio, setInInvio] = useState<string | null>(null);
+  // Empty: today. Kept for the whole screen, so a week's catch-up is entered against one status date.
+  const [dataDiStato, setDataDiStato] = useState("");
+  const moduloData = useRef<HTMLFormElement>(null);
 
   if (!percorso) return <MessaggioSchermata messaggio="Open or create a project to record progress." />;
   if (righe === null) return <MessaggioSchermata messaggio="Loading…" />;
@@ -115,9 +119,17 @@ export function SchermataAvanzamento() {
   const invia = async (r: RigaAvanzamento) => {
     const m = modifiche[r.uid];
     if (!m) return;
+    // A status date that reads as no date would send the proposal to today's: it is refused, saying why.
+    if (moduloData.current && !moduloAccettabile(moduloData.current, "Progress not recorded")) return;
     setInInvio(r.uid);
     try {
-      const esito = await inviaProposta(percorso, r.uid, m, suggerimentoAc(r.uid, m.ore, risorse, assegnazioni));
+      const esito = await inviaProposta(
+        percorso,
+        r.uid,
+        m,
+        suggerimentoAc(r.uid, m.ore, risorse, assegnazioni),
+        dataDiStato,
+      );
       if (esito === "rifiutata") return;
       setModifiche(({ [r.uid]: _, ...resto }) => resto);
       await ricarica();
@@ -130,10 +142,25 @@ export function SchermataAvanzamento() {
 
   return (
     <div className="flex h-full min-h-0 flex-col bg-card" data-schermata="avanzamento">
-      <p className="border-b bg-zona-contesto px-4 py-2 text-xs text-muted-foreground">
-        Every proposal goes to approval immediately; the current value changes only once it is approved. AC is calculated
-        from actual hours if you don&apos;t enter it by hand (see the icon next to &quot;Actual hours&quot;).
-      </p>
+      <div className="flex flex-wrap items-center gap-x-6 gap-y-2 border-b bg-zona-contesto px-4 py-2">
+        <p className="min-w-0 flex-1 text-xs text-muted-foreground">
+          Every proposal goes to approval immediately; the current value changes only once it is approved. AC is
+          calculated from actual hours if you don&apos;t enter it by hand (see the icon next to &quot;Actual
+          hours&quot;).
+        </p>
+        <form ref={moduloData} noValidate onSubmit={(e) => e.preventDefault()} className="shrink-0">
+          <label className="flex items-center gap-2 text-xs">
+            <span className="font-medium">Status date</span>
+            <CampoData
+              aria-label="Status date of the proposals"
+              value={dataDiStato}
+              onChange={setDataDiStato}
+              placeholder="Today"
+              className="h-7 w-36"
+            />
+          </label>
+        </form>
+      </div>
       <div className="min-h-0 flex-1 p-3">
         <Tabella className="h-full">
           <thead>

@@ -44,7 +44,23 @@ describe("the row form and what it sends", () => {
   test("a current 33.4 % fills 33, and changing only the hours sends 33", () => {
     const m = { ...moduloIniziale(riga), ore: "10" };
     expect(m.pct).toBe("33");
-    expect(argomentiRegistrazione("7", m, null)).toEqual({ uid: "7", pct: 33, inizio: null, fine: null, ac: null, ore: 10, nota: null });
+    expect(argomentiRegistrazione("7", m, null)).toEqual({
+      uid: "7",
+      pct: 33,
+      inizio: null,
+      fine: null,
+      ac: null,
+      ore: 10,
+      nota: null,
+      dataDiStato: null,
+    });
+  });
+
+  test.each([
+    { nome: "no status date: today's, chosen by the core", data: "", atteso: null },
+    { nome: "a chosen status date", data: "2003-01-31", atteso: "2003-01-31" },
+  ])("$nome", ({ data, atteso }) => {
+    expect(argomentiRegistrazione("7", moduloIniziale(riga), null, data).dataDiStato).toBe(atteso);
   });
 
   test("a cleared New % sends 0", () => {

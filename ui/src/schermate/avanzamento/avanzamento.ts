@@ -24,6 +24,8 @@ export interface VoceInAttesa {
   fineEffettiva: string | null;
   inviatoIl: string;
   ac: number | null;
+  /** The status date the proposal reports on. */
+  statusDate: string;
 }
 
 /** One entry of `storico_avanzamento`, newest first. */
@@ -137,8 +139,11 @@ export function segnapostoAc(suggerimento: number | null, acCorrente: number): s
   return "0,00";
 }
 
-/** The arguments of `registra_avanzamento`; every check is the core's. */
-export function argomentiRegistrazione(uid: string, m: ModuloRiga, suggerimento: number | null) {
+/**
+ * The arguments of `registra_avanzamento`; every check is the core's. An empty status date leaves the core to use
+ * today's.
+ */
+export function argomentiRegistrazione(uid: string, m: ModuloRiga, suggerimento: number | null, dataDiStato = "") {
   return {
     uid,
     pct: m.pct.trim() === "" ? 0 : Number(m.pct),
@@ -147,6 +152,7 @@ export function argomentiRegistrazione(uid: string, m: ModuloRiga, suggerimento:
     ac: m.ac.trim() === "" ? suggerimento : Number(m.ac),
     ore: m.ore.trim() === "" ? null : Number(m.ore),
     nota: m.nota === "" ? null : m.nota,
+    dataDiStato: dataDiStato === "" ? null : dataDiStato,
   };
 }
 
@@ -164,10 +170,15 @@ export async function inviaProposta(
   uid: string,
   m: ModuloRiga,
   suggerimento: number | null,
+  dataDiStato = "",
 ): Promise<EsitoInvio> {
   let voceId: number;
   try {
-    voceId = await invocaComando<number>(percorso, "registra_avanzamento", argomentiRegistrazione(uid, m, suggerimento));
+    voceId = await invocaComando<number>(
+      percorso,
+      "registra_avanzamento",
+      argomentiRegistrazione(uid, m, suggerimento, dataDiStato),
+    );
   } catch (e) {
     mostraErrore("Progress not recorded", e);
     return "rifiutata";

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { TooltipProvider } from "@/componenti";
+import { formatoData } from "@/formati";
 import { storeProgetto } from "@/stato/progetto";
 import { storeToast } from "@/stato/toast";
 
@@ -109,6 +110,40 @@ describe("Progress screen", () => {
     expect((screen.getByLabelText("New % for 1") as HTMLInputElement).value).toBe("140");
   });
 
+  test("the status date chosen above the grid goes with every proposal of the screen", async () => {
+    rispondi({
+      avanzamento_elenco: () => [riga("1"), riga("2")],
+      risorse_elenco: () => [],
+      assegnazioni_elenco: () => [],
+      registra_avanzamento: () => 1,
+    });
+    await monta(<SchermataAvanzamento />);
+    fireEvent.change(screen.getByLabelText("Status date of the proposals"), { target: { value: "31/01/2003" } });
+    for (const [i, uid] of ["1", "2"].entries()) {
+      fireEvent.change(screen.getByLabelText(`New % for ${uid}`), { target: { value: "35" } });
+      await act(async () => (screen.getAllByRole("button", { name: "Submit for approval" })[i] as HTMLButtonElement).click());
+    }
+    const date = comandoGrezzo.mock.calls.filter((c) => c[0] === "registra_avanzamento").map((c) => (c[1] as { dataDiStato: unknown }).dataDiStato);
+    expect(date).toEqual(["2003-01-31", "2003-01-31"]);
+  });
+
+  test("a status date that is no date is refused, saying why, and nothing is sent to today's", async () => {
+    rispondi({
+      avanzamento_elenco: () => [riga("1")],
+      risorse_elenco: () => [],
+      assegnazioni_elenco: () => [],
+      registra_avanzamento: () => 1,
+    });
+    await monta(<SchermataAvanzamento />);
+    fireEvent.change(screen.getByLabelText("Status date of the proposals"), { target: { value: "31/02/2003" } });
+    fireEvent.change(screen.getByLabelText("New % for 1"), { target: { value: "35" } });
+    await act(async () => screen.getByRole("button", { name: "Submit for approval" }).click());
+    expect(comandoGrezzo.mock.calls.some((c) => c[0] === "registra_avanzamento")).toBe(false);
+    expect(storeToast.getState().toasts.map((t) => [t.title, t.description])).toEqual([
+      ["Progress not recorded", expect.stringMatching(/^Status date: Unrecognised date/)],
+    ]);
+  });
+
   test("a rejected latest proposal shows its reason", async () => {
     rispondi({
       avanzamento_elenco: () => [riga("1", { statoUltimaVoce: "respinto", notaUltimaVoce: "foto mancante" })],
@@ -123,7 +158,7 @@ describe("Progress screen", () => {
 
 describe("Approvals screen", () => {
   test("an empty reason reaches the core, whose sentence is shown; the entry stays", async () => {
-    let coda = [{ id: 3, uid: "1", nome: "Scavo", pct: 45, inizioEffettivo: null, fineEffettiva: null, inviatoIl: "2025-01-06T10:00:00Z", ac: 1234.5 }];
+    let coda = [{ id: 3, uid: "1", nome: "Scavo", pct: 45, inizioEffettivo: null, fineEffettiva: null, inviatoIl: "2025-01-06T10:00:00Z", ac: 1234.5, statusDate: "2025-01-03" }];
     rispondi({
       approvazioni_elenco: () => coda,
       respingi_voce: (a) => {
@@ -134,6 +169,7 @@ describe("Approvals screen", () => {
     });
     await monta(<SchermataApprovazioni />);
     expect(screen.getByText("1.234,5")).toBeTruthy();
+    expect(screen.getByText(formatoData("2025-01-03"))).toBeTruthy();
     await act(async () => screen.getByRole("button", { name: "Reject" }).click());
     expect(storeToast.getState().toasts.map((t) => [t.title, t.description])).toEqual([["Rejection failed", "indica il motivo del rifiuto"]]);
     expect(screen.getByText("Scavo")).toBeTruthy();
