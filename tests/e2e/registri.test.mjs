@@ -163,7 +163,8 @@ describe("site registers", () => {
       await trova(`//form[@data-campo="${nome}"]`);
     }
     await clicca(`//tr[@data-campo-def="Gru noleggiata"]//input[@type="checkbox"]`);
-    await d.wait(async () => (await d.findElements(By.xpath(`//form[@data-campo="Gru noleggiata"]`))).length === 0, 5000);
+    // Counted in the page: an element handle taken while React removes the form could go stale in between.
+    await d.wait(async () => (await d.executeScript(`return document.querySelectorAll('form[data-campo="Gru noleggiata"]').length`)) === 0, 5000);
 
     const giorno = (await comando("daily_report_elenco_giorni"))[0];
     assert.equal(giorno.data, OGGI);
@@ -182,7 +183,9 @@ describe("site registers", () => {
 
     await clicca(`//form[@data-campo="Pioggia"]//input[@type="checkbox"]`);
     await clicca(`//form[@data-campo="Pioggia"]//button[normalize-space()="Save"]`);
-    // Each save reloads the day's fields: the next field is typed once that reload is in.
+    // Each save reloads the day's fields: the next field is typed once that reload is in. (Typing straight on is
+    // what a user does, and the screen keeps such text; on a heavily loaded machine the scripted input was still seen
+    // lost now and then, so the test does not lean on it.)
     await d.wait(async () => (await valori()).Pioggia === "1", 5000);
     await new Promise((r) => setTimeout(r, 300));
     await scrivi(`//form[@data-campo="Meteo"]//input`, "Sereno, 12 °C, vento debole");
@@ -192,10 +195,18 @@ describe("site registers", () => {
     await scrivi(`//form[@data-campo="Note sicurezza"]//textarea`, "- Verificati **parapetti** piano terzo\n- DPI: tutti conformi");
     await clicca(`//form[@data-campo="Note sicurezza"]//button[normalize-space()="Save"]`);
     // Each Save answers on its own: wait for every value, not only the last one clicked.
-    await d.wait(async () => {
-      const v = await valori();
-      return v["Note sicurezza"] !== null && v.Meteo !== null && v.Pioggia !== null;
-    }, 5000);
+    try {
+      await d.wait(async () => {
+        const v = await valori();
+        return v["Note sicurezza"] !== null && v.Meteo !== null && v.Pioggia !== null;
+      }, 15000);
+    } catch (e) {
+      // What the screen holds beside what the file holds tells a lost keystroke from a save never sent.
+      const schermo = await d.executeScript(
+        `return [...document.querySelectorAll('form[data-campo]')].map((f) => [f.dataset.campo, (f.querySelector('input[type=text],textarea') ?? {}).value]);`,
+      );
+      assert.fail(`${e.message}; stored ${JSON.stringify(await valori())}; on screen ${JSON.stringify(schermo)}`);
+    }
     assert.deepEqual(await valori(), {
       "Addetti in cantiere": "14",
       Meteo: "Sereno, 12 °C, vento debole",

@@ -1,4 +1,4 @@
-import { useState, type FormEvent } from "react";
+import { useRef, useState, type FormEvent } from "react";
 import { Plus, Trash2 } from "lucide-react";
 import {
   Button,
@@ -16,7 +16,7 @@ import { eseguiAzione, invocaComando, mostraErrore, notifica } from "@/ponte/com
 import { usaComando, usaComandoConArgomenti, usaPercorso } from "@/ponte/hooks";
 import { ETICHETTE_TIPO_CAMPO, etichetta } from "./registri";
 import type { CampoDailyReport, DatiGiorno, GiornoDailyReport } from "./tipi";
-import { VistaGiorno } from "./VistaGiorno";
+import { nuovaBozza, VistaGiorno, type BozzaGiorno } from "./VistaGiorno";
 
 function TabellaGiorni({
   giorni,
@@ -168,6 +168,9 @@ export function SchermataDailyReport() {
     percorso,
     selezionato === null ? null : { id: selezionato },
   );
+  // The selected day's typed texts: a new draft whenever another day is selected.
+  const bozza = useRef<{ giorno: number | null; testi: BozzaGiorno }>({ giorno: null, testi: nuovaBozza() });
+  if (bozza.current.giorno !== selezionato) bozza.current = { giorno: selezionato, testi: nuovaBozza() };
   const [data, setData] = useState("");
   // The date field keeps its own text: a new key empties it after a day is created.
   const [chiaveData, setChiaveData] = useState(0);
@@ -231,7 +234,14 @@ export function SchermataDailyReport() {
             <MessaggioSchermata messaggio="Loading…" />
           </Sezione>
         ) : (
-          <VistaGiorno key={selezionato} percorso={percorso} dati={datiSelezionati} campi={campi} ricarica={ricaricaDati} />
+          <VistaGiorno
+            key={selezionato}
+            percorso={percorso}
+            dati={datiSelezionati}
+            campi={campi}
+            bozza={bozza.current.testi}
+            ricarica={ricaricaDati}
+          />
         ))}
       <SezioneCampi
         percorso={percorso}

@@ -74,46 +74,72 @@ function CampoGiorno({
 }
 
 /**
+ * What has been typed for the selected day, kept by the screen rather than by the day's view: the view may be
+ * rebuilt while another input's save reloads the day, and what was typed must outlive it. A Save reads the text
+ * from here, never from the render its handler came from, which may be older than the last keystroke.
+ */
+export interface BozzaGiorno {
+  nota: string | null;
+  testi: Record<number, string>;
+}
+
+export function nuovaBozza(): BozzaGiorno {
+  return { nota: null, testi: {} };
+}
+
+/**
  * One day: its note, the forms of the active fields, and the attaching of its unlinked progress entries. The texts
- * are taken from the day's data when the view opens for a day and kept while the same day reloads, so saving one
- * input never overwrites what is being typed in another.
+ * start from the day's stored values and what is already in the draft, and stay while the same day reloads, so
+ * saving one input never overwrites what is being typed in another.
  */
 export function VistaGiorno({
   percorso,
   dati,
   campi,
+  bozza,
   ricarica,
 }: {
   percorso: string;
   dati: DatiGiorno;
   campi: CampoDailyReport[];
+  bozza: BozzaGiorno;
   ricarica: () => Promise<void>;
 }) {
   const { giorno } = dati;
-  const [nota, setNota] = useState(giorno.nota ?? "");
-  const [testi, setTesti] = useState<Record<number, string>>(() => testiIniziali(dati));
+  const [nota, setNotaStato] = useState(() => bozza.nota ?? giorno.nota ?? "");
+  const [testi, setTesti] = useState<Record<number, string>>(() => {
+    bozza.testi = { ...testiIniziali(dati), ...bozza.testi };
+    return bozza.testi;
+  });
+  const setNota = (t: string) => {
+    bozza.nota = t;
+    setNotaStato(t);
+  };
+  const scriviTesto = (id: number, t: string) => {
+    bozza.testi = { ...bozza.testi, [id]: t };
+    setTesti(bozza.testi);
+  };
   const attivi = campi.filter((c) => c.attivo);
   // A field that comes into the day's data after the view opened (reactivated, or created meanwhile) starts from
   // its stored value: an empty input over a stored value would clear it at the next Save. Texts already there stay.
   const nuovi = dati.campi.filter((c) => !Object.hasOwn(testi, c.campoId));
   if (nuovi.length > 0) {
-    setTesti((x) => {
-      const t = { ...x };
-      for (const c of nuovi) if (!Object.hasOwn(t, c.campoId)) t[c.campoId] = c.valore ?? "";
-      return t;
-    });
+    const t = { ...bozza.testi };
+    for (const c of nuovi) if (!Object.hasOwn(t, c.campoId)) t[c.campoId] = c.valore ?? "";
+    bozza.testi = t;
+    setTesti(t);
   }
 
   const salvaNota = async (e: FormEvent) => {
     e.preventDefault();
     await eseguiAzione("Note not saved", () =>
-      invocaComando(percorso, "daily_report_modifica_nota", { id: giorno.id, nota: notaDaSalvare(nota) }),
+      invocaComando(percorso, "daily_report_modifica_nota", { id: giorno.id, nota: notaDaSalvare(bozza.nota ?? nota) }),
     "Note saved");
     await ricarica();
   };
 
   const salvaCampo = async (campo: CampoDailyReport) => {
-    const esito = valoreDaSalvare(campo.tipo, testi[campo.id] ?? "");
+    const esito = valoreDaSalvare(campo.tipo, bozza.testi[campo.id] ?? "");
     if ("errore" in esito) {
       // Nothing is sent: the stored value stays as it was and the typed text stays for correcting.
       mostraErrore("Field value not saved", esito.errore);
@@ -171,7 +197,7 @@ export function VistaGiorno({
                   campo={c}
                   data={giorno.data}
                   testo={testi[c.id] ?? ""}
-                  onTesto={(t) => setTesti((x) => ({ ...x, [c.id]: t }))}
+                  onTesto={(t) => scriviTesto(c.id, t)}
                   onSalva={() => void salvaCampo(c)}
                 />
               </div>
