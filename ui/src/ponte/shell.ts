@@ -76,12 +76,12 @@ async function rispostaDifferita<T>(nome: string, { indirizzo, gzip }: RispostaD
     const r = await fetch(indirizzo, { cache: "no-store" });
     if (!r.ok) throw new Error(`status ${r.status}`);
     byte = new Uint8Array(await r.arrayBuffer());
-    if (gzip) byte = gunzipSync(byte);
+    segna(`${nome}: ${byte.length} bytes fetched in ${(performance.now() - t0).toFixed(1)} ms`);
+    if (gzip) byte = misura(`${nome}: inflate of ${byte.length} bytes`, () => gunzipSync(byte));
   } catch (e) {
     throw `The reply of ${nome} could not be read (${e instanceof Error ? e.message : String(e)}).`;
   }
-  const testo = new TextDecoder().decode(byte);
-  segna(`${nome}: ${testo.length} characters fetched in ${(performance.now() - t0).toFixed(1)} ms`);
+  const testo = misura(`${nome}: decoded`, () => new TextDecoder().decode(byte));
   return misura(`${nome}: parse of ${testo.length} characters`, () => JSON.parse(testo) as T);
 }
 
