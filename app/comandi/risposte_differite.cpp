@@ -1,6 +1,7 @@
 #include "app/comandi/risposte_differite.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 
 #include <zlib.h>
@@ -23,6 +24,67 @@ std::string token_casuale() {
 }
 
 }  // namespace
+
+namespace {
+
+void aggiungi_escape(std::string& out, std::uint32_t unita) {
+  constexpr char kCifre[] = "0123456789abcdef";
+  out += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kCifre[(unita >> shift) & 0xF]);
+}
+
+}  // namespace
+
+std::string json_in_ascii(std::string_view testo) {
+  std::string out;
+  out.reserve(testo.size() + testo.size() / 16);
+  std::size_t i = 0;
+  while (i < testo.size()) {
+    const auto c = static_cast<unsigned char>(testo[i]);
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    std::size_t n = 0;
+    std::uint32_t cp = 0;
+    if ((c & 0xE0) == 0xC0) {
+      n = 2;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      n = 3;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      n = 4;
+      cp = c & 0x07;
+    }
+    bool valida = n > 0 && i + n <= testo.size();
+    for (std::size_t k = 1; valida && k < n; ++k) {
+      const auto d = static_cast<unsigned char>(testo[i + k]);
+      if ((d & 0xC0) != 0x80) valida = false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are no characters: kept as bytes, like any invalid lead.
+    if (valida && ((n == 2 && cp < 0x80) || (n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+                   (cp >= 0xD800 && cp <= 0xDFFF))) {
+      valida = false;
+    }
+    if (!valida) {
+      out.push_back(static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      aggiungi_escape(out, 0xD800 + (cp >> 10));
+      aggiungi_escape(out, 0xDC00 + (cp & 0x3FF));
+    } else {
+      aggiungi_escape(out, cp);
+    }
+    i += n;
+  }
+  return out;
+}
 
 std::string comprimi_gzip(std::string_view testo) {
   z_stream z{};

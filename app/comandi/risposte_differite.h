@@ -13,6 +13,12 @@
 // DecompressionStream restores it natively, so the request carries a tenth of the bytes. Empty when zlib fails.
 [[nodiscard]] std::string comprimi_gzip(std::string_view testo);
 
+// The same JSON text in ASCII only: every character past U+007F written as a \uXXXX escape (a surrogate pair past
+// U+FFFF). Outside strings JSON is ASCII already, so the parsed value is unchanged; the page's decoder and parser
+// then take their one-byte fast paths, several times faster on a reply full of accented names. A byte that begins
+// no valid UTF-8 sequence is kept as it is, for the page's decoder to replace as it did before.
+[[nodiscard]] std::string json_in_ascii(std::string_view testo);
+
 // Replies at least this long are deferred; shorter ones stay on the script-message reply, which saves a request.
 inline constexpr std::size_t kSogliaRispostaDifferita = 64 * 1024;
 

@@ -143,7 +143,7 @@ gboolean su_messaggio(WebKitUserContentManager*, JSCValue* messaggio, WebKitScri
     // resolves with an object naming its address instead of the text.
     lunghezza = esito->value().size();
     differita = true;
-    std::string compresso = comprimi_gzip(esito->value());
+    std::string compresso = comprimi_gzip(json_in_ascii(esito->value()));
     const bool gzip = !compresso.empty();
     lunghezza_inviata = gzip ? compresso.size() : lunghezza;
     const std::string indirizzo = std::string(kOrigineApp) + std::string(kPercorsoRisposte.substr(1)) +

@@ -78,3 +78,27 @@ TEST(RisposteDifferite, IlGzipSiRiapreNelTestoDiPartenza) {
   EXPECT_EQ(aperto, testo);
   EXPECT_FALSE(comprimi_gzip("").empty()) << "an empty text still makes a valid stream";
 }
+
+TEST(RisposteDifferite, JsonInAsciiScriveComeEscapeOgniCaratterePastoAscii) {
+  struct Caso {
+    const char* nome;
+    std::string ingresso;
+    std::string atteso;
+  };
+  const Caso casi[] = {
+      {"solo ASCII", R"({"nome":"Fase 1","n":2.5})", R"({"nome":"Fase 1","n":2.5})"},
+      {"lettera accentata", "{\"nome\":\"Attivit\xc3\xa0\"}", R"({"nome":"Attivit\u00e0"})"},
+      {"tre byte", "\"\xe2\x82\xac 5\"", R"("\u20ac 5")"},
+      {"fuori dal piano base", "\"\xf0\x9f\x98\x80\"", R"("\ud83d\ude00")"},
+      {"byte iniziale non valido", "\"a\xff" "b\"", "\"a\xff" "b\""},
+      {"sequenza troncata in fondo", "\"\xc3", "\"\xc3"},
+      {"continuazione mancante", "\"\xc3" "A\"", "\"\xc3" "A\""},
+      {"forma troppo lunga", "\"\xc0\xaf\"", "\"\xc0\xaf\""},
+      {"surrogato scritto in UTF-8", "\"\xed\xa0\x80\"", "\"\xed\xa0\x80\""},
+      {"vuoto", "", ""},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(json_in_ascii(c.ingresso), c.atteso);
+  }
+}
