@@ -1,11 +1,14 @@
 #include "app/shell/finestre.h"
 
+#include <chrono>
+#include <cstdio>
 #include <map>
 #include <memory>
 
 #include "app/comandi/dispatcher.h"
 #include "app/comandi/permessi.h"
 #include "app/comandi/profondita_json.h"
+#include "app/comandi/risposte_differite.h"
 #include "app/shell/servizi.h"
 
 namespace {
@@ -17,6 +20,10 @@ struct StatoShell {
   int finestre_aperte = 0;
   int prossima_automazione = 0;
   std::map<std::string, GtkWindow*> finestre;
+  // Replies too large for the script-message reply, waiting for the page to fetch them over the app scheme.
+  DepositoRisposte risposte;
+  // ORVANA_TEMPI=1: how long each command ran and how its reply left, on standard error.
+  bool tempi = false;
 };
 StatoShell g;
 
@@ -124,33 +131,80 @@ gboolean su_messaggio(WebKitUserContentManager*, JSCValue* messaggio, WebKitScri
   }
 
   // Commands run here, on the event-loop thread, one at a time, and answer before the next message is read.
+  const auto t0 = std::chrono::steady_clock::now();
   auto esito = smista_comando(nome, argomenti);
+  const auto t1 = std::chrono::steady_clock::now();
+  std::size_t lunghezza = 0, lunghezza_inviata = 0;
+  bool differita = false;
   if (!esito) {
     rispondi(risposta, ctx, errore(comando_sconosciuto(nome)));
+  } else if (*esito && esito->value().size() >= kSogliaRispostaDifferita) {
+    // A large reply is fetched by the page as the body of an app:// request (see risposte_differite.h): the promise
+    // resolves with an object naming its address instead of the text.
+    lunghezza = esito->value().size();
+    differita = true;
+    std::string compresso = comprimi_gzip(json_in_ascii(esito->value()));
+    const bool gzip = !compresso.empty();
+    lunghezza_inviata = gzip ? compresso.size() : lunghezza;
+    const std::string indirizzo = std::string(kOrigineApp) + std::string(kPercorsoRisposte.substr(1)) +
+                                  g.risposte.deposita(gzip ? std::move(compresso) : std::move(esito->value()));
+    JSCValue* oggetto = jsc_value_new_object(ctx, nullptr, nullptr);
+    JSCValue* valore = jsc_value_new_string(ctx, indirizzo.c_str());
+    jsc_value_object_set_property(oggetto, "risposta", valore);
+    JSCValue* codifica = jsc_value_new_boolean(ctx, gzip);
+    jsc_value_object_set_property(oggetto, "gzip", codifica);
+    webkit_script_message_reply_return_value(risposta, oggetto);
+    g_object_unref(codifica);
+    g_object_unref(valore);
+    g_object_unref(oggetto);
   } else {
+    if (*esito) lunghezza = esito->value().size();
     rispondi(risposta, ctx, *esito);
+  }
+  if (g.tempi) {
+    const auto t2 = std::chrono::steady_clock::now();
+    const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    std::fprintf(stderr, "[tempi] %s: ran %.1f ms, %zu bytes handed over %s (%zu bytes) in %.1f ms\n", nome.c_str(),
+                 ms(t1 - t0), lunghezza, differita ? "for fetching" : "as a string", lunghezza_inviata, ms(t2 - t1));
   }
   return TRUE;
 }
 
-void su_schema_app(WebKitURISchemeRequest* richiesta, gpointer) {
-  const char* percorso = webkit_uri_scheme_request_get_path(richiesta);
-  auto r = rispondi_richiesta_asset(g.contesto->asset, percorso ? percorso : "");
-  auto* corpo = new std::string(std::move(r.corpo));
-  GBytes* byte = g_bytes_new_with_free_func(corpo->data(), corpo->size(),
-                                            [](gpointer p) { delete static_cast<std::string*>(p); }, corpo);
+// Hands `corpo` to WebKit without copying it: the bytes are freed once the request has read them.
+void rispondi_con_corpo(WebKitURISchemeRequest* richiesta, int stato, const std::string& mime, std::string corpo,
+                        bool senza_cache) {
+  auto* dati = new std::string(std::move(corpo));
+  GBytes* byte = g_bytes_new_with_free_func(dati->data(), dati->size(),
+                                            [](gpointer p) { delete static_cast<std::string*>(p); }, dati);
   GInputStream* flusso = g_memory_input_stream_new_from_bytes(byte);
   WebKitURISchemeResponse* risposta = webkit_uri_scheme_response_new(flusso, static_cast<gint64>(g_bytes_get_size(byte)));
-  webkit_uri_scheme_response_set_status(risposta, static_cast<guint>(r.stato), nullptr);
-  webkit_uri_scheme_response_set_content_type(risposta, r.mime.c_str());
+  webkit_uri_scheme_response_set_status(risposta, static_cast<guint>(stato), nullptr);
+  webkit_uri_scheme_response_set_content_type(risposta, mime.c_str());
   // Once headers are set they are the only ones: the content type must be among them or fetch() sees none.
   SoupMessageHeaders* intestazioni = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(intestazioni, "Content-Type", r.mime.c_str());
+  soup_message_headers_append(intestazioni, "Content-Type", mime.c_str());
+  if (senza_cache) soup_message_headers_append(intestazioni, "Cache-Control", "no-store");
   webkit_uri_scheme_response_set_http_headers(risposta, intestazioni);
   webkit_uri_scheme_request_finish_with_response(richiesta, risposta);
   g_object_unref(risposta);
   g_object_unref(flusso);
   g_bytes_unref(byte);
+}
+
+void su_schema_app(WebKitURISchemeRequest* richiesta, gpointer) {
+  const char* p = webkit_uri_scheme_request_get_path(richiesta);
+  std::string_view percorso = p ? p : "";
+  if (percorso.starts_with(kPercorsoRisposte)) {
+    // A deferred reply is handed out once; a second request, or one for a token never given, finds nothing.
+    if (auto corpo = g.risposte.ritira_percorso(percorso)) {
+      rispondi_con_corpo(richiesta, 200, "application/octet-stream", std::move(*corpo), true);
+    } else {
+      rispondi_con_corpo(richiesta, 404, "text/plain", "not found", true);
+    }
+    return;
+  }
+  auto r = rispondi_richiesta_asset(g.contesto->asset, percorso);
+  rispondi_con_corpo(richiesta, r.stato, r.mime, std::move(r.corpo), false);
 }
 
 // The view never leaves the application: navigation stays on app://, new windows are never opened by the page.
@@ -226,6 +280,7 @@ void su_automazione_avviata(WebKitWebContext*, WebKitAutomationSession* sessione
 void prepara_contesto_web(const ContestoApp& contesto, bool automazione) {
   g.contesto = &contesto;
   g.automazione = automazione;
+  g.tempi = g_getenv("ORVANA_TEMPI") != nullptr;
 
   // The web view keeps local storage (the user's preferences) in a per-user folder named after the identifier.
   std::string dati = std::string(g_get_user_data_dir()) + "/" + contesto.configurazione.identificatore;

@@ -19,15 +19,17 @@ const SNAPSHOT = 100;
 const GENERATORE = join(dirname(ESEGUIBILE), "genera_progetto");
 const UID = process.env.ORVANA_ADMIN_UID ?? "admin";
 const PASSWORD = process.env.ORVANA_ADMIN_PASSWORD ?? "admin";
-/** The budget from the click to the first content. */
-const BUDGET_MS = 1000;
 /**
- * The grid's and the Gantt's first content also wait for the core's answer (task_evm_elenco, gantt_elenco: seconds
- * at 50,000 tasks, outside the page) and, for the grid, for the table library's row model: their times are always
- * reported, held to the budget with ORVANA_BUDGET_STRETTO=1, and otherwise to a ceiling that still catches the
- * tens of seconds the screens took before.
+ * The budgets are always reported. With ORVANA_BUDGET_STRETTO=1 they are held to the targets: every screen's first
+ * content within a second of the click, and a scroll to the end whose median frame stays under 50 ms with no frame
+ * over 200 ms. Otherwise they are held to ceilings that only catch a gross slowdown (the tens of seconds the screens
+ * once took), so that a run on a slower or busy machine does not fail: the grid's and the Gantt's first content
+ * wait for the core's answer (task_evm_elenco, gantt_elenco: tens of megabytes at 50,000 tasks), and on a machine
+ * busy with other work a scroll frame of the 50,000-row grid has taken a second.
  */
-const BUDGET_ELENCHI_MS = process.env.ORVANA_BUDGET_STRETTO === "1" ? BUDGET_MS : 15000;
+const STRETTO = process.env.ORVANA_BUDGET_STRETTO === "1";
+const BUDGET_MS = STRETTO ? 1000 : 15000;
+const [LIMITE_MEDIANA_MS, LIMITE_FOTOGRAMMA_MS] = STRETTO ? [50, 200] : [3000, 10000];
 
 const xp = (x) => By.xpath(x);
 const testo = (t) => `normalize-space(.)=${JSON.stringify(t)}`;
@@ -181,12 +183,12 @@ describe(`a ${TASK}-task project with ${SNAPSHOT} status snapshots`, { skip: !ex
       `task grid scroll to the end: ${scorrimento.length} of 60 steps, median frame ${mediana.toFixed(1)} ms, longest ${peggiore.toFixed(1)} ms`,
     );
     await salvaScreenshot(d, `grande-task-${TASK}`);
-    // Each step draws some forty rows of the grid's twenty-odd cells; see BUDGET_ELENCHI_MS for the strict figures.
-    // The default ceilings only catch a gross slowdown: on a machine busy with other work a scroll frame of the
-    // 50,000-row grid took a second.
-    const [limiteMediana, limitePeggiore] = process.env.ORVANA_BUDGET_STRETTO === "1" ? [50, 250] : [3000, 10000];
-    assert.ok(mediana < limiteMediana && peggiore < limitePeggiore, `frames of ${mediana.toFixed(1)} / ${peggiore.toFixed(1)} ms`);
-    assert.ok(tempi.primo < BUDGET_ELENCHI_MS, `first rows after ${tempi.primo.toFixed(0)} ms`);
+    // Each step replaces every drawn row (some twenty-five, of twenty-odd cells each).
+    assert.ok(
+      mediana < LIMITE_MEDIANA_MS && peggiore < LIMITE_FOTOGRAMMA_MS,
+      `frames of ${mediana.toFixed(1)} / ${peggiore.toFixed(1)} ms`,
+    );
+    assert.ok(tempi.primo < BUDGET_MS, `first rows after ${tempi.primo.toFixed(0)} ms`);
   });
 
   test("the Gantt shows its first bars within a second", async (t) => {
@@ -196,7 +198,7 @@ describe(`a ${TASK}-task project with ${SNAPSHOT} status snapshots`, { skip: !ex
       `document.querySelector('[aria-label="Gantt tasks"] [data-uid]') !== null && document.querySelector("[data-barra]") !== null`,
     );
     t.diagnostic(`Gantt, ${TASK} tasks: first bars ${tempi.primo.toFixed(0)} ms`);
-    assert.ok(tempi.primo > 0 && tempi.primo < BUDGET_ELENCHI_MS, `first bars after ${tempi.primo.toFixed(0)} ms`);
+    assert.ok(tempi.primo > 0 && tempi.primo < BUDGET_MS, `first bars after ${tempi.primo.toFixed(0)} ms`);
     await quiete();
     await salvaScreenshot(d, `grande-gantt-${TASK}`);
   });

@@ -65,12 +65,22 @@ export async function apriSessione({ pagina = "index.html", eseguibile = ESEGUIB
   };
 }
 
-/** Calls the core through the page's bridge exactly as the web application does. */
+/**
+ * Calls the core through the page's bridge exactly as the web application does: a large reply is fetched from the
+ * address the shell answers with, and inflated when it comes gzip-compressed.
+ */
 export async function invocaDallaPagina(driver, nome, argomenti = {}) {
   return driver.executeAsyncScript(
     `const [nome, args, fine] = arguments;
+     const testo = async (t) => {
+       if (t === null || typeof t !== "object" || typeof t.risposta !== "string") return t;
+       const r = await fetch(t.risposta, { cache: "no-store" });
+       if (!r.ok) throw new Error("reply not fetched: " + r.status);
+       return t.gzip ? new Response(r.body.pipeThrough(new DecompressionStream("gzip"))).text() : r.text();
+     };
+     const errore = (e) => fine({ errore: e && e.message !== undefined ? e.message : String(e) });
      window.webkit.messageHandlers.core.postMessage({ cmd: nome, args })
-       .then((t) => fine({ ok: JSON.parse(t) }), (e) => fine({ errore: e && e.message !== undefined ? e.message : String(e) }));`,
+       .then((t) => testo(t).then((x) => fine({ ok: JSON.parse(x) }), errore), errore);`,
     nome,
     argomenti,
   );

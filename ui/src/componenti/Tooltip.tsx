@@ -1,4 +1,4 @@
-import { forwardRef, type ComponentPropsWithoutRef, type ReactNode } from "react";
+import { forwardRef, useState, type ComponentPropsWithoutRef, type ReactNode } from "react";
 import { Tooltip } from "radix-ui";
 import { unisciClassi } from "./classi";
 
@@ -40,5 +40,35 @@ export function ConSuggerimento({
       <Tooltip.Trigger asChild>{children}</Tooltip.Trigger>
       <TooltipContent side={lato}>{testo}</TooltipContent>
     </Tooltip.Root>
+  );
+}
+
+/**
+ * The same tip, mounted only once the pointer or the focus first reaches the element: a grid row drawn and dropped
+ * at every scroll step would otherwise set up a tooltip per cell it never shows. Reached by the focus, the tip opens
+ * at once, since the focus that would have opened it has already happened.
+ */
+export function ConSuggerimentoPigro({
+  testo,
+  lato,
+  children,
+}: {
+  testo: ReactNode;
+  lato?: "top" | "right" | "bottom" | "left";
+  children: ReactNode;
+}) {
+  const [montato, setMontato] = useState<"no" | "puntatore" | "focus">("no");
+  if (montato !== "no") {
+    return (
+      <Tooltip.Root defaultOpen={montato === "focus"}>
+        <Tooltip.Trigger asChild>{children}</Tooltip.Trigger>
+        <TooltipContent side={lato}>{testo}</TooltipContent>
+      </Tooltip.Root>
+    );
+  }
+  return (
+    <span className="contents" onPointerEnter={() => setMontato("puntatore")} onFocus={() => setMontato("focus")}>
+      {children}
+    </span>
   );
 }

@@ -1,7 +1,7 @@
 // The shared widgets every screen is assembled from.
 export { unisciClassi } from "./classi";
 export { Button, stileBottone, type ButtonProps } from "./Button";
-export { TooltipContent, TooltipProvider, TooltipRoot, TooltipTrigger, ConSuggerimento } from "./Tooltip";
+export { TooltipContent, TooltipProvider, TooltipRoot, TooltipTrigger, ConSuggerimento, ConSuggerimentoPigro } from "./Tooltip";
 export { Sezione, CampoEtichettato, Riquadro, MessaggioSchermata } from "./Sezione";
 export { DialogoEliminazione } from "./DialogoEliminazione";
 export { BadgeStato, type StatoBadge } from "./BadgeStato";

@@ -1,5 +1,6 @@
 import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import {
+  createRow,
   flexRender,
   getCoreRowModel,
   getFilteredRowModel,
@@ -13,6 +14,7 @@ import {
   type ColumnDef,
   type Row,
   type SortingState,
+  type Table,
   type VisibilityState,
 } from "@tanstack/react-table";
 import { useVirtualizer } from "@tanstack/react-virtual";
@@ -36,7 +38,9 @@ import {
 import type { IndirizzoCella, ProprietaGriglia, RigaGriglia, TipoCella } from "./tipi";
 import { creaVista, leggiViste, scriviViste, statoDaVista, type VistaSalvata } from "./viste";
 
-const RIGHE_OLTRE_IL_BORDO = 12;
+// Rows drawn beyond each edge: enough for a wheel step, few enough that a jump of the scroll bar, which replaces
+// every drawn row, stays within a frame.
+const RIGHE_OLTRE_IL_BORDO = 4;
 
 function campoDiTesto(el: EventTarget | null): boolean {
   return el instanceof HTMLInputElement || el instanceof HTMLTextAreaElement || el instanceof HTMLSelectElement;
@@ -166,6 +170,39 @@ function CellaRiga<R>({
 
 const tipoNormale = (): TipoCella => "normale";
 
+/** The displayed rows: how many, each one by position, and their ids in display order. */
+interface ElencoRighe<R> {
+  length: number;
+  at(indice: number): Row<R>;
+  ids: readonly string[];
+}
+
+/**
+ * The rows in display order. Unsorted and unfiltered, that order is the data's own and a row is made only when it is
+ * drawn: the table library's full row model costs seconds for fifty thousand rows, and a virtualised grid draws
+ * forty. A sort or a column filter needs every row, so then the library's model is used as it is.
+ */
+function usaElencoRighe<R extends RigaGriglia>(
+  table: Table<R>,
+  dati: R[],
+  completo: boolean,
+  etichetta: string,
+): ElencoRighe<R> {
+  const modello = completo ? misura(`${etichetta}: row model of ${dati.length} rows`, () => table.getRowModel().rows) : null;
+  const colonne = table.getAllLeafColumns();
+  return useMemo<ElencoRighe<R>>(() => {
+    if (modello) return { length: modello.length, at: (i) => modello[i], ids: modello.map((r) => r.id) };
+    const ids = dati.map((r) => String(r.id));
+    const fatte: (Row<R> | undefined)[] = new Array(dati.length);
+    return {
+      length: dati.length,
+      at: (i) => (fatte[i] ??= createRow(table, ids[i], dati[i], i, 0)),
+      ids,
+    };
+    // The columns are a dependency: a row made for the previous ones would list their cells.
+  }, [modello, dati, table, colonne]);
+}
+
 /**
  * The application's spreadsheet-like table. It never calls the core: the owner gives the rows and receives every
  * committed edit, fill-down and pasted value through onCellEdit, sends its command and reloads `data`.
@@ -215,8 +252,9 @@ export function GrigliaDati<R extends RigaGriglia>({
     getSortedRowModel: getSortedRowModel(),
   });
 
-  const righe = misura(`grid ${tableId}: row model of ${righeDate.length} rows`, () => table.getRowModel().rows);
-  const idRighe = useMemo(() => righe.map((r) => r.id), [righe]);
+  const completo = sorting.length > 0 || columnFilters.length > 0;
+  const righe = usaElencoRighe(table, righeDate, completo, `grid ${tableId}`);
+  const idRighe = righe.ids;
   const sinistra = table.getLeftVisibleLeafColumns();
   const centro = table.getCenterVisibleLeafColumns();
   const colonne = useMemo(() => [...sinistra, ...centro], [sinistra, centro]);
@@ -263,8 +301,9 @@ export function GrigliaDati<R extends RigaGriglia>({
   const riempi = useCallback(() => {
     const { attiva: da, idRighe: r, righe: tutte, onCellEdit: invia } = stato.current;
     if (!da || !invia) return;
-    const riga = tutte.find((x) => x.id === da.rowId);
-    if (!riga) return;
+    const i = r.indexOf(da.rowId);
+    if (i < 0) return;
+    const riga = tutte.at(i);
     const testo = testoValore((riga.original as Record<string, unknown>)[da.columnId]);
     const modifica = modificaRiempimento(da, r, testo);
     if (modifica) invia(modifica.rowId, modifica.columnId, modifica.testo);
@@ -319,7 +358,8 @@ export function GrigliaDati<R extends RigaGriglia>({
   /** Whether a cell can be edited: its column is editable and its kind is not computed. */
   const modificabile = (cella: IndirizzoCella) => {
     const colonna = stato.current.colonne.find((c) => c.id === cella.columnId);
-    const riga = stato.current.righe.find((r) => r.id === cella.rowId);
+    const i = stato.current.idRighe.indexOf(cella.rowId);
+    const riga = i >= 0 ? stato.current.righe.at(i) : undefined;
     return !!colonna?.columnDef.meta?.editable && !!riga && (getCellKind?.(riga.original, cella.columnId) ?? "normale") !== "calcolato";
   };
 
@@ -412,7 +452,11 @@ export function GrigliaDati<R extends RigaGriglia>({
           for (const m of modificheIncolla(dividiAppunti(testo), da, r, c)) invia(m.rowId, m.columnId, m.testo);
         }}
       >
-        <IntestazioneGriglia table={table} larghezza={larghezza} />
+        <IntestazioneGriglia
+          table={table}
+          larghezza={larghezza}
+          dipendenze={[sorting, columnFilters, columnVisibility, columnOrder, columnSizing, fissate, columns, table.getState().columnSizingInfo]}
+        />
         {righe.length === 0 ? (
           <div className="sticky left-0 flex h-32 w-full items-center justify-center px-4 text-center text-sm text-muted-foreground">
             {emptyMessage}
@@ -420,7 +464,7 @@ export function GrigliaDati<R extends RigaGriglia>({
         ) : (
           <div className="relative" style={{ height: virtualizzatore.getTotalSize(), width: larghezza, minWidth: "100%" }}>
             {elementi.map((v) => {
-              const riga = righe[v.index];
+              const riga = righe.at(v.index);
               const suRiga = (c: IndirizzoCella | null) => (c && c.rowId === riga.id ? c.columnId : null);
               return (
                 <Riga

@@ -1,6 +1,6 @@
 // The header block that stays on top while the grid scrolls: titles (sort, drag to reorder, resize) and the
 // filter boxes underneath, both in the displayed column order.
-import type { CSSProperties } from "react";
+import { memo, type CSSProperties } from "react";
 import type { Column, Header, Table } from "@tanstack/react-table";
 import {
   closestCenter,
@@ -107,7 +107,28 @@ function FiltroColonna<R>({ colonna }: { colonna: Column<R, unknown> }) {
   );
 }
 
-export function IntestazioneGriglia<R>({ table, larghezza }: { table: Table<R>; larghezza: number }) {
+/**
+ * The header, drawn again only when what it shows changes: the table object keeps its identity, so the parts of its
+ * state the header reads come as props of their own, and a scroll of the rows leaves the header alone.
+ */
+export const IntestazioneGriglia = memo(
+  Intestazione,
+  (a, b) =>
+    a.table === b.table &&
+    a.larghezza === b.larghezza &&
+    a.dipendenze.length === b.dipendenze.length &&
+    a.dipendenze.every((d, i) => d === b.dipendenze[i]),
+) as typeof Intestazione;
+
+function Intestazione<R>({
+  table,
+  larghezza,
+}: {
+  table: Table<R>;
+  larghezza: number;
+  /** Compared by identity only: the header reads them through `table`. */
+  dipendenze: readonly unknown[];
+}) {
   const sensori = useSensors(
     // A plain click still sorts: a drag starts only after 4 pixels.
     useSensor(PointerSensor, { activationConstraint: { distance: 4 } }),

@@ -1,3 +1,4 @@
+import { gzipSync } from "fflate";
 import { afterEach, describe, expect, test, vi } from "vitest";
 import { comandoGrezzo, creaFinestra, dialogoApri, dialogoChiedi, dialogoSalva, nellaShell } from "./shell";
 
@@ -22,6 +23,65 @@ describe("the bridge", () => {
     expect(nellaShell()).toBe(true);
     await expect(comandoGrezzo("dashboard", { percorso: "/p.evmproj" })).resolves.toEqual({ a: 1, b: [true, null] });
     expect(post).toHaveBeenCalledWith({ cmd: "dashboard", args: { percorso: "/p.evmproj" } });
+  });
+
+  test("a compressed large reply is inflated before it is parsed", async () => {
+    const testo = JSON.stringify([{ id: 1, nome: "Attività è" }, { id: 2, nome: "x".repeat(1000) }]);
+    installaPonte(async () => ({ risposta: "app://localhost/__risposta/ab", gzip: true }));
+    vi.stubGlobal("fetch", vi.fn(async () => new Response(gzipSync(new TextEncoder().encode(testo)), { status: 200 })));
+    try {
+      await expect(comandoGrezzo("task_evm_elenco")).resolves.toEqual(JSON.parse(testo));
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
+  test("a large reply is fetched from the address the shell names, once", async () => {
+    const indirizzo = "app://localhost/__risposta/0123456789abcdef0123456789abcdef";
+    installaPonte(async () => ({ risposta: indirizzo }));
+    const prendi = vi.fn(async (_indirizzo: string, _opzioni?: RequestInit) => new Response('[{"id":1},{"id":2}]', { status: 200 }));
+    vi.stubGlobal("fetch", prendi);
+    try {
+      await expect(comandoGrezzo("task_evm_elenco", { percorso: "/p.evmproj" })).resolves.toEqual([{ id: 1 }, { id: 2 }]);
+      expect(prendi).toHaveBeenCalledTimes(1);
+      expect(prendi.mock.calls[0][0]).toBe(indirizzo);
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
+  test.each([
+    { nome: "a reply gone before it was fetched", risposta: () => new Response("not found", { status: 404 }), parola: "status 404" },
+    {
+      nome: "a failed fetch",
+      risposta: () => {
+        throw new TypeError("Load failed");
+      },
+      parola: "Load failed",
+    },
+  ])("$nome rejects with a sentence", async ({ risposta, parola }) => {
+    installaPonte(async () => ({ risposta: "app://localhost/__risposta/ff", gzip: true }));
+    vi.stubGlobal("fetch", vi.fn(async () => risposta()));
+    try {
+      const errore = await comandoGrezzo("gantt_elenco").catch((e: unknown) => e);
+      expect(typeof errore).toBe("string");
+      expect(errore).toContain("gantt_elenco");
+      expect(errore).toContain(parola);
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
+  test("an object that names no reply address is not fetched", async () => {
+    installaPonte(async () => ({ risposta: "https://example.org/x" }));
+    const prendi = vi.fn();
+    vi.stubGlobal("fetch", prendi);
+    try {
+      await expect(comandoGrezzo("versione_app")).rejects.toBeDefined();
+      expect(prendi).not.toHaveBeenCalled();
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 
   test("a rejection reaches the caller as the core's sentence, not as an Error", async () => {

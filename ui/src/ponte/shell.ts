@@ -2,6 +2,7 @@
 // own services (dialogs, links, windows). Service calls carry names of the form "shell:…", which the shell routes
 // to its services itself; they never reach the core's command dispatcher.
 
+import { gunzipSync } from "fflate";
 import { misura, segna } from "@/formati/tempi";
 
 type GestoreMessaggi = { postMessage(messaggio: unknown): Promise<unknown> };
@@ -44,8 +45,44 @@ async function chiama<T>(nome: string, argomenti: object): Promise<T> {
     chiamateInVolo--;
   }
   segna(`${nome}: answered in ${(performance.now() - t0).toFixed(1)} ms, sent at ${t0.toFixed(1)} ms`);
+  const daPrendere = rispostaDaPrendere(testo);
+  if (daPrendere !== null) return rispostaDifferita<T>(nome, daPrendere);
   const risposta = String(testo);
   return misura(`${nome}: parse of ${risposta.length} characters`, () => JSON.parse(risposta) as T);
+}
+
+/**
+ * A large reply does not come back as text: the shell answers { risposta: "app://localhost/__risposta/<token>",
+ * gzip } and keeps the bytes for one fetch of that address, gzip-compressed when `gzip` is true. A script-message
+ * string of tens of megabytes takes seconds to cross; the compressed body a tenth of that, and inflating it here
+ * (fflate: the browser's DecompressionStream measured several times slower) costs less than it saves.
+ */
+interface RispostaDaPrendere {
+  indirizzo: string;
+  gzip: boolean;
+}
+
+function rispostaDaPrendere(testo: unknown): RispostaDaPrendere | null {
+  if (typeof testo !== "object" || testo === null) return null;
+  const { risposta, gzip } = testo as { risposta?: unknown; gzip?: unknown };
+  if (typeof risposta !== "string" || !risposta.startsWith("app://localhost/__risposta/")) return null;
+  return { indirizzo: risposta, gzip: gzip === true };
+}
+
+async function rispostaDifferita<T>(nome: string, { indirizzo, gzip }: RispostaDaPrendere): Promise<T> {
+  const t0 = performance.now();
+  let byte: Uint8Array;
+  try {
+    const r = await fetch(indirizzo, { cache: "no-store" });
+    if (!r.ok) throw new Error(`status ${r.status}`);
+    byte = new Uint8Array(await r.arrayBuffer());
+    segna(`${nome}: ${byte.length} bytes fetched in ${(performance.now() - t0).toFixed(1)} ms`);
+    if (gzip) byte = misura(`${nome}: inflate of ${byte.length} bytes`, () => gunzipSync(byte));
+  } catch (e) {
+    throw `The reply of ${nome} could not be read (${e instanceof Error ? e.message : String(e)}).`;
+  }
+  const testo = misura(`${nome}: decoded`, () => new TextDecoder().decode(byte));
+  return misura(`${nome}: parse of ${testo.length} characters`, () => JSON.parse(testo) as T);
 }
 
 /** The raw command call: the core's dispatcher runs `nome` with the object's keys as its arguments. */

@@ -1,5 +1,5 @@
 import type { TrafficLight } from "@orvana/engine";
-import { ConSuggerimento, unisciClassi } from "@/componenti";
+import { ConSuggerimento, ConSuggerimentoPigro, unisciClassi } from "@/componenti";
 import { formatoNumero2 } from "@/formati";
 
 /** The light's word on screen. */
@@ -23,19 +23,23 @@ export function ValoreConLuce({
   luce,
   motivo,
   className,
+  pigro = false,
 }: {
   valore: number | null;
   luce: TrafficLight;
   motivo?: string;
   className?: string;
+  /** The tip is set up on first hover or focus: for the rows of a large grid. */
+  pigro?: boolean;
 }) {
+  const Suggerimento = pigro ? ConSuggerimentoPigro : ConSuggerimento;
   if (valore === null || valore === undefined) {
     return (
-      <ConSuggerimento testo={motivo || "not defined"}>
+      <Suggerimento testo={motivo || "not defined"}>
         <span tabIndex={0} className={unisciClassi("cursor-help text-muted-foreground outline-none", className)}>
           —
         </span>
-      </ConSuggerimento>
+      </Suggerimento>
     );
   }
   const contenuto = (
@@ -46,5 +50,5 @@ export function ValoreConLuce({
       {formatoNumero2(valore)} <span className="text-[0.8em]">({PAROLE_LUCE[luce] ?? luce})</span>
     </span>
   );
-  return motivo ? <ConSuggerimento testo={motivo}>{contenuto}</ConSuggerimento> : contenuto;
+  return motivo ? <Suggerimento testo={motivo}>{contenuto}</Suggerimento> : contenuto;
 }

@@ -1,5 +1,5 @@
 import { Trash2 } from "lucide-react";
-import { ConSuggerimento } from "@/componenti/Tooltip";
+import { ConSuggerimentoPigro } from "@/componenti/Tooltip";
 import { formatoEuroIntero, formatoNumero2, TRATTINO } from "@/formati/numeri";
 import type { ColonnaGriglia } from "@/griglia";
 import type { RigaGrigliaTask } from "./righeTask";
@@ -89,14 +89,14 @@ export function creaColonneTask(azioni: AzioniColonneTask): ColonnaGriglia<RigaG
       accessorKey: "cpi",
       header: "CPI",
       meta: destra,
-      cell: ({ row }) => <ValoreConLuce valore={row.original.cpi} luce={row.original.cpiLight} />,
+      cell: ({ row }) => <ValoreConLuce valore={row.original.cpi} luce={row.original.cpiLight} pigro />,
     },
     {
       id: "spi",
       accessorKey: "spi",
       header: "SPI",
       meta: destra,
-      cell: ({ row }) => <ValoreConLuce valore={row.original.spi} luce={row.original.spiLight} />,
+      cell: ({ row }) => <ValoreConLuce valore={row.original.spi} luce={row.original.spiLight} pigro />,
     },
     { id: "floatDays", accessorKey: "floatDays", header: "Float", meta: destra, cell: ({ getValue }) => trattino(getValue()) },
     {
@@ -105,7 +105,7 @@ export function creaColonneTask(azioni: AzioniColonneTask): ColonnaGriglia<RigaG
       header: "Critical",
       size: 80,
       cell: ({ row }) => (
-        <ConSuggerimento testo="Critical task (shown in red in the Gantt)">
+        <ConSuggerimentoPigro testo="Critical task (shown in red in the Gantt)">
           <input
             type="checkbox"
             aria-label={`Critical ${row.original.uid}`}
@@ -113,7 +113,7 @@ export function creaColonneTask(azioni: AzioniColonneTask): ColonnaGriglia<RigaG
             onChange={(e) => azioni.critico(row.original, e.target.checked)}
             className="size-4 accent-semaforo-rosso"
           />
-        </ConSuggerimento>
+        </ConSuggerimentoPigro>
       ),
     },
     {
