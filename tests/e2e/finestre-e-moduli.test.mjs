@@ -119,7 +119,19 @@ describe("detached windows, refused forms and screens at 1280×800", () => {
     const campo = (etichetta) => xp(`//form[.//button[${testo("New task")}]]//label[span[${testo(etichetta)}]]//input`);
     await (await trova(campo("Name"))).sendKeys("Collaudo");
     await (await trova(campo("Start"))).sendKeys("31/02/2026");
-    await (await trova(xp(`//button[${testo("New task")}]`))).click();
+    const crea = await trova(xp(`//button[${testo("New task")}]`));
+    // The form's panel scrolls into view as the dates are typed: click once nothing moves over the button any more.
+    await d.wait(
+      () =>
+        d.executeScript(
+          `const r = arguments[0].getBoundingClientRect();
+           const e = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
+           return e !== null && arguments[0].contains(e);`,
+          crea,
+        ),
+      5000,
+    );
+    await crea.click();
     await d.wait(async () => (await testi('[role="status"]')).some((t) => t.includes("Task not created") && t.includes("Start: Unrecognised date")), 5000);
     await salvaScreenshot(d, "finestre-nuovo-task-data");
   });
