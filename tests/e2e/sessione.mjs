@@ -4,7 +4,7 @@ import { createServer } from "node:net";
 import { mkdirSync } from "node:fs";
 import { join, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
-import { Builder, until, By } from "selenium-webdriver";
+import { Builder, until, By, error } from "selenium-webdriver";
 
 export { By, until };
 
@@ -39,6 +39,25 @@ async function attendiDriver(porta, processo) {
   throw new Error("WebKitWebDriver did not start within 15 s");
 }
 
+/**
+ * WebKitWebDriver answers a search with "stale element" when a node it matched is removed by the page before the
+ * driver has made its handle, which React does all the time while a screen reloads. The search itself is sound to run
+ * again on the page as it now stands, so the search for all matches (which the waits for an element are built on)
+ * tries again a few times. (The single search keeps its own promise type, whose element methods callers chain.)
+ */
+function ritentaSuNodoStaccato(driver) {
+  const originale = driver.findElements.bind(driver);
+  driver.findElements = async (...argomenti) => {
+    for (let tentativo = 1; ; tentativo++) {
+      try {
+        return await originale(...argomenti);
+      } catch (e) {
+        if (!(e instanceof error.StaleElementReferenceError) || tentativo >= 5) throw e;
+      }
+    }
+  };
+}
+
 /** Opens a session on a fresh instance of the application, with the main window on the application page. */
 export async function apriSessione({ pagina = "index.html", eseguibile = ESEGUIBILE } = {}) {
   const porta = await portaLibera();
@@ -51,6 +70,7 @@ export async function apriSessione({ pagina = "index.html", eseguibile = ESEGUIB
       "webkitgtk:browserOptions": { binary: eseguibile, args: ["--automation"] },
     })
     .build();
+  ritentaSuNodoStaccato(driver);
   await driver.get(`app://localhost/${pagina}`);
   await driver.wait(until.elementLocated(By.css("#root > *")), 15000);
   return {
