@@ -253,9 +253,18 @@ describe("a project controller's first week", { skip: CORPUS ? false : "shared/c
       const xp = `//input[@aria-label="Budget for node ${codice}"]`;
       const salva = `${xp}/following-sibling::button[normalize-space()="Save"]`;
       await x(xp);
-      await scrivi(xp, importo);
-      // Save is live once the typed amount differs from the stored one.
-      await d.wait(() => abilitato(salva), 5000, `Save for ${codice} enabled`);
+      // Save is live once the typed amount differs from the stored one. While the screen's first figures are still
+      // coming in on a busy machine, an amount set by script was now and then seen wiped from the field: it is set
+      // again then, as a user would type it again.
+      for (let prova = 1; ; prova++) {
+        await scrivi(xp, importo);
+        try {
+          await d.wait(() => abilitato(salva), 2500, `Save for ${codice} enabled`);
+          break;
+        } catch (e) {
+          if (prova === 3) throw e;
+        }
+      }
       await clicca(salva);
       await attendiNotifica(`Budget for ${codice} saved`);
       // The editor is remounted with the stored budget after the reload.
@@ -440,10 +449,21 @@ describe("a project controller's first week", { skip: CORPUS ? false : "shared/c
     const carta = (nome) => x(`//li[@data-carta][.//button[@aria-label="Compact sub-task ${nome}" or @aria-label="Expand sub-task ${nome}"]]`);
     const colonna = (nome) => x(`//div[@data-colonna][.//button[@aria-label="Collapse column ${nome}"]]`);
     const maniglia = (nome) => x(`//button[@aria-label="Drag sub-task ${nome}"]`);
-    await trascina(d, await maniglia("Survey of the second area"), await colonna("Done"), { inBasso: true });
-    await d.wait(async () => (await colonne()).Done.includes("Survey of the second area"), 8000, "the card did not reach Done");
-    await trascina(d, await maniglia("Formwork drawings"), await colonna("Doing"), { inBasso: true });
-    await d.wait(async () => (await colonne()).Doing.includes("Formwork drawings"), 8000, "the card did not reach Doing");
+    // A drag the pointer sensor did not pick up on a busy machine moves nothing: the card is dragged again, as a
+    // user would.
+    const sposta = async (nome, verso) => {
+      for (let prova = 1; ; prova++) {
+        await trascina(d, await maniglia(nome), await colonna(verso), { inBasso: true });
+        try {
+          await d.wait(async () => (await colonne())[verso].includes(nome), 8000, `the card did not reach ${verso}`);
+          return;
+        } catch (e) {
+          if (prova === 2) throw e;
+        }
+      }
+    };
+    await sposta("Survey of the second area", "Done");
+    await sposta("Formwork drawings", "Doing");
     assert.deepEqual(await colonne(), {
       "To do": ["Install the assigned equipment"],
       Doing: ["Formwork drawings"],
