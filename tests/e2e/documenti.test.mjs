@@ -11,7 +11,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { deflateSync } from "node:zlib";
 import { Key } from "selenium-webdriver";
-import { CARTELLA_SCREENSHOT, ESEGUIBILE, apriSessione, invocaDallaPagina, salvaScreenshot, By, until } from "./sessione.mjs";
+import { CARTELLA_SCREENSHOT, ESEGUIBILE, apriSessione, cliccaXpath, invocaDallaPagina, salvaScreenshot, scriviCampo, By, until } from "./sessione.mjs";
 import { generaProgetto, percorsoInvoke } from "./generatore.mjs";
 
 const cartella = mkdtempSync(join(tmpdir(), "orvana-documenti-"));
@@ -90,25 +90,8 @@ describe("documents and reports", () => {
     return r.ok;
   };
   const trova = (xpath, ms = 15000) => d.wait(until.elementLocated(By.xpath(xpath)), ms);
-  const scrivi = (xpath, testo) =>
-    d.executeScript(
-      `const el = document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue;
-       if (!el) throw new Error("no field at " + arguments[0]);
-       const proto = el instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype
-         : el instanceof HTMLSelectElement ? HTMLSelectElement.prototype : HTMLInputElement.prototype;
-       Object.getOwnPropertyDescriptor(proto, "value").set.call(el, arguments[1]);
-       el.dispatchEvent(new Event(el instanceof HTMLSelectElement ? "change" : "input", { bubbles: true }));`,
-      xpath,
-      testo,
-    );
-  const clicca = (xpath) =>
-    d.executeScript(
-      `const el = document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue;
-       if (!el) throw new Error("nothing to click at " + arguments[0]);
-       el.scrollIntoView({ block: "center" });
-       el.click();`,
-      xpath,
-    );
+  const scrivi = (xpath, testo) => scriviCampo(d, xpath, testo);
+  const clicca = (xpath) => cliccaXpath(d, xpath);
   const notifica = async (titolo) => {
     await trova(`//*[@role="status"][.//div[normalize-space()="${titolo}"]]`, 60000);
     await d.executeScript(`document.querySelectorAll('button[aria-label="Dismiss notification"]').forEach((b) => b.click())`);

@@ -9,7 +9,7 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { Key } from "selenium-webdriver";
-import { apriSessione, invocaDallaPagina, salvaScreenshot, By, until } from "./sessione.mjs";
+import { apriSessione, cliccaXpath, invocaDallaPagina, salvaScreenshot, scriviCampo, By, until } from "./sessione.mjs";
 
 const ATTESI = join(dirname(fileURLToPath(import.meta.url)), "attesi");
 const cartella = mkdtempSync(join(tmpdir(), "orvana-registri-"));
@@ -36,27 +36,8 @@ describe("site registers", () => {
   const trova = (xpath, ms = 10000) => d.wait(until.elementLocated(By.xpath(xpath)), ms);
   const campo = (etichetta, tag = "input") => `//label[span[normalize-space()="${etichetta}"]]//${tag}`;
 
-  /** Sets a field's value natively and fires the event React listens to, as typing or choosing would. */
-  const scrivi = (xpath, testo) =>
-    d.executeScript(
-      `const el = document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue;
-       if (!el) throw new Error("no field at " + arguments[0]);
-       const proto = el instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype
-         : el instanceof HTMLSelectElement ? HTMLSelectElement.prototype : HTMLInputElement.prototype;
-       Object.getOwnPropertyDescriptor(proto, "value").set.call(el, arguments[1]);
-       el.dispatchEvent(new Event(el instanceof HTMLSelectElement ? "change" : "input", { bubbles: true }));`,
-      xpath,
-      testo,
-    );
-
-  const clicca = (xpath) =>
-    d.executeScript(
-      `const el = document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue;
-       if (!el) throw new Error("nothing to click at " + arguments[0]);
-       el.scrollIntoView({ block: "center" });
-       el.click();`,
-      xpath,
-    );
+  const scrivi = (xpath, testo) => scriviCampo(d, xpath, testo);
+  const clicca = (xpath) => cliccaXpath(d, xpath);
 
   /** Waits for a notice with this title (and description, when given), then dismisses every notice. */
   const notifica = async (titolo, descrizione) => {

@@ -5,13 +5,13 @@ import {
   estimateProject,
   evmIndices,
   managementReserveStatus,
-  withDefaultParams,
   type ContingencyStatus,
   type EngineParams,
   type ManagementReserveStatus,
   type ProjectEstimate,
   type TrafficLight,
 } from "@orvana/engine";
+import { parametriMotoreDaWorkbook } from "@/schermate/workbook/controlli";
 
 export interface ParametriWorkbook {
   overhead: number | null;
@@ -60,19 +60,7 @@ export interface DatiWorkbook {
 }
 
 export function parametriDaWorkbook(d: DatiWorkbook): EngineParams {
-  const p = d.parametri;
-  return withDefaultParams({
-    overheadPct: (p.overhead ?? 0) / 100,
-    contingencyPct: (p.contingency ?? 0) / 100,
-    mgmtReservePct: (p.riservaGestione ?? 0) / 100,
-    greenThreshold: (p.sogliaVerde ?? 95) / 100,
-    yellowThreshold: (p.sogliaGialla ?? 85) / 100,
-    startDate: p.inizio ?? "1970-01-01",
-    plannedEndDate: p.fine ?? "1970-01-01",
-    timeBufferDays: p.bufferGiorni ?? 0,
-    evBaseMode: (p.baseEv ?? "").toLowerCase().includes("senza") ? "bac_senza_contingency" : "bac_con_contingency",
-    loeShareThreshold: 0.15,
-  });
+  return parametriMotoreDaWorkbook(d);
 }
 
 export interface RigaCheckpointWorkbook {

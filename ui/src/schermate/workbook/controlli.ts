@@ -3,7 +3,13 @@
 import { estimateProject, evmIndices, makeParams, type EngineParams, type ProjectEstimate } from "@orvana/engine";
 import type { AvvisoWorkbook, CacheExport, DatiWorkbookCompleti, MappaNumeri } from "./tipi";
 
-export function parametriMotoreDaWorkbook(d: DatiWorkbookCompleti): EngineParams {
+/** The parameter cells the engine reads: the dashboard's lighter reading of a workbook has them too. */
+type CelleParametri = Pick<
+  DatiWorkbookCompleti["parametri"],
+  "overhead" | "contingency" | "riservaGestione" | "sogliaVerde" | "sogliaGialla" | "inizio" | "fine" | "bufferGiorni" | "baseEv"
+>;
+
+export function parametriMotoreDaWorkbook(d: { parametri: CelleParametri }): EngineParams {
   const p = d.parametri;
   return makeParams({
     overheadPct: (p.overhead ?? 0) / 100,
