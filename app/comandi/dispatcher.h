@@ -53,6 +53,12 @@ inline auto dichiarazione(std::type_identity<SoloPercorso>) {
   return dichiara("SoloPercorso", campo("percorso", &SoloPercorso::percorso, tipo::testo));
 }
 
+// A list's `limite` (how many rows from the top), when given: a positive whole number.
+inline Result<void> verifica_limite(std::optional<int64_t> limite) {
+  if (limite && *limite < 1) return errore("il limite deve essere un numero intero positivo");
+  return {};
+}
+
 template <std::size_t N>
 constexpr bool ordinati_e_unici(const std::array<Comando, N>& t) {
   for (std::size_t i = 1; i < N; ++i) {

@@ -84,17 +84,21 @@ Result<TestoJson> snapshot_elenco(const ArgsSnapshotElenco& a) {
 }
 
 Result<TestoJson> task_evm_elenco(const ArgsTaskEvmElenco& a) {
+  if (auto l = verifica_limite(a.limite); !l) return errore(l.error());
   auto c = apri_connessione_elenco(a.percorso);
   if (!c) return errore(c.error());
   auto n = conta_task_progetto(c->db, c->project_id);
   if (!n) return errore(n.error());
   ScrittoreJson w;
   w.inizio_lista();
-  w.prevedi_elementi(static_cast<std::size_t>(*n));
-  auto r = visita_task_evm(c->db, c->project_id, [&](const RigaTaskEvm& riga) {
-    scrivi_riga_task_evm(w, riga);
-    w.elemento_scritto();
-  });
+  w.prevedi_elementi(static_cast<std::size_t>(a.limite ? std::min(*a.limite, *n) : *n));
+  auto r = visita_task_evm(
+      c->db, c->project_id,
+      [&](const RigaTaskEvm& riga) {
+        scrivi_riga_task_evm(w, riga);
+        w.elemento_scritto();
+      },
+      a.limite);
   if (!r) return errore(r.error());
   w.fine_lista();
   return std::move(w).prendi();

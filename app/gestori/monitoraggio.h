@@ -6,9 +6,18 @@
 #include "evm-db/evm/snapshot.h"
 
 using ArgsSnapshotElenco = SoloPercorso;
-using ArgsTaskEvmElenco = SoloPercorso;
 using ArgsDashboard = SoloPercorso;
 using ArgsDatiMonitoraggio = SoloPercorso;
+// `limite`: only the first tasks of the list, for a screen that shows them while the whole list is read.
+struct ArgsTaskEvmElenco {
+  std::string percorso;
+  std::optional<int64_t> limite;
+};
+inline auto dichiarazione(std::type_identity<ArgsTaskEvmElenco>) {
+  using A = ArgsTaskEvmElenco;
+  return dichiara("ArgsTaskEvmElenco", campo("percorso", &A::percorso, tipo::testo),
+                  campo("limite", &A::limite, tipo::intero_opz));
+}
 
 [[nodiscard]] Result<TestoJson> snapshot_elenco(const ArgsSnapshotElenco&);
 [[nodiscard]] Result<TestoJson> task_evm_elenco(const ArgsTaskEvmElenco&);

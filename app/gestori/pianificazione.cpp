@@ -45,10 +45,13 @@ Result<Json> task_imposta_predecessori(const ArgsTaskImpostaPredecessori& a) {
 }
 
 Result<TestoJson> gantt_elenco(const ArgsGanttElenco& a) {
+  if (auto l = verifica_limite(a.limite); !l) return errore(l.error());
   auto c = apri_connessione_elenco(a.percorso);
   if (!c) return errore(c.error());
   auto n = conta_task_progetto(c->db, c->project_id);
   if (!n) return errore(n.error());
-  return scrivi_visitando([&](const auto& f) { return visita_gantt(c->db, c->project_id, a.baseline_id, f); },
-                          [](ScrittoreJson& w, const auto& g) { riga_gantt_campi(w, g); }, static_cast<std::size_t>(*n));
+  return scrivi_visitando(
+      [&](const auto& f) { return visita_gantt(c->db, c->project_id, a.baseline_id, f, a.limite); },
+      [](ScrittoreJson& w, const auto& g) { riga_gantt_campi(w, g); },
+      static_cast<std::size_t>(a.limite ? std::min(*a.limite, *n) : *n));
 }

@@ -26,14 +26,17 @@ inline auto dichiarazione(std::type_identity<ArgsTaskImpostaPredecessori>) {
                   campo("id", &A::id, tipo::intero),
                   campo("predecessori", &A::predecessori, tipo::testo));
 }
+// `limite`: only the first tasks of the list, for a chart that draws them while the whole list is read.
 struct ArgsGanttElenco {
   std::string percorso;
   std::optional<int64_t> baseline_id;
+  std::optional<int64_t> limite;
 };
 inline auto dichiarazione(std::type_identity<ArgsGanttElenco>) {
   using A = ArgsGanttElenco;
   return dichiara("ArgsGanttElenco", campo("percorso", &A::percorso, tipo::testo),
-                  campo("baselineId", &A::baseline_id, tipo::intero_opz));
+                  campo("baselineId", &A::baseline_id, tipo::intero_opz),
+                  campo("limite", &A::limite, tipo::intero_opz));
 }
 
 

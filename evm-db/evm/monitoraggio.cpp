@@ -1,5 +1,6 @@
 #include "evm-db/evm/monitoraggio.h"
 
+#include <span>
 #include <unordered_map>
 
 #include "evm-db/colonne.h"
@@ -139,6 +140,26 @@ Result<ProgressiTask> ultimi_progressi(Db& db, int64_t progetto_id) {
       if (!pct) return errore(pct.error());
       progressi.emplace(*task, *pct);
     }
+  }
+  return progressi;
+}
+
+// The same for the given tasks only: each task's rows through the snapshot_task(task_id) index, newest first.
+Result<ProgressiTask> ultimi_progressi_di(Db& db, std::span<const int64_t> task) {
+  ProgressiTask progressi;
+  auto st = db.prepare(
+      "SELECT st.pct_complete FROM snapshot_task st JOIN status_snapshot s ON s.id = st.snapshot_id "
+      "WHERE st.task_id = ?1 ORDER BY s.status_date DESC, s.id DESC LIMIT 1");
+  if (!st) return errore(st.error());
+  for (int64_t id : task) {
+    st->reset();
+    st->bind_int64(1, id);
+    auto r = st->step();
+    if (!r) return errore(r.error());
+    if (!*r) continue;
+    auto pct = col_reale_opz(*st, 0);
+    if (!pct) return errore(pct.error());
+    progressi.emplace(id, *pct);
   }
   return progressi;
 }
@@ -286,7 +307,8 @@ Result<DatiMonitoraggio> leggi_dati_monitoraggio(Db& db, int64_t progetto_id) {
   return d;
 }
 
-Result<void> visita_task_evm(Db& db, int64_t progetto_id, const std::function<void(const RigaTaskEvm&)>& f) {
+Result<void> visita_task_evm(Db& db, int64_t progetto_id, const std::function<void(const RigaTaskEvm&)>& f,
+                             std::optional<int64_t> limite) {
   auto ordine = clausola_ordine_task(db, progetto_id);
   if (!ordine) return errore(ordine.error());
   auto st = db.prepare(std::string("SELECT ") + kColonneTaskEvm +
@@ -294,11 +316,19 @@ Result<void> visita_task_evm(Db& db, int64_t progetto_id, const std::function<vo
                        "LEFT JOIN workstream ws ON ws.id = t.workstream_id "
                        "LEFT JOIN kanban_board kb ON kb.id = t.kanban_board_id "
                        "LEFT JOIN task p ON p.id = t.parent_task_id WHERE t.project_id = ?1 " +
-                       *ordine);
+                       *ordine + (limite ? " LIMIT ?2" : ""));
   if (!st) return errore(st.error());
-  auto testi = testi_predecessori(db, progetto_id);
+  // A first page reads the links and the progress of its own tasks only, not of the whole project.
+  std::vector<int64_t> pagina;
+  if (limite) {
+    auto ids = primi_task(db, progetto_id, *ordine, *limite);
+    if (!ids) return errore(ids.error());
+    pagina = std::move(*ids);
+    st->bind_int64(2, *limite);
+  }
+  auto testi = limite ? testi_predecessori_di(db, pagina) : testi_predecessori(db, progetto_id);
   if (!testi) return errore(testi.error());
-  auto progressi = ultimi_progressi(db, progetto_id);
+  auto progressi = limite ? ultimi_progressi_di(db, pagina) : ultimi_progressi(db, progetto_id);
   if (!progressi) return errore(progressi.error());
   st->bind_int64(1, progetto_id);
   return per_ogni_riga(*st, [&](const Statement& riga) { return leggi_riga_task_evm(riga, *testi, *progressi); }, f);

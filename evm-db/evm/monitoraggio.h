@@ -101,7 +101,9 @@ struct RigaTaskEvm {
 
 // Every task of the project, summaries included, in task-list order.
 [[nodiscard]] Result<std::vector<RigaTaskEvm>> elenca_task_evm(Db& db, int64_t progetto_id);
-// The same, one row at a time.
 // How many status snapshots the project has.
 [[nodiscard]] Result<int64_t> conta_snapshot_progetto(Db& db, int64_t progetto_id);
-[[nodiscard]] Result<void> visita_task_evm(Db& db, int64_t progetto_id, const std::function<void(const RigaTaskEvm&)>& f);
+// The tasks one row at a time. With `limite`, only the first `limite` tasks: a page read in about the time of its
+// own rows.
+[[nodiscard]] Result<void> visita_task_evm(Db& db, int64_t progetto_id, const std::function<void(const RigaTaskEvm&)>& f,
+                                           std::optional<int64_t> limite = std::nullopt);

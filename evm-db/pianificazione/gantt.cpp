@@ -1,10 +1,12 @@
 #include "evm-db/pianificazione/gantt.h"
 
 #include <algorithm>
+#include <span>
 #include <utility>
 
 #include "evm-db/colonne.h"
 #include "evm-db/pianificazione/predecessori.h"
+#include "evm-db/pianificazione/task.h"
 #include "evm-db/evm/snapshot.h"
 #include "evm-db/sqlite.h"
 
@@ -78,6 +80,42 @@ Result<VociLegami> voci_legami(Db& db, int64_t progetto_id) {
   return voci;
 }
 
+// The links' texts and the parents for a first page: its own tasks' links, and the parent chains above them.
+Result<VociLegami> voci_legami_di(Db& db, std::span<const int64_t> task) {
+  VociLegami voci;
+  for (int64_t id : task) {
+    auto r = visita_dipendenze_di(db, id, "", [&](const RigaDipendenza& l) {
+      voci.emplace_back(l.succ, voce_gantt(l.pred_uid, l.tipo, l.lag_minuti));
+    });
+    if (!r) return errore(r.error());
+  }
+  std::stable_sort(voci.begin(), voci.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return voci;
+}
+
+Result<Padri> padri_di(Db& db, std::span<const int64_t> task) {
+  auto st = db.prepare("SELECT parent_task_id FROM task WHERE id = ?1");
+  if (!st) return errore(st.error());
+  Padri padri;
+  for (int64_t id : task) {
+    std::optional<int64_t> su = id;
+    for (int64_t n = 0; su && n <= kLivelloMassimo; ++n) {
+      st->reset();
+      st->bind_int64(1, *su);
+      auto r = st->step();
+      if (!r) return errore(r.error());
+      if (!*r) break;
+      auto p = col_intero_opz(*st, 0);
+      if (!p) return errore(p.error());
+      padri.emplace_back(*su, *p);
+      su = *p;
+    }
+  }
+  std::sort(padri.begin(), padri.end());
+  padri.erase(std::unique(padri.begin(), padri.end()), padri.end());
+  return padri;
+}
+
 // Columns after those of `kColonneTaskPiano`: the shown baseline's dates and the newest snapshot's progress, joined
 // on the two tables' primary keys so that no map of them is built.
 constexpr const char* kColonneGantt = ", bt.start, bt.finish, COALESCE(st.pct_complete, 0)";
@@ -86,25 +124,36 @@ constexpr int kPrimaColonnaGantt = 11;
 }  // namespace
 
 Result<void> visita_gantt(Db& db, int64_t progetto_id, std::optional<int64_t> baseline_id,
-                          const std::function<void(const RigaGantt&)>& f) {
+                          const std::function<void(const RigaGantt&)>& f, std::optional<int64_t> limite) {
   // Only the progress fraction of the newest snapshot is used; its state and the chosen status date play no part.
   auto snapshot = ultimo_snapshot_id(db, progetto_id);
   if (!snapshot) return errore(snapshot.error());
   auto baseline = baseline_mostrata(db, progetto_id, baseline_id);
   if (!baseline) return errore(baseline.error());
-  auto voci = voci_legami(db, progetto_id);
-  if (!voci) return errore(voci.error());
-  auto padri = padri_task(db, progetto_id);
-  if (!padri) return errore(padri.error());
   auto ordine = clausola_ordine_task(db, progetto_id);
   if (!ordine) return errore(ordine.error());
+  Result<VociLegami> voci;
+  Result<Padri> padri;
+  if (limite) {
+    // A first page reads the links and parents of its own tasks only, not of the whole project.
+    auto ids = primi_task(db, progetto_id, *ordine, *limite);
+    if (!ids) return errore(ids.error());
+    voci = voci_legami_di(db, *ids);
+    padri = padri_di(db, *ids);
+  } else {
+    voci = voci_legami(db, progetto_id);
+    padri = padri_task(db, progetto_id);
+  }
+  if (!voci) return errore(voci.error());
+  if (!padri) return errore(padri.error());
   auto st = db.prepare(std::string("SELECT ") + kColonneTaskPiano + kColonneGantt +
                        " FROM task t LEFT JOIN wbs w ON w.id = t.wbs_id "
                        "LEFT JOIN baseline_task bt ON bt.baseline_id = ?2 AND bt.task_id = t.id "
                        "LEFT JOIN snapshot_task st ON st.snapshot_id = ?3 AND st.task_id = t.id "
-                       "WHERE t.project_id = ?1 " + *ordine);
+                       "WHERE t.project_id = ?1 " + *ordine + (limite ? " LIMIT ?4" : ""));
   if (!st) return errore(st.error());
   st->bind_int64(1, progetto_id);
+  if (limite) st->bind_int64(4, *limite);
   if (*baseline) st->bind_int64(2, **baseline);
   else st->bind_null(2);
   if (*snapshot) st->bind_int64(3, **snapshot);

@@ -27,6 +27,8 @@ inline constexpr int64_t kLivelloMassimo = 20;
 
 // `baseline_id` none: the newest "startup" baseline of the project, if any. A given id is used as it is.
 [[nodiscard]] Result<std::vector<RigaGantt>> elenca_gantt(Db& db, int64_t progetto_id, std::optional<int64_t> baseline_id);
-// The same rows one at a time in task-list order, for a reply written as it is read.
+// The same rows one at a time in task-list order, for a reply written as it is read; with `limite`, only the first
+// `limite` tasks (their levels still count every summary above them).
 [[nodiscard]] Result<void> visita_gantt(Db& db, int64_t progetto_id, std::optional<int64_t> baseline_id,
-                                        const std::function<void(const RigaGantt&)>& f);
+                                        const std::function<void(const RigaGantt&)>& f,
+                                        std::optional<int64_t> limite = std::nullopt);

@@ -206,6 +206,29 @@ Result<std::unordered_map<int64_t, std::string>> testi_predecessori(Db& db, int6
   return testi;
 }
 
+Result<void> visita_dipendenze_di(Db& db, int64_t succ_id, std::string_view ordine,
+                                  const std::function<void(const RigaDipendenza&)>& f) {
+  auto st = db.prepare(std::string("SELECT ") + kColonneDipendenza +
+                       " FROM dependency d JOIN task p ON p.id = d.pred_id WHERE d.succ_id = ?1 " + std::string(ordine));
+  if (!st) return errore(st.error());
+  st->bind_int64(1, succ_id);
+  return per_ogni_riga(*st, leggi_riga_dipendenza, f);
+}
+
+Result<std::unordered_map<int64_t, std::string>> testi_predecessori_di(Db& db, std::span<const int64_t> task) {
+  std::unordered_map<int64_t, std::string> testi;
+  for (int64_t id : task) {
+    auto r = visita_dipendenze_di(db, id, "ORDER BY CAST(p.uid_source AS INTEGER), p.uid_source",
+                                  [&](const RigaDipendenza& d) {
+                                    std::string& t = testi[d.succ];
+                                    if (!t.empty()) t += ", ";
+                                    t += voce_predecessore(d.pred_uid, d.tipo, d.lag_minuti);
+                                  });
+    if (!r) return errore(r.error());
+  }
+  return testi;
+}
+
 Result<void> imposta_predecessori(Db& db, Transaction&, int64_t progetto_id, int64_t id, std::string_view testo) {
   auto voci = leggi_testo_predecessori(testo);
   if (!voci) return errore(voci.error());

@@ -3,6 +3,7 @@
 // out for a plain FS link), the lag in working days with its sign ("h" after the number means hours).
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -56,6 +57,12 @@ inline constexpr const char* kColonneDipendenza = "d.succ_id, p.uid_source, d.ty
 // Task id → its predecessor text, items ordered by the predecessor's numeric UID. Tasks without predecessors are
 // absent (callers read them as the empty text).
 [[nodiscard]] Result<std::unordered_map<int64_t, std::string>> testi_predecessori(Db& db, int64_t progetto_id);
+// The same for the given tasks only, each read through the successor index: the first page of a long list.
+[[nodiscard]] Result<std::unordered_map<int64_t, std::string>> testi_predecessori_di(Db& db,
+                                                                                   std::span<const int64_t> task);
+// The links whose successor is `succ_id`, in the order given ("" for the database's own).
+[[nodiscard]] Result<void> visita_dipendenze_di(Db& db, int64_t succ_id, std::string_view ordine,
+                                                const std::function<void(const RigaDipendenza&)>& f);
 
 // Replaces the predecessors of task `id` with those of `testo`: every check (syntax, repeats, self links, unknown
 // UIDs, cycles) before the first write; then the links, the audit commit and the rescheduling, inside the caller's

@@ -219,3 +219,11 @@ Result<std::string> clausola_ordine_task(Db& db, int64_t progetto_id) {
     testo_prima = std::move(testo);
   }
 }
+
+Result<std::vector<int64_t>> primi_task(Db& db, int64_t progetto_id, std::string_view ordine, int64_t limite) {
+  auto st = db.prepare("SELECT t.id FROM task t WHERE t.project_id = ?1 " + std::string(ordine) + " LIMIT ?2");
+  if (!st) return errore(st.error());
+  st->bind_int64(1, progetto_id);
+  st->bind_int64(2, limite);
+  return raccogli_righe(*st, [](const Statement& r) { return col_intero(r, 0); });
+}

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "evm-db/risultato.h"
@@ -21,6 +22,10 @@ inline constexpr const char* kOrdineTask = "ORDER BY CAST(t.uid_source AS INTEGE
 // with no sort, and a sort of a large list holds every row of it in memory before the first one comes out. Any
 // disorder, tie or UID that is not text keeps the sort.
 [[nodiscard]] Result<std::string> clausola_ordine_task(Db& db, int64_t progetto_id);
+
+// The ids of the project's first `limite` tasks in list order.
+[[nodiscard]] Result<std::vector<int64_t>> primi_task(Db& db, int64_t progetto_id, std::string_view ordine,
+                                                      int64_t limite);
 
 // What a user gives to create a task. Blank texts count as not given.
 struct NuovoTask {

@@ -127,3 +127,41 @@ TEST(ElenchiGrandi, InOrdineDiIdOOrdinatiLeRigheSonoLeStesse) {
     }
   }
 }
+
+// A screen shows the first page of a long list while the whole list is read: the page must be the list's own first
+// rows, whatever the order road, with each task's latest progress taken from older snapshots where the newest has no
+// row, and its links and level as in the whole list.
+TEST(ElenchiGrandi, LaPrimaPaginaSonoLePrimeRigheDellElenco) {
+  Cartella c;
+  const std::string& base = progetto_generato(c);
+  const std::string disordinato = (c.p / "disordinato.evmproj").string();
+  fs::copy_file(base, disordinato, fs::copy_options::overwrite_existing);
+  // Out of id order (the sort road); the newest snapshot without some early tasks' rows; a progress left empty.
+  esegui(disordinato,
+         "INSERT INTO task (project_id, uid_source, name, is_summary, is_milestone, start_planned, finish_planned, "
+         "duration_planned_days, global_uid) VALUES (1, '0', 'Aggiunto', 0, 0, '2025-01-06', '2025-01-06', 1, "
+         "uuid_v7());"
+         "DELETE FROM snapshot_task WHERE snapshot_id = (SELECT id FROM status_snapshot ORDER BY status_date DESC, "
+         "id DESC LIMIT 1) AND task_id IN (SELECT id FROM task ORDER BY id LIMIT 12 OFFSET 3);"
+         "UPDATE snapshot_task SET pct_complete = NULL WHERE task_id = (SELECT id FROM task ORDER BY id LIMIT 1 "
+         "OFFSET 20);");
+  for (const std::string& percorso : {base, disordinato}) {
+    for (const char* comando : {"task_evm_elenco", "gantt_elenco"}) {
+      SCOPED_TRACE(percorso + " " + comando);
+      const Json tutto = Json::parse(risposta(comando, percorso));
+      ASSERT_GT(tutto.size(), 60u);
+      for (int64_t limite : {int64_t{1}, int64_t{37}, static_cast<int64_t>(tutto.size()), int64_t{100000}}) {
+        SCOPED_TRACE(limite);
+        auto r = smista_comando_json(comando, Json{{"percorso", percorso}, {"limite", limite}});
+        ASSERT_TRUE(r && *r) << (r && !*r ? r->error() : "");
+        const auto n = std::min<std::size_t>(static_cast<std::size_t>(limite), tutto.size());
+        EXPECT_EQ(**r, codifica_risposta(Json(std::vector<Json>(tutto.begin(), tutto.begin() + n))));
+      }
+      for (int64_t limite : {int64_t{0}, int64_t{-3}}) {
+        auto r = smista_comando_json(comando, Json{{"percorso", percorso}, {"limite", limite}});
+        ASSERT_TRUE(r && !*r);
+        EXPECT_EQ(r->error(), "il limite deve essere un numero intero positivo");
+      }
+    }
+  }
+}
