@@ -191,6 +191,60 @@ describe("data hooks", () => {
     expect(stato[0]).toBe("newest");
   });
 
+  test("a first page is shown while the whole list is read, only when nothing of the project is shown yet", async () => {
+    let dati: unknown = null;
+    const usa = (percorso: string) => () => usaComandoConArgomenti("gantt_elenco", percorso, { baselineId: 4 }, { primaPagina: 2 });
+    const { rerender } = render(<Sonda usa={usa("/a")} esponi={(v) => (dati = v[0])} />);
+    await attendi();
+    expect(chiamate.map((c) => c.args)).toEqual([{ percorso: "/a", baselineId: 4, limite: 2 }]);
+    await act(async () => chiamate[0].risolvi([1, 2]));
+    await attendi();
+    expect(dati).toEqual([1, 2]);
+    expect(chiamate[1].args).toEqual({ percorso: "/a", baselineId: 4 });
+    await act(async () => chiamate[1].risolvi([1, 2, 3]));
+    await attendi();
+    expect(dati).toEqual([1, 2, 3]);
+
+    // A reload keeps the whole list on screen until the new one is there: no page in between.
+    await act(async () => storeVersioneDati.getState().aggiorna());
+    await attendi();
+    expect(chiamate[2].args).toEqual({ percorso: "/a", baselineId: 4 });
+    await act(async () => chiamate[2].risolvi([1, 2, 3, 4]));
+    await attendi();
+    expect(dati).toEqual([1, 2, 3, 4]);
+
+    // Another project starts with its own page; a page that fails is passed over for the whole list, whose failure
+    // is the one shown.
+    rerender(<Sonda usa={usa("/b")} esponi={(v) => (dati = v[0])} />);
+    await attendi();
+    expect(chiamate[3].args).toEqual({ percorso: "/b", baselineId: 4, limite: 2 });
+    await act(async () => chiamate[3].rifiuta("database is locked"));
+    await attendi();
+    expect(chiamate[4].args).toEqual({ percorso: "/b", baselineId: 4 });
+    await act(async () => chiamate[4].rifiuta("database is locked"));
+    await attendi();
+    expect(dati).toBeNull();
+    expect(titoli()).toEqual([["Loading failed (gantt_elenco)", "database is locked"]]);
+  });
+
+  test("a whole list asked for again before the first page came drops that page", async () => {
+    let stato: [unknown, () => Promise<void>] = [null, async () => {}];
+    render(<Sonda usa={() => usaComando("task_evm_elenco", "/a", { primaPagina: 1 })} esponi={(v) => (stato = v)} />);
+    await attendi();
+    await act(async () => storeVersioneDati.getState().aggiorna());
+    await attendi();
+    // Nothing was shown yet, so the new load starts with a page of its own.
+    expect(chiamate.map((c) => c.args.limite)).toEqual([1, 1]);
+    await act(async () => chiamate[0].risolvi(["old page"]));
+    await attendi();
+    expect(stato[0]).toBeNull();
+    expect(chiamate.length).toBe(2);
+    await act(async () => chiamate[1].risolvi(["page"]));
+    await act(async () => chiamate[2].risolvi(["page", "rest"]));
+    await attendi();
+    expect(stato[0]).toEqual(["page", "rest"]);
+  });
+
   test("an unmounted screen drops its answer and its error", async () => {
     const { unmount } = render(<Sonda usa={() => usaComando("x", "/a")} esponi={() => {}} />);
     await attendi();

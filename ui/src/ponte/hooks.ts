@@ -23,6 +23,19 @@ interface Risposta<T> {
 }
 
 /**
+ * `primaPagina`: for a list command that takes `limite`. When the screen has nothing of this project to show yet,
+ * the first rows are asked for first and shown while the whole list is read and handed over (on a 50,000-task plan
+ * that is seconds; the first rows, a few tens of milliseconds). A reload of a list already shown keeps it until the
+ * new one is there.
+ */
+export interface OpzioniCaricamento {
+  primaPagina?: number;
+}
+
+/** A first page of a long list: more rows than the tallest window shows at once. */
+export const RIGHE_PRIMA_PAGINA = 100;
+
+/**
  * The loader shared by both hooks. Each load, from an effect or from `ricarica`, takes a new number; only the
  * newest one may store its answer or show its error, so a slow answer for an older project, older arguments or an
  * earlier refresh is dropped. The answer is kept with the path it belongs to, and the hook hands out nothing when
@@ -34,6 +47,7 @@ function usaCaricatore<T>(
   argomenti: object | null,
   testoArgomenti: string | null,
   pronto: boolean,
+  primaPagina: number | undefined,
 ): [T | null, () => Promise<void>] {
   const versione = usaVersioneDati();
   const [risposta, setRisposta] = useState<Risposta<T> | null>(null);
@@ -41,19 +55,31 @@ function usaCaricatore<T>(
   const montato = useRef(true);
   const argomentiRef = useRef(argomenti);
   argomentiRef.current = argomenti;
+  const percorsoMostrato = useRef<string | null>(null);
+  percorsoMostrato.current = risposta?.percorso ?? null;
 
   const carica = useCallback(async (): Promise<void> => {
     if (!percorso || !pronto) return;
     const numero = ++ultimo.current;
+    const valida = () => montato.current && numero === ultimo.current;
+    if (primaPagina !== undefined && percorsoMostrato.current !== percorso) {
+      try {
+        const pagina = await invocaComando<T>(percorso, nome, { ...argomentiRef.current, limite: primaPagina });
+        if (!valida()) return;
+        setRisposta({ percorso, dati: pagina });
+      } catch {
+        // The whole list is asked for next, and its failure is the one shown.
+      }
+    }
     try {
       const dati = await invocaComando<T>(percorso, nome, argomentiRef.current ?? {});
-      if (montato.current && numero === ultimo.current) setRisposta({ percorso, dati });
+      if (valida()) setRisposta({ percorso, dati });
     } catch (e) {
-      if (montato.current && numero === ultimo.current) mostraErrore(titoloCaricamento(nome), e);
+      if (valida()) mostraErrore(titoloCaricamento(nome), e);
     }
     // testoArgomenti stands for the arguments (read through the ref): a new object with the same JSON text is the
     // same load.
-  }, [nome, percorso, testoArgomenti, pronto]);
+  }, [nome, percorso, testoArgomenti, pronto, primaPagina]);
 
   useEffect(() => {
     montato.current = true;
@@ -76,8 +102,12 @@ function usaCaricatore<T>(
 }
 
 /** Loads a command whose only argument is the project path; reloads when the project or the data version change. */
-export function usaComando<T = unknown>(nome: string, percorso: string | null): [T | null, () => Promise<void>] {
-  return usaCaricatore<T>(nome, percorso, {}, "{}", true);
+export function usaComando<T = unknown>(
+  nome: string,
+  percorso: string | null,
+  opzioni: OpzioniCaricamento = {},
+): [T | null, () => Promise<void>] {
+  return usaCaricatore<T>(nome, percorso, {}, "{}", true, opzioni.primaPagina);
 }
 
 /**
@@ -88,7 +118,8 @@ export function usaComandoConArgomenti<T = unknown>(
   nome: string,
   percorso: string | null,
   argomenti: object | null | undefined,
+  opzioni: OpzioniCaricamento = {},
 ): [T | null, () => Promise<void>] {
   const testo = argomenti === null || argomenti === undefined ? null : JSON.stringify(argomenti);
-  return usaCaricatore<T>(nome, percorso, argomenti ?? null, testo, testo !== null);
+  return usaCaricatore<T>(nome, percorso, argomenti ?? null, testo, testo !== null, opzioni.primaPagina);
 }

@@ -4,7 +4,7 @@ import { Group, Panel, Separator } from "react-resizable-panels";
 import { useShallow } from "zustand/react/shallow";
 import { MessaggioSchermata } from "@/componenti/Sezione";
 import { avvisoFaseSuccessiva, eseguiAzione, invocaComando } from "@/ponte/comandi";
-import { usaComando, usaComandoConArgomenti, usaPercorso } from "@/ponte/hooks";
+import { RIGHE_PRIMA_PAGINA, usaComando, usaComandoConArgomenti, usaPercorso } from "@/ponte/hooks";
 import { storeProgetto } from "@/stato/progetto";
 import { misura } from "@/formati/tempi";
 import { storeVersioneDati } from "@/stato/versioneDati";
@@ -46,7 +46,10 @@ export function SchermataGantt() {
     })),
   );
   const argomenti = useMemo(() => ({ baselineId: contesto.baselineId }), [contesto.baselineId]);
-  const [righe] = usaComandoConArgomenti<RigaGantt[]>("gantt_elenco", percorso, argomenti);
+  // The first bars are drawn from the first page; the time line widens, if it must, once every task is there.
+  const [righe] = usaComandoConArgomenti<RigaGantt[]>("gantt_elenco", percorso, argomenti, {
+    primaPagina: RIGHE_PRIMA_PAGINA,
+  });
   const [calendari] = usaComando<RigaCalendario[]>("calendari_elenco", percorso);
   const [esporta, setEsporta] = useState(false);
   // Only the export reads the assignments (8 MB at 50,000 tasks): asked for when it opens, not ahead of the chart.

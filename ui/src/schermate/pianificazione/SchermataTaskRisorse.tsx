@@ -2,7 +2,7 @@ import { useState } from "react";
 import { Tabs } from "radix-ui";
 import { MessaggioSchermata } from "@/componenti/Sezione";
 import { unisciClassi } from "@/componenti/classi";
-import { usaComando, usaComandoConArgomenti, usaPercorso } from "@/ponte/hooks";
+import { RIGHE_PRIMA_PAGINA, usaComando, usaComandoConArgomenti, usaPercorso } from "@/ponte/hooks";
 import { SchedaAssegnazioni } from "./SchedaAssegnazioni";
 import { SchedaRisorse } from "./SchedaRisorse";
 import { SchedaTask } from "./SchedaTask";
@@ -12,10 +12,11 @@ import type { RigaAssegnazione, RigaRisorsa, RigaTaskEvm } from "./tipi";
  * The three lists the tabs share. Loaded here once, so a task created in the Task tab or a resource created in the
  * Resources tab is at once in the Assignments tab's choices, and every tab's costs follow the same load. Resources
  * and assignments are asked for once a tab that shows them has been opened: the core answers one command at a
- * time, and on a large plan the assignments (8 MB at 50,000 tasks) would hold the task grid back.
+ * time, and on a large plan the assignments (8 MB at 50,000 tasks) would hold the task grid back. The task grid's
+ * first rows come first, while the whole list is read.
  */
 function usaElenchi(percorso: string | null, conRisorse: boolean) {
-  const task = usaComando<RigaTaskEvm[]>("task_evm_elenco", percorso);
+  const task = usaComando<RigaTaskEvm[]>("task_evm_elenco", percorso, { primaPagina: RIGHE_PRIMA_PAGINA });
   const risorse = usaComandoConArgomenti<RigaRisorsa[]>("risorse_elenco", percorso, conRisorse ? {} : null);
   const assegnazioni = usaComandoConArgomenti<RigaAssegnazione[]>("assegnazioni_elenco", percorso, conRisorse ? {} : null);
   return { task, risorse, assegnazioni };
