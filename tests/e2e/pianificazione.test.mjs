@@ -432,6 +432,12 @@ describe("the task grid and the Gantt on a 10,000-task plan", { skip: process.en
     );
   const bottoneBarra = (etichetta) =>
     `[...document.querySelectorAll("nav[aria-label='Navigation sidebar'] button")].find((b) => b.textContent.trim() === ${JSON.stringify(etichetta)}).click()`;
+  const tuttaLaLista = (selettore) =>
+    d.wait(
+      async () => Number(await d.executeScript(`return document.querySelector(arguments[0])?.getAttribute("aria-rowcount")`, selettore)) === GRANDE,
+      60000,
+      `every task in ${selettore}`,
+    );
 
   test("the task grid: first render and scroll to the last task", async (t) => {
     const primo = await tempoFino(
@@ -439,7 +445,8 @@ describe("the task grid and the Gantt on a 10,000-task plan", { skip: process.en
       `document.querySelector('[data-griglia="task-evm"] [data-cella$=":nome"]') !== null`,
     );
     assert.ok(primo > 0, "the grid rendered within a minute");
-    assert.equal(Number(await d.findElement(By.css('[data-griglia="task-evm"]')).getAttribute("aria-rowcount")), GRANDE);
+    // The first rows are a page of the list; the whole list follows.
+    await tuttaLaLista('[data-griglia="task-evm"]');
     const righe = await d.findElements(By.css('[data-griglia="task-evm"] [role=row]'));
     assert.ok(righe.length < 80, `only the rows in view are drawn, not ${righe.length}`);
     const fondo = await tempoFino(
@@ -454,6 +461,7 @@ describe("the task grid and the Gantt on a 10,000-task plan", { skip: process.en
   test("the Gantt: first render and scroll to the last task", async (t) => {
     const primo = await tempoFino(bottoneBarra("Gantt"), `document.querySelector('[aria-label="Gantt tasks"] [data-uid]') !== null && document.querySelector("[data-barra]") !== null`);
     assert.ok(primo > 0, "the Gantt rendered within a minute");
+    await tuttaLaLista('[aria-label="Gantt tasks"]');
     const fondo = await tempoFino(
       `const g = document.querySelector('[aria-label="Gantt tasks"]'); g.scrollTop = g.scrollHeight;`,
       `document.querySelector('[aria-label="Gantt tasks"] [data-uid="${GRANDE}"]') !== null && document.querySelector('[aria-label="Gantt time line"] [data-uid="${GRANDE}"]') !== null`,

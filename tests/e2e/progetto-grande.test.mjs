@@ -54,21 +54,24 @@ describe(`a ${TASK}-task project with ${SNAPSHOT} status snapshots`, { skip: !ex
   }
 
   /**
-   * From a click to the first frame where the condition holds, measured in the page; then, when `completo` is given,
-   * to the frame where that holds too. A frame is only reached once the page's thread is free, so a parse or a
-   * computation that holds the thread counts in full.
+   * From a click to the first frame where the condition holds; then, when `completo` is given, to the frame where
+   * that holds too; each of `altre` (name → condition) is timed the same way and waited for. Measured in the page: a
+   * frame is only reached once the page's thread is free, so a parse or a computation that holds it counts in full.
    */
-  const tempoFino = (clic, condizione, completo = "true") =>
+  const tempoFino = (clic, condizione, completo = "true", altre = {}) =>
     d.executeAsyncScript(
-      `const [clic, condizione, completo, fine] = arguments;
+      `const [clic, condizione, completo, altre, fine] = arguments;
        const t0 = performance.now();
        let primo = null;
+       const tempi = {};
        if (window.__orvanaTempi) console.log("[tempi] click @ " + t0.toFixed(1) + " ms");
        eval(clic);
        const prova = () => {
          const ora = performance.now() - t0;
          if (primo === null && eval(condizione)) primo = ora;
-         if (primo !== null && eval(completo)) return fine({ primo, completo: ora });
+         for (const [nome, c] of Object.entries(altre)) if (!(nome in tempi) && eval(c)) tempi[nome] = ora;
+         const tutte = Object.keys(altre).every((nome) => nome in tempi);
+         if (primo !== null && tutte && eval(completo)) return fine({ ...tempi, primo, completo: ora });
          if (ora > 90000) return fine({ primo: primo ?? -1, completo: -1 });
          requestAnimationFrame(prova);
        };
@@ -76,6 +79,7 @@ describe(`a ${TASK}-task project with ${SNAPSHOT} status snapshots`, { skip: !ex
       clic,
       condizione,
       completo,
+      altre,
     );
   const bottoneBarra = (etichetta) =>
     `[...document.querySelectorAll("nav[aria-label='Navigation sidebar'] button")].find((b) => b.textContent.trim() === ${JSON.stringify(etichetta)} || b.getAttribute("aria-label") === ${JSON.stringify(etichetta)}).click()`;
@@ -136,8 +140,12 @@ describe(`a ${TASK}-task project with ${SNAPSHOT} status snapshots`, { skip: !ex
       `document.querySelector('${GRIGLIA} [data-cella$=":nome"]') !== null`,
       // The EVM tiles above the grid come from the monitoring series.
       `document.querySelector('[role=tabpanel] div.uppercase.tracking-wider') !== null`,
+      // The first rows are a page of the list; then the whole list is there.
+      { tutte: `Number(document.querySelector('${GRIGLIA}')?.getAttribute("aria-rowcount")) >= ${TASK}` },
     );
-    t.diagnostic(`task grid, ${TASK} tasks: first rows ${tempi.primo.toFixed(0)} ms, EVM tiles ${tempi.completo.toFixed(0)} ms`);
+    t.diagnostic(
+      `task grid, ${TASK} tasks: first rows ${tempi.primo.toFixed(0)} ms, every row ${tempi.tutte?.toFixed(0)} ms, EVM tiles ${tempi.completo.toFixed(0)} ms`,
+    );
     assert.ok(tempi.primo > 0 && tempi.completo > 0, "the grid and its tiles appeared");
     // The generator adds the summary tasks of the WBS to the work tasks, and numbers the UIDs in order.
     const righe = Number(await d.findElement(By.css(GRIGLIA)).getAttribute("aria-rowcount"));
@@ -196,8 +204,9 @@ describe(`a ${TASK}-task project with ${SNAPSHOT} status snapshots`, { skip: !ex
     const tempi = await tempoFino(
       bottoneBarra("Gantt"),
       `document.querySelector('[aria-label="Gantt tasks"] [data-uid]') !== null && document.querySelector("[data-barra]") !== null`,
+      `Number(document.querySelector('[aria-label="Gantt tasks"]')?.getAttribute("aria-rowcount")) >= ${TASK}`,
     );
-    t.diagnostic(`Gantt, ${TASK} tasks: first bars ${tempi.primo.toFixed(0)} ms`);
+    t.diagnostic(`Gantt, ${TASK} tasks: first bars ${tempi.primo.toFixed(0)} ms, every row ${tempi.completo.toFixed(0)} ms`);
     assert.ok(tempi.primo > 0 && tempi.primo < BUDGET_MS, `first bars after ${tempi.primo.toFixed(0)} ms`);
     await quiete();
     await salvaScreenshot(d, `grande-gantt-${TASK}`);

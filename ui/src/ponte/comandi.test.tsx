@@ -227,6 +227,16 @@ describe("data hooks", () => {
     expect(titoli()).toEqual([["Loading failed (gantt_elenco)", "database is locked"]]);
   });
 
+  test("a first page shorter than asked for is the whole list", async () => {
+    let dati: unknown = null;
+    render(<Sonda usa={() => usaComando("task_evm_elenco", "/a", { primaPagina: 3 })} esponi={(v) => (dati = v[0])} />);
+    await attendi();
+    await act(async () => chiamate[0].risolvi(["a", "b"]));
+    await attendi();
+    expect(dati).toEqual(["a", "b"]);
+    expect(chiamate.length).toBe(1);
+  });
+
   test("a whole list asked for again before the first page came drops that page", async () => {
     let stato: [unknown, () => Promise<void>] = [null, async () => {}];
     render(<Sonda usa={() => usaComando("task_evm_elenco", "/a", { primaPagina: 1 })} esponi={(v) => (stato = v)} />);

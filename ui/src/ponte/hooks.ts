@@ -26,7 +26,7 @@ interface Risposta<T> {
  * `primaPagina`: for a list command that takes `limite`. When the screen has nothing of this project to show yet,
  * the first rows are asked for first and shown while the whole list is read and handed over (on a 50,000-task plan
  * that is seconds; the first rows, a few tens of milliseconds). A reload of a list already shown keeps it until the
- * new one is there.
+ * new one is there. A page shorter than asked for is the whole list, and is not asked for again.
  */
 export interface OpzioniCaricamento {
   primaPagina?: number;
@@ -67,6 +67,8 @@ function usaCaricatore<T>(
         const pagina = await invocaComando<T>(percorso, nome, { ...argomentiRef.current, limite: primaPagina });
         if (!valida()) return;
         setRisposta({ percorso, dati: pagina });
+        // A page short of its length is the whole list.
+        if (Array.isArray(pagina) && pagina.length < primaPagina) return;
       } catch {
         // The whole list is asked for next, and its failure is the one shown.
       }
