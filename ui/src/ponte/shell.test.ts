@@ -1,5 +1,5 @@
 import { gzipSync } from "fflate";
-import { afterEach, describe, expect, test, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { comandoGrezzo, creaFinestra, dialogoApri, dialogoChiedi, dialogoSalva, nellaShell } from "./shell";
 
 function installaPonte(risposta: (m: { cmd: string; args: Record<string, unknown> }) => Promise<unknown>) {
@@ -130,5 +130,64 @@ describe("the file dialogs under automation", () => {
     const post = installaPonte(async () => '{"path":null}');
     await dialogoSalva({ title: "Export" });
     expect(post.mock.calls[0][0].args).toMatchObject({ confirmOverwrite: false });
+  });
+});
+
+describe("the reply worker", () => {
+  /** A stand-in for the worker: answers each request with `corpo`, fails to read it, or never starts. */
+  function installaWorker(comportamento: "risponde" | "non parte" | "fallisce", corpo: Uint8Array) {
+    const richieste: unknown[] = [];
+    class WorkerFinto {
+      onmessage: ((e: MessageEvent) => void) | null = null;
+      onerror: ((e: Event) => void) | null = null;
+      terminate = vi.fn();
+      postMessage(m: { id: number }) {
+        richieste.push(m);
+        setTimeout(() => {
+          if (comportamento === "non parte") this.onerror?.(new Event("error"));
+          else if (comportamento === "fallisce") this.onmessage?.({ data: { id: m.id, errore: "status 404" } } as MessageEvent);
+          else this.onmessage?.({ data: { id: m.id, corpo, tempi: { byte: corpo.length, presoMs: 1, inflatoMs: 1 } } } as MessageEvent);
+        }, 0);
+      }
+    }
+    vi.stubGlobal("Worker", WorkerFinto);
+    return richieste;
+  }
+
+  // Each test starts from a fresh module: whether a worker could be started is remembered.
+  beforeEach(() => vi.resetModules());
+  afterEach(() => vi.unstubAllGlobals());
+
+  const testo = JSON.stringify([{ id: 1, nome: "Attività" }]);
+  const byte = new TextEncoder().encode(testo);
+
+  test("the worker's bytes are decoded and parsed; the page fetches nothing itself", async () => {
+    const richieste = installaWorker("risponde", byte);
+    const prendi = vi.fn();
+    vi.stubGlobal("fetch", prendi);
+    const { comandoGrezzo: chiama } = await import("./shell");
+    installaPonte(async () => ({ risposta: "app://localhost/__risposta/aa", gzip: true }));
+    await expect(chiama("task_evm_elenco")).resolves.toEqual(JSON.parse(testo));
+    expect(richieste).toEqual([{ id: 1, indirizzo: "app://localhost/__risposta/aa", gzip: true }]);
+    expect(prendi).not.toHaveBeenCalled();
+  });
+
+  test("a worker that never starts leaves the reply to the page, and is not tried again", async () => {
+    const richieste = installaWorker("non parte", byte);
+    const prendi = vi.fn(async () => new Response(gzipSync(byte), { status: 200 }));
+    vi.stubGlobal("fetch", prendi);
+    const { comandoGrezzo: chiama } = await import("./shell");
+    installaPonte(async () => ({ risposta: "app://localhost/__risposta/bb", gzip: true }));
+    await expect(chiama("gantt_elenco")).resolves.toEqual(JSON.parse(testo));
+    await expect(chiama("gantt_elenco")).resolves.toEqual(JSON.parse(testo));
+    expect(richieste.length).toBe(1);
+    expect(prendi).toHaveBeenCalledTimes(2);
+  });
+
+  test("a reply the worker could not read rejects with a sentence", async () => {
+    installaWorker("fallisce", byte);
+    const { comandoGrezzo: chiama } = await import("./shell");
+    installaPonte(async () => ({ risposta: "app://localhost/__risposta/cc", gzip: true }));
+    await expect(chiama("dati_monitoraggio")).rejects.toBe("The reply of dati_monitoraggio could not be read (status 404).");
   });
 });

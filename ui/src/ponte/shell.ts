@@ -2,8 +2,8 @@
 // own services (dialogs, links, windows). Service calls carry names of the form "shell:…", which the shell routes
 // to its services itself; they never reach the core's command dispatcher.
 
-import { gunzipSync } from "fflate";
 import { misura, segna } from "@/formati/tempi";
+import { leggiCorpoRisposta, type TempiCorpo } from "./testoRisposta";
 
 type GestoreMessaggi = { postMessage(messaggio: unknown): Promise<unknown> };
 
@@ -54,8 +54,8 @@ async function chiama<T>(nome: string, argomenti: object): Promise<T> {
 /**
  * A large reply does not come back as text: the shell answers { risposta: "app://localhost/__risposta/<token>",
  * gzip } and keeps the bytes for one fetch of that address, gzip-compressed when `gzip` is true. A script-message
- * string of tens of megabytes takes seconds to cross; the compressed body a tenth of that, and inflating it here
- * (fflate: the browser's DecompressionStream measured several times slower) costs less than it saves.
+ * string of tens of megabytes takes seconds to cross; the compressed body a tenth of that. A worker fetches and
+ * inflates it, so that the page's thread only decodes and parses the text.
  */
 interface RispostaDaPrendere {
   indirizzo: string;
@@ -69,19 +69,68 @@ function rispostaDaPrendere(testo: unknown): RispostaDaPrendere | null {
   return { indirizzo: risposta, gzip: gzip === true };
 }
 
-async function rispostaDifferita<T>(nome: string, { indirizzo, gzip }: RispostaDaPrendere): Promise<T> {
-  const t0 = performance.now();
-  let byte: Uint8Array;
+type Corpo = { corpo: Uint8Array; tempi: TempiCorpo };
+type EsitoLettore = ({ id: number } & Corpo) | { id: number; errore: string };
+
+interface LettoreRisposte {
+  worker: Worker;
+  attese: Map<number, { risposta: RispostaDaPrendere; risolvi: (c: Corpo) => void; rifiuta: (e: Error) => void }>;
+  prossimo: number;
+}
+
+// null: not tried yet; false: no worker here (a plain test environment, or its script would not start).
+let lettore: LettoreRisposte | false | null = null;
+
+function avviaLettore(): LettoreRisposte | false {
+  if (lettore !== null) return lettore;
+  if (typeof Worker === "undefined" || !nellaShell()) return (lettore = false);
   try {
-    const r = await fetch(indirizzo, { cache: "no-store" });
-    if (!r.ok) throw new Error(`status ${r.status}`);
-    byte = new Uint8Array(await r.arrayBuffer());
-    segna(`${nome}: ${byte.length} bytes fetched in ${(performance.now() - t0).toFixed(1)} ms`);
-    if (gzip) byte = misura(`${nome}: inflate of ${byte.length} bytes`, () => gunzipSync(byte));
+    const worker = new Worker(new URL("./lettoreRisposte.worker.ts", import.meta.url), { type: "module" });
+    const l: LettoreRisposte = { worker, attese: new Map(), prossimo: 1 };
+    worker.onmessage = (e: MessageEvent<EsitoLettore>) => {
+      const attesa = l.attese.get(e.data.id);
+      if (!attesa) return;
+      l.attese.delete(e.data.id);
+      if ("errore" in e.data) attesa.rifiuta(new Error(e.data.errore));
+      else attesa.risolvi(e.data);
+    };
+    // A worker whose script never ran fetched nothing: its replies are still there for the page to take.
+    worker.onerror = () => {
+      lettore = false;
+      worker.terminate();
+      for (const a of l.attese.values()) leggiCorpoRisposta(a.risposta.indirizzo, a.risposta.gzip).then(a.risolvi, a.rifiuta);
+      l.attese.clear();
+    };
+    return (lettore = l);
+  } catch {
+    return (lettore = false);
+  }
+}
+
+function corpoDi(risposta: RispostaDaPrendere): Promise<Corpo> {
+  const l = avviaLettore();
+  if (!l) return leggiCorpoRisposta(risposta.indirizzo, risposta.gzip);
+  return new Promise((risolvi, rifiuta) => {
+    const id = l.prossimo++;
+    l.attese.set(id, { risposta, risolvi, rifiuta });
+    l.worker.postMessage({ id, ...risposta });
+  });
+}
+
+async function rispostaDifferita<T>(nome: string, risposta: RispostaDaPrendere): Promise<T> {
+  const t0 = performance.now();
+  let corpo: Uint8Array;
+  try {
+    const letto = await corpoDi(risposta);
+    corpo = letto.corpo;
+    const { byte, presoMs, inflatoMs } = letto.tempi;
+    segna(
+      `${nome}: ${byte} bytes fetched in ${presoMs.toFixed(1)} ms, inflated in ${inflatoMs.toFixed(1)} ms; on the page after ${(performance.now() - t0).toFixed(1)} ms`,
+    );
   } catch (e) {
     throw `The reply of ${nome} could not be read (${e instanceof Error ? e.message : String(e)}).`;
   }
-  const testo = misura(`${nome}: decoded`, () => new TextDecoder().decode(byte));
+  const testo = misura(`${nome}: decoded`, () => new TextDecoder().decode(corpo));
   return misura(`${nome}: parse of ${testo.length} characters`, () => JSON.parse(testo) as T);
 }
 
