@@ -90,6 +90,7 @@ Result<TestoJson> task_evm_elenco(const ArgsTaskEvmElenco& a) {
   auto n = conta_task_progetto(c->db, c->project_id);
   if (!n) return errore(n.error());
   ScrittoreJson w;
+  if (a.limite) inizio_pagina(w);
   w.inizio_lista();
   w.prevedi_elementi(static_cast<std::size_t>(a.limite ? std::min(*a.limite, *n) : *n));
   auto r = visita_task_evm(
@@ -101,6 +102,7 @@ Result<TestoJson> task_evm_elenco(const ArgsTaskEvmElenco& a) {
       a.limite);
   if (!r) return errore(r.error());
   w.fine_lista();
+  if (a.limite) fine_pagina(w, *n);
   return std::move(w).prendi();
 }
 

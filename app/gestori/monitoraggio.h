@@ -8,7 +8,8 @@
 using ArgsSnapshotElenco = SoloPercorso;
 using ArgsDashboard = SoloPercorso;
 using ArgsDatiMonitoraggio = SoloPercorso;
-// `limite`: only the first tasks of the list, for a screen that shows them while the whole list is read.
+// `limite`: only the first tasks of the list, for a screen that shows them while the whole list is read; the reply
+// is then {"righe": [...], "totale": n}.
 struct ArgsTaskEvmElenco {
   std::string percorso;
   std::optional<int64_t> limite;

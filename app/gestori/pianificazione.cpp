@@ -53,5 +53,5 @@ Result<TestoJson> gantt_elenco(const ArgsGanttElenco& a) {
   return scrivi_visitando(
       [&](const auto& f) { return visita_gantt(c->db, c->project_id, a.baseline_id, f, a.limite); },
       [](ScrittoreJson& w, const auto& g) { riga_gantt_campi(w, g); },
-      static_cast<std::size_t>(a.limite ? std::min(*a.limite, *n) : *n));
+      static_cast<std::size_t>(a.limite ? std::min(*a.limite, *n) : *n), a.limite ? std::optional(*n) : std::nullopt);
 }

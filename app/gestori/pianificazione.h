@@ -26,7 +26,8 @@ inline auto dichiarazione(std::type_identity<ArgsTaskImpostaPredecessori>) {
                   campo("id", &A::id, tipo::intero),
                   campo("predecessori", &A::predecessori, tipo::testo));
 }
-// `limite`: only the first tasks of the list, for a chart that draws them while the whole list is read.
+// `limite`: only the first tasks of the list, for a chart that draws them while the whole list is read; the reply
+// is then {"righe": [...], "totale": n}.
 struct ArgsGanttElenco {
   std::string percorso;
   std::optional<int64_t> baseline_id;

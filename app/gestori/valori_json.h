@@ -46,11 +46,25 @@ template <class Righe, class F>
   return std::move(w).prendi();
 }
 
+// A list's first page (asked for with `limite`) is {"righe": [the rows as the whole list writes them], "totale": how
+// many rows the whole list has}, so that a screen knows at once whether the page is all there is.
+inline void inizio_pagina(ScrittoreJson& w) {
+  w.inizio_oggetto();
+  w.chiave("righe");
+}
+inline void fine_pagina(ScrittoreJson& w, int64_t totale) {
+  w.campo("totale", totale);
+  w.fine_oggetto();
+}
+
 // The same for rows handed over one at a time by `visita(f)`, so the list never exists as records either.
-// `attese`: about how many rows will come (0: unknown), to size the text once instead of doubling it.
+// `attese`: about how many rows will come (0: unknown), to size the text once instead of doubling it;
+// `totale`: the rows are a first page of a list that long.
 template <class Visita, class F>
-[[nodiscard]] Result<TestoJson> scrivi_visitando(Visita visita, F campi, std::size_t attese = 0) {
+[[nodiscard]] Result<TestoJson> scrivi_visitando(Visita visita, F campi, std::size_t attese = 0,
+                                               std::optional<int64_t> totale = std::nullopt) {
   ScrittoreJson w;
+  if (totale) inizio_pagina(w);
   w.inizio_lista();
   w.prevedi_elementi(attese);
   auto r = visita([&](const auto& riga) {
@@ -61,5 +75,6 @@ template <class Visita, class F>
   });
   if (!r) return errore(r.error());
   w.fine_lista();
+  if (totale) fine_pagina(w, *totale);
   return std::move(w).prendi();
 }

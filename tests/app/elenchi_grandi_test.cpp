@@ -129,7 +129,7 @@ TEST(ElenchiGrandi, InOrdineDiIdOOrdinatiLeRigheSonoLeStesse) {
 }
 
 // A screen shows the first page of a long list while the whole list is read: the page must be the list's own first
-// rows, whatever the order road, with each task's latest progress taken from older snapshots where the newest has no
+// rows with the whole list's length, whatever the order road, with each task's latest progress taken from older snapshots where the newest has no
 // row, and its links and level as in the whole list.
 TEST(ElenchiGrandi, LaPrimaPaginaSonoLePrimeRigheDellElenco) {
   Cartella c;
@@ -155,7 +155,10 @@ TEST(ElenchiGrandi, LaPrimaPaginaSonoLePrimeRigheDellElenco) {
         auto r = smista_comando_json(comando, Json{{"percorso", percorso}, {"limite", limite}});
         ASSERT_TRUE(r && *r) << (r && !*r ? r->error() : "");
         const auto n = std::min<std::size_t>(static_cast<std::size_t>(limite), tutto.size());
-        EXPECT_EQ(**r, codifica_risposta(Json(std::vector<Json>(tutto.begin(), tutto.begin() + n))));
+        Json pagina = Json::object();
+        pagina["righe"] = Json(std::vector<Json>(tutto.begin(), tutto.begin() + n));
+        pagina["totale"] = tutto.size();
+        EXPECT_EQ(**r, codifica_risposta(pagina));
       }
       for (int64_t limite : {int64_t{0}, int64_t{-3}}) {
         auto r = smista_comando_json(comando, Json{{"percorso", percorso}, {"limite", limite}});

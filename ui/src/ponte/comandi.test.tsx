@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { act, cleanup, render } from "@testing-library/react";
 import { eseguiAzione, invocaComando } from "./comandi";
-import { usaComando, usaComandoConArgomenti } from "./hooks";
+import { LISTA_LUNGA, usaComando, usaComandoConArgomenti } from "./hooks";
 import { storeToast, DURATA_NOTIFICA_MS } from "@/stato/toast";
 import { storeVersioneDati } from "@/stato/versioneDati";
 
@@ -191,13 +191,13 @@ describe("data hooks", () => {
     expect(stato[0]).toBe("newest");
   });
 
-  test("a first page is shown while the whole list is read, only when nothing of the project is shown yet", async () => {
+  test("a long list's first page is shown while the whole list is read, only when nothing of the project is shown yet", async () => {
     let dati: unknown = null;
     const usa = (percorso: string) => () => usaComandoConArgomenti("gantt_elenco", percorso, { baselineId: 4 }, { primaPagina: 2 });
     const { rerender } = render(<Sonda usa={usa("/a")} esponi={(v) => (dati = v[0])} />);
     await attendi();
     expect(chiamate.map((c) => c.args)).toEqual([{ percorso: "/a", baselineId: 4, limite: 2 }]);
-    await act(async () => chiamate[0].risolvi([1, 2]));
+    await act(async () => chiamate[0].risolvi({ righe: [1, 2], totale: LISTA_LUNGA + 1 }));
     await attendi();
     expect(dati).toEqual([1, 2]);
     expect(chiamate[1].args).toEqual({ percorso: "/a", baselineId: 4 });
@@ -227,14 +227,17 @@ describe("data hooks", () => {
     expect(titoli()).toEqual([["Loading failed (gantt_elenco)", "database is locked"]]);
   });
 
-  test("a first page shorter than asked for is the whole list", async () => {
+  test.each([
+    { nome: "a page that holds every row is the list itself", totale: 2, mostrata: ["a", "b"], chiamate: 1 },
+    { nome: "a list that is not long is shown whole, with no page in between", totale: LISTA_LUNGA, mostrata: null, chiamate: 2 },
+  ])("$nome", async ({ totale, mostrata, chiamate: n }) => {
     let dati: unknown = null;
-    render(<Sonda usa={() => usaComando("task_evm_elenco", "/a", { primaPagina: 3 })} esponi={(v) => (dati = v[0])} />);
+    render(<Sonda usa={() => usaComando("task_evm_elenco", "/a", { primaPagina: 2 })} esponi={(v) => (dati = v[0])} />);
     await attendi();
-    await act(async () => chiamate[0].risolvi(["a", "b"]));
+    await act(async () => chiamate[0].risolvi({ righe: ["a", "b"], totale }));
     await attendi();
-    expect(dati).toEqual(["a", "b"]);
-    expect(chiamate.length).toBe(1);
+    expect(dati).toEqual(mostrata);
+    expect(chiamate.length).toBe(n);
   });
 
   test("a whole list asked for again before the first page came drops that page", async () => {
@@ -245,11 +248,11 @@ describe("data hooks", () => {
     await attendi();
     // Nothing was shown yet, so the new load starts with a page of its own.
     expect(chiamate.map((c) => c.args.limite)).toEqual([1, 1]);
-    await act(async () => chiamate[0].risolvi(["old page"]));
+    await act(async () => chiamate[0].risolvi({ righe: ["old page"], totale: LISTA_LUNGA + 1 }));
     await attendi();
     expect(stato[0]).toBeNull();
     expect(chiamate.length).toBe(2);
-    await act(async () => chiamate[1].risolvi(["page"]));
+    await act(async () => chiamate[1].risolvi({ righe: ["page"], totale: LISTA_LUNGA + 1 }));
     await act(async () => chiamate[2].risolvi(["page", "rest"]));
     await attendi();
     expect(stato[0]).toEqual(["page", "rest"]);

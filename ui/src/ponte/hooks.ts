@@ -23,10 +23,12 @@ interface Risposta<T> {
 }
 
 /**
- * `primaPagina`: for a list command that takes `limite`. When the screen has nothing of this project to show yet,
- * the first rows are asked for first and shown while the whole list is read and handed over (on a 50,000-task plan
- * that is seconds; the first rows, a few tens of milliseconds). A reload of a list already shown keeps it until the
- * new one is there. A page shorter than asked for is the whole list, and is not asked for again.
+ * `primaPagina`: for a list command that takes `limite` and then answers { righe, totale }. When the screen has
+ * nothing of this project to show yet, the first rows are asked for first; on a long list (more than
+ * `LISTA_LUNGA` rows) they are shown while the whole list is read and handed over, which on a 50,000-task plan takes
+ * seconds against a few tens of milliseconds for the page. A shorter list is shown whole, at once, with no page in
+ * between; a page that holds every row is the list itself. A reload of a list already shown keeps it until the new
+ * one is there.
  */
 export interface OpzioniCaricamento {
   primaPagina?: number;
@@ -34,6 +36,13 @@ export interface OpzioniCaricamento {
 
 /** A first page of a long list: more rows than the tallest window shows at once. */
 export const RIGHE_PRIMA_PAGINA = 100;
+/** Past this many rows a list's first page is worth showing on its own: the whole list takes a while to come. */
+export const LISTA_LUNGA = 2000;
+
+interface Pagina<T> {
+  righe: T;
+  totale: number;
+}
 
 /**
  * The loader shared by both hooks. Each load, from an effect or from `ricarica`, takes a new number; only the
@@ -64,11 +73,14 @@ function usaCaricatore<T>(
     const valida = () => montato.current && numero === ultimo.current;
     if (primaPagina !== undefined && percorsoMostrato.current !== percorso) {
       try {
-        const pagina = await invocaComando<T>(percorso, nome, { ...argomentiRef.current, limite: primaPagina });
+        const pagina = await invocaComando<Pagina<T>>(percorso, nome, { ...argomentiRef.current, limite: primaPagina });
         if (!valida()) return;
-        setRisposta({ percorso, dati: pagina });
-        // A page short of its length is the whole list.
-        if (Array.isArray(pagina) && pagina.length < primaPagina) return;
+        const righe = Array.isArray(pagina.righe) ? pagina.righe.length : 0;
+        if (righe >= pagina.totale) {
+          setRisposta({ percorso, dati: pagina.righe });
+          return;
+        }
+        if (pagina.totale > LISTA_LUNGA) setRisposta({ percorso, dati: pagina.righe });
       } catch {
         // The whole list is asked for next, and its failure is the one shown.
       }
