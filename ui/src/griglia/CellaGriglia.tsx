@@ -138,14 +138,15 @@ export function CellaGriglia({
     if (isActive && !isEditing && !focusInCampo()) ref.current?.focus({ preventScroll: true });
   }, [isActive, isEditing]);
 
-  // A focused cell that leaves (scrolled out of the rendered rows, or turned into its edit box) hands the focus to
-  // the grid, so that the keys keep working from the active cell.
+  // A focused cell that stops being the active one (scrolled out of the rendered rows, its element now showing
+  // another row) or turns into its edit box hands the focus to the grid, so that the keys keep working from the
+  // active cell and never act on the row that took its place.
   useLayoutEffect(() => {
     const el = ref.current;
     return () => {
       if (el && document.activeElement === el) el.closest<HTMLElement>("[role=grid]")?.focus({ preventScroll: true });
     };
-  }, [isEditing]);
+  }, [isActive, isEditing]);
 
   if (isEditing) {
     return (

@@ -1,4 +1,4 @@
-import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties, type ReactNode } from "react";
 import {
   createRow,
   flexRender,
@@ -22,7 +22,7 @@ import { unisciClassi } from "@/componenti";
 import { misura, segna, tempiAttivi } from "@/formati/tempi";
 import { BarraGriglia } from "./Barra";
 import { CellaGriglia, SFONDO_TIPO } from "./CellaGriglia";
-import { ALTEZZA_TESTATA, IntestazioneGriglia, stileColonna } from "./Intestazione";
+import { ALTEZZA_TESTATA, IntestazioneGriglia } from "./Intestazione";
 import {
   azioneTastoCella,
   cellaVicina,
@@ -61,6 +61,8 @@ interface ContestoRighe<R> {
 
 interface PropsRiga<R> {
   riga: Row<R>;
+  /** The row's place in the displayed order. */
+  indice: number;
   inizio: number;
   altezza: number;
   /** The layout the widths come from; the columns keep their identity while being resized. */
@@ -70,11 +72,12 @@ interface PropsRiga<R> {
   ctx: ContestoRighe<R>;
 }
 
-function RigaVirtuale<R>({ riga, inizio, altezza, colonnaAttiva, colonnaInModifica, ctx }: PropsRiga<R>) {
+function RigaVirtuale<R>({ riga, indice, inizio, altezza, colonnaAttiva, colonnaInModifica, ctx }: PropsRiga<R>) {
   const celle = new Map(riga.getAllCells().map((c) => [c.column.id, c]));
   return (
     <div
       role="row"
+      aria-rowindex={indice + 1}
       className="group/riga absolute left-0 flex w-full border-b hover:bg-accent"
       style={{ height: altezza, transform: `translateY(${inizio}px)` }}
     >
@@ -95,6 +98,7 @@ const Riga = memo(RigaVirtuale, (a, b) => {
   return (
     a.riga.original === b.riga.original &&
     a.riga.id === b.riga.id &&
+    a.indice === b.indice &&
     a.inizio === b.inizio &&
     a.altezza === b.altezza &&
     a.impronta === b.impronta &&
@@ -120,7 +124,8 @@ function CellaRiga<R>({
   const riga = cella.row.original;
   const tipo = ctx.tipoCella(riga, colonna.id);
   // Pinned cells are drawn over the scrolled ones, so they need a background of their own.
-  const fondo = colonna.getIsPinned() ? "bg-card group-hover/riga:bg-accent" : "";
+  const fissata = colonna.getIsPinned() === "left";
+  const fondo = fissata ? unisciClassi("bg-card group-hover/riga:bg-accent", CLASSE_FISSATA) : "";
   const base = "h-full shrink-0 overflow-hidden border-r";
   const indirizzo = `${cella.row.id}:${colonna.id}`;
   if (!meta.editable) {
@@ -128,7 +133,7 @@ function CellaRiga<R>({
       <div
         role="gridcell"
         data-cella={indirizzo}
-        style={stileColonna(colonna, 10)}
+        style={stileCella(colonna, fissata)}
         className={unisciClassi(
           base,
           fondo,
@@ -145,7 +150,7 @@ function CellaRiga<R>({
   }
   const cellaAttiva = { rowId: cella.row.id, columnId: colonna.id };
   return (
-    <div role="gridcell" data-cella={indirizzo} style={stileColonna(colonna, 10)} className={unisciClassi(base, fondo)}>
+    <div role="gridcell" data-cella={indirizzo} style={stileCella(colonna, fissata)} className={unisciClassi(base, fondo)}>
       <CellaGriglia
         value={testoValore(cella.getValue())}
         display={meta.customDisplay ? (flexRender(colonna.columnDef.cell, cella.getContext()) as ReactNode) : undefined}
@@ -169,6 +174,18 @@ function CellaRiga<R>({
 }
 
 const tipoNormale = (): TipoCella => "normale";
+
+/**
+ * A pinned cell sticks to the left edge only while the grid is scrolled sideways (the grid then carries
+ * `data-laterale`): the browser keeps a layer of its own for every sticky cell, and a few hundred of them made each
+ * vertical scroll frame cost tens of milliseconds more, while at the left edge the cells are where they belong anyway.
+ */
+const CLASSE_FISSATA = "[[data-laterale]_&]:sticky [[data-laterale]_&]:z-10";
+
+function stileCella<R>(colonna: Column<R, unknown>, fissata: boolean): CSSProperties {
+  const larghezza = colonna.getSize();
+  return { width: larghezza, minWidth: larghezza, left: fissata ? colonna.getStart("left") : undefined };
+}
 
 /** The displayed rows: how many, each one by position, and their ids in display order. */
 interface ElencoRighe<R> {
@@ -395,6 +412,14 @@ export function GrigliaDati<R extends RigaGriglia>({
   };
 
   const elementi = virtualizzatore.getVirtualItems();
+  // Rows are keyed by their index modulo the most rows ever drawn: a row that stays in view keeps its elements, and
+  // one scrolled out hands its elements to the one scrolled in, so a jump of the scroll bar updates text in place
+  // instead of building every row anew. They are listed in the order of those keys, so that no element is moved
+  // either (the browser would style a moved row afresh); aria-rowindex gives the order on screen.
+  const posti = useRef(0);
+  posti.current = Math.max(posti.current, elementi.length);
+  const modulo = posti.current;
+  const inPosto = [...elementi].sort((a, b) => (a.index % modulo) - (b.index % modulo));
   const inizioRender = tempiAttivi() ? performance.now() : 0;
   useLayoutEffect(() => {
     if (inizioRender > 0) segna(`grid ${tableId}: render and commit ${(performance.now() - inizioRender).toFixed(1)} ms`);
@@ -443,6 +468,11 @@ export function GrigliaDati<R extends RigaGriglia>({
             portaInVista(da);
           }
         }}
+        onScroll={(e) => {
+          const el = e.currentTarget;
+          const laterale = el.scrollLeft > 0;
+          if (laterale !== el.hasAttribute("data-laterale")) el.toggleAttribute("data-laterale", laterale);
+        }}
         onPaste={(e) => {
           const { attiva: da, idRighe: r, idColonne: c, onCellEdit: invia } = stato.current;
           if (campoDiTesto(e.target) || !da || !invia) return;
@@ -463,12 +493,13 @@ export function GrigliaDati<R extends RigaGriglia>({
           </div>
         ) : (
           <div className="relative" style={{ height: virtualizzatore.getTotalSize(), width: larghezza, minWidth: "100%" }}>
-            {elementi.map((v) => {
+            {inPosto.map((v) => {
               const riga = righe.at(v.index);
               const suRiga = (c: IndirizzoCella | null) => (c && c.rowId === riga.id ? c.columnId : null);
               return (
                 <Riga
-                  key={v.key}
+                  key={v.index % modulo}
+                  indice={v.index}
                   riga={riga}
                   inizio={v.start - ALTEZZA_TESTATA}
                   altezza={rowHeight}
