@@ -245,8 +245,8 @@ describe("data grid", () => {
     });
 
     test("a short list draws every column", () => {
-      griglia({ data: molte(20), columns: larghe });
-      expect(testi("extra9")).toHaveLength(20);
+      griglia({ data: molte(10), columns: larghe });
+      expect(testi("extra9")).toHaveLength(10);
     });
   });
 });

@@ -38,14 +38,14 @@ import {
 import type { IndirizzoCella, ProprietaGriglia, RigaGriglia, TipoCella } from "./tipi";
 import { creaVista, leggiViste, scriviViste, statoDaVista, type VistaSalvata } from "./viste";
 
-// Rows drawn beyond each edge: enough for a wheel step, few enough that a jump of the scroll bar, which replaces
-// every drawn row, stays within a frame.
-const RIGHE_OLTRE_IL_BORDO = 4;
+// Rows drawn beyond each edge: enough for a wheel step (about two rows), few enough that a jump of the scroll bar,
+// which redraws every drawn row, stays short.
+const RIGHE_OLTRE_IL_BORDO = 2;
 // With more rows than this, a row draws only the columns in view (and the active cell's): a jump of the scroll bar
 // then builds half the cells. A shorter list draws every column, which costs little.
 const RIGHE_PER_COLONNE_IN_VISTA = 1000;
 // Width drawn beyond each side edge, so that a short sideways scroll finds its cells drawn.
-const LARGHEZZA_OLTRE_IL_BORDO = 240;
+const LARGHEZZA_OLTRE_IL_BORDO = 160;
 
 function campoDiTesto(el: EventTarget | null): boolean {
   return el instanceof HTMLInputElement || el instanceof HTMLTextAreaElement || el instanceof HTMLSelectElement;
