@@ -331,8 +331,9 @@ export function GrigliaDati<R extends RigaGriglia>({
 
   const areaRef = useRef<HTMLDivElement>(null);
   // Where the grid is scrolled sideways and how wide it is, kept as they change; the rows are drawn again only when
-  // the columns in view change.
-  const vistaX = useRef({ sinistra: 0, larghezza: Number.POSITIVE_INFINITY });
+  // the columns in view change. Before the grid is laid out the window's width stands in for its own, so that the
+  // first rows are not drawn twice, once with every column.
+  const vistaX = useRef({ sinistra: 0, larghezza: window.innerWidth });
   const [, ridisegnaColonne] = useReducer((n: number) => n + 1, 0);
   const soloInVista = righe.length > RIGHE_PER_COLONNE_IN_VISTA;
   const inVistaRef = useRef<(sinistra: number, larghezza: number) => string>(() => "");
