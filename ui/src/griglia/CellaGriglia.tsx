@@ -36,6 +36,9 @@ export const SFONDO_TIPO: Record<TipoCella, string> = {
   normale: "",
 };
 
+/** An editable cell while it is not being edited; the grid draws its inactive cells with the same classes. */
+export const CLASSI_CELLA_A_RIPOSO = "flex h-full w-full items-center gap-1 px-2 text-sm outline-none";
+
 // Filter boxes and forms keep the focus: an active cell only takes it from elements that are not text entry.
 function focusInCampo(): boolean {
   const a = document.activeElement;
@@ -138,14 +141,15 @@ export function CellaGriglia({
     if (isActive && !isEditing && !focusInCampo()) ref.current?.focus({ preventScroll: true });
   }, [isActive, isEditing]);
 
-  // A focused cell that leaves (scrolled out of the rendered rows, or turned into its edit box) hands the focus to
-  // the grid, so that the keys keep working from the active cell.
+  // A focused cell that stops being the active one (scrolled out of the rendered rows, its element now showing
+  // another row) or turns into its edit box hands the focus to the grid, so that the keys keep working from the
+  // active cell and never act on the row that took its place.
   useLayoutEffect(() => {
     const el = ref.current;
     return () => {
       if (el && document.activeElement === el) el.closest<HTMLElement>("[role=grid]")?.focus({ preventScroll: true });
     };
-  }, [isEditing]);
+  }, [isActive, isEditing]);
 
   if (isEditing) {
     return (
@@ -172,7 +176,7 @@ export function CellaGriglia({
       tabIndex={-1}
       data-attiva={isActive ? "" : undefined}
       className={unisciClassi(
-        "flex h-full w-full items-center gap-1 px-2 text-sm outline-none",
+        CLASSI_CELLA_A_RIPOSO,
         SFONDO_TIPO[kind],
         align === "right" && "justify-end text-right tabular-num",
         isActive && "outline-2 -outline-offset-2 outline-ring",

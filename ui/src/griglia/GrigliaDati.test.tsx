@@ -1,5 +1,5 @@
 import { afterAll, afterEach, beforeAll, describe, expect, test, vi } from "vitest";
-import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { TooltipProvider } from "@/componenti";
 import { GrigliaDati } from "./GrigliaDati";
 import type { ColonnaGriglia, FiltroRapido } from "./tipi";
@@ -34,6 +34,12 @@ const FILTRI: FiltroRapido<Riga>[] = [{ id: "critici", label: "Critical", predic
 // jsdom lays nothing out: the scroll area needs a height for the virtualised rows to be drawn at all.
 const altezza = Object.getOwnPropertyDescriptor(HTMLElement.prototype, "clientHeight");
 beforeAll(() => {
+  // Nor does it scroll: a scroll asked by the grid moves the offset and tells the grid, as the browser does.
+  HTMLElement.prototype.scrollTo = function (this: HTMLElement, dove?: ScrollToOptions | number) {
+    if (typeof dove === "object" && dove.top !== undefined) this.scrollTop = dove.top;
+    if (typeof dove === "object" && dove.left !== undefined) this.scrollLeft = dove.left;
+    this.dispatchEvent(new Event("scroll"));
+  } as typeof HTMLElement.prototype.scrollTo;
   Object.defineProperty(HTMLElement.prototype, "clientHeight", { configurable: true, get: () => 600 });
   Object.defineProperty(HTMLElement.prototype, "clientWidth", { configurable: true, get: () => 800 });
 });
@@ -160,5 +166,87 @@ describe("data grid", () => {
     griglia();
     fireEvent.change(screen.getByRole("textbox", { name: "Filter Name" }), { target: { value: "TASK 3" } });
     expect(righe()).toHaveLength(1);
+  });
+
+  describe("a long list", () => {
+    const molte = (n: number): Riga[] =>
+      Array.from({ length: n }, (_, i) => ({ id: String(i + 1), uid: String(i + 1), nome: `Task ${i + 1}`, inizio: null, bac: i, critico: false }));
+    const griglia_ = () => screen.getByRole("grid");
+    const scorri = (dove: { top?: number; left?: number }) =>
+      act(() => {
+        if (dove.top !== undefined) griglia_().scrollTop = dove.top;
+        if (dove.left !== undefined) griglia_().scrollLeft = dove.left;
+        fireEvent.scroll(griglia_());
+      });
+    const testi = (colonna: string) => [...document.querySelectorAll(`[data-cella$=":${colonna}"]`)].map((c) => c.textContent);
+
+    test("the active cell scrolled out and back in is active and focused again; meanwhile the keys act on it", () => {
+      griglia({ data: molte(300) });
+      fireEvent.click(within(cella(1, 1)).getByText("Task 2"));
+      expect(document.activeElement).toBe(attiva());
+      scorri({ top: 32 * 200 });
+      expect(testi("nome")).not.toContain("Task 2");
+      // The elements that showed it now show other rows: none of them is active or holds the focus.
+      expect(attiva()).toBeNull();
+      expect(document.activeElement).toBe(griglia_());
+      expect(document.querySelector('[data-cella$=":nome"] [tabindex]:focus')).toBeNull();
+      scorri({ top: 0 });
+      expect(attiva().textContent).toBe("Task 2");
+      expect(document.activeElement).toBe(attiva());
+      scorri({ top: 32 * 200 });
+      // Enter from the grid opens the active cell, brought back into view, not the one drawn in its place.
+      act(() => {
+        fireEvent.keyDown(griglia_(), { key: "Enter" });
+      });
+      expect((screen.getByRole("textbox", { name: "Cell value" }) as HTMLInputElement).value).toBe("Task 2");
+    });
+
+    test("rows scrolled in reuse the drawn elements and are listed with their place in the list", () => {
+      griglia({ data: molte(300) });
+      const prima = righe();
+      scorri({ top: 32 * 150 });
+      expect(prima.every((r) => r.isConnected)).toBe(true);
+      const posti = righe().map((r) => Number(r.getAttribute("aria-rowindex")));
+      const testo = righe().map((r) => within(r).getAllByRole("gridcell")[0].textContent);
+      expect(testo).toEqual(posti.map(String));
+      expect(Math.min(...posti)).toBeGreaterThan(140);
+    });
+
+    const larghe: ColonnaGriglia<Riga>[] = [
+      ...COLONNE,
+      ...Array.from({ length: 10 }, (_, i) => ({
+        id: `extra${i}`,
+        header: `Extra ${i}`,
+        size: 150,
+        cell: ({ row }: { row: { original: Riga } }) => `${row.original.uid}/${i}`,
+      })),
+    ];
+
+    test("past a thousand rows only the columns in view are drawn; sideways scrolling draws the others", () => {
+      griglia({ data: molte(1500), columns: larghe });
+      expect(testi("nome").length).toBeGreaterThan(0);
+      expect(testi("extra9")).toHaveLength(0);
+      scorri({ left: 1500 });
+      expect(testi("extra9").length).toBeGreaterThan(0);
+      expect(testi("nome")).toHaveLength(0);
+      // Each row still spans the whole width: the columns left out leave their room.
+      const riga = righe()[0];
+      const spazi = [...riga.children].filter((c) => !c.hasAttribute("role"));
+      expect(spazi.length).toBeGreaterThan(0);
+    });
+
+    test("the active cell stays drawn, and keeps the keys, when scrolled out sideways", () => {
+      griglia({ data: molte(1500), columns: larghe });
+      fireEvent.click(within(cella(0, 1)).getByText("Task 1"));
+      scorri({ left: 1500 });
+      expect(attiva().textContent).toBe("Task 1");
+      fireEvent.keyDown(attiva(), { key: "ArrowDown" });
+      expect(attiva().textContent).toBe("Task 2");
+    });
+
+    test("a short list draws every column", () => {
+      griglia({ data: molte(10), columns: larghe });
+      expect(testi("extra9")).toHaveLength(10);
+    });
   });
 });

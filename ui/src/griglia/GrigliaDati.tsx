@@ -1,4 +1,4 @@
-import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef, useState, type CSSProperties, type ReactNode } from "react";
 import {
   createRow,
   flexRender,
@@ -21,8 +21,8 @@ import { useVirtualizer } from "@tanstack/react-virtual";
 import { unisciClassi } from "@/componenti";
 import { misura, segna, tempiAttivi } from "@/formati/tempi";
 import { BarraGriglia } from "./Barra";
-import { CellaGriglia, SFONDO_TIPO } from "./CellaGriglia";
-import { ALTEZZA_TESTATA, IntestazioneGriglia, stileColonna } from "./Intestazione";
+import { CellaGriglia, CLASSI_CELLA_A_RIPOSO, SFONDO_TIPO } from "./CellaGriglia";
+import { ALTEZZA_TESTATA, IntestazioneGriglia } from "./Intestazione";
 import {
   azioneTastoCella,
   cellaVicina,
@@ -38,17 +38,28 @@ import {
 import type { IndirizzoCella, ProprietaGriglia, RigaGriglia, TipoCella } from "./tipi";
 import { creaVista, leggiViste, scriviViste, statoDaVista, type VistaSalvata } from "./viste";
 
-// Rows drawn beyond each edge: enough for a wheel step, few enough that a jump of the scroll bar, which replaces
-// every drawn row, stays within a frame.
-const RIGHE_OLTRE_IL_BORDO = 4;
+// Rows drawn beyond each edge: enough for a wheel step (about two rows), few enough that a jump of the scroll bar,
+// which redraws every drawn row, stays short.
+const RIGHE_OLTRE_IL_BORDO = 2;
+// With more rows than this, a row draws only the columns in view (and the active cell's): a jump of the scroll bar
+// then builds half the cells. A shorter list draws every column, which costs little.
+const RIGHE_PER_COLONNE_IN_VISTA = 1000;
+// Width drawn beyond each side edge, so that a short sideways scroll finds its cells drawn.
+const LARGHEZZA_OLTRE_IL_BORDO = 160;
 
 function campoDiTesto(el: EventTarget | null): boolean {
   return el instanceof HTMLInputElement || el instanceof HTMLTextAreaElement || el instanceof HTMLSelectElement;
 }
 
+interface ColonnaDisegnata<R> {
+  colonna: Column<R, unknown>;
+  spazio: number;
+}
+
 /** What a row needs from the grid; the callbacks are stable so that unchanged rows skip rendering. */
 interface ContestoRighe<R> {
-  colonne: Column<R, unknown>[];
+  /** The columns each row draws, in order, with the width of the columns left out before each one. */
+  colonne: ColonnaDisegnata<R>[];
   tipoCella: (riga: R, columnId: string) => TipoCella;
   motivoBlocco?: (riga: R, columnId: string) => string | undefined | null;
   attiva: (cella: IndirizzoCella) => void;
@@ -61,6 +72,8 @@ interface ContestoRighe<R> {
 
 interface PropsRiga<R> {
   riga: Row<R>;
+  /** The row's place in the displayed order. */
+  indice: number;
   inizio: number;
   altezza: number;
   /** The layout the widths come from; the columns keep their identity while being resized. */
@@ -70,23 +83,25 @@ interface PropsRiga<R> {
   ctx: ContestoRighe<R>;
 }
 
-function RigaVirtuale<R>({ riga, inizio, altezza, colonnaAttiva, colonnaInModifica, ctx }: PropsRiga<R>) {
+function RigaVirtuale<R>({ riga, indice, inizio, altezza, colonnaAttiva, colonnaInModifica, ctx }: PropsRiga<R>) {
   const celle = new Map(riga.getAllCells().map((c) => [c.column.id, c]));
   return (
     <div
       role="row"
+      aria-rowindex={indice + 1}
       className="group/riga absolute left-0 flex w-full border-b hover:bg-accent"
       style={{ height: altezza, transform: `translateY(${inizio}px)` }}
     >
-      {ctx.colonne.map((colonna) => (
+      {ctx.colonne.map(({ colonna, spazio }) => [
+        spazio > 0 && <div key={`spazio-${colonna.id}`} aria-hidden className="h-full shrink-0" style={{ width: spazio }} />,
         <CellaRiga
           key={colonna.id}
           cella={celle.get(colonna.id) as Cell<R, unknown>}
           ctx={ctx}
           attiva={colonnaAttiva === colonna.id}
           inModifica={colonnaInModifica === colonna.id}
-        />
-      ))}
+        />,
+      ])}
     </div>
   );
 }
@@ -95,6 +110,7 @@ const Riga = memo(RigaVirtuale, (a, b) => {
   return (
     a.riga.original === b.riga.original &&
     a.riga.id === b.riga.id &&
+    a.indice === b.indice &&
     a.inizio === b.inizio &&
     a.altezza === b.altezza &&
     a.impronta === b.impronta &&
@@ -103,6 +119,18 @@ const Riga = memo(RigaVirtuale, (a, b) => {
     a.ctx === b.ctx
   );
 }) as typeof RigaVirtuale;
+
+/** Class lists by their parts: a few dozen distinct ones per grid, each merged once instead of once per cell. */
+const classiFatte = new Map<string, string>();
+function classi(...parti: (string | false | undefined)[]): string {
+  const chiave = parti.join("|");
+  let fatta = classiFatte.get(chiave);
+  if (fatta === undefined) {
+    fatta = unisciClassi(...parti);
+    classiFatte.set(chiave, fatta);
+  }
+  return fatta;
+}
 
 function CellaRiga<R>({
   cella,
@@ -119,44 +147,71 @@ function CellaRiga<R>({
   const meta = colonna.columnDef.meta ?? {};
   const riga = cella.row.original;
   const tipo = ctx.tipoCella(riga, colonna.id);
+  const fissata = colonna.getIsPinned() === "left";
   // Pinned cells are drawn over the scrolled ones, so they need a background of their own.
-  const fondo = colonna.getIsPinned() ? "bg-card group-hover/riga:bg-accent" : "";
+  const fondo = fissata && "bg-card group-hover/riga:bg-accent";
+  const fissa = fissata && CLASSE_FISSATA;
   const base = "h-full shrink-0 overflow-hidden border-r";
   const indirizzo = `${cella.row.id}:${colonna.id}`;
+  const destra = meta.align === "right";
   if (!meta.editable) {
     return (
       <div
         role="gridcell"
         data-cella={indirizzo}
-        style={stileColonna(colonna, 10)}
-        className={unisciClassi(
-          base,
-          fondo,
-          "flex items-center px-2 text-sm",
-          SFONDO_TIPO[tipo],
-          meta.align === "right" && "justify-end text-right tabular-num",
-        )}
+        style={stileCella(colonna, fissata)}
+        className={classi(base, fondo, fissa, "flex items-center px-2 text-sm", SFONDO_TIPO[tipo], destra && "justify-end text-right tabular-num")}
       >
-        <div className={unisciClassi("min-w-0 truncate", meta.align === "right" && "text-right")}>
+        <div className={destra ? "min-w-0 truncate text-right" : "min-w-0 truncate"}>
           {flexRender(colonna.columnDef.cell, cella.getContext())}
         </div>
       </div>
     );
   }
+  const modificabile = tipo !== "calcolato";
+  const motivo = ctx.motivoBlocco?.(riga, colonna.id);
+  const valore = testoValore(cella.getValue());
+  const mostrato = meta.customDisplay ? (flexRender(colonna.columnDef.cell, cella.getContext()) as ReactNode) : undefined;
   const cellaAttiva = { rowId: cella.row.id, columnId: colonna.id };
+  if (!attiva && !inModifica && (modificabile || !motivo)) {
+    // Most editable cells are neither active nor locked: they are drawn as the editable cell draws itself at rest,
+    // without its focus and keyboard handling, which the cell takes on once it becomes the active one.
+    const vuota = mostrato === undefined && valore === "";
+    return (
+      <div role="gridcell" data-cella={indirizzo} style={stileCella(colonna, fissata)} className={classi(base, fondo, fissa)}>
+        <div
+          tabIndex={-1}
+          className={classi(
+            CLASSI_CELLA_A_RIPOSO,
+            SFONDO_TIPO[tipo],
+            destra && "justify-end text-right tabular-num",
+            !modificabile && "cursor-not-allowed",
+          )}
+          onClick={() => ctx.attiva(cellaAttiva)}
+          onDoubleClick={() => {
+            if (modificabile) ctx.iniziaModifica(cellaAttiva);
+          }}
+        >
+          <span className={vuota ? "min-w-0 flex-1 truncate text-muted-foreground" : "min-w-0 flex-1 truncate"}>
+            {mostrato !== undefined ? mostrato : valore !== "" ? valore : meta.placeholder}
+          </span>
+        </div>
+      </div>
+    );
+  }
   return (
-    <div role="gridcell" data-cella={indirizzo} style={stileColonna(colonna, 10)} className={unisciClassi(base, fondo)}>
+    <div role="gridcell" data-cella={indirizzo} style={stileCella(colonna, fissata)} className={classi(base, fondo, fissa)}>
       <CellaGriglia
-        value={testoValore(cella.getValue())}
-        display={meta.customDisplay ? (flexRender(colonna.columnDef.cell, cella.getContext()) as ReactNode) : undefined}
+        value={valore}
+        display={mostrato}
         data={meta.data}
         kind={tipo}
-        editable={tipo !== "calcolato"}
+        editable={modificabile}
         align={meta.align}
         placeholder={meta.placeholder}
         isActive={attiva}
         isEditing={inModifica}
-        lockedReason={ctx.motivoBlocco?.(riga, colonna.id)}
+        lockedReason={motivo}
         onActivate={() => ctx.attiva(cellaAttiva)}
         onStartEdit={() => ctx.iniziaModifica(cellaAttiva)}
         onCommit={(testo, poi) => ctx.conferma(cellaAttiva, testo, poi)}
@@ -169,6 +224,18 @@ function CellaRiga<R>({
 }
 
 const tipoNormale = (): TipoCella => "normale";
+
+/**
+ * A pinned cell sticks to the left edge only while the grid is scrolled sideways (the grid then carries
+ * `data-laterale`): the browser keeps a layer of its own for every sticky cell, and a few hundred of them made each
+ * vertical scroll frame cost tens of milliseconds more, while at the left edge the cells are where they belong anyway.
+ */
+const CLASSE_FISSATA = "[[data-laterale]_&]:sticky [[data-laterale]_&]:z-10";
+
+function stileCella<R>(colonna: Column<R, unknown>, fissata: boolean): CSSProperties {
+  const larghezza = colonna.getSize();
+  return { width: larghezza, minWidth: larghezza, left: fissata ? colonna.getStart("left") : undefined };
+}
 
 /** The displayed rows: how many, each one by position, and their ids in display order. */
 interface ElencoRighe<R> {
@@ -263,6 +330,34 @@ export function GrigliaDati<R extends RigaGriglia>({
   const impronta = useMemo(() => JSON.stringify(columnSizing), [columnSizing]);
 
   const areaRef = useRef<HTMLDivElement>(null);
+  // Where the grid is scrolled sideways and how wide it is, kept as they change; the rows are drawn again only when
+  // the columns in view change. Before the grid is laid out the window's width stands in for its own, so that the
+  // first rows are not drawn twice, once with every column.
+  const vistaX = useRef({ sinistra: 0, larghezza: window.innerWidth });
+  const [, ridisegnaColonne] = useReducer((n: number) => n + 1, 0);
+  const soloInVista = righe.length > RIGHE_PER_COLONNE_IN_VISTA;
+  const inVistaRef = useRef<(sinistra: number, larghezza: number) => string>(() => "");
+  // Registered before the rows' own scroll handler, which draws them: the scroll offset is read before that.
+  useLayoutEffect(() => {
+    const el = areaRef.current;
+    if (!el || !soloInVista) return;
+    // Only the size observer reads the width: reading it on every scroll would lay the page out there and then.
+    const aggiorna = (larghezza = vistaX.current.larghezza) => {
+      if (el.scrollLeft === vistaX.current.sinistra && larghezza === vistaX.current.larghezza) return;
+      const prima = inVistaRef.current(vistaX.current.sinistra, vistaX.current.larghezza);
+      vistaX.current = { sinistra: el.scrollLeft, larghezza };
+      if (inVistaRef.current(vistaX.current.sinistra, vistaX.current.larghezza) !== prima) ridisegnaColonne();
+    };
+    const scorre = () => aggiorna();
+    aggiorna(el.clientWidth);
+    const osservatore = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(() => aggiorna(el.clientWidth));
+    osservatore?.observe(el);
+    el.addEventListener("scroll", scorre, { passive: true });
+    return () => {
+      osservatore?.disconnect();
+      el.removeEventListener("scroll", scorre);
+    };
+  }, [soloInVista]);
   const virtualizzatore = useVirtualizer({
     count: righe.length,
     getScrollElement: () => areaRef.current,
@@ -326,9 +421,46 @@ export function GrigliaDati<R extends RigaGriglia>({
     [portaInVista],
   );
 
+  const larghezzaFissate = table.getLeftTotalSize();
+  const inVista = (sinistra: number, larghezzaVista: number) => {
+    const da = sinistra + larghezzaFissate - LARGHEZZA_OLTRE_IL_BORDO;
+    const a = sinistra + larghezzaVista + LARGHEZZA_OLTRE_IL_BORDO;
+    return centro
+      .filter((c) => {
+        const x = larghezzaFissate + c.getStart("center");
+        return x < a && x + c.getSize() > da;
+      })
+      .map((c) => c.id)
+      .join(" ");
+  };
+  const idInVista = soloInVista ? inVista(vistaX.current.sinistra, vistaX.current.larghezza) : null;
+  const idAttiva = attiva?.columnId;
+  const idInModifica = inModifica?.columnId;
+  const chiaveDisegno = `${idInVista ?? "*"}|${idAttiva ?? ""}|${idInModifica ?? ""}|${idColonne.join(" ")}`;
+  const disegno = useMemo<ColonnaDisegnata<R>[]>(() => {
+    if (idInVista === null) return colonne.map((colonna) => ({ colonna, spazio: 0 }));
+    // The active and the edited cell stay drawn when scrolled out sideways: they keep the focus and the edit box.
+    const tenute = new Set([...idInVista.split(" "), idAttiva, idInModifica]);
+    const fuori = new Set(centro.map((c) => c.id).filter((id) => !tenute.has(id)));
+    const esito: ColonnaDisegnata<R>[] = [];
+    let saltato = 0;
+    for (const colonna of colonne) {
+      if (fuori.has(colonna.id)) {
+        saltato += colonna.getSize();
+        continue;
+      }
+      esito.push({ colonna, spazio: saltato });
+      saltato = 0;
+    }
+    return esito;
+    // The key names every input; the widths come in through the layout the columns are part of.
+  }, [chiaveDisegno, impronta, colonne]);
+
+  inVistaRef.current = inVista;
+
   const ctx = useMemo<ContestoRighe<R>>(
     () => ({
-      colonne,
+      colonne: disegno,
       tipoCella: getCellKind ?? tipoNormale,
       motivoBlocco: getLockedReason,
       attiva: setAttiva,
@@ -341,7 +473,7 @@ export function GrigliaDati<R extends RigaGriglia>({
       muovi,
       riempi,
     }),
-    [colonne, getCellKind, getLockedReason, conferma, muovi, riempi],
+    [disegno, getCellKind, getLockedReason, conferma, muovi, riempi],
   );
 
   // The row was brought into view when the cell became active; sideways only the browser knows the layout.
@@ -395,6 +527,14 @@ export function GrigliaDati<R extends RigaGriglia>({
   };
 
   const elementi = virtualizzatore.getVirtualItems();
+  // Rows are keyed by their index modulo the most rows ever drawn: a row that stays in view keeps its elements, and
+  // one scrolled out hands its elements to the one scrolled in, so a jump of the scroll bar updates text in place
+  // instead of building every row anew. They are listed in the order of those keys, so that no element is moved
+  // either (the browser would style a moved row afresh); aria-rowindex gives the order on screen.
+  const posti = useRef(0);
+  posti.current = Math.max(posti.current, elementi.length);
+  const modulo = posti.current;
+  const inPosto = [...elementi].sort((a, b) => (a.index % modulo) - (b.index % modulo));
   const inizioRender = tempiAttivi() ? performance.now() : 0;
   useLayoutEffect(() => {
     if (inizioRender > 0) segna(`grid ${tableId}: render and commit ${(performance.now() - inizioRender).toFixed(1)} ms`);
@@ -443,6 +583,11 @@ export function GrigliaDati<R extends RigaGriglia>({
             portaInVista(da);
           }
         }}
+        onScroll={(e) => {
+          const el = e.currentTarget;
+          const laterale = el.scrollLeft > 0;
+          if (laterale !== el.hasAttribute("data-laterale")) el.toggleAttribute("data-laterale", laterale);
+        }}
         onPaste={(e) => {
           const { attiva: da, idRighe: r, idColonne: c, onCellEdit: invia } = stato.current;
           if (campoDiTesto(e.target) || !da || !invia) return;
@@ -463,12 +608,13 @@ export function GrigliaDati<R extends RigaGriglia>({
           </div>
         ) : (
           <div className="relative" style={{ height: virtualizzatore.getTotalSize(), width: larghezza, minWidth: "100%" }}>
-            {elementi.map((v) => {
+            {inPosto.map((v) => {
               const riga = righe.at(v.index);
               const suRiga = (c: IndirizzoCella | null) => (c && c.rowId === riga.id ? c.columnId : null);
               return (
                 <Riga
-                  key={v.key}
+                  key={v.index % modulo}
+                  indice={v.index}
                   riga={riga}
                   inizio={v.start - ALTEZZA_TESTATA}
                   altezza={rowHeight}
