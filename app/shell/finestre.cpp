@@ -9,6 +9,7 @@
 #include "app/comandi/permessi.h"
 #include "app/comandi/profondita_json.h"
 #include "app/comandi/risposte_differite.h"
+#include "app/shell/grafica.h"
 #include "app/shell/servizi.h"
 
 namespace {
@@ -252,6 +253,7 @@ WebKitWebView* crea_vista(const std::string& etichetta) {
   webkit_settings_set_javascript_can_open_windows_automatically(impostazioni, FALSE);
   if (g_getenv("ORVANA_CONSOLE")) webkit_settings_set_enable_write_console_messages_to_stdout(impostazioni, TRUE);
   if (g_getenv("ORVANA_DEVTOOLS")) webkit_settings_set_enable_developer_extras(impostazioni, TRUE);
+  imposta_accelerazione(impostazioni);
 
   g_signal_connect(vista, "decide-policy", G_CALLBACK(su_decisione), nullptr);
   return vista;
