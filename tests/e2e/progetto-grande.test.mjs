@@ -22,14 +22,13 @@ const PASSWORD = process.env.ORVANA_ADMIN_PASSWORD ?? "admin";
 /**
  * The budgets are always reported. With ORVANA_BUDGET_STRETTO=1 they are held to the targets: every screen's first
  * content within a second of the click, and a scroll to the end whose median frame stays under 50 ms with no frame
- * over 200 ms. Otherwise they are held to ceilings that only catch a gross slowdown (the tens of seconds the screens
- * once took), so that a run on a slower or busy machine does not fail: the grid's and the Gantt's first content
- * wait for the core's answer (task_evm_elenco, gantt_elenco: tens of megabytes at 50,000 tasks), and on a machine
- * busy with other work a scroll frame of the 50,000-row grid has taken a second.
+ * over 200 ms. Otherwise they are held to ceilings a few times wider, so that a run on a slower or busy machine does
+ * not fail while a return to the old ways (the whole list before the first row: 2.5 s; every drawn row built anew at
+ * each step: 140 ms frames) still does.
  */
 const STRETTO = process.env.ORVANA_BUDGET_STRETTO === "1";
-const BUDGET_MS = STRETTO ? 1000 : 15000;
-const [LIMITE_MEDIANA_MS, LIMITE_FOTOGRAMMA_MS] = STRETTO ? [50, 200] : [3000, 10000];
+const BUDGET_MS = STRETTO ? 1000 : 2000;
+const [LIMITE_MEDIANA_MS, LIMITE_FOTOGRAMMA_MS] = STRETTO ? [50, 200] : [120, 1500];
 
 const xp = (x) => By.xpath(x);
 const testo = (t) => `normalize-space(.)=${JSON.stringify(t)}`;
@@ -191,7 +190,7 @@ describe(`a ${TASK}-task project with ${SNAPSHOT} status snapshots`, { skip: !ex
       `task grid scroll to the end: ${scorrimento.length} of 60 steps, median frame ${mediana.toFixed(1)} ms, longest ${peggiore.toFixed(1)} ms`,
     );
     await salvaScreenshot(d, `grande-task-${TASK}`);
-    // Each step replaces every drawn row (some twenty-five, of twenty-odd cells each).
+    // Each step shows other rows in every drawn row element (some twenty, of the columns in view).
     assert.ok(
       mediana < LIMITE_MEDIANA_MS && peggiore < LIMITE_FOTOGRAMMA_MS,
       `frames of ${mediana.toFixed(1)} / ${peggiore.toFixed(1)} ms`,
