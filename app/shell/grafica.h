@@ -1,8 +1,8 @@
 #pragma once
-// How the web views draw: with GL compositing where a graphics card does the drawing, without it where GL is drawn
-// by the CPU (there each changed frame cost some 30 ms more, and scrolling a long table fell to 15 frames a second).
-// ORVANA_ACCELERAZIONE=1 keeps WebKit's own choice, =0 never composites; unset, the display's GL renderer decides.
+// How the web views draw. ORVANA_ACCELERAZIONE=0 draws without GL compositing: where GL is drawn by the CPU (Mesa's
+// llvmpipe in a virtual machine, a remote desktop or Xvfb) compositing costs every changed frame some 30 ms, and a
+// long table scrolls at about 15 frames a second instead of 30. It is not the default: under Xvfb, WebDriver's
+// screenshots of some screens never completed in that mode. Unset or any other value, WebKit chooses.
 #include <webkit2/webkit2.h>
 
-// Applies the choice to a view's settings; the display is probed once, at the first call.
 void imposta_accelerazione(WebKitSettings* impostazioni);
