@@ -173,57 +173,58 @@ Result<RigaDipendenza> leggi_riga_dipendenza(const Statement& st) {
   return r;
 }
 
+namespace {
+
+// A link's row with its predecessor's UID, every link query's start.
+constexpr const char* kDaDipendenze = " FROM dependency d JOIN task p ON p.id = d.pred_id ";
+constexpr const char* kOrdineUidPredecessore = "ORDER BY CAST(p.uid_source AS INTEGER), p.uid_source";
+
+// Appends the link to its successor's predecessor text.
+void aggiungi_voce(std::unordered_map<int64_t, std::string>& testi, const RigaDipendenza& r) {
+  std::string& t = testi[r.succ];
+  if (!t.empty()) t += ", ";
+  t += voce_predecessore(r.pred_uid, r.tipo, r.lag_minuti);
+}
+
+}  // namespace
+
 Result<std::vector<RigaDipendenza>> elenca_dipendenze(Db& db, int64_t progetto_id, std::string_view ordine) {
-  auto st = db.prepare(std::string("SELECT ") + kColonneDipendenza +
-                       " FROM dependency d JOIN task p ON p.id = d.pred_id JOIN task s ON s.id = d.succ_id "
-                       "WHERE s.project_id = ?1 " +
-                       std::string(ordine));
-  if (!st) return errore(st.error());
-  st->bind_int64(1, progetto_id);
-  return raccogli_righe(*st, leggi_riga_dipendenza);
+  std::vector<RigaDipendenza> righe;
+  auto r = visita_dipendenze(db, progetto_id, ordine, [&](const RigaDipendenza& d) { righe.push_back(d); });
+  if (!r) return errore(r.error());
+  return righe;
 }
 
 Result<void> visita_dipendenze(Db& db, int64_t progetto_id, std::string_view ordine,
                                const std::function<void(const RigaDipendenza&)>& f) {
-  auto st = db.prepare(std::string("SELECT ") + kColonneDipendenza +
-                       " FROM dependency d JOIN task p ON p.id = d.pred_id JOIN task s ON s.id = d.succ_id "
-                       "WHERE s.project_id = ?1 " +
-                       std::string(ordine));
+  auto st = db.prepare(std::string("SELECT ") + kColonneDipendenza + kDaDipendenze +
+                       "JOIN task s ON s.id = d.succ_id WHERE s.project_id = ?1 " + std::string(ordine));
   if (!st) return errore(st.error());
   st->bind_int64(1, progetto_id);
   return per_ogni_riga(*st, leggi_riga_dipendenza, f);
 }
 
-Result<std::unordered_map<int64_t, std::string>> testi_predecessori(Db& db, int64_t progetto_id) {
-  auto righe = elenca_dipendenze(db, progetto_id, "ORDER BY CAST(p.uid_source AS INTEGER), p.uid_source");
-  if (!righe) return errore(righe.error());
-  std::unordered_map<int64_t, std::string> testi;
-  for (const auto& r : *righe) {
-    std::string& t = testi[r.succ];
-    if (!t.empty()) t += ", ";
-    t += voce_predecessore(r.pred_uid, r.tipo, r.lag_minuti);
-  }
-  return testi;
-}
-
 Result<void> visita_dipendenze_di(Db& db, int64_t succ_id, std::string_view ordine,
                                   const std::function<void(const RigaDipendenza&)>& f) {
-  auto st = db.prepare(std::string("SELECT ") + kColonneDipendenza +
-                       " FROM dependency d JOIN task p ON p.id = d.pred_id WHERE d.succ_id = ?1 " + std::string(ordine));
+  auto st = db.prepare(std::string("SELECT ") + kColonneDipendenza + kDaDipendenze + "WHERE d.succ_id = ?1 " +
+                       std::string(ordine));
   if (!st) return errore(st.error());
   st->bind_int64(1, succ_id);
   return per_ogni_riga(*st, leggi_riga_dipendenza, f);
 }
 
+Result<std::unordered_map<int64_t, std::string>> testi_predecessori(Db& db, int64_t progetto_id) {
+  std::unordered_map<int64_t, std::string> testi;
+  auto r = visita_dipendenze(db, progetto_id, kOrdineUidPredecessore,
+                             [&](const RigaDipendenza& d) { aggiungi_voce(testi, d); });
+  if (!r) return errore(r.error());
+  return testi;
+}
+
 Result<std::unordered_map<int64_t, std::string>> testi_predecessori_di(Db& db, std::span<const int64_t> task) {
   std::unordered_map<int64_t, std::string> testi;
   for (int64_t id : task) {
-    auto r = visita_dipendenze_di(db, id, "ORDER BY CAST(p.uid_source AS INTEGER), p.uid_source",
-                                  [&](const RigaDipendenza& d) {
-                                    std::string& t = testi[d.succ];
-                                    if (!t.empty()) t += ", ";
-                                    t += voce_predecessore(d.pred_uid, d.tipo, d.lag_minuti);
-                                  });
+    auto r = visita_dipendenze_di(db, id, kOrdineUidPredecessore, [&](const RigaDipendenza& d) { aggiungi_voce(testi, d); });
     if (!r) return errore(r.error());
   }
   return testi;

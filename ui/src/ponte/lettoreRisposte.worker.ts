@@ -1,6 +1,6 @@
 // Fetches and inflates a large reply away from the page's thread, and hands the bytes over without a copy: on a
 // 50,000-task plan the monitoring data is 15 MB compressed and 72 MB inflated, more than a second of the page's time.
-import { leggiCorpoRisposta } from "./testoRisposta";
+import { leggiCorpoRisposta } from "./corpoRisposta";
 
 interface Richiesta {
   id: number;

@@ -3,7 +3,7 @@
 // to its services itself; they never reach the core's command dispatcher.
 
 import { misura, segna } from "@/formati/tempi";
-import { leggiCorpoRisposta, type TempiCorpo } from "./testoRisposta";
+import { leggiCorpoRisposta, type TempiCorpo } from "./corpoRisposta";
 
 type GestoreMessaggi = { postMessage(messaggio: unknown): Promise<unknown> };
 
