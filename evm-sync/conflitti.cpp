@@ -192,16 +192,23 @@ Json conflitto_json(const Conflitto& c) {
       t["valoreMio"] = c.valore_mio;
       t["valoreLoro"] = c.valore_loro;
       break;
-    case TipoConflitto::elimina_vs_modifica:
+    case TipoConflitto::elimina_vs_modifica: {
       t["tipo"] = "eliminaVsModifica";
       t["latoElimina"] = c.lato_elimina;
+      Json d = Json::array();
+      for (const auto& x : c.dipendenti) {
+        d.push_back({{"entity", x.entity}, {"entityGlobalUid", x.entity_global_uid}, {"etichetta", x.etichetta}});
+      }
+      t["dipendenti"] = std::move(d);
       break;
+    }
     case TipoConflitto::chiave_naturale: {
       t["tipo"] = "chiaveNaturale";
       Json a = Json::array();
       for (const auto& n : c.campi_sovrapposti) a.push_back(n);
       t["campi"] = std::move(a);
       t["globalUidLocale"] = c.global_uid_locale;
+      t["etichettaLocale"] = c.etichetta_locale;
       break;
     }
     case TipoConflitto::riga_intera: {
@@ -213,6 +220,7 @@ Json conflitto_json(const Conflitto& c) {
     }
   }
   j["tipo"] = std::move(t);
+  j["etichetta"] = c.etichetta;
   return j;
 }
 
@@ -232,6 +240,7 @@ Json riga_anteprima_json(const RigaAnteprima& r) {
   }
   j["campi"] = std::move(campi);
   j["inConflitto"] = r.in_conflitto;
+  j["etichetta"] = r.etichetta;
   return j;
 }
 

@@ -330,7 +330,7 @@ Result<void> crea_hub(Db& sorgente, const fs::path& destinazione, std::string_vi
     timbro->bind_text(1, uid);
     auto t = timbro->execute();
     if (!t) return fallisci(t.error());
-    EsitoApplicazione marcate;
+    std::vector<Chiave> marcate;
     {
       auto m = hub->prepare("SELECT entity, entity_id FROM dirty_entity ORDER BY rowid");
       if (!m) return fallisci(m.error());
@@ -345,7 +345,7 @@ Result<void> crea_hub(Db& sorgente, const fs::path& destinazione, std::string_vi
         g->bind_int64(1, m->col_int64(1));
         auto gr = g->step();
         if (!gr) return fallisci(gr.error());
-        if (*gr && !g->col_is_null(0)) marcate.scritte.emplace_back(entita, g->col_text(0));
+        if (*gr && !g->col_is_null(0)) marcate.emplace_back(entita, g->col_text(0));
       }
     }
     auto basi = registra_basi(*hub, marcate, uid);
