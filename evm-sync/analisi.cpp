@@ -320,8 +320,15 @@ class Rilevatore {
       const std::string altro = st->col_text(0);
       auto f = a_.finale.find({k.first, altro});
       if (f != a_.finale.end()) {
-        // The incoming rows change that row too: it keeps the key only if its own final row still holds it.
-        if (!f->second) continue;
+        // The incoming rows change that row too: it keeps the key only if its own final row still holds it, or if
+        // they delete it while this copy has changes of it or under it (the user may keep it).
+        if (!f->second) {
+          auto e = eliminazioni_.find({k.first, altro});
+          if (e != eliminazioni_.end() && a_.conflitti[e->second].lato_elimina == "loro") {
+            return std::optional<std::string>(altro);
+          }
+          continue;
+        }
         bool stessa = true;
         for (auto col : cn.colonne) {
           auto x = f->second->find(std::string(col));

@@ -166,6 +166,19 @@ Result<std::optional<std::string>> CercaRighe::global_uid(std::string_view tabel
 }
 
 std::vector<RigaPackage> ordina_per_applicazione(std::vector<RigaPackage> righe) {
+  // Only where each row ends counts. A row the list deletes in the end keeps only its deletion: what it was on the
+  // way there is gone with it, and writing it first could take a key that another row of the list takes (a day's
+  // report deleted and made again). A row deleted and then sent again whole (one copy deleted it, another kept it)
+  // keeps only its writes: deleting it after them would undo the keeping.
+  {
+    std::map<Chiave, bool> finale;
+    for (const auto& r : righe) {
+      if (r.entity_global_uid) finale[{r.entity, *r.entity_global_uid}] = r.action == "elimina";
+    }
+    std::erase_if(righe, [&](const RigaPackage& r) {
+      return r.entity_global_uid && finale[{r.entity, *r.entity_global_uid}] != (r.action == "elimina");
+    });
+  }
   // Deletions that free a natural key some written row takes come first; the others last.
   std::set<std::pair<std::string, std::string>> chiavi_prese;  // (table, key value) taken by written rows
   for (const auto& r : righe) {
@@ -271,6 +284,7 @@ struct Applicatore {
   int64_t project_id;
   const SchemaSync& schema;
   std::set<Chiave> eliminate;
+  std::set<Chiave> in_lista;  // every row the list writes
   CercaRighe cerca{db};
   std::map<std::string, std::vector<std::string>, std::less<>> colonne;
   std::map<std::string, Statement, std::less<>> istruzioni;
@@ -498,6 +512,18 @@ struct Applicatore {
         }
         auto id = cerca.rowid(rif->riferita, g);
         if (!id) return errore(chi + ": " + id.error());
+        if (!*id && rif->azione != AllaCancellazione::blocca && !in_lista.count({std::string(rif->riferita), g})) {
+          // A row that refers to a row this file does not have, and that the list does not bring, refers to one
+          // deleted here: it goes the way the schema takes the rows of a deleted row, as it went where it was sent.
+          if (rif->azione == AllaCancellazione::cascata) {
+            eliminate.insert({r.entity, gid});
+            esito.cadute.emplace_back(r.entity, gid);
+            return {};
+          }
+          valori.emplace_back();
+          annullata = true;
+          continue;
+        }
         if (!*id) {
           return errore(chi + ": " + r.entity + "." + n + ": nessuna riga in «" + std::string(rif->riferita) +
                         "» con global_uid «" + g + "» — l'entità referenziata non è ancora arrivata su questo database");
@@ -531,7 +557,12 @@ struct Applicatore {
           uguale = *attuale && **attuale == valori[i];
         }
         if (!uguale) {
-          numeri.push_back({r.entity, gid, colonna, valori[i]});
+          // One number per row: a later row of the same entity replaces the number an earlier one set aside.
+          auto gia = std::find_if(numeri.begin(), numeri.end(), [&](const NumeroDaScrivere& x) {
+            return x.tabella == r.entity && x.gid == gid;
+          });
+          if (gia != numeri.end()) gia->valore = valori[i];
+          else numeri.push_back({r.entity, gid, colonna, valori[i]});
           if (r.entity == "task") valori[i] = std::string("~sync~") + gid;
           else valori[i] = int64_t{-1000000000} - ++segnaposto;
         }
@@ -677,6 +708,9 @@ Result<EsitoApplicazione> applica_righe(Db& db, const std::vector<RigaPackage>& 
   if (!schema) return errore(schema.error());
   Applicatore a(db, h->id, *schema, opzioni.eliminate);
   for (const auto& k : eliminate_alla_fine(righe)) a.eliminate.insert(k);
+  for (const auto& r : righe) {
+    if (r.entity_global_uid && r.action != "elimina") a.in_lista.insert({r.entity, *r.entity_global_uid});
+  }
   for (const auto& r : righe) {
     auto x = a.riga(r);
     if (!x) return errore(x.error());

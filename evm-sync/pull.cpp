@@ -63,7 +63,13 @@ class Pull {
 
   Result<void> decidi(const std::vector<RisoluzioneSync>& risoluzioni, const std::vector<EsclusioneSync>& escludi) {
     for (const auto& e : escludi) p_.esclusi_utente.insert({e.entity, e.entity_global_uid});
-    auto x = estendi_esclusioni();
+    const std::set<Chiave> diretti = p_.esclusi_utente;
+    // A row whose key clashes with one of this copy's rows is never left out along with another row: it needs a side.
+    std::set<Chiave> contesi;
+    for (const auto& c : a_.conflitti) {
+      if (c.tipo == TipoConflitto::chiave_naturale) contesi.insert({c.entity, c.entity_global_uid});
+    }
+    auto x = estendi_esclusioni(contesi);
     if (!x) return x;
     p_.esclusi = p_.esclusi_utente;
     for (const auto& [k, mio] : a_.miei) {
@@ -72,6 +78,11 @@ class Pull {
     std::set<Chiave> ripristinate;
     for (const auto& c : a_.conflitti) {
       const Chiave k{c.entity, c.entity_global_uid};
+      // Two rows that mean the same thing cannot both reach the hub: one of them must give way now.
+      if (c.tipo == TipoConflitto::chiave_naturale && diretti.count(k)) {
+        return errore("la riga " + c.entity + " (global_uid " + c.entity_global_uid +
+                      ") non può essere esclusa: la sua chiave è presa da una riga di questa copia, scegli un lato");
+      }
       if (p_.esclusi_utente.count(k)) continue;
       const RisoluzioneSync* r = trova_risoluzione(c, risoluzioni);
       if (!r) return errore("conflitto non risolto: " + c.entity + " (global_uid " + c.entity_global_uid + ")");
@@ -129,25 +140,22 @@ class Pull {
   // the first pending state of each row (the hub's, as this copy last had it) and the commits to withdraw.
   Result<void> leggi_stato_locale() {
     for (const auto& r : a_.hub.righe_locali) {
-      if (r.entity_global_uid) commit_di_[{r.entity, *r.entity_global_uid}].insert(r.entity_id);
+      if (!r.entity_global_uid) continue;
+      auto& c = commit_di_[{r.entity, *r.entity_global_uid}];
+      c.seq.push_back(r.local_seq);
+      c.id = r.entity_id;
     }
-    auto prima = db_.prepare(
-        "SELECT before_json FROM audit_log WHERE pushed_in_package IS NULL AND entity = ?1 AND entity_id = ?2 "
-        "ORDER BY local_seq LIMIT 1");
+    auto prima = db_.prepare("SELECT before_json FROM audit_log WHERE local_seq = ?1");
     if (!prima) return errore(prima.error());
-    for (const auto& [k, ids] : commit_di_) {
+    for (const auto& [k, c] : commit_di_) {
       std::optional<Json> base;
-      for (int64_t id : ids) {
-        prima->reset();
-        prima->bind_text(1, k.first);
-        prima->bind_int64(2, id);
-        auto r = prima->step();
-        if (!r) return errore(r.error());
-        if (*r && !prima->col_is_null(0)) {
-          Json j = Json::parse(prima->col_text(0), nullptr, false);
-          if (j.is_object()) base = std::move(j);
-        }
-        break;  // the lowest id is the row's own: later ids of one global id do not occur
+      prima->reset();
+      prima->bind_int64(1, *std::min_element(c.seq.begin(), c.seq.end()));
+      auto r = prima->step();
+      if (!r) return errore(r.error());
+      if (*r && !prima->col_is_null(0)) {
+        Json j = Json::parse(prima->col_text(0), nullptr, false);
+        if (j.is_object()) base = std::move(j);
       }
       base_nota_[k] = std::move(base);
     }
@@ -256,15 +264,25 @@ class Pull {
  private:
   // A row left out whose own rows (a card of a task left out, a field of a report left out) cannot be applied
   // without it is left out with it, and offered again with it.
-  Result<void> estendi_esclusioni() {
+  //
+  // A row left out keeps its natural key here (its UID, its place on the board, its day): an incoming row that would
+  // take that key is left out with it, or the two would meet.
+  Result<void> estendi_esclusioni(const std::set<Chiave>& contesi) {
     if (p_.esclusi_utente.empty()) return {};
     bool cresciuto = true;
     while (cresciuto) {
       cresciuto = false;
       for (const auto& k : a_.ordine) {
-        if (p_.esclusi_utente.count(k)) continue;
+        if (p_.esclusi_utente.count(k) || contesi.count(k)) continue;
         const auto& finale = a_.finale.at(k);
         if (!finale) continue;
+        auto presa = chiave_di_un_escluso(k, *finale);
+        if (!presa) return errore(presa.error());
+        if (*presa) {
+          p_.esclusi_utente.insert(k);
+          cresciuto = true;
+          continue;
+        }
         for (const auto& rif : schema_.riferimenti_di(k.first)) {
           auto v = finale->find(std::string(rif.colonna));
           if (v == finale->end() || !v->is_string()) continue;
@@ -280,6 +298,40 @@ class Pull {
       }
     }
     return {};
+  }
+
+  // Whether the incoming row's natural key is held here by a row whose incoming change is left out.
+  Result<bool> chiave_di_un_escluso(const Chiave& k, const Json& finale) {
+    const ChiaveNaturale* cn = chiave_naturale_di(k.first);
+    if (!cn) return false;
+    std::string sql = "SELECT global_uid FROM \"" + k.first + "\" WHERE global_uid <> ?1";
+    std::vector<ValoreSql> valori;
+    for (auto col : cn->colonne) {
+      auto v = finale.find(std::string(col));
+      if (v == finale.end() || v->is_null()) return false;
+      if (auto rif = schema_.riferimento(cn->tabella, col)) {
+        if (!v->is_string()) return false;
+        auto id = cerca_.rowid(rif->riferita, v->get<std::string>());
+        if (!id) return errore(id.error());
+        if (!*id) return false;
+        valori.emplace_back(**id);
+      } else {
+        auto x = valore_sql_da_json(*v);
+        if (!x) return false;
+        valori.push_back(std::move(*x));
+      }
+      sql += " AND \"" + std::string(col) + "\" = ?" + std::to_string(valori.size() + 1);
+    }
+    auto st = db_.prepare(sql);
+    if (!st) return errore(st.error());
+    st->bind_text(1, k.second);
+    for (std::size_t i = 0; i < valori.size(); ++i) lega_valore(*st, static_cast<int>(i + 2), valori[i]);
+    for (;;) {
+      auto r = st->step();
+      if (!r) return errore(r.error());
+      if (!*r) return false;
+      if (!st->col_is_null(0) && p_.esclusi_utente.count({k.first, st->col_text(0)})) return true;
+    }
   }
 
   static void unisci(EsitoApplicazione& a, EsitoApplicazione b) {
@@ -390,13 +442,25 @@ class Pull {
 
   // Numbers this copy gave its own rows (a new task's UID, a new column's place) step aside while the other
   // copies' rows arrive; they are given back afterwards, or the next free number when taken.
+  // Every pending row of this copy steps aside, and so does a row kept against a deletion elsewhere: its number may
+  // have gone to another row on the hub meanwhile.
   Result<void> metti_da_parte_numeri_miei() {
+    std::vector<Chiave> righe(p_.mantieni.begin(), p_.mantieni.end());
     for (const auto& [k, mio] : a_.miei) {
       if (mio.eliminata) continue;
       const Chiave c = chiave_di(k);
       auto col = colonna_numero(c.first);
-      if (!col || !mio.campi.count(*col)) continue;
-      if (a_.loro.count(k) && (!p_.tenuti[c].count(*col) && a_.loro.at(k).campi.count(*col))) continue;
+      if (!col) continue;
+      // A number changed there and not kept here is theirs.
+      if (a_.loro.count(k) && !p_.tenuti[c].count(*col) && a_.loro.at(k).campi.count(*col)) continue;
+      righe.push_back(c);
+    }
+    for (const auto& c : righe) {
+      auto col = colonna_numero(c.first);
+      if (!col || std::any_of(numeri_voluti_.begin(), numeri_voluti_.end(),
+                              [&](const NumeroVoluto& n) { return n.chiave == c; })) {
+        continue;
+      }
       auto x = metti_da_parte(c, *col);
       if (!x) return x;
     }
@@ -553,6 +617,25 @@ class Pull {
   };
 
   Result<bool> numero_occupato(const NumeroVoluto& n, int64_t rowid, const Json& valore) {
+    // A row left out of this pull holds its number on the hub all the same.
+    for (const auto& k : p_.esclusi_utente) {
+      if (k.first != n.chiave.first) continue;
+      auto f = a_.finale.find(k);
+      if (f == a_.finale.end() || !f->second) continue;
+      auto v = f->second->find(n.colonna);
+      if (v == f->second->end() || !json_uguali(*v, valore)) continue;
+      if (n.chiave.first == "kanban_column") {
+        auto b = f->second->find("board_id");
+        auto mia = db_.prepare(
+            "SELECT b.global_uid FROM kanban_column c JOIN kanban_board b ON b.id = c.board_id WHERE c.rowid = ?1");
+        if (!mia) return errore(mia.error());
+        mia->bind_int64(1, rowid);
+        auto r = mia->step();
+        if (!r) return errore(r.error());
+        if (!*r || b == f->second->end() || !b->is_string() || mia->col_text(0) != b->get<std::string>()) continue;
+      }
+      return true;
+    }
     std::string sql = "SELECT 1 FROM \"" + n.chiave.first + "\" WHERE rowid <> ?1 AND \"" + n.colonna + "\" = ?2";
     if (n.chiave.first == "kanban_column") sql += " AND board_id = (SELECT board_id FROM kanban_column WHERE rowid = ?1)";
     else sql += " AND project_id = (SELECT project_id FROM \"" + n.chiave.first + "\" WHERE rowid = ?1)";
@@ -711,6 +794,9 @@ class Pull {
       }
     }
     const std::set<Chiave> rimuovi(p_.rimuovi.begin(), p_.rimuovi.end());
+    auto ritira =
+        db_.prepare("UPDATE audit_log SET pushed_in_package = ?1 WHERE pushed_in_package IS NULL AND local_seq = ?2");
+    if (!ritira) return errore(ritira.error());
     for (const auto& k : p_.toccate) {
       auto id = cerca_.rowid(k.first, k.second);
       if (!id) return errore(id.error());
@@ -736,23 +822,20 @@ class Pull {
       } else {
         base = ora;  // neither side changed it in a way the hub does not know
       }
-      // Withdrawn: the pending commits of the row, under every local id it had.
-      auto ids = commit_di_[k];
-      if (*id) ids.insert(**id);
-      for (int64_t x : ids) {
-        auto st = db_.prepare(
-            "UPDATE audit_log SET pushed_in_package = ?1 WHERE pushed_in_package IS NULL AND entity = ?2 AND "
-            "entity_id = ?3");
-        if (!st) return errore(st.error());
-        st->bind_text(1, uid_pull_);
-        st->bind_text(2, k.first);
-        st->bind_int64(3, x);
-        auto u = st->execute();
-        if (!u) return errore(u.error());
+      // Withdrawn: the pending commits of the row, one by one.
+      const auto in_attesa = commit_di_.find(k);
+      if (in_attesa != commit_di_.end()) {
+        for (int64_t seq : in_attesa->second.seq) {
+          ritira->reset();
+          ritira->bind_text(1, uid_pull_);
+          ritira->bind_int64(2, seq);
+          auto u = ritira->execute();
+          if (!u) return errore(u.error());
+        }
       }
       auto azione = effetto_netto(base, ora);
       if (!azione) continue;
-      const int64_t entita_id = *id ? **id : (ids.empty() ? 0 : *ids.rbegin());
+      const int64_t entita_id = *id ? **id : (in_attesa != commit_di_.end() ? in_attesa->second.id : 0);
       std::string nome(nome_azione(*azione));
       if (p_.risolte_mio.count(k) && *azione == AzioneVersione::modifica) nome = "risolvi_conflitto";
       auto c = registra_commit(db_, k.first, entita_id, nome, base, ora);
@@ -831,7 +914,11 @@ class Pull {
   Piano p_;
   EsitoPull esito_;
   std::string uid_pull_;
-  std::map<Chiave, std::set<int64_t>> commit_di_;            // local ids of each row's pending commits
+  struct InAttesa {
+    std::vector<int64_t> seq;  // the row's pending commits
+    int64_t id = 0;            // the local id they name
+  };
+  std::map<Chiave, InAttesa> commit_di_;
   std::map<Chiave, std::optional<Json>> base_nota_;          // each pending row as the hub had it
   std::map<Chiave, std::optional<Json>> basi_;               // rows as the hub has them at the revision reached
   std::map<Chiave, std::map<std::string, Json>> fusioni_;    // members this copy keeps on rows both changed

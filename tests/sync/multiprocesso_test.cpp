@@ -14,45 +14,13 @@
 #include <random>
 
 #include "evm-sync/trasporto.h"
+#include "tests/sync/aiuto_processi.h"
 #include "tests/sync/aiuto_sync.h"
 
 using namespace prova_sync;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Uscita {
-  int codice = -1;
-  Json risposta;
-};
-
-Uscita invoca(const std::string& nome, const Json& args, const std::string& guasto = "",
-             const std::string& pausa = "") {
-  std::string cmd;
-  if (!guasto.empty()) cmd = "ORVANA_GUASTO_SYNC=" + guasto + " ";
-  if (!pausa.empty()) cmd += pausa + " ";
-  cmd += std::string(ORVANA_DIR_BUILD) + "/invoke-prova " + nome + " '" + args.dump() + "' 2>/dev/null";
-  FILE* p = ::popen(cmd.c_str(), "r");
-  std::string testo;
-  char buf[4096];
-  while (p && std::fgets(buf, sizeof buf, p)) testo += buf;
-  const int stato = p ? ::pclose(p) : -1;
-  Uscita u;
-  u.codice = WIFEXITED(stato) ? WEXITSTATUS(stato) : -1;
-  u.risposta = Json::parse(testo, nullptr, false);
-  return u;
-}
-
-Json ok_p(const std::string& nome, const Json& args) {
-  Uscita u = invoca(nome, args);
-  EXPECT_EQ(u.codice, 0) << nome << " " << args.dump() << " → " << u.risposta.dump();
-  return u.risposta;
-}
-
-const std::vector<std::string> kPuntiPush{"push.in_volo",        "push.pacchetto_scritto", "push.lock_preso",
-                                          "push.hub_applicato",  "push.archiviato",        "push.hub_confermato",
-                                          "push.stato_scritto",  "push.lock_rilasciato",   "push.registrazione"};
-const std::vector<std::string> kPuntiPull{"pull.righe_applicate", "pull.prima_del_commit"};
 
 struct Rete {
   Cartella c;
