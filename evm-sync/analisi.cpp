@@ -62,24 +62,32 @@ Result<void> aggiungi_riproposte(Db& db, const fs::path& hub, Analisi& a) {
     if (*sup) continue;
     a.riproposte.push_back(e);
   }
-  std::map<int64_t, std::vector<const Esclusione*>> per_revisione;
-  for (const auto& e : a.riproposte) per_revisione[e.revisione].push_back(&e);
-  for (const auto& [rev, voci] : per_revisione) {
-    auto f = std::find_if(elenco->begin(), elenco->end(), [&](const FileApplied& x) { return x.revisione == rev; });
-    if (f == elenco->end()) continue;
-    auto testo = leggi_file(hub / kCartellaApplied / f->nome);
-    if (!testo) return errore("lettura di " + f->nome + ": " + testo.error());
+  if (a.riproposte.empty()) return {};
+  // Every row of a waiting entity, from the first package it was left out of up to the revision this copy knows:
+  // only all of them together give the entity's state on the hub (it may have changed again, or been deleted,
+  // in a package this copy took meanwhile).
+  std::set<Chiave> attese;
+  int64_t da = a.hub.revisione_nota;
+  for (const auto& e : a.riproposte) {
+    attese.insert({e.entity, e.gid});
+    da = std::min(da, e.revisione);
+  }
+  for (const auto& f : *elenco) {
+    if (f.revisione < da || f.revisione > a.hub.revisione_nota) continue;
+    auto testo = leggi_file(hub / kCartellaApplied / f.nome);
+    if (!testo) return errore("lettura di " + f.nome + ": " + testo.error());
     auto p = leggi_package(*testo);
-    if (!p) return errore(f->nome + ": package malformato: " + p.error());
+    if (!p) return errore(f.nome + ": package malformato: " + p.error());
     auto v = verifica_completa(*p, *segreto);
-    if (!v) return errore(f->nome + ": " + v.error());
-    ++a.pacchetti_riproposti;
+    if (!v) return errore(f.nome + ": " + v.error());
+    bool letto = false;
     for (const auto& riga : p->package.righe) {
-      if (!riga.entity_global_uid) continue;
-      for (const auto* e : voci) {
-        if (riga.entity == e->entity && *riga.entity_global_uid == e->gid) a.righe_riproposte.push_back(riga);
+      if (riga.entity_global_uid && attese.count({riga.entity, *riga.entity_global_uid})) {
+        a.righe_riproposte.push_back(riga);
+        letto = true;
       }
     }
+    if (letto) ++a.pacchetti_riproposti;
   }
   a.hub.righe_in_arrivo.insert(a.hub.righe_in_arrivo.begin(), a.righe_riproposte.begin(), a.righe_riproposte.end());
   return {};

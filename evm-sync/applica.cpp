@@ -166,18 +166,36 @@ Result<std::optional<std::string>> CercaRighe::global_uid(std::string_view tabel
 }
 
 std::vector<RigaPackage> ordina_per_applicazione(std::vector<RigaPackage> righe) {
-  // Only where each row ends counts. A row the list deletes in the end keeps only its deletion: what it was on the
-  // way there is gone with it, and writing it first could take a key that another row of the list takes (a day's
-  // report deleted and made again). A row deleted and then sent again whole (one copy deleted it, another kept it)
-  // keeps only its writes: deleting it after them would undo the keeping.
+  // Only where each entity ends counts, and every row carries the whole entity: its last row stands for all of
+  // them. A deletion followed by rows that write the entity again (one copy deleted it, another kept it) leaves the
+  // entity written; rows followed by a deletion leave only the deletion, so a row on its way out never takes a key
+  // another row of the list takes (a day's report deleted and made again). Rows that name no entity stay as they
+  // are, as do the partial rows that are not applied (they are skipped with their notes).
   {
-    std::map<Chiave, bool> finale;
-    for (const auto& r : righe) {
-      if (r.entity_global_uid) finale[{r.entity, *r.entity_global_uid}] = r.action == "elimina";
+    // The kept row takes the first row's "before": against it, what the list changed as a whole shows.
+    std::map<Chiave, std::size_t> ultima;
+    std::map<Chiave, std::optional<std::string>> prima;
+    for (std::size_t i = 0; i < righe.size(); ++i) {
+      const auto& r = righe[i];
+      if (!r.entity_global_uid) continue;
+      if (r.entity == "task" && r.action == "imposta_predecessori") continue;
+      const Chiave k{r.entity, *r.entity_global_uid};
+      ultima[k] = i;
+      prima.try_emplace(k, r.before_json);
     }
-    std::erase_if(righe, [&](const RigaPackage& r) {
-      return r.entity_global_uid && finale[{r.entity, *r.entity_global_uid}] != (r.action == "elimina");
-    });
+    std::vector<RigaPackage> tenute;
+    tenute.reserve(righe.size());
+    for (std::size_t i = 0; i < righe.size(); ++i) {
+      auto& r = righe[i];
+      const bool parziale = r.entity == "task" && r.action == "imposta_predecessori";
+      if (r.entity_global_uid && !parziale) {
+        const Chiave k{r.entity, *r.entity_global_uid};
+        if (ultima[k] != i) continue;
+        r.before_json = prima[k];
+      }
+      tenute.push_back(std::move(r));
+    }
+    righe = std::move(tenute);
   }
   // Deletions that free a natural key some written row takes come first; the others last.
   std::set<std::pair<std::string, std::string>> chiavi_prese;  // (table, key value) taken by written rows

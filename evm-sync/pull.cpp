@@ -206,15 +206,15 @@ class Pull {
     std::vector<Chiave> ricevute;
     EsitoApplicazione applicato;
     {
-      auto r = ripristina(ricevute, applicato);
+      auto r = metti_da_parte_numeri_miei();
+      if (!r) return errore(r.error());
+    }
+    {
+      auto r = righe_da_ripristinare();
       if (!r) return errore(r.error());
     }
     {
       auto r = cedi();
-      if (!r) return errore(r.error());
-    }
-    {
-      auto r = metti_da_parte_numeri_miei();
       if (!r) return errore(r.error());
     }
     auto in_arrivo = applica_in_arrivo();
@@ -222,6 +222,10 @@ class Pull {
     punto_di_guasto("pull.righe_applicate");
     for (const auto& k : in_arrivo->scritte) ricevute.push_back(k);
     unisci(applicato, *in_arrivo);
+    {
+      auto r = ricollega(ricevute);
+      if (!r) return errore(r.error());
+    }
     auto basi = registra_basi(db_, ricevute, uid_pull_);
     if (!basi) return errore(basi.error());
     {
@@ -351,11 +355,11 @@ class Pull {
   // The rows deleted here whose other side was kept: the row and everything that went with it here, as the hub
   // file has them, except what this copy deleted on its own (that deletion stands). Rows that stayed here with a
   // reference emptied by the deletion get the reference back.
-  Result<void> ripristina(std::vector<Chiave>& ricevute, EsitoApplicazione& applicato) {
+  Result<void> righe_da_ripristinare() {
     if (p_.ripristina.empty()) return {};
     std::set<Chiave> visti;
-    std::vector<RigaPackage> righe;
-    std::vector<std::pair<Chiave, Json>> presenti;  // rows here whose hub row refers to a restored row
+    auto& righe = righe_ripristino_;
+    auto& presenti = presenti_;
     std::function<Result<void>(const Chiave&, bool, bool)> visita = [&](const Chiave& k, bool radice,
                                                                        bool discendi) -> Result<void> {
       if (!visti.insert(k).second) return {};
@@ -373,7 +377,14 @@ class Pull {
       r.entity = k.first;
       r.entity_global_uid = k.second;
       r.action = "crea";
-      r.after_json = json_compatto(**riga);
+      // Its number (UID, place on the board) comes back like this copy's own, once the incoming rows are in.
+      Json dopo = **riga;
+      if (auto col = colonna_numero(k.first); col && dopo.contains(*col)) {
+        numeri_voluti_.push_back({k, *col, dopo[*col]});
+        if (k.first == "task") dopo[*col] = "~rip~" + k.second;
+        else dopo[*col] = -3000000000LL - static_cast<int64_t>(numeri_voluti_.size());
+      }
+      r.after_json = json_compatto(dopo);
       righe.push_back(std::move(r));
       p_.toccate.insert(k);
       ripristinate_.insert(k);
@@ -399,12 +410,12 @@ class Pull {
       auto x = visita(k, true, true);
       if (!x) return x;
     }
-    auto e = applica_righe(db_, ordina_per_applicazione(std::move(righe)));
-    if (!e) return errore("ripristino dall'hub: " + e.error());
-    for (const auto& k : e->scritte) ricevute.push_back(k);
-    unisci(applicato, std::move(*e));
-    // The references this copy's deletion emptied on rows that stayed.
-    for (const auto& [k, riga] : presenti) {
+    return {};
+  }
+
+  // The references this copy's deletion emptied on rows that stayed, given back once the restored rows are in.
+  Result<void> ricollega(std::vector<Chiave>& ricevute) {
+    for (const auto& [k, riga] : presenti_) {
       for (const auto& rif : schema_.riferimenti_di(k.first)) {
         if (rif.azione != AllaCancellazione::annulla) continue;
         auto v = riga.find(std::string(rif.colonna));
@@ -492,19 +503,19 @@ class Pull {
   Result<EsitoApplicazione> applica_in_arrivo() {
     OpzioniApplicazione opz;
     opz.eliminate = p_.eliminate_qui;
-    std::vector<RigaPackage> da_applicare;
+    // Every incoming row in revision order, then the rows brought back from the hub file (newer still): applied as
+    // one list, where only each entity's last row counts.
+    std::vector<RigaPackage> righe;
     auto aggiungi = [&](const std::vector<RigaPackage>& sorgente) {
-      std::vector<RigaPackage> righe;
       for (const auto& r : sorgente) {
         if (r.entity_global_uid && p_.esclusi.count({r.entity, *r.entity_global_uid})) continue;
         righe.push_back(r);
       }
-      auto ordinate = ordina_per_applicazione(std::move(righe));
-      da_applicare.insert(da_applicare.end(), ordinate.begin(), ordinate.end());
     };
     aggiungi(a_.righe_riproposte);
     for (const auto& p : a_.hub.pacchetti) aggiungi(p.firmato.package.righe);
-    auto e = applica_righe(db_, da_applicare, opz);
+    righe.insert(righe.end(), righe_ripristino_.begin(), righe_ripristino_.end());
+    auto e = applica_righe(db_, ordina_per_applicazione(std::move(righe)), opz);
     if (!e) return errore(e.error());
     esito_.non_applicate.insert(esito_.non_applicate.end(), e->note.begin(), e->note.end());
     for (const auto& k : e->cadute) rimossa(k, "eliminataQui");
@@ -650,26 +661,55 @@ class Pull {
     return *r;
   }
 
+  // The next number after the highest held here or by any incoming row (a row left out holds its number too).
   Result<Json> numero_libero(const NumeroVoluto& n, int64_t rowid, int64_t progetto_id) {
-    if (n.chiave.first == "kanban_column") {
+    auto intero = [](const Json& v) -> std::optional<int64_t> {
+      if (v.is_number_integer()) return v.get<int64_t>();
+      if (!v.is_string()) return std::nullopt;
+      const std::string t = v.get<std::string>();
+      if (t.empty() || t.size() > 18 || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+      }
+      return std::stoll(t);
+    };
+    const bool colonna = n.chiave.first == "kanban_column";
+    std::optional<std::string> lavagna;  // the board's global id, for a column
+    int64_t massimo = colonna ? -1 : 0;
+    if (colonna) {
       auto st = db_.prepare(
-          "SELECT COALESCE(MAX(position), -1) + 1 FROM kanban_column WHERE position >= 0 AND board_id = "
-          "(SELECT board_id FROM kanban_column WHERE rowid = ?1)");
+          "SELECT COALESCE(MAX(c.position), -1), b.global_uid FROM kanban_column c JOIN kanban_board b ON b.id = "
+          "c.board_id WHERE c.board_id = (SELECT board_id FROM kanban_column WHERE rowid = ?1)");
       if (!st) return errore(st.error());
       st->bind_int64(1, rowid);
       auto r = st->step();
       if (!r) return errore(r.error());
-      return Json(st->col_int64(0));
+      if (*r) {
+        massimo = st->col_int64(0);
+        lavagna = st->col_opt_text(1);
+      }
+    } else {
+      // Task UIDs are text; the next free one follows the highest that is a whole number.
+      auto st = db_.prepare(
+          "SELECT COALESCE(MAX(CAST(uid_source AS INTEGER)), 0) FROM task WHERE project_id = ?1 "
+          "AND uid_source <> '' AND uid_source NOT GLOB '*[^0-9]*' AND length(uid_source) < 19");
+      if (!st) return errore(st.error());
+      st->bind_int64(1, progetto_id);
+      auto r = st->step();
+      if (!r) return errore(r.error());
+      massimo = st->col_int64(0);
     }
-    // Task UIDs are text; the next free one follows the highest that is a whole number.
-    auto st = db_.prepare(
-        "SELECT COALESCE(MAX(CAST(uid_source AS INTEGER)), 0) + 1 FROM task WHERE project_id = ?1 "
-        "AND uid_source <> '' AND uid_source NOT GLOB '*[^0-9]*' AND length(uid_source) < 19");
-    if (!st) return errore(st.error());
-    st->bind_int64(1, progetto_id);
-    auto r = st->step();
-    if (!r) return errore(r.error());
-    return Json(std::to_string(st->col_int64(0)));
+    for (const auto& [k, finale] : a_.finale) {
+      if (k.first != n.chiave.first || !finale) continue;
+      if (colonna) {
+        auto b = finale->find("board_id");
+        if (b == finale->end() || !b->is_string() || !lavagna || b->get<std::string>() != *lavagna) continue;
+      }
+      auto v = finale->find(n.colonna);
+      if (v == finale->end()) continue;
+      if (auto x = intero(*v)) massimo = std::max(massimo, *x);
+    }
+    if (colonna) return Json(massimo + 1);
+    return Json(std::to_string(massimo + 1));
   }
 
   // WBS codes follow their parents wherever a node was written; a node this copy added under a parent where the
@@ -924,6 +964,8 @@ class Pull {
   std::map<Chiave, std::map<std::string, Json>> fusioni_;    // members this copy keeps on rows both changed
   std::vector<NumeroVoluto> numeri_voluti_;
   std::set<Chiave> ripristinate_;
+  std::vector<RigaPackage> righe_ripristino_;
+  std::vector<std::pair<Chiave, Json>> presenti_;  // rows here whose hub row refers to a restored row
 };
 
 }  // namespace
