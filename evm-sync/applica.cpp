@@ -1,6 +1,8 @@
 #include "evm-sync/applica.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <set>
@@ -520,9 +522,7 @@ struct Applicatore {
           if (rif->azione == AllaCancellazione::cascata) {
             // Its row is deleted here: the schema takes this row with it, so it is not written at all, and its own
             // rows follow it.
-            eliminate.insert({r.entity, gid});
-            esito.cadute.emplace_back(r.entity, gid);
-            return {};
+            return cade(r, *esistente);
           }
           valori.emplace_back();
           annullata = true;
@@ -534,9 +534,7 @@ struct Applicatore {
           // A row that refers to a row this file does not have, and that the list does not bring, refers to one
           // deleted here: it goes the way the schema takes the rows of a deleted row, as it went where it was sent.
           if (rif->azione == AllaCancellazione::cascata) {
-            eliminate.insert({r.entity, gid});
-            esito.cadute.emplace_back(r.entity, gid);
-            return {};
+            return cade(r, *esistente);
           }
           valori.emplace_back();
           annullata = true;
@@ -632,6 +630,22 @@ struct Applicatore {
     if (r.entity == "wbs") esito.wbs_scritte.push_back(gid);
     scritta(r.entity, gid);
     ++esito.applicate;
+    return {};
+  }
+
+  // A row that belongs to a row deleted here goes with it, as the schema takes it: not written, and taken away when
+  // this file still has it (a card moved into a column that was deleted meanwhile). Its own rows follow it.
+  Result<void> cade(const RigaPackage& r, std::optional<int64_t> esistente) {
+    const std::string& gid = *r.entity_global_uid;
+    eliminate.insert({r.entity, gid});
+    esito.cadute.emplace_back(r.entity, gid);
+    if (!esistente) return {};
+    auto st = istruzione("DELETE FROM " + quota(r.entity) + " WHERE global_uid = ?1");
+    if (!st) return errore(st.error());
+    (*st)->bind_text(1, gid);
+    auto x = (*st)->execute();
+    if (!x) return errore(r.entity + " (global_uid " + gid + "): " + x.error());
+    if (r.entity == "task") esito.task_eliminati = true;
     return {};
   }
 

@@ -37,6 +37,8 @@ IndiceEntita indicizza_righe_per_entita(const std::vector<RigaPackage>& righe) {
     }
     auto dopo = oggetto_da_testo(r.after_json);
     if (!dopo || !dopo->is_object()) continue;
+    // A row written again after its deletion (deleted on one copy, kept on another) lives at the end.
+    e.eliminata = false;
     auto prima = oggetto_da_testo(r.before_json);
     if (prima && !prima->is_object()) prima.reset();
     std::vector<std::string> nomi;

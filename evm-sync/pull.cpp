@@ -462,8 +462,10 @@ class Pull {
       const Chiave c = chiave_di(k);
       auto col = colonna_numero(c.first);
       if (!col) continue;
-      // A number changed there and not kept here is theirs.
-      if (a_.loro.count(k) && !p_.tenuti[c].count(*col) && a_.loro.at(k).campi.count(*col)) continue;
+      // A number changed there and not kept here is theirs, unless their change is left out of this pull.
+      if (!p_.esclusi.count(c) && a_.loro.count(k) && !p_.tenuti[c].count(*col) && a_.loro.at(k).campi.count(*col)) {
+        continue;
+      }
       righe.push_back(c);
     }
     for (const auto& c : righe) {

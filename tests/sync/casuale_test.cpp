@@ -12,11 +12,16 @@
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <optional>
 #include <random>
 #include <set>
 
+#include "evm-sync/analisi.h"
+#include "evm-sync/applica.h"
+#include "evm-sync/ripianifica.h"
 #include "evm-sync/trasporto.h"
+#include "evm-sync/uscita.h"
 #include "tests/sync/aiuto_processi.h"
 #include "tests/sync/aiuto_sync.h"
 
@@ -62,6 +67,8 @@ class Squadra {
   }
 
   void gioca(int passi) {
+    // ORVANA_SYNC_FERMA stops the game before that step, keeping the folder as it is then (with ORVANA_SYNC_TIENI).
+    if (const char* ferma = std::getenv("ORVANA_SYNC_FERMA")) passi = std::min(passi, std::atoi(ferma));
     for (passo_ = 0; passo_ < passi && !::testing::Test::HasFailure(); ++passo_) {
       const std::string& f = copie_[static_cast<std::size_t>(caso(3))];
       const int x = caso(100);
@@ -408,11 +415,64 @@ class Squadra {
       return u.risposta;
     }
     Json r = comando("sync_applica_pull", args);
+    std::string scelte;
+    if (std::getenv("ORVANA_SYNC_DIARIO")) {
+      for (const auto& x : ris) scelte += " " + x["entity"].get<std::string>() + ":" + x["lato"].get<std::string>();
+      for (const auto& x : escludi) scelte += " escluso " + x["entity"].get<std::string>();
+    }
     annota(f, "sync_applica_pull " + std::to_string(a["conflitti"].size()) + " conflitti, " +
-                  std::to_string(escludi.size()) + " esclusi",
+                  std::to_string(escludi.size()) + " esclusi" + scelte,
            r);
     EXPECT_FALSE(r.contains("errore")) << traccia() << r.dump();
+    if (!r.contains("errore") && escludi.empty()) hub_piu_in_attesa(f);
     return r;
+  }
+
+  // What a pull must leave: this copy equals the hub at the revision it knows with this copy's pending commits
+  // applied, as the hub would apply them at the next push. Checked on a scratch copy of the hub file whenever the
+  // copy knows the hub's latest revision (and left nothing out, which it would get later).
+  void hub_piu_in_attesa(const std::string& f) {
+    auto stato = sincro::leggi_stato_hub(hub_);
+    if (!stato || valore(f, "SELECT last_known_hub_revision FROM hub_sync_state") != std::to_string(stato->revision)) {
+      return;
+    }
+    if (!sincro::leggi_esclusioni(*std::make_unique<Db>(apri(f))).value_or(std::vector<sincro::Esclusione>{}).empty()) {
+      return;
+    }
+    const std::string prova = c_.file("prova.evmproj");
+    std::error_code ec;
+    fs::remove(prova, ec);
+    fs::copy_file(fs::path(hub_) / "hub.evmproj", prova, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    {
+      Db copia = apri(f);
+      auto pacchetto = sincro::commit_da_inviare(copia, std::nullopt, std::nullopt);
+      ASSERT_TRUE(pacchetto) << pacchetto.error();
+      Db h = apri(prova);
+      auto applica = [&](const std::vector<sincro::RigaPackage>& righe) {
+        auto tx = Transaction::begin(h);
+        ASSERT_TRUE(tx);
+        auto e = sincro::applica_righe(h, sincro::ordina_per_applicazione(righe));
+        ASSERT_TRUE(e) << traccia() << e.error();
+        auto rp = sincro::ripianifica_dopo_applicazione(h, *e);
+        ASSERT_TRUE(rp) << rp.error();
+        ASSERT_TRUE(tx->commit());
+      };
+      // A push killed after filing its package leaves the hub file behind until the next push brings it forward.
+      const int64_t nel_file = std::stoll(valore(h, "SELECT COALESCE(MAX(last_known_hub_revision), 0) FROM hub_sync_state"));
+      auto elenco = sincro::elenca_applied(hub_);
+      ASSERT_TRUE(elenco);
+      for (const auto& x : *elenco) {
+        if (x.revisione <= nel_file) continue;
+        auto pk = sincro::leggi_package(leggi_tutto(fs::path(hub_) / "applied" / x.nome));
+        ASSERT_TRUE(pk) << pk.error();
+        applica(pk->package.righe);
+      }
+      applica(pacchetto->righe);
+    }
+    const std::string atteso = impronta_sync(prova), mia = impronta_sync(f);
+    EXPECT_TRUE(mia == atteso) << traccia() << "la copia " << f << " non è l'hub più i suoi commit in attesa\n"
+                               << differenze(atteso, mia);
   }
 
   void due_push_insieme() {
@@ -460,6 +520,10 @@ void gioca_semi(uint32_t primo, int semi, int passi) {
     SCOPED_TRACE("seme " + std::to_string(seme) + " (ORVANA_SEME_SYNC=" + std::to_string(seme) + " per ripetere)");
     Squadra s(seme);
     s.gioca(passi);
+    if (std::getenv("ORVANA_SYNC_FERMA")) {
+      if (const char* dove = std::getenv("ORVANA_SYNC_TIENI")) s.conserva(dove);
+      return;
+    }
     if (!::testing::Test::HasFailure()) s.chiudi();
     if (!::testing::Test::HasFailure()) s.verifica();
     if (::testing::Test::HasFailure()) {
