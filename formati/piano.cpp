@@ -1,13 +1,12 @@
 #include "formati/piano.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
 
 #include <openssl/evp.h>
 
+#include "file/lettura.h"
 #include "formati/csv.h"
 #include "formati/mspdi.h"
 #include "formati/tabella.h"
@@ -76,32 +75,14 @@ std::string estensione_file(std::string_view percorso) {
   return r;
 }
 
+namespace {
+
+std::string errore_lettura(int codice) { return "lettura del file: " + testo_errore_os(codice); }
+
+}  // namespace
+
 Result<std::string> leggi_file_intero(const std::string& percorso) {
-  errno = 0;
-  std::FILE* f = std::fopen(percorso.c_str(), "rb");
-  if (!f) return errore(std::string("lettura del file: ") + std::strerror(errno));
-  std::string byte;
-  // One allocation of the right size: a plan of tens of megabytes is not copied again at every doubling.
-  if (std::fseek(f, 0, SEEK_END) == 0) {
-    long dim = std::ftell(f);
-    if (dim > 0) byte.reserve(static_cast<std::size_t>(dim));
-    std::rewind(f);
-  }
-  char buf[1 << 16];
-  for (;;) {
-    std::size_t n = std::fread(buf, 1, sizeof buf, f);
-    byte.append(buf, n);
-    if (n < sizeof buf) {
-      if (std::ferror(f)) {
-        int e = errno;
-        std::fclose(f);
-        return errore(std::string("lettura del file: ") + std::strerror(e ? e : EIO));
-      }
-      break;
-    }
-  }
-  std::fclose(f);
-  return byte;
+  return leggi_file_regolare(percorso, kMassimoPiano, errore_lettura);
 }
 
 std::string sha256_esadecimale(std::string_view byte) {
