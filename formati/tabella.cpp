@@ -339,6 +339,19 @@ std::vector<std::string> testi_riga_foglio(const RigaFoglio& riga) {
   return out;
 }
 
+Result<RigheTabella> righe_foglio(const Foglio& foglio, uint64_t massimo_celle) {
+  // The rows as texts cost one string per cell up to each row's last value: counted before any is made.
+  uint64_t celle = 0;
+  for (const auto& r : foglio.righe)
+    if (!r.piene().empty()) celle += r.piene().back().colonna + 1;
+  if (celle > massimo_celle)
+    return errore("troppe celle da leggere riga per riga (oltre " + std::to_string(massimo_celle) + ")");
+  RigheTabella righe;
+  righe.reserve(foglio.righe.size());
+  for (const auto& r : foglio.righe) righe.push_back(testi_riga_foglio(r));
+  return righe;
+}
+
 Result<RigheTabella> leggi_xlsx(const std::string& percorso) {
   const LimitiFoglio limiti;
   auto cartella = apri_cartella(percorso, limiti);
@@ -346,16 +359,7 @@ Result<RigheTabella> leggi_xlsx(const std::string& percorso) {
   if (cartella->nomi_fogli().empty()) return errore("il workbook non contiene fogli");
   auto foglio = cartella->leggi_foglio(std::size_t{0});
   if (!foglio) return errore("foglio «" + cartella->nomi_fogli()[0] + "» non leggibile: " + foglio.error());
-  // The rows as texts cost one string per cell up to each row's last value: counted before any is made.
-  uint64_t celle = 0;
-  for (const auto& r : foglio->righe)
-    if (!r.piene().empty()) celle += r.piene().back().colonna + 1;
-  if (celle > limiti.celle_righe) {
-    return errore("foglio «" + cartella->nomi_fogli()[0] + "» non leggibile: troppe celle da leggere riga per riga (oltre " +
-                  std::to_string(limiti.celle_righe) + ")");
-  }
-  RigheTabella righe;
-  righe.reserve(foglio->righe.size());
-  for (const auto& r : foglio->righe) righe.push_back(testi_riga_foglio(r));
+  auto righe = righe_foglio(*foglio, limiti.celle_righe);
+  if (!righe) return errore("foglio «" + cartella->nomi_fogli()[0] + "» non leggibile: " + righe.error());
   return righe;
 }
