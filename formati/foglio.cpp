@@ -247,8 +247,9 @@ Result<bool> leggi_voce(zip_t* z, const std::string& nome, LettoreXml& lettore, 
                   " byte, al massimo " + std::to_string(lim.byte_voce) + ")");
   zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(idx), 0);
   if (!f) return errore("parte «" + nome + "» non leggibile: " + zip_strerror(z));
-  // The declared size may lie: the bound also holds for the bytes actually inflated.
-  std::string buf(1 << 16, '\0');
+  // The declared size may lie: the bound also holds for the bytes actually inflated. Slices of a megabyte: the fewer
+  // the pieces a long tag arrives in, the fewer times expat scans it again.
+  std::string buf(1 << 20, '\0');
   uint64_t letti = 0;
   bool ok = true;
   std::string guasto;

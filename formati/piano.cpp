@@ -129,7 +129,9 @@ void correggi_scala_costi(PianoImportato& piano) {
 
 Result<PianoImportato> leggi_piano(const std::string& percorso) {
   std::string est = estensione_file(percorso);
-  auto byte = leggi_file_intero(percorso);
+  const bool foglio = est == "xlsx" || est == "xlsm" || est == "xls";
+  // A spreadsheet is held to the spreadsheet reader's bound from the first read, which only hashes it.
+  auto byte = foglio ? leggi_file_regolare(percorso, kMassimoFoglio, errore_lettura) : leggi_file_intero(percorso);
   if (!byte) return errore(byte.error());
   PianoImportato piano;
   piano.file_hash = sha256_esadecimale(*byte);
@@ -145,8 +147,8 @@ Result<PianoImportato> leggi_piano(const std::string& percorso) {
     liste = leggi_tabella(*righe);
     piano.source_type = "csv";
     piano.import_kind = "piano_csv";
-  } else if (est == "xlsx" || est == "xlsm" || est == "xls") {
-    byte->clear();
+  } else if (foglio) {
+    *byte = std::string();  // hashed: its memory goes before the reader reads the file again
     auto righe = leggi_xlsx(percorso);
     if (!righe) return errore(righe.error());
     liste = leggi_tabella(*righe);
