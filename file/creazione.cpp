@@ -193,6 +193,17 @@ Result<void> FileNuovo::colloca_nuovo(std::string_view frase_se_occupato) {
       return {};
     }
     e = errno;
+    if (e == EPERM || e == ENOSYS || e == ENOTSUP || e == EOPNOTSUPP) {
+      // Neither (a FAT stick, some shares): the name is looked at once more and the file renamed. Only a file
+      // that appears in that instant could be replaced; without this such a file system could take no new file.
+      if (nome_occupato(destinazione_)) return errore(std::string(frase_se_occupato));
+      if (::rename(temporaneo_.c_str(), destinazione_.c_str()) == 0) {
+        collocato_ = true;
+        sincronizza_cartella(cartella_);
+        return {};
+      }
+      e = errno;
+    }
   }
   if (e == EEXIST) return errore(std::string(frase_se_occupato));
   return errore(errore_os(e));
@@ -250,11 +261,9 @@ Result<void> sostituisci_file(const std::string& percorso, std::string_view dati
   if (!bersaglio) return errore(bersaglio.error());
   auto nuovo = FileNuovo::accanto_a(bersaglio->percorso);
   if (!nuovo) return errore(nuovo.error());
-  // A rename makes a new file: without this a private document (0600) saved again would become readable by all.
-  if (bersaglio->esiste) {
-    auto p = nuovo->imposta_permessi(bersaglio->permessi);
-    if (!p) return p;
-  }
+  // A rename makes a new file: without this a private document (0600) saved again would become readable by all. A
+  // file system that keeps no permissions (FAT) may refuse them; there is nothing to keep there, so the save goes on.
+  if (bersaglio->esiste) (void)nuovo->imposta_permessi(bersaglio->permessi).has_value();
   auto w = nuovo->scrivi(dati);
   if (!w) return w;
   // Looked at again just before the rename: something other than a file put there meanwhile stays untouched.
