@@ -247,14 +247,15 @@ Result<bool> leggi_voce(zip_t* z, const std::string& nome, LettoreXml& lettore, 
                   " byte, al massimo " + std::to_string(lim.byte_voce) + ")");
   zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(idx), 0);
   if (!f) return errore("parte «" + nome + "» non leggibile: " + zip_strerror(z));
-  // The declared size may lie: the bound also holds for the bytes actually inflated. Slices of a megabyte: the fewer
-  // the pieces a long tag arrives in, the fewer times expat scans it again.
-  std::string buf(1 << 20, '\0');
+  // The declared size may lie: the bound also holds for the bytes actually inflated. Slices of up to a megabyte: the
+  // fewer the pieces a long tag arrives in, the fewer times expat scans it again; a small part gets a small slice.
+  const std::size_t fetta = (st.valid & ZIP_STAT_SIZE) ? std::clamp<uint64_t>(st.size + 1, 4096, 1u << 20) : 1u << 20;
+  std::unique_ptr<char[]> buf(new char[fetta]);
   uint64_t letti = 0;
   bool ok = true;
   std::string guasto;
   for (;;) {
-    zip_int64_t n = zip_fread(f, buf.data(), buf.size());
+    zip_int64_t n = zip_fread(f, buf.get(), fetta);
     if (n < 0) {
       guasto = "parte «" + nome + "» non leggibile: " + zip_file_strerror(f);
       break;
@@ -265,7 +266,7 @@ Result<bool> leggi_voce(zip_t* z, const std::string& nome, LettoreXml& lettore, 
                " byte)";
       break;
     }
-    if (!lettore.analizza(std::string_view(buf.data(), static_cast<std::size_t>(n)), n == 0)) {
+    if (!lettore.analizza(std::string_view(buf.get(), static_cast<std::size_t>(n)), n == 0)) {
       ok = false;
       break;
     }
