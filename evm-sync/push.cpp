@@ -11,6 +11,7 @@
 #include "evm-sync/stato_copia.h"
 #include "evm-sync/trasporto.h"
 #include "evm-sync/uscita.h"
+#include "file/lettura.h"
 
 namespace fs = std::filesystem;
 
@@ -228,7 +229,10 @@ Result<EsitoPush> esegui_push(Db& db, const fs::path& hub) {
   std::error_code ec;
   fs::create_directories(hub / kCartellaIncoming, ec);
   if (ec) return fallito(ec.message());
-  auto w = scrivi_file_atomico(hub / kCartellaIncoming / (uid + ".json"), package_in_file(firmato));
+  // Never larger than a pull will read: a package beyond the bound would stop every other copy's pull.
+  const std::string testo = package_in_file(firmato);
+  if (testo.size() > kMassimoPackage) return fallito("package da inviare: " + file_troppo_grande(kMassimoPackage));
+  auto w = scrivi_file_atomico(hub / kCartellaIncoming / (uid + ".json"), testo);
   if (!w) return fallito(w.error());
   punto_di_guasto("push.pacchetto_scritto");
 

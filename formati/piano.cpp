@@ -1,13 +1,12 @@
 #include "formati/piano.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
 
 #include <openssl/evp.h>
 
+#include "file/lettura.h"
 #include "formati/csv.h"
 #include "formati/mspdi.h"
 #include "formati/tabella.h"
@@ -76,32 +75,14 @@ std::string estensione_file(std::string_view percorso) {
   return r;
 }
 
+namespace {
+
+std::string errore_lettura(int codice) { return "lettura del file: " + testo_errore_os(codice); }
+
+}  // namespace
+
 Result<std::string> leggi_file_intero(const std::string& percorso) {
-  errno = 0;
-  std::FILE* f = std::fopen(percorso.c_str(), "rb");
-  if (!f) return errore(std::string("lettura del file: ") + std::strerror(errno));
-  std::string byte;
-  // One allocation of the right size: a plan of tens of megabytes is not copied again at every doubling.
-  if (std::fseek(f, 0, SEEK_END) == 0) {
-    long dim = std::ftell(f);
-    if (dim > 0) byte.reserve(static_cast<std::size_t>(dim));
-    std::rewind(f);
-  }
-  char buf[1 << 16];
-  for (;;) {
-    std::size_t n = std::fread(buf, 1, sizeof buf, f);
-    byte.append(buf, n);
-    if (n < sizeof buf) {
-      if (std::ferror(f)) {
-        int e = errno;
-        std::fclose(f);
-        return errore(std::string("lettura del file: ") + std::strerror(e ? e : EIO));
-      }
-      break;
-    }
-  }
-  std::fclose(f);
-  return byte;
+  return leggi_file_regolare(percorso, kMassimoPiano, errore_lettura);
 }
 
 std::string sha256_esadecimale(std::string_view byte) {
@@ -148,7 +129,9 @@ void correggi_scala_costi(PianoImportato& piano) {
 
 Result<PianoImportato> leggi_piano(const std::string& percorso) {
   std::string est = estensione_file(percorso);
-  auto byte = leggi_file_intero(percorso);
+  const bool foglio = est == "xlsx" || est == "xlsm" || est == "xls";
+  // A spreadsheet is held to the spreadsheet reader's bound from the first read, which only hashes it.
+  auto byte = foglio ? leggi_file_regolare(percorso, kMassimoFoglio, errore_lettura) : leggi_file_intero(percorso);
   if (!byte) return errore(byte.error());
   PianoImportato piano;
   piano.file_hash = sha256_esadecimale(*byte);
@@ -164,8 +147,8 @@ Result<PianoImportato> leggi_piano(const std::string& percorso) {
     liste = leggi_tabella(*righe);
     piano.source_type = "csv";
     piano.import_kind = "piano_csv";
-  } else if (est == "xlsx" || est == "xlsm" || est == "xls") {
-    byte->clear();
+  } else if (foglio) {
+    *byte = std::string();  // hashed: its memory goes before the reader reads the file again
     auto righe = leggi_xlsx(percorso);
     if (!righe) return errore(righe.error());
     liste = leggi_tabella(*righe);

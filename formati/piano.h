@@ -60,7 +60,8 @@ struct PianoImportato : ListePiano {
 // The last component of a path ("/" or "\" separated); empty when it is not valid UTF-8.
 [[nodiscard]] std::string nome_file(std::string_view percorso);
 
-// Whole-file read; the error is "lettura del file: " and the system's text.
+// Whole-file read of a plan through the core's reading road (file/lettura.h), within kMassimoPiano; a system error
+// is "lettura del file: " and the system's text.
 [[nodiscard]] Result<std::string> leggi_file_intero(const std::string& percorso);
 
 [[nodiscard]] std::string sha256_esadecimale(std::string_view byte);

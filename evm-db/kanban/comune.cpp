@@ -39,6 +39,19 @@ Result<int64_t> esegui_interi(Db& db, std::string_view sql, std::initializer_lis
 Result<void> rinumera_posizioni(Db& db, std::string_view entita, std::string_view sql,
                                 std::initializer_list<int64_t> filtro, const std::vector<int64_t>& ids,
                                 std::string (*mancante)(int64_t)) {
+  // Where each listed row stood before: only a row whose place changes is marked.
+  std::vector<std::optional<int64_t>> prima;
+  {
+    auto leggi = db.prepare("SELECT position FROM \"" + std::string(entita) + "\" WHERE id = ?1");
+    if (!leggi) return errore(leggi.error());
+    for (int64_t id : ids) {
+      leggi->reset();
+      leggi->bind_int64(1, id);
+      auto r = leggi->step();
+      if (!r) return errore(r.error());
+      prima.push_back(*r ? leggi->col_opt_int64(0) : std::nullopt);
+    }
+  }
   auto st = prepara(db, sql, filtro);
   if (!st) return errore(st.error());
   const int parametro_id = static_cast<int>(filtro.size()) + 1;
@@ -53,8 +66,9 @@ Result<void> rinumera_posizioni(Db& db, std::string_view entita, std::string_vie
       if (mancante != nullptr && db.changes() == 0) return errore(mancante(ids[i]));
     }
   }
-  for (int64_t id : ids) {
-    auto m = marca_entita_per_comando(db, entita, id);
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (prima[i] == static_cast<int64_t>(i)) continue;
+    auto m = marca_entita_per_comando(db, entita, ids[i]);
     if (!m) return errore(m.error());
   }
   return {};

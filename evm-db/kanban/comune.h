@@ -23,9 +23,9 @@ namespace kanban_interno {
 // position), the second writes 0, 1, …, so no two listed rows meet on one position whatever order SQLite or the
 // list visits them in, and a unique index on the place could never trip. `sql` takes the integers of `filtro` as
 // ?1, ?2, …, then the row's id and its new position as the next two parameters. A listed id that changes no row
-// is refused with `mancante(id)` when that is given, passed over otherwise. Every listed row is marked dirty as a
-// row of `entita`: an order is an edit like any other and must reach the other copies (a row whose position did not
-// change gives no commit when the version is saved).
+// is refused with `mancante(id)` when that is given, passed over otherwise. Every listed row whose place changes is
+// marked dirty as a row of `entita` (a table with `id` and `position`): an order is an edit like any other and
+// must reach the other copies.
 [[nodiscard]] Result<void> rinumera_posizioni(Db& db, std::string_view entita, std::string_view sql,
                                               std::initializer_list<int64_t> filtro, const std::vector<int64_t>& ids,
                                               std::string (*mancante)(int64_t) = nullptr);
