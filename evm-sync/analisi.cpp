@@ -115,6 +115,43 @@ class Rilevatore {
   Rilevatore(Db& db, const SchemaSync& schema, HubInLettura& hub, Analisi& a)
       : db_(db), schema_(schema), hub_(hub), a_(a), cerca_(db) {}
 
+  // Which incoming rows must come now: see Analisi::non_escludibili.
+  Result<void> non_escludibili() {
+    std::vector<Chiave> coda;
+    for (const auto& k : a_.ordine) {
+      const ChiaveNaturale* cn = chiave_naturale_di(k.first);
+      if (!cn || !cn->numera) continue;
+      const auto& finale = a_.finale.at(k);
+      auto p = presente(k);
+      if (!p) return errore(p.error());
+      bool numero = !finale || !*p;
+      const auto loro = a_.loro.find({k.first, k.second});
+      for (auto col : cn->colonne) {
+        if (loro != a_.loro.end() && loro->second.campi.count(std::string(col))) numero = true;
+      }
+      if (numero) coda.push_back(k);
+    }
+    for (const auto& c : a_.conflitti) {
+      if (c.tipo == TipoConflitto::chiave_naturale) coda.push_back({c.entity, c.entity_global_uid});
+    }
+    for (std::size_t i = 0; i < coda.size(); ++i) {
+      const Chiave k = coda[i];
+      if (!a_.non_escludibili.insert(k).second) continue;
+      auto f = a_.finale.find(k);
+      if (f == a_.finale.end() || !f->second) continue;
+      for (const auto& rif : schema_.riferimenti_di(k.first)) {
+        auto v = f->second->find(std::string(rif.colonna));
+        if (v == f->second->end() || !v->is_string()) continue;
+        const Chiave su{std::string(rif.riferita), v->get<std::string>()};
+        if (!a_.finale.count(su)) continue;
+        auto p = presente(su);
+        if (!p) return errore(p.error());
+        if (!*p) coda.push_back(su);
+      }
+    }
+    return {};
+  }
+
   Result<void> esegui() {
     a_.conflitti = rileva_conflitti(a_.hub.righe_locali, a_.hub.righe_in_arrivo);
     for (std::size_t i = 0; i < a_.conflitti.size(); ++i) {
@@ -126,6 +163,8 @@ class Rilevatore {
     x = figli_miei_sotto_eliminate_loro();
     if (!x) return x;
     x = chiavi_che_significano();
+    if (!x) return x;
+    x = non_escludibili();
     if (!x) return x;
     return etichette();
   }

@@ -46,6 +46,10 @@ struct Analisi {
   FinaleInArrivo finale;                  // every incoming entity's final state
   std::vector<Chiave> ordine;             // incoming entities in order of first appearance
   std::vector<Conflitto> conflitti;
+  // Incoming rows that cannot be left out of a pull: a task or a column that arrives new, deleted or with another
+  // number (this copy would hand out that number again meanwhile), a row whose key one of this copy's rows holds,
+  // and every incoming row such a row needs.
+  std::set<Chiave> non_escludibili;
 
   [[nodiscard]] bool niente_di_nuovo() const { return hub.pacchetti.empty() && righe_riproposte.empty(); }
   [[nodiscard]] int64_t pacchetti_letti() const {

@@ -242,6 +242,7 @@ Json riga_anteprima_json(const RigaAnteprima& r) {
   }
   j["campi"] = std::move(campi);
   j["inConflitto"] = r.in_conflitto;
+  j["escludibile"] = r.escludibile;
   j["etichetta"] = r.etichetta;
   return j;
 }

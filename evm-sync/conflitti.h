@@ -75,6 +75,7 @@ struct RigaAnteprima {
   std::vector<CampoModificato> campi;
   bool in_conflitto = false;
   Json etichetta = Json::object();
+  bool escludibile = true;  // false: the row cannot be left out of the pull (Analisi::non_escludibili)
 };
 
 // One element per incoming entity, in order of first appearance.

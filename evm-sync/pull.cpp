@@ -62,7 +62,17 @@ class Pull {
       : db_(db), hub_(hub), schema_(schema), hub_file_(hub_file), a_(a), cerca_(db) {}
 
   Result<void> decidi(const std::vector<RisoluzioneSync>& risoluzioni, const std::vector<EsclusioneSync>& escludi) {
-    for (const auto& e : escludi) p_.esclusi_utente.insert({e.entity, e.entity_global_uid});
+    for (const auto& e : escludi) {
+      const Chiave k{e.entity, e.entity_global_uid};
+      if (a_.non_escludibili.count(k) &&
+          std::none_of(a_.conflitti.begin(), a_.conflitti.end(), [&](const Conflitto& c) {
+            return c.tipo == TipoConflitto::chiave_naturale && c.entity == k.first && c.entity_global_uid == k.second;
+          })) {
+        return errore("la riga " + k.first + " (global_uid " + k.second +
+                      ") non può essere esclusa da questo pull: il suo numero deve restare allineato con l'hub");
+      }
+      p_.esclusi_utente.insert(k);
+    }
     const std::set<Chiave> diretti = p_.esclusi_utente;
     // A row whose key clashes with one of this copy's rows is never left out along with another row: it needs a side.
     std::set<Chiave> contesi;
@@ -277,7 +287,7 @@ class Pull {
     while (cresciuto) {
       cresciuto = false;
       for (const auto& k : a_.ordine) {
-        if (p_.esclusi_utente.count(k) || contesi.count(k)) continue;
+        if (p_.esclusi_utente.count(k) || contesi.count(k) || a_.non_escludibili.count(k)) continue;
         const auto& finale = a_.finale.at(k);
         if (!finale) continue;
         auto presa = chiave_di_un_escluso(k, *finale);
@@ -1001,6 +1011,7 @@ Result<AnteprimaPull> anteprima_pull(Db& db, const fs::path& hub) {
     auto e = et.di({r.entity, r.entity_global_uid});
     if (!e) return errore(e.error());
     r.etichetta = std::move(*e);
+    r.escludibile = !a->non_escludibili.count({r.entity, r.entity_global_uid});
   }
   return p;
 }

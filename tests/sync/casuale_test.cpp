@@ -388,13 +388,13 @@ class Squadra {
     if (a.contains("errore")) return a;
     Json ris = Json::array(), escludi = Json::array();
     std::set<std::string> esclusi;
-    if (a_caso) {
+    if (a_caso && esclusione_ > 0) {
       std::set<std::string> chiavi_contese;  // rows whose key one of this copy's rows holds cannot be left out
       for (const auto& k : a["conflitti"]) {
         if (k["tipo"]["tipo"] == "chiaveNaturale") chiavi_contese.insert(k["entityGlobalUid"].get<std::string>());
       }
       for (const auto& r : a["righe"]) {
-        if (caso(25) == 0 && !chiavi_contese.count(r["entityGlobalUid"].get<std::string>())) {
+        if (caso(esclusione_) == 0 && r["escludibile"] == true && !chiavi_contese.count(r["entityGlobalUid"].get<std::string>())) {
           escludi.push_back({{"entity", r["entity"]}, {"entityGlobalUid", r["entityGlobalUid"]}});
           esclusi.insert(r["entity"].get<std::string>() + ":" + r["entityGlobalUid"].get<std::string>());
         }
@@ -507,6 +507,8 @@ class Squadra {
   }
 
   std::mt19937 g_;
+  // One row in this many is left out of a pull (ORVANA_SYNC_ESCLUSIONI; 0 leaves nothing out).
+  int esclusione_ = std::getenv("ORVANA_SYNC_ESCLUSIONI") ? std::atoi(std::getenv("ORVANA_SYNC_ESCLUSIONI")) : 25;
   Cartella c_;
   std::string hub_ = c_.file("hub");
   std::vector<std::string> copie_;
