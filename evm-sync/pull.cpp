@@ -318,34 +318,10 @@ class Pull {
   Result<bool> chiave_di_un_escluso(const Chiave& k, const Json& finale) {
     const ChiaveNaturale* cn = chiave_naturale_di(k.first);
     if (!cn) return false;
-    std::string sql = "SELECT global_uid FROM \"" + k.first + "\" WHERE global_uid <> ?1";
-    std::vector<ValoreSql> valori;
-    for (auto col : cn->colonne) {
-      auto v = finale.find(std::string(col));
-      if (v == finale.end() || v->is_null()) return false;
-      if (auto rif = schema_.riferimento(cn->tabella, col)) {
-        if (!v->is_string()) return false;
-        auto id = cerca_.rowid(rif->riferita, v->get<std::string>());
-        if (!id) return errore(id.error());
-        if (!*id) return false;
-        valori.emplace_back(**id);
-      } else {
-        auto x = valore_sql_da_json(*v);
-        if (!x) return false;
-        valori.push_back(std::move(*x));
-      }
-      sql += " AND \"" + std::string(col) + "\" = ?" + std::to_string(valori.size() + 1);
-    }
-    auto st = db_.prepare(sql);
-    if (!st) return errore(st.error());
-    st->bind_text(1, k.second);
-    for (std::size_t i = 0; i < valori.size(); ++i) lega_valore(*st, static_cast<int>(i + 2), valori[i]);
-    for (;;) {
-      auto r = st->step();
-      if (!r) return errore(r.error());
-      if (!*r) return false;
-      if (!st->col_is_null(0) && p_.esclusi_utente.count({k.first, st->col_text(0)})) return true;
-    }
+    auto titolari = titolari_chiave(db_, cerca_, schema_, *cn, k, finale);
+    if (!titolari) return errore(titolari.error());
+    return std::any_of(titolari->begin(), titolari->end(),
+                       [&](const std::string& g) { return p_.esclusi_utente.count({k.first, g}) > 0; });
   }
 
   static void unisci(EsitoApplicazione& a, EsitoApplicazione b) {
@@ -419,6 +395,20 @@ class Pull {
     for (const auto& k : p_.ripristina) {
       auto x = visita(k, true, true);
       if (!x) return x;
+    }
+    // A row brought back whose natural key (a field's name, a day's report) a row of this copy took meanwhile: the
+    // user chose the other side's row, so this copy's gives way.
+    for (const auto& r : righe) {
+      const ChiaveNaturale* cn = chiave_naturale_di(r.entity);
+      if (!cn || cn->numera || !r.after_json) continue;
+      auto titolari = titolari_chiave(db_, cerca_, schema_, *cn, {r.entity, *r.entity_global_uid},
+                                      Json::parse(*r.after_json));
+      if (!titolari) return errore(titolari.error());
+      for (const auto& g : *titolari) {
+        if (a_.finale.count({r.entity, g})) continue;
+        p_.cedi.push_back({r.entity, g});
+        p_.toccate.insert({r.entity, g});
+      }
     }
     return {};
   }
@@ -830,7 +820,10 @@ class Pull {
       }
     }
     // This copy's rows that are gone now without a deletion of their own: they went with a row deleted here or
-    // there, or gave their key up.
+    // there, or gave their key up. And rows whose references a deletion emptied after their commit was written: the
+    // commit still names the row they belonged to, which may be back now (kept on another copy, or brought back).
+    auto ultimo = db_.prepare("SELECT after_json FROM audit_log WHERE local_seq = ?1");
+    if (!ultimo) return errore(ultimo.error());
     for (const auto& [k, mio] : a_.miei) {
       if (mio.eliminata) continue;
       const Chiave c = chiave_di(k);
@@ -842,6 +835,27 @@ class Pull {
         if (std::none_of(esito_.rimosse.begin(), esito_.rimosse.end(),
                          [&](const RigaRimossa& r) { return r.entity == c.first && r.entity_global_uid == c.second; })) {
           rimossa(c, "eliminataAltrove");
+        }
+        continue;
+      }
+      const auto& rifs = schema_.riferimenti_di(c.first);
+      auto in_attesa = commit_di_.find(c);
+      if (rifs.empty() || in_attesa == commit_di_.end()) continue;
+      ultimo->reset();
+      ultimo->bind_int64(1, *std::max_element(in_attesa->second.seq.begin(), in_attesa->second.seq.end()));
+      auto r = ultimo->step();
+      if (!r) return errore(r.error());
+      if (!*r || ultimo->col_is_null(0)) continue;
+      const Json scritto = Json::parse(ultimo->col_text(0), nullptr, false);
+      auto ora = riga_completa(db_, c.first, **id);
+      if (!ora) return errore(ora.error());
+      if (!scritto.is_object() || !*ora) continue;
+      for (const auto& rif : rifs) {
+        const std::string col(rif.colonna);
+        const Json a = scritto.value(col, Json(nullptr)), b = (*ora)->value(col, Json(nullptr));
+        if (!json_uguali(a, b)) {
+          p_.toccate.insert(c);
+          break;
         }
       }
     }
