@@ -287,10 +287,28 @@ class Rilevatore {
     return {};
   }
 
-  // A row of this file in outgoing form, with the references the incoming rows give it at the end.
+  // A row of this file in outgoing form as it will stand after the pull: the incoming row, with the members this
+  // copy changed itself (which the pull writes back over it).
   Result<std::optional<Json>> riga_qui(const Chiave& k) {
     auto f = a_.finale.find(k);
-    if (f != a_.finale.end()) return f->second;
+    if (f != a_.finale.end()) {
+      if (!f->second) return f->second;
+      auto mio = a_.miei.find({k.first, k.second});
+      if (mio == a_.miei.end() || mio->second.campi.empty()) return f->second;
+      auto locale = riga_locale(k);
+      if (!locale) return errore(locale.error());
+      if (!*locale) return f->second;
+      Json unita = *f->second;
+      for (const auto& [campo, v] : mio->second.campi) {
+        auto x = (*locale)->find(campo);
+        if (x != (*locale)->end()) unita[campo] = *x;
+      }
+      return std::optional<Json>(std::move(unita));
+    }
+    return riga_locale(k);
+  }
+
+  Result<std::optional<Json>> riga_locale(const Chiave& k) {
     auto id = cerca_.rowid(k.first, k.second);
     if (!id) return errore(id.error());
     if (!*id) return std::optional<Json>{};

@@ -182,10 +182,23 @@ class Pull {
       if (!riga) return errore(riga.error());
       if (!*riga) continue;
       const auto& tenuti = p_.tenuti[k];
+      const std::set<Chiave> mantenute(p_.mantieni.begin(), p_.mantieni.end());
       for (const auto& [campo, v] : mio->second.campi) {
         if (loro->second.campi.count(campo) && !tenuti.count(campo)) continue;  // resolved "theirs"
         if (campo == "password_hash" || colonna_locale(k.first, campo)) continue;
-        if ((*riga)->contains(campo)) fusioni_[k][campo] = (**riga)[campo];
+        if (!(*riga)->contains(campo)) continue;
+        // A reference to a row the other side deleted (and the user let go) is not written back: it would point
+        // nowhere. The row keeps the reference the incoming row gives it.
+        if (auto rif = schema_.riferimento(k.first, campo); rif && (**riga)[campo].is_number_integer()) {
+          auto g = cerca_.global_uid(rif->riferita, (**riga)[campo].get<int64_t>());
+          if (!g) return errore(g.error());
+          if (*g) {
+            const Chiave su{std::string(rif->riferita), **g};
+            auto f = a_.finale.find(su);
+            if (f != a_.finale.end() && !f->second && !mantenute.count(su)) continue;
+          }
+        }
+        fusioni_[k][campo] = (**riga)[campo];
       }
     }
     return {};
