@@ -876,6 +876,7 @@ class Pull {
     auto ritira =
         db_.prepare("UPDATE audit_log SET pushed_in_package = ?1 WHERE pushed_in_package IS NULL AND local_seq = ?2");
     if (!ritira) return errore(ritira.error());
+    std::vector<Chiave> senza_commit;
     for (const auto& k : p_.toccate) {
       auto id = cerca_.rowid(k.first, k.second);
       if (!id) return errore(id.error());
@@ -913,14 +914,19 @@ class Pull {
         }
       }
       auto azione = effetto_netto(base, ora);
-      if (!azione) continue;
+      if (!azione) {
+        // Nothing to send, but the row's last recorded state must be the one it has now: the next version
+        // measures this copy's edits against it.
+        senza_commit.push_back(k);
+        continue;
+      }
       const int64_t entita_id = *id ? **id : (in_attesa != commit_di_.end() ? in_attesa->second.id : 0);
       std::string nome(nome_azione(*azione));
       if (p_.risolte_mio.count(k) && *azione == AzioneVersione::modifica) nome = "risolvi_conflitto";
       auto c = registra_commit(db_, k.first, entita_id, nome, base, ora);
       if (!c) return errore(c.error());
     }
-    return {};
+    return registra_basi(db_, senza_commit, uid_pull_);
   }
 
   // An incoming row (references as global ids) with its references as this file's ids where it has the rows.
