@@ -372,19 +372,23 @@ class Pull {
         presenti.emplace_back(k, **riga);
         return {};
       }
-      RigaPackage r;
-      r.entity = k.first;
-      r.entity_global_uid = k.second;
-      r.action = "crea";
-      // Its number (UID, place on the board) comes back like this copy's own, once the incoming rows are in.
-      Json dopo = **riga;
-      if (auto col = colonna_numero(k.first); col && dopo.contains(*col)) {
-        numeri_voluti_.push_back({k, *col, dopo[*col]});
-        if (k.first == "task") dopo[*col] = "~rip~" + k.second;
-        else dopo[*col] = -3000000000LL - static_cast<int64_t>(numeri_voluti_.size());
+      // A row the incoming rows bring comes back as they bring it: the hub file may lag behind them (a push that
+      // was killed after filing its package leaves it so until the next push).
+      if (!a_.finale.count(k)) {
+        RigaPackage r;
+        r.entity = k.first;
+        r.entity_global_uid = k.second;
+        r.action = "crea";
+        // Its number (UID, place on the board) comes back like this copy's own, once the incoming rows are in.
+        Json dopo = **riga;
+        if (auto col = colonna_numero(k.first); col && dopo.contains(*col)) {
+          numeri_voluti_.push_back({k, *col, dopo[*col]});
+          if (k.first == "task") dopo[*col] = "~rip~" + k.second;
+          else dopo[*col] = -3000000000LL - static_cast<int64_t>(numeri_voluti_.size());
+        }
+        r.after_json = json_compatto(dopo);
+        righe.push_back(std::move(r));
       }
-      r.after_json = json_compatto(dopo);
-      righe.push_back(std::move(r));
       p_.toccate.insert(k);
       ripristinate_.insert(k);
       // What it refers to and this copy lacks comes back too, without its own rows.
