@@ -17,15 +17,20 @@ std::string nome_per_sqlite(std::string_view percorso) {
 
 // ---- Db ---------------------------------------------------------------------------------------------------------
 
+Db::Db(Db&& altro) noexcept : db_(std::exchange(altro.db_, nullptr)), riusate_(std::move(altro.riusate_)) {}
+
 Db& Db::operator=(Db&& altro) noexcept {
   if (this != &altro) {
+    riusate_.clear();
     if (db_) sqlite3_close_v2(db_);
     db_ = std::exchange(altro.db_, nullptr);
+    riusate_ = std::move(altro.riusate_);
   }
   return *this;
 }
 
 Db::~Db() {
+  riusate_.clear();
   // close_v2 rather than close: a statement still alive somewhere delays the close instead of leaking the handle.
   if (db_) sqlite3_close_v2(db_);
 }
@@ -66,6 +71,22 @@ Result<Statement> Db::prepare(std::string_view sql) {
     return errore("più di un'istruzione SQL in una sola preparazione");
   }
   return s;
+}
+
+Result<Riusata> Db::riusa(std::string_view sql) {
+  auto it = riusate_.find(std::string(sql));
+  if (it == riusate_.end()) {
+    auto st = prepare(sql);
+    if (!st) return errore(st.error());
+    it = riusate_.emplace(std::string(sql), std::make_unique<Statement>(std::move(*st))).first;
+  }
+  // A fresh start each time: no row in progress, no value or failed bind left from the previous use.
+  Statement& st = *it->second;
+  st.reset();
+  sqlite3_clear_bindings(st.st_);
+  st.errore_bind_ = SQLITE_OK;
+  st.messaggio_bind_.clear();
+  return Riusata(&st);
 }
 
 Result<void> Db::exec(std::string_view sql) {

@@ -5,21 +5,25 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "evm-db/risultato.h"
 
 class Statement;
+class Riusata;
 
 // One open connection. Only the openers create one (`apri_database` for commands, `apri_sqlite` underneath it);
 // closing happens in the destructor, on every way out of a command.
 class Db {
  public:
-  Db(Db&& altro) noexcept : db_(altro.db_) { altro.db_ = nullptr; }
+  Db(Db&& altro) noexcept;
   Db& operator=(Db&& altro) noexcept;
   Db(const Db&) = delete;
   Db& operator=(const Db&) = delete;
@@ -27,6 +31,10 @@ class Db {
 
   // One statement, to be bound and stepped. Text after the first statement is refused: a batch goes to exec().
   [[nodiscard]] Result<Statement> prepare(std::string_view sql);
+  // The same statement, prepared once on this connection and kept for the next call with the same text: for what
+  // runs once per row. The handle resets it when it goes, so it never keeps a read open; one text is in use by one
+  // handle at a time (code that can call itself back while holding one prepares its own).
+  [[nodiscard]] Result<Riusata> riusa(std::string_view sql);
   // Runs a batch of statements (with comments) that take no parameters and whose rows, if any, are discarded.
   // Only for SQL that the program itself writes: values always go through prepare() and the binds.
   [[nodiscard]] Result<void> exec(std::string_view sql);
@@ -44,6 +52,7 @@ class Db {
   friend Result<Db> apri_sqlite_con(std::string_view percorso, bool crea, bool sola_lettura);
 
   sqlite3* db_ = nullptr;
+  std::unordered_map<std::string, std::unique_ptr<Statement>> riusate_;
 };
 
 // The low-level opening shared by `apri_database` and by the tools and tests that build files at an older schema:
@@ -107,6 +116,24 @@ class Statement {
   sqlite3_stmt* st_ = nullptr;
   int errore_bind_ = SQLITE_OK;
   std::string messaggio_bind_;
+};
+
+// A statement kept by its connection (`Db::riusa`): used like a Statement through ->, reset when the handle goes.
+class Riusata {
+ public:
+  explicit Riusata(Statement* st) : st_(st) {}
+  Riusata(Riusata&& altro) noexcept : st_(std::exchange(altro.st_, nullptr)) {}
+  Riusata& operator=(Riusata&&) = delete;
+  Riusata(const Riusata&) = delete;
+  Riusata& operator=(const Riusata&) = delete;
+  ~Riusata() {
+    if (st_) st_->reset();
+  }
+  Statement* operator->() const { return st_; }
+  Statement& operator*() const { return *st_; }
+
+ private:
+  Statement* st_;
 };
 
 // How a transaction takes its locks. A writing transaction begins IMMEDIATE: it takes the write lock at BEGIN,

@@ -103,9 +103,7 @@ void calcola_finale(Analisi& a) {
       it->second.reset();
       continue;
     }
-    if (!r.after_json) continue;
-    Json j = Json::parse(*r.after_json, nullptr, false);
-    if (j.is_object()) it->second = std::move(j);
+    if (const Json* d = r.dopo()) it->second = *d;
   }
 }
 
@@ -153,7 +151,7 @@ class Rilevatore {
   }
 
   Result<void> esegui() {
-    a_.conflitti = rileva_conflitti(a_.hub.righe_locali, a_.hub.righe_in_arrivo);
+    a_.conflitti = rileva_conflitti(a_.hub.righe_locali, a_.miei, a_.loro);
     for (std::size_t i = 0; i < a_.conflitti.size(); ++i) {
       const auto& c = a_.conflitti[i];
       if (c.tipo == TipoConflitto::elimina_vs_modifica) eliminazioni_[{c.entity, c.entity_global_uid}] = i;

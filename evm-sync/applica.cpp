@@ -64,13 +64,6 @@ bool colonna_di_pianificazione(std::string_view c) {
          c == "is_summary" || c == "is_milestone";
 }
 
-std::optional<Json> oggetto(const std::optional<std::string>& t) {
-  if (!t) return std::nullopt;
-  Json j = Json::parse(*t, nullptr, false);
-  if (!j.is_object()) return std::nullopt;
-  return j;
-}
-
 // The value of a natural key as a row text holds it: the key's columns in order, or none when one is missing.
 std::optional<std::string> valore_chiave(const ChiaveNaturale& k, const Json& riga) {
   std::string out;
@@ -205,7 +198,7 @@ std::vector<RigaPackage> ordina_per_applicazione(std::vector<RigaPackage> righe)
     if (r.action == "elimina") continue;
     const ChiaveNaturale* k = chiave_naturale_di(r.entity);
     if (!k || k->numera) continue;
-    if (auto dopo = oggetto(r.after_json)) {
+    if (auto dopo = r.dopo()) {
       if (auto v = valore_chiave(*k, *dopo)) chiavi_prese.insert({r.entity, *v});
     }
   }
@@ -217,7 +210,7 @@ std::vector<RigaPackage> ordina_per_applicazione(std::vector<RigaPackage> righe)
     }
     bool libera = false;
     if (const ChiaveNaturale* k = chiave_naturale_di(r.entity); k && !k->numera && !chiavi_prese.empty()) {
-      if (auto prima = oggetto(r.before_json)) {
+      if (auto prima = r.prima()) {
         if (auto v = valore_chiave(*k, *prima)) libera = chiavi_prese.count({r.entity, *v}) > 0;
       }
     }
@@ -253,7 +246,7 @@ std::vector<RigaPackage> ordina_per_applicazione(std::vector<RigaPackage> righe)
     std::vector<std::optional<std::string>> genitore(j - i);
     for (std::size_t k = i; k < j; ++k) {
       if (scritture[k].entity_global_uid) per_gid[*scritture[k].entity_global_uid].push_back(k);
-      if (auto a = oggetto(scritture[k].after_json)) {
+      if (auto a = scritture[k].dopo()) {
         auto it = a->find(std::string(*membro));
         if (it != a->end() && it->is_string()) genitore[k - i] = it->get<std::string>();
       }
@@ -305,8 +298,10 @@ struct Applicatore {
   const SchemaSync& schema;
   std::set<Chiave> eliminate;
   std::set<Chiave> in_lista;  // every row the list writes
+  const ListaDaApplicare* lista = nullptr;
+  const std::set<Chiave>* proprie = nullptr;
   CercaRighe cerca{db};
-  std::map<std::string, std::vector<std::string>, std::less<>> colonne;
+  std::map<std::string, std::set<std::string, std::less<>>, std::less<>> colonne;
   std::map<std::string, Statement, std::less<>> istruzioni;
   std::vector<NumeroDaScrivere> numeri;
   std::set<std::string> baseline_nuove;  // baselines inserted by this call: their rows may still arrive
@@ -330,12 +325,57 @@ struct Applicatore {
     if (scritte_viste.insert({entita, gid}).second) esito.scritte.emplace_back(entita, gid);
   }
 
-  Result<const std::vector<std::string>*> colonne_di(const std::string& t) {
+  Result<const std::set<std::string, std::less<>>*> colonne_di(const std::string& t) {
     auto it = colonne.find(t);
     if (it != colonne.end()) return &it->second;
     auto c = colonne_tabella(db, t);
     if (!c) return errore(c.error());
-    return &colonne.emplace(t, std::move(*c)).first->second;
+    return &colonne.emplace(t, std::set<std::string, std::less<>>(c->begin(), c->end())).first->second;
+  }
+
+  // Which of the columns `nomi` (global_uid aside) hold, in the row at `rowid`, something else than `valori`: only
+  // those are written, so that a row the package leaves as this file has it costs a read, not a write.
+  Result<std::vector<std::size_t>> colonne_cambiate(const std::string& tabella, int64_t rowid,
+                                                    const std::vector<std::string_view>& nomi,
+                                                    const std::vector<ValoreSql>& valori) {
+    std::vector<std::size_t> indici;
+    std::string sql = "SELECT ";
+    for (std::size_t k = 0; k < nomi.size(); ++k) {
+      if (nomi[k] == "global_uid") continue;
+      if (!indici.empty()) sql += ", ";
+      sql += quota(nomi[k]);
+      indici.push_back(k);
+    }
+    if (indici.empty()) return indici;
+    sql += " FROM " + quota(tabella) + " WHERE rowid = ?1";
+    auto st = istruzione(sql);
+    if (!st) return errore(st.error());
+    (*st)->bind_int64(1, rowid);
+    auto r = (*st)->step();
+    if (!r) return errore(r.error());
+    if (!*r) return indici;
+    std::vector<std::size_t> cambiate;
+    for (std::size_t c = 0; c < indici.size(); ++c) {
+      const ValoreSql& v = valori[indici[c]];
+      const int i = static_cast<int>(c);
+      bool uguale = false;
+      switch ((*st)->col_type(i)) {
+        case SQLITE_INTEGER:
+          uguale = std::holds_alternative<int64_t>(v) && std::get<int64_t>(v) == (*st)->col_int64(i);
+          break;
+        case SQLITE_FLOAT:
+          uguale = std::holds_alternative<double>(v) && std::get<double>(v) == (*st)->col_double(i);
+          break;
+        case SQLITE_TEXT:
+          uguale = std::holds_alternative<std::string>(v) && std::get<std::string>(v) == (*st)->col_text(i);
+          break;
+        case SQLITE_NULL: uguale = std::holds_alternative<std::monostate>(v); break;
+        default: break;
+      }
+      if (!uguale) cambiate.push_back(indici[c]);
+    }
+    (*st)->reset();
+    return cambiate;
   }
 
   // Whether a baseline of this file is locked and was here before this application.
@@ -457,38 +497,45 @@ struct Applicatore {
       esito.note.push_back(nome_riga(r) + ": azione «" + r.action + "» senza after_json, nulla da applicare");
       return {};
     }
-    Json dopo;
-    try {
-      dopo = Json::parse(*r.after_json);
-    } catch (const Json::exception& ex) {
-      return errore(chi + ": " + ex.what());
-    }
-    if (!dopo.is_object()) {
+    const Json* letta = r.dopo();
+    if (!letta) {
+      try {
+        const Json prova = Json::parse(*r.after_json);
+      } catch (const Json::exception& ex) {
+        return errore(chi + ": " + ex.what());
+      }
       salta(r);
       esito.note.push_back(nome_riga(r) + ": after_json non è la riga di una tabella");
       return {};
     }
+    const Json& dopo = *letta;
 
     // Member names are checked against the table's real columns before any of them enters a statement.
     auto cols = colonne_di(r.entity);
     if (!cols) return errore(cols.error());
-    std::vector<std::string> nomi;
-    if (ha_colonna_progetto(r.entity)) nomi.push_back("project_id");
+    std::vector<std::pair<std::string_view, const Json*>> membri;
+    membri.reserve(dopo.size() + 2);
+    const bool con_progetto = ha_colonna_progetto(r.entity);
+    if (con_progetto) membri.emplace_back("project_id", nullptr);
     for (auto it = dopo.begin(); it != dopo.end(); ++it) {
       if (it.key() == "id" || it.key() == "project_id") continue;
       // The redacted placeholder is no hash: an update keeps the hash stored here, an insert gets none.
       if (r.entity == "user_profile" && it.key() == "password_hash") continue;
       if (it.key() == "global_uid") continue;
-      nomi.push_back(it.key());
+      membri.emplace_back(it.key(), &*it);
     }
     // The row is the one its package names: its own global id member, if any, cannot point it elsewhere.
-    nomi.push_back("global_uid");
-    std::sort(nomi.begin() + (ha_colonna_progetto(r.entity) ? 1 : 0), nomi.end());
+    membri.emplace_back("global_uid", nullptr);
+    std::sort(membri.begin() + (con_progetto ? 1 : 0), membri.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string_view> nomi;
+    nomi.reserve(membri.size());
+    for (const auto& m : membri) nomi.push_back(m.first);
     for (const auto& n : nomi) {
-      if (std::find((*cols)->begin(), (*cols)->end(), n) == (*cols)->end()) {
+      if (!(*cols)->count(n)) {
         salta(r);
         esito.note.push_back(r.entity + " #" + std::to_string(r.entity_id) +
-                             ": riga in un formato non riconosciuto (campo «" + n +
+                             ": riga in un formato non riconosciuto (campo «" + std::string(n) +
                              "» non esiste nello schema attuale di «" + r.entity +
                              "») — probabilmente un commit registrato da una versione precedente dell'app, prima che "
                              "il log dei commit portasse la riga intera");
@@ -500,16 +547,16 @@ struct Applicatore {
     valori.reserve(nomi.size());
     std::optional<int64_t> baseline_in_arrivo;
     bool annullata = false;
-    for (const auto& n : nomi) {
-      if (n == "project_id") {
+    for (const auto& [n, valore] : membri) {
+      if (!valore && n == "project_id") {
         valori.emplace_back(project_id);
         continue;
       }
-      if (n == "global_uid") {
+      if (!valore) {
         valori.emplace_back(gid);
         continue;
       }
-      const Json& v = dopo[n];
+      const Json& v = *valore;
       if (auto rif = schema.riferimento(r.entity, n)) {
         if (!v.is_string()) {
           valori.emplace_back();
@@ -518,7 +565,7 @@ struct Applicatore {
         const std::string g = v.get<std::string>();
         auto sara_eliminata = eliminata_qui(*rif, g);
         if (!sara_eliminata) return errore(sara_eliminata.error());
-        if (*sara_eliminata) {
+        if (*sara_eliminata || staccata_da_ricreata({r.entity, gid}, *rif, g)) {
           if (rif->azione == AllaCancellazione::cascata) {
             // Its row is deleted here: the schema takes this row with it, so it is not written at all, and its own
             // rows follow it.
@@ -541,7 +588,8 @@ struct Applicatore {
           continue;
         }
         if (!*id) {
-          return errore(chi + ": " + r.entity + "." + n + ": nessuna riga in «" + std::string(rif->riferita) +
+          return errore(chi + ": " + r.entity + "." + std::string(n) + ": nessuna riga in «" +
+                        std::string(rif->riferita) +
                         "» con global_uid «" + g + "» — l'entità referenziata non è ancora arrivata su questo database");
         }
         if (n == "baseline_id") baseline_in_arrivo = **id;
@@ -549,7 +597,7 @@ struct Applicatore {
         continue;
       }
       auto x = valore_sql_da_json(v);
-      if (!x) return errore(r.entity + "." + n + ": " + x.error());
+      if (!x) return errore(r.entity + "." + std::string(n) + ": " + x.error());
       valori.push_back(std::move(*x));
     }
 
@@ -585,17 +633,23 @@ struct Applicatore {
       }
     }
 
+    bool pianificazione = !*esistente;
     if (*esistente) {
+      auto cambiate = colonne_cambiate(r.entity, **esistente, nomi, valori);
+      if (!cambiate) return errore(chi + ": " + cambiate.error());
       std::string sql = "UPDATE " + quota(r.entity) + " SET ";
       int n = 0;
       std::vector<const ValoreSql*> legati;
-      for (std::size_t k = 0; k < nomi.size(); ++k) {
-        if (nomi[k] == "global_uid") continue;
+      for (std::size_t k : *cambiate) {
         if (n) sql += ", ";
         sql += quota(nomi[k]) + " = ?" + std::to_string(++n);
         legati.push_back(&valori[k]);
+        if (colonna_di_pianificazione(nomi[k])) pianificazione = true;
       }
       if (n == 0) {
+        if (annullata) esito.annullate.emplace_back(r.entity, gid);
+        if (r.entity == "wbs") esito.wbs_scritte.push_back(gid);
+        scritta(r.entity, gid);
         ++esito.applicate;
         return {};
       }
@@ -626,7 +680,7 @@ struct Applicatore {
       if (r.entity == "baseline") baseline_nuove.insert(gid);
     }
     if (annullata) esito.annullate.emplace_back(r.entity, gid);
-    if (r.entity == "task") segna_pianificazione(r, dopo, !*esistente);
+    if (r.entity == "task" && pianificazione) segna_pianificazione(gid);
     if (r.entity == "wbs") esito.wbs_scritte.push_back(gid);
     scritta(r.entity, gid);
     ++esito.applicate;
@@ -649,6 +703,69 @@ struct Applicatore {
     return {};
   }
 
+  // Whether the row `riga` hung from `g` when `g` was deleted, its own last row coming before the deletion, and `g`
+  // was written again later: the deletion took the row (or emptied the reference) where it was applied.
+  bool staccata_da_ricreata(const Chiave& riga, const RiferimentoSchema& rif, const std::string& g) const {
+    if (!lista || rif.azione == AllaCancellazione::blocca) return false;
+    auto x = lista->ricreate.find({std::string(rif.riferita), g});
+    if (x == lista->ricreate.end()) return false;
+    auto p = lista->posizioni.find(riga);
+    return p != lista->posizioni.end() && p->second < x->second;
+  }
+
+  // This file's rows under an entity deleted and written again by the list, that the list itself does not write:
+  // they go the way the deletion took them where it was applied (the schema's ON DELETE). Rows with changes of this
+  // file not pushed yet stay: they reach the hub after the row stands again.
+  Result<void> stacca_sotto_ricreate() {
+    if (!lista) return {};
+    for (const auto& [x, posizione] : lista->ricreate) {
+      auto id = cerca.rowid(x.first, x.second);
+      if (!id) return errore(id.error());
+      if (!*id) continue;
+      for (const auto& rif : schema.riferimenti_verso(x.first)) {
+        if (rif.azione == AllaCancellazione::blocca) continue;
+        std::vector<std::string> figli;
+        {
+          auto st = istruzione("SELECT global_uid FROM " + quota(rif.tabella) + " WHERE " + quota(rif.colonna) +
+                               " = ?1 AND global_uid IS NOT NULL");
+          if (!st) return errore(st.error());
+          (*st)->bind_int64(1, **id);
+          for (;;) {
+            auto r = (*st)->step();
+            if (!r) return errore(r.error());
+            if (!*r) break;
+            figli.push_back((*st)->col_text(0));
+          }
+        }
+        for (const auto& g : figli) {
+          const Chiave c{std::string(rif.tabella), g};
+          if (lista->posizioni.count(c) || (proprie && proprie->count(c))) continue;
+          const std::string chi = c.first + " (global_uid " + g + ")";
+          if (rif.azione == AllaCancellazione::cascata) {
+            auto st = istruzione("DELETE FROM " + quota(rif.tabella) + " WHERE global_uid = ?1");
+            if (!st) return errore(st.error());
+            (*st)->bind_text(1, g);
+            auto d = (*st)->execute();
+            if (!d) return errore(chi + ": " + d.error());
+            if (c.first == "task") esito.task_eliminati = true;
+            eliminate.insert(c);
+            esito.eliminate.push_back(c);
+          } else {
+            auto st = istruzione("UPDATE " + quota(rif.tabella) + " SET " + quota(rif.colonna) +
+                                 " = NULL WHERE global_uid = ?1");
+            if (!st) return errore(st.error());
+            (*st)->bind_text(1, g);
+            auto u = (*st)->execute();
+            if (!u) return errore(chi + ": " + u.error());
+            esito.annullate.push_back(c);
+            scritta(c.first, g);
+          }
+        }
+      }
+    }
+    return {};
+  }
+
   // Whether the row a reference names goes away here, so that the referring row follows the schema's ON DELETE:
   // a row deleted in the end that is not a locked baseline (whose deletion is refused here, rows and all).
   Result<bool> eliminata_qui(const RiferimentoSchema& rif, const std::string& g) {
@@ -662,27 +779,9 @@ struct Applicatore {
     return !*b;
   }
 
-  // A task whose row arrives new, or with a member that places it in time changed against the row before.
-  void segna_pianificazione(const RigaPackage& r, const Json& dopo, bool inserita) {
-    const std::string& gid = *r.entity_global_uid;
-    if (da_ripianificare_visti.count(gid)) return;
-    bool cambia = inserita;
-    if (!cambia) {
-      auto prima = oggetto(r.before_json);
-      if (!prima) {
-        cambia = true;
-      } else {
-        for (auto it = dopo.begin(); it != dopo.end() && !cambia; ++it) {
-          if (!colonna_di_pianificazione(it.key())) continue;
-          auto p = prima->find(it.key());
-          cambia = p == prima->end() || *p != *it || p->is_number_float() != it->is_number_float();
-        }
-      }
-    }
-    if (cambia) {
-      da_ripianificare_visti.insert(gid);
-      esito.task_da_ripianificare.push_back(gid);
-    }
+  // A task whose row arrives new, or with a member that places it in time other than this file had it.
+  void segna_pianificazione(const std::string& gid) {
+    if (da_ripianificare_visti.insert(gid).second) esito.task_da_ripianificare.push_back(gid);
   }
 
   // The numbers set aside, written for real once every row of the list is in place.
@@ -731,18 +830,24 @@ std::set<Chiave> eliminate_alla_fine(const std::vector<RigaPackage>& righe) {
 
 }  // namespace
 
-Result<EsitoApplicazione> applica_righe(Db& db, const std::vector<RigaPackage>& righe,
-                                        const OpzioniApplicazione& opzioni) {
+namespace {
+
+Result<EsitoApplicazione> applica(Db& db, const std::vector<RigaPackage>& righe, const OpzioniApplicazione& opzioni,
+                                  const ListaDaApplicare* lista) {
   auto h = leggi_intestazione_progetto(db);
   if (!h) return errore(h.error());
   if (righe.empty()) return EsitoApplicazione{};
   auto schema = SchemaSync::leggi(db);
   if (!schema) return errore(schema.error());
   Applicatore a(db, h->id, *schema, opzioni.eliminate);
+  a.lista = lista;
+  a.proprie = &opzioni.proprie;
   for (const auto& k : eliminate_alla_fine(righe)) a.eliminate.insert(k);
   for (const auto& r : righe) {
     if (r.entity_global_uid && r.action != "elimina") a.in_lista.insert({r.entity, *r.entity_global_uid});
   }
+  auto s = a.stacca_sotto_ricreate();
+  if (!s) return errore(s.error());
   for (const auto& r : righe) {
     auto x = a.riga(r);
     if (!x) return errore(x.error());
@@ -750,6 +855,34 @@ Result<EsitoApplicazione> applica_righe(Db& db, const std::vector<RigaPackage>& 
   auto u = a.scrivi_numeri();
   if (!u) return errore(u.error());
   return std::move(a.esito);
+}
+
+}  // namespace
+
+ListaDaApplicare prepara_applicazione(std::vector<RigaPackage> righe) {
+  ListaDaApplicare l;
+  std::map<Chiave, std::size_t> cancellazioni;
+  for (std::size_t i = 0; i < righe.size(); ++i) {
+    const auto& r = righe[i];
+    if (!r.entity_global_uid || (r.entity == "task" && r.action == "imposta_predecessori")) continue;
+    const Chiave k{r.entity, *r.entity_global_uid};
+    l.posizioni[k] = i;
+    if (r.action == "elimina") cancellazioni[k] = i;
+  }
+  for (const auto& [k, d] : cancellazioni) {
+    if (l.posizioni[k] > d) l.ricreate[k] = d;
+  }
+  l.righe = ordina_per_applicazione(std::move(righe));
+  return l;
+}
+
+Result<EsitoApplicazione> applica_righe(Db& db, const ListaDaApplicare& lista, const OpzioniApplicazione& opzioni) {
+  return applica(db, lista.righe, opzioni, &lista);
+}
+
+Result<EsitoApplicazione> applica_righe(Db& db, const std::vector<RigaPackage>& righe,
+                                        const OpzioniApplicazione& opzioni) {
+  return applica(db, righe, opzioni, nullptr);
 }
 
 Result<void> registra_basi(Db& db, const std::vector<Chiave>& scritte, const std::string& package_uid) {

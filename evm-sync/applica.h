@@ -42,6 +42,9 @@ struct OpzioniApplicazione {
   // Rows this file holds as deleted although no row of the list deletes them (a deletion made here that stands):
   // a written row that refers to one follows the schema's ON DELETE, exactly as it will where the deletion arrives.
   std::set<Chiave> eliminate;
+  // This file's rows with changes not pushed yet: a row deleted and written again by the list leaves them where
+  // they are (they reach the hub after it, where the row stands again).
+  std::set<Chiave> proprie;
 };
 
 using ValoreSql = std::variant<std::monostate, int64_t, double, std::string>;
@@ -57,6 +60,24 @@ void lega_valore(Statement& st, int indice, const ValoreSql& v);
 // written row takes: that one comes first. Rows of one entity keep their order, and the hub and every copy order a
 // package alike, so they reach the same result.
 [[nodiscard]] std::vector<RigaPackage> ordina_per_applicazione(std::vector<RigaPackage> righe);
+
+// A list as it arrives, made of several packages in revision order, ready to apply: ordered and reduced as
+// ordina_per_applicazione does, with what the reduction hides kept aside. An entity deleted and then written again
+// by a later row (deleted on one copy, kept on another) stands in the end, but the rows that hung from it went with
+// the deletion where the packages were applied one by one: the list remembers where the deletion came and where each
+// entity's last row came.
+struct ListaDaApplicare {
+  std::vector<RigaPackage> righe;
+  std::map<Chiave, std::size_t> ricreate;    // entity → place of its last deletion, for entities written after it
+  std::map<Chiave, std::size_t> posizioni;   // entity → place of its last row
+};
+[[nodiscard]] ListaDaApplicare prepara_applicazione(std::vector<RigaPackage> righe);
+
+// Applies a prepared list: as below, and a row that hung from an entity deleted and written again before its own
+// last row follows the schema's ON DELETE as it did where the deletion was applied; so do this file's rows under
+// such an entity that the list does not write, except `opzioni.proprie`.
+[[nodiscard]] Result<EsitoApplicazione> applica_righe(Db& db, const ListaDaApplicare& lista,
+                                                      const OpzioniApplicazione& opzioni = {});
 
 // Applies the rows in the order given. Rows that cannot be applied as whole rows (progress entries, predecessor
 // lists, rows without a global id or in a format this schema lacks, rows of a baseline locked here) are skipped,

@@ -7,13 +7,6 @@ namespace sincro {
 
 namespace {
 
-std::optional<Json> oggetto_da_testo(const std::optional<std::string>& t) {
-  if (!t) return std::nullopt;
-  Json j = Json::parse(*t, nullptr, false);
-  if (j.is_discarded()) return std::nullopt;
-  return j;
-}
-
 bool e_baseline(std::string_view t) {
   return t == "baseline" || t == "baseline_task" || t == "baseline_scope" || t == "baseline_timephased";
 }
@@ -35,30 +28,28 @@ IndiceEntita indicizza_righe_per_entita(const std::vector<RigaPackage>& righe) {
       e.eliminata = true;
       continue;
     }
-    auto dopo = oggetto_da_testo(r.after_json);
-    if (!dopo || !dopo->is_object()) continue;
+    const Json* dopo = r.dopo();
+    if (!dopo) continue;
     // A row written again after its deletion (deleted on one copy, kept on another) lives at the end.
     e.eliminata = false;
-    auto prima = oggetto_da_testo(r.before_json);
-    if (prima && !prima->is_object()) prima.reset();
-    std::vector<std::string> nomi;
-    for (auto it = dopo->begin(); it != dopo->end(); ++it) nomi.push_back(it.key());
-    std::sort(nomi.begin(), nomi.end());
-    for (const auto& n : nomi) {
-      const Json& v = (*dopo)[n];
+    const Json* prima = r.prima();
+    for (auto it = dopo->begin(); it != dopo->end(); ++it) {
       if (prima) {
-        auto p = prima->find(n);
-        if (p != prima->end() && uguali(*p, v)) continue;
+        auto p = prima->find(it.key());
+        if (p != prima->end() && uguali(*p, *it)) continue;
       }
-      e.campi[n] = v;
+      e.campi.insert_or_assign(it.key(), *it);
     }
   }
   return indice;
 }
 
 std::vector<Conflitto> rileva_conflitti(const std::vector<RigaPackage>& miei, const std::vector<RigaPackage>& loro) {
-  const IndiceEntita m = indicizza_righe_per_entita(miei);
-  const IndiceEntita l = indicizza_righe_per_entita(loro);
+  return rileva_conflitti(miei, indicizza_righe_per_entita(miei), indicizza_righe_per_entita(loro));
+}
+
+std::vector<Conflitto> rileva_conflitti(const std::vector<RigaPackage>& miei, const IndiceEntita& m,
+                                        const IndiceEntita& l) {
   std::vector<Conflitto> out;
   // Walk mine in its own order of first appearance, so the list is the same at every call.
   std::vector<ChiaveEntita> ordine;
@@ -112,6 +103,10 @@ std::vector<Conflitto> rileva_conflitti(const std::vector<RigaPackage>& miei, co
 }
 
 std::vector<CampoModificato> campi_modificati(const std::optional<Json>& prima, const std::optional<Json>& dopo) {
+  return campi_modificati(prima ? &*prima : nullptr, dopo ? &*dopo : nullptr);
+}
+
+std::vector<CampoModificato> campi_modificati(const Json* prima, const Json* dopo) {
   std::set<std::string> nomi;
   const bool p_ok = prima && prima->is_object();
   const bool d_ok = dopo && dopo->is_object();
@@ -140,7 +135,8 @@ std::vector<RigaAnteprima> righe_anteprima(const std::vector<RigaPackage>& in_ar
                                            const std::vector<Conflitto>& conflitti) {
   struct Stato {
     std::string entity, gid;
-    std::optional<Json> prima, dopo;
+    const Json* prima = nullptr;
+    const Json* dopo = nullptr;
     bool eliminata = false;
   };
   std::vector<Stato> stati;
@@ -149,22 +145,20 @@ std::vector<RigaAnteprima> righe_anteprima(const std::vector<RigaPackage>& in_ar
     if (!r.entity_global_uid) continue;
     ChiaveEntita k{r.entity, *r.entity_global_uid};
     auto [it, nuovo] = pos.emplace(k, stati.size());
-    if (nuovo) stati.push_back({r.entity, *r.entity_global_uid, std::nullopt, std::nullopt, false});
+    if (nuovo) stati.push_back({r.entity, *r.entity_global_uid, nullptr, nullptr, false});
     auto& s = stati[it->second];
     if (r.action == "elimina") {
       s.eliminata = true;
       continue;
     }
-    if (!s.prima) {
-      auto p = oggetto_da_testo(r.before_json);
-      if (p) s.prima = std::move(p);
-    }
-    auto d = oggetto_da_testo(r.after_json);
-    if (d) {
-      s.dopo = std::move(d);
+    if (!s.prima) s.prima = r.prima();
+    if (const Json* d = r.dopo()) {
+      s.dopo = d;
       s.eliminata = false;
     }
   }
+  std::set<std::pair<std::string_view, std::string_view>> in_conflitto;
+  for (const auto& c : conflitti) in_conflitto.insert({c.entity, c.entity_global_uid});
   std::vector<RigaAnteprima> out;
   out.reserve(stati.size());
   for (auto& s : stati) {
@@ -174,9 +168,7 @@ std::vector<RigaAnteprima> righe_anteprima(const std::vector<RigaPackage>& in_ar
     a.e_nuova = !s.prima && !s.eliminata;
     a.eliminata = s.eliminata;
     if (!s.eliminata) a.campi = campi_modificati(s.prima, s.dopo);
-    a.in_conflitto = std::any_of(conflitti.begin(), conflitti.end(), [&](const Conflitto& c) {
-      return c.entity == s.entity && c.entity_global_uid == s.gid;
-    });
+    a.in_conflitto = in_conflitto.count({s.entity, s.gid}) > 0;
     out.push_back(std::move(a));
   }
   return out;

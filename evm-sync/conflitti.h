@@ -59,6 +59,9 @@ struct Conflitto {
 [[nodiscard]] IndiceEntita indicizza_righe_per_entita(const std::vector<RigaPackage>& righe);
 [[nodiscard]] std::vector<Conflitto> rileva_conflitti(const std::vector<RigaPackage>& miei,
                                                       const std::vector<RigaPackage>& loro);
+// The same over both sides already indexed (`miei` gives the order of the list).
+[[nodiscard]] std::vector<Conflitto> rileva_conflitti(const std::vector<RigaPackage>& miei, const IndiceEntita& m,
+                                                      const IndiceEntita& l);
 
 struct CampoModificato {
   std::string campo;
@@ -66,6 +69,7 @@ struct CampoModificato {
 };
 [[nodiscard]] std::vector<CampoModificato> campi_modificati(const std::optional<Json>& prima,
                                                            const std::optional<Json>& dopo);
+[[nodiscard]] std::vector<CampoModificato> campi_modificati(const Json* prima, const Json* dopo);
 
 struct RigaAnteprima {
   std::string entity;

@@ -123,7 +123,7 @@ Result<int64_t> applica_push(const fs::path& hub, std::string_view package_uid, 
     const auto& f = (*elenco)[static_cast<std::size_t>(rev - 1)];
     auto p = leggi_e_verifica(hub / kCartellaApplied / f.nome, *segreto);
     if (!p) return errore("recupero della revisione " + std::to_string(rev) + " sull'hub: " + p.error());
-    auto a = applica_righe(*db, ordina_per_applicazione(p->package.righe));
+    auto a = applica_righe(*db, prepara_applicazione(p->package.righe));
     if (!a) return errore("recupero della revisione " + std::to_string(rev) + " sull'hub: " + a.error());
     auto rb = registra_sul_hub(*db, *p, rev, *a);
     if (!rb) return errore(rb.error());
@@ -136,7 +136,7 @@ Result<int64_t> applica_push(const fs::path& hub, std::string_view package_uid, 
     return errore("push rifiutato: costruito sulla revisione " + std::to_string(base) + ", l'hub è già alla " +
                   std::to_string(ultima) + " — fai un pull e riprova");
   }
-  auto applicato = applica_righe(*db, ordina_per_applicazione(firmato->package.righe));
+  auto applicato = applica_righe(*db, prepara_applicazione(firmato->package.righe));
   if (!applicato) return errore("l'hub rifiuta il package: " + applicato.error());
   const int64_t nuova = ultima + 1;
   auto rb = registra_sul_hub(*db, *firmato, nuova, *applicato);

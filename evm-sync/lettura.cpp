@@ -28,6 +28,55 @@ Result<std::map<std::string, bool>> pacchetti_propri(Db& db) {
   return out;
 }
 
+// This copy's commits that were already history when the hub file it was made from was created (stamped with the
+// hub's creation record, revision 0). The copy that created the hub still has them to send, and its first push
+// carries them: here they are not incoming rows, this copy holds them already.
+class StoriaDiCreazione {
+ public:
+  explicit StoriaDiCreazione(Db& db) : db_(db) {}
+
+  Result<bool> contiene(const RigaPackage& r) {
+    if (!letta_) {
+      auto l = leggi();
+      if (!l) return errore(l.error());
+      letta_ = true;
+    }
+    auto it = righe_.find(r.local_seq);
+    if (it == righe_.end()) return false;
+    const Riga& mia = it->second;
+    if (mia.entita != r.entity || mia.id != r.entity_id || mia.azione != r.action) return false;
+    auto dopo = traduci_riferimenti_in_uscita(db_, mia.entita, mia.dopo);
+    if (!dopo) return errore(dopo.error());
+    return *dopo == r.after_json;
+  }
+
+ private:
+  struct Riga {
+    std::string entita;
+    int64_t id = 0;
+    std::string azione;
+    std::optional<std::string> dopo;
+  };
+
+  Result<void> leggi() {
+    auto st = db_.prepare(
+        "SELECT a.local_seq, a.entity, a.entity_id, a.action, a.after_json FROM audit_log a "
+        "JOIN progress_package p ON p.package_uid = a.pushed_in_package WHERE p.hub_revision = 0");
+    if (!st) return errore(st.error());
+    for (;;) {
+      auto r = st->step();
+      if (!r) return errore(r.error());
+      if (!*r) break;
+      righe_[st->col_int64(0)] = {st->col_text(1), st->col_int64(2), st->col_text(3), st->col_opt_text(4)};
+    }
+    return {};
+  }
+
+  Db& db_;
+  bool letta_ = false;
+  std::map<int64_t, Riga> righe_;
+};
+
 }  // namespace
 
 Result<LetturaHub> leggi_pacchetti_hub(Db& db, const fs::path& hub) {
@@ -45,6 +94,7 @@ Result<LetturaHub> leggi_pacchetti_hub(Db& db, const fs::path& hub) {
   if (!propri) return errore(propri.error());
 
   LetturaHub out;
+  StoriaDiCreazione storia(db);
   out.revisione_nota = *nota;
   int64_t attesa = *nota + 1;
   int64_t propri_fino_a = 0;  // the highest local sequence carried by an accepted push not recorded yet
@@ -77,6 +127,19 @@ Result<LetturaHub> leggi_pacchetti_hub(Db& db, const fs::path& hub) {
         for (const auto& riga : p->package.righe) propri_fino_a = std::max(propri_fino_a, riga.local_seq);
       }
       continue;
+    }
+    // The first push of the copy that made the hub is built on no revision: what of it this copy already holds as
+    // its own history does not come again.
+    if (p->package.meta.base_revision.value_or(0) == 0) {
+      auto& righe = p->package.righe;
+      std::vector<RigaPackage> tenute;
+      tenute.reserve(righe.size());
+      for (auto& riga : righe) {
+        auto gia = storia.contiene(riga);
+        if (!gia) return errore(gia.error());
+        if (!*gia) tenute.push_back(std::move(riga));
+      }
+      righe = std::move(tenute);
     }
     out.pacchetti.push_back({f.revisione, std::move(*p)});
   }

@@ -13,6 +13,18 @@ namespace sincro {
 
 namespace {
 
+const Json* letto(const std::optional<std::string>& testo, std::shared_ptr<const RigaPackage::Letto>& cache) {
+  if (!testo) return nullptr;
+  if (!cache || cache->testo != *testo) {
+    auto l = std::make_shared<RigaPackage::Letto>();
+    l->testo = *testo;
+    Json j = Json::parse(*testo, nullptr, false);
+    if (j.is_object()) l->oggetto = std::move(j);
+    cache = std::move(l);
+  }
+  return cache->oggetto ? &*cache->oggetto : nullptr;
+}
+
 constexpr char kHex[] = "0123456789abcdef";
 
 void scrivi_opz_stringa(std::string& out, const std::optional<std::string>& v) {
@@ -236,6 +248,9 @@ bool hex_cifra(char c, unsigned& v) {
 }
 
 }  // namespace
+
+const Json* RigaPackage::dopo() const { return letto(after_json, letto_dopo); }
+const Json* RigaPackage::prima() const { return letto(before_json, letto_prima); }
 
 void scrivi_stringa_json(std::string& out, std::string_view s) {
   out += '"';

@@ -2,6 +2,7 @@
 // The change package: the records a push carries, the canonical bytes that are hashed and signed, the file form,
 // the reader and the checks every reader runs, in their order and with their sentences.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,18 @@ struct RigaPackage {
   std::string action;
   std::optional<std::string> before_json;
   std::optional<std::string> after_json;
+
+  // after_json and before_json read as JSON objects, or null when the text is missing or holds no object. Parsed at
+  // the first call and kept while the text stays the same: a pull looks into the same rows in several passes.
+  [[nodiscard]] const Json* dopo() const;
+  [[nodiscard]] const Json* prima() const;
+
+  struct Letto {
+    std::string testo;
+    std::optional<Json> oggetto;
+  };
+  mutable std::shared_ptr<const Letto> letto_dopo{};
+  mutable std::shared_ptr<const Letto> letto_prima{};
 };
 
 struct Package {

@@ -246,6 +246,10 @@ class Pull {
     for (const auto& k : in_arrivo->scritte) ricevute.push_back(k);
     unisci(applicato, *in_arrivo);
     {
+      auto r = riproposte_assenti_sul_hub(in_arrivo->scritte);
+      if (!r) return errore(r.error());
+    }
+    {
       auto r = ricollega(ricevute);
       if (!r) return errore(r.error());
     }
@@ -522,6 +526,7 @@ class Pull {
   Result<EsitoApplicazione> applica_in_arrivo() {
     OpzioniApplicazione opz;
     opz.eliminate = p_.eliminate_qui;
+    for (const auto& [k, c] : commit_di_) opz.proprie.insert(k);
     // Every incoming row in revision order, then the rows brought back from the hub file (newer still): applied as
     // one list, where only each entity's last row counts.
     std::vector<RigaPackage> righe;
@@ -534,7 +539,7 @@ class Pull {
     aggiungi(a_.righe_riproposte);
     for (const auto& p : a_.hub.pacchetti) aggiungi(p.firmato.package.righe);
     righe.insert(righe.end(), righe_ripristino_.begin(), righe_ripristino_.end());
-    auto e = applica_righe(db_, ordina_per_applicazione(std::move(righe)), opz);
+    auto e = applica_righe(db_, prepara_applicazione(std::move(righe)), opz);
     if (!e) return errore(e.error());
     esito_.non_applicate.insert(esito_.non_applicate.end(), e->note.begin(), e->note.end());
     for (const auto& k : e->cadute) rimossa(k, "eliminataQui");
@@ -547,6 +552,26 @@ class Pull {
       if (a_.miei.count({k.first, k.second})) rimossa(k, "eliminataAltrove");
     }
     return e;
+  }
+
+  // A row left out of an earlier pull and written now that the hub file no longer holds went away there without a
+  // deletion of its own, with a row it belonged to (a card's note when the card was deleted), while this copy kept
+  // that row: it comes back everywhere as the rows of a kept row do, sent as a new row.
+  Result<void> riproposte_assenti_sul_hub(const std::vector<Chiave>& scritte) {
+    if (a_.righe_riproposte.empty()) return {};
+    std::set<Chiave> riproposte;
+    for (const auto& r : a_.righe_riproposte) {
+      if (r.entity_global_uid) riproposte.insert({r.entity, *r.entity_global_uid});
+    }
+    for (const auto& k : scritte) {
+      if (!riproposte.count(k)) continue;
+      auto h = hub_file_.riga(k.first, k.second);
+      if (!h) return errore(h.error());
+      if (*h) continue;
+      p_.toccate.insert(k);
+      senza_base_.insert(k);
+    }
+    return {};
   }
 
   // The state each rewritten row has on the hub at the revision reached, read right after the incoming rows.
@@ -827,7 +852,7 @@ class Pull {
   // this pull) and, when it differs from the hub's row, one commit from the hub's row to this copy's takes their
   // place.
   Result<void> riscrivi_in_attesa() {
-    std::set<Chiave> senza_base;  // rows the hub no longer has at the revision reached
+    std::set<Chiave> senza_base = senza_base_;  // rows the hub no longer has at the revision reached
     for (const auto& radice : p_.mantieni) {
       auto chiusura = sotto(radice);
       if (!chiusura) return errore(chiusura.error());
@@ -1013,6 +1038,7 @@ class Pull {
   std::map<Chiave, std::map<std::string, Json>> fusioni_;    // members this copy keeps on rows both changed
   std::vector<NumeroVoluto> numeri_voluti_;
   std::set<Chiave> ripristinate_;
+  std::set<Chiave> senza_base_;  // rows written here that the hub no longer has at the revision reached
   std::vector<RigaPackage> righe_ripristino_;
   std::vector<std::pair<Chiave, Json>> presenti_;  // rows here whose hub row refers to a restored row
 };

@@ -18,6 +18,7 @@
 #include "evm-sync/applica.h"
 #include "evm-sync/guasti.h"
 #include "evm-db/sync/commit_log.h"
+#include "file/creazione.h"
 #include "file/lettura.h"
 
 namespace fs = std::filesystem;
@@ -271,20 +272,64 @@ Result<void> archivia_package(const fs::path& hub, std::string_view package_uid,
   return errore("spostamento di " + sorgente.string() + " in applied/: " + testo_errno(e));
 }
 
+namespace {
+
+// Inside the caller's transaction: the file's commits not pushed yet, and the state of its rows changed and not
+// saved yet, become history stamped with the record `uid` (a push record with revision 0).
+Result<void> registra_come_storia(Db& db, const std::string& uid) {
+  auto rec = db.prepare(
+      "INSERT OR IGNORE INTO progress_package (package_uid, project_id, project_fingerprint, created_at, content_hash, "
+      "signature, applied_at, hub_revision) SELECT ?1, id, sync_fingerprint, ?2, '', '', ?2, 0 FROM project "
+      "ORDER BY id LIMIT 1");
+  if (!rec) return errore(rec.error());
+  rec->bind_text(1, uid);
+  rec->bind_text(2, adesso_iso());
+  auto x = rec->execute();
+  if (!x) return errore(x.error());
+  auto timbro = db.prepare("UPDATE audit_log SET pushed_in_package = ?1 WHERE pushed_in_package IS NULL");
+  if (!timbro) return errore(timbro.error());
+  timbro->bind_text(1, uid);
+  auto t = timbro->execute();
+  if (!t) return errore(t.error());
+  // Rows changed and not saved yet are part of the common state as they stand: their state is recorded as received
+  // with the same record, and nothing is left to save.
+  std::vector<Chiave> marcate;
+  {
+    auto m = db.prepare("SELECT entity, entity_id FROM dirty_entity ORDER BY rowid");
+    if (!m) return errore(m.error());
+    for (;;) {
+      auto r = m->step();
+      if (!r) return errore(r.error());
+      if (!*r) break;
+      const std::string entita = m->col_text(0);
+      auto voce = std::find(kTabelleSyncabili.begin(), kTabelleSyncabili.end(), entita);
+      if (voce == kTabelleSyncabili.end()) continue;
+      auto g = db.prepare("SELECT global_uid FROM \"" + std::string(*voce) + "\" WHERE rowid = ?1");
+      if (!g) return errore(g.error());
+      g->bind_int64(1, m->col_int64(1));
+      auto gr = g->step();
+      if (!gr) return errore(gr.error());
+      if (*gr && !g->col_is_null(0)) marcate.emplace_back(entita, g->col_text(0));
+    }
+  }
+  auto basi = registra_basi(db, marcate, uid);
+  if (!basi) return errore(basi.error());
+  return db.exec("DELETE FROM dirty_entity");
+}
+
+}  // namespace
+
 Result<void> crea_hub(Db& sorgente, const fs::path& destinazione, std::string_view cartella_hub) {
   const std::string dest = destinazione.string();
-  int fd = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    if (errno == EEXIST) return errore("il file " + dest + " esiste già");
-    return errore("copia del file: " + testo_errno(errno));
-  }
-  ::close(fd);
-  auto fallisci = [&](std::string m) -> Result<void> {
-    ::unlink(dest.c_str());
-    return errore(std::move(m));
-  };
+  if (nome_occupato(dest)) return errore("il file " + dest + " esiste già");
+  // Made under a temporary name and moved into place whole: a copy that joins meanwhile, or after a crash, never
+  // finds half a hub file.
+  auto nuovo = FileNuovo::accanto_a(dest);
+  if (!nuovo) return errore("copia del file: " + nuovo.error());
+  const std::string tmp = nuovo->temporaneo();
+  auto fallisci = [&](std::string m) -> Result<void> { return errore(std::move(m)); };
   {
-    auto copia = apri_sqlite(dest, false);
+    auto copia = apri_sqlite(tmp, false);
     if (!copia) return fallisci(copia.error());
     sqlite3_backup* b = sqlite3_backup_init(copia->handle(), "main", sorgente.handle(), "main");
     if (!b) return fallisci("copia del file: " + copia->last_error());
@@ -292,51 +337,20 @@ Result<void> crea_hub(Db& sorgente, const fs::path& destinazione, std::string_vi
     sqlite3_backup_finish(b);
     if (rc != SQLITE_DONE) return fallisci("copia del file: " + std::string(sqlite3_errstr(rc)));
   }
-  auto hub = apri_database(dest, ModoApertura::esistente);
-  if (!hub) return fallisci(hub.error());
-  auto h = leggi_intestazione_progetto(*hub);
-  if (!h) return fallisci(h.error());
+  const std::string uid = identita::nuovo_global_uid();
   {
+    // Closed at the end of the block, before the file is moved.
+    auto hub = apri_database(tmp, ModoApertura::esistente);
+    if (!hub) return fallisci(hub.error());
+    auto h = leggi_intestazione_progetto(*hub);
+    if (!h) return fallisci(h.error());
     auto tx = Transaction::begin(*hub);
     if (!tx) return fallisci(tx.error());
     // The creator's commits are history here, not pending changes: stamped with a record of the hub's creation,
     // they never travel from a copy made of the hub file, yet they remain the rows' last committed states.
-    const std::string uid = identita::nuovo_global_uid();
-    auto rec = hub->prepare(
-        "INSERT INTO progress_package (package_uid, project_id, project_fingerprint, created_at, content_hash, "
-        "signature, applied_at, hub_revision) SELECT ?1, id, sync_fingerprint, ?2, '', '', ?2, 0 FROM project "
-        "ORDER BY id LIMIT 1");
-    if (!rec) return fallisci(rec.error());
-    rec->bind_text(1, uid);
-    rec->bind_text(2, adesso_iso());
-    auto x = rec->execute();
-    if (!x) return fallisci(x.error());
-    auto timbro = hub->prepare("UPDATE audit_log SET pushed_in_package = ?1 WHERE pushed_in_package IS NULL");
-    if (!timbro) return fallisci(timbro.error());
-    timbro->bind_text(1, uid);
-    auto t = timbro->execute();
-    if (!t) return fallisci(t.error());
-    std::vector<Chiave> marcate;
-    {
-      auto m = hub->prepare("SELECT entity, entity_id FROM dirty_entity ORDER BY rowid");
-      if (!m) return fallisci(m.error());
-      for (;;) {
-        auto r = m->step();
-        if (!r) return fallisci(r.error());
-        if (!*r) break;
-        const std::string entita = m->col_text(0);
-        if (!tabella_syncabile(entita)) continue;
-        auto g = hub->prepare("SELECT global_uid FROM \"" + entita + "\" WHERE rowid = ?1");
-        if (!g) return fallisci(g.error());
-        g->bind_int64(1, m->col_int64(1));
-        auto gr = g->step();
-        if (!gr) return fallisci(gr.error());
-        if (*gr && !g->col_is_null(0)) marcate.emplace_back(entita, g->col_text(0));
-      }
-    }
-    auto basi = registra_basi(*hub, marcate, uid);
-    if (!basi) return fallisci(basi.error());
-    auto pulizia = hub->exec("DELETE FROM dirty_entity; DELETE FROM hub_sync_state;");
+    auto storia = registra_come_storia(*hub, uid);
+    if (!storia) return fallisci(storia.error());
+    auto pulizia = hub->exec("DELETE FROM hub_sync_state;");
     if (!pulizia) return fallisci(pulizia.error());
     auto st = hub->prepare("UPDATE project SET hub_folder = ?1 WHERE id = (SELECT MIN(id) FROM project)");
     if (!st) return fallisci(st.error());
@@ -346,7 +360,7 @@ Result<void> crea_hub(Db& sorgente, const fs::path& destinazione, std::string_vi
     auto k = tx->commit();
     if (!k) return fallisci(k.error());
   }
-  return {};
+  return nuovo->colloca_nuovo("il file " + dest + " esiste già");
 }
 
 }  // namespace sincro

@@ -108,7 +108,7 @@ inline constexpr std::chrono::seconds kEtaLockScaduto{120};
 // Makes the hub file from the open project file with SQLite's online backup, into a destination created new: a
 // copy taken this way is consistent even while another window writes the project. The new hub keeps no pending
 // change of its own (no dirty marks, no local commits, no push records, no known revision), so a copy made from it
-// starts clean.
+// starts clean. The file is made under a temporary name and moved into place whole.
 [[nodiscard]] Result<void> crea_hub(Db& sorgente, const std::filesystem::path& destinazione,
                                     std::string_view cartella_hub);
 

@@ -32,22 +32,23 @@ namespace {
 // The global id of a row by its rowid; none when the row is gone or has none. The table name comes from the fixed
 // lists only.
 Result<std::optional<std::string>> global_uid_di(Db& db, std::string_view tabella, int64_t rowid) {
-  auto st = db.prepare("SELECT global_uid FROM \"" + std::string(tabella) + "\" WHERE rowid = ?1");
+  auto st = db.riusa("SELECT global_uid FROM \"" + std::string(tabella) + "\" WHERE rowid = ?1");
   if (!st) return errore(st.error());
-  st->bind_int64(1, rowid);
-  auto r = st->step();
+  (*st)->bind_int64(1, rowid);
+  auto r = (*st)->step();
   if (!r) return errore(r.error());
   if (!*r) return std::optional<std::string>{};
-  return st->col_opt_text(0);
+  return (*st)->col_opt_text(0);
 }
 
 // The global id a row of this file had, from its last recorded state, once the row itself is gone: a commit that
 // refers to a row deleted since still names it, so the copy that applies it knows what it belonged to.
 Result<std::optional<std::string>> global_uid_registrato(Db& db, std::string_view tabella, int64_t rowid) {
-  auto st = db.prepare(
+  auto istruzione = db.riusa(
       "SELECT COALESCE(after_json, before_json) FROM audit_log WHERE entity = ?1 AND entity_id = ?2 "
       "AND NOT (entity = 'task' AND action = 'imposta_predecessori') ORDER BY local_seq DESC LIMIT 1");
-  if (!st) return errore(st.error());
+  if (!istruzione) return errore(istruzione.error());
+  Statement* st = &**istruzione;
   st->bind_text(1, tabella);
   st->bind_int64(2, rowid);
   auto r = st->step();
@@ -60,10 +61,25 @@ Result<std::optional<std::string>> global_uid_registrato(Db& db, std::string_vie
   return std::optional<std::string>(g->get<std::string>());
 }
 
+// The global ids of rows already looked up while one package is made: many rows name the same few. Table names
+// are the fixed list's own constants.
+using MemoriaGid = std::map<std::pair<std::string_view, int64_t>, std::optional<std::string>>;
+
+Result<std::optional<std::string>> traduci(Db& db, std::string_view entita, const std::optional<std::string>& riga,
+                                           MemoriaGid& memoria);
+
 }  // namespace
 
 Result<std::optional<std::string>> traduci_riferimenti_in_uscita(Db& db, std::string_view entita,
                                                                 const std::optional<std::string>& riga) {
+  MemoriaGid memoria;
+  return traduci(db, entita, riga, memoria);
+}
+
+namespace {
+
+Result<std::optional<std::string>> traduci(Db& db, std::string_view entita, const std::optional<std::string>& riga,
+                                           MemoriaGid& memoria) {
   if (!riga) return std::optional<std::string>{};
   Json j;
   try {
@@ -72,30 +88,43 @@ Result<std::optional<std::string>> traduci_riferimenti_in_uscita(Db& db, std::st
     return errore(e.what());
   }
   if (!j.is_object()) return std::optional<std::string>(*riga);
-  std::map<std::string, Json> membri;
+  std::vector<std::pair<std::string, Json>> membri;
+  membri.reserve(j.size());
   for (auto it = j.begin(); it != j.end(); ++it) {
     const std::string& nome = it.key();
     if (colonna_locale(entita, nome)) continue;
     if (auto rif = tabella_riferita(entita, nome)) {
       Json valore = nullptr;
       if (it->is_number_integer() && !(it->is_number_unsigned() && it->get<uint64_t>() > INT64_MAX)) {
-        auto g = global_uid_di(db, *rif, it->get<int64_t>());
-        if (!g) return errore(g.error());
-        if (!*g) {
-          g = global_uid_registrato(db, *rif, it->get<int64_t>());
+        const int64_t rowid = it->get<int64_t>();
+        auto m = memoria.find({*rif, rowid});
+        if (m == memoria.end()) {
+          auto g = global_uid_di(db, *rif, rowid);
           if (!g) return errore(g.error());
+          if (!*g) {
+            g = global_uid_registrato(db, *rif, rowid);
+            if (!g) return errore(g.error());
+          }
+          m = memoria.emplace(std::pair<std::string_view, int64_t>(*rif, rowid), std::move(*g)).first;
         }
-        if (*g) valore = **g;
+        if (m->second) valore = *m->second;
       }
-      membri[nome] = std::move(valore);
+      membri.emplace_back(nome, std::move(valore));
       continue;
     }
-    membri[nome] = *it;
+    membri.emplace_back(nome, std::move(*it));
   }
+  // Members by name, and the last of a repeated name, as an object of sorted keys would keep them.
+  std::stable_sort(membri.begin(), membri.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   Json out = Json::object();
-  for (auto& [k, v] : membri) out[k] = std::move(v);
+  for (std::size_t i = 0; i < membri.size(); ++i) {
+    if (i + 1 < membri.size() && membri[i + 1].first == membri[i].first) continue;
+    out[membri[i].first] = std::move(membri[i].second);
+  }
   return std::optional<std::string>(json_compatto(out));
 }
+
+}  // namespace
 
 Result<Package> commit_da_inviare(Db& db, std::optional<int64_t> base, std::optional<std::string> autore) {
   auto fp = leggi_sync_fingerprint(db);
@@ -124,6 +153,7 @@ Result<Package> commit_da_inviare(Db& db, std::optional<int64_t> base, std::opti
   }
   Package p;
   p.righe.reserve(commit.size());
+  MemoriaGid memoria;
   for (auto& c : commit) {
     auto e = verifica_entita_syncabile(c.entita);
     if (!e) return errore(e.error());
@@ -138,9 +168,9 @@ Result<Package> commit_da_inviare(Db& db, std::optional<int64_t> base, std::opti
       auto it = j.find("global_uid");
       if (it != j.end() && it->is_string()) gid = it->get<std::string>();
     }
-    auto prima = traduci_riferimenti_in_uscita(db, c.entita, c.prima);
+    auto prima = traduci(db, c.entita, c.prima, memoria);
     if (!prima) return errore(prima.error());
-    auto dopo = traduci_riferimenti_in_uscita(db, c.entita, c.dopo);
+    auto dopo = traduci(db, c.entita, c.dopo, memoria);
     if (!dopo) return errore(dopo.error());
     p.righe.push_back({c.seq, std::move(c.entita), c.id, std::move(gid), std::move(c.azione), std::move(*prima),
                        std::move(*dopo)});

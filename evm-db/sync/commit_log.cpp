@@ -57,11 +57,11 @@ bool tabella_syncabile(std::string_view tabella) {
 }
 
 Result<void> marca_entita_per_comando(Db& db, std::string_view entita, int64_t entita_id) {
-  auto st = db.prepare("INSERT OR IGNORE INTO dirty_entity (entity, entity_id) VALUES (?1, ?2)");
+  auto st = db.riusa("INSERT OR IGNORE INTO dirty_entity (entity, entity_id) VALUES (?1, ?2)");
   if (!st) return errore(st.error());
-  st->bind_text(1, entita);
-  st->bind_int64(2, entita_id);
-  return st->execute();
+  (*st)->bind_text(1, entita);
+  (*st)->bind_int64(2, entita_id);
+  return (*st)->execute();
 }
 
 Result<void> marca_entita(Db& db, std::string_view entita, int64_t entita_id) {
@@ -74,8 +74,9 @@ Result<std::optional<Json>> riga_completa(Db& db, std::string_view tabella, int6
     return errore("tabella «" + std::string(tabella) + "» non è tra quelle syncabili conosciute");
   }
   // The name written into the statement is the list's own constant, never the caller's text.
-  auto st = db.prepare("SELECT * FROM \"" + std::string(*voce) + "\" WHERE rowid = ?1");
-  if (!st) return errore(st.error());
+  auto istruzione = db.riusa("SELECT * FROM \"" + std::string(*voce) + "\" WHERE rowid = ?1");
+  if (!istruzione) return errore(istruzione.error());
+  Statement* st = &**istruzione;
   st->bind_int64(1, rowid);
   auto riga = st->step();
   if (!riga) return errore(riga.error());
@@ -115,15 +116,19 @@ std::string testo_fotografia(const Json& fotografia) {
 
 Result<int64_t> registra_commit(Db& db, std::string_view entita, int64_t entita_id, std::string_view azione,
                                 const std::optional<Json>& prima, const std::optional<Json>& dopo) {
-  auto seq = db.prepare("SELECT COALESCE(MAX(local_seq), 0) + 1 FROM audit_log");
-  if (!seq) return errore(seq.error());
-  auto rs = seq->step();
-  if (!rs) return errore(rs.error());
-  const int64_t numero = seq->col_int64(0);
-  auto ins = db.prepare(
+  int64_t numero = 0;
+  {
+    auto seq = db.riusa("SELECT COALESCE(MAX(local_seq), 0) + 1 FROM audit_log");
+    if (!seq) return errore(seq.error());
+    auto rs = (*seq)->step();
+    if (!rs) return errore(rs.error());
+    numero = (*seq)->col_int64(0);
+  }
+  auto istruzione = db.riusa(
       "INSERT INTO audit_log (ts, user, entity, entity_id, action, before_json, after_json, local_seq) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-  if (!ins) return errore(ins.error());
+  if (!istruzione) return errore(istruzione.error());
+  Statement* ins = &**istruzione;
   ins->bind_text(1, adesso_iso());
   ins->bind_text(2, "locale");
   ins->bind_text(3, entita);

@@ -162,3 +162,52 @@ TEST(ApplicaRighe, UnaBaselineBloccataNonVieneToccata) {
   EXPECT_EQ(valore(p.file, "SELECT locked FROM baseline"), "1");
   EXPECT_EQ(valore(p.file, "SELECT cost FROM baseline_task"), "100.0");
 }
+
+// Several packages pulled at once, where one deleted a WBS node and a later one wrote it again (a copy kept it): the
+// node stands, but what hung from it went with the deletion where the packages were applied one by one, the child
+// node (CASCADE) and the task's reference (SET NULL). Pulled together they must end the same, whether those rows
+// come in the same list or are already in the file; rows with changes of this file not pushed yet stay.
+TEST(ApplicaRighe, EliminatoEPoiRiscrittoPortaViaCioCheNePendeva) {
+  Json nodo{{"code", "1"}, {"name", "Opere"}, {"parent_id", nullptr}};
+  Json figlio{{"code", "1.1"}, {"name", "Scavi"}, {"parent_id", "w-1"}};
+  const std::vector<RigaPackage> primo{riga("wbs", "w-1", nodo), riga("wbs", "w-2", figlio),
+                                       riga("task", "t-1", task("1", "Scavo", "w-1"))};
+  const std::vector<RigaPackage> secondo{riga("wbs", "w-1", nullptr, "elimina")};
+  const std::vector<RigaPackage> terzo{riga("wbs", "w-1", nodo, "modifica")};
+  auto in_fila = [](std::initializer_list<const std::vector<RigaPackage>*> pacchetti) {
+    std::vector<RigaPackage> out;
+    for (const auto* p : pacchetti) out.insert(out.end(), p->begin(), p->end());
+    return out;
+  };
+  auto stato = [](const std::string& file) {
+    return valore(file, "SELECT group_concat(code, ',') FROM (SELECT code FROM wbs ORDER BY code)") + "|" +
+           valore(file, "SELECT COALESCE(wbs_id, 'null') FROM task WHERE global_uid = 't-1'");
+  };
+  auto applica = [](const std::string& file, std::vector<RigaPackage> righe, sincro::OpzioniApplicazione o = {}) {
+    Db db = apri(file);
+    auto tx = Transaction::begin(db);
+    auto e = sincro::applica_righe(db, sincro::prepara_applicazione(std::move(righe)), o);
+    ASSERT_TRUE(e) << e.error();
+    ASSERT_TRUE(tx->commit());
+  };
+
+  Progetto uno_per_uno;
+  for (const auto* p : {&primo, &secondo, &terzo}) applica(uno_per_uno.file, *p);
+  EXPECT_EQ(stato(uno_per_uno.file), "1|null");
+
+  Progetto insieme;
+  applica(insieme.file, in_fila({&primo, &secondo, &terzo}));
+  EXPECT_EQ(stato(insieme.file), stato(uno_per_uno.file));
+
+  Progetto gia_presenti;
+  applica(gia_presenti.file, primo);
+  applica(gia_presenti.file, in_fila({&secondo, &terzo}));
+  EXPECT_EQ(stato(gia_presenti.file), stato(uno_per_uno.file));
+
+  Progetto con_modifiche_proprie;
+  applica(con_modifiche_proprie.file, primo);
+  sincro::OpzioniApplicazione o;
+  o.proprie = {{"wbs", "w-2"}, {"task", "t-1"}};
+  applica(con_modifiche_proprie.file, in_fila({&secondo, &terzo}), o);
+  EXPECT_EQ(stato(con_modifiche_proprie.file), "1,1.1|" + valore(con_modifiche_proprie.file, "SELECT id FROM wbs WHERE code = '1'"));
+}

@@ -79,6 +79,12 @@ class Squadra {
       else if (x < 80) push(f, caso(5) == 0);
       else if (x < 95) pull(f, caso(6) == 0);
       else due_push_insieme();
+      // ORVANA_SYNC_OGNI_PASSO checks every copy after every step (slow; for finding the step that goes wrong).
+      if (std::getenv("ORVANA_SYNC_OGNI_PASSO")) {
+        for (const auto& c : copie_) {
+          if (valore(c, "SELECT COUNT(*) FROM dirty_entity") == "0") hub_piu_in_attesa(c);
+        }
+      }
     }
   }
 
@@ -464,7 +470,7 @@ class Squadra {
   void applica_a(Db& h, const std::vector<sincro::RigaPackage>& righe) {
     auto tx = Transaction::begin(h);
     ASSERT_TRUE(tx);
-    auto e = sincro::applica_righe(h, sincro::ordina_per_applicazione(righe));
+    auto e = sincro::applica_righe(h, sincro::prepara_applicazione(righe));
     ASSERT_TRUE(e) << traccia() << e.error();
     auto rp = sincro::ripianifica_dopo_applicazione(h, *e);
     ASSERT_TRUE(rp) << rp.error();

@@ -380,3 +380,76 @@ TEST(Convergenza, ProgettoGeneratoSalvaUnaVersione) {
   ok("sync_configura_hub", {{"percorso", f}, {"cartella", c.file("hub")}});
   EXPECT_EQ(ok("sync_push", {{"percorso", f}})["nuovaRevisione"], 1);
 }
+
+// A card's note left out of a pull whose card was then deleted on the other copy (the note went with it there), the
+// card kept here: when the note comes again at the next pull it comes back everywhere, as the rows of a kept row do.
+TEST(Convergenza, RigaEsclusaTornaConLaRigaTenuta) {
+  Rete r;
+  const auto& a = r.copie[0];
+  const auto& b = r.copie[1];
+  const std::string scheda = valore(a, "SELECT id FROM kanban_subtask WHERE name = 'Picchetti'");
+  ok("kanban_crea_nota_sottotask", {{"percorso", a}, {"subtaskId", std::stoll(scheda)}, {"contenuto", "Picchetti storti"}});
+  salva_versione(a);
+  ASSERT_EQ(Rete::push(a)["nuovaRevisione"], 2);
+  ok("kanban_elimina_sottotask", {{"percorso", a}, {"id", std::stoll(scheda)}});
+  salva_versione(a);
+  ASSERT_EQ(Rete::push(a)["nuovaRevisione"], 3);
+
+  const int64_t scheda_b = Rete::id(b, "SELECT id FROM kanban_subtask WHERE name = 'Picchetti'");
+  ok("kanban_modifica_sottotask", {{"percorso", b}, {"id", scheda_b}, {"nome", "Picchetti di tracciamento"}, {"puntiEffort", 3}});
+  salva_versione(b);
+  Json anteprima = ok("sync_anteprima_pull", {{"percorso", b}});
+  ASSERT_FALSE(conflitto_su(anteprima, "kanban_subtask").is_null()) << anteprima.dump();
+  Json ris = Json::array(), escludi = Json::array();
+  for (const auto& k : anteprima["conflitti"]) {
+    ris.push_back({{"entity", k["entity"]}, {"entityGlobalUid", k["entityGlobalUid"]}, {"campo", nullptr}, {"lato", "mio"}});
+  }
+  for (const auto& riga : anteprima["righe"]) {
+    if (riga["entity"] == "kanban_subtask_note") {
+      escludi.push_back({{"entity", riga["entity"]}, {"entityGlobalUid", riga["entityGlobalUid"]}});
+    }
+  }
+  ASSERT_EQ(escludi.size(), 1u) << anteprima.dump();
+  Json esito = comando("sync_applica_pull", {{"percorso", b}, {"risoluzioni", ris}, {"escludi", escludi}});
+  ASSERT_FALSE(esito.contains("errore")) << esito.dump();
+  ASSERT_EQ(Rete::push(b)["inviato"], true);
+  // The note comes again, and is taken now.
+  Json di_nuovo = Rete::pull(b);
+  ASSERT_FALSE(di_nuovo.contains("errore")) << di_nuovo.dump();
+  EXPECT_EQ(valore(b, "SELECT COUNT(*) FROM kanban_subtask_note"), "1");
+  r.sincronizza();
+  r.convergono();
+  EXPECT_EQ(valore(r.file_hub(), "SELECT n.content || ' / ' || k.name FROM kanban_subtask_note n "
+                                 "JOIN kanban_subtask k ON k.id = n.subtask_id"),
+            "Picchetti storti / Picchetti di tracciamento");
+}
+
+// A copy made from the hub file before the copy that created the hub pushed for the first time: that push carries
+// the creator's whole history, which the copy already holds. Its preview shows only what the creator did since, and
+// nothing of what it holds comes again as new.
+TEST(Convergenza, CopiaDelFileHubPrimaDelPrimoPush) {
+  Cartella c;
+  const std::string a = c.file("a.evmproj"), b = c.file("b.evmproj"), hub = c.file("hub");
+  ok("nuovo_progetto", {{"percorso", a}, {"nome", "Ponte"}});
+  ok("crea_wbs", {{"percorso", a}, {"codice", "1"}, {"nome", "Opere"}});
+  ok("crea_task", {{"percorso", a}, {"input", {{"nome", "Scavo"}, {"codiceWbs", "1"}, {"durataGiorni", 5}}}});
+  ok("crea_task", {{"percorso", a}, {"input", {{"nome", "Getto"}, {"durataGiorni", 3}}}});
+  salva_versione(a);
+  ok("sync_configura_hub", {{"percorso", a}, {"cartella", hub}});
+  fs::copy_file(fs::path(hub) / "hub.evmproj", b);
+  ok("sync_configura_hub", {{"percorso", b}, {"cartella", hub}});
+  ok("task_imposta_nome", {{"percorso", a}, {"id", Rete::task(a, "Getto")}, {"nome", "Getto pile"}});
+  salva_versione(a);
+  ASSERT_EQ(Rete::push(a)["nuovaRevisione"], 1);
+
+  Json anteprima = ok("sync_anteprima_pull", {{"percorso", b}});
+  ASSERT_EQ(anteprima["righe"].size(), 1u) << anteprima.dump();
+  EXPECT_EQ(anteprima["righe"][0]["entity"], "task");
+  EXPECT_EQ(anteprima["righe"][0]["eNuova"], false);
+  EXPECT_TRUE(anteprima["conflitti"].empty()) << anteprima.dump();
+  Json esito = Rete::pull(b);
+  EXPECT_EQ(esito["pacchettiApplicati"], 1) << esito.dump();
+  EXPECT_EQ(valore(b, "SELECT COUNT(*) FROM audit_log WHERE pushed_in_package IS NULL"), "0");
+  EXPECT_TRUE(impronta_sync(b) == impronta_sync((fs::path(hub) / "hub.evmproj").string()))
+      << differenze(impronta_sync((fs::path(hub) / "hub.evmproj").string()), impronta_sync(b));
+}

@@ -1,0 +1,271 @@
+// Push, pull preview and pull of 10,200 renamed tasks, on generated projects of 10,000 and 50,000 work tasks, each
+// next to its floor in the same run:
+// - pull floor: read the package file, verify its content hash and signature, parse it, and apply every row with
+//   a prepared UPDATE by global id of all its members (references looked up by global id), in one transaction, on a
+//   copy of the pulling file;
+// - push floor: read the pending commits, make the package (references as global ids, signature) and write it, then
+//   the pull floor on a copy of the hub file.
+// "Apply" means what a package asks: every row it carries is written whole, so the floors write whole rows too.
+// The projects are generated in bulk into the system's temporary folder and saved once before the hub is made of the
+// first copy (every row has its recorded state, as in a team's real file); then 10,200 tasks are renamed on the first
+// copy and saved as one version.
+//
+//   sync_grande [TASK…]     default: 10000 50000
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/comandi/dispatcher.h"
+#include "evm-db/apertura.h"
+#include "evm-db/generatore/progetto_generato.h"
+#include "evm-db/sqlite.h"
+#include "evm-sync/package.h"
+#include "evm-sync/uscita.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRinominati = 10200;
+
+void muori(const std::string& m) {
+  std::fprintf(stderr, "%s\n", m.c_str());
+  std::exit(1);
+}
+
+template <class T>
+T deve(Result<T> r) {
+  if (!r) muori(r.error());
+  return std::move(*r);
+}
+void deve(Result<void> r) {
+  if (!r) muori(r.error());
+}
+
+// Runs a command through the dispatcher; the reply text is what the window would receive (not parsed here).
+std::string comando(const std::string& nome, const Json& args) {
+  auto r = smista_comando_json(nome, args);
+  if (!r || !*r) muori(nome + ": " + (r ? r->error() : std::string("comando sconosciuto")));
+  return std::move(**r);
+}
+
+double secondi(const std::function<void()>& f) {
+  const auto t = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+std::string leggi(const fs::path& p) {
+  std::FILE* f = std::fopen(p.c_str(), "rb");
+  if (!f) muori("lettura di " + p.string());
+  std::string s;
+  char buf[1 << 16];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+  std::fclose(f);
+  return s;
+}
+
+// Plain prepared statements kept by their text, so that each distinct statement is prepared once.
+class Istruzioni {
+ public:
+  explicit Istruzioni(Db& db) : db_(db) {}
+  Statement& operator()(const std::string& sql) {
+    auto it = cache_.find(sql);
+    if (it == cache_.end()) it = cache_.emplace(sql, deve(db_.prepare(sql))).first;
+    it->second.reset();
+    return it->second;
+  }
+
+ private:
+  Db& db_;
+  std::map<std::string, Statement> cache_;
+};
+
+// The pull floor: the package as a file, checked and parsed, and every row it carries written whole with a prepared
+// UPDATE by global id (its references turned into this file's ids by global id), in one transaction.
+void pavimento_pull(const fs::path& file_package, const std::string& file_db, const std::string& segreto) {
+  const std::string testo = leggi(file_package);
+  auto firmato = deve(sincro::leggi_package(testo));
+  deve(sincro::verifica_package(firmato, segreto));
+  Db db = deve(apri_sqlite(file_db, false));
+  Istruzioni istruzione(db);
+  deve(db.exec("BEGIN"));
+  for (const auto& r : firmato.package.righe) {
+    Json dopo = Json::parse(*r.after_json);
+    std::string sql = "UPDATE \"" + r.entity + "\" SET ";
+    std::vector<const Json*> valori;
+    std::vector<std::optional<std::string_view>> riferite;
+    for (auto it = dopo.begin(); it != dopo.end(); ++it) {
+      if (it.key() == "global_uid") continue;
+      if (!valori.empty()) sql += ", ";
+      sql += "\"" + it.key() + "\" = ?" + std::to_string(valori.size() + 1);
+      valori.push_back(&*it);
+      riferite.push_back(sincro::tabella_riferita(r.entity, it.key()));
+    }
+    sql += " WHERE global_uid = ?" + std::to_string(valori.size() + 1);
+    std::vector<std::optional<int64_t>> id(valori.size());
+    for (std::size_t i = 0; i < valori.size(); ++i) {
+      if (!riferite[i] || !valori[i]->is_string()) continue;
+      Statement& q = istruzione("SELECT id FROM \"" + std::string(*riferite[i]) + "\" WHERE global_uid = ?1");
+      q.bind_text(1, valori[i]->get<std::string>());
+      if (deve(q.step())) id[i] = q.col_int64(0);
+    }
+    Statement& st = istruzione(sql);
+    for (std::size_t i = 0; i < valori.size(); ++i) {
+      const int k = static_cast<int>(i + 1);
+      const Json& v = *valori[i];
+      if (riferite[i]) {
+        if (id[i]) st.bind_int64(k, *id[i]);
+        else st.bind_null(k);
+      } else if (v.is_string()) {
+        st.bind_text(k, v.get<std::string>());
+      } else if (v.is_number_integer()) {
+        st.bind_int64(k, v.get<int64_t>());
+      } else if (v.is_number()) {
+        st.bind_double(k, v.get<double>());
+      } else if (v.is_boolean()) {
+        st.bind_int64(k, v.get<bool>() ? 1 : 0);
+      } else {
+        st.bind_null(k);
+      }
+    }
+    st.bind_text(static_cast<int>(valori.size() + 1), *r.entity_global_uid);
+    deve(st.execute());
+  }
+  deve(db.exec("COMMIT"));
+}
+
+// The push floor's own part: the pending commits become a signed package file, their references named by global id.
+fs::path pavimento_package(const std::string& file_db, const fs::path& cartella, const std::string& segreto) {
+  Db db = deve(apri_sqlite(file_db, false));
+  Istruzioni istruzione(db);
+  auto st = deve(db.prepare(
+      "SELECT a.local_seq, a.entity_id, a.action, a.before_json, a.after_json, t.global_uid FROM audit_log a "
+      "JOIN task t ON t.id = a.entity_id WHERE a.pushed_in_package IS NULL AND a.entity = 'task' ORDER BY a.local_seq"));
+  sincro::Package p;
+  for (;;) {
+    if (!deve(st.step())) break;
+    sincro::RigaPackage r;
+    r.local_seq = st.col_int64(0);
+    r.entity = "task";
+    r.entity_id = st.col_int64(1);
+    r.action = st.col_text(2);
+    r.entity_global_uid = st.col_text(5);
+    for (int i : {3, 4}) {
+      if (st.col_is_null(i)) continue;
+      Json j = Json::parse(st.col_text(i));
+      j.erase("id");
+      j.erase("project_id");
+      j.erase("workstream_id");
+      for (auto it = j.begin(); it != j.end(); ++it) {
+        auto riferita = sincro::tabella_riferita("task", it.key());
+        if (!riferita || !it->is_number_integer()) continue;
+        Statement& q = istruzione("SELECT global_uid FROM \"" + std::string(*riferita) + "\" WHERE id = ?1");
+        q.bind_int64(1, it->get<int64_t>());
+        *it = deve(q.step()) ? Json(q.col_text(0)) : Json(nullptr);
+      }
+      (i == 3 ? r.before_json : r.after_json) = sincro::json_compatto(j);
+    }
+    p.righe.push_back(std::move(r));
+  }
+  p.meta.package_uid = "pavimento";
+  p.meta.project_fingerprint = "pavimento";
+  p.meta.created_at = "2026-01-01T00:00:00Z";
+  const fs::path file = cartella / "pavimento.json";
+  std::FILE* f = std::fopen(file.c_str(), "wb");
+  const std::string testo = sincro::package_in_file(sincro::firma_package(std::move(p), segreto));
+  std::fwrite(testo.data(), 1, testo.size(), f);
+  std::fclose(f);
+  return file;
+}
+
+std::string valore(const std::string& file, const std::string& sql) {
+  Db db = deve(apri_sqlite(file, false));
+  auto st = deve(db.prepare(sql));
+  if (!deve(st.step())) return {};
+  return st.col_text(0);
+}
+
+void riga(const char* cosa, double t, double pavimento) {
+  std::printf("  %-28s %8.2f s   floor %6.2f s   %5.2fx\n", cosa, t, pavimento, t / pavimento);
+}
+
+void misura(int64_t task) {
+  std::string modello = (fs::temp_directory_path() / "orvana-sync-grande-XXXXXX").string();
+  const fs::path cartella = ::mkdtemp(modello.data());
+  const std::string a = (cartella / "a.evmproj").string(), b = (cartella / "b.evmproj").string();
+  const std::string hub = (cartella / "hub").string();
+  comando("nuovo_progetto", {{"percorso", a}, {"nome", "Grande"}});
+  {
+    Db db = deve(apri_database(a, ModoApertura::esistente));
+    auto h = deve(leggi_intestazione_progetto(db));
+    OpzioniGenerazione o;
+    o.task = task;
+    deve(genera_progetto_massivo(db, h.id, o));
+  }
+  // The plan is saved once, as a team's first copy would be, before the hub is made of it: every row has its
+  // recorded state, and the hub takes those commits as history.
+  comando("salva_versione", {{"percorso", a}});
+  comando("sync_configura_hub", {{"percorso", a}, {"cartella", hub}});
+  fs::copy_file(fs::path(hub) / "hub.evmproj", b);
+  comando("sync_configura_hub", {{"percorso", b}, {"cartella", hub}});
+  {
+    Db db = deve(apri_database(a, ModoApertura::esistente));
+    deve(db.exec("BEGIN"));
+    deve(db.exec("UPDATE task SET name = name || ' (rev)' WHERE id IN (SELECT id FROM task ORDER BY id LIMIT " +
+                 std::to_string(kRinominati) + ")"));
+    deve(db.exec("INSERT INTO dirty_entity (entity, entity_id) SELECT 'task', id FROM task ORDER BY id LIMIT " +
+                 std::to_string(kRinominati)));
+    deve(db.exec("COMMIT"));
+  }
+  comando("salva_versione", {{"percorso", a}});
+  const std::string segreto = valore(a, "SELECT sync_secret FROM project");
+
+  std::printf("%lld work tasks (%s tasks in all), %d renamed\n", static_cast<long long>(task),
+              valore(a, "SELECT COUNT(*) FROM task").c_str(), kRinominati);
+
+  // Push floor first, on copies: the package of the pending commits, then its application to the hub file.
+  const std::string a_pav = (cartella / "a-pavimento.evmproj").string();
+  const std::string hub_pav = (cartella / "hub-pavimento.evmproj").string();
+  fs::copy_file(a, a_pav);
+  fs::copy_file(fs::path(hub) / "hub.evmproj", hub_pav);
+  const double pav_push = secondi([&] {
+    const fs::path f = pavimento_package(a_pav, cartella, segreto);
+    pavimento_pull(f, hub_pav, segreto);
+  });
+  const double t_push = secondi([&] { comando("sync_push", {{"percorso", a}}); });
+  riga("sync_push", t_push, pav_push);
+
+  fs::path applied;
+  for (const auto& e : fs::directory_iterator(fs::path(hub) / "applied")) applied = e.path();
+  const std::string b_pav = (cartella / "b-pavimento.evmproj").string();
+  fs::copy_file(b, b_pav);
+  const double pav_pull = secondi([&] { pavimento_pull(applied, b_pav, segreto); });
+  const double t_anteprima = secondi([&] { comando("sync_anteprima_pull", {{"percorso", b}}); });
+  riga("sync_anteprima_pull", t_anteprima, pav_pull);
+  const double t_pull = secondi([&] { comando("sync_pull", {{"percorso", b}}); });
+  riga("sync_pull", t_pull, pav_pull);
+  if (valore(b, "SELECT COUNT(*) FROM task WHERE name LIKE '% (rev)'") != std::to_string(kRinominati)) {
+    muori("il pull non ha portato i nomi");
+  }
+  std::error_code ec;
+  fs::remove_all(cartella, ec);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<int64_t> taglie;
+  for (int i = 1; i < argc; ++i) taglie.push_back(std::stoll(argv[i]));
+  if (taglie.empty()) taglie = {10000, 50000};
+  for (int64_t t : taglie) misura(t);
+  return 0;
+}
