@@ -22,6 +22,10 @@ std::size_t spazio_a(std::string_view s, std::size_t i) {
 }  // namespace
 
 std::string_view taglia_spazi(std::string_view s) {
+  // Most texts begin and end with a printable ASCII character, which no multi-byte character can hold: nothing to
+  // trim, and no need to walk them (a plan file's fields pass here by the hundred thousand).
+  auto stampabile = [](char c) { return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x80; };
+  if (!s.empty() && stampabile(s.front()) && stampabile(s.back())) return s;
   // One pass forward: white space is only recognised at character starts, so a continuation byte that happens to
   // equal a space's lead byte is never mistaken for one.
   std::size_t inizio = s.size(), fine = 0, i = 0;

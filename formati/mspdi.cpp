@@ -1,6 +1,7 @@
 #include "formati/mspdi.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -14,37 +15,67 @@
 
 namespace {
 
-// The fields of one record: a short list searched by name. Entries are reused from record to record (only the
-// count is reset), so a plan of thousands of tasks does not allocate its field names and texts again each time.
-struct Campi {
-  struct Voce {
-    std::string nome, testo;
-  };
-  std::vector<Voce> voci;
-  std::size_t n = 0;
+// The elements whose text the reader keeps: the fields of the three records and of a task's links. Any other child
+// of a record (and there are dozens in an export) is passed over without its text being stored.
+enum class Campo : uint8_t {
+  ActualFinish, ActualStart, Cost, CostPerUse, Critical, Duration, Finish, LagFormat, LinkLag, Milestone, Name,
+  OvertimeRate, PercentComplete, PredecessorUID, ResourceUID, StandardRate, Start, Summary, TaskUID, TotalSlack, Type,
+  UID, Units, WBS, Work, nessuno,
+};
+constexpr std::size_t kCampi = static_cast<std::size_t>(Campo::nessuno);
 
-  void svuota() { n = 0; }
-  const std::string* trova(std::string_view nome) const {
-    for (std::size_t i = 0; i < n; ++i)
-      if (voci[i].nome == nome) return &voci[i].testo;
-    return nullptr;
+constexpr std::string_view kNomiCampi[kCampi] = {
+    "ActualFinish", "ActualStart", "Cost", "CostPerUse", "Critical", "Duration", "Finish", "LagFormat", "LinkLag",
+    "Milestone", "Name", "OvertimeRate", "PercentComplete", "PredecessorUID", "ResourceUID", "StandardRate", "Start",
+    "Summary", "TaskUID", "TotalSlack", "Type", "UID", "Units", "WBS", "Work",
+};
+
+Campo campo_da_nome(std::string_view nome) {
+  // Lengths first: most names an export holds have no field's length, and the rest share it with one or two.
+  for (std::size_t i = 0; i < kCampi; ++i)
+    if (kNomiCampi[i].size() == nome.size() && kNomiCampi[i] == nome) return static_cast<Campo>(i);
+  return Campo::nessuno;
+}
+
+constexpr uint32_t bit(Campo c) { return 1u << static_cast<unsigned>(c); }
+
+// The fields each use reads.
+uint32_t campi_letti(UsoMspdi uso) {
+  switch (uso) {
+    case UsoMspdi::piano: return (1u << kCampi) - 1;
+    case UsoMspdi::sintesi:
+      return bit(Campo::UID) | bit(Campo::Name) | bit(Campo::Summary) | bit(Campo::Cost) | bit(Campo::Work) |
+             bit(Campo::Duration) | bit(Campo::PredecessorUID) | bit(Campo::LagFormat) | bit(Campo::StandardRate) |
+             bit(Campo::TaskUID) | bit(Campo::ResourceUID);
+    case UsoMspdi::conteggio: return bit(Campo::UID);
   }
-  void aggiungi(std::string_view nome, std::string_view pezzo) {
-    for (std::size_t i = 0; i < n; ++i)
-      if (voci[i].nome == nome) {
-        voci[i].testo.append(pezzo);
-        return;
-      }
-    if (n == voci.size()) voci.emplace_back();
-    voci[n].nome.assign(nome);
-    voci[n].testo.assign(pezzo);
-    ++n;
+  return 0;
+}
+
+// The texts of one record's fields (or of one link), reused from record to record so that a plan of thousands of
+// tasks does not allocate them again each time. A child element that occurs twice gives the two texts joined.
+struct Campi {
+  std::array<std::string, kCampi> testi;
+  uint32_t presenti = 0;
+
+  void svuota() { presenti = 0; }
+  const std::string* trova(Campo c) const {
+    const auto i = static_cast<std::size_t>(c);
+    return presenti & (1u << i) ? &testi[i] : nullptr;
+  }
+  void aggiungi(Campo c, std::string_view pezzo) {
+    const auto i = static_cast<std::size_t>(c);
+    if (!(presenti & (1u << i))) {
+      presenti |= 1u << i;
+      testi[i].clear();
+    }
+    testi[i].append(pezzo);
   }
 };
 
 enum class TipoRecord { nessuno, task, risorsa, assegnazione };
 
-std::optional<double> numero(const Campi& c, const char* nome) {
+std::optional<double> numero(const Campi& c, Campo nome) {
   auto it = c.trova(nome);
   if (!it) return std::nullopt;
   auto s = taglia_spazi(*it);
@@ -56,12 +87,30 @@ std::optional<double> numero(const Campi& c, const char* nome) {
   return x;
 }
 
-std::optional<std::string> campo(const Campi& c, const char* nome) {
+std::optional<std::string> campo(const Campi& c, Campo nome) {
   auto it = c.trova(nome);
   if (!it) return std::nullopt;
   auto s = taglia_spazi(*it);
   if (s.empty()) return std::nullopt;
   return std::string(s);
+}
+
+// The elements the reader's structure depends on; every other name is `altro`.
+enum class Elemento : uint8_t { altro, Tasks, Task, Resources, Resource, Assignments, Assignment, PredecessorLink,
+                                MinutesPerDay };
+
+Elemento elemento_da_nome(std::string_view n) {
+  switch (n.size()) {
+    case 4: return n == "Task" ? Elemento::Task : Elemento::altro;
+    case 5: return n == "Tasks" ? Elemento::Tasks : Elemento::altro;
+    case 8: return n == "Resource" ? Elemento::Resource : Elemento::altro;
+    case 9: return n == "Resources" ? Elemento::Resources : Elemento::altro;
+    case 10: return n == "Assignment" ? Elemento::Assignment : Elemento::altro;
+    case 11: return n == "Assignments" ? Elemento::Assignments : Elemento::altro;
+    case 13: return n == "MinutesPerDay" ? Elemento::MinutesPerDay : Elemento::altro;
+    case 15: return n == "PredecessorLink" ? Elemento::PredecessorLink : Elemento::altro;
+    default: return Elemento::altro;
+  }
 }
 
 // An MSPDI timestamp ("2025-03-10T08:00:00") read without the general date parser when its day is plainly valid;
@@ -107,63 +156,76 @@ bool formato_percentuale(const std::optional<std::string>& f) {
 
 class LettoreMspdi : public LettoreXml {
  public:
-  explicit LettoreMspdi(RicevitoreMspdi& r) : r_(r), risolve_(r.risolve_ritardi_percentuali()) {
+  explicit LettoreMspdi(RicevitoreMspdi& r)
+      : r_(r), letti_(campi_letti(r.uso())), risolve_(r.uso() != UsoMspdi::conteggio) {
     profondita_massima = 256;
   }
 
   std::size_t task_consegnati = 0;
 
   void apri(std::string_view nome, const char**) override {
-    if (n_pila_ == pila_.size()) pila_.emplace_back();
-    pila_[n_pila_++].assign(nome);
+    const Elemento e = elemento_da_nome(nome);
+    Campo c = Campo::nessuno;
     if (tipo_ == TipoRecord::nessuno) {
-      if (n_pila_ >= 2) {
-        const std::string& genitore = pila_[n_pila_ - 2];
+      if (!pila_.empty()) {
+        const Elemento genitore = pila_.back().elemento;
         TipoRecord t = TipoRecord::nessuno;
-        if (nome == "Task" && genitore == "Tasks") t = TipoRecord::task;
-        if (nome == "Resource" && genitore == "Resources") t = TipoRecord::risorsa;
-        if (nome == "Assignment" && genitore == "Assignments") t = TipoRecord::assegnazione;
+        if (e == Elemento::Task && genitore == Elemento::Tasks) t = TipoRecord::task;
+        if (e == Elemento::Resource && genitore == Elemento::Resources) t = TipoRecord::risorsa;
+        if (e == Elemento::Assignment && genitore == Elemento::Assignments) t = TipoRecord::assegnazione;
         if (t != TipoRecord::nessuno) {
           tipo_ = t;
-          profondita_record_ = n_pila_;
+          profondita_record_ = pila_.size() + 1;
           campi_.svuota();
-          for (std::size_t i = 0; i < n_legami_; ++i) legami_[i].svuota();
           n_legami_ = 0;
         }
       }
-    } else if (n_pila_ - 1 == profondita_record_) {
-      if (nome == "PredecessorLink") {
+    } else if (pila_.size() == profondita_record_) {
+      // A direct child of the record element.
+      if (e == Elemento::PredecessorLink) {
         if (n_legami_ == legami_.size()) legami_.emplace_back();
         legami_[n_legami_++].svuota();
-      } else if (tipo_ == TipoRecord::task) {
-        // The file carries a scheduling field when any task holds its element, even an empty one.
-        colonne_.start = colonne_.start || nome == "Start";
-        colonne_.finish = colonne_.finish || nome == "Finish";
-        colonne_.float_days = colonne_.float_days || nome == "TotalSlack";
-        colonne_.is_critical = colonne_.is_critical || nome == "Critical";
+      } else {
+        c = campo_da_nome(nome);
+        if (tipo_ == TipoRecord::task) {
+          // The file carries a scheduling field when any task holds its element, even an empty one.
+          colonne_.start = colonne_.start || c == Campo::Start;
+          colonne_.finish = colonne_.finish || c == Campo::Finish;
+          colonne_.float_days = colonne_.float_days || c == Campo::TotalSlack;
+          colonne_.is_critical = colonne_.is_critical || c == Campo::Critical;
+        }
       }
+    } else if (pila_.size() == profondita_record_ + 1 && pila_.back().elemento == Elemento::PredecessorLink) {
+      c = campo_da_nome(nome);
     }
+    if (c != Campo::nessuno && !(letti_ & bit(c))) c = Campo::nessuno;
+    pila_.push_back({e, c});
   }
 
   void cdata(bool dentro) override { in_cdata_ = dentro; }
 
   void testo(std::string_view s) override {
-    if (in_cdata_) return;  // the text of a CDATA section reaches no field
+    if (in_cdata_ || pila_.empty()) return;  // the text of a CDATA section reaches no field
+    const Aperto& a = pila_.back();
     if (tipo_ == TipoRecord::nessuno) {
       // The project's own working day length: a direct child of the root, the first one only.
-      if (n_pila_ == 2 && !giornata_letta_ && pila_[1] == "MinutesPerDay") minuti_per_giorno_testo_.append(s);
+      if (pila_.size() == 2 && !giornata_letta_ && a.elemento == Elemento::MinutesPerDay)
+        minuti_per_giorno_testo_.append(s);
       return;
     }
-    if (n_pila_ == profondita_record_ + 1) {
-      campi_.aggiungi(pila_[n_pila_ - 1], s);
-    } else if (n_pila_ == profondita_record_ + 2 && pila_[n_pila_ - 2] == "PredecessorLink" && n_legami_ > 0) {
-      legami_[n_legami_ - 1].aggiungi(pila_[n_pila_ - 1], s);
+    if (a.campo == Campo::nessuno) return;
+    if (pila_.size() == profondita_record_ + 1) {
+      campi_.aggiungi(a.campo, s);
+    } else if (n_legami_ > 0) {  // a field of a link: the only other element given a field on opening
+      legami_[n_legami_ - 1].aggiungi(a.campo, s);
     }
   }
 
   void chiudi(std::string_view) override {
-    const std::size_t prima = n_pila_;
-    if (tipo_ == TipoRecord::nessuno && prima == 2 && !giornata_letta_ && pila_[1] == "MinutesPerDay") {
+    const std::size_t prima = pila_.size();
+    if (prima == 0) return;
+    if (tipo_ == TipoRecord::nessuno && prima == 2 && !giornata_letta_ &&
+        pila_.back().elemento == Elemento::MinutesPerDay) {
       giornata_letta_ = true;
       giornata_da_task_ = task_consegnati;
       auto s = taglia_spazi(minuti_per_giorno_testo_);
@@ -172,7 +234,7 @@ class LettoreMspdi : public LettoreXml {
       if (!s.empty() && ec == std::errc() && fine == s.data() + s.size() && std::isfinite(x) && x > 0 && x <= 1440)
         minuti_giorno_ = x;
     }
-    if (n_pila_ > 0) --n_pila_;
+    pila_.pop_back();
     if (tipo_ != TipoRecord::nessuno && prima == profondita_record_) {
       switch (tipo_) {
         case TipoRecord::task: chiudi_task(); break;
@@ -206,48 +268,48 @@ class LettoreMspdi : public LettoreXml {
 
  private:
   void chiudi_task() {
-    auto uid = campo(campi_, "UID");
+    auto uid = campo(campi_, Campo::UID);
     if (!uid || *uid == "0") return;
     TaskImportato t;
     t.uid = *uid;
-    if (auto n = campo(campi_, "Name")) {
+    if (auto n = campo(campi_, Campo::Name)) {
       t.name = *n;
     } else {
       r_.avviso("task UID " + t.uid + " senza nome: importato comunque");
     }
-    t.wbs = campo(campi_, "WBS");
-    t.is_summary = campo(campi_, "Summary") == "1";
-    t.is_milestone = campo(campi_, "Milestone") == "1";
-    t.is_critical = campo(campi_, "Critical") == "1";
-    if (auto d = campo(campi_, "Start")) t.start = data_mspdi(*d);
-    if (auto d = campo(campi_, "Finish")) t.finish = data_mspdi(*d);
-    if (auto d = campo(campi_, "ActualStart")) t.actual_start = data_mspdi(*d);
-    if (auto d = campo(campi_, "ActualFinish")) t.actual_finish = data_mspdi(*d);
+    t.wbs = campo(campi_, Campo::WBS);
+    t.is_summary = campo(campi_, Campo::Summary) == "1";
+    t.is_milestone = campo(campi_, Campo::Milestone) == "1";
+    t.is_critical = campo(campi_, Campo::Critical) == "1";
+    if (auto d = campo(campi_, Campo::Start)) t.start = data_mspdi(*d);
+    if (auto d = campo(campi_, Campo::Finish)) t.finish = data_mspdi(*d);
+    if (auto d = campo(campi_, Campo::ActualStart)) t.actual_start = data_mspdi(*d);
+    if (auto d = campo(campi_, Campo::ActualFinish)) t.actual_finish = data_mspdi(*d);
     std::optional<double> ore;
-    if (auto d = campo(campi_, "Duration")) ore = durata_iso_in_ore(*d);
-    if (auto w = campo(campi_, "Work")) t.work_hours = durata_iso_in_ore(*w);
-    t.pct_complete = numero(campi_, "PercentComplete");
-    t.cost = numero(campi_, "Cost");
+    if (auto d = campo(campi_, Campo::Duration)) ore = durata_iso_in_ore(*d);
+    if (auto w = campo(campi_, Campo::Work)) t.work_hours = durata_iso_in_ore(*w);
+    t.pct_complete = numero(campi_, Campo::PercentComplete);
+    t.cost = numero(campi_, Campo::Cost);
     if (ore) {
       t.duration_days = *ore * 60.0 / minuti_giorno_;
       if (risolve_) ore_per_uid_[t.uid] = *ore;
     }
-    if (auto s = numero(campi_, "TotalSlack")) t.float_days = *s / 10.0 / minuti_giorno_;
+    if (auto s = numero(campi_, Campo::TotalSlack)) t.float_days = *s / 10.0 / minuti_giorno_;
     for (std::size_t k = 0; k < n_legami_; ++k) {
       const Campi& l = legami_[k];
-      auto pred = campo(l, "PredecessorUID");
+      auto pred = campo(l, Campo::PredecessorUID);
       if (!pred) continue;
       LegameImportato x;
       x.pred_uid = *pred;
-      auto ty = campo(l, "Type");
+      auto ty = campo(l, Campo::Type);
       x.type = !ty || ty->size() != 1 ? "FS"
                : *ty == "0"           ? "FF"
                : *ty == "1"           ? "FS"
                : *ty == "2"           ? "SF"
                : *ty == "3"           ? "SS"
                                       : "FS";
-      auto lag = numero(l, "LinkLag");
-      if (formato_percentuale(campo(l, "LagFormat"))) {
+      auto lag = numero(l, Campo::LinkLag);
+      if (formato_percentuale(campo(l, Campo::LagFormat))) {
         if (risolve_)
           lag_percentuali_.push_back(
               {task_consegnati, t.predecessors.size(), x.pred_uid, t.uid, lag ? *lag / 10.0 : 0.0});
@@ -262,34 +324,39 @@ class LettoreMspdi : public LettoreXml {
   }
 
   void chiudi_risorsa() {
-    auto uid = campo(campi_, "UID");
+    auto uid = campo(campi_, Campo::UID);
     if (!uid || *uid == "0") return;
     RisorsaImportata r;
     r.uid = *uid;
-    r.name = campo(campi_, "Name").value_or("");
-    auto ty = campo(campi_, "Type");
+    r.name = campo(campi_, Campo::Name).value_or("");
+    auto ty = campo(campi_, Campo::Type);
     r.type = ty == "0" ? "materiale" : ty == "2" ? "costo" : "lavoro";
-    r.std_rate = numero(campi_, "StandardRate");
-    r.overtime_rate = numero(campi_, "OvertimeRate");
-    r.cost_per_use = numero(campi_, "CostPerUse");
+    r.std_rate = numero(campi_, Campo::StandardRate);
+    r.overtime_rate = numero(campi_, Campo::OvertimeRate);
+    r.cost_per_use = numero(campi_, Campo::CostPerUse);
     r_.risorsa(std::move(r));
   }
 
   void chiudi_assegnazione() {
-    auto t = campo(campi_, "TaskUID");
-    auto r = campo(campi_, "ResourceUID");
+    auto t = campo(campi_, Campo::TaskUID);
+    auto r = campo(campi_, Campo::ResourceUID);
     if (!t || *t == "0" || !r) return;
     // The placeholder for "no resource" is written as 65535 or, by some versions, -65535.
     if (*r == "65535" || *r == "-65535") return;
-    r_.assegnazione(AssegnazioneImportata{*t, *r, numero(campi_, "Units").value_or(1.0)});
+    r_.assegnazione(AssegnazioneImportata{*t, *r, numero(campi_, Campo::Units).value_or(1.0)});
   }
 
   RicevitoreMspdi& r_;
+  const uint32_t letti_;
+  // Lags given as percentages are resolved only for a use that reads them: it costs a map of every task's duration.
   const bool risolve_;
-  // The open elements, outermost first: the first `n_pila_` entries, kept between records so that their texts are
-  // not allocated again for every element of a large file.
-  std::vector<std::string> pila_;
-  std::size_t n_pila_ = 0;
+  // The open elements, outermost first, each with the field its text goes to (a direct child of the record, or of
+  // one of its links).
+  struct Aperto {
+    Elemento elemento;
+    Campo campo;
+  };
+  std::vector<Aperto> pila_;
   TipoRecord tipo_ = TipoRecord::nessuno;
   std::size_t profondita_record_ = 0;
   Campi campi_;

@@ -37,6 +37,14 @@ struct ChiusuraMspdi {
   ColonnePiano colonne;
 };
 
+// What a receiver reads of the records, so that the reader stores and converts no field that nobody reads.
+enum class UsoMspdi {
+  piano,      // every field
+  sintesi,    // what a preview counts and sums: task UID, name, summary flag, cost, work, duration and the links'
+              // predecessors and lag formats; resource UID and standard rate; assignment task and resource
+  conteggio,  // the task UID alone; lags given as percentages are not resolved and warn nothing
+};
+
 // Receives the records in the document order of their closing tags, and the warnings in the order they arise.
 class RicevitoreMspdi {
  public:
@@ -45,9 +53,7 @@ class RicevitoreMspdi {
   virtual void risorsa(RisorsaImportata&& r) = 0;
   virtual void assegnazione(AssegnazioneImportata&& a) = 0;
   virtual void avviso(std::string testo) = 0;
-  // Lags given as percentages are resolved only for a receiver that asks (it costs a map of every task's
-  // duration); the others keep them at 0 and get no warning about them.
-  [[nodiscard]] virtual bool risolve_ritardi_percentuali() const { return true; }
+  [[nodiscard]] virtual UsoMspdi uso() const { return UsoMspdi::piano; }
   virtual void chiudi(const ChiusuraMspdi&) {}
 };
 

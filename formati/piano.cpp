@@ -238,6 +238,7 @@ class RicevitoreSintesi : public RicevitoreMspdi {
     scala_.assegnazione(a);
   }
   void avviso(std::string testo) override { sintesi.warnings.push_back(std::move(testo)); }
+  [[nodiscard]] UsoMspdi uso() const override { return UsoMspdi::sintesi; }
   void concludi() {
     sintesi.bac = bac_;
     if (!scala_.in_centesimi()) return;
@@ -256,7 +257,7 @@ class ContaTask : public RicevitoreMspdi {
   void risorsa(RisorsaImportata&&) override {}
   void assegnazione(AssegnazioneImportata&&) override {}
   void avviso(std::string) override {}
-  [[nodiscard]] bool risolve_ritardi_percentuali() const override { return false; }
+  [[nodiscard]] UsoMspdi uso() const override { return UsoMspdi::conteggio; }
 };
 
 // An MSPDI file streamed into `ricevitore`: UTF-8 checked over every byte (a file that is not UTF-8 says so even when
