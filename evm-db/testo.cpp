@@ -1,6 +1,9 @@
 #include "evm-db/testo.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -44,4 +47,18 @@ std::string_view taglia_spazi(std::string_view s) {
   }
   if (inizio == s.size()) return {};
   return s.substr(inizio, fine - inizio);
+}
+
+std::string numero_in_testo(double x) {
+  if (!std::isfinite(x)) return x != x ? "NaN" : (x > 0 ? "inf" : "-inf");
+  if (x == std::trunc(x) && std::fabs(x) < 1e18) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%lld", static_cast<long long>(x));
+    return b;
+  }
+  // Shortest round-tripping digits, then written out without an exponent: room for the longest such text, the
+  // 309 digits of the largest double and the 326 characters of the smallest.
+  char b[400];
+  auto [fine, ec] = std::to_chars(b, b + sizeof b, x, std::chars_format::fixed);
+  return std::string(b, ec == std::errc() ? fine : b);
 }

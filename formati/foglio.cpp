@@ -112,21 +112,6 @@ bool formato_percento(std::string_view codice) {
   return p;
 }
 
-std::string numero_in_testo(double x) {
-  if (!std::isfinite(x)) return x != x ? "NaN" : (x > 0 ? "inf" : "-inf");
-  if (x == std::trunc(x) && std::fabs(x) < 1e18) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%lld", static_cast<long long>(x));
-    return b;
-  }
-  // Shortest round-tripping digits, then written out without an exponent.
-  char b[64];
-  auto [fine, ec] = std::to_chars(b, b + sizeof b, x, std::chars_format::fixed);
-  if (ec == std::errc()) return std::string(b, fine);
-  std::snprintf(b, sizeof b, "%.17g", x);
-  return b;
-}
-
 namespace {
 
 // ---------------------------------------------------------------------------------------------------------------

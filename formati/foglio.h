@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "evm-db/testo.h"
 #include "formati/risultato.h"
 
 enum class TipoCella { vuota, testo, numero, booleano, data, percentuale, errore };
@@ -75,9 +76,6 @@ class Cartella {
 
 [[nodiscard]] Result<Cartella> apri_cartella(const std::string& percorso, const LimitiFoglio& limiti = {});
 [[nodiscard]] Result<Cartella> apri_cartella_ooxml(std::string byte, const LimitiFoglio& limiti = {});
-
-// The shortest decimal form of `x` that reads back as `x`, "." as decimal point, no exponent; integers as digits.
-[[nodiscard]] std::string numero_in_testo(double x);
 
 // True when a number format code shows a date or time / a percentage (quoted text and [colour] parts skipped).
 [[nodiscard]] bool formato_data(std::string_view codice);

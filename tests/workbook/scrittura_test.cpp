@@ -163,6 +163,43 @@ TEST_F(Esportazione, CacheCortaFormuleConRisultatoVuoto) {
   EXPECT_NE(voce_zip(f, "xl/worksheets/sheet3.xml").find("<c r=\"I5\" s=\""), std::string::npos);
 }
 
+// A cached result is the shortest plain decimal text that reads back as the engine's number: no exponent, no
+// trailing zero, every digit a double needs, in a numeric cell.
+TEST_F(Esportazione, RisultatiInCacheInChiaro) {
+  salva(workbook_di_prova());
+  struct Caso {
+    const char* nome;
+    const char* cella;
+    const char* chiave;
+    double valore;
+    const char* testo;
+  } casi[] = {
+      {"piccolissimo", "I4", "pert", 1e-7, "0.0000001"},
+      {"diciassette_cifre", "J4", "sigma", 0.1 + 0.2, "0.30000000000000004"},
+      {"intero", "L4", "effortOre", 5, "5"},
+      {"grande", "M4", "costoPersone", 1e20, "100000000000000000000"},
+      {"negativo", "P4", "diretto", -1234.5, "-1234.5"},
+  };
+  Json riga = Json::object();
+  for (const auto& c : casi) riga[c.chiave] = c.valore;
+  const std::string f = esporta({{"righe", {riga}}});
+  const std::string xml = voce_zip(f, "xl/worksheets/sheet3.xml");
+  FoglioLetto wbs(f, "WBS e Stima Costi");
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    const auto p = xml.find(std::string("<c r=\"") + c.cella + "\"");
+    ASSERT_NE(p, std::string::npos);
+    const std::string cella = xml.substr(p, xml.find("</c>", p) - p);
+    EXPECT_NE(cella.find(std::string("<v>") + c.testo + "</v>"), std::string::npos) << cella;
+    EXPECT_EQ(cella.find("t=\"str\""), std::string::npos) << cella;
+    EXPECT_EQ(wbs.cella(c.cella).tipo, TipoCella::numero);
+    EXPECT_EQ(wbs.numero(c.cella), c.valore);
+  }
+  // A cell with no cached value keeps its empty string result.
+  const auto p = xml.find("<c r=\"I5\"");
+  EXPECT_NE(xml.substr(p, xml.find("</c>", p) - p).find("t=\"str\""), std::string::npos);
+}
+
 TEST_F(Esportazione, ValoriAssentiCelleVuoteColloStile) {
   DatiWorkbook d;
   d.attivita.push_back({"A1", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
