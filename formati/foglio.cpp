@@ -12,6 +12,7 @@
 #include <freexl.h>
 #include <zip.h>
 
+#include "formati/biff.h"
 #include "formati/xml.h"
 
 struct Cartella::Dati {
@@ -583,7 +584,46 @@ Result<bool> apri_xls(const std::string& percorso, const LimitiFoglio& limiti, C
   return true;
 }
 
+// The number format code and kind of a value read from the workbook's records, as the Office Open XML cells get them.
+Cella cella_da_biff(const ValoreBiff& v, const CelleBiff& b) {
+  Cella c;
+  auto f = b.formati.find(v.formato);
+  c.formato = f != b.formati.end() ? f->second : formato_predefinito(v.formato);
+  switch (v.tipo) {
+    case ValoreBiff::Tipo::testo:
+      c.tipo = TipoCella::testo;
+      c.testo = v.testo;
+      break;
+    case ValoreBiff::Tipo::booleano:
+      c.tipo = TipoCella::booleano;
+      c.numero = v.numero;
+      c.testo = v.testo;
+      break;
+    case ValoreBiff::Tipo::errore:
+      c.tipo = TipoCella::errore;
+      c.testo = v.testo;
+      break;
+    case ValoreBiff::Tipo::numero:
+      c.numero = v.numero;
+      if (formato_data(c.formato)) {
+        c.tipo = TipoCella::data;
+        if (b.data_1904) c.numero += 1462;
+      } else if (formato_percento(c.formato)) {
+        c.tipo = TipoCella::percentuale;
+      } else {
+        c.tipo = TipoCella::numero;
+      }
+      break;
+  }
+  return c;
+}
+
 Result<Foglio> leggi_foglio_xls(const Cartella::Dati& d, std::size_t indice, const std::string& nome) {
+  // FreeXL reads a formula cell as empty, a time of day with a date format as 1900-01-01 and an error cell as 1,
+  // and gives no number formats: the numbers, booleans, errors and formula results come from the workbook's own
+  // records (biff.h), the typed texts from FreeXL. A file older than Excel 5 keeps FreeXL's values.
+  auto biff = leggi_celle_biff(d.percorso_xls, indice, d.limiti.byte_voce, d.limiti.celle_piene);
+  if (!biff) return errore(biff.error());
   ManigliaXls m;
   int rc = freexl_open(d.percorso_xls.c_str(), &m.h);
   if (rc != FREEXL_OK) return errore(descrizione_freexl(rc));
@@ -596,10 +636,13 @@ Result<Foglio> leggi_foglio_xls(const Cartella::Dati& d, std::size_t indice, con
     return errore("area usata troppo grande (" + std::to_string(righe) + " righe × " + std::to_string(colonne) +
                   " colonne)");
   std::vector<CellaPosta> celle;
+  for (const auto& v : biff->valori) celle.push_back(CellaPosta{v.riga, v.colonna, cella_da_biff(v, *biff)});
   for (unsigned int r = 0; r < righe; ++r) {
     for (unsigned short k = 0; k < colonne; ++k) {
       FreeXL_CellValue v;
       if (freexl_get_cell_value(m.h, r, k, &v) != FREEXL_OK) continue;
+      const bool testo = v.type == FREEXL_CELL_TEXT || v.type == FREEXL_CELL_SST_TEXT;
+      if (biff->letto && !testo) continue;
       Cella c;
       switch (v.type) {
         case FREEXL_CELL_INT:

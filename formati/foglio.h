@@ -14,7 +14,8 @@
 // style's number format, percent via the format, error), the raw number (`numero`: the serial for a date, 0.5 for
 // a cell showing 50 %, 1/0 for a boolean), the text (`testo`: a string's text or an error code such as #DIV/0!),
 // the number format code, and for a formula cell its formula text (without "=") while the value fields hold the
-// CACHED result the spreadsheet saved. A workbook on the 1904 date system has its date serials moved to the 1900
+// CACHED result the spreadsheet saved. A .xls formula cell holds its cached result only: its formula is kept in a
+// compiled form that is not turned back into text. A workbook on the 1904 date system has its date serials moved to the 1900
 // system, so a date serial always means the same day.
 //
 // Reading is bounded (`LimitiFoglio`): a ZIP entry whose uncompressed size is beyond the bound (a zip bomb), a

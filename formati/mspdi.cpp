@@ -6,11 +6,11 @@
 #include <cmath>
 #include <limits>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "evm-db/data_ora.h"
 #include "evm-db/testo.h"
+#include "formati/testi_compatti.h"
 #include "formati/xml.h"
 
 namespace {
@@ -252,15 +252,17 @@ class LettoreMspdi : public LettoreXml {
     c.minuti_giorno = minuti_giorno_;
     c.task_con_giornata_predefinita = giornata_letta_ ? giornata_da_task_ : 0;
     c.colonne = colonne_;
+    // The duration of a UID that several tasks share is the last one's, as a map filled in file order would keep.
+    if (!lag_percentuali_.empty()) uid_.ordina(ore_);
     for (const auto& lp : lag_percentuali_) {
-      auto it = ore_per_uid_.find(lp.pred_uid);
-      if (it == ore_per_uid_.end()) {
+      auto [da, a] = uid_.uguali(ore_, lp.pred_uid);
+      if (da == a) {
         r_.avviso("task " + lp.task_uid + ": ritardo in percentuale verso il predecessore UID " + lp.pred_uid +
                   " senza durata nota: ritardo posto a 0");
         c.ritardi.push_back({lp.task, lp.legame, 0});
       } else {
-        c.ritardi.push_back({lp.task, lp.legame, arrotonda(it->second * 60.0 * lp.percento / 100.0 * 480.0 /
-                                                           minuti_giorno_)});
+        const double ore = std::prev(a)->second;
+        c.ritardi.push_back({lp.task, lp.legame, arrotonda(ore * 60.0 * lp.percento / 100.0 * 480.0 / minuti_giorno_)});
       }
     }
     r_.chiudi(c);
@@ -292,7 +294,7 @@ class LettoreMspdi : public LettoreXml {
     t.cost = numero(campi_, Campo::Cost);
     if (ore) {
       t.duration_days = *ore * 60.0 / minuti_giorno_;
-      if (risolve_) ore_per_uid_[t.uid] = *ore;
+      if (risolve_) ore_.emplace_back(uid_.aggiungi(t.uid), *ore);
     }
     if (auto s = numero(campi_, Campo::TotalSlack)) t.float_days = *s / 10.0 / minuti_giorno_;
     for (std::size_t k = 0; k < n_legami_; ++k) {
@@ -368,7 +370,9 @@ class LettoreMspdi : public LettoreXml {
   std::size_t giornata_da_task_ = 0;
   double minuti_giorno_ = 480;
   ColonnePiano colonne_{false, false, false, false};
-  std::unordered_map<std::string, double> ore_per_uid_;
+  // Every task's duration in hours by UID, for the lags given as percentages.
+  TestiCompatti uid_;
+  std::vector<std::pair<TestiCompatti::Rif, double>> ore_;
   std::vector<LagPercentuale> lag_percentuali_;
 };
 

@@ -13,6 +13,7 @@
 #include "formati/csv.h"
 #include "formati/mspdi.h"
 #include "formati/tabella.h"
+#include "formati/testi_compatti.h"
 
 bool testo_utf8_valido(std::string_view s) {
   std::size_t i = 0;
@@ -176,29 +177,34 @@ const char* const kAvvisoScalaCosti =
     "PLAN_COST_SCALE: i costi sembrano espressi in centesimi (rapporto ~100 con lavoro × tariffa): divisi per 100";
 
 // The cost-scale check's evidence, gathered record by record in list order: each task's cost against its work
-// priced at the standard rate of the first resource of its assignments that has one.
+// priced at the standard rate of the first resource of its assignments that has one. What it keeps of each task
+// and assignment is a few bytes of UID text, so that a preview streaming a large plan stays small.
 class ScalaCosti {
  public:
   void risorsa(const RisorsaImportata& r) {
     if (r.std_rate) tariffa_risorsa_[r.uid] = *r.std_rate;  // the last of a repeated UID with a rate gives it
   }
-  void assegnazione(const AssegnazioneImportata& a) { assegnazioni_.emplace_back(a.task_uid, a.resource_uid); }
+  void assegnazione(const AssegnazioneImportata& a) {
+    assegnazioni_.emplace_back(uid_.aggiungi(a.task_uid), uid_.aggiungi(a.resource_uid));
+  }
   void task(const TaskImportato& t) {
-    if (t.work_hours && t.cost) voci_.push_back({t.uid, *t.work_hours, *t.cost});
+    if (t.work_hours && t.cost) voci_.push_back({uid_.aggiungi(t.uid), *t.work_hours, *t.cost});
   }
   [[nodiscard]] bool in_centesimi() const {
-    std::unordered_map<std::string, double> tariffa_task;
+    // A task's rate: its first assignment, in assignment order, whose resource has one.
+    std::vector<std::pair<TestiCompatti::Rif, double>> tariffa_task;
     for (const auto& [task, risorsa] : assegnazioni_) {
-      auto it = tariffa_risorsa_.find(risorsa);
-      if (it != tariffa_risorsa_.end()) tariffa_task.emplace(task, it->second);
+      auto it = tariffa_risorsa_.find(std::string(uid_[risorsa]));
+      if (it != tariffa_risorsa_.end()) tariffa_task.emplace_back(task, it->second);
     }
+    uid_.ordina(tariffa_task);
     double somma = 0;
     std::size_t n = 0;
     for (const auto& v : voci_) {
-      auto it = tariffa_task.find(v.uid);
-      if (it == tariffa_task.end()) continue;
-      if (v.lavoro > 0 && it->second > 0) {
-        somma += v.costo / (v.lavoro * it->second);
+      auto [da, a] = uid_.uguali(tariffa_task, uid_[v.uid]);
+      if (da == a) continue;
+      if (v.lavoro > 0 && da->second > 0) {
+        somma += v.costo / (v.lavoro * da->second);
         ++n;
       }
     }
@@ -209,11 +215,12 @@ class ScalaCosti {
 
  private:
   struct Voce {
-    std::string uid;
+    TestiCompatti::Rif uid;
     double lavoro, costo;
   };
+  TestiCompatti uid_;
   std::unordered_map<std::string, double> tariffa_risorsa_;
-  std::vector<std::pair<std::string, std::string>> assegnazioni_;
+  std::vector<std::pair<TestiCompatti::Rif, TestiCompatti::Rif>> assegnazioni_;
   std::vector<Voce> voci_;
 };
 
