@@ -244,6 +244,12 @@ class Records {
     pos_ += 4 + std::size_t{lung};
     return std::optional<Record>(r);
   }
+  // The next record of the substream: none at its EOF record, as at the end of the stream.
+  Result<std::optional<Record>> prossimo_del_blocco() {
+    auto r = prossimo();
+    if (r && *r && (*r)->tipo == kEof) return std::optional<Record>();
+    return r;
+  }
   // The next record, if it is a CONTINUE, consumed.
   std::optional<std::string_view> continuazione() {
     if (pos_ + 4 > f_.size() || u16(f_, pos_) != kContinue) return std::nullopt;
@@ -302,10 +308,8 @@ Result<Globali> leggi_globali(std::string_view flusso) {
   const uint16_t versione = u16((*primo)->dati, 0);
   if (versione != 0x0600 && versione != 0x0500) return errore("versione BIFF non supportata");
   g.biff8 = versione == 0x0600;
-  for (;;) {
-    auto r = rs.prossimo();
-    if (!r) return errore(r.error());
-    if (!*r || (*r)->tipo == kEof) break;
+  auto r = rs.prossimo_del_blocco();
+  for (; r && *r; r = rs.prossimo_del_blocco()) {
     const std::string_view d = (*r)->dati;
     switch ((*r)->tipo) {
       case kFilepass: return errore("il file è protetto da password");
@@ -335,6 +339,7 @@ Result<Globali> leggi_globali(std::string_view flusso) {
       default: break;
     }
   }
+  if (!r) return errore(r.error());
   return g;
 }
 
@@ -348,10 +353,8 @@ class LettoreFoglioBiff {
     if (!bof) return errore(bof.error());
     if (!*bof || (*bof)->tipo != kBof) return errore("il foglio non comincia con un record BOF");
     std::optional<ValoreBiff> in_attesa;  // a formula whose text result follows in a STRING record
-    for (;;) {
-      auto r = rs.prossimo();
-      if (!r) return errore(r.error());
-      if (!*r || (*r)->tipo == kEof) break;
+    auto r = rs.prossimo_del_blocco();
+    for (; r && *r; r = rs.prossimo_del_blocco()) {
       const std::string_view d = (*r)->dati;
       switch ((*r)->tipo) {
         case kNumber:
@@ -405,6 +408,7 @@ class LettoreFoglioBiff {
       }
       if (!errore_.empty()) return errore(errore_);
     }
+    if (!r) return errore(r.error());
     return std::move(valori_);
   }
 
