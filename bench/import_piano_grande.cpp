@@ -363,6 +363,17 @@ int main(int argc, char** argv) {
     fs::remove(dest);
     const double mem = static_cast<double>(lanciatore.picco("commit_plan_import", commit.dump()) - base) / 1e6;
     std::printf("%-20s %10.1f %10.1f %7.2f %10.1f %10.1f\n", "commit_plan_import", ms, pav, ms / pav, mem, mb_file);
+    // The command creates its file (every migration, the default account and its password hash); the floor copies
+    // an empty one.
+    const std::string vuoto = (cartella / "vuoto.evmproj").string();
+    const double crea = misura::mediana_ms(
+        [&] {
+          fs::remove(vuoto);
+          return apri_database(vuoto, ModoApertura::crea).has_value() ? std::size_t{1} : std::size_t{0};
+        },
+        3);
+    std::printf("%-20s %10.1f   (creating the new file, within the commit's time, not the floor's)\n", "  of which",
+                crea);
     std::fflush(stdout);
   }
   fs::remove_all(cartella);
