@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "app/comandi/dispatcher.h"
+#include "base/data_ora.h"
 #include "bench/misura.h"
 #include "evm-db/apertura.h"
-#include "evm-db/data_ora.h"
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "evm-db/risultato.h"
+#include "base/risultato.h"
 #include "evm-sync/package.h"
 
 class Db;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "evm-db/data_ora.h"
+#include "base/data_ora.h"
 #include "evm-db/sqlite.h"
 #include "evm-sync/guasti.h"
 #include "evm-sync/hub.h"

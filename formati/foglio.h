@@ -30,7 +30,7 @@
 #include <string_view>
 #include <vector>
 
-#include "evm-db/testo.h"
+#include "base/testo.h"
 #include "formati/risultato.h"
 
 enum class TipoCella { vuota, testo, numero, booleano, data, percentuale, errore };

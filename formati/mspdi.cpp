@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "evm-db/data_ora.h"
-#include "evm-db/testo.h"
+#include "base/data_ora.h"
+#include "base/testo.h"
 #include "formati/testi_compatti.h"
 #include "formati/xml.h"
 

@@ -5,7 +5,7 @@
 #include <version>
 
 #if defined(__cpp_lib_expected)
-#include "evm-db/risultato.h"
+#include "base/risultato.h"
 #else
 #include <string>
 #include <utility>

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "evm-db/data_ora.h"
-#include "evm-db/testo.h"
+#include "base/data_ora.h"
+#include "base/testo.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "evm-db/risultato.h"
+#include "base/risultato.h"
 
 // The operating system's own sentence with its code: "No such file or directory (os error 2)".
 [[nodiscard]] std::string errore_os(int codice);

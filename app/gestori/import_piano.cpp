@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "app/gestori/progetto.h"
+#include "base/data_ora.h"
 #include "evm-db/apertura.h"
-#include "evm-db/data_ora.h"
 #include "evm-db/import/commit_piano.h"
 #include "evm-db/import/risincronizzazione.h"
 #include "formati/piano.h"

@@ -6,7 +6,7 @@
 #include <array>
 #include <cmath>
 
-#include "evm-db/testo.h"
+#include "base/testo.h"
 #include "formati/workbook/risultati_formule.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "app/comandi/dispatcher.h"
+#include "base/data_ora.h"
 #include "evm-db/apertura.h"
-#include "evm-db/data_ora.h"
 #include "formati/piano.h"
 #include "tests/db/aiuto_db.h"
 

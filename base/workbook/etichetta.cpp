@@ -1,4 +1,4 @@
-#include "evm-db/workbook/etichetta.h"
+#include "base/workbook/etichetta.h"
 
 #include <locale.h>
 

@@ -7,10 +7,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
-#include "evm-db/evm/monitoraggio.h"
+#include "base/checkpoint_progetto.h"
 
 // Name → number, in the order the values were found: a key is there only when the file held a number for it.
 using MappaValori = std::vector<std::pair<std::string, double>>;

@@ -1,4 +1,4 @@
-#include "evm-db/testo.h"
+#include "base/testo.h"
 
 #include <algorithm>
 #include <charconv>
