@@ -147,7 +147,7 @@ void BM_Fasi10000(benchmark::State& state) {
       t = std::chrono::steady_clock::now();
       deve(h.exec("INSERT INTO progress_package (package_uid, project_id, project_fingerprint, created_at, "
                   "content_hash, signature) SELECT 'bench', id, sync_fingerprint, '', '', '' FROM project LIMIT 1"));
-      deve(sincro::registra_basi(h, esito, "bench"));
+      deve(sincro::registra_basi(h, esito.scritte, "bench"));
       deve(h.exec("ROLLBACK"));
       state.counters["hub_stati_ricevuti_ms"] = ms_da(t);
     }
@@ -171,7 +171,7 @@ void BM_Fasi10000(benchmark::State& state) {
     t = std::chrono::steady_clock::now();
     deve(b.exec("INSERT INTO progress_package (package_uid, project_id, project_fingerprint, created_at, content_hash, "
                 "signature) SELECT 'bench', id, sync_fingerprint, '', '', '' FROM project ORDER BY id LIMIT 1"));
-    deve(sincro::registra_basi(b, esito, "bench"));
+    deve(sincro::registra_basi(b, esito.scritte, "bench"));
     state.counters["pull_stati_ricevuti_ms"] = ms_da(t);
     t = std::chrono::steady_clock::now();
     deve(b.exec("COMMIT"));

@@ -1,5 +1,6 @@
 #include "evm-db/apertura.h"
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include "evm-db/auth/utente_default.h"
@@ -24,6 +25,10 @@ Result<bool> senza_database(Db& db) {
 }
 
 }  // namespace
+
+std::string frase_file_non_apribile(std::string_view percorso) {
+  return std::string(sqlite3_errstr(SQLITE_CANTOPEN)) + ": " + std::string(percorso);
+}
 
 bool percorso_esiste(std::string_view percorso) {
   if (percorso.find('\0') != std::string_view::npos) return false;

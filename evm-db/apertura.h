@@ -54,5 +54,8 @@ struct IntestazioneProgetto {
 // For the commands that answer a project descriptor: opens an existing file, reads its header and closes it.
 [[nodiscard]] Result<IntestazioneProgetto> leggi_progetto_esistente(std::string_view percorso);
 
+// The database's sentence for a file it cannot create or open: "unable to open database file: <percorso>".
+[[nodiscard]] std::string frase_file_non_apribile(std::string_view percorso);
+
 // True when something (a file, a folder, a link that resolves) exists at `percorso`.
 [[nodiscard]] bool percorso_esiste(std::string_view percorso);

@@ -41,7 +41,7 @@ class Db {
 
  private:
   explicit Db(sqlite3* db) : db_(db) {}
-  friend Result<Db> apri_sqlite(std::string_view percorso, bool crea);
+  friend Result<Db> apri_sqlite_con(std::string_view percorso, bool crea, bool sola_lettura);
 
   sqlite3* db_ = nullptr;
 };
@@ -50,6 +50,9 @@ class Db {
 // open flags, busy timeout and foreign keys, no migrations. `crea` false never creates a file. The path is always a
 // plain file-system path: see the definition for how SQLite's URI and special names are kept out.
 [[nodiscard]] Result<Db> apri_sqlite(std::string_view percorso, bool crea);
+// The same for reading only: nothing in the file can change through this connection, and no migration runs.
+[[nodiscard]] Result<Db> apri_sqlite_sola_lettura(std::string_view percorso);
+[[nodiscard]] Result<Db> apri_sqlite_con(std::string_view percorso, bool crea, bool sola_lettura);
 
 // Every SQLite connection of the program waits this long for another process's lock before "database is locked".
 inline constexpr int kBusyTimeoutMs = 5000;

@@ -1,7 +1,8 @@
 #include "evm-sync/applica.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <set>
@@ -57,6 +58,31 @@ bool e_baseline(std::string_view t) {
   return t == "baseline" || t == "baseline_task" || t == "baseline_scope" || t == "baseline_timephased";
 }
 
+// The columns of a task that place it in time: a row that changes none of them moves no other task.
+bool colonna_di_pianificazione(std::string_view c) {
+  return c == "start_planned" || c == "finish_planned" || c == "duration_planned_days" || c == "parent_task_id" ||
+         c == "is_summary" || c == "is_milestone";
+}
+
+std::optional<Json> oggetto(const std::optional<std::string>& t) {
+  if (!t) return std::nullopt;
+  Json j = Json::parse(*t, nullptr, false);
+  if (!j.is_object()) return std::nullopt;
+  return j;
+}
+
+// The value of a natural key as a row text holds it: the key's columns in order, or none when one is missing.
+std::optional<std::string> valore_chiave(const ChiaveNaturale& k, const Json& riga) {
+  std::string out;
+  for (auto c : k.colonne) {
+    auto it = riga.find(std::string(c));
+    if (it == riga.end() || it->is_null()) return std::nullopt;
+    out += json_compatto(*it);
+    out += '\x1f';
+  }
+  return out;
+}
+
 }  // namespace
 
 Result<ValoreSql> valore_sql_da_json(const Json& v) {
@@ -105,22 +131,114 @@ Result<std::optional<int64_t>> rowid_da_global_uid(Db& db, std::string_view tabe
   return std::optional<int64_t>(st->col_int64(0));
 }
 
+Result<std::optional<int64_t>> CercaRighe::rowid(std::string_view tabella, std::string_view gid) {
+  auto it = per_gid_.find(tabella);
+  if (it == per_gid_.end()) {
+    auto e = verifica_entita_syncabile(tabella);
+    if (!e) return errore(e.error());
+    auto st = db_.prepare("SELECT rowid FROM " + quota(tabella) + " WHERE global_uid = ?1");
+    if (!st) return errore(st.error());
+    it = per_gid_.emplace(std::string(tabella), std::move(*st)).first;
+  }
+  Statement& st = it->second;
+  st.reset();
+  st.bind_text(1, gid);
+  auto r = st.step();
+  if (!r) return errore(r.error());
+  if (!*r) return std::optional<int64_t>{};
+  return std::optional<int64_t>(st.col_int64(0));
+}
+
+Result<std::optional<std::string>> CercaRighe::global_uid(std::string_view tabella, int64_t rowid) {
+  auto it = per_id_.find(tabella);
+  if (it == per_id_.end()) {
+    auto e = verifica_entita_syncabile(tabella);
+    if (!e) return errore(e.error());
+    auto st = db_.prepare("SELECT global_uid FROM " + quota(tabella) + " WHERE rowid = ?1");
+    if (!st) return errore(st.error());
+    it = per_id_.emplace(std::string(tabella), std::move(*st)).first;
+  }
+  Statement& st = it->second;
+  st.reset();
+  st.bind_int64(1, rowid);
+  auto r = st.step();
+  if (!r) return errore(r.error());
+  if (!*r) return std::optional<std::string>{};
+  return st.col_opt_text(0);
+}
+
 std::vector<RigaPackage> ordina_per_applicazione(std::vector<RigaPackage> righe) {
-  std::vector<RigaPackage> scritture, eliminazioni;
-  for (auto& r : righe) (r.action == "elimina" ? eliminazioni : scritture).push_back(std::move(r));
+  // Only where each entity ends counts, and every row carries the whole entity: its last row stands for all of
+  // them. A deletion followed by rows that write the entity again (one copy deleted it, another kept it) leaves the
+  // entity written; rows followed by a deletion leave only the deletion, so a row on its way out never takes a key
+  // another row of the list takes (a day's report deleted and made again). Rows that name no entity stay as they
+  // are, as do the partial rows that are not applied (they are skipped with their notes).
+  {
+    // The kept row takes the first row's "before": against it, what the list changed as a whole shows.
+    std::map<Chiave, std::size_t> ultima;
+    std::map<Chiave, std::optional<std::string>> prima;
+    for (std::size_t i = 0; i < righe.size(); ++i) {
+      const auto& r = righe[i];
+      if (!r.entity_global_uid) continue;
+      if (r.entity == "task" && r.action == "imposta_predecessori") continue;
+      const Chiave k{r.entity, *r.entity_global_uid};
+      ultima[k] = i;
+      prima.try_emplace(k, r.before_json);
+    }
+    std::vector<RigaPackage> tenute;
+    tenute.reserve(righe.size());
+    for (std::size_t i = 0; i < righe.size(); ++i) {
+      auto& r = righe[i];
+      const bool parziale = r.entity == "task" && r.action == "imposta_predecessori";
+      if (r.entity_global_uid && !parziale) {
+        const Chiave k{r.entity, *r.entity_global_uid};
+        if (ultima[k] != i) continue;
+        r.before_json = prima[k];
+      }
+      tenute.push_back(std::move(r));
+    }
+    righe = std::move(tenute);
+  }
+  // Deletions that free a natural key some written row takes come first; the others last.
+  std::set<std::pair<std::string, std::string>> chiavi_prese;  // (table, key value) taken by written rows
+  for (const auto& r : righe) {
+    if (r.action == "elimina") continue;
+    const ChiaveNaturale* k = chiave_naturale_di(r.entity);
+    if (!k || k->numera) continue;
+    if (auto dopo = oggetto(r.after_json)) {
+      if (auto v = valore_chiave(*k, *dopo)) chiavi_prese.insert({r.entity, *v});
+    }
+  }
+  std::vector<RigaPackage> liberano, scritture, eliminazioni;
+  for (auto& r : righe) {
+    if (r.action != "elimina") {
+      scritture.push_back(std::move(r));
+      continue;
+    }
+    bool libera = false;
+    if (const ChiaveNaturale* k = chiave_naturale_di(r.entity); k && !k->numera && !chiavi_prese.empty()) {
+      if (auto prima = oggetto(r.before_json)) {
+        if (auto v = valore_chiave(*k, *prima)) libera = chiavi_prese.count({r.entity, *v}) > 0;
+      }
+    }
+    (libera ? liberano : eliminazioni).push_back(std::move(r));
+  }
   // Tables of one depth never refer to each other: grouping them by name keeps a table's rows together.
   std::stable_sort(scritture.begin(), scritture.end(), [](const RigaPackage& a, const RigaPackage& b) {
     const int pa = profondita(a.entity), pb = profondita(b.entity);
     return pa != pb ? pa < pb : a.entity < b.entity;
   });
-  std::stable_sort(eliminazioni.begin(), eliminazioni.end(), [](const RigaPackage& a, const RigaPackage& b) {
+  auto figli_prima = [](const RigaPackage& a, const RigaPackage& b) {
     return profondita(a.entity) > profondita(b.entity);
-  });
+  };
+  std::stable_sort(liberano.begin(), liberano.end(), figli_prima);
+  std::stable_sort(eliminazioni.begin(), eliminazioni.end(), figli_prima);
 
   // Inside a table that refers to itself, a row whose parent is written by the same package follows the parent's
   // rows. Depth-first over the parents, keeping the package's order otherwise.
   std::vector<RigaPackage> ordinate;
-  ordinate.reserve(scritture.size() + eliminazioni.size());
+  ordinate.reserve(liberano.size() + scritture.size() + eliminazioni.size());
+  for (auto& r : liberano) ordinate.push_back(std::move(r));
   std::size_t i = 0;
   while (i < scritture.size()) {
     std::size_t j = i;
@@ -135,12 +253,9 @@ std::vector<RigaPackage> ordina_per_applicazione(std::vector<RigaPackage> righe)
     std::vector<std::optional<std::string>> genitore(j - i);
     for (std::size_t k = i; k < j; ++k) {
       if (scritture[k].entity_global_uid) per_gid[*scritture[k].entity_global_uid].push_back(k);
-      if (scritture[k].after_json) {
-        Json a = Json::parse(*scritture[k].after_json, nullptr, false);
-        if (a.is_object()) {
-          auto it = a.find(std::string(*membro));
-          if (it != a.end() && it->is_string()) genitore[k - i] = it->get<std::string>();
-        }
+      if (auto a = oggetto(scritture[k].after_json)) {
+        auto it = a->find(std::string(*membro));
+        if (it != a->end() && it->is_string()) genitore[k - i] = it->get<std::string>();
       }
     }
     std::vector<int> stato(j - i, 0);  // 0 not visited, 1 in progress, 2 done
@@ -173,14 +288,43 @@ std::vector<RigaPackage> ordina_per_applicazione(std::vector<RigaPackage> righe)
 
 namespace {
 
+// A numbering key written in the second pass: the row got a placeholder first.
+struct NumeroDaScrivere {
+  std::string tabella;
+  std::string gid;
+  std::string colonna;
+  ValoreSql valore;
+};
+
 struct Applicatore {
+  Applicatore(Db& d, int64_t progetto, const SchemaSync& s, std::set<Chiave> e)
+      : db(d), project_id(progetto), schema(s), eliminate(std::move(e)) {}
+
   Db& db;
   int64_t project_id;
+  const SchemaSync& schema;
+  std::set<Chiave> eliminate;
+  std::set<Chiave> in_lista;  // every row the list writes
+  CercaRighe cerca{db};
   std::map<std::string, std::vector<std::string>, std::less<>> colonne;
-  std::vector<std::pair<std::string, Json>> uid_da_ripristinare;
+  std::map<std::string, Statement, std::less<>> istruzioni;
+  std::vector<NumeroDaScrivere> numeri;
   std::set<std::string> baseline_nuove;  // baselines inserted by this call: their rows may still arrive
-  std::set<std::pair<std::string, std::string>> scritte_viste;
+  std::set<Chiave> scritte_viste;
+  std::set<std::string> da_ripianificare_visti;
+  int64_t segnaposto = 0;
   EsitoApplicazione esito;
+
+  Result<Statement*> istruzione(const std::string& sql) {
+    auto it = istruzioni.find(sql);
+    if (it == istruzioni.end()) {
+      auto st = db.prepare(sql);
+      if (!st) return errore(st.error());
+      it = istruzioni.emplace(sql, std::move(*st)).first;
+    }
+    it->second.reset();
+    return &it->second;
+  }
 
   void scritta(const std::string& entita, const std::string& gid) {
     if (scritte_viste.insert({entita, gid}).second) esito.scritte.emplace_back(entita, gid);
@@ -196,14 +340,14 @@ struct Applicatore {
 
   // Whether a baseline of this file is locked and was here before this application.
   Result<bool> baseline_bloccata_per_id(int64_t id) {
-    auto st = db.prepare("SELECT locked, global_uid FROM baseline WHERE id = ?1");
+    auto st = istruzione("SELECT locked, global_uid FROM baseline WHERE id = ?1");
     if (!st) return errore(st.error());
-    st->bind_int64(1, id);
-    auto r = st->step();
+    (*st)->bind_int64(1, id);
+    auto r = (*st)->step();
     if (!r) return errore(r.error());
     if (!*r) return false;
-    const bool bloccata = st->col_int64(0) == 1;
-    auto gid = st->col_opt_text(1);
+    const bool bloccata = (*st)->col_int64(0) == 1;
+    auto gid = (*st)->col_opt_text(1);
     return bloccata && !(gid && baseline_nuove.count(*gid));
   }
 
@@ -217,12 +361,12 @@ struct Applicatore {
     }
     std::optional<int64_t> baseline_locale;
     if (rowid) {
-      auto st = db.prepare("SELECT baseline_id FROM " + quota(r.entity) + " WHERE rowid = ?1");
+      auto st = istruzione("SELECT baseline_id FROM " + quota(r.entity) + " WHERE rowid = ?1");
       if (!st) return errore(st.error());
-      st->bind_int64(1, *rowid);
-      auto x = st->step();
+      (*st)->bind_int64(1, *rowid);
+      auto x = (*st)->step();
       if (!x) return errore(x.error());
-      if (*x) baseline_locale = st->col_opt_int64(0);
+      if (*x) baseline_locale = (*st)->col_opt_int64(0);
     }
     for (auto id : {baseline_locale, baseline_in_arrivo}) {
       if (!id) continue;
@@ -241,6 +385,28 @@ struct Applicatore {
     salta(r);
     esito.note.push_back(nome_riga(r) + " (global_uid " + r.entity_global_uid.value_or("") +
                          "): baseline bloccata su questa copia, riga non applicata");
+  }
+
+  // The numbering key this file holds now for the row (for a row that exists), to tell whether the incoming value
+  // changes it: only a changed number goes through the placeholder and the second pass.
+  Result<std::optional<ValoreSql>> numero_attuale(const ChiaveNaturale& k, int64_t rowid) {
+    std::string sql = "SELECT ";
+    for (std::size_t i = 0; i < k.colonne.size(); ++i) sql += (i ? ", " : "") + quota(k.colonne[i]);
+    sql += " FROM " + quota(k.tabella) + " WHERE rowid = ?1";
+    auto st = istruzione(sql);
+    if (!st) return errore(st.error());
+    (*st)->bind_int64(1, rowid);
+    auto r = (*st)->step();
+    if (!r) return errore(r.error());
+    if (!*r) return std::optional<ValoreSql>{};
+    // The key is one value only when every column but the numbered one is the same: callers compare all of them.
+    const int n = static_cast<int>(k.colonne.size());
+    switch ((*st)->col_type(n - 1)) {
+      case SQLITE_INTEGER: return std::optional<ValoreSql>((*st)->col_int64(n - 1));
+      case SQLITE_FLOAT: return std::optional<ValoreSql>((*st)->col_double(n - 1));
+      case SQLITE_TEXT: return std::optional<ValoreSql>((*st)->col_text(n - 1));
+      default: return std::optional<ValoreSql>(ValoreSql{});
+    }
   }
 
   Result<void> riga(const RigaPackage& r) {
@@ -264,7 +430,7 @@ struct Applicatore {
     const std::string& gid = *r.entity_global_uid;
     const std::string chi = r.entity + " (global_uid " + gid + ")";
 
-    auto esistente = rowid_da_global_uid(db, r.entity, gid);
+    auto esistente = cerca.rowid(r.entity, gid);
     if (!esistente) return errore(chi + ": " + esistente.error());
 
     if (r.action == "elimina") {
@@ -274,12 +440,15 @@ struct Applicatore {
         nota_baseline(r);
         return {};
       }
-      auto st = db.prepare("DELETE FROM " + quota(r.entity) + " WHERE global_uid = ?1");
-      if (!st) return errore(st.error());
-      st->bind_text(1, gid);
-      auto x = st->execute();
-      if (!x) return errore(chi + ": " + x.error());
-      if (r.entity == "task" && *esistente) esito.task_eliminati = true;
+      if (*esistente) {
+        auto st = istruzione("DELETE FROM " + quota(r.entity) + " WHERE global_uid = ?1");
+        if (!st) return errore(st.error());
+        (*st)->bind_text(1, gid);
+        auto x = (*st)->execute();
+        if (!x) return errore(chi + ": " + x.error());
+        if (r.entity == "task") esito.task_eliminati = true;
+        esito.eliminate.emplace_back(r.entity, gid);
+      }
       ++esito.applicate;
       return {};
     }
@@ -330,6 +499,7 @@ struct Applicatore {
     std::vector<ValoreSql> valori;
     valori.reserve(nomi.size());
     std::optional<int64_t> baseline_in_arrivo;
+    bool annullata = false;
     for (const auto& n : nomi) {
       if (n == "project_id") {
         valori.emplace_back(project_id);
@@ -340,17 +510,39 @@ struct Applicatore {
         continue;
       }
       const Json& v = dopo[n];
-      if (auto rif = tabella_riferita(r.entity, n)) {
+      if (auto rif = schema.riferimento(r.entity, n)) {
         if (!v.is_string()) {
           valori.emplace_back();
           continue;
         }
-        auto id = rowid_da_global_uid(db, *rif, v.get<std::string>());
+        const std::string g = v.get<std::string>();
+        auto sara_eliminata = eliminata_qui(*rif, g);
+        if (!sara_eliminata) return errore(sara_eliminata.error());
+        if (*sara_eliminata) {
+          if (rif->azione == AllaCancellazione::cascata) {
+            // Its row is deleted here: the schema takes this row with it, so it is not written at all, and its own
+            // rows follow it.
+            return cade(r, *esistente);
+          }
+          valori.emplace_back();
+          annullata = true;
+          continue;
+        }
+        auto id = cerca.rowid(rif->riferita, g);
         if (!id) return errore(chi + ": " + id.error());
+        if (!*id && rif->azione != AllaCancellazione::blocca && !in_lista.count({std::string(rif->riferita), g})) {
+          // A row that refers to a row this file does not have, and that the list does not bring, refers to one
+          // deleted here: it goes the way the schema takes the rows of a deleted row, as it went where it was sent.
+          if (rif->azione == AllaCancellazione::cascata) {
+            return cade(r, *esistente);
+          }
+          valori.emplace_back();
+          annullata = true;
+          continue;
+        }
         if (!*id) {
-          return errore(chi + ": " + r.entity + "." + n + ": nessuna riga in «" + std::string(*rif) +
-                        "» con global_uid «" + v.get<std::string>() +
-                        "» — l'entità referenziata non è ancora arrivata su questo database");
+          return errore(chi + ": " + r.entity + "." + n + ": nessuna riga in «" + std::string(rif->riferita) +
+                        "» con global_uid «" + g + "» — l'entità referenziata non è ancora arrivata su questo database");
         }
         if (n == "baseline_id") baseline_in_arrivo = **id;
         valori.emplace_back(**id);
@@ -368,15 +560,28 @@ struct Applicatore {
       return {};
     }
 
-    if (r.entity == "task") {
-      for (std::size_t k = 0; k < nomi.size(); ++k) {
-        if (nomi[k] != "uid_source") continue;
-        const Json& uid = dopo["uid_source"];
-        auto it = std::find_if(uid_da_ripristinare.begin(), uid_da_ripristinare.end(),
-                               [&](const auto& p) { return p.first == gid; });
-        if (it != uid_da_ripristinare.end()) it->second = uid;
-        else uid_da_ripristinare.emplace_back(gid, uid);
-        valori[k] = std::string("~sync~") + gid;
+    // A numbering key that changes is written as a placeholder now and for real in the second pass.
+    if (const ChiaveNaturale* k = chiave_naturale_di(r.entity); k && k->numera) {
+      const std::string colonna(k->colonne.back());
+      auto pos = std::find(nomi.begin(), nomi.end(), colonna);
+      if (pos != nomi.end()) {
+        const std::size_t i = static_cast<std::size_t>(pos - nomi.begin());
+        bool uguale = false;
+        if (*esistente && k->colonne.size() == 1) {
+          auto attuale = numero_attuale(*k, **esistente);
+          if (!attuale) return errore(attuale.error());
+          uguale = *attuale && **attuale == valori[i];
+        }
+        if (!uguale) {
+          // One number per row: a later row of the same entity replaces the number an earlier one set aside.
+          auto gia = std::find_if(numeri.begin(), numeri.end(), [&](const NumeroDaScrivere& x) {
+            return x.tabella == r.entity && x.gid == gid;
+          });
+          if (gia != numeri.end()) gia->valore = valori[i];
+          else numeri.push_back({r.entity, gid, colonna, valori[i]});
+          if (r.entity == "task") valori[i] = std::string("~sync~") + gid;
+          else valori[i] = int64_t{-1000000000} - ++segnaposto;
+        }
       }
     }
 
@@ -395,52 +600,115 @@ struct Applicatore {
         return {};
       }
       sql += " WHERE global_uid = ?" + std::to_string(n + 1);
-      auto st = db.prepare(sql);
+      auto st = istruzione(sql);
       if (!st) return errore(st.error());
-      for (int k = 0; k < n; ++k) lega_valore(*st, k + 1, *legati[static_cast<std::size_t>(k)]);
-      st->bind_text(n + 1, gid);
-      auto x = st->execute();
+      for (int k = 0; k < n; ++k) lega_valore(**st, k + 1, *legati[static_cast<std::size_t>(k)]);
+      (*st)->bind_text(n + 1, gid);
+      auto x = (*st)->execute();
       if (!x) return errore(chi + ": " + x.error());
     } else {
       std::string sql = "INSERT INTO " + quota(r.entity) + " (";
-      std::string segnaposto;
+      std::string segnaposti;
       for (std::size_t k = 0; k < nomi.size(); ++k) {
         if (k) {
           sql += ", ";
-          segnaposto += ", ";
+          segnaposti += ", ";
         }
         sql += quota(nomi[k]);
-        segnaposto += "?" + std::to_string(k + 1);
+        segnaposti += "?" + std::to_string(k + 1);
       }
-      sql += ") VALUES (" + segnaposto + ")";
-      auto st = db.prepare(sql);
+      sql += ") VALUES (" + segnaposti + ")";
+      auto st = istruzione(sql);
       if (!st) return errore(st.error());
-      for (std::size_t k = 0; k < valori.size(); ++k) lega_valore(*st, static_cast<int>(k + 1), valori[k]);
-      auto x = st->execute();
+      for (std::size_t k = 0; k < valori.size(); ++k) lega_valore(**st, static_cast<int>(k + 1), valori[k]);
+      auto x = (*st)->execute();
       if (!x) return errore(chi + ": " + x.error());
       if (r.entity == "baseline") baseline_nuove.insert(gid);
     }
+    if (annullata) esito.annullate.emplace_back(r.entity, gid);
+    if (r.entity == "task") segna_pianificazione(r, dopo, !*esistente);
+    if (r.entity == "wbs") esito.wbs_scritte.push_back(gid);
     scritta(r.entity, gid);
     ++esito.applicate;
     return {};
   }
 
-  Result<void> ripristina_uid() {
-    for (const auto& [gid, uid] : uid_da_ripristinare) {
-      auto id = rowid_da_global_uid(db, "task", gid);
+  // A row that belongs to a row deleted here goes with it, as the schema takes it: not written, and taken away when
+  // this file still has it (a card moved into a column that was deleted meanwhile). Its own rows follow it.
+  Result<void> cade(const RigaPackage& r, std::optional<int64_t> esistente) {
+    const std::string& gid = *r.entity_global_uid;
+    eliminate.insert({r.entity, gid});
+    esito.cadute.emplace_back(r.entity, gid);
+    if (!esistente) return {};
+    auto st = istruzione("DELETE FROM " + quota(r.entity) + " WHERE global_uid = ?1");
+    if (!st) return errore(st.error());
+    (*st)->bind_text(1, gid);
+    auto x = (*st)->execute();
+    if (!x) return errore(r.entity + " (global_uid " + gid + "): " + x.error());
+    if (r.entity == "task") esito.task_eliminati = true;
+    return {};
+  }
+
+  // Whether the row a reference names goes away here, so that the referring row follows the schema's ON DELETE:
+  // a row deleted in the end that is not a locked baseline (whose deletion is refused here, rows and all).
+  Result<bool> eliminata_qui(const RiferimentoSchema& rif, const std::string& g) {
+    if (rif.azione == AllaCancellazione::blocca || !eliminate.count({std::string(rif.riferita), g})) return false;
+    if (rif.riferita != "baseline") return true;
+    auto id = cerca.rowid("baseline", g);
+    if (!id) return errore(id.error());
+    if (!*id) return true;
+    auto b = baseline_bloccata_per_id(**id);
+    if (!b) return errore(b.error());
+    return !*b;
+  }
+
+  // A task whose row arrives new, or with a member that places it in time changed against the row before.
+  void segna_pianificazione(const RigaPackage& r, const Json& dopo, bool inserita) {
+    const std::string& gid = *r.entity_global_uid;
+    if (da_ripianificare_visti.count(gid)) return;
+    bool cambia = inserita;
+    if (!cambia) {
+      auto prima = oggetto(r.before_json);
+      if (!prima) {
+        cambia = true;
+      } else {
+        for (auto it = dopo.begin(); it != dopo.end() && !cambia; ++it) {
+          if (!colonna_di_pianificazione(it.key())) continue;
+          auto p = prima->find(it.key());
+          cambia = p == prima->end() || *p != *it || p->is_number_float() != it->is_number_float();
+        }
+      }
+    }
+    if (cambia) {
+      da_ripianificare_visti.insert(gid);
+      esito.task_da_ripianificare.push_back(gid);
+    }
+  }
+
+  // The numbers set aside, written for real once every row of the list is in place.
+  Result<void> scrivi_numeri() {
+    for (const auto& n : numeri) {
+      auto id = cerca.rowid(n.tabella, n.gid);
       if (!id) return errore(id.error());
       if (!*id) continue;
-      auto st = db.prepare("UPDATE task SET uid_source = ?2 WHERE global_uid = ?1");
+      auto st = istruzione("UPDATE " + quota(n.tabella) + " SET " + quota(n.colonna) + " = ?2 WHERE global_uid = ?1");
       if (!st) return errore(st.error());
-      st->bind_text(1, gid);
-      auto v = valore_sql_da_json(uid);
-      if (!v) return errore("task.uid_source: " + v.error());
-      lega_valore(*st, 2, *v);
-      auto x = st->execute();
+      (*st)->bind_text(1, n.gid);
+      lega_valore(**st, 2, n.valore);
+      auto x = (*st)->execute();
       if (!x) {
-        const std::string testo = uid.is_string() ? uid.get<std::string>() : json_compatto(uid);
-        return errore("il task con UID " + testo +
-                      " esiste già in questo progetto: un altro utente ha creato o riordinato i task in parallelo (" +
+        const std::string testo = std::holds_alternative<std::string>(n.valore)
+                                      ? std::get<std::string>(n.valore)
+                                      : std::holds_alternative<int64_t>(n.valore)
+                                            ? std::to_string(std::get<int64_t>(n.valore))
+                                            : "?";
+        if (n.tabella == "task") {
+          return errore("il task con UID " + testo +
+                        " esiste già in questo progetto: un altro utente ha creato o riordinato i task in parallelo (" +
+                        x.error() + ")");
+        }
+        return errore("la colonna in posizione " + testo +
+                      " esiste già in questa lavagna: un altro utente ha creato o riordinato le colonne in parallelo (" +
                       x.error() + ")");
       }
     }
@@ -448,34 +716,61 @@ struct Applicatore {
   }
 };
 
+// The entities whose last row in the list deletes them.
+std::set<Chiave> eliminate_alla_fine(const std::vector<RigaPackage>& righe) {
+  std::map<Chiave, bool> ultimo;
+  for (const auto& r : righe) {
+    if (r.entity_global_uid) ultimo[{r.entity, *r.entity_global_uid}] = r.action == "elimina";
+  }
+  std::set<Chiave> out;
+  for (const auto& [k, eliminata] : ultimo) {
+    if (eliminata) out.insert(k);
+  }
+  return out;
+}
+
 }  // namespace
 
-Result<EsitoApplicazione> applica_righe(Db& db, const std::vector<RigaPackage>& righe) {
+Result<EsitoApplicazione> applica_righe(Db& db, const std::vector<RigaPackage>& righe,
+                                        const OpzioniApplicazione& opzioni) {
   auto h = leggi_intestazione_progetto(db);
   if (!h) return errore(h.error());
-  Applicatore a{db, h->id, {}, {}, {}, {}, {}};
+  if (righe.empty()) return EsitoApplicazione{};
+  auto schema = SchemaSync::leggi(db);
+  if (!schema) return errore(schema.error());
+  Applicatore a(db, h->id, *schema, opzioni.eliminate);
+  for (const auto& k : eliminate_alla_fine(righe)) a.eliminate.insert(k);
+  for (const auto& r : righe) {
+    if (r.entity_global_uid && r.action != "elimina") a.in_lista.insert({r.entity, *r.entity_global_uid});
+  }
   for (const auto& r : righe) {
     auto x = a.riga(r);
     if (!x) return errore(x.error());
   }
-  auto u = a.ripristina_uid();
+  auto u = a.scrivi_numeri();
   if (!u) return errore(u.error());
   return std::move(a.esito);
 }
 
-Result<void> registra_basi(Db& db, const EsitoApplicazione& esito, const std::string& package_uid) {
+Result<void> registra_basi(Db& db, const std::vector<Chiave>& scritte, const std::string& package_uid) {
+  if (scritte.empty()) return {};
   auto ins = db.prepare(
       "INSERT INTO audit_log (ts, user, entity, entity_id, action, before_json, after_json, local_seq, "
-      "pushed_in_package) VALUES (?1, 'locale', ?2, ?3, ?4, ?5, ?6, "
-      "(SELECT COALESCE(MAX(local_seq), 0) + 1 FROM audit_log), ?7)");
+      "pushed_in_package) VALUES (?1, 'locale', ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
   if (!ins) return errore(ins.error());
   auto ultima = db.prepare(
       "SELECT after_json FROM audit_log WHERE entity = ?1 AND entity_id = ?2 AND NOT (entity = 'task' AND action = "
       "'imposta_predecessori') ORDER BY local_seq DESC LIMIT 1");
   if (!ultima) return errore(ultima.error());
+  auto seq = db.prepare("SELECT COALESCE(MAX(local_seq), 0) FROM audit_log");
+  if (!seq) return errore(seq.error());
+  auto s = seq->step();
+  if (!s) return errore(s.error());
+  int64_t numero = seq->col_int64(0);
   const std::string adesso = adesso_iso();
-  for (const auto& [entita, gid] : esito.scritte) {
-    auto id = rowid_da_global_uid(db, entita, gid);
+  CercaRighe cerca(db);
+  for (const auto& [entita, gid] : scritte) {
+    auto id = cerca.rowid(entita, gid);
     if (!id) return errore(id.error());
     if (!*id) continue;
     auto riga = riga_completa(db, entita, **id);
@@ -497,7 +792,8 @@ Result<void> registra_basi(Db& db, const EsitoApplicazione& esito, const std::st
     ins->bind_text(4, prima ? "modifica" : "crea");
     ins->bind_opt_text(5, prima);
     ins->bind_text(6, dopo);
-    ins->bind_text(7, package_uid);
+    ins->bind_int64(7, ++numero);
+    ins->bind_text(8, package_uid);
     auto x = ins->execute();
     if (!x) return errore(x.error());
   }

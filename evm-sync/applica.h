@@ -2,28 +2,46 @@
 // Applying package rows to one open database: found by global id, references turned back into local ids, updated
 // in place or inserted; a delete removes the row. The caller owns the transaction and rolls back on failure.
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "base/risultato.h"
+#include "evm-db/sqlite.h"
 #include "evm-sync/package.h"
-
-class Db;
-class Statement;
+#include "evm-sync/schema_sync.h"
 
 namespace sincro {
 
 struct EsitoApplicazione {
   std::vector<std::string> note;  // one per row not applied, in row order
   uint64_t applicate = 0;
-  // The entities of the skipped rows, as (entity, global id): a pull keeps this copy's own pending change of them.
-  std::vector<std::pair<std::string, std::string>> saltate;
+  // The entities of the skipped rows: a pull keeps this copy's own pending change of them.
+  std::vector<Chiave> saltate;
   // The entities inserted or updated, in the order of their first write.
-  std::vector<std::pair<std::string, std::string>> scritte;
+  std::vector<Chiave> scritte;
+  // Rows not written because the row they belong to is deleted here (the schema would take them with it), and rows
+  // written with a reference emptied for the same reason (the schema would empty it).
+  std::vector<Chiave> cadute;
+  std::vector<Chiave> annullate;
+  // The entities deleted.
+  std::vector<Chiave> eliminate;
   // Whether a task was removed: the summary that held it spans different children now.
   bool task_eliminati = false;
+  // Global ids of the tasks that arrived new or with changed dates, duration, parent or kind: the only ones whose
+  // successors and summaries can move. A row that renames a task moves nothing.
+  std::vector<std::string> task_da_ripianificare;
+  // Global ids of the WBS nodes written: their codes and their descendants' follow their parents.
+  std::vector<std::string> wbs_scritte;
+};
+
+struct OpzioniApplicazione {
+  // Rows this file holds as deleted although no row of the list deletes them (a deletion made here that stands):
+  // a written row that refers to one follows the schema's ON DELETE, exactly as it will where the deletion arrives.
+  std::set<Chiave> eliminate;
 };
 
 using ValoreSql = std::variant<std::monostate, int64_t, double, std::string>;
@@ -35,19 +53,26 @@ void lega_valore(Statement& st, int indice, const ValoreSql& v);
 
 // The rows of one package in the order in which they can be applied: rows that create or change come parents
 // first (a WBS node before its tasks, a parent task before its children, a board before its columns), deletions
-// come last and children first. Rows of one entity keep their order, and the hub and every copy order a package
-// alike, so they reach the same result.
+// come last and children first, except the deletion of a row whose natural key (a day's report, a field's name) a
+// written row takes: that one comes first. Rows of one entity keep their order, and the hub and every copy order a
+// package alike, so they reach the same result.
 [[nodiscard]] std::vector<RigaPackage> ordina_per_applicazione(std::vector<RigaPackage> righe);
 
 // Applies the rows in the order given. Rows that cannot be applied as whole rows (progress entries, predecessor
 // lists, rows without a global id or in a format this schema lacks, rows of a baseline locked here) are skipped,
 // each with a note that names it; anything else stops the application with one sentence that names the row.
-[[nodiscard]] Result<EsitoApplicazione> applica_righe(Db& db, const std::vector<RigaPackage>& righe);
+//
+// A row that refers to a row the list itself deletes in the end, or to one of `opzioni.eliminate`, is treated as
+// the schema treats it at that deletion: not written (CASCADE) or written with the reference empty (SET NULL).
+// Numbering keys (a task's UID, a column's position) are written in a second pass, so rows of one list can swap or
+// pass on their numbers.
+[[nodiscard]] Result<EsitoApplicazione> applica_righe(Db& db, const std::vector<RigaPackage>& righe,
+                                                      const OpzioniApplicazione& opzioni = {});
 
 // Records the received state of every written entity as a commit already stamped with `package_uid`: it never
 // travels, but it is the last committed state against which this file's next version measures its own changes,
 // so a row received from another copy and edited here goes out as a change of the edited members only.
-[[nodiscard]] Result<void> registra_basi(Db& db, const EsitoApplicazione& esito, const std::string& package_uid);
+[[nodiscard]] Result<void> registra_basi(Db& db, const std::vector<Chiave>& scritte, const std::string& package_uid);
 
 // BEGIN … applica_righe … COMMIT, rolled back on any failure.
 [[nodiscard]] Result<EsitoApplicazione> applica_in_transazione(Db& db, const std::vector<RigaPackage>& righe);
@@ -59,5 +84,18 @@ void lega_valore(Statement& st, int indice, const ValoreSql& v);
 // The rowid of the row with that global id in a synchronised table.
 [[nodiscard]] Result<std::optional<int64_t>> rowid_da_global_uid(Db& db, std::string_view tabella,
                                                                  std::string_view gid);
+
+// Lookups of rows by global id with one prepared statement per table, for callers that make many.
+class CercaRighe {
+ public:
+  explicit CercaRighe(Db& db) : db_(db) {}
+  [[nodiscard]] Result<std::optional<int64_t>> rowid(std::string_view tabella, std::string_view gid);
+  // The global id of a row by its rowid; none when the row is gone or has none.
+  [[nodiscard]] Result<std::optional<std::string>> global_uid(std::string_view tabella, int64_t rowid);
+
+ private:
+  Db& db_;
+  std::map<std::string, Statement, std::less<>> per_gid_, per_id_;
+};
 
 }  // namespace sincro

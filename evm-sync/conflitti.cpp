@@ -37,6 +37,8 @@ IndiceEntita indicizza_righe_per_entita(const std::vector<RigaPackage>& righe) {
     }
     auto dopo = oggetto_da_testo(r.after_json);
     if (!dopo || !dopo->is_object()) continue;
+    // A row written again after its deletion (deleted on one copy, kept on another) lives at the end.
+    e.eliminata = false;
     auto prima = oggetto_da_testo(r.before_json);
     if (prima && !prima->is_object()) prima.reset();
     std::vector<std::string> nomi;
@@ -192,16 +194,23 @@ Json conflitto_json(const Conflitto& c) {
       t["valoreMio"] = c.valore_mio;
       t["valoreLoro"] = c.valore_loro;
       break;
-    case TipoConflitto::elimina_vs_modifica:
+    case TipoConflitto::elimina_vs_modifica: {
       t["tipo"] = "eliminaVsModifica";
       t["latoElimina"] = c.lato_elimina;
+      Json d = Json::array();
+      for (const auto& x : c.dipendenti) {
+        d.push_back({{"entity", x.entity}, {"entityGlobalUid", x.entity_global_uid}, {"etichetta", x.etichetta}});
+      }
+      t["dipendenti"] = std::move(d);
       break;
+    }
     case TipoConflitto::chiave_naturale: {
       t["tipo"] = "chiaveNaturale";
       Json a = Json::array();
       for (const auto& n : c.campi_sovrapposti) a.push_back(n);
       t["campi"] = std::move(a);
       t["globalUidLocale"] = c.global_uid_locale;
+      t["etichettaLocale"] = c.etichetta_locale;
       break;
     }
     case TipoConflitto::riga_intera: {
@@ -213,6 +222,7 @@ Json conflitto_json(const Conflitto& c) {
     }
   }
   j["tipo"] = std::move(t);
+  j["etichetta"] = c.etichetta;
   return j;
 }
 
@@ -232,6 +242,8 @@ Json riga_anteprima_json(const RigaAnteprima& r) {
   }
   j["campi"] = std::move(campi);
   j["inConflitto"] = r.in_conflitto;
+  j["escludibile"] = r.escludibile;
+  j["etichetta"] = r.etichetta;
   return j;
 }
 

@@ -34,6 +34,14 @@ using IndiceEntita = std::unordered_map<ChiaveEntita, CambiamentiEntita, HashChi
 // made independently on this copy already holds.
 enum class TipoConflitto { campo_diverso, elimina_vs_modifica, riga_intera, chiave_naturale };
 
+// A row that belongs to an entity in conflict: what the other side added or changed under an entity deleted here,
+// or what this copy added or changed under an entity deleted there.
+struct Dipendente {
+  std::string entity;
+  std::string entity_global_uid;
+  Json etichetta = Json::object();
+};
+
 struct Conflitto {
   std::string entity;
   std::string entity_global_uid;
@@ -43,6 +51,9 @@ struct Conflitto {
   std::string lato_elimina;                // eliminaVsModifica: "mio" or "loro"
   std::vector<std::string> campi_sovrapposti;  // rigaIntera; chiaveNaturale: the key's columns
   std::string global_uid_locale;               // chiaveNaturale: the row of this copy that holds the key
+  Json etichetta = Json::object();             // how people know the entity (etichette.h)
+  Json etichetta_locale = Json::object();      // chiaveNaturale: the same for this copy's row
+  std::vector<Dipendente> dipendenti;          // eliminaVsModifica: the rows under the deleted entity
 };
 
 [[nodiscard]] IndiceEntita indicizza_righe_per_entita(const std::vector<RigaPackage>& righe);
@@ -63,6 +74,8 @@ struct RigaAnteprima {
   bool eliminata = false;
   std::vector<CampoModificato> campi;
   bool in_conflitto = false;
+  Json etichetta = Json::object();
+  bool escludibile = true;  // false: the row cannot be left out of the pull (Analisi::non_escludibili)
 };
 
 // One element per incoming entity, in order of first appearance.

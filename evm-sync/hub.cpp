@@ -57,7 +57,7 @@ Result<void> registra_sul_hub(Db& db, const PackageFirmato& f, int64_t revisione
   st->bind_int64(8, revisione);
   auto x = st->execute();
   if (!x) return x;
-  return registra_basi(db, esito, f.package.meta.package_uid);
+  return registra_basi(db, esito.scritte, f.package.meta.package_uid);
 }
 
 Result<PackageFirmato> leggi_e_verifica(const fs::path& file, std::string_view segreto) {
@@ -82,17 +82,19 @@ Result<int64_t> applica_push(const fs::path& hub, std::string_view package_uid, 
 
   auto db = apri_database((hub / kFileHub).string(), ModoApertura::esistente);
   if (!db) return errore(db.error());
+  // A copy of another project is told so before its signature is looked at: its key is another project's, which
+  // the signature check would report as a damaged or tampered file.
+  auto fp = leggi_sync_fingerprint(*db);
+  if (!fp) return errore(fp.error());
+  if (*fp != firmato->package.meta.project_fingerprint) {
+    return errore("il package non appartiene a questo hub (fingerprint di progetto diverso)");
+  }
   // The hub trusts its own key only: a package signed with any other key never enters "applied", where it would
   // stop every other copy's pull.
   auto segreto = leggi_sync_secret(*db);
   if (!segreto) return errore(segreto.error());
   auto v = verifica_completa(*firmato, *segreto);
   if (!v) return errore(v.error());
-  auto fp = leggi_sync_fingerprint(*db);
-  if (!fp) return errore(fp.error());
-  if (*fp != firmato->package.meta.project_fingerprint) {
-    return errore("il package non appartiene a questo hub (fingerprint di progetto diverso)");
-  }
 
   auto elenco = elenca_applied(hub);
   if (!elenco) return errore(elenco.error());

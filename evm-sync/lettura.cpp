@@ -1,5 +1,8 @@
 #include "evm-sync/lettura.h"
 
+#include <algorithm>
+#include <map>
+
 #include "evm-db/sqlite.h"
 #include "evm-sync/stato_copia.h"
 #include "evm-sync/trasporto.h"
@@ -9,19 +12,42 @@ namespace fs = std::filesystem;
 
 namespace sincro {
 
+namespace {
+
+// The packages this copy pushed, by uid: true while the push is not recorded as accepted yet.
+Result<std::map<std::string, bool>> pacchetti_propri(Db& db) {
+  std::map<std::string, bool> out;
+  auto st = db.prepare("SELECT package_uid, hub_revision IS NULL FROM progress_package");
+  if (!st) return errore(st.error());
+  for (;;) {
+    auto r = st->step();
+    if (!r) return errore(r.error());
+    if (!*r) break;
+    out[st->col_text(0)] = st->col_int64(1) != 0;
+  }
+  return out;
+}
+
+}  // namespace
+
 Result<LetturaHub> leggi_pacchetti_hub(Db& db, const fs::path& hub) {
   auto segreto = leggi_sync_secret(db);
   if (!segreto) return errore(segreto.error());
+  auto impronta = leggi_sync_fingerprint(db);
+  if (!impronta) return errore(impronta.error());
   auto nota = revisione_nota(db);
   if (!nota) return errore(nota.error());
   auto r = verifica_hub_raggiungibile(hub);
   if (!r) return errore(r.error());
   auto elenco = elenca_applied(hub);
   if (!elenco) return errore(elenco.error());
+  auto propri = pacchetti_propri(db);
+  if (!propri) return errore(propri.error());
 
   LetturaHub out;
   out.revisione_nota = *nota;
   int64_t attesa = *nota + 1;
+  int64_t propri_fino_a = 0;  // the highest local sequence carried by an accepted push not recorded yet
   for (const auto& f : *elenco) {
     if (f.revisione <= *nota) continue;
     if (f.revisione < attesa) {
@@ -34,17 +60,31 @@ Result<LetturaHub> leggi_pacchetti_hub(Db& db, const fs::path& hub) {
                     " nella cartella applied/ dell'hub: il pull non può continuare");
     }
     ++attesa;
+    out.revisione_massima = f.revisione;
+    auto proprio = propri->find(f.package_uid);
     auto testo = leggi_file(hub / kCartellaApplied / f.nome);
     if (!testo) return errore("lettura di " + f.nome + ": " + testo.error());
     auto p = leggi_package(*testo);
     if (!p) return errore(f.nome + ": package malformato: " + p.error());
+    if (p->package.meta.project_fingerprint != *impronta) {
+      return errore(f.nome + ": il package non appartiene a questo hub (fingerprint di progetto diverso)");
+    }
     auto v = verifica_completa(*p, *segreto);
     if (!v) return errore(f.nome + ": " + v.error());
+    if (proprio != propri->end() && p->package.meta.package_uid == f.package_uid) {
+      ++out.pacchetti_propri;
+      if (proprio->second) {
+        for (const auto& riga : p->package.righe) propri_fino_a = std::max(propri_fino_a, riga.local_seq);
+      }
+      continue;
+    }
     out.pacchetti.push_back({f.revisione, std::move(*p)});
   }
   auto locali = commit_da_inviare(db, std::nullopt, std::nullopt);
   if (!locali) return errore(locali.error());
-  out.righe_locali = std::move(locali->righe);
+  for (auto& riga : locali->righe) {
+    if (riga.local_seq > propri_fino_a) out.righe_locali.push_back(std::move(riga));
+  }
   for (const auto& p : out.pacchetti) {
     out.righe_in_arrivo.insert(out.righe_in_arrivo.end(), p.firmato.package.righe.begin(),
                                p.firmato.package.righe.end());

@@ -22,10 +22,17 @@ struct LetturaHub {
   std::vector<RigaPackage> righe_locali;
   std::vector<RigaPackage> righe_in_arrivo;
   int64_t revisione_nota = 0;
+  // The highest revision read, this copy's own packages included (0 when there is none).
+  int64_t revisione_massima = 0;
+  // Accepted packages that this copy pushed itself (a push whose record was not written yet, or is being written
+  // by another window): their rows are this copy's own commits, never incoming ones.
+  int64_t pacchetti_propri = 0;
 };
 
 // Changes nothing. An unreachable hub is an error; the new packages must be exactly the revisions that follow the
-// known one, with no gap and no repeat, or the pull stops with a sentence that says which.
+// known one, with no gap and no repeat, or the pull stops with a sentence that says which. A package of another
+// project is refused with the file's name and "il package non appartiene a questo hub (fingerprint di progetto
+// diverso)". The copy's own accepted packages are skipped, and the commits they carry are not counted as pending.
 [[nodiscard]] Result<LetturaHub> leggi_pacchetti_hub(Db& db, const std::filesystem::path& hub);
 
 }  // namespace sincro

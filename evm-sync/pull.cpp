@@ -1,17 +1,21 @@
 #include "evm-sync/pull.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include "base/data_ora.h"
+#include "evm-db/apertura.h"
 #include "evm-db/identita.h"
+#include "evm-db/pianificazione/wbs.h"
 #include "evm-db/sqlite.h"
 #include "evm-db/sync/commit_log.h"
+#include "evm-db/sync/effetto_netto.h"
+#include "evm-sync/analisi.h"
 #include "evm-sync/applica.h"
 #include "evm-sync/guasti.h"
-#include "evm-sync/lettura.h"
+#include "evm-sync/hub_lettura.h"
 #include "evm-sync/push.h"
 #include "evm-sync/ripianifica.h"
 #include "evm-sync/stato_copia.h"
@@ -24,235 +28,957 @@ namespace sincro {
 
 namespace {
 
-using Chiave = std::pair<std::string, std::string>;
+Chiave chiave_di(const ChiaveEntita& k) { return {k.entity, k.global_uid}; }
 
-// A row left out of a pull, remembered so that the next pull offers it again: the revision of its package, this
-// copy's highest local_seq when it was left out, the entity and its global id.
-struct Esclusione {
-  int64_t revisione = 0;
-  int64_t seq = 0;
-  std::string entity;
-  std::string gid;
+bool eliminata_in(const IndiceEntita& indice, const Chiave& k) {
+  auto it = indice.find({k.first, k.second});
+  return it != indice.end() && it->second.eliminata;
+}
+
+// The column of a natural key that numbers the row, for the tables whose key only numbers rows.
+std::optional<std::string> colonna_numero(std::string_view tabella) {
+  const ChiaveNaturale* k = chiave_naturale_di(tabella);
+  if (!k || !k->numera) return std::nullopt;
+  return std::string(k->colonne.back());
+}
+
+// The choices of one pull, worked out from the conflicts and the user's answers before anything is written.
+struct Piano {
+  std::set<Chiave> esclusi_utente;            // left out by the user (offered again at the next pull)
+  std::set<Chiave> esclusi;                   // incoming rows not applied now
+  std::set<Chiave> eliminate_qui;             // rows this copy holds as deleted, for the applier
+  std::vector<Chiave> ripristina;             // rows deleted here brought back from the hub (their side kept)
+  std::vector<Chiave> mantieni;               // rows kept here against a deletion there, sent again whole
+  std::vector<Chiave> cedi;                   // rows of this copy that give their natural key up
+  std::vector<Chiave> rimuovi;                // the other copy's rows that give their natural key up
+  std::map<Chiave, std::set<std::string>> tenuti;  // members kept "mine" where both sides changed them
+  std::set<Chiave> risolte_mio;
+  std::set<Chiave> toccate;                   // rows whose pending commits are rewritten after the pull
 };
 
-constexpr std::string_view kPrefissoEscluso = "escluso: ";
+class Pull {
+ public:
+  Pull(Db& db, const fs::path& hub, const SchemaSync& schema, HubInLettura& hub_file, Analisi& a)
+      : db_(db), hub_(hub), schema_(schema), hub_file_(hub_file), a_(a), cerca_(db) {}
 
-// Each pull leaves one entry in the file's import log (kind "pacchetto"): what it did not apply, and the rows left
-// out that are still waiting. The latest entry holds the rows to offer again.
-Result<std::vector<Esclusione>> leggi_esclusioni(Db& db) {
-  std::vector<Esclusione> out;
-  auto st = db.prepare("SELECT warnings_json FROM import_log WHERE kind = 'pacchetto' ORDER BY id DESC LIMIT 1");
-  if (!st) return errore(st.error());
-  auto r = st->step();
-  if (!r) return errore(r.error());
-  if (!*r || st->col_is_null(0)) return out;
-  Json avvisi = Json::parse(st->col_text(0), nullptr, false);
-  if (!avvisi.is_array()) return out;
-  for (const auto& a : avvisi) {
-    if (!a.is_string()) continue;
-    const std::string t = a.get<std::string>();
-    if (!t.starts_with(kPrefissoEscluso)) continue;
-    std::istringstream in(t.substr(kPrefissoEscluso.size()));
-    Esclusione e;
-    if (in >> e.revisione >> e.seq >> e.entity >> e.gid && tabella_syncabile(e.entity)) out.push_back(std::move(e));
-  }
-  return out;
-}
-
-Result<void> scrivi_log_pull(Db& db, const fs::path& hub, const std::vector<std::string>& note,
-                             const std::vector<Esclusione>& esclusioni) {
-  Json avvisi = Json::array();
-  for (const auto& n : note) avvisi.push_back(n);
-  for (const auto& e : esclusioni) {
-    avvisi.push_back(std::string(kPrefissoEscluso) + std::to_string(e.revisione) + " " + std::to_string(e.seq) + " " +
-                     e.entity + " " + e.gid);
-  }
-  auto st = db.prepare("INSERT INTO import_log (kind, file, timestamp, warnings_json) VALUES ('pacchetto', ?1, ?2, ?3)");
-  if (!st) return errore(st.error());
-  st->bind_text(1, hub.string());
-  st->bind_text(2, adesso_iso());
-  st->bind_text(3, json_compatto(avvisi));
-  return st->execute();
-}
-
-Result<int64_t> seq_massima(Db& db) {
-  auto st = db.prepare("SELECT COALESCE(MAX(local_seq), 0) FROM audit_log");
-  if (!st) return errore(st.error());
-  auto r = st->step();
-  if (!r) return errore(r.error());
-  return st->col_int64(0);
-}
-
-// Whether this copy pushed its own version of the entity after it left the incoming one out: then the hub holds
-// this copy's version, and the old incoming row must not come back over it.
-Result<bool> superata_da_push(Db& db, const Esclusione& e) {
-  auto id = rowid_da_global_uid(db, e.entity, e.gid);
-  if (!id) return errore(id.error());
-  if (!*id) return false;
-  auto st = db.prepare(
-      "SELECT 1 FROM audit_log a JOIN progress_package p ON p.package_uid = a.pushed_in_package "
-      "WHERE a.entity = ?1 AND a.entity_id = ?2 AND a.local_seq > ?3 AND p.content_hash <> '' LIMIT 1");
-  if (!st) return errore(st.error());
-  st->bind_text(1, e.entity);
-  st->bind_int64(2, **id);
-  st->bind_int64(3, e.seq);
-  auto r = st->step();
-  if (!r) return errore(r.error());
-  return *r;
-}
-
-// The natural keys of the synchronised tables: a row made on another copy may take one that a row made here holds.
-struct ChiaveNaturale {
-  std::string_view tabella;
-  std::vector<std::string_view> colonne;
-};
-const std::vector<ChiaveNaturale>& chiavi_naturali() {
-  static const std::vector<ChiaveNaturale> k{
-      {"task", {"uid_source"}},
-      {"daily_report", {"report_date"}},
-      {"daily_report_field_def", {"name"}},
-      {"daily_report_field_value", {"daily_report_id", "field_id"}},
-      {"kanban_column", {"board_id", "position"}},
-      {"user_profile", {"user_uid"}},
-  };
-  return k;
-}
-
-// Incoming rows whose final state takes a natural key held here by a row the incoming rows do not touch.
-Result<std::vector<Conflitto>> rileva_chiavi_naturali(Db& db, const std::vector<RigaPackage>& in_arrivo) {
-  std::map<Chiave, std::optional<Json>> finale;  // entity → last row after (none: deleted)
-  std::vector<Chiave> ordine;
-  for (const auto& r : in_arrivo) {
-    if (!r.entity_global_uid) continue;
-    Chiave k{r.entity, *r.entity_global_uid};
-    if (!finale.count(k)) ordine.push_back(k);
-    if (r.action == "elimina") {
-      finale[k] = std::nullopt;
-      continue;
+  Result<void> decidi(const std::vector<RisoluzioneSync>& risoluzioni, const std::vector<EsclusioneSync>& escludi) {
+    for (const auto& e : escludi) {
+      const Chiave k{e.entity, e.entity_global_uid};
+      if (a_.non_escludibili.count(k) &&
+          std::none_of(a_.conflitti.begin(), a_.conflitti.end(), [&](const Conflitto& c) {
+            return c.tipo == TipoConflitto::chiave_naturale && c.entity == k.first && c.entity_global_uid == k.second;
+          })) {
+        return errore("la riga " + k.first + " (global_uid " + k.second +
+                      ") non può essere esclusa da questo pull: il suo numero deve restare allineato con l'hub");
+      }
+      p_.esclusi_utente.insert(k);
     }
-    if (!r.after_json) continue;
-    Json j = Json::parse(*r.after_json, nullptr, false);
-    if (j.is_object()) finale[k] = std::move(j);
+    const std::set<Chiave> diretti = p_.esclusi_utente;
+    // A row whose key clashes with one of this copy's rows is never left out along with another row: it needs a side.
+    std::set<Chiave> contesi;
+    for (const auto& c : a_.conflitti) {
+      if (c.tipo == TipoConflitto::chiave_naturale) contesi.insert({c.entity, c.entity_global_uid});
+    }
+    auto x = estendi_esclusioni(contesi);
+    if (!x) return x;
+    p_.esclusi = p_.esclusi_utente;
+    for (const auto& [k, mio] : a_.miei) {
+      if (mio.eliminata) p_.eliminate_qui.insert(chiave_di(k));
+    }
+    std::set<Chiave> ripristinate;
+    for (const auto& c : a_.conflitti) {
+      const Chiave k{c.entity, c.entity_global_uid};
+      // Two rows that mean the same thing cannot both reach the hub: one of them must give way now.
+      if (c.tipo == TipoConflitto::chiave_naturale && diretti.count(k)) {
+        return errore("la riga " + c.entity + " (global_uid " + c.entity_global_uid +
+                      ") non può essere esclusa: la sua chiave è presa da una riga di questa copia, scegli un lato");
+      }
+      if (p_.esclusi_utente.count(k)) continue;
+      const RisoluzioneSync* r = trova_risoluzione(c, risoluzioni);
+      if (!r) return errore("conflitto non risolto: " + c.entity + " (global_uid " + c.entity_global_uid + ")");
+      const bool mio = r->lato == "mio";
+      if (mio) p_.risolte_mio.insert(k);
+      switch (c.tipo) {
+        case TipoConflitto::campo_diverso:
+          if (mio) p_.tenuti[k].insert(c.campo);
+          break;
+        case TipoConflitto::riga_intera:
+          if (mio) p_.tenuti[k].insert(c.campi_sovrapposti.begin(), c.campi_sovrapposti.end());
+          break;
+        case TipoConflitto::elimina_vs_modifica:
+          for (const auto& d : c.dipendenti) {
+            const Chiave dk{d.entity, d.entity_global_uid};
+            if (a_.miei.count({dk.first, dk.second})) p_.toccate.insert(dk);
+          }
+          if (c.lato_elimina == "mio") {
+            if (mio) {
+              // The deletion made here stands: the other side's rows of it are left out, and what they added under
+              // it goes the way the schema takes it.
+              p_.esclusi.insert(k);
+              p_.eliminate_qui.insert(k);
+            } else {
+              p_.ripristina.push_back(k);
+              ripristinate.insert(k);
+            }
+          } else if (mio) {
+            p_.esclusi.insert(k);
+            p_.mantieni.push_back(k);
+          }
+          break;
+        case TipoConflitto::chiave_naturale:
+          if (mio) {
+            p_.esclusi.insert(k);
+            p_.eliminate_qui.insert(k);
+            p_.rimuovi.push_back(k);
+          } else {
+            p_.cedi.push_back({c.entity, c.global_uid_locale});
+          }
+          break;
+      }
+    }
+    for (const auto& k : ripristinate) p_.eliminate_qui.erase(k);
+    for (const auto& [k, mio] : a_.miei) {
+      const Chiave c = chiave_di(k);
+      if (a_.loro.count(k) && !p_.esclusi_utente.count(c)) p_.toccate.insert(c);
+    }
+    for (const auto& k : p_.cedi) p_.toccate.insert(k);
+    for (const auto& k : p_.rimuovi) p_.toccate.insert(k);
+    return {};
   }
-  std::vector<Conflitto> out;
-  for (const auto& k : ordine) {
-    const auto& dopo = finale[k];
-    if (!dopo) continue;
-    for (const auto& cn : chiavi_naturali()) {
-      if (cn.tabella != k.first) continue;
-      std::string sql = "SELECT global_uid FROM \"" + k.first + "\" WHERE ";
-      std::vector<ValoreSql> valori;
-      bool valida = true;
-      for (auto col : cn.colonne) {
-        auto it = dopo->find(std::string(col));
-        if (it == dopo->end() || it->is_null()) {
-          valida = false;
+
+  // Everything this copy knows now of its own pending rows: the values it keeps where both sides changed a row,
+  // the first pending state of each row (the hub's, as this copy last had it) and the commits to withdraw.
+  Result<void> leggi_stato_locale() {
+    for (const auto& r : a_.hub.righe_locali) {
+      if (!r.entity_global_uid) continue;
+      auto& c = commit_di_[{r.entity, *r.entity_global_uid}];
+      c.seq.push_back(r.local_seq);
+      c.id = r.entity_id;
+    }
+    auto prima = db_.prepare("SELECT before_json FROM audit_log WHERE local_seq = ?1");
+    if (!prima) return errore(prima.error());
+    for (const auto& [k, c] : commit_di_) {
+      std::optional<Json> base;
+      prima->reset();
+      prima->bind_int64(1, *std::min_element(c.seq.begin(), c.seq.end()));
+      auto r = prima->step();
+      if (!r) return errore(r.error());
+      if (*r && !prima->col_is_null(0)) {
+        Json j = Json::parse(prima->col_text(0), nullptr, false);
+        if (j.is_object()) base = std::move(j);
+      }
+      base_nota_[k] = std::move(base);
+    }
+    // The members this copy changed on rows the other side changed too, read before anything is applied.
+    for (const auto& k : p_.toccate) {
+      auto mio = a_.miei.find({k.first, k.second});
+      auto loro = a_.loro.find({k.first, k.second});
+      if (mio == a_.miei.end() || loro == a_.loro.end() || mio->second.eliminata || loro->second.eliminata) continue;
+      if (p_.esclusi.count(k)) continue;
+      auto id = cerca_.rowid(k.first, k.second);
+      if (!id) return errore(id.error());
+      if (!*id) continue;
+      auto riga = riga_completa(db_, k.first, **id);
+      if (!riga) return errore(riga.error());
+      if (!*riga) continue;
+      const auto& tenuti = p_.tenuti[k];
+      for (const auto& [campo, v] : mio->second.campi) {
+        if (loro->second.campi.count(campo) && !tenuti.count(campo)) continue;  // resolved "theirs"
+        if (campo == "password_hash" || colonna_locale(k.first, campo)) continue;
+        if ((*riga)->contains(campo)) fusioni_[k][campo] = (**riga)[campo];
+      }
+    }
+    return {};
+  }
+
+  Result<EsitoPull> applica() {
+    auto fp = leggi_sync_fingerprint(db_);
+    if (!fp) return errore(fp.error());
+    const int64_t nuova = std::max(a_.hub.revisione_massima, a_.hub.revisione_nota);
+
+    auto tx = Transaction::begin(db_);
+    if (!tx) return errore(tx.error());
+    uid_pull_ = identita::nuovo_global_uid();
+    {
+      auto st = db_.prepare(
+          "INSERT INTO progress_package (package_uid, project_id, base_revision, project_fingerprint, created_at, "
+          "content_hash, signature, applied_at, hub_revision) "
+          "VALUES (?1, (SELECT MIN(id) FROM project), ?2, ?3, ?4, '', '', ?4, ?5)");
+      if (!st) return errore(st.error());
+      st->bind_text(1, uid_pull_);
+      st->bind_int64(2, a_.hub.revisione_nota);
+      st->bind_text(3, *fp);
+      st->bind_text(4, adesso_iso());
+      st->bind_int64(5, nuova);
+      auto x = st->execute();
+      if (!x) return errore(x.error());
+    }
+    std::vector<Chiave> ricevute;
+    EsitoApplicazione applicato;
+    {
+      auto r = metti_da_parte_numeri_miei();
+      if (!r) return errore(r.error());
+    }
+    {
+      auto r = righe_da_ripristinare();
+      if (!r) return errore(r.error());
+    }
+    {
+      auto r = cedi();
+      if (!r) return errore(r.error());
+    }
+    auto in_arrivo = applica_in_arrivo();
+    if (!in_arrivo) return errore(in_arrivo.error());
+    punto_di_guasto("pull.righe_applicate");
+    for (const auto& k : in_arrivo->scritte) ricevute.push_back(k);
+    unisci(applicato, *in_arrivo);
+    {
+      auto r = ricollega(ricevute);
+      if (!r) return errore(r.error());
+    }
+    auto basi = registra_basi(db_, ricevute, uid_pull_);
+    if (!basi) return errore(basi.error());
+    {
+      auto r = fotografa_basi(ricevute);
+      if (!r) return errore(r.error());
+    }
+    {
+      auto r = scrivi_fusioni(applicato);
+      if (!r) return errore(r.error());
+    }
+    {
+      auto r = rinumera_miei();
+      if (!r) return errore(r.error());
+    }
+    {
+      auto r = allinea_wbs(applicato);
+      if (!r) return errore(r.error());
+    }
+    {
+      auto r = riscrivi_in_attesa();
+      if (!r) return errore(r.error());
+    }
+    auto rp = ripianifica_dopo_applicazione(db_, applicato);
+    if (!rp) return errore(rp.error());
+
+    auto log = scrivi_log_pull(db_, hub_, esito_.non_applicate, in_attesa());
+    if (!log) return errore(log.error());
+    auto s = salva_stato_sync_hub(db_, *fp, nuova, false, true);
+    if (!s) return errore(s.error());
+    auto et = etichetta_esito();
+    if (!et) return errore(et.error());
+    punto_di_guasto("pull.prima_del_commit");
+    auto k = tx->commit();
+    if (!k) return errore(k.error());
+    esito_.pacchetti_applicati = a_.pacchetti_letti();
+    esito_.nuova_revisione = nuova;
+    return std::move(esito_);
+  }
+
+ private:
+  // A row left out whose own rows (a card of a task left out, a field of a report left out) cannot be applied
+  // without it is left out with it, and offered again with it.
+  //
+  // A row left out keeps its natural key here (its UID, its place on the board, its day): an incoming row that would
+  // take that key is left out with it, or the two would meet.
+  Result<void> estendi_esclusioni(const std::set<Chiave>& contesi) {
+    if (p_.esclusi_utente.empty()) return {};
+    bool cresciuto = true;
+    while (cresciuto) {
+      cresciuto = false;
+      for (const auto& k : a_.ordine) {
+        if (p_.esclusi_utente.count(k) || contesi.count(k) || a_.non_escludibili.count(k)) continue;
+        const auto& finale = a_.finale.at(k);
+        if (!finale) continue;
+        auto presa = chiave_di_un_escluso(k, *finale);
+        if (!presa) return errore(presa.error());
+        if (*presa) {
+          p_.esclusi_utente.insert(k);
+          cresciuto = true;
+          continue;
+        }
+        for (const auto& rif : schema_.riferimenti_di(k.first)) {
+          auto v = finale->find(std::string(rif.colonna));
+          if (v == finale->end() || !v->is_string()) continue;
+          const Chiave su{std::string(rif.riferita), v->get<std::string>()};
+          if (!p_.esclusi_utente.count(su)) continue;
+          auto q = cerca_.rowid(su.first, su.second);
+          if (!q) return errore(q.error());
+          if (*q) continue;  // it is here already: the row can refer to it as it stands
+          p_.esclusi_utente.insert(k);
+          cresciuto = true;
           break;
         }
-        if (auto rif = tabella_riferita(k.first, col)) {
-          if (!it->is_string()) {
-            valida = false;
-            break;
-          }
-          auto id = rowid_da_global_uid(db, *rif, it->get<std::string>());
-          if (!id) return errore(id.error());
-          if (!*id) {
-            valida = false;
-            break;
-          }
-          valori.emplace_back(**id);
-        } else {
-          auto v = valore_sql_da_json(*it);
-          if (!v) {
-            valida = false;
-            break;
-          }
-          valori.push_back(std::move(*v));
-        }
-        if (valori.size() > 1) sql += " AND ";
-        sql += "\"" + std::string(col) + "\" = ?" + std::to_string(valori.size());
       }
-      if (!valida) continue;
-      sql += " AND (global_uid IS NULL OR global_uid <> ?" + std::to_string(valori.size() + 1) + ")";
-      auto st = db.prepare(sql);
-      if (!st) return errore(st.error());
-      for (std::size_t i = 0; i < valori.size(); ++i) lega_valore(*st, static_cast<int>(i + 1), valori[i]);
-      st->bind_text(static_cast<int>(valori.size() + 1), k.second);
+    }
+    return {};
+  }
+
+  // Whether the incoming row's natural key is held here by a row whose incoming change is left out.
+  Result<bool> chiave_di_un_escluso(const Chiave& k, const Json& finale) {
+    const ChiaveNaturale* cn = chiave_naturale_di(k.first);
+    if (!cn) return false;
+    std::string sql = "SELECT global_uid FROM \"" + k.first + "\" WHERE global_uid <> ?1";
+    std::vector<ValoreSql> valori;
+    for (auto col : cn->colonne) {
+      auto v = finale.find(std::string(col));
+      if (v == finale.end() || v->is_null()) return false;
+      if (auto rif = schema_.riferimento(cn->tabella, col)) {
+        if (!v->is_string()) return false;
+        auto id = cerca_.rowid(rif->riferita, v->get<std::string>());
+        if (!id) return errore(id.error());
+        if (!*id) return false;
+        valori.emplace_back(**id);
+      } else {
+        auto x = valore_sql_da_json(*v);
+        if (!x) return false;
+        valori.push_back(std::move(*x));
+      }
+      sql += " AND \"" + std::string(col) + "\" = ?" + std::to_string(valori.size() + 1);
+    }
+    auto st = db_.prepare(sql);
+    if (!st) return errore(st.error());
+    st->bind_text(1, k.second);
+    for (std::size_t i = 0; i < valori.size(); ++i) lega_valore(*st, static_cast<int>(i + 2), valori[i]);
+    for (;;) {
       auto r = st->step();
       if (!r) return errore(r.error());
-      if (!*r || st->col_is_null(0)) continue;
-      const std::string locale = st->col_text(0);
-      if (finale.count({k.first, locale})) continue;  // that row changes too in this pull
-      Conflitto c;
-      c.entity = k.first;
-      c.entity_global_uid = k.second;
-      c.tipo = TipoConflitto::chiave_naturale;
-      for (auto col : cn.colonne) c.campi_sovrapposti.emplace_back(col);
-      c.global_uid_locale = locale;
-      out.push_back(std::move(c));
+      if (!*r) return false;
+      if (!st->col_is_null(0) && p_.esclusi_utente.count({k.first, st->col_text(0)})) return true;
     }
   }
-  return out;
-}
 
-struct LetturaPull {
-  LetturaHub hub;
-  std::vector<Esclusione> riproposte;          // exclusions offered again
-  std::vector<RigaPackage> righe_riproposte;   // their rows, oldest package first
-  int64_t pacchetti_riproposti = 0;
-};
+  static void unisci(EsitoApplicazione& a, EsitoApplicazione b) {
+    a.note.insert(a.note.end(), b.note.begin(), b.note.end());
+    a.applicate += b.applicate;
+    a.saltate.insert(a.saltate.end(), b.saltate.begin(), b.saltate.end());
+    a.scritte.insert(a.scritte.end(), b.scritte.begin(), b.scritte.end());
+    a.cadute.insert(a.cadute.end(), b.cadute.begin(), b.cadute.end());
+    a.annullate.insert(a.annullate.end(), b.annullate.begin(), b.annullate.end());
+    a.eliminate.insert(a.eliminate.end(), b.eliminate.begin(), b.eliminate.end());
+    a.task_eliminati = a.task_eliminati || b.task_eliminati;
+    a.task_da_ripianificare.insert(a.task_da_ripianificare.end(), b.task_da_ripianificare.begin(),
+                                   b.task_da_ripianificare.end());
+    a.wbs_scritte.insert(a.wbs_scritte.end(), b.wbs_scritte.begin(), b.wbs_scritte.end());
+  }
 
-// Preparation shared by the preview and the pull: reachability, pushes in flight, the reading, and the rows left
-// out earlier that are still waiting (unless a newer package or this copy's own push has replaced them).
-Result<LetturaPull> prepara(Db& db, const fs::path& hub) {
-  auto r = verifica_hub_raggiungibile(hub);
-  if (!r) return errore(r.error());
-  auto c = riconcilia_push_in_volo(db, hub);
-  if (!c) return errore(c.error());
-  auto lettura = leggi_pacchetti_hub(db, hub);
-  if (!lettura) return errore(lettura.error());
-  LetturaPull out{std::move(*lettura), {}, {}, 0};
-  auto esclusioni = leggi_esclusioni(db);
-  if (!esclusioni) return errore(esclusioni.error());
-  if (esclusioni->empty()) return out;
-  std::set<Chiave> nuove;
-  for (const auto& x : out.hub.righe_in_arrivo) {
-    if (x.entity_global_uid) nuove.insert({x.entity, *x.entity_global_uid});
+  // The rows deleted here whose other side was kept: the row and everything that went with it here, as the hub
+  // file has them, except what this copy deleted on its own (that deletion stands). Rows that stayed here with a
+  // reference emptied by the deletion get the reference back.
+  Result<void> righe_da_ripristinare() {
+    if (p_.ripristina.empty()) return {};
+    std::set<Chiave> visti;
+    auto& righe = righe_ripristino_;
+    auto& presenti = presenti_;
+    std::function<Result<void>(const Chiave&, bool, bool)> visita = [&](const Chiave& k, bool radice,
+                                                                       bool discendi) -> Result<void> {
+      if (!visti.insert(k).second) return {};
+      if (!radice && eliminata_in(a_.miei, k)) return {};
+      auto riga = hub_file_.riga(k.first, k.second);
+      if (!riga) return errore(riga.error());
+      if (!*riga) return {};
+      auto id = cerca_.rowid(k.first, k.second);
+      if (!id) return errore(id.error());
+      if (*id) {
+        presenti.emplace_back(k, **riga);
+        return {};
+      }
+      RigaPackage r;
+      r.entity = k.first;
+      r.entity_global_uid = k.second;
+      r.action = "crea";
+      // Its number (UID, place on the board) comes back like this copy's own, once the incoming rows are in.
+      Json dopo = **riga;
+      if (auto col = colonna_numero(k.first); col && dopo.contains(*col)) {
+        numeri_voluti_.push_back({k, *col, dopo[*col]});
+        if (k.first == "task") dopo[*col] = "~rip~" + k.second;
+        else dopo[*col] = -3000000000LL - static_cast<int64_t>(numeri_voluti_.size());
+      }
+      r.after_json = json_compatto(dopo);
+      righe.push_back(std::move(r));
+      p_.toccate.insert(k);
+      ripristinate_.insert(k);
+      // What it refers to and this copy lacks comes back too, without its own rows.
+      for (const auto& rif : schema_.riferimenti_di(k.first)) {
+        auto v = (*riga)->find(std::string(rif.colonna));
+        if (v == (*riga)->end() || !v->is_string()) continue;
+        const Chiave su{std::string(rif.riferita), v->get<std::string>()};
+        if (a_.finale.count(su)) continue;
+        auto x = visita(su, false, false);
+        if (!x) return x;
+      }
+      if (!discendi) return {};
+      auto figli = hub_file_.dipendenti(k.first, k.second);
+      if (!figli) return errore(figli.error());
+      for (const auto& f : *figli) {
+        auto x = visita(f, false, true);
+        if (!x) return x;
+      }
+      return {};
+    };
+    for (const auto& k : p_.ripristina) {
+      auto x = visita(k, true, true);
+      if (!x) return x;
+    }
+    return {};
   }
-  auto segreto = leggi_sync_secret(db);
-  if (!segreto) return errore(segreto.error());
-  auto elenco = elenca_applied(hub);
-  if (!elenco) return errore(elenco.error());
-  std::map<int64_t, std::vector<const Esclusione*>> per_revisione;
-  for (const auto& e : *esclusioni) {
-    if (nuove.count({e.entity, e.gid})) continue;
-    auto sup = superata_da_push(db, e);
-    if (!sup) return errore(sup.error());
-    if (*sup) continue;
-    out.riproposte.push_back(e);
-  }
-  for (const auto& e : out.riproposte) per_revisione[e.revisione].push_back(&e);
-  for (const auto& [rev, voci] : per_revisione) {
-    auto f = std::find_if(elenco->begin(), elenco->end(), [&](const FileApplied& x) { return x.revisione == rev; });
-    if (f == elenco->end()) continue;
-    auto testo = leggi_file(hub / kCartellaApplied / f->nome);
-    if (!testo) return errore("lettura di " + f->nome + ": " + testo.error());
-    auto p = leggi_package(*testo);
-    if (!p) return errore(f->nome + ": package malformato: " + p.error());
-    auto v = verifica_completa(*p, *segreto);
-    if (!v) return errore(f->nome + ": " + v.error());
-    ++out.pacchetti_riproposti;
-    for (const auto& riga : p->package.righe) {
-      if (!riga.entity_global_uid) continue;
-      for (const auto* e : voci) {
-        if (riga.entity == e->entity && *riga.entity_global_uid == e->gid) out.righe_riproposte.push_back(riga);
+
+  // The references this copy's deletion emptied on rows that stayed, given back once the restored rows are in.
+  Result<void> ricollega(std::vector<Chiave>& ricevute) {
+    for (const auto& [k, riga] : presenti_) {
+      for (const auto& rif : schema_.riferimenti_di(k.first)) {
+        if (rif.azione != AllaCancellazione::annulla) continue;
+        auto v = riga.find(std::string(rif.colonna));
+        if (v == riga.end() || !v->is_string()) continue;
+        if (!ripristinate_.count({std::string(rif.riferita), v->get<std::string>()})) continue;
+        auto id = cerca_.rowid(rif.riferita, v->get<std::string>());
+        if (!id) return errore(id.error());
+        if (!*id) continue;
+        auto st = db_.prepare("UPDATE \"" + k.first + "\" SET \"" + std::string(rif.colonna) +
+                              "\" = ?1 WHERE global_uid = ?2 AND \"" + std::string(rif.colonna) + "\" IS NULL");
+        if (!st) return errore(st.error());
+        st->bind_int64(1, **id);
+        st->bind_text(2, k.second);
+        auto x = st->execute();
+        if (!x) return errore(x.error());
+        if (a_.miei.count({k.first, k.second})) p_.toccate.insert(k);
+        else ricevute.push_back(k);
       }
     }
+    return {};
   }
-  out.hub.righe_in_arrivo.insert(out.hub.righe_in_arrivo.begin(), out.righe_riproposte.begin(),
-                                 out.righe_riproposte.end());
-  return out;
-}
+
+  // This copy's rows that give their natural key up to the other copy's rows.
+  Result<void> cedi() {
+    for (const auto& k : p_.cedi) {
+      auto st = db_.prepare("DELETE FROM \"" + k.first + "\" WHERE global_uid = ?1");
+      if (!st) return errore(st.error());
+      st->bind_text(1, k.second);
+      auto x = st->execute();
+      if (!x) return errore(k.first + " (global_uid " + k.second + "): " + x.error());
+      rimossa(k, "chiaveCeduta");
+    }
+    return {};
+  }
+
+  // Numbers this copy gave its own rows (a new task's UID, a new column's place) step aside while the other
+  // copies' rows arrive; they are given back afterwards, or the next free number when taken.
+  // Every pending row of this copy steps aside, and so does a row kept against a deletion elsewhere: its number may
+  // have gone to another row on the hub meanwhile.
+  Result<void> metti_da_parte_numeri_miei() {
+    std::vector<Chiave> righe(p_.mantieni.begin(), p_.mantieni.end());
+    for (const auto& [k, mio] : a_.miei) {
+      if (mio.eliminata) continue;
+      const Chiave c = chiave_di(k);
+      auto col = colonna_numero(c.first);
+      if (!col) continue;
+      // A number changed there and not kept here is theirs, unless their change is left out of this pull.
+      if (!p_.esclusi.count(c) && a_.loro.count(k) && !p_.tenuti[c].count(*col) && a_.loro.at(k).campi.count(*col)) {
+        continue;
+      }
+      righe.push_back(c);
+    }
+    for (const auto& c : righe) {
+      auto col = colonna_numero(c.first);
+      if (!col || std::any_of(numeri_voluti_.begin(), numeri_voluti_.end(),
+                              [&](const NumeroVoluto& n) { return n.chiave == c; })) {
+        continue;
+      }
+      auto x = metti_da_parte(c, *col);
+      if (!x) return x;
+    }
+    return {};
+  }
+
+  Result<void> metti_da_parte(const Chiave& k, const std::string& col) {
+    auto id = cerca_.rowid(k.first, k.second);
+    if (!id) return errore(id.error());
+    if (!*id) return {};
+    auto st = db_.prepare("SELECT \"" + col + "\" FROM \"" + k.first + "\" WHERE rowid = ?1");
+    if (!st) return errore(st.error());
+    st->bind_int64(1, **id);
+    auto r = st->step();
+    if (!r) return errore(r.error());
+    if (!*r) return {};
+    Json voluto = st->col_type(0) == SQLITE_INTEGER ? Json(st->col_int64(0)) : Json(st->col_text(0));
+    auto up = db_.prepare("UPDATE \"" + k.first + "\" SET \"" + col + "\" = ?1 WHERE rowid = ?2");
+    if (!up) return errore(up.error());
+    if (k.first == "task") up->bind_text(1, "~mio~" + k.second);
+    else up->bind_int64(1, -2000000000 - static_cast<int64_t>(numeri_voluti_.size()));
+    up->bind_int64(2, **id);
+    auto x = up->execute();
+    if (!x) return errore(x.error());
+    numeri_voluti_.push_back({k, col, std::move(voluto)});
+    return {};
+  }
+
+  Result<EsitoApplicazione> applica_in_arrivo() {
+    OpzioniApplicazione opz;
+    opz.eliminate = p_.eliminate_qui;
+    // Every incoming row in revision order, then the rows brought back from the hub file (newer still): applied as
+    // one list, where only each entity's last row counts.
+    std::vector<RigaPackage> righe;
+    auto aggiungi = [&](const std::vector<RigaPackage>& sorgente) {
+      for (const auto& r : sorgente) {
+        if (r.entity_global_uid && p_.esclusi.count({r.entity, *r.entity_global_uid})) continue;
+        righe.push_back(r);
+      }
+    };
+    aggiungi(a_.righe_riproposte);
+    for (const auto& p : a_.hub.pacchetti) aggiungi(p.firmato.package.righe);
+    righe.insert(righe.end(), righe_ripristino_.begin(), righe_ripristino_.end());
+    auto e = applica_righe(db_, ordina_per_applicazione(std::move(righe)), opz);
+    if (!e) return errore(e.error());
+    esito_.non_applicate.insert(esito_.non_applicate.end(), e->note.begin(), e->note.end());
+    for (const auto& k : e->cadute) rimossa(k, "eliminataQui");
+    for (const auto& k : p_.esclusi_utente) {
+      if (a_.finale.count(k)) {
+        esito_.non_applicate.push_back(k.first + " (global_uid " + k.second + "): escluso da questo pull");
+      }
+    }
+    for (const auto& k : e->eliminate) {
+      if (a_.miei.count({k.first, k.second})) rimossa(k, "eliminataAltrove");
+    }
+    return e;
+  }
+
+  // The state each rewritten row has on the hub at the revision reached, read right after the incoming rows.
+  Result<void> fotografa_basi(const std::vector<Chiave>& ricevute) {
+    std::set<Chiave> arrivate(ricevute.begin(), ricevute.end());
+    for (const auto& k : p_.toccate) {
+      const bool da_loro = a_.finale.count(k) && !p_.esclusi.count(k);
+      if (!da_loro && !ripristinate_.count(k) && !arrivate.count(k)) continue;
+      auto id = cerca_.rowid(k.first, k.second);
+      if (!id) return errore(id.error());
+      std::optional<Json> riga;
+      if (*id) {
+        auto r = riga_completa(db_, k.first, **id);
+        if (!r) return errore(r.error());
+        riga = std::move(*r);
+      }
+      basi_[k] = std::move(riga);
+    }
+    return {};
+  }
+
+  // This copy's own members of rows both sides changed, written back over the incoming whole rows. Numbering
+  // members go through the renumbering instead.
+  Result<void> scrivi_fusioni(EsitoApplicazione& applicato) {
+    for (const auto& [k, valori] : fusioni_) {
+      auto id = cerca_.rowid(k.first, k.second);
+      if (!id) return errore(id.error());
+      if (!*id) continue;
+      auto cols = colonne_tabella(db_, k.first);
+      if (!cols) return errore(cols.error());
+      const auto numero = colonna_numero(k.first);
+      std::string sql = "UPDATE \"" + k.first + "\" SET ";
+      std::vector<ValoreSql> legati;
+      bool pianificazione = false;
+      for (const auto& [campo, v] : valori) {
+        // Member names come from package rows: they enter the statement only once found among the real columns.
+        if (std::find(cols->begin(), cols->end(), campo) == cols->end()) continue;
+        if (numero && campo == *numero) continue;  // set aside before the incoming rows, given back later
+        auto x = valore_sql_da_json(v);
+        if (!x) return errore(k.first + "." + campo + ": " + x.error());
+        if (!legati.empty()) sql += ", ";
+        legati.push_back(std::move(*x));
+        sql += "\"" + campo + "\" = ?" + std::to_string(legati.size());
+        if (k.first == "task" && (campo == "start_planned" || campo == "finish_planned" ||
+                                  campo == "duration_planned_days" || campo == "parent_task_id")) {
+          pianificazione = true;
+        }
+      }
+      if (legati.empty()) continue;
+      sql += " WHERE global_uid = ?" + std::to_string(legati.size() + 1);
+      auto st = db_.prepare(sql);
+      if (!st) return errore(st.error());
+      for (std::size_t i = 0; i < legati.size(); ++i) lega_valore(*st, static_cast<int>(i + 1), legati[i]);
+      st->bind_text(static_cast<int>(legati.size() + 1), k.second);
+      auto x = st->execute();
+      if (!x) return errore(k.first + " (global_uid " + k.second + "): " + x.error());
+      if (pianificazione) applicato.task_da_ripianificare.push_back(k.second);
+      if (k.first == "wbs") applicato.wbs_scritte.push_back(k.second);
+    }
+    return {};
+  }
+
+  // The numbers set aside go back to their rows; one that another copy's row took meanwhile becomes the next free
+  // number, and the pull says so.
+  Result<void> rinumera_miei() {
+    auto h = leggi_intestazione_progetto(db_);
+    if (!h) return errore(h.error());
+    for (const auto& n : numeri_voluti_) {
+      auto id = cerca_.rowid(n.chiave.first, n.chiave.second);
+      if (!id) return errore(id.error());
+      if (!*id) continue;
+      Json valore = n.valore;
+      auto occupato = numero_occupato(n, **id, valore);
+      if (!occupato) return errore(occupato.error());
+      if (*occupato) {
+        auto libero = numero_libero(n, **id, h->id);
+        if (!libero) return errore(libero.error());
+        esito_.rinumerati.push_back({n.chiave.first, n.chiave.second, n.colonna, n.valore, *libero});
+        valore = *libero;
+        p_.toccate.insert(n.chiave);
+      }
+      auto st = db_.prepare("UPDATE \"" + n.chiave.first + "\" SET \"" + n.colonna + "\" = ?1 WHERE rowid = ?2");
+      if (!st) return errore(st.error());
+      auto v = valore_sql_da_json(valore);
+      if (!v) return errore(v.error());
+      lega_valore(*st, 1, *v);
+      st->bind_int64(2, **id);
+      auto x = st->execute();
+      if (!x) return errore(n.chiave.first + " (global_uid " + n.chiave.second + "): " + x.error());
+    }
+    return {};
+  }
+
+  struct NumeroVoluto {
+    Chiave chiave;
+    std::string colonna;
+    Json valore;
+  };
+
+  Result<bool> numero_occupato(const NumeroVoluto& n, int64_t rowid, const Json& valore) {
+    // A row left out of this pull holds its number on the hub all the same.
+    for (const auto& k : p_.esclusi_utente) {
+      if (k.first != n.chiave.first) continue;
+      auto f = a_.finale.find(k);
+      if (f == a_.finale.end() || !f->second) continue;
+      auto v = f->second->find(n.colonna);
+      if (v == f->second->end() || !json_uguali(*v, valore)) continue;
+      if (n.chiave.first == "kanban_column") {
+        auto b = f->second->find("board_id");
+        auto mia = db_.prepare(
+            "SELECT b.global_uid FROM kanban_column c JOIN kanban_board b ON b.id = c.board_id WHERE c.rowid = ?1");
+        if (!mia) return errore(mia.error());
+        mia->bind_int64(1, rowid);
+        auto r = mia->step();
+        if (!r) return errore(r.error());
+        if (!*r || b == f->second->end() || !b->is_string() || mia->col_text(0) != b->get<std::string>()) continue;
+      }
+      return true;
+    }
+    std::string sql = "SELECT 1 FROM \"" + n.chiave.first + "\" WHERE rowid <> ?1 AND \"" + n.colonna + "\" = ?2";
+    if (n.chiave.first == "kanban_column") sql += " AND board_id = (SELECT board_id FROM kanban_column WHERE rowid = ?1)";
+    else sql += " AND project_id = (SELECT project_id FROM \"" + n.chiave.first + "\" WHERE rowid = ?1)";
+    auto st = db_.prepare(sql + " LIMIT 1");
+    if (!st) return errore(st.error());
+    st->bind_int64(1, rowid);
+    auto v = valore_sql_da_json(valore);
+    if (!v) return errore(v.error());
+    lega_valore(*st, 2, *v);
+    auto r = st->step();
+    if (!r) return errore(r.error());
+    return *r;
+  }
+
+  // The next number after the highest held here or by any incoming row (a row left out holds its number too).
+  Result<Json> numero_libero(const NumeroVoluto& n, int64_t rowid, int64_t progetto_id) {
+    auto intero = [](const Json& v) -> std::optional<int64_t> {
+      if (v.is_number_integer()) return v.get<int64_t>();
+      if (!v.is_string()) return std::nullopt;
+      const std::string t = v.get<std::string>();
+      if (t.empty() || t.size() > 18 || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+      }
+      return std::stoll(t);
+    };
+    const bool colonna = n.chiave.first == "kanban_column";
+    std::optional<std::string> lavagna;  // the board's global id, for a column
+    int64_t massimo = colonna ? -1 : 0;
+    if (colonna) {
+      auto st = db_.prepare(
+          "SELECT COALESCE(MAX(c.position), -1), b.global_uid FROM kanban_column c JOIN kanban_board b ON b.id = "
+          "c.board_id WHERE c.board_id = (SELECT board_id FROM kanban_column WHERE rowid = ?1)");
+      if (!st) return errore(st.error());
+      st->bind_int64(1, rowid);
+      auto r = st->step();
+      if (!r) return errore(r.error());
+      if (*r) {
+        massimo = st->col_int64(0);
+        lavagna = st->col_opt_text(1);
+      }
+    } else {
+      // Task UIDs are text; the next free one follows the highest that is a whole number.
+      auto st = db_.prepare(
+          "SELECT COALESCE(MAX(CAST(uid_source AS INTEGER)), 0) FROM task WHERE project_id = ?1 "
+          "AND uid_source <> '' AND uid_source NOT GLOB '*[^0-9]*' AND length(uid_source) < 19");
+      if (!st) return errore(st.error());
+      st->bind_int64(1, progetto_id);
+      auto r = st->step();
+      if (!r) return errore(r.error());
+      massimo = st->col_int64(0);
+    }
+    for (const auto& [k, finale] : a_.finale) {
+      if (k.first != n.chiave.first || !finale) continue;
+      if (colonna) {
+        auto b = finale->find("board_id");
+        if (b == finale->end() || !b->is_string() || !lavagna || b->get<std::string>() != *lavagna) continue;
+      }
+      auto v = finale->find(n.colonna);
+      if (v == finale->end()) continue;
+      if (auto x = intero(*v)) massimo = std::max(massimo, *x);
+    }
+    if (colonna) return Json(massimo + 1);
+    return Json(std::to_string(massimo + 1));
+  }
+
+  // WBS codes follow their parents wherever a node was written; a node this copy added under a parent where the
+  // other copy added one with the same code takes the next free code there.
+  Result<void> allinea_wbs(const EsitoApplicazione& applicato) {
+    auto h = leggi_intestazione_progetto(db_);
+    if (!h) return errore(h.error());
+    std::vector<int64_t> nodi;
+    for (const auto& gid : applicato.wbs_scritte) {
+      auto id = cerca_.rowid("wbs", gid);
+      if (!id) return errore(id.error());
+      if (*id) nodi.push_back(**id);
+    }
+    auto r = allinea_codici_wbs(db_, h->id, nodi);
+    if (!r) return errore(r.error());
+    for (const auto& [k, mio] : a_.miei) {
+      if (k.entity != "wbs" || mio.eliminata || !mio.campi.count("code")) continue;
+      auto x = rinumera_wbs(chiave_di(k), h->id);
+      if (!x) return x;
+    }
+    return {};
+  }
+
+  Result<void> rinumera_wbs(const Chiave& k, int64_t progetto_id) {
+    auto st = db_.prepare(
+        "SELECT w.id, w.code, w.parent_id, (SELECT COUNT(*) FROM wbs x WHERE x.project_id = w.project_id AND "
+        "x.code = w.code AND x.id <> w.id) FROM wbs w WHERE w.global_uid = ?1");
+    if (!st) return errore(st.error());
+    st->bind_text(1, k.second);
+    auto r = st->step();
+    if (!r) return errore(r.error());
+    if (!*r || st->col_int64(3) == 0) return {};
+    const int64_t id = st->col_int64(0);
+    const std::string codice = st->col_text(1);
+    const auto punto = codice.rfind('.');
+    const std::string prefisso = punto == std::string::npos ? "" : codice.substr(0, punto + 1);
+    // The next free last segment among the nodes whose code shares the prefix.
+    auto fratelli = db_.prepare("SELECT code FROM wbs WHERE project_id = ?1");
+    if (!fratelli) return errore(fratelli.error());
+    fratelli->bind_int64(1, progetto_id);
+    int64_t massimo = 0;
+    for (;;) {
+      auto f = fratelli->step();
+      if (!f) return errore(f.error());
+      if (!*f) break;
+      const std::string c = fratelli->col_text(0);
+      if (!c.starts_with(prefisso) || c.find('.', prefisso.size()) != std::string::npos) continue;
+      const std::string segmento = c.substr(prefisso.size());
+      if (segmento.empty() || segmento.size() > 18 ||
+          !std::all_of(segmento.begin(), segmento.end(), [](char x) { return x >= '0' && x <= '9'; })) {
+        continue;
+      }
+      massimo = std::max<int64_t>(massimo, std::stoll(segmento));
+    }
+    const std::string nuovo = prefisso + std::to_string(massimo + 1);
+    auto up = db_.prepare("UPDATE wbs SET code = ?2 WHERE id = ?1");
+    if (!up) return errore(up.error());
+    up->bind_int64(1, id);
+    up->bind_text(2, nuovo);
+    auto x = up->execute();
+    if (!x) return errore(x.error());
+    auto sotto = allinea_codici_wbs(db_, progetto_id, {id});
+    if (!sotto) return errore(sotto.error());
+    esito_.rinumerati.push_back({k.first, k.second, "code", codice, nuovo});
+    p_.toccate.insert(k);
+    return {};
+  }
+
+  // The closure of a row kept against a deletion elsewhere: the row and every row of this file under it.
+  Result<std::vector<Chiave>> sotto(const Chiave& radice) {
+    std::vector<Chiave> out{radice};
+    std::set<Chiave> visti{radice};
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      const Chiave k = out[i];
+      auto id = cerca_.rowid(k.first, k.second);
+      if (!id) return errore(id.error());
+      if (!*id) continue;
+      for (const auto& rif : schema_.riferimenti_verso(k.first)) {
+        auto st = db_.prepare("SELECT global_uid FROM \"" + std::string(rif.tabella) + "\" WHERE \"" +
+                              std::string(rif.colonna) + "\" = ?1 AND global_uid IS NOT NULL");
+        if (!st) return errore(st.error());
+        st->bind_int64(1, **id);
+        for (;;) {
+          auto r = st->step();
+          if (!r) return errore(r.error());
+          if (!*r) break;
+          Chiave f{std::string(rif.tabella), st->col_text(0)};
+          if (visti.insert(f).second) out.push_back(std::move(f));
+        }
+      }
+    }
+    return out;
+  }
+
+  // Every row whose state here the pending commits no longer say: its pending commits are withdrawn (stamped with
+  // this pull) and, when it differs from the hub's row, one commit from the hub's row to this copy's takes their
+  // place.
+  Result<void> riscrivi_in_attesa() {
+    std::set<Chiave> senza_base;  // rows the hub no longer has at the revision reached
+    for (const auto& radice : p_.mantieni) {
+      auto chiusura = sotto(radice);
+      if (!chiusura) return errore(chiusura.error());
+      for (const auto& k : *chiusura) {
+        p_.toccate.insert(k);
+        senza_base.insert(k);
+      }
+    }
+    // This copy's rows that are gone now without a deletion of their own: they went with a row deleted here or
+    // there, or gave their key up.
+    for (const auto& [k, mio] : a_.miei) {
+      if (mio.eliminata) continue;
+      const Chiave c = chiave_di(k);
+      if (p_.toccate.count(c)) continue;
+      auto id = cerca_.rowid(c.first, c.second);
+      if (!id) return errore(id.error());
+      if (!*id) {
+        p_.toccate.insert(c);
+        if (std::none_of(esito_.rimosse.begin(), esito_.rimosse.end(),
+                         [&](const RigaRimossa& r) { return r.entity == c.first && r.entity_global_uid == c.second; })) {
+          rimossa(c, "eliminataAltrove");
+        }
+      }
+    }
+    const std::set<Chiave> rimuovi(p_.rimuovi.begin(), p_.rimuovi.end());
+    auto ritira =
+        db_.prepare("UPDATE audit_log SET pushed_in_package = ?1 WHERE pushed_in_package IS NULL AND local_seq = ?2");
+    if (!ritira) return errore(ritira.error());
+    for (const auto& k : p_.toccate) {
+      auto id = cerca_.rowid(k.first, k.second);
+      if (!id) return errore(id.error());
+      std::optional<Json> ora;
+      if (*id) {
+        auto r = riga_completa(db_, k.first, **id);
+        if (!r) return errore(r.error());
+        ora = std::move(*r);
+      }
+      std::optional<Json> base;
+      if (senza_base.count(k)) {
+        base.reset();
+      } else if (rimuovi.count(k)) {
+        // The other copy's row as the hub has it: its key tells the hub to delete it before this copy's row takes
+        // the key.
+        auto r = in_forma_locale(k);
+        if (!r) return errore(r.error());
+        base = std::move(*r);
+      } else if (auto b = basi_.find(k); b != basi_.end()) {
+        base = b->second;
+      } else if (auto n = base_nota_.find(k); n != base_nota_.end()) {
+        base = n->second;
+      } else {
+        base = ora;  // neither side changed it in a way the hub does not know
+      }
+      // Withdrawn: the pending commits of the row, one by one.
+      const auto in_attesa = commit_di_.find(k);
+      if (in_attesa != commit_di_.end()) {
+        for (int64_t seq : in_attesa->second.seq) {
+          ritira->reset();
+          ritira->bind_text(1, uid_pull_);
+          ritira->bind_int64(2, seq);
+          auto u = ritira->execute();
+          if (!u) return errore(u.error());
+        }
+      }
+      auto azione = effetto_netto(base, ora);
+      if (!azione) continue;
+      const int64_t entita_id = *id ? **id : (in_attesa != commit_di_.end() ? in_attesa->second.id : 0);
+      std::string nome(nome_azione(*azione));
+      if (p_.risolte_mio.count(k) && *azione == AzioneVersione::modifica) nome = "risolvi_conflitto";
+      auto c = registra_commit(db_, k.first, entita_id, nome, base, ora);
+      if (!c) return errore(c.error());
+    }
+    return {};
+  }
+
+  // An incoming row (references as global ids) with its references as this file's ids where it has the rows.
+  Result<Json> in_forma_locale(const Chiave& k) {
+    auto f = a_.finale.find(k);
+    if (f == a_.finale.end() || !f->second) return Json{{"global_uid", k.second}};
+    Json out = *f->second;
+    for (const auto& rif : schema_.riferimenti_di(k.first)) {
+      auto v = out.find(std::string(rif.colonna));
+      if (v == out.end() || !v->is_string()) continue;
+      auto id = cerca_.rowid(rif.riferita, v->get<std::string>());
+      if (!id) return errore(id.error());
+      *v = *id ? Json(**id) : Json(nullptr);
+    }
+    return out;
+  }
+
+  void rimossa(const Chiave& k, const std::string& motivo) {
+    esito_.rimosse.push_back({k.first, k.second, motivo, Json::object()});
+  }
+
+  // The rows still left out wait for the next pull.
+  std::vector<Esclusione> in_attesa() {
+    std::vector<Esclusione> out;
+    int64_t seq = 0;
+    for (const auto& r : a_.hub.righe_locali) seq = std::max(seq, r.local_seq);
+    {
+      auto st = db_.prepare("SELECT COALESCE(MAX(local_seq), 0) FROM audit_log");
+      if (st) {
+        auto r = st->step();
+        if (r && *r) seq = st->col_int64(0);
+      }
+    }
+    for (const auto& e : a_.riproposte) {
+      if (p_.esclusi_utente.count({e.entity, e.gid})) out.push_back(e);
+    }
+    for (const auto& p : a_.hub.pacchetti) {
+      for (const auto& r : p.firmato.package.righe) {
+        if (!r.entity_global_uid || !p_.esclusi_utente.count({r.entity, *r.entity_global_uid})) continue;
+        auto it = std::find_if(out.begin(), out.end(), [&](const Esclusione& e) {
+          return e.entity == r.entity && e.gid == *r.entity_global_uid && e.revisione == p.revisione;
+        });
+        if (it == out.end()) out.push_back({p.revisione, seq, r.entity, *r.entity_global_uid});
+      }
+    }
+    return out;
+  }
+
+  Result<void> etichetta_esito() {
+    Etichettatore et(db_, &a_.finale, &hub_file_);
+    for (auto& r : esito_.rinumerati) {
+      auto e = et.di({r.entity, r.entity_global_uid});
+      if (!e) return errore(e.error());
+      r.etichetta = std::move(*e);
+    }
+    for (auto& r : esito_.rimosse) {
+      auto e = et.di({r.entity, r.entity_global_uid});
+      if (!e) return errore(e.error());
+      r.etichetta = std::move(*e);
+    }
+    return {};
+  }
+
+  Db& db_;
+  const fs::path& hub_;
+  const SchemaSync& schema_;
+  HubInLettura& hub_file_;
+  Analisi& a_;
+  CercaRighe cerca_;
+  Piano p_;
+  EsitoPull esito_;
+  std::string uid_pull_;
+  struct InAttesa {
+    std::vector<int64_t> seq;  // the row's pending commits
+    int64_t id = 0;            // the local id they name
+  };
+  std::map<Chiave, InAttesa> commit_di_;
+  std::map<Chiave, std::optional<Json>> base_nota_;          // each pending row as the hub had it
+  std::map<Chiave, std::optional<Json>> basi_;               // rows as the hub has them at the revision reached
+  std::map<Chiave, std::map<std::string, Json>> fusioni_;    // members this copy keeps on rows both changed
+  std::vector<NumeroVoluto> numeri_voluti_;
+  std::set<Chiave> ripristinate_;
+  std::vector<RigaPackage> righe_ripristino_;
+  std::vector<std::pair<Chiave, Json>> presenti_;  // rows here whose hub row refers to a restored row
+};
 
 }  // namespace
 
@@ -269,26 +995,41 @@ const RisoluzioneSync* trova_risoluzione(const Conflitto& c, const std::vector<R
 }
 
 Result<AnteprimaPull> anteprima_pull(Db& db, const fs::path& hub) {
-  auto letta = prepara(db, hub);
-  if (!letta) return errore(letta.error());
-  const LetturaHub* lettura = &letta->hub;
-  AnteprimaPull a;
-  a.pacchetti = static_cast<int64_t>(lettura->pacchetti.size()) + letta->pacchetti_riproposti;
-  a.conflitti = rileva_conflitti(lettura->righe_locali, lettura->righe_in_arrivo);
-  auto chiavi = rileva_chiavi_naturali(db, lettura->righe_in_arrivo);
-  if (!chiavi) return errore(chiavi.error());
-  a.conflitti.insert(a.conflitti.end(), chiavi->begin(), chiavi->end());
-  a.righe = righe_anteprima(lettura->righe_in_arrivo, a.conflitti);
-  return a;
+  auto raggiungibile = verifica_hub_raggiungibile(hub);
+  if (!raggiungibile) return errore(raggiungibile.error());
+  auto schema = SchemaSync::leggi(db);
+  if (!schema) return errore(schema.error());
+  HubInLettura hub_file(hub);
+  auto a = analizza(db, hub, *schema, hub_file);
+  if (!a) return errore(a.error());
+  AnteprimaPull p;
+  p.pacchetti = a->pacchetti_letti();
+  p.conflitti = std::move(a->conflitti);
+  p.righe = righe_anteprima(a->hub.righe_in_arrivo, p.conflitti);
+  Etichettatore et(db, &a->finale, &hub_file);
+  for (auto& r : p.righe) {
+    auto e = et.di({r.entity, r.entity_global_uid});
+    if (!e) return errore(e.error());
+    r.etichetta = std::move(*e);
+    r.escludibile = !a->non_escludibili.count({r.entity, r.entity_global_uid});
+  }
+  return p;
 }
 
 Result<EsitoPull> esegui_pull(Db& db, const fs::path& hub, const std::vector<RisoluzioneSync>* risoluzioni,
                               const std::vector<EsclusioneSync>& escludi) {
-  auto letta = prepara(db, hub);
-  if (!letta) return errore(letta.error());
-  const LetturaHub* lettura = &letta->hub;
+  auto raggiungibile = verifica_hub_raggiungibile(hub);
+  if (!raggiungibile) return errore(raggiungibile.error());
+  // Pushes of this copy that the hub accepted are recorded first: their rows are this copy's own.
+  auto c = riconcilia_push_in_volo(db, hub);
+  if (!c) return errore(c.error());
+  auto schema = SchemaSync::leggi(db);
+  if (!schema) return errore(schema.error());
+  HubInLettura hub_file(hub);
+  auto a = analizza(db, hub, *schema, hub_file);
+  if (!a) return errore(a.error());
   EsitoPull esito;
-  if (lettura->pacchetti.empty() && letta->righe_riproposte.empty()) return esito;
+  if (a->niente_di_nuovo()) return esito;
 
   // Applying whole rows over changes that are not in a version would overwrite them with nothing to show for it.
   auto sospese = conta_modifiche_non_salvate(db);
@@ -299,254 +1040,17 @@ Result<EsitoPull> esegui_pull(Db& db, const fs::path& hub, const std::vector<Ris
                       : "ci sono " + std::to_string(*sospese) +
                             " modifiche non salvate in una versione: salva una versione prima del pull");
   }
-
-  auto conflitti = rileva_conflitti(lettura->righe_locali, lettura->righe_in_arrivo);
-  auto chiavi = rileva_chiavi_naturali(db, lettura->righe_in_arrivo);
-  if (!chiavi) return errore(chiavi.error());
-  conflitti.insert(conflitti.end(), chiavi->begin(), chiavi->end());
-  if (!risoluzioni) {
-    if (!conflitti.empty()) {
-      esito.conflitti = std::move(conflitti);
-      return esito;
-    }
+  if (!risoluzioni && !a->conflitti.empty()) {
+    esito.conflitti = std::move(a->conflitti);
+    return esito;
   }
-  std::set<Chiave> esclusi;
-  for (const auto& e : escludi) esclusi.insert({e.entity, e.entity_global_uid});
-  std::set<Chiave> esclusi_utente = esclusi;  // these wait for the next pull; a side chosen is final
-  std::vector<Chiave> da_cedere;  // rows of this copy that give their natural key up to an incoming row
-  // Members this copy keeps where both sides changed them, per entity.
-  std::map<Chiave, std::set<std::string>> tenuti_in_conflitto;
-  std::set<Chiave> risolte_mio;
-  for (const auto& c : conflitti) {
-    Chiave k{c.entity, c.entity_global_uid};
-    if (esclusi.count(k)) continue;
-    const RisoluzioneSync* r = risoluzioni ? trova_risoluzione(c, *risoluzioni) : nullptr;
-    if (!r) return errore("conflitto non risolto: " + c.entity + " (global_uid " + c.entity_global_uid + ")");
-    if (c.tipo == TipoConflitto::chiave_naturale) {
-      // Mine: the incoming row waits, offered again until this copy's row changes its key or gives way.
-      if (r->lato == "mio") {
-        esclusi.insert(k);
-        esclusi_utente.insert(k);
-      } else {
-        da_cedere.push_back({c.entity, c.global_uid_locale});
-      }
-      continue;
-    }
-    if (r->lato != "mio") continue;
-    risolte_mio.insert(k);
-    if (c.tipo == TipoConflitto::elimina_vs_modifica) {
-      esclusi.insert(k);
-    } else if (c.tipo == TipoConflitto::riga_intera) {
-      tenuti_in_conflitto[k].insert(c.campi_sovrapposti.begin(), c.campi_sovrapposti.end());
-    } else {
-      tenuti_in_conflitto[k].insert(c.campo);
-    }
-  }
-  for (auto k : esclusi_utente) {
-    for (const auto& r : lettura->righe_in_arrivo) {
-      if (r.entity_global_uid && r.entity == k.first && *r.entity_global_uid == k.second) {
-        esito.non_applicate.push_back(r.entity + " (global_uid " + k.second + "): escluso da questo pull");
-        break;
-      }
-    }
-  }
-
-  const IndiceEntita miei = indicizza_righe_per_entita(lettura->righe_locali);
-  const IndiceEntita loro = indicizza_righe_per_entita(lettura->righe_in_arrivo);
-  // The local row ids of the pending commits, per entity: a commit of a row deleted here still names it.
-  std::map<Chiave, std::set<int64_t>> id_locali;
-  for (const auto& r : lettura->righe_locali) {
-    if (r.entity_global_uid) id_locali[{r.entity, *r.entity_global_uid}].insert(r.entity_id);
-  }
-
-  // Entities changed on both sides and not left out: the incoming whole row is applied, then this copy's own
-  // changed members that were not resolved "theirs" are written back, so both sides' edits survive.
-  struct Fusione {
-    Chiave chiave;
-    std::map<std::string, Json> valori;  // member → this copy's value, local ids for references
-    bool conflitto_mio = false;
-  };
-  std::vector<Fusione> fusioni;
-  for (const auto& [k, mio] : miei) {
-    Chiave c{k.entity, k.global_uid};
-    if (esclusi.count(c) || !loro.count(k)) continue;
-    const auto& suo = loro.at(k);
-    Fusione f{c, {}, risolte_mio.count(c) > 0};
-    if (!mio.eliminata && !suo.eliminata) {
-      auto id = rowid_da_global_uid(db, k.entity, k.global_uid);
-      if (!id) return errore(id.error());
-      if (*id) {
-        auto riga = riga_completa(db, k.entity, **id);
-        if (!riga) return errore(riga.error());
-        const auto& tenuti = tenuti_in_conflitto[c];
-        for (const auto& [campo, v] : mio.campi) {
-          if (suo.campi.count(campo) && !tenuti.count(campo)) continue;  // resolved "theirs"
-          if (campo == "password_hash" || colonna_locale(k.entity, campo)) continue;
-          if (*riga && (*riga)->contains(campo)) f.valori[campo] = (**riga)[campo];
-        }
-      }
-    }
-    fusioni.push_back(std::move(f));
-  }
-  std::sort(fusioni.begin(), fusioni.end(), [](const Fusione& a, const Fusione& b) { return a.chiave < b.chiave; });
-
-  auto fp = leggi_sync_fingerprint(db);
-  if (!fp) return errore(fp.error());
-  const int64_t nuova = lettura->pacchetti.empty() ? lettura->revisione_nota : lettura->pacchetti.back().revisione;
-
-  auto tx = Transaction::begin(db);
-  if (!tx) return errore(tx.error());
-  std::vector<RigaPackage> da_applicare;
-  {
-    std::vector<RigaPackage> righe;
-    for (const auto& r : letta->righe_riproposte) {
-      if (!esclusi.count({r.entity, *r.entity_global_uid})) righe.push_back(r);
-    }
-    da_applicare = ordina_per_applicazione(std::move(righe));
-  }
-  for (const auto& p : lettura->pacchetti) {
-    std::vector<RigaPackage> righe;
-    for (const auto& r : p.firmato.package.righe) {
-      if (r.entity_global_uid && esclusi.count({r.entity, *r.entity_global_uid})) continue;
-      righe.push_back(r);
-    }
-    auto ordinate = ordina_per_applicazione(std::move(righe));
-    da_applicare.insert(da_applicare.end(), ordinate.begin(), ordinate.end());
-  }
-  // Theirs over a natural key: this copy's row gives way. Its pending commits never travel: it never reached the hub.
-  std::vector<std::pair<Chiave, int64_t>> cedute;
-  for (const auto& k : da_cedere) {
-    auto id = rowid_da_global_uid(db, k.first, k.second);
-    if (!id) return errore(id.error());
-    if (!*id) continue;
-    auto st = db.prepare("DELETE FROM \"" + k.first + "\" WHERE global_uid = ?1");
-    if (!st) return errore(st.error());
-    st->bind_text(1, k.second);
-    auto x = st->execute();
-    if (!x) return errore(k.first + " (global_uid " + k.second + "): " + x.error());
-    cedute.push_back({k, **id});
-  }
-  auto applicato = applica_righe(db, da_applicare);
-  if (!applicato) return errore(applicato.error());
-  punto_di_guasto("pull.righe_applicate");
-  esito.non_applicate.insert(esito.non_applicate.end(), applicato->note.begin(), applicato->note.end());
-  const std::set<Chiave> saltate(applicato->saltate.begin(), applicato->saltate.end());
-
-  // This copy's pending commits of the merged entities are superseded by the merged row: they are stamped with a
-  // record of this pull and never travel, so a change resolved "theirs" is not sent back to the hub.
-  // One record of this pull: the stamp of the received states and of the superseded local commits.
-  const std::string uid_pull = identita::nuovo_global_uid();
-  {
-    auto st = db.prepare(
-        "INSERT INTO progress_package (package_uid, project_id, base_revision, project_fingerprint, created_at, "
-        "content_hash, signature, applied_at, hub_revision) "
-        "VALUES (?1, (SELECT MIN(id) FROM project), ?2, ?3, ?4, '', '', ?4, ?5)");
-    if (!st) return errore(st.error());
-    st->bind_text(1, uid_pull);
-    st->bind_int64(2, lettura->revisione_nota);
-    st->bind_text(3, *fp);
-    st->bind_text(4, adesso_iso());
-    st->bind_int64(5, nuova);
-    auto x = st->execute();
-    if (!x) return errore(x.error());
-  }
-  for (const auto& f : fusioni) {
-    if (saltate.count(f.chiave)) continue;
-    for (int64_t id : id_locali[f.chiave]) {
-      auto st = db.prepare(
-          "UPDATE audit_log SET pushed_in_package = ?1 WHERE pushed_in_package IS NULL AND entity = ?2 AND "
-          "entity_id = ?3");
-      if (!st) return errore(st.error());
-      st->bind_text(1, uid_pull);
-      st->bind_text(2, f.chiave.first);
-      st->bind_int64(3, id);
-      auto x = st->execute();
-      if (!x) return errore(x.error());
-    }
-  }
-  for (const auto& [k, id] : cedute) {
-    auto st = db.prepare(
-        "UPDATE audit_log SET pushed_in_package = ?1 WHERE pushed_in_package IS NULL AND entity = ?2 AND entity_id = ?3");
-    if (!st) return errore(st.error());
-    st->bind_text(1, uid_pull);
-    st->bind_text(2, k.first);
-    st->bind_int64(3, id);
-    auto x = st->execute();
-    if (!x) return errore(x.error());
-  }
-  auto basi = registra_basi(db, *applicato, uid_pull);
-  if (!basi) return errore(basi.error());
-
-  for (const auto& f : fusioni) {
-    if (saltate.count(f.chiave)) continue;
-    if (f.valori.empty()) continue;
-    auto id = rowid_da_global_uid(db, f.chiave.first, f.chiave.second);
-    if (!id) return errore(id.error());
-    if (!*id) continue;
-    // Member names come from package rows: they enter the statement only once found among the real columns.
-    auto cols = colonne_tabella(db, f.chiave.first);
-    if (!cols) return errore(cols.error());
-    std::string sql = "UPDATE \"" + f.chiave.first + "\" SET ";
-    std::vector<ValoreSql> valori;
-    for (const auto& [campo, v] : f.valori) {
-      if (std::find(cols->begin(), cols->end(), campo) == cols->end()) continue;
-      auto x = valore_sql_da_json(v);
-      if (!x) return errore(f.chiave.first + "." + campo + ": " + x.error());
-      if (!valori.empty()) sql += ", ";
-      valori.push_back(std::move(*x));
-      sql += "\"" + campo + "\" = ?" + std::to_string(valori.size());
-    }
-    if (valori.empty()) continue;
-    sql += " WHERE global_uid = ?" + std::to_string(valori.size() + 1);
-    auto prima = riga_completa(db, f.chiave.first, **id);
-    if (!prima) return errore(prima.error());
-    auto st = db.prepare(sql);
-    if (!st) return errore(st.error());
-    for (std::size_t i = 0; i < valori.size(); ++i) lega_valore(*st, static_cast<int>(i + 1), valori[i]);
-    st->bind_text(static_cast<int>(valori.size() + 1), f.chiave.second);
-    auto x = st->execute();
-    if (!x) return errore(f.chiave.first + " (global_uid " + f.chiave.second + "): " + x.error());
-    auto dopo = riga_completa(db, f.chiave.first, **id);
-    if (!dopo) return errore(dopo.error());
-    if (*prima && *dopo && **prima == **dopo) continue;
-    auto c = registra_commit(db, f.chiave.first, **id, f.conflitto_mio ? "risolvi_conflitto" : "modifica", *prima,
-                             *dopo);
-    if (!c) return errore(c.error());
-  }
-
-  // Received rows carry the edited tasks only: their successors and summaries move here, once every row and merge
-  // is written. The received states recorded above stay the bases, as after a local edit, whose consequences are
-  // never committed either.
-  auto rp = ripianifica_dopo_applicazione(db, *applicato);
-  if (!rp) return errore(rp.error());
-
-  // The rows left out now, and those left out before and left out again, wait for the next pull.
-  auto seq = seq_massima(db);
-  if (!seq) return errore(seq.error());
-  std::vector<Esclusione> in_attesa;
-  for (const auto& e : letta->riproposte) {
-    if (esclusi_utente.count({e.entity, e.gid})) in_attesa.push_back(e);
-  }
-  for (const auto& p : lettura->pacchetti) {
-    for (const auto& r : p.firmato.package.righe) {
-      if (!r.entity_global_uid || !esclusi_utente.count({r.entity, *r.entity_global_uid})) continue;
-      auto it = std::find_if(in_attesa.begin(), in_attesa.end(), [&](const Esclusione& e) {
-        return e.entity == r.entity && e.gid == *r.entity_global_uid && e.revisione == p.revisione;
-      });
-      if (it == in_attesa.end()) in_attesa.push_back({p.revisione, *seq, r.entity, *r.entity_global_uid});
-    }
-  }
-  auto log = scrivi_log_pull(db, hub, esito.non_applicate, in_attesa);
-  if (!log) return errore(log.error());
-
-  auto s = salva_stato_sync_hub(db, *fp, nuova, false, true);
-  if (!s) return errore(s.error());
-  punto_di_guasto("pull.prima_del_commit");
-  auto k = tx->commit();
-  if (!k) return errore(k.error());
-  esito.pacchetti_applicati = static_cast<int64_t>(lettura->pacchetti.size()) + letta->pacchetti_riproposti;
-  esito.nuova_revisione = nuova;
-  return esito;
+  Pull p(db, hub, *schema, hub_file, *a);
+  static const std::vector<RisoluzioneSync> kNessuna;
+  auto d = p.decidi(risoluzioni ? *risoluzioni : kNessuna, escludi);
+  if (!d) return errore(d.error());
+  auto l = p.leggi_stato_locale();
+  if (!l) return errore(l.error());
+  return p.applica();
 }
 
 }  // namespace sincro

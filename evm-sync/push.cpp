@@ -1,6 +1,7 @@
 #include "evm-sync/push.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "base/data_ora.h"
 #include "evm-db/sqlite.h"
@@ -10,6 +11,7 @@
 #include "evm-sync/stato_copia.h"
 #include "evm-sync/trasporto.h"
 #include "evm-sync/uscita.h"
+#include "file/lettura.h"
 
 namespace fs = std::filesystem;
 
@@ -25,12 +27,38 @@ Result<void> marca_commit_inviati(Db& db, const std::string& package_uid, int64_
   return st->execute();
 }
 
-// Acceptance recorded in one transaction: the push row gets its revision, the commits it carried stop being
-// pending, the known revision moves on (only when the package was built on it).
-Result<void> registra_accettazione(Db& db, const std::string& uid, std::optional<int64_t> base, int64_t revisione,
-                                   int64_t fino_a) {
+// What a push writes down of itself before it touches the hub: its package, without a revision yet.
+struct PushInVolo {
+  std::string uid;
+  std::optional<int64_t> base;
+  std::string impronta, creato, hash, firma;
+};
+
+Result<void> scrivi_in_volo(Db& db, const PushInVolo& p) {
+  auto st = db.prepare(
+      "INSERT OR IGNORE INTO progress_package (package_uid, project_id, base_revision, project_fingerprint, "
+      "created_at, content_hash, signature) VALUES (?1, (SELECT MIN(id) FROM project), ?2, ?3, ?4, ?5, ?6)");
+  if (!st) return errore(st.error());
+  st->bind_text(1, p.uid);
+  st->bind_opt_int64(2, p.base);
+  st->bind_text(3, p.impronta);
+  st->bind_text(4, p.creato);
+  st->bind_text(5, p.hash);
+  st->bind_text(6, p.firma);
+  return st->execute();
+}
+
+// Acceptance recorded in one transaction: the push row gets its revision (written again first, should another
+// window have taken it away meanwhile), the commits it carried stop being pending, the known revision moves on
+// (only when the package was built on it).
+Result<void> registra_accettazione(Db& db, const PushInVolo* volo, const std::string& uid,
+                                   std::optional<int64_t> base, int64_t revisione, int64_t fino_a) {
   auto tx = Transaction::begin(db);
   if (!tx) return errore(tx.error());
+  if (volo) {
+    auto v = scrivi_in_volo(db, *volo);
+    if (!v) return errore(v.error());
+  }
   auto st = db.prepare("UPDATE progress_package SET applied_at = ?2, hub_revision = ?3 WHERE package_uid = ?1");
   if (!st) return errore(st.error());
   st->bind_text(1, uid);
@@ -65,22 +93,66 @@ Result<void> dimentica_push(Db& db, const std::string& uid) {
   return st->execute();
 }
 
+// Seconds since the epoch of an instant "YYYY-MM-DDTHH:MM:SSZ", or none.
+std::optional<int64_t> secondi_da_istante(std::string_view t) {
+  if (t.size() != 20 || t[10] != 'T' || t[19] != 'Z') return std::nullopt;
+  auto giorno = giorno_da_testo(t.substr(0, 10));
+  auto h = leggi_intero_cifre(t.substr(11, 2));
+  auto m = leggi_intero_cifre(t.substr(14, 2));
+  auto sec = leggi_intero_cifre(t.substr(17, 2));
+  if (!giorno || !h || !m || !sec) return std::nullopt;
+  return *giorno * 86400 + *h * 3600 + *m * 60 + *sec;
+}
+
+// A package file of "incoming" (or its temporary file) last written longer ago than a lock takes to go stale: no
+// live push is waiting with it any more.
+bool abbandonato(const fs::path& p) {
+  std::error_code ec;
+  const auto t = fs::last_write_time(p, ec);
+  if (ec) return false;
+  const auto adesso = fs::file_time_type::clock::now();
+  return adesso > t && adesso - t > kEtaLockScaduto;
+}
+
+// The files that pushes killed before the hub took or refused them left in "incoming". Run by a push holding the
+// lock; another push still waiting for it has written its file moments ago, never as long ago as a stale lock.
+void pulisci_incoming(const fs::path& hub, std::string_view proprio) {
+  std::error_code ec;
+  fs::directory_iterator it(hub / kCartellaIncoming, ec);
+  if (ec) return;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) return;
+    const fs::path p = it->path();
+    if (p.stem() == proprio) continue;
+    if (!it->is_regular_file(ec) || !abbandonato(p)) continue;
+    fs::remove(p, ec);
+  }
+}
+
+void rimuovi_da_incoming(const fs::path& hub, std::string_view uid) {
+  std::error_code ec;
+  fs::remove(hub / kCartellaIncoming / (std::string(uid) + ".json"), ec);
+  fs::remove(hub / kCartellaIncoming / (std::string(uid) + ".tmp"), ec);
+}
+
 }  // namespace
 
 Result<void> riconcilia_push_in_volo(Db& db, const fs::path& hub) {
   struct InVolo {
     std::string uid;
     std::optional<int64_t> base;
+    std::string creato;
   };
   std::vector<InVolo> in_volo;
   {
-    auto st = db.prepare("SELECT package_uid, base_revision FROM progress_package WHERE hub_revision IS NULL");
+    auto st = db.prepare(
+        "SELECT package_uid, base_revision, created_at FROM progress_package WHERE hub_revision IS NULL");
     if (!st) return errore(st.error());
     for (;;) {
       auto r = st->step();
       if (!r) return errore(r.error());
       if (!*r) break;
-      in_volo.push_back({st->col_text(0), st->col_opt_int64(1)});
+      in_volo.push_back({st->col_text(0), st->col_opt_int64(1), st->col_text(2)});
     }
   }
   if (in_volo.empty()) return {};
@@ -89,15 +161,27 @@ Result<void> riconcilia_push_in_volo(Db& db, const fs::path& hub) {
   for (const auto& p : in_volo) {
     auto it = std::find_if(elenco->begin(), elenco->end(), [&](const FileApplied& f) { return f.package_uid == p.uid; });
     if (it == elenco->end()) {
-      auto d = dimentica_push(db, p.uid);
-      if (!d) return d;
+      // Forgotten only once it can no longer be under way: no file of it left in "incoming" and made longer ago
+      // than a stale lock. A push of another window still running keeps its record.
+      std::error_code ec;
+      const bool file = fs::exists(hub / kCartellaIncoming / (p.uid + ".json"), ec) ||
+                        fs::exists(hub / kCartellaIncoming / (p.uid + ".tmp"), ec);
+      auto quando = secondi_da_istante(p.creato);
+      const auto adesso = std::chrono::duration_cast<std::chrono::seconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+      const bool vecchio = !quando || adesso - *quando > kEtaLockScaduto.count();
+      if (!file && vecchio) {
+        auto d = dimentica_push(db, p.uid);
+        if (!d) return d;
+      }
       continue;
     }
     auto testo = leggi_file(hub / kCartellaApplied / it->nome);
     if (!testo) return errore("lettura di " + it->nome + ": " + testo.error());
     auto f = leggi_package(*testo);
     if (!f) return errore(it->nome + ": package malformato: " + f.error());
-    auto r = registra_accettazione(db, p.uid, p.base, it->revisione, seq_massima(f->package));
+    auto r = registra_accettazione(db, nullptr, p.uid, p.base, it->revisione, seq_massima(f->package));
     if (!r) return r;
   }
   return {};
@@ -124,42 +208,44 @@ Result<EsitoPush> esegui_push(Db& db, const fs::path& hub) {
   const int64_t fino_a = seq_massima(*package);
   const PackageFirmato firmato = firma_package(std::move(*package), *segreto);
   const std::string uid = firmato.package.meta.package_uid;
+  const PushInVolo volo{uid,
+                        base,
+                        firmato.package.meta.project_fingerprint,
+                        firmato.package.meta.created_at,
+                        firmato.content_hash,
+                        firmato.signature};
   {
-    auto st = db.prepare(
-        "INSERT INTO progress_package (package_uid, project_id, base_revision, project_fingerprint, created_at, "
-        "content_hash, signature) VALUES (?1, (SELECT MIN(id) FROM project), ?2, ?3, ?4, ?5, ?6)");
-    if (!st) return errore(st.error());
-    st->bind_text(1, uid);
-    st->bind_opt_int64(2, base);
-    st->bind_text(3, firmato.package.meta.project_fingerprint);
-    st->bind_text(4, firmato.package.meta.created_at);
-    st->bind_text(5, firmato.content_hash);
-    st->bind_text(6, firmato.signature);
-    auto x = st->execute();
+    auto x = scrivi_in_volo(db, volo);
     if (!x) return errore(x.error());
   }
   punto_di_guasto("push.in_volo");
 
+  // A push that fails before the hub accepts it leaves nothing behind: not its record, not its file.
   auto fallito = [&](std::string m) -> Result<EsitoPush> {
+    rimuovi_da_incoming(hub, uid);
     (void)dimentica_push(db, uid);
     return errore(std::move(m));
   };
   std::error_code ec;
   fs::create_directories(hub / kCartellaIncoming, ec);
   if (ec) return fallito(ec.message());
-  auto w = scrivi_file_atomico(hub / kCartellaIncoming / (uid + ".json"), package_in_file(firmato));
+  // Never larger than a pull will read: a package beyond the bound would stop every other copy's pull.
+  const std::string testo = package_in_file(firmato);
+  if (testo.size() > kMassimoPackage) return fallito("package da inviare: " + file_troppo_grande(kMassimoPackage));
+  auto w = scrivi_file_atomico(hub / kCartellaIncoming / (uid + ".json"), testo);
   if (!w) return fallito(w.error());
   punto_di_guasto("push.pacchetto_scritto");
 
   auto blocco = prendi_lock(hub);
   if (!blocco) return fallito(blocco.error());
   punto_di_guasto("push.lock_preso");
+  pulisci_incoming(hub, uid);
   auto revisione = applica_push(hub, uid, *blocco);
   blocco->rilascia();
   if (!revisione) return fallito(revisione.error());
   punto_di_guasto("push.lock_rilasciato");
 
-  auto reg = registra_accettazione(db, uid, base, *revisione, fino_a);
+  auto reg = registra_accettazione(db, &volo, uid, base, *revisione, fino_a);
   if (!reg) return errore(reg.error());
   return EsitoPush{true, *revisione};
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "evm-db/apertura.h"
+#include "evm-db/pianificazione/wbs.h"
 
 namespace sincro {
 
@@ -13,9 +14,9 @@ constexpr const char* kPrefisso = "ripianificazione dopo le righe ricevute: ";
 
 Result<std::vector<int64_t>> task_scritti(Db& db, const EsitoApplicazione& esito) {
   std::vector<int64_t> scritti;
-  for (const auto& [entita, gid] : esito.scritte) {
-    if (entita != "task") continue;
-    auto id = rowid_da_global_uid(db, "task", gid);
+  CercaRighe cerca(db);
+  for (const auto& gid : esito.task_da_ripianificare) {
+    auto id = cerca.rowid("task", gid);
     if (!id) return errore(id.error());
     if (*id) scritti.push_back(**id);
   }
@@ -37,9 +38,30 @@ Result<void> ripianifica_piano(Db& db, Piano& piano, const std::vector<int64_t>&
   return salva_piano(db, piano);
 }
 
+// A recode travels as the moved node's row: the codes under every written node follow it here.
+Result<void> allinea_wbs(Db& db, int64_t progetto_id, const EsitoApplicazione& esito) {
+  if (esito.wbs_scritte.empty()) return {};
+  CercaRighe cerca(db);
+  std::vector<int64_t> nodi;
+  for (const auto& gid : esito.wbs_scritte) {
+    auto id = cerca.rowid("wbs", gid);
+    if (!id) return errore(id.error());
+    if (*id) nodi.push_back(**id);
+  }
+  auto r = allinea_codici_wbs(db, progetto_id, nodi);
+  if (!r) return errore(r.error());
+  return {};
+}
+
 }  // namespace
 
 Result<void> ripianifica_dopo_applicazione(Db& db, const EsitoApplicazione& esito) {
+  if (!esito.wbs_scritte.empty()) {
+    auto h = leggi_intestazione_progetto(db);
+    if (!h) return errore(h.error());
+    auto w = allinea_wbs(db, h->id, esito);
+    if (!w) return w;
+  }
   auto scritti = task_scritti(db, esito);
   if (!scritti) return errore(scritti.error());
   if (scritti->empty() && !esito.task_eliminati) return {};
@@ -51,6 +73,12 @@ Result<void> ripianifica_dopo_applicazione(Db& db, const EsitoApplicazione& esit
 }
 
 Result<void> RipianificazioneInSerie::dopo(const EsitoApplicazione& esito) {
+  if (!esito.wbs_scritte.empty()) {
+    auto h = leggi_intestazione_progetto(db_);
+    if (!h) return errore(h.error());
+    auto w = allinea_wbs(db_, h->id, esito);
+    if (!w) return w;
+  }
   auto scritti = task_scritti(db_, esito);
   if (!scritti) return errore(scritti.error());
   if (scritti->empty() && !esito.task_eliminati) return {};

@@ -11,9 +11,10 @@ class Db;
 
 namespace sincro {
 
-// When the application wrote or removed any task, loads the plan once, propagates from every written task to its
-// successors (the written tasks keep the dates they arrived with, their successors move), rolls up the summaries
-// and writes back the rows that changed, without marks. Runs inside the caller's transaction; does nothing when
+// When the application removed a task or wrote one that arrived new or moved in time, loads the plan once,
+// propagates from every such task to its successors (the written tasks keep the dates they arrived with, their
+// successors move), rolls up the summaries and writes back the rows that changed, without marks. Rows that only
+// rename or reclassify tasks move nothing and cost nothing here. Runs inside the caller's transaction; does nothing when
 // no task was touched.
 [[nodiscard]] Result<void> ripianifica_dopo_applicazione(Db& db, const EsitoApplicazione& esito);
 

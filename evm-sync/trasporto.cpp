@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "base/data_ora.h"
@@ -20,6 +18,7 @@
 #include "evm-db/sync/commit_log.h"
 #include "evm-sync/applica.h"
 #include "evm-sync/guasti.h"
+#include "file/lettura.h"
 
 namespace fs = std::filesystem;
 
@@ -51,9 +50,9 @@ bool scrivi_tutto(int fd, std::string_view byte) {
 }
 
 std::optional<std::string> leggi_piccolo(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  if (!f) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(f), {});
+  auto t = leggi_file_regolare(p.string(), kMassimoLockHub);
+  if (!t) return std::nullopt;
+  return std::move(*t);
 }
 
 std::optional<int64_t> cifre_in_intero(std::string_view s) {
@@ -80,7 +79,8 @@ Result<void> verifica_hub_raggiungibile(const fs::path& hub) {
 
 Result<void> scrivi_file_atomico(const fs::path& percorso, std::string_view byte) {
   const fs::path tmp = percorso_tmp(percorso);
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // O_NONBLOCK: a FIFO left at the temporary name is refused at once instead of holding the push.
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
   if (fd < 0) return errore("scrittura di " + tmp.string() + ": " + testo_errno(errno));
   const bool ok = scrivi_tutto(fd, byte) && ::fsync(fd) == 0;
   const int e = errno;
@@ -92,25 +92,7 @@ Result<void> scrivi_file_atomico(const fs::path& percorso, std::string_view byte
   return {};
 }
 
-Result<std::string> leggi_file(const fs::path& percorso) {
-  int fd = ::open(percorso.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errore(testo_errno(errno));
-  std::string out;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int e = errno;
-      ::close(fd);
-      return errore(testo_errno(e));
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return out;
-}
+Result<std::string> leggi_file(const fs::path& percorso) { return leggi_file_regolare(percorso.string(), kMassimoPackage); }
 
 std::string stato_in_testo(const StatoHub& s) {
   Json j = Json::object();
@@ -185,7 +167,7 @@ Result<StatoHub> leggi_stato_hub(const fs::path& hub) {
     if (massimo == 0) return StatoHub{0, adesso_iso()};
     return StatoHub{massimo, adesso_iso()};
   }
-  auto testo = leggi_file(file);
+  auto testo = leggi_file_regolare(file.string(), kMassimoStatoHub);
   Result<StatoHub> stato = testo ? stato_da_testo(*testo, file)
                                  : Result<StatoHub>(errore("lettura di " + file.string() + ": " + testo.error()));
   if (!stato) {
@@ -238,6 +220,10 @@ Result<BloccoHub> prendi_lock(const fs::path& hub) {
       return BloccoHub(lock, token);
     }
     if (errno != EEXIST) return errore("creazione del lock " + lock.string() + ": " + testo_errno(errno));
+    // No push makes anything but a file here: a folder or a FIFO is no lock that could ever be released.
+    if (struct stat visto_st {}; ::lstat(lock.c_str(), &visto_st) == 0 && !S_ISREG(visto_st.st_mode)) {
+      return errore(non_file_regolare(lock.string()));
+    }
 
     struct stat st {};
     if (::stat(lock.c_str(), &st) != 0) continue;  // released meanwhile: try again at once
@@ -330,7 +316,7 @@ Result<void> crea_hub(Db& sorgente, const fs::path& destinazione, std::string_vi
     timbro->bind_text(1, uid);
     auto t = timbro->execute();
     if (!t) return fallisci(t.error());
-    EsitoApplicazione marcate;
+    std::vector<Chiave> marcate;
     {
       auto m = hub->prepare("SELECT entity, entity_id FROM dirty_entity ORDER BY rowid");
       if (!m) return fallisci(m.error());
@@ -345,7 +331,7 @@ Result<void> crea_hub(Db& sorgente, const fs::path& destinazione, std::string_vi
         g->bind_int64(1, m->col_int64(1));
         auto gr = g->step();
         if (!gr) return fallisci(gr.error());
-        if (*gr && !g->col_is_null(0)) marcate.scritte.emplace_back(entita, g->col_text(0));
+        if (*gr && !g->col_is_null(0)) marcate.emplace_back(entita, g->col_text(0));
       }
     }
     auto basi = registra_basi(*hub, marcate, uid);

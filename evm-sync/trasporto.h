@@ -40,6 +40,8 @@ struct StatoHub {
 // the target, so a reader sees the old content or the new one, never a part.
 [[nodiscard]] Result<void> scrivi_file_atomico(const std::filesystem::path& percorso, std::string_view byte);
 
+// A package file, through the core's reading road (file/lettura.h): a FIFO or a device is refused at once, a file
+// beyond kMassimoPackage before it is read.
 [[nodiscard]] Result<std::string> leggi_file(const std::filesystem::path& percorso);
 
 // "hub_state.json" as written: pretty JSON, members revision and updated_at.

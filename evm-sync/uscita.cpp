@@ -41,6 +41,25 @@ Result<std::optional<std::string>> global_uid_di(Db& db, std::string_view tabell
   return st->col_opt_text(0);
 }
 
+// The global id a row of this file had, from its last recorded state, once the row itself is gone: a commit that
+// refers to a row deleted since still names it, so the copy that applies it knows what it belonged to.
+Result<std::optional<std::string>> global_uid_registrato(Db& db, std::string_view tabella, int64_t rowid) {
+  auto st = db.prepare(
+      "SELECT COALESCE(after_json, before_json) FROM audit_log WHERE entity = ?1 AND entity_id = ?2 "
+      "AND NOT (entity = 'task' AND action = 'imposta_predecessori') ORDER BY local_seq DESC LIMIT 1");
+  if (!st) return errore(st.error());
+  st->bind_text(1, tabella);
+  st->bind_int64(2, rowid);
+  auto r = st->step();
+  if (!r) return errore(r.error());
+  if (!*r || st->col_is_null(0)) return std::optional<std::string>{};
+  Json j = Json::parse(st->col_text(0), nullptr, false);
+  if (!j.is_object()) return std::optional<std::string>{};
+  auto g = j.find("global_uid");
+  if (g == j.end() || !g->is_string()) return std::optional<std::string>{};
+  return std::optional<std::string>(g->get<std::string>());
+}
+
 }  // namespace
 
 Result<std::optional<std::string>> traduci_riferimenti_in_uscita(Db& db, std::string_view entita,
@@ -62,6 +81,10 @@ Result<std::optional<std::string>> traduci_riferimenti_in_uscita(Db& db, std::st
       if (it->is_number_integer() && !(it->is_number_unsigned() && it->get<uint64_t>() > INT64_MAX)) {
         auto g = global_uid_di(db, *rif, it->get<int64_t>());
         if (!g) return errore(g.error());
+        if (!*g) {
+          g = global_uid_registrato(db, *rif, it->get<int64_t>());
+          if (!g) return errore(g.error());
+        }
         if (*g) valore = **g;
       }
       membri[nome] = std::move(valore);
@@ -106,13 +129,14 @@ Result<Package> commit_da_inviare(Db& db, std::optional<int64_t> base, std::opti
     if (!e) return errore(e.error());
     auto g = global_uid_di(db, c.entita, c.id);
     if (!g) return errore(g.error());
+    // A row gone since (deleted, or taken away with a row it belonged to) is still named by its commit's own text.
     std::optional<std::string> gid = *g;
-    if (!gid && c.prima) {
-      Json prima = Json::parse(*c.prima, nullptr, false);
-      if (prima.is_object()) {
-        auto it = prima.find("global_uid");
-        if (it != prima.end() && it->is_string()) gid = it->get<std::string>();
-      }
+    for (const auto* testo : {&c.prima, &c.dopo}) {
+      if (gid || !*testo) continue;
+      Json j = Json::parse(**testo, nullptr, false);
+      if (!j.is_object()) continue;
+      auto it = j.find("global_uid");
+      if (it != j.end() && it->is_string()) gid = it->get<std::string>();
     }
     auto prima = traduci_riferimenti_in_uscita(db, c.entita, c.prima);
     if (!prima) return errore(prima.error());

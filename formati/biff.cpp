@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <optional>
-#include <fstream>
 
 #include "formati/csv.h"
 
@@ -480,16 +479,8 @@ Result<CelleBiff> leggi_celle_biff_da_byte(std::string_view byte, std::size_t in
 }
 
 Result<CelleBiff> leggi_celle_biff(const std::string& percorso, std::size_t indice, uint64_t byte_massimi,
-                                   uint64_t celle_massime) {
-  std::ifstream in(percorso, std::ios::binary);
-  if (!in) return errore("file non leggibile");
-  in.seekg(0, std::ios::end);
-  const auto dim = in.tellg();
-  if (dim < 0) return errore("file non leggibile");
-  if (static_cast<uint64_t>(dim) > byte_massimi) return errore("file troppo grande");
-  in.seekg(0);
-  std::string byte(static_cast<std::size_t>(dim), '\0');
-  in.read(byte.data(), dim);
-  if (!in) return errore("file non leggibile");
-  return leggi_celle_biff_da_byte(byte, indice, celle_massime);
+                                   uint64_t celle_massime, FraseErroreOs frase_os) {
+  auto byte = leggi_file_regolare(percorso, byte_massimi, frase_os);
+  if (!byte) return errore(byte.error());
+  return leggi_celle_biff_da_byte(*byte, indice, celle_massime);
 }

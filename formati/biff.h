@@ -14,7 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "formati/risultato.h"
+#include "base/risultato.h"
+#include "file/lettura.h"
 
 struct ValoreBiff {
   enum class Tipo { numero, testo, booleano, errore };
@@ -34,10 +35,12 @@ struct CelleBiff {
 };
 
 // The values of sheet `indice` (in the workbook's order of sheets, as FreeXL counts them) of the file at
-// `percorso`. `byte_massimi` and `celle_massime` bound what a hostile file can make it read and keep. Errors are
-// Italian sentences describing the fault.
+// `percorso`, read through the core's reading road (file/lettura.h) within `byte_massimi`; `frase_os` words the
+// system's refusal. `celle_massime` bounds what a hostile file can make it keep. Errors are Italian sentences
+// describing the fault.
 [[nodiscard]] Result<CelleBiff> leggi_celle_biff(const std::string& percorso, std::size_t indice,
-                                                 uint64_t byte_massimi, uint64_t celle_massime);
+                                                 uint64_t byte_massimi, uint64_t celle_massime,
+                                                 FraseErroreOs frase_os = testo_errore_os);
 
 // The same over a file already in memory.
 [[nodiscard]] Result<CelleBiff> leggi_celle_biff_da_byte(std::string_view byte, std::size_t indice,

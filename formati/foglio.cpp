@@ -4,27 +4,98 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <unordered_map>
 
 #include <freexl.h>
 #include <zip.h>
 
+#include "file/lettura.h"
 #include "formati/biff.h"
 #include "formati/xml.h"
+
+namespace {
+
+// Text kept once and pointed into by views: the blocks never move, so a view stays valid while the store lives.
+class ArchivioTesti {
+ public:
+  std::string_view copia(std::string_view s) {
+    if (s.empty()) return {};
+    if (s.size() > libero_) {
+      const std::size_t misura = std::max(s.size(), kBlocco);
+      blocchi_.push_back(std::make_unique<char[]>(misura));
+      punta_ = blocchi_.back().get();
+      libero_ = misura;
+    }
+    std::memcpy(punta_, s.data(), s.size());
+    std::string_view v(punta_, s.size());
+    punta_ += s.size();
+    libero_ -= s.size();
+    return v;
+  }
+
+ private:
+  static constexpr std::size_t kBlocco = 64 * 1024;
+  std::vector<std::unique_ptr<char[]>> blocchi_;
+  char* punta_ = nullptr;
+  std::size_t libero_ = 0;
+};
+
+// How a cell style shows its number: its format code, and whether that code shows a date or a percentage (worked
+// out once per style, not once per cell: a format code may be long).
+struct StileCella {
+  std::string_view formato;
+  bool data = false, percento = false;
+};
+
+// What the cells of every sheet point into: the shared strings (one text, ends of its pieces) and the styles.
+struct TabelleCondivise {
+  std::string stringhe;
+  std::vector<uint64_t> fine_stringhe;
+  ArchivioTesti formati;
+  std::vector<StileCella> stili;
+  [[nodiscard]] std::string_view stringa(std::size_t i) const {
+    const uint64_t inizio = i == 0 ? 0 : fine_stringhe[i - 1];
+    return std::string_view(stringhe).substr(inizio, fine_stringhe[i] - inizio);
+  }
+};
+
+// What a sheet's cells point into: the workbook's tables and the sheet's own text.
+struct TestiFoglio {
+  std::shared_ptr<const TabelleCondivise> tabelle;
+  ArchivioTesti propri;
+};
+
+// The text a reading has decoded and kept, against its bound.
+struct ContoTesto {
+  uint64_t usato = 0;
+  uint64_t massimo = 0;
+  [[nodiscard]] bool resta(uint64_t n) const { return n <= massimo - std::min(usato, massimo); }
+  bool aggiungi(uint64_t n) {
+    if (!resta(n)) return false;
+    usato += n;
+    return true;
+  }
+  [[nodiscard]] std::string frase() const { return "testo troppo lungo (oltre " + std::to_string(massimo) + " byte)"; }
+};
+
+std::string troppe_voci(uint64_t massimo) { return "troppe voci (oltre " + std::to_string(massimo) + ")"; }
+
+}  // namespace
 
 struct Cartella::Dati {
   bool ooxml = true;
   LimitiFoglio limiti;
-  // Office Open XML: the whole file, the shared strings, the number format of every cell style, sheet paths.
+  // Office Open XML: the whole file, the shared tables, the text they hold, sheet paths.
   std::string zip;
-  std::vector<std::string> stringhe;
-  std::vector<std::string> formati_stile;
+  std::shared_ptr<const TabelleCondivise> tabelle;
+  uint64_t byte_tabelle = 0;
   std::vector<std::string> percorsi_fogli;
-  // Legacy workbook: read again from its path on every sheet.
-  std::string percorso_xls;
+  // Legacy workbook: the file, kept open and read again through its descriptor on every sheet.
+  std::shared_ptr<FileInLettura> file_xls;
 };
 
 namespace {
@@ -32,7 +103,7 @@ namespace {
 // ---------------------------------------------------------------------------------------------------------------
 // Number formats
 
-std::string formato_predefinito(uint32_t id) {
+std::string_view formato_predefinito(uint32_t id) {
   switch (id) {
     case 0: return "General";
     case 1: return "0";
@@ -162,13 +233,15 @@ Result<bool> leggi_voce(zip_t* z, const std::string& nome, LettoreXml& lettore, 
                   " byte, al massimo " + std::to_string(lim.byte_voce) + ")");
   zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(idx), 0);
   if (!f) return errore("parte «" + nome + "» non leggibile: " + zip_strerror(z));
-  // The declared size may lie: the bound also holds for the bytes actually inflated.
-  std::string buf(1 << 16, '\0');
+  // The declared size may lie: the bound also holds for the bytes actually inflated. Slices of up to a megabyte: the
+  // fewer the pieces a long tag arrives in, the fewer times expat scans it again; a small part gets a small slice.
+  const std::size_t fetta = (st.valid & ZIP_STAT_SIZE) ? std::clamp<uint64_t>(st.size + 1, 4096, 1u << 20) : 1u << 20;
+  std::unique_ptr<char[]> buf(new char[fetta]);
   uint64_t letti = 0;
   bool ok = true;
   std::string guasto;
   for (;;) {
-    zip_int64_t n = zip_fread(f, buf.data(), buf.size());
+    zip_int64_t n = zip_fread(f, buf.get(), fetta);
     if (n < 0) {
       guasto = "parte «" + nome + "» non leggibile: " + zip_file_strerror(f);
       break;
@@ -179,7 +252,7 @@ Result<bool> leggi_voce(zip_t* z, const std::string& nome, LettoreXml& lettore, 
                " byte)";
       break;
     }
-    if (!lettore.analizza(std::string_view(buf.data(), static_cast<std::size_t>(n)), n == 0)) {
+    if (!lettore.analizza(std::string_view(buf.get(), static_cast<std::size_t>(n)), n == 0)) {
       ok = false;
       break;
     }
@@ -194,15 +267,21 @@ Result<bool> leggi_voce(zip_t* z, const std::string& nome, LettoreXml& lettore, 
 // ---------------------------------------------------------------------------------------------------------------
 // The small parts: relationships, workbook, shared strings, styles
 
+// Each reader below keeps what it decodes within the opening's count of text and its bound of entries.
 struct LettoreRelazioni : LettoreXml {
+  ContoTesto& conto;
+  uint64_t massimo_voci;
   std::unordered_map<std::string, std::string> per_id;
   std::string documento;  // target of the officeDocument relationship
+  LettoreRelazioni(ContoTesto& c, uint64_t voci) : conto(c), massimo_voci(voci) {}
   void apri(std::string_view nome, const char** attr) override {
     if (nome != "Relationship") return;
     const char* id = attributo(attr, "Id");
     const char* target = attributo(attr, "Target");
     const char* tipo = attributo(attr, "Type");
     if (!target) return;
+    if (per_id.size() >= massimo_voci) return ferma(troppe_voci(massimo_voci));
+    if (!conto.aggiungi(std::strlen(target) + (id ? std::strlen(id) : 0))) return ferma(conto.frase());
     if (id) per_id.emplace(id, target);
     if (tipo && std::string_view(tipo).ends_with("/officeDocument") && documento.empty()) documento = target;
   }
@@ -211,12 +290,17 @@ struct LettoreRelazioni : LettoreXml {
 };
 
 struct LettoreWorkbook : LettoreXml {
+  ContoTesto& conto;
+  uint64_t massimo_voci;
   std::vector<std::pair<std::string, std::string>> fogli;  // name, relationship id
   bool data_1904 = false;
+  LettoreWorkbook(ContoTesto& c, uint64_t voci) : conto(c), massimo_voci(voci) {}
   void apri(std::string_view nome, const char** attr) override {
     if (nome == "sheet") {
       const char* n = attributo(attr, "name");
       const char* id = attributo(attr, "id");
+      if (fogli.size() >= massimo_voci) return ferma(troppe_voci(massimo_voci));
+      if (!conto.aggiungi((n ? std::strlen(n) : 0) + (id ? std::strlen(id) : 0))) return ferma(conto.frase());
       fogli.emplace_back(n ? n : "", id ? id : "");
     } else if (nome == "workbookPr") {
       const char* d = attributo(attr, "date1904");
@@ -227,15 +311,17 @@ struct LettoreWorkbook : LettoreXml {
   void testo(std::string_view) override {}
 };
 
+// The shared strings, straight into one text with the end of each: no string object per entry.
 struct LettoreStringhe : LettoreXml {
-  std::vector<std::string> stringhe;
-  std::string corrente;
+  TabelleCondivise& t;
+  ContoTesto& conto;
+  uint64_t massimo_voci;
   bool in_si = false, in_t = false;
   int in_fonetica = 0;  // phonetic runs (rPh) are reading aids, not part of the text
+  LettoreStringhe(TabelleCondivise& tt, ContoTesto& c, uint64_t voci) : t(tt), conto(c), massimo_voci(voci) {}
   void apri(std::string_view nome, const char**) override {
     if (nome == "si") {
       in_si = true;
-      corrente.clear();
     } else if (nome == "rPh") {
       ++in_fonetica;
     } else if (nome == "t" && in_si && in_fonetica == 0) {
@@ -244,8 +330,9 @@ struct LettoreStringhe : LettoreXml {
   }
   void chiudi(std::string_view nome) override {
     if (nome == "si") {
-      stringhe.push_back(std::move(corrente));
-      corrente.clear();
+      if (t.fine_stringhe.size() >= massimo_voci)
+        return ferma("troppe stringhe condivise (oltre " + std::to_string(massimo_voci) + ")");
+      t.fine_stringhe.push_back(t.stringhe.size());
       in_si = false;
     } else if (nome == "rPh") {
       --in_fonetica;
@@ -254,15 +341,20 @@ struct LettoreStringhe : LettoreXml {
     }
   }
   void testo(std::string_view s) override {
-    if (in_t) corrente.append(s);
+    if (!in_t) return;
+    if (!conto.aggiungi(s.size())) return ferma(conto.frase());
+    t.stringhe.append(s);
   }
 };
 
 struct LettoreStili : LettoreXml {
-  std::unordered_map<uint32_t, std::string> formati;
+  ContoTesto& conto;
+  uint64_t massimo_voci;
+  ArchivioTesti& archivio;
+  std::unordered_map<uint32_t, std::string_view> formati;
   std::vector<uint32_t> xf;
   bool in_cell_xfs = false;
-  int livello_xf = 0;
+  LettoreStili(ContoTesto& c, uint64_t voci, ArchivioTesti& a) : conto(c), massimo_voci(voci), archivio(a) {}
   static uint32_t numero(const char* s) {
     uint32_t v = 0;
     if (s) std::from_chars(s, s + std::char_traits<char>::length(s), v);
@@ -272,10 +364,15 @@ struct LettoreStili : LettoreXml {
     if (nome == "numFmt") {
       const char* id = attributo(attr, "numFmtId");
       const char* codice = attributo(attr, "formatCode");
-      if (id && codice) formati[numero(id)] = codice;
+      if (!id || !codice) return;
+      if (formati.size() >= massimo_voci) return ferma(troppe_voci(massimo_voci));
+      const std::string_view c(codice);
+      if (!conto.aggiungi(c.size())) return ferma(conto.frase());
+      formati[numero(id)] = archivio.copia(c);
     } else if (nome == "cellXfs") {
       in_cell_xfs = true;
     } else if (nome == "xf" && in_cell_xfs) {
+      if (xf.size() >= massimo_voci) return ferma(troppe_voci(massimo_voci));
       xf.push_back(numero(attributo(attr, "numFmtId")));
     }
   }
@@ -341,16 +438,17 @@ std::optional<double> seriale_da_iso(std::string_view s) {
   return serial;
 }
 
-struct CellaPosta {
-  uint32_t riga, colonna;
-  Cella cella;
-};
+// A cell as read, at its place in the sheet; the range's corner is known only at the end.
+using CellaLetta = CellaPosta;
+
+constexpr std::string_view kVero = "TRUE", kFalso = "FALSE";
 
 struct LettoreFoglio : LettoreXml {
   const Cartella::Dati& d;
   bool data_1904;
-  std::vector<CellaPosta> celle;
-  std::string errore_cella;
+  TestiFoglio& testi;
+  ContoTesto conto;
+  std::vector<CellaLetta> celle;
 
   // The cell being read.
   bool in_cella = false;
@@ -363,7 +461,8 @@ struct LettoreFoglio : LettoreXml {
   bool in_is = false;
   int in_fonetica = 0;
 
-  LettoreFoglio(const Cartella::Dati& dd, bool d1904) : d(dd), data_1904(d1904) {
+  LettoreFoglio(const Cartella::Dati& dd, bool d1904, TestiFoglio& t)
+      : d(dd), data_1904(d1904), testi(t), conto{dd.byte_tabelle, dd.limiti.byte_testo} {
     profondita_massima = dd.limiti.profondita_xml;
   }
 
@@ -418,6 +517,9 @@ struct LettoreFoglio : LettoreXml {
   }
 
   void testo(std::string_view s) override {
+    if (dove == Dove::altro) return;
+    // The cell's pieces are held only while it is read, and never beyond what the bound still allows.
+    if (!conto.resta(valore.size() + formula.size() + inline_testo.size() + s.size())) return ferma(conto.frase());
     switch (dove) {
       case Dove::v: valore.append(s); break;
       case Dove::f: formula.append(s); break;
@@ -439,34 +541,52 @@ struct LettoreFoglio : LettoreXml {
     }
   }
 
+  // The cell's own text, kept once in the sheet's store and counted.
+  bool proprio(std::string_view s, std::string_view& dove_va) {
+    if (!conto.aggiungi(s.size())) {
+      ferma(conto.frase());
+      return false;
+    }
+    dove_va = testi.propri.copia(s);
+    return true;
+  }
+
   void chiudi_cella() {
     Cella c;
-    if (ha_formula && !formula.empty()) c.formula = formula;
-    if (stile < d.formati_stile.size()) c.formato = d.formati_stile[stile];
+    if (ha_formula && !formula.empty()) {
+      std::string_view f;
+      if (!proprio(formula, f)) return;
+      c.formula = f;
+    }
+    const StileCella* st = d.tabelle && stile < d.tabelle->stili.size() ? &d.tabelle->stili[stile] : nullptr;
+    if (st) c.formato = st->formato;
     std::string_view t = tipo;
     if (t == "inlineStr") {
-      if (!ha_inline && !ha_valore) return metti(std::move(c));
+      if (!ha_inline && !ha_valore) return metti(c);
       c.tipo = TipoCella::testo;
-      c.testo = ha_inline ? inline_testo : valore;
+      if (!proprio(ha_inline ? inline_testo : valore, c.testo)) return;
     } else if (!ha_valore) {
-      return metti(std::move(c));  // styled but empty, or a formula without a saved result
+      return metti(c);  // styled but empty, or a formula without a saved result
     } else if (t == "s") {
       std::size_t i = 0;
       auto [p, ec] = std::from_chars(valore.data(), valore.data() + valore.size(), i);
-      if (ec != std::errc() || p != valore.data() + valore.size() || i >= d.stringhe.size())
+      if (ec != std::errc() || p != valore.data() + valore.size() || !d.tabelle ||
+          i >= d.tabelle->fine_stringhe.size())
         return ferma("indice di stringa condivisa non valido: " + valore);
       c.tipo = TipoCella::testo;
-      c.testo = d.stringhe[i];
+      c.testo = d.tabelle->stringa(i);
+      // Pointed to, not copied; still counted, since whoever reads the cells gets its text once per cell.
+      if (!conto.aggiungi(c.testo.size())) return ferma(conto.frase());
     } else if (t == "str") {
       c.tipo = TipoCella::testo;
-      c.testo = valore;
+      if (!proprio(valore, c.testo)) return;
     } else if (t == "b") {
       c.tipo = TipoCella::booleano;
       c.numero = (valore == "1" || valore == "true") ? 1 : 0;
-      c.testo = c.numero != 0 ? "TRUE" : "FALSE";
+      c.testo = c.numero != 0 ? kVero : kFalso;
     } else if (t == "e") {
       c.tipo = TipoCella::errore;
-      c.testo = valore;
+      if (!proprio(valore, c.testo)) return;
     } else if (t == "d") {
       auto s = seriale_da_iso(valore);
       if (!s) return ferma("data non valida in una cella: " + valore);
@@ -476,27 +596,31 @@ struct LettoreFoglio : LettoreXml {
       double x = 0;
       if (!leggi_double(valore, x)) return ferma("valore numerico non valido: " + valore);
       c.numero = x;
-      if (formato_data(c.formato)) {
+      if (st && st->data) {
         c.tipo = TipoCella::data;
         if (data_1904) c.numero += 1462;
-      } else if (formato_percento(c.formato)) {
+      } else if (st && st->percento) {
         c.tipo = TipoCella::percentuale;
       } else {
         c.tipo = TipoCella::numero;
       }
     }
-    metti(std::move(c));
+    metti(c);
   }
 
-  void metti(Cella c) {
+  void metti(const Cella& c) {
     if (c.tipo == TipoCella::vuota) return;  // nothing saved: a formula without its value shows nothing either
     if (celle.size() >= d.limiti.celle_piene)
       return ferma("troppe celle con un valore (oltre " + std::to_string(d.limiti.celle_piene) + ")");
-    celle.push_back(CellaPosta{riga_corrente, colonna_corrente, std::move(c)});
+    celle.push_back(CellaLetta{riga_corrente, colonna_corrente, c});
   }
 };
 
-Result<Foglio> rettangolo(std::string nome, std::vector<CellaPosta>& celle, const LimitiFoglio& lim) {
+// The used range of the cells read (at their places in the sheet): checked against its bound, then the cells in
+// row and column order, each place once (the last one written wins, as the spreadsheet shows it), moved to places
+// within the range.
+Result<Foglio> rettangolo(std::string nome, std::vector<CellaLetta> celle, const LimitiFoglio& lim,
+                          std::shared_ptr<const TestiFoglio> testi) {
   Foglio f;
   f.nome = std::move(nome);
   if (celle.empty()) return f;
@@ -511,10 +635,23 @@ Result<Foglio> rettangolo(std::string nome, std::vector<CellaPosta>& celle, cons
   if (righe * colonne > lim.celle_area)
     return errore("area usata troppo grande (" + std::to_string(righe) + " righe × " + std::to_string(colonne) +
                   " colonne, al massimo " + std::to_string(lim.celle_area) + " celle)");
+  std::stable_sort(celle.begin(), celle.end(), [](const CellaLetta& a, const CellaLetta& b) {
+    return a.riga != b.riga ? a.riga < b.riga : a.colonna < b.colonna;
+  });
+  // In place: one vector of cells at a time, never two.
+  std::size_t n = 0;
+  for (const auto& c : celle) {
+    CellaPosta p{c.riga - r0, c.colonna - c0, c.cella};
+    if (n > 0 && celle[n - 1].riga == p.riga && celle[n - 1].colonna == p.colonna)
+      celle[n - 1] = p;
+    else
+      celle[n++] = p;
+  }
+  celle.resize(n);
   f.prima_riga = r0;
   f.prima_colonna = c0;
-  f.righe.assign(static_cast<std::size_t>(righe), std::vector<Cella>(static_cast<std::size_t>(colonne)));
-  for (auto& c : celle) f.righe[c.riga - r0][c.colonna - c0] = std::move(c.cella);
+  f.righe = RigheFoglio(std::move(celle), static_cast<std::size_t>(righe), static_cast<std::size_t>(colonne),
+                        std::move(testi));
   return f;
 }
 
@@ -564,13 +701,15 @@ std::string descrizione_freexl(int rc) {
   }
 }
 
-Result<bool> apri_xls(const std::string& percorso, const LimitiFoglio& limiti, Cartella::Dati& d,
+Result<bool> apri_xls(std::shared_ptr<FileInLettura> file, const LimitiFoglio& limiti, Cartella::Dati& d,
                       std::vector<std::string>& nomi, bool& d1904) {
   ManigliaXls m;
-  int rc = freexl_open(percorso.c_str(), &m.h);
+  // FreeXL opens by name: the name of the descriptor already checked, never the path again.
+  int rc = freexl_open(file->nome_per_libreria().c_str(), &m.h);
   if (rc != FREEXL_OK) return errore(descrizione_freexl(rc));
   unsigned int n = 0;
   if (freexl_get_info(m.h, FREEXL_BIFF_SHEET_COUNT, &n) != FREEXL_OK) return errore("numero di fogli non leggibile");
+  if (n > limiti.voci) return errore(troppe_voci(limiti.voci));
   unsigned int modo = 0;
   if (freexl_get_info(m.h, FREEXL_BIFF_DATEMODE, &modo) == FREEXL_OK) d1904 = modo == FREEXL_BIFF_DATEMODE_1904;
   for (unsigned int i = 0; i < n && i < 65535; ++i) {
@@ -579,35 +718,37 @@ Result<bool> apri_xls(const std::string& percorso, const LimitiFoglio& limiti, C
     nomi.emplace_back(nome ? nome : "");
   }
   d.ooxml = false;
-  d.percorso_xls = percorso;
+  d.file_xls = std::move(file);
   d.limiti = limiti;
   return true;
 }
 
 // The number format code and kind of a value read from the workbook's records, as the Office Open XML cells get them.
-Cella cella_da_biff(const ValoreBiff& v, const CelleBiff& b) {
+// `formati` holds the file's own codes and `testo` the value's text, both already in the sheet's own text.
+Cella cella_da_biff(const ValoreBiff& v, std::string_view testo,
+                    const std::unordered_map<uint16_t, std::string_view>& formati, bool data_1904) {
   Cella c;
-  auto f = b.formati.find(v.formato);
-  c.formato = f != b.formati.end() ? f->second : formato_predefinito(v.formato);
+  auto f = formati.find(v.formato);
+  c.formato = f != formati.end() ? f->second : formato_predefinito(v.formato);
   switch (v.tipo) {
     case ValoreBiff::Tipo::testo:
       c.tipo = TipoCella::testo;
-      c.testo = v.testo;
+      c.testo = testo;
       break;
     case ValoreBiff::Tipo::booleano:
       c.tipo = TipoCella::booleano;
       c.numero = v.numero;
-      c.testo = v.testo;
+      c.testo = c.numero != 0 ? kVero : kFalso;
       break;
     case ValoreBiff::Tipo::errore:
       c.tipo = TipoCella::errore;
-      c.testo = v.testo;
+      c.testo = testo;
       break;
     case ValoreBiff::Tipo::numero:
       c.numero = v.numero;
       if (formato_data(c.formato)) {
         c.tipo = TipoCella::data;
-        if (b.data_1904) c.numero += 1462;
+        if (data_1904) c.numero += 1462;
       } else if (formato_percento(c.formato)) {
         c.tipo = TipoCella::percentuale;
       } else {
@@ -618,14 +759,19 @@ Cella cella_da_biff(const ValoreBiff& v, const CelleBiff& b) {
   return c;
 }
 
+// How the spreadsheet reader words a failure of the system to open or read the file.
+std::string file_non_leggibile(int codice) { return "file non leggibile (" + testo_errore_os(codice) + ")"; }
+
 Result<Foglio> leggi_foglio_xls(const Cartella::Dati& d, std::size_t indice, const std::string& nome) {
   // FreeXL reads a formula cell as empty, a time of day with a date format as 1900-01-01 and an error cell as 1,
   // and gives no number formats: the numbers, booleans, errors and formula results come from the workbook's own
   // records (biff.h), the typed texts from FreeXL. A file older than Excel 5 keeps FreeXL's values.
-  auto biff = leggi_celle_biff(d.percorso_xls, indice, d.limiti.byte_voce, d.limiti.celle_piene);
+  // The records are read again through the descriptor checked at opening, never the path.
+  auto biff = leggi_celle_biff(d.file_xls->nome_per_libreria(), indice, d.limiti.byte_voce, d.limiti.celle_piene,
+                               file_non_leggibile);
   if (!biff) return errore(biff.error());
   ManigliaXls m;
-  int rc = freexl_open(d.percorso_xls.c_str(), &m.h);
+  int rc = freexl_open(d.file_xls->nome_per_libreria().c_str(), &m.h);
   if (rc != FREEXL_OK) return errore(descrizione_freexl(rc));
   if (freexl_select_active_worksheet(m.h, static_cast<unsigned short>(indice)) != FREEXL_OK)
     return errore("foglio non selezionabile");
@@ -635,8 +781,25 @@ Result<Foglio> leggi_foglio_xls(const Cartella::Dati& d, std::size_t indice, con
   if (uint64_t(righe) * colonne > d.limiti.celle_area)
     return errore("area usata troppo grande (" + std::to_string(righe) + " righe × " + std::to_string(colonne) +
                   " colonne)");
-  std::vector<CellaPosta> celle;
-  for (const auto& v : biff->valori) celle.push_back(CellaPosta{v.riga, v.colonna, cella_da_biff(v, *biff)});
+  auto testi = std::make_shared<TestiFoglio>();
+  ContoTesto conto{0, d.limiti.byte_testo};
+  // The file's own format codes, copied once into the sheet's text for its cells to point into.
+  std::unordered_map<uint16_t, std::string_view> formati;
+  for (const auto& [id, codice] : biff->formati) {
+    if (!conto.aggiungi(codice.size())) return errore(conto.frase());
+    formati.emplace(id, testi->propri.copia(codice));
+  }
+  std::vector<CellaLetta> celle;
+  celle.reserve(biff->valori.size());
+  for (const auto& v : biff->valori) {
+    std::string_view testo;
+    if (v.tipo == ValoreBiff::Tipo::testo || v.tipo == ValoreBiff::Tipo::errore) {
+      if (!conto.aggiungi(v.testo.size())) return errore(conto.frase());
+      testo = testi->propri.copia(v.testo);
+    }
+    celle.push_back(CellaLetta{v.riga, v.colonna, cella_da_biff(v, testo, formati, biff->data_1904)});
+  }
+  biff->valori = std::vector<ValoreBiff>();  // copied: its memory goes before FreeXL reads the sheet
   for (unsigned int r = 0; r < righe; ++r) {
     for (unsigned short k = 0; k < colonne; ++k) {
       FreeXL_CellValue v;
@@ -654,10 +817,14 @@ Result<Foglio> leggi_foglio_xls(const Cartella::Dati& d, std::size_t indice, con
           c.numero = v.value.double_value;
           break;
         case FREEXL_CELL_TEXT:
-        case FREEXL_CELL_SST_TEXT:
+        case FREEXL_CELL_SST_TEXT: {
+          // FreeXL's text lives in its handle, which closes below: the sheet keeps its own copy, counted.
+          std::string_view t = v.value.text_value ? v.value.text_value : "";
+          if (!conto.aggiungi(t.size())) return errore(conto.frase());
           c.tipo = TipoCella::testo;
-          c.testo = v.value.text_value ? v.value.text_value : "";
+          c.testo = testi->propri.copia(t);
           break;
+        }
         case FREEXL_CELL_DATE:
         case FREEXL_CELL_DATETIME: {
           std::string_view s = v.value.text_value ? v.value.text_value : "";
@@ -681,10 +848,10 @@ Result<Foglio> leggi_foglio_xls(const Cartella::Dati& d, std::size_t indice, con
       }
       if (c.tipo == TipoCella::testo && c.testo.empty()) continue;
       if (celle.size() >= d.limiti.celle_piene) return errore("troppe celle con un valore");
-      celle.push_back(CellaPosta{r, k, std::move(c)});
+      celle.push_back(CellaLetta{r, k, c});
     }
   }
-  return rettangolo(nome, celle, d.limiti);
+  return rettangolo(nome, std::move(celle), d.limiti, std::move(testi));
 }
 
 }  // namespace
@@ -698,17 +865,19 @@ Result<Cartella> apri_cartella_ooxml(std::string byte, const LimitiFoglio& limit
   d->zip = std::move(byte);
   Zip z;
   if (auto r = apri_zip(d->zip, z); !r) return errore(r.error());
+  // The text the workbook's own tables hold counts once towards each sheet's bound.
+  ContoTesto conto{0, limiti.byte_testo};
 
-  LettoreRelazioni radice;
+  LettoreRelazioni radice(conto, limiti.voci);
   auto r = leggi_voce(z.z, "_rels/.rels", radice, limiti, false);
   if (!r) return errore(r.error());
   std::string percorso_wb = radice.documento.empty() ? "xl/workbook.xml" : risolvi("", radice.documento);
 
-  LettoreWorkbook wb;
+  LettoreWorkbook wb(conto, limiti.voci);
   if (auto e = leggi_voce(z.z, percorso_wb, wb, limiti, true); !e) return errore(e.error());
   std::string base = cartella_di(percorso_wb);
   std::string rel_wb = base + "_rels/" + percorso_wb.substr(base.size()) + ".rels";
-  LettoreRelazioni rel;
+  LettoreRelazioni rel(conto, limiti.voci);
   if (auto e = leggi_voce(z.z, rel_wb, rel, limiti, false); !e) return errore(e.error());
 
   std::string percorso_stringhe = base + "sharedStrings.xml", percorso_stili = base + "styles.xml";
@@ -716,15 +885,21 @@ Result<Cartella> apri_cartella_ooxml(std::string byte, const LimitiFoglio& limit
     if (target.ends_with("sharedStrings.xml")) percorso_stringhe = risolvi(base, target);
     if (target.ends_with("styles.xml")) percorso_stili = risolvi(base, target);
   }
-  LettoreStringhe ss;
+  auto tabelle = std::make_shared<TabelleCondivise>();
+  LettoreStringhe ss(*tabelle, conto, limiti.stringhe_condivise);
   if (auto e = leggi_voce(z.z, percorso_stringhe, ss, limiti, false); !e) return errore(e.error());
-  d->stringhe = std::move(ss.stringhe);
-  LettoreStili st;
+  tabelle->stringhe.shrink_to_fit();
+  tabelle->fine_stringhe.shrink_to_fit();
+  LettoreStili st(conto, limiti.voci, tabelle->formati);
   if (auto e = leggi_voce(z.z, percorso_stili, st, limiti, false); !e) return errore(e.error());
+  tabelle->stili.reserve(st.xf.size());
   for (uint32_t id : st.xf) {
     auto it = st.formati.find(id);
-    d->formati_stile.push_back(it != st.formati.end() ? it->second : formato_predefinito(id));
+    const std::string_view codice = it != st.formati.end() ? it->second : formato_predefinito(id);
+    tabelle->stili.push_back(StileCella{codice, formato_data(codice), formato_percento(codice)});
   }
+  d->tabelle = std::move(tabelle);
+  d->byte_tabelle = conto.usato;
 
   Cartella c;
   c.data_1904_ = wb.data_1904;
@@ -748,23 +923,17 @@ Result<Cartella> apri_cartella(const std::string& percorso, const LimitiFoglio& 
                         ? percorso.substr(punto + 1)
                         : std::string();
   auto prova_ooxml = [&]() -> Result<Cartella> {
-    std::ifstream in(percorso, std::ios::binary);
-    if (!in) return errore("file non leggibile");
-    in.seekg(0, std::ios::end);
-    auto dim = in.tellg();
-    if (dim < 0) return errore("file non leggibile");
-    if (static_cast<uint64_t>(dim) > limiti.byte_voce) return errore("file troppo grande");
-    in.seekg(0);
-    std::string byte(static_cast<std::size_t>(dim), '\0');
-    in.read(byte.data(), dim);
-    if (!in) return errore("file non leggibile");
-    return apri_cartella_ooxml(std::move(byte), limiti);
+    auto byte = leggi_file_regolare(percorso, limiti.byte_voce, file_non_leggibile);
+    if (!byte) return errore(byte.error());
+    return apri_cartella_ooxml(std::move(*byte), limiti);
   };
   auto prova_xls = [&]() -> Result<Cartella> {
+    auto file = apri_file_regolare(percorso, limiti.byte_voce, file_non_leggibile);
+    if (!file) return errore(file.error());
     auto d = std::make_shared<Cartella::Dati>();
     std::vector<std::string> nomi;
     bool d1904 = false;
-    auto r = apri_xls(percorso, limiti, *d, nomi, d1904);
+    auto r = apri_xls(std::make_shared<FileInLettura>(std::move(*file)), limiti, *d, nomi, d1904);
     if (!r) return errore(r.error());
     Cartella fatta;
     fatta.nomi_ = std::move(nomi);
@@ -788,14 +957,70 @@ Result<Foglio> Cartella::leggi_foglio(std::size_t indice) const {
   if (!d.ooxml) return leggi_foglio_xls(d, indice, nomi_[indice]);
   Zip z;
   if (auto r = apri_zip(d.zip, z); !r) return errore(r.error());
-  LettoreFoglio lf(d, data_1904_);
+  auto testi = std::make_shared<TestiFoglio>();
+  testi->tabelle = d.tabelle;
+  LettoreFoglio lf(d, data_1904_, *testi);
   auto r = leggi_voce(z.z, d.percorsi_fogli[indice], lf, d.limiti, true);
   if (!r) return errore(r.error());
-  return rettangolo(nomi_[indice], lf.celle, d.limiti);
+  return rettangolo(nomi_[indice], std::move(lf.celle), d.limiti, std::move(testi));
 }
 
 Result<Foglio> Cartella::leggi_foglio(std::string_view nome) const {
   for (std::size_t i = 0; i < nomi_.size(); ++i)
     if (nomi_[i] == nome) return leggi_foglio(i);
   return errore("foglio «" + std::string(nome) + "» inesistente");
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Rows of the used range
+
+namespace {
+
+const Cella kCellaVuota{};
+
+}  // namespace
+
+const Cella& RigaFoglio::operator[](std::size_t c) const {
+  auto it = std::lower_bound(piene_.begin(), piene_.end(), c,
+                             [](const CellaPosta& p, std::size_t col) { return p.colonna < col; });
+  return it != piene_.end() && it->colonna == c ? it->cella : kCellaVuota;
+}
+
+const Cella& RigaFoglio::at(std::size_t c) const {
+  if (c >= larghezza_) throw std::out_of_range("colonna " + std::to_string(c) + " oltre la larghezza del foglio");
+  return (*this)[c];
+}
+
+RigaFoglio RigheFoglio::operator[](std::size_t r) const {
+  auto [da, a] = std::equal_range(celle_.begin(), celle_.end(), r, [](const auto& x, const auto& y) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(x)>, CellaPosta>)
+      return x.riga < y;
+    else
+      return x < y.riga;
+  });
+  return RigaFoglio(std::span<const CellaPosta>(celle_).subspan(static_cast<std::size_t>(da - celle_.begin()),
+                                                                 static_cast<std::size_t>(a - da)),
+                    colonne_);
+}
+
+RigaFoglio RigheFoglio::at(std::size_t r) const {
+  if (r >= righe_) throw std::out_of_range("riga " + std::to_string(r) + " oltre l'altezza del foglio");
+  return (*this)[r];
+}
+
+std::size_t RigheFoglio::iterator::fine_riga() const {
+  std::size_t f = posizione_;
+  while (f < righe_->celle_.size() && righe_->celle_[f].riga == r_) ++f;
+  return f;
+}
+
+RigaFoglio RigheFoglio::iterator::operator*() const {
+  return RigaFoglio(std::span<const CellaPosta>(righe_->celle_).subspan(posizione_, fine_riga() - posizione_),
+                    righe_->colonne_);
+}
+
+RigheFoglio::iterator& RigheFoglio::iterator::operator++() {
+  posizione_ = fine_riga();
+  ++r_;
+  return *this;
 }

@@ -1,7 +1,5 @@
 #include "formati/piano.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -10,6 +8,7 @@
 
 #include <openssl/evp.h>
 
+#include "file/lettura.h"
 #include "formati/csv.h"
 #include "formati/mspdi.h"
 #include "formati/tabella.h"
@@ -79,32 +78,21 @@ std::string estensione_file(std::string_view percorso) {
   return r;
 }
 
-Result<bool> scorri_file(const std::string& percorso, const std::function<bool(std::string_view)>& pezzo) {
-  errno = 0;
-  std::FILE* f = std::fopen(percorso.c_str(), "rb");
-  if (!f) return errore(std::string("lettura del file: ") + std::strerror(errno));
-  std::string buf(1 << 16, '\0');
-  for (;;) {
-    std::size_t n = std::fread(buf.data(), 1, buf.size(), f);
-    if (n < buf.size() && std::ferror(f)) {
-      int e = errno;
-      std::fclose(f);
-      return errore(std::string("lettura del file: ") + std::strerror(e ? e : EIO));
-    }
-    if (n == 0 || !pezzo(std::string_view(buf.data(), n)) || n < buf.size()) break;
-  }
-  std::fclose(f);
-  return true;
+namespace {
+
+std::string errore_lettura(int codice) { return "lettura del file: " + testo_errore_os(codice); }
+
+}  // namespace
+
+Result<bool> scorri_file(const std::string& percorso, uint64_t massimo,
+                         const std::function<bool(std::string_view)>& pezzo) {
+  auto f = apri_file_regolare(percorso, massimo, errore_lettura);
+  if (!f) return errore(f.error());
+  return leggi_a_pezzi(*f, massimo, pezzo, errore_lettura);
 }
 
 Result<std::string> leggi_file_intero(const std::string& percorso) {
-  std::string byte;
-  auto r = scorri_file(percorso, [&](std::string_view p) {
-    byte.append(p);
-    return true;
-  });
-  if (!r) return errore(r.error());
-  return byte;
+  return leggi_file_regolare(percorso, kMassimoPiano, errore_lettura);
 }
 
 namespace {
@@ -273,7 +261,7 @@ Result<std::size_t> scorri_mspdi(const std::string& percorso, RicevitoreMspdi& r
   LetturaMspdi lettura(ricevitore);
   ValidatoreUtf8 utf8;
   bool xml_ok = true;
-  auto letto = scorri_file(percorso, [&](std::string_view pezzo) {
+  auto letto = scorri_file(percorso, kMassimoPiano, [&](std::string_view pezzo) {
     if (impronta) impronta->aggiungi(pezzo);
     utf8.aggiungi(pezzo);
     if (xml_ok) xml_ok = lettura.analizza(pezzo, false);
@@ -318,7 +306,7 @@ Result<PianoImportato> leggi_piano(const std::string& percorso) {
     piano.import_kind = "piano_xml";
   } else if (est == "csv") {
     std::string byte;
-    auto letto = scorri_file(percorso, [&](std::string_view pezzo) {
+    auto letto = scorri_file(percorso, kMassimoPiano, [&](std::string_view pezzo) {
       impronta.aggiungi(pezzo);
       byte.append(pezzo);
       return true;
@@ -330,7 +318,8 @@ Result<PianoImportato> leggi_piano(const std::string& percorso) {
     piano.source_type = "csv";
     piano.import_kind = "piano_csv";
   } else if (est == "xlsx" || est == "xlsm" || est == "xls") {
-    auto letto = scorri_file(percorso, [&](std::string_view pezzo) {
+    // Hashed within the spreadsheet reader's bound, which holds again when the reader opens the file itself.
+    auto letto = scorri_file(percorso, kMassimoFoglio, [&](std::string_view pezzo) {
       impronta.aggiungi(pezzo);
       return true;
     });
@@ -342,7 +331,7 @@ Result<PianoImportato> leggi_piano(const std::string& percorso) {
     piano.import_kind = "piano_excel";
   } else {
     // An unreadable file reports that before its format.
-    auto letto = scorri_file(percorso, [](std::string_view) { return false; });
+    auto letto = scorri_file(percorso, kMassimoPiano, [](std::string_view) { return false; });
     if (!letto) return errore(letto.error());
     return errore("formato non supportato: ." + est);
   }

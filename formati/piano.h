@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/piano_importato.h"
-#include "formati/risultato.h"
+#include "base/risultato.h"
 
 // The extension of the path's last component, ASCII-lower-cased; empty when there is none.
 [[nodiscard]] std::string estensione_file(std::string_view percorso);
@@ -19,10 +19,12 @@
 [[nodiscard]] std::string nome_file(std::string_view percorso);
 
 // The plan file in pieces of at most 64 KiB, handed to `pezzo` in order until it answers false or the file ends:
-// the one place where plan files are opened and read. The error is "lettura del file: " and the system's text.
-[[nodiscard]] Result<bool> scorri_file(const std::string& percorso,
+// the one place where plan files are opened and read, through the core's reading road (file/lettura.h), so a FIFO
+// or a folder is refused at once and a file beyond `massimo` before a byte is read. A system error is
+// "lettura del file: " and the system's text.
+[[nodiscard]] Result<bool> scorri_file(const std::string& percorso, uint64_t massimo,
                                        const std::function<bool(std::string_view)>& pezzo);
-// Whole-file read, with scorri_file's error.
+// Whole-file read within kMassimoPiano, with scorri_file's errors.
 [[nodiscard]] Result<std::string> leggi_file_intero(const std::string& percorso);
 
 [[nodiscard]] std::string sha256_esadecimale(std::string_view byte);

@@ -345,8 +345,8 @@ Result<ListePiano> leggi_tabella(const RigheTabella& righe) {
 std::string testo_cella(const Cella& c) {
   switch (c.tipo) {
     case TipoCella::vuota: return "";
-    case TipoCella::testo: return c.testo;
-    case TipoCella::errore: return c.testo;
+    case TipoCella::testo: return std::string(c.testo);
+    case TipoCella::errore: return std::string(c.testo);
     case TipoCella::booleano: return c.numero != 0 ? "true" : "false";
     case TipoCella::numero: return numero_in_testo(c.numero);
     case TipoCella::percentuale:
@@ -360,21 +360,36 @@ std::string testo_cella(const Cella& c) {
   return "";
 }
 
-std::vector<std::string> testi_riga_foglio(const std::vector<Cella>& celle) {
-  std::vector<std::string> out;
-  out.reserve(celle.size());
-  for (const auto& c : celle) out.push_back(testo_cella(c));
+std::vector<std::string> testi_riga_foglio(const RigaFoglio& riga) {
+  // As far as the row's last value: the empty cells after it say nothing, and a far cell of another row must not
+  // make every row as wide as the sheet.
+  auto piene = riga.piene();
+  std::vector<std::string> out(piene.empty() ? 0 : piene.back().colonna + 1);
+  for (const auto& c : piene) out[c.colonna] = testo_cella(c.cella);
   return out;
 }
 
+Result<RigheTabella> righe_foglio(const Foglio& foglio, uint64_t massimo_celle) {
+  // The rows as texts cost one string per cell up to each row's last value: counted before any is made.
+  uint64_t celle = 0;
+  for (const auto& r : foglio.righe)
+    if (!r.piene().empty()) celle += r.piene().back().colonna + 1;
+  if (celle > massimo_celle)
+    return errore("troppe celle da leggere riga per riga (oltre " + std::to_string(massimo_celle) + ")");
+  RigheTabella righe;
+  righe.reserve(foglio.righe.size());
+  for (const auto& r : foglio.righe) righe.push_back(testi_riga_foglio(r));
+  return righe;
+}
+
 Result<RigheTabella> leggi_xlsx(const std::string& percorso) {
-  auto cartella = apri_cartella(percorso);
+  const LimitiFoglio limiti;
+  auto cartella = apri_cartella(percorso, limiti);
   if (!cartella) return errore("Excel non leggibile: " + cartella.error());
   if (cartella->nomi_fogli().empty()) return errore("il workbook non contiene fogli");
   auto foglio = cartella->leggi_foglio(std::size_t{0});
   if (!foglio) return errore("foglio «" + cartella->nomi_fogli()[0] + "» non leggibile: " + foglio.error());
-  RigheTabella righe;
-  righe.reserve(foglio->righe.size());
-  for (const auto& r : foglio->righe) righe.push_back(testi_riga_foglio(r));
+  auto righe = righe_foglio(*foglio, limiti.celle_righe);
+  if (!righe) return errore("foglio «" + cartella->nomi_fogli()[0] + "» non leggibile: " + righe.error());
   return righe;
 }

@@ -31,7 +31,10 @@ struct IntestazioneRilevata {
 // The rows of a workbook's first sheet ("Excel non leggibile: …", "il workbook non contiene fogli",
 // "foglio «…» non leggibile: …").
 [[nodiscard]] Result<RigheTabella> leggi_xlsx(const std::string& percorso);
-[[nodiscard]] std::vector<std::string> testi_riga_foglio(const std::vector<Cella>& celle);
+// A sheet's rows as texts, each up to its last value; refused when that makes more than `massimo_celle` cells.
+[[nodiscard]] Result<RigheTabella> righe_foglio(const Foglio& foglio, uint64_t massimo_celle);
+// A sheet row's texts, up to its last value.
+[[nodiscard]] std::vector<std::string> testi_riga_foglio(const RigaFoglio& riga);
 [[nodiscard]] std::string testo_cella(const Cella& c);
 
 [[nodiscard]] std::optional<double> numero_da_testo(std::string_view testo);

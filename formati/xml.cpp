@@ -1,5 +1,6 @@
 #include "formati/xml.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <expat.h>
@@ -95,6 +96,28 @@ bool LettoreXml::analizza(std::string_view pezzo, bool ultimo) {
   do {
     std::size_t n = pezzo.size() < kFetta ? pezzo.size() : kFetta;
     bool fine = ultimo && n == pezzo.size();
+    // Where this slice leaves us: after its last ">" outside any tag, after its last "<" inside one. "<" never
+    // stands unescaped in text or in an attribute value, so the count only ever errs towards the short side.
+    const std::string_view fetta = pezzo.substr(0, n);
+    const auto apre = fetta.rfind('<'), chiude = fetta.rfind('>');
+    std::size_t chiusa = 0;  // the length of a tag begun in an earlier slice and ended in this one
+    if (dentro_marcatura_) {
+      if (const auto primo = fetta.find('>'); primo != std::string_view::npos) chiusa = in_marcatura_ + primo + 1;
+    }
+    if (apre != std::string_view::npos && (chiude == std::string_view::npos || apre > chiude)) {
+      dentro_marcatura_ = true;
+      in_marcatura_ = n - apre;
+    } else if (chiude != std::string_view::npos) {
+      dentro_marcatura_ = false;
+      in_marcatura_ = 0;
+    } else if (dentro_marcatura_) {
+      in_marcatura_ += n;
+    }
+    if (std::max(chiusa, in_marcatura_) > marcatura_massima) {
+      guasto_ = GuastoXml::marcatura;
+      descrizione_ = "elemento XML più lungo di " + std::to_string(marcatura_massima) + " byte";
+      return false;
+    }
     if (XML_Parse(p, pezzo.data(), static_cast<int>(n), fine ? XML_TRUE : XML_FALSE) == XML_STATUS_ERROR) {
       if (guasto_ == GuastoXml::nessuno) {
         XML_Error codice = XML_GetErrorCode(p);

@@ -3,7 +3,9 @@
 // A file from outside may declare entities in a DOCTYPE (external ones that would reach the disk or the network,
 // or nested ones that expand to gigabytes); the parser processes no DTD and stops at the first entity
 // declaration, so none of them is ever expanded. Nesting is bounded, so a hostile file cannot exhaust the stack of
-// a caller that keeps one entry per open element.
+// a caller that keeps one entry per open element. So is the length of one tag: expat scans a tag that arrives in
+// several pieces again from its start with every piece, so a tag of many megabytes (one attribute value in a file of
+// a few kilobytes) would cost time in proportion to its length squared.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -20,6 +22,7 @@ enum class GuastoXml {
   entita,      // a declared or unknown entity
   testo,       // character data that cannot be unescaped (a reference to a character XML forbids)
   profondita,  // nesting beyond the bound
+  marcatura,   // one tag longer than the bound
   fermato,     // the handler itself stopped the read (its own reason)
 };
 
@@ -45,12 +48,15 @@ class LettoreXml {
   // Called by a handler to end the read with its own reason.
   void ferma(std::string motivo);
   std::size_t profondita_massima = 256;
+  std::size_t marcatura_massima = 16u << 20;  // bytes of one tag, from its "<" to its ">"
 
  private:
   void prepara();
   friend struct PonteXml;
   void* parser_ = nullptr;
   std::size_t profondita_ = 0;
+  std::size_t in_marcatura_ = 0;  // bytes since the "<" of a tag not yet closed, 0 outside one
+  bool dentro_marcatura_ = false;
   GuastoXml guasto_ = GuastoXml::nessuno;
   std::string descrizione_;
 

@@ -2,7 +2,9 @@
 # Fuzzes the readers of outside files with libFuzzer: builds the targets of tests/fuzz with clang in its own build
 # folder, then runs each for FUZZ_SECONDS (default 600) over a scratch copy of its saved corpus, one after the
 # other on one core. New inputs that widen coverage are merged back into tests/fuzz/corpus/<target> when
-# FUZZ_MERGE=1; a crash leaves its input in the scratch folder, whose path is printed.
+# FUZZ_MERGE=1; a crash leaves its input in the scratch folder, whose path is printed. Each run is held to 1 GB of
+# memory (a single allocation to 512 MB): the readers run with the product's own bounds, and within them no input
+# may cost more, so a reader that builds what a file claims rather than what it holds fails here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_FUZZ="${BUILD_FUZZ:-build-fuzz}"
@@ -17,7 +19,7 @@ esito=0
 for b in $BERSAGLI; do
   mkdir -p "$SCRATCH/$b"
   echo "== fuzz_$b per $SECONDI s"
-  if ! "$BUILD_FUZZ/fuzz_$b" -max_total_time="$SECONDI" -rss_limit_mb=2048 -malloc_limit_mb=1024 -timeout=20 \
+  if ! "$BUILD_FUZZ/fuzz_$b" -max_total_time="$SECONDI" -rss_limit_mb=1024 -malloc_limit_mb=512 -timeout=20 \
       -max_len="${LUNGHEZZA[$b]:-65536}" -print_final_stats=1 -artifact_prefix="$SCRATCH/$b/" \
       "$SCRATCH/$b" "tests/fuzz/corpus/$b" 2>"$SCRATCH/$b.log"; then
     esito=1

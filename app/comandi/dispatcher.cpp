@@ -31,6 +31,21 @@ bool esiste_comando(std::string_view nome) {
   return it != tabella.end() && it->nome == nome;
 }
 
+// Why `testo` is not JSON, in the parser's own words ("parse error at line 1, column 2: syntax error …", "number
+// overflow parsing '1e400'"), without the library's "[json.exception.…]" tag.
+std::string motivo_json_non_valido(std::string_view testo) {
+  try {
+    [[maybe_unused]] const Json letto = Json::parse(testo);
+  } catch (const Json::exception& e) {
+    std::string_view m = e.what();
+    if (m.starts_with('[')) {
+      if (auto fine = m.find("] "); fine != std::string_view::npos) m.remove_prefix(fine + 2);
+    }
+    return std::string(m);
+  }
+  return "testo non valido";
+}
+
 }  // namespace
 
 std::optional<RispostaComando> smista_comando_json(std::string_view nome, const Json& argomenti) {
@@ -58,9 +73,17 @@ std::optional<RispostaComando> smista_comando(std::string_view nome, std::string
     if (!esiste_comando(nome)) return std::nullopt;
     return RispostaComando(std::unexpected(frase_json_troppo_annidato()));
   }
-  // Arguments that are not JSON at all count as a non-object: every key is absent. The bridge always sends JSON;
-  // this only guards the command-line runner.
-  Json argomenti = Json::parse(argomenti_json, nullptr, false);
-  if (argomenti.is_discarded()) argomenti = nullptr;
+  // No text at all is no arguments. Text that is not JSON is refused with the parser's reason: read as "no
+  // arguments" it would be answered with a missing key, which names the wrong cause. The bridge always sends JSON;
+  // this guards the command-line runner.
+  Json argomenti = nullptr;
+  if (argomenti_json.find_first_not_of(" \t\r\n") != std::string_view::npos) {
+    argomenti = Json::parse(argomenti_json, nullptr, false);
+    if (argomenti.is_discarded()) {
+      if (!esiste_comando(nome)) return std::nullopt;
+      return RispostaComando(std::unexpected("gli argomenti del comando `" + std::string(nome) +
+                                             "` non sono JSON valido: " + motivo_json_non_valido(argomenti_json)));
+    }
+  }
   return smista_comando_json(nome, argomenti);
 }

@@ -1,45 +1,36 @@
 #include "app/gestori/allegati.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-#include <filesystem>
+#include <cstdint>
 
 #include "app/comandi/base64.h"
-#include "app/comandi/file_os.h"
+#include "file/creazione.h"
+#include "file/lettura.h"
 #include "app/gestori/valori_json.h"
 #include "evm-db/apertura.h"
 
 namespace {
 
-// The whole content of a regular file. O_NONBLOCK keeps the open itself from hanging on a FIFO, which is then
-// refused like any other file that is not regular (a device would never end, a socket cannot be read as a file).
-Result<std::vector<std::byte>> leggi_file_regolare(const std::string& percorso, Db& db) {
-  Descrittore f;
-  f.fd = ::open(percorso.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (f.fd < 0) return errore(errore_os(errno));
-  struct stat st {};
-  if (::fstat(f.fd, &st) != 0) return errore(errore_os(errno));
-  if (S_ISDIR(st.st_mode)) return errore(errore_os(EISDIR));
-  if (!S_ISREG(st.st_mode)) return errore("il percorso " + percorso + " non è un file regolare");
-  auto spazio = controlla_dimensione_allegato(db, static_cast<uint64_t>(st.st_size));
+// The whole content of a regular file, within the project's bound for one attachment (checked on the size before
+// reading, and again on what is actually read, since the file may grow meanwhile).
+Result<std::vector<std::byte>> leggi_allegato_da_disco(const std::string& percorso, Db& db) {
+  auto f = apri_file_regolare(percorso, UINT64_MAX, errore_os);
+  if (!f) return errore(f.error());
+  auto spazio = controlla_dimensione_allegato(db, f->dimensione());
   if (!spazio) return errore(spazio.error());
 
   std::vector<std::byte> dati;
-  dati.reserve(static_cast<std::size_t>(st.st_size));
   std::byte buffer[65536];
   for (;;) {
-    ssize_t n = ::read(f.fd, buffer, sizeof buffer);
+    ssize_t n = ::read(f->fd(), buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
       return errore(errore_os(errno));
     }
     if (n == 0) return dati;
     dati.insert(dati.end(), buffer, buffer + n);
-    // The file may have grown since fstat: the limit holds for what is actually read.
     auto ancora = controlla_dimensione_allegato(db, dati.size());
     if (!ancora) return errore(ancora.error());
   }
@@ -91,7 +82,7 @@ Result<Json> allegato_aggiungi(const ArgsAllegatoAggiungi& a) {
   if (!nome || !utf8_valido(*nome) || a.percorso_file.find('\0') != std::string::npos) {
     return errore("percorso file non valido");
   }
-  auto dati = leggi_file_regolare(a.percorso_file, c->db);
+  auto dati = leggi_allegato_da_disco(a.percorso_file, c->db);
   if (!dati) return errore(dati.error());
   auto id = inserisci_allegato(c->db, a.voce_id, *nome, *dati);
   if (!id) return errore(id.error());

@@ -1,7 +1,6 @@
 #include "app/gestori/import_piano.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -11,20 +10,22 @@
 #include "evm-db/apertura.h"
 #include "evm-db/import/commit_piano.h"
 #include "evm-db/import/risincronizzazione.h"
+#include "file/creazione.h"
 #include "formati/piano.h"
 #include "formati/tabella.h"
 
 namespace {
 
-bool qualcosa_esiste(const std::string& percorso) {
-  struct stat st {};
-  return ::lstat(percorso.c_str(), &st) == 0;
-}
-
-// The new file and whatever SQLite may have left beside it. Failures are ignored: the command already has the
-// error it will answer.
-void rimuovi_file_creato(const std::string& percorso) {
-  for (const char* coda : {"", "-journal", "-wal", "-shm"}) ::unlink((percorso + coda).c_str());
+// The percentages applied to the baseline become the project's own parameters, so they keep to the range that the
+// project's parameter editor accepts, with its sentence: 150, -5 or 1e308 would give a BAC of inf, -inf or NULL.
+// A percentage that is not applied is not stored either, and is not looked at.
+Result<void> verifica_percentuali(const BacOptions& b) {
+  auto fuori = [](double p) { return !(p >= 0 && p <= 100); };  // NaN is outside too
+  if (b.apply_overhead && fuori(b.overhead_pct)) return errore("l'overhead deve essere un intero tra 0 e 100 %");
+  if (b.apply_contingency && fuori(b.contingency_pct)) {
+    return errore("la contingency deve essere un intero tra 0 e 100 %");
+  }
+  return {};
 }
 
 // A status date typed in any usual spelling, stored as "YYYY-MM-DD".
@@ -92,9 +93,12 @@ Result<Json> preview_plan_import(const ArgsPreviewPlanImport& a) {
 
 Result<Json> commit_plan_import(const ArgsCommitPlanImport& a) {
   if (a.destinazione.find('\0') != std::string::npos) return errore("il percorso contiene un carattere nullo");
-  if (qualcosa_esiste(a.destinazione)) return errore("il file " + a.destinazione + " esiste già: scegli un altro nome");
+  const std::string esiste = "il file " + a.destinazione + " esiste già: scegli un altro nome";
+  if (nome_occupato(a.destinazione)) return errore(esiste);
   auto data = data_di_stato(a.opzioni.status_date);
   if (!data) return errore(data.error());
+  auto percentuali = verifica_percentuali(a.opzioni.bac);
+  if (!percentuali) return errore(percentuali.error());
   auto piano = leggi_piano(a.origine);
   if (!piano) return errore(piano.error());
 
@@ -107,25 +111,17 @@ Result<Json> commit_plan_import(const ArgsCommitPlanImport& a) {
   o.lock_baseline = a.opzioni.lock_baseline;
   o.status_date = *data;
 
-  Result<EsitoScritturaPiano> scritto = errore("");
-  {
-    auto db = apri_database(a.destinazione, ModoApertura::crea);
-    if (!db) {
-      // The path was free a moment ago: whatever stands there now is this command's own half-made file.
-      if (qualcosa_esiste(a.destinazione)) rimuovi_file_creato(a.destinazione);
-      return errore(db.error());
-    }
-    scritto = scrivi_piano_importato(*db, *piano, a.nome, nome_file(a.origine), o);
-  }  // the connection is closed here, before the file may have to go
-  if (!scritto) {
-    rimuovi_file_creato(a.destinazione);
-    return errore("scrittura del progetto: " + scritto.error());
-  }
-  auto h = leggi_progetto_esistente(a.destinazione);
+  std::vector<std::string> avvisi;
+  auto h = crea_file_progetto(a.destinazione, esiste, [&](Db& db) -> Result<void> {
+    auto scritto = scrivi_piano_importato(db, *piano, a.nome, nome_file(a.origine), o);
+    if (!scritto) return errore("scrittura del progetto: " + scritto.error());
+    avvisi = std::move(scritto->avvisi);
+    return {};
+  });
   if (!h) return errore(h.error());
   Json j = Json::object();
   j["progetto"] = info_progetto_json(a.destinazione, *h);
-  j["avvisi"] = righe_json(scritto->avvisi);
+  j["avvisi"] = righe_json(avvisi);
   return j;
 }
 

@@ -1,38 +1,38 @@
 #include "app/gestori/progetto.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "evm-db/progetto.h"
+#include "file/creazione.h"
 
 namespace {
 
 Json testo_o_null(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
 
-// Anything at the path counts, a link that points nowhere included: SQLite would follow it and create its target.
-bool qualcosa_esiste(const std::string& percorso) {
-  struct stat st {};
-  return ::lstat(percorso.c_str(), &st) == 0;
-}
-
-// Removes the file this command created, with the journal a crash may have left beside it. Failures are ignored:
-// the command already has the error it will answer.
-void rimuovi_file_creato(const std::string& percorso) {
-  ::unlink(percorso.c_str());
-  ::unlink((percorso + "-journal").c_str());
-}
-
-// Creates the database and the project's rows; the connection is closed when this returns, before the caller may
-// have to remove the file.
-Result<void> crea_file_progetto(const std::string& percorso, const std::string& nome) {
-  auto db = apri_database(percorso, ModoApertura::crea);
-  if (!db) return errore(db.error());
-  auto id = progetto::crea_progetto_manuale(*db, nome);
-  if (!id) return errore("creazione del progetto: " + id.error());
-  return {};
-}
-
 }  // namespace
+
+Result<IntestazioneProgetto> crea_file_progetto(const std::string& destinazione, std::string_view frase_se_occupato,
+                                                const std::function<Result<void>(Db&)>& scrivi) {
+  auto nuovo = FileNuovo::accanto_a(destinazione);
+  // A folder that is missing or not writable: the database's own sentence, as when the file itself is created.
+  if (!nuovo) return errore(frase_file_non_apribile(destinazione));
+  // A sentence that names the file names the one the user chose, never its temporary.
+  auto con_destinazione = [&](std::string frase) {
+    const std::string& tmp = nuovo->temporaneo();
+    for (auto i = frase.find(tmp); i != std::string::npos; i = frase.find(tmp, i + destinazione.size()))
+      frase.replace(i, tmp.size(), destinazione);
+    return errore(std::move(frase));
+  };
+  {
+    auto db = apri_database(nuovo->temporaneo(), ModoApertura::crea);
+    if (!db) return con_destinazione(db.error());
+    auto scritto = scrivi(*db);
+    if (!scritto) return con_destinazione(scritto.error());
+  }  // the connection is closed before the file is read back or moved
+  auto h = leggi_progetto_esistente(nuovo->temporaneo());
+  if (!h) return con_destinazione(h.error());
+  auto c = nuovo->colloca_nuovo(frase_se_occupato);
+  if (!c) return errore(c.error());
+  return h;
+}
 
 Json info_progetto_json(std::string_view percorso, const IntestazioneProgetto& h) {
   Json j = Json::object();
@@ -47,17 +47,14 @@ Json info_progetto_json(std::string_view percorso, const IntestazioneProgetto& h
 
 Result<Json> nuovo_progetto(const ArgsNuovoProgetto& a) {
   if (a.percorso.find('\0') != std::string::npos) return errore("il percorso contiene un carattere nullo");
-  if (qualcosa_esiste(a.percorso)) return errore("il file " + a.percorso + " esiste già");
-  auto creato = crea_file_progetto(a.percorso, a.nome);
-  if (!creato) {
-    // The path was free a moment ago, so whatever stands there now is this command's own half-made file: it goes,
-    // or the next attempt would fail with "esiste già" on a file without a project.
-    if (qualcosa_esiste(a.percorso)) rimuovi_file_creato(a.percorso);
-    return errore(creato.error());
-  }
-  // A second opening reads the descriptor the way apri_progetto does, and gives the new project its
-  // synchronisation identity now that the project row exists.
-  auto h = leggi_progetto_esistente(a.percorso);
+  // Anything at the path counts, a link that points nowhere included: SQLite would follow it and create its target.
+  const std::string esiste = "il file " + a.percorso + " esiste già";
+  if (nome_occupato(a.percorso)) return errore(esiste);
+  auto h = crea_file_progetto(a.percorso, esiste, [&](Db& db) -> Result<void> {
+    auto id = progetto::crea_progetto_manuale(db, a.nome);
+    if (!id) return errore("creazione del progetto: " + id.error());
+    return {};
+  });
   if (!h) return errore(h.error());
   return info_progetto_json(a.percorso, *h);
 }

@@ -30,6 +30,18 @@ Json esito_pull_json(const sincro::EsitoPull& e) {
   Json n = Json::array();
   for (const auto& x : e.non_applicate) n.push_back(x);
   j["nonApplicate"] = std::move(n);
+  Json r = Json::array();
+  for (const auto& x : e.rinumerati) {
+    r.push_back({{"entity", x.entity}, {"entityGlobalUid", x.entity_global_uid}, {"campo", x.campo},
+                 {"valorePrima", x.valore_prima}, {"valoreDopo", x.valore_dopo}, {"etichetta", x.etichetta}});
+  }
+  j["rinumerati"] = std::move(r);
+  Json m = Json::array();
+  for (const auto& x : e.rimosse) {
+    m.push_back({{"entity", x.entity}, {"entityGlobalUid", x.entity_global_uid}, {"motivo", x.motivo},
+                 {"etichetta", x.etichetta}});
+  }
+  j["rimosse"] = std::move(m);
   return j;
 }
 

@@ -4,6 +4,7 @@
 #include "base/data_ora.h"
 #include "evm-db/apertura.h"
 #include "evm-db/workbook/archivio.h"
+#include "file/creazione.h"
 #include "formati/workbook/scrittura.h"
 
 namespace {
@@ -12,7 +13,7 @@ namespace {
 Result<void> scrivi_workbook(ConnessioneProgetto& c, const std::string& destinazione, CacheEsportazione cache,
                              const OpzioniScrittura& opzioni) {
   // An existing destination is refused before anything is read.
-  if (percorso_esiste(destinazione)) return errore("il file " + destinazione + " esiste già");
+  if (nome_occupato(destinazione)) return errore("il file " + destinazione + " esiste già");
   auto h = leggi_intestazione_progetto(c.db);
   if (!h) return errore(h.error());
   auto dati = carica_dati_workbook(c.db, c.project_id);

@@ -1,7 +1,5 @@
 #include "app/gestori/workbook_import.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "app/gestori/progetto.h"
@@ -10,6 +8,7 @@
 #include "evm-db/sqlite.h"
 #include "evm-db/workbook/archivio.h"
 #include "evm-db/workbook/importazione.h"
+#include "file/creazione.h"
 #include "formati/workbook/lettura.h"
 
 namespace {
@@ -35,13 +34,6 @@ Json risposta(const std::string& percorso, const IntestazioneProgetto& h, const 
 // The workbook's file name without its folders; the empty text when there is none.
 std::string nome_file(const std::string& percorso) { return std::filesystem::path(percorso).filename().string(); }
 
-// Removes the project file this command created, with a journal a crash may have left; failures are ignored, the
-// command already has the error it answers.
-void rimuovi_file_creato(const std::string& percorso) {
-  ::unlink(percorso.c_str());
-  ::unlink((percorso + "-journal").c_str());
-}
-
 // Whether the workbook may update this project. The lineage id, when the workbook carries one, decides: row ids
 // are 1 in nearly every file and tell nothing apart. Without it, the row id as before.
 bool stesso_progetto(const std::optional<MetaWorkbook>& meta, int64_t id, const std::optional<std::string>& uid) {
@@ -62,34 +54,23 @@ Result<Json> anteprima_workbook(const ArgsAnteprimaWorkbook& a) {
 
 Result<Json> importa_workbook(const ArgsImportaWorkbook& a) {
   if (a.destinazione.find('\0') != std::string::npos) return errore("il percorso contiene un carattere nullo");
-  if (percorso_esiste(a.destinazione)) return errore("il file " + a.destinazione + " esiste già: scegli un altro nome");
+  // A link that points nowhere counts as taken: SQLite would follow it and make the project at its target.
+  const std::string esiste = "il file " + a.destinazione + " esiste già: scegli un altro nome";
+  if (nome_occupato(a.destinazione)) return errore(esiste);
   auto d = leggi_e_verifica(a.origine);
   if (!d) return errore(d.error());
   if (d->attivita.empty()) return errore(kNessunaAttivita);
   const std::string sorgente = nome_file(a.origine);
 
-  {
-    auto db = apri_database(a.destinazione, ModoApertura::crea);
-    if (!db) {
-      // The path was free a moment ago: what stands there now is this command's own unusable file, which would
-      // only block the next attempt with "esiste già".
-      if (percorso_esiste(a.destinazione)) rimuovi_file_creato(a.destinazione);
-      return errore(db.error());
-    }
-    Result<void> scritto = [&]() -> Result<void> {
-      auto tx = Transaction::begin(*db);
-      if (!tx) return errore(tx.error());
-      auto id = scrivi_progetto_da_workbook(*db, *tx, a.nome, sorgente, *d);
-      if (!id) return errore(id.error());
-      return tx->commit();
-    }();
-    if (!scritto) {
-      db = Result<Db>(std::unexpected(std::string()));  // closes the connection before the file goes
-      rimuovi_file_creato(a.destinazione);
-      return errore("scrittura del progetto: " + scritto.error());
-    }
-  }
-  auto h = leggi_progetto_esistente(a.destinazione);
+  auto h = crea_file_progetto(a.destinazione, esiste, [&](Db& db) -> Result<void> {
+    auto tx = Transaction::begin(db);
+    if (!tx) return errore("scrittura del progetto: " + tx.error());
+    auto id = scrivi_progetto_da_workbook(db, *tx, a.nome, sorgente, *d);
+    if (!id) return errore("scrittura del progetto: " + id.error());
+    auto c = tx->commit();
+    if (!c) return errore("scrittura del progetto: " + c.error());
+    return {};
+  });
   if (!h) return errore(h.error());
   return risposta(a.destinazione, *h, *d);
 }

@@ -333,10 +333,6 @@ Result<EsitoGenerazione> genera_progetto_massivo(Db& db, int64_t progetto_id, co
         ++esito.righe_snapshot;
       }
     }
-    if (auto r = marca_tutti(db, "status_snapshot", "status_snapshot WHERE project_id = " + std::to_string(progetto_id));
-        !r) {
-      return errore(r.error());
-    }
   }
 
   if (auto r = tx->commit(); !r) return errore(r.error());

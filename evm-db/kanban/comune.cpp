@@ -3,6 +3,7 @@
 #include "evm-db/colonne.h"
 #include "evm-db/kanban/lavagne.h"
 #include "evm-db/sqlite.h"
+#include "evm-db/sync/commit_log.h"
 
 namespace kanban_interno {
 
@@ -35,8 +36,22 @@ Result<int64_t> esegui_interi(Db& db, std::string_view sql, std::initializer_lis
   return db.changes();
 }
 
-Result<void> rinumera_posizioni(Db& db, std::string_view sql, std::initializer_list<int64_t> filtro,
-                                const std::vector<int64_t>& ids, std::string (*mancante)(int64_t)) {
+Result<void> rinumera_posizioni(Db& db, std::string_view entita, std::string_view sql,
+                                std::initializer_list<int64_t> filtro, const std::vector<int64_t>& ids,
+                                std::string (*mancante)(int64_t)) {
+  // Where each listed row stood before: only a row whose place changes is marked.
+  std::vector<std::optional<int64_t>> prima;
+  {
+    auto leggi = db.prepare("SELECT position FROM \"" + std::string(entita) + "\" WHERE id = ?1");
+    if (!leggi) return errore(leggi.error());
+    for (int64_t id : ids) {
+      leggi->reset();
+      leggi->bind_int64(1, id);
+      auto r = leggi->step();
+      if (!r) return errore(r.error());
+      prima.push_back(*r ? leggi->col_opt_int64(0) : std::nullopt);
+    }
+  }
   auto st = prepara(db, sql, filtro);
   if (!st) return errore(st.error());
   const int parametro_id = static_cast<int>(filtro.size()) + 1;
@@ -51,10 +66,15 @@ Result<void> rinumera_posizioni(Db& db, std::string_view sql, std::initializer_l
       if (mancante != nullptr && db.changes() == 0) return errore(mancante(ids[i]));
     }
   }
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (prima[i] == static_cast<int64_t>(i)) continue;
+    auto m = marca_entita_per_comando(db, entita, ids[i]);
+    if (!m) return errore(m.error());
+  }
   return {};
 }
 
-Result<void> imposta_colore(Db& db, std::string_view sql, int64_t progetto_id, int64_t id,
+Result<void> imposta_colore(Db& db, std::string_view entita, std::string_view sql, int64_t progetto_id, int64_t id,
                             const std::optional<std::string>& colore, std::string_view non_trovata) {
   auto v = valida_colore_kanban(colore);
   if (!v) return errore(v.error());
@@ -66,7 +86,7 @@ Result<void> imposta_colore(Db& db, std::string_view sql, int64_t progetto_id, i
   auto r = st->execute();
   if (!r) return errore(r.error());
   if (db.changes() == 0) return errore(std::string(non_trovata));
-  return {};
+  return marca_entita_per_comando(db, entita, id);
 }
 
 }  // namespace kanban_interno

@@ -191,7 +191,7 @@ Result<void> aggiorna_colonna(Db& db, int64_t progetto_id, int64_t id, std::stri
 
 Result<void> riordina_colonne(Db& db, int64_t progetto_id, int64_t lavagna_id, const std::vector<int64_t>& ordine) {
   return rinumera_posizioni(
-      db, "UPDATE kanban_column SET position = ?4 WHERE id = ?3 AND project_id = ?1 AND board_id = ?2",
+      db, "kanban_column", "UPDATE kanban_column SET position = ?4 WHERE id = ?3 AND project_id = ?1 AND board_id = ?2",
       {progetto_id, lavagna_id}, ordine,
       [](int64_t id) { return "colonna " + std::to_string(id) + " non trovata in questa lavagna"; });
 }
@@ -209,6 +209,6 @@ Result<void> elimina_colonna(Db& db, int64_t progetto_id, int64_t id) {
 }
 
 Result<void> imposta_colore_colonna(Db& db, int64_t progetto_id, int64_t id, const std::optional<std::string>& colore) {
-  return imposta_colore(db, "UPDATE kanban_column SET color = ?3 WHERE id = ?1 AND project_id = ?2", progetto_id, id, colore,
+  return imposta_colore(db, "kanban_column", "UPDATE kanban_column SET color = ?3 WHERE id = ?1 AND project_id = ?2", progetto_id, id, colore,
                         "colonna non trovata");
 }

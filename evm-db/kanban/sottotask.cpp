@@ -50,7 +50,7 @@ Result<std::vector<int64_t>> carte_della_colonna(Db& db, int64_t colonna_id, int
 
 // Gives the listed cards the positions 0, 1, 2, … in the order listed.
 Result<void> rinumera(Db& db, const std::vector<int64_t>& carte) {
-  return rinumera_posizioni(db, "UPDATE kanban_subtask SET position = ?2 WHERE id = ?1", {}, carte);
+  return rinumera_posizioni(db, "kanban_subtask", "UPDATE kanban_subtask SET position = ?2 WHERE id = ?1", {}, carte);
 }
 
 }  // namespace
@@ -148,7 +148,7 @@ Result<void> elimina_sottotask(Db& db, int64_t progetto_id, int64_t id) {
 }
 
 Result<void> imposta_colore_sottotask(Db& db, int64_t progetto_id, int64_t id, const std::optional<std::string>& colore) {
-  return imposta_colore(db, "UPDATE kanban_subtask SET color = ?3 WHERE id = ?1 AND project_id = ?2", progetto_id, id, colore,
+  return imposta_colore(db, "kanban_subtask", "UPDATE kanban_subtask SET color = ?3 WHERE id = ?1 AND project_id = ?2", progetto_id, id, colore,
                         "sotto-task non trovata");
 }
 

@@ -1,5 +1,7 @@
 #include "evm-db/pianificazione/wbs.h"
 
+#include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "base/testo.h"
@@ -212,4 +214,62 @@ Result<void> cancella_wbs(Db& db, Transaction&, int64_t progetto_id, std::string
     if (!r) return errore(r.error());
   }
   return marca_entita_per_comando(db, "wbs", **nodo);
+}
+
+Result<std::vector<int64_t>> allinea_codici_wbs(Db& db, int64_t progetto_id, const std::vector<int64_t>& nodi) {
+  std::vector<int64_t> cambiati;
+  if (nodi.empty()) return cambiati;
+  struct Nodo {
+    std::optional<int64_t> padre;
+    std::string codice;
+  };
+  std::unordered_map<int64_t, Nodo> tutti;
+  std::unordered_map<int64_t, std::vector<int64_t>> figli;
+  {
+    auto st = db.prepare("SELECT id, parent_id, code FROM wbs WHERE project_id = ?1 ORDER BY id");
+    if (!st) return errore(st.error());
+    st->bind_int64(1, progetto_id);
+    for (;;) {
+      auto r = st->step();
+      if (!r) return errore(r.error());
+      if (!*r) break;
+      const int64_t id = st->col_int64(0);
+      tutti[id] = Nodo{st->col_opt_int64(1), st->col_text(2)};
+      if (auto p = st->col_opt_int64(1)) figli[*p].push_back(id);
+    }
+  }
+  // The nodes and everything under them, each after its ancestors, so a parent's new code is there first.
+  std::unordered_set<int64_t> insieme;
+  std::vector<int64_t> coda(nodi.begin(), nodi.end());
+  for (std::size_t i = 0; i < coda.size(); ++i) {
+    if (!tutti.count(coda[i]) || !insieme.insert(coda[i]).second) continue;
+    for (int64_t f : figli[coda[i]]) coda.push_back(f);
+  }
+  auto profondita = [&](int64_t id) {
+    std::size_t d = 0;
+    for (auto p = tutti.at(id).padre; p && tutti.count(*p) && d <= tutti.size(); p = tutti.at(*p).padre) ++d;
+    return d;
+  };
+  std::vector<std::pair<std::size_t, int64_t>> ordine;
+  for (int64_t id : insieme) ordine.emplace_back(profondita(id), id);
+  std::sort(ordine.begin(), ordine.end());
+
+  auto aggiorna = db.prepare("UPDATE wbs SET code = ?2 WHERE id = ?1");
+  if (!aggiorna) return errore(aggiorna.error());
+  for (const auto& [_, id] : ordine) {
+    Nodo& n = tutti.at(id);
+    if (!n.padre || !tutti.count(*n.padre)) continue;
+    const auto punto = n.codice.rfind('.');
+    const std::string atteso =
+        tutti.at(*n.padre).codice + "." + (punto == std::string::npos ? n.codice : n.codice.substr(punto + 1));
+    if (atteso == n.codice) continue;
+    aggiorna->reset();
+    aggiorna->bind_int64(1, id);
+    aggiorna->bind_text(2, atteso);
+    auto x = aggiorna->execute();
+    if (!x) return errore(x.error());
+    n.codice = atteso;
+    cambiati.push_back(id);
+  }
+  return cambiati;
 }

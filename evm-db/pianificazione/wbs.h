@@ -48,9 +48,17 @@ inline constexpr const char* kColonneRigaWbs =
                                          std::string_view nome);
 
 // Renames the node `codice` (taken as given) and, when the trimmed `nuovo_codice` differs, moves it with its whole
-// subtree to the new code. The node and every recoded descendant are marked dirty.
+// subtree to the new code. Only the node is marked dirty: its descendants follow it wherever its row arrives
+// (`allinea_codici_wbs`).
 [[nodiscard]] Result<void> ricodifica_wbs(Db& db, Transaction& tx, int64_t progetto_id, std::string_view codice,
                                           std::string_view nuovo_codice, std::string_view nome);
 
 // Deletes the node `codice` (taken as given) with its subtree, unless a node of it is in a locked baseline's scope.
 [[nodiscard]] Result<void> cancella_wbs(Db& db, Transaction& tx, int64_t progetto_id, std::string_view codice);
+
+// Brings the codes of the given nodes, and of every node under them, in line with their parents: a node's code is
+// its parent's code, ".", and the last segment of its own code; a top-level node keeps its code. A recode travels
+// between copies as the moved node's row only, so every file that receives it recodes the subtree itself, also a
+// child that another copy added under the old code meanwhile. Answers the ids whose code changed; writes no marks.
+[[nodiscard]] Result<std::vector<int64_t>> allinea_codici_wbs(Db& db, int64_t progetto_id,
+                                                              const std::vector<int64_t>& nodi);

@@ -7,11 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "formati/risultato.h"
+#include "base/risultato.h"
 
 // The sheet XML with every formula cell whose string result is not empty made a numeric one.
 [[nodiscard]] std::string risultati_numerici(std::string_view xml_foglio);
 
-// The same over every worksheet of the saved workbook at `percorso`, which is rewritten in place. The error is the
-// ZIP library's text.
+// The same over every worksheet of the saved workbook at `percorso`, which is rewritten in place: in memory, then
+// written back into the same file, never a new file moved over its name. The error is the ZIP library's text, or the
+// system's (`errore_os`) for reading or writing the file.
 [[nodiscard]] Result<bool> risultati_numerici_nel_file(const std::string& percorso);

@@ -99,6 +99,32 @@ TEST_F(SalvaBinario, SostituisceTuttoIlContenuto) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
+// Saved again, a document keeps its permissions: a private one stays private, whatever the umask would give a new
+// file; a new one gets an ordinary new file's.
+TEST_F(SalvaBinario, UnFileEsistenteTieneISuoiPermessi) {
+  struct Caso {
+    const char* nome;
+    mode_t permessi;
+  } casi[] = {{"privato", 0600}, {"di_gruppo", 0640}, {"eseguibile", 0750}, {"per_tutti", 0666}};
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    const std::string f = p(std::string(c.nome) + ".pdf");
+    scrivi(f, "vecchio");
+    ASSERT_EQ(::chmod(f.c_str(), c.permessi), 0);
+    ASSERT_TRUE(chiama("salva_binario", {{"percorso", f}, {"base64", "QQ=="}}));
+    EXPECT_EQ(leggi(f), "A");
+    struct stat st {};
+    ASSERT_EQ(::stat(f.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.permessi);
+  }
+  const mode_t maschera = ::umask(0);
+  ::umask(maschera);
+  ASSERT_TRUE(chiama("salva_binario", {{"percorso", p("nuovo.pdf")}, {"base64", "QQ=="}}));
+  struct stat st {};
+  ASSERT_EQ(::stat(p("nuovo.pdf").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0666 & ~maschera);
+}
+
 TEST_F(SalvaBinario, TestoNonValidoNonTocca) {
   scrivi(p("doc.pdf"), "originale");
   for (const char* b : {"QQ", "QQ==\n", "-_8=", "QR=="}) {

@@ -163,6 +163,49 @@ TEST_F(ImportPiano, CommitRifiutatiNonLascianoFile) {
                    .empty());
 }
 
+// The percentages applied to the baseline become the project's parameters: they keep to the range the project's
+// parameter editor accepts, with its sentences. A percentage that is not applied is not stored, nor looked at.
+TEST_F(ImportPiano, PercentualiNelCampoDelleImpostazioni) {
+  std::string piano = scrivi("p.csv", "UID,Nome,Inizio,Fine,Costo\n1,A,2025-03-10,2025-03-14,1000\n");
+  const std::string overhead = "l'overhead deve essere un intero tra 0 e 100 %";
+  const std::string contingency = "la contingency deve essere un intero tra 0 e 100 %";
+  struct Caso {
+    const char* nome;
+    double overhead_pct;
+    bool applica_overhead;
+    double contingency_pct;
+    bool applica_contingency;
+    std::string errore;  // empty: imported, with this BAC
+    const char* bac;
+  } casi[] = {
+      {"overhead_150", 150, true, 5, true, overhead, ""},
+      {"overhead_negativo", -5, true, 0, false, overhead, ""},
+      {"overhead_enorme", 1e308, true, 0, false, overhead, ""},
+      {"contingency_101", 10, true, 101, true, contingency, ""},
+      {"contingency_negativa", 0, false, -0.5, true, contingency, ""},
+      {"contingency_enorme", 0, false, 1e308, true, contingency, ""},
+      {"estremi", 100, true, 100, true, "", "4000.0"},
+      {"decimali", 7.5, true, 2.5, true, "", "1101.875"},
+      {"non_applicate", 150, false, -5, false, "", "1000.0"},
+  };
+  int n = 0;
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    const std::string dest = cartella_.file("p" + std::to_string(++n) + ".evmproj");
+    const Json args{{"origine", piano}, {"destinazione", dest}, {"nome", "x"},
+                    {"opzioni", {{"bac", {{"overheadPct", c.overhead_pct}, {"applyOverhead", c.applica_overhead},
+                                          {"contingencyPct", c.contingency_pct},
+                                          {"applyContingency", c.applica_contingency}}}}}};
+    if (!c.errore.empty()) {
+      EXPECT_EQ(ko("commit_plan_import", args), c.errore);
+      EXPECT_FALSE(std::filesystem::exists(dest));
+      continue;
+    }
+    ok("commit_plan_import", args);
+    EXPECT_EQ(righe(dest, "SELECT bac_total FROM baseline"), (std::vector<std::string>{c.bac}));
+  }
+}
+
 TEST_F(ImportPiano, IspezioneEAnteprima) {
   std::string con_titolo = scrivi("t.CSV", "Progetto\n Nome ,Uid,Altro\nA,1,x\nB,2,y\nC,3,z\n");
   Json i = ok("inspect_plan_file", Json{{"percorso", con_titolo}});

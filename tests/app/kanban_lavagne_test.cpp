@@ -1,6 +1,8 @@
 // Kanban boards, columns and task links through the dispatcher.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/app/aiuto_kanban.h"
 
 namespace {
@@ -183,7 +185,14 @@ TEST_F(KanbanLavagne, Riordino) {
     for (int i : c.ordine) ordine.push_back(id[static_cast<std::size_t>(i)]);
     EXPECT_EQ(ok("kanban_riordina_colonne", {{"boardId", l}, {"ordine", ordine}}), nullptr);
     EXPECT_EQ(lavagna_letta(l), c.atteso);
-    EXPECT_EQ(marche("kanban_column"), Id{});
+    // The order travels: every column whose place changed is marked (after the reversal, A..E stood at 4..0).
+    Id cambiate;
+    for (std::size_t k = 0; k < c.ordine.size(); ++k) {
+      const auto i = static_cast<std::size_t>(c.ordine[k]);
+      if (4 - i != k) cambiate.push_back(id[i]);
+    }
+    std::sort(cambiate.begin(), cambiate.end());
+    EXPECT_EQ(marche("kanban_column"), cambiate);
   }
 }
 
@@ -204,7 +213,7 @@ TEST_F(KanbanLavagne, RiordinoRifiutatoNonLasciaNulla) {
   EXPECT_EQ(lavagna_letta(l), (V{"C:0", "A:1", "B:2"}));
 }
 
-TEST_F(KanbanLavagne, ColoriSenzaMarca) {
+TEST_F(KanbanLavagne, ColoriConMarca) {
   const int64_t l = lavagna("L");
   const int64_t a = colonna(l, "A");
   pulisci_marche();
@@ -227,7 +236,8 @@ TEST_F(KanbanLavagne, ColoriSenzaMarca) {
   }
   EXPECT_EQ(ok("kanban_imposta_colore_colonna", {{"id", a}}), nullptr);
   EXPECT_EQ(ok("kanban_colonne", {{"boardId", l}})[0]["colore"], nullptr);
-  EXPECT_EQ(marche("kanban_column"), Id{});
+  // A colour travels like any other change of the column; refusals leave no mark.
+  EXPECT_EQ(marche("kanban_column"), (Id{a}));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Kanban sub-task cards, their moves and the effort summary, through the dispatcher.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/app/aiuto_kanban.h"
 
 namespace {
@@ -82,7 +84,7 @@ TEST_F(KanbanSottotask, ModificaEliminaColore) {
   EXPECT_EQ(val("SELECT color FROM kanban_subtask WHERE id = " + std::to_string(b)), "viola");
   EXPECT_EQ(ok("kanban_imposta_colore_sottotask", {{"id", b}, {"colore", nullptr}}), nullptr);
   EXPECT_EQ(val("SELECT quote(color) FROM kanban_subtask WHERE id = " + std::to_string(b)), "NULL");
-  EXPECT_EQ(marche("kanban_subtask"), Id{});
+  EXPECT_EQ(marche("kanban_subtask"), (Id{b}));
 
   // A deleted card takes its notes along and leaves a gap.
   ok("kanban_crea_nota_sottotask", {{"subtaskId", b}, {"contenuto", "ferri in ritardo"}});
@@ -149,8 +151,18 @@ TEST_P(Spostamenti, RinumeraLeDueColonne) {
   EXPECT_EQ(ok("kanban_sposta_sottotask", args), nullptr);
   EXPECT_EQ(colonna_letta(x), c.x);
   EXPECT_EQ(colonna_letta(y), c.y);
-  // Only the moved card is marked: the renumbered neighbours are not.
-  EXPECT_EQ(marche("kanban_subtask"), (Id{id[c.carta]}));
+  // The moved card is marked, and so is every neighbour whose place the renumbering changed: the board's order
+  // travels to the other copies.
+  const std::map<std::string, int> prima{{"A", 21}, {"B", 52}, {"C", 53}, {"P", 74}, {"Q", 95}};
+  Id atteso{id[c.carta]};
+  for (const V* colonna : {&c.x, &c.y}) {
+    for (const auto& voce : *colonna) {
+      const std::string nome = voce.substr(0, voce.find(':'));
+      if (nome != c.carta && std::stoi(voce.substr(voce.find(':') + 1)) != prima.at(nome)) atteso.push_back(id[nome]);
+    }
+  }
+  std::sort(atteso.begin(), atteso.end());
+  EXPECT_EQ(marche("kanban_subtask"), atteso);
 }
 
 INSTANTIATE_TEST_SUITE_P(

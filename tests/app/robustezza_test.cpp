@@ -96,6 +96,41 @@ TEST(JsonAnnidato, InvokeRifiutaSuRigaDiComandoENelLotto) {
   EXPECT_EQ(righe, "{\"errore\":\"JSON annidato oltre 512 livelli: non accettato\"}\n{\"ok\":\"2.3.0\"}\n");
 }
 
+// Argument text that is not JSON is refused with the parser's reason, not read as "no arguments" and answered with
+// a missing key. No text at all still means no arguments, and valid JSON of any kind still reaches the command.
+TEST(ArgomentiNonJson, LaFraseNominaLaCausaVera) {
+  CartellaTemporanea dir;
+  const std::string p = dir.file("n.evmproj");
+  struct Caso {
+    const char* nome;
+    std::string testo;
+    std::string errore;
+  } casi[] = {
+      {"oggetto_interrotto", "{bad",
+       "gli argomenti del comando `nuovo_progetto` non sono JSON valido: parse error at line 1, column 2: syntax error "
+       "while parsing object key - invalid literal; last read: '{b'; expected string literal"},
+      {"numero_fuori_scala", "{\"percorso\": \"" + p + "\", \"nome\": 1e400}",
+       "gli argomenti del comando `nuovo_progetto` non sono JSON valido: number overflow parsing '1e400'"},
+      {"numero_solo", "1e400",
+       "gli argomenti del comando `nuovo_progetto` non sono JSON valido: number overflow parsing '1e400'"},
+      {"testo_vuoto", "", "manca l'argomento obbligatorio `percorso` del comando `nuovo_progetto`"},
+      {"json_senza_chiavi", "[1]", "manca l'argomento obbligatorio `percorso` del comando `nuovo_progetto`"},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    auto r = smista_comando("nuovo_progetto", c.testo);
+    ASSERT_TRUE(r.has_value());
+    ASSERT_FALSE(r->has_value()) << **r;
+    EXPECT_EQ(r->error(), c.errore);
+  }
+  EXPECT_FALSE(fs::exists(p));
+  // A name that matches nothing is still the caller's to answer, whatever its arguments.
+  EXPECT_FALSE(smista_comando("nessun_comando", "{bad").has_value());
+  auto [codice, uscita] = esegui_invoke(dir, {"nuovo_progetto", "{bad"}, "");
+  EXPECT_EQ(codice, 1);
+  EXPECT_NE(uscita.find("non sono JSON valido"), std::string::npos) << uscita;
+}
+
 RispostaComando chiama(const std::string& nome, const Json& argomenti) {
   auto r = smista_comando_json(nome, argomenti);
   EXPECT_TRUE(r.has_value()) << nome << " not in the table";

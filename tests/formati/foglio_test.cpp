@@ -227,6 +227,15 @@ TEST(Foglio, LimitiControFileOstili) {
   EXPECT_NE(f.error().find("annidamento oltre 128 livelli"), std::string::npos) << f.error();
 }
 
+// A tag of many megabytes (one attribute value) is refused rather than scanned again with every piece it arrives in.
+TEST(Foglio, UnElementoLunghissimoERifiutato) {
+  const std::string stili = "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"" +
+                            std::string((16u << 20) + 1, '0') + "\"/></numFmts>";
+  auto c = apri_cartella_ooxml(xlsx_prova({{"S", ""}}, {}, stili));
+  ASSERT_FALSE(c.has_value());
+  EXPECT_EQ(c.error(), "parte «xl/styles.xml»: elemento XML più lungo di 16777216 byte");
+}
+
 TEST(Foglio, NessunaEntitaDichiarataVieneEspansa) {
   std::string ss = "<?xml version=\"1.0\"?><!DOCTYPE sst [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
                    "<sst><si><t>&b;</t></si></sst>";

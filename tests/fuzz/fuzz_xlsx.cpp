@@ -1,5 +1,7 @@
-// Fuzz target: an Office Open XML workbook from memory, every sheet read, with bounds small enough that a
-// hostile input cannot make one run slow.
+// Fuzz target: an Office Open XML workbook from memory, every sheet read and turned into rows of texts as the plan
+// import does, with the product's own bounds: a run is then as costly as the worst file the program accepts, and
+// `make fuzz` runs it under a memory ceiling (-rss_limit_mb) that a reader building a sheet's claimed rectangle, or
+// copying a shared text into every cell, would break.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,16 +10,13 @@
 #include "formati/tabella.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, std::size_t n) {
-  LimitiFoglio limiti;
-  limiti.byte_voce = 8u << 20;
-  limiti.celle_piene = 100000;
-  limiti.celle_area = 1000000;
+  const LimitiFoglio limiti;
   auto c = apri_cartella_ooxml(std::string(reinterpret_cast<const char*>(dati), n), limiti);
   if (!c) return 0;
   for (std::size_t i = 0; i < c->nomi_fogli().size() && i < 8; ++i) {
     auto f = c->leggi_foglio(i);
     if (!f) continue;
-    for (const auto& r : f->righe) (void)testi_riga_foglio(r);
+    (void)righe_foglio(*f, limiti.celle_righe);
   }
   return 0;
 }

@@ -100,3 +100,68 @@ inline std::string impronta_task(const std::string& file) {
 }
 
 }  // namespace prova_sync
+
+#include <algorithm>
+#include <vector>
+
+#include "evm-sync/uscita.h"
+
+namespace prova_sync {
+
+// Every synchronised row of a file as the other copies see it: the table, then the row in outgoing form (global
+// ids for references, local columns dropped), sorted. Two files hold the same synchronised data exactly when their
+// prints are equal. Progress entries stay local to each copy and are left out.
+inline std::string impronta_sync(const std::string& file) {
+  Db db = apri(file);
+  std::vector<std::string> righe;
+  for (std::string_view t : kTabelleSyncabili) {
+    if (t == "progress_entry") continue;
+    auto st = db.prepare("SELECT rowid FROM \"" + std::string(t) + "\"");
+    EXPECT_TRUE(st.has_value());
+    if (!st) return {};
+    std::vector<int64_t> ids;
+    for (;;) {
+      auto r = st->step();
+      if (!r || !*r) break;
+      ids.push_back(st->col_int64(0));
+    }
+    for (int64_t id : ids) {
+      auto riga = riga_completa(db, t, id);
+      EXPECT_TRUE(riga && *riga);
+      if (!riga || !*riga) continue;
+      auto uscita = sincro::traduci_riferimenti_in_uscita(db, t, testo_fotografia(**riga));
+      EXPECT_TRUE(uscita && *uscita);
+      if (!uscita || !*uscita) continue;
+      righe.push_back(std::string(t) + " " + **uscita);
+    }
+  }
+  std::sort(righe.begin(), righe.end());
+  std::string out;
+  for (const auto& r : righe) out += r + "\n";
+  return out;
+}
+
+// The lines of one print that the other lacks, for a readable failure.
+inline std::string differenze(const std::string& a, const std::string& b) {
+  auto linee = [](const std::string& s) {
+    std::vector<std::string> v;
+    std::size_t i = 0;
+    while (i < s.size()) {
+      auto j = s.find('\n', i);
+      v.push_back(s.substr(i, j - i));
+      i = j + 1;
+    }
+    return v;
+  };
+  auto la = linee(a), lb = linee(b);
+  std::string out;
+  for (const auto& x : la) {
+    if (!std::binary_search(lb.begin(), lb.end(), x)) out += "- " + x + "\n";
+  }
+  for (const auto& x : lb) {
+    if (!std::binary_search(la.begin(), la.end(), x)) out += "+ " + x + "\n";
+  }
+  return out;
+}
+
+}  // namespace prova_sync

@@ -152,10 +152,13 @@ TEST(ApplicaRighe, UnaBaselineBloccataNonVieneToccata) {
   sblocca["locked"] = 0;
   Json bt2 = bt;
   bt2["cost"] = 5.0;
-  auto dopo = p.applica({riga("baseline", "b-1", sblocca, "modifica"), riga("baseline_task", "bt-1", bt2, "modifica"),
-                         riga("baseline", "b-1", nullptr, "elimina")});
+  // (A list that ends deleting a row keeps only that deletion, so the deletion comes in a list of its own.)
+  auto dopo = p.applica({riga("baseline", "b-1", sblocca, "modifica"), riga("baseline_task", "bt-1", bt2, "modifica")});
   ASSERT_TRUE(dopo) << dopo.error();
-  EXPECT_EQ(dopo->note.size(), 3u);
+  EXPECT_EQ(dopo->note.size(), 2u);
+  auto via = p.applica({riga("baseline", "b-1", nullptr, "elimina")});
+  ASSERT_TRUE(via) << via.error();
+  EXPECT_EQ(via->note.size(), 1u);
   EXPECT_EQ(valore(p.file, "SELECT locked FROM baseline"), "1");
   EXPECT_EQ(valore(p.file, "SELECT cost FROM baseline_task"), "100.0");
 }

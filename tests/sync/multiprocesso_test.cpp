@@ -8,47 +8,19 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <future>
+#include <thread>
 #include <random>
 
 #include "evm-sync/trasporto.h"
+#include "tests/sync/aiuto_processi.h"
 #include "tests/sync/aiuto_sync.h"
 
 using namespace prova_sync;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Uscita {
-  int codice = -1;
-  Json risposta;
-};
-
-Uscita invoca(const std::string& nome, const Json& args, const std::string& guasto = "") {
-  std::string cmd;
-  if (!guasto.empty()) cmd = "ORVANA_GUASTO_SYNC=" + guasto + " ";
-  cmd += std::string(ORVANA_DIR_BUILD) + "/invoke-prova " + nome + " '" + args.dump() + "' 2>/dev/null";
-  FILE* p = ::popen(cmd.c_str(), "r");
-  std::string testo;
-  char buf[4096];
-  while (p && std::fgets(buf, sizeof buf, p)) testo += buf;
-  const int stato = p ? ::pclose(p) : -1;
-  Uscita u;
-  u.codice = WIFEXITED(stato) ? WEXITSTATUS(stato) : -1;
-  u.risposta = Json::parse(testo, nullptr, false);
-  return u;
-}
-
-Json ok_p(const std::string& nome, const Json& args) {
-  Uscita u = invoca(nome, args);
-  EXPECT_EQ(u.codice, 0) << nome << " " << args.dump() << " → " << u.risposta.dump();
-  return u.risposta;
-}
-
-const std::vector<std::string> kPuntiPush{"push.in_volo",        "push.pacchetto_scritto", "push.lock_preso",
-                                          "push.hub_applicato",  "push.archiviato",        "push.hub_confermato",
-                                          "push.stato_scritto",  "push.lock_rilasciato",   "push.registrazione"};
-const std::vector<std::string> kPuntiPull{"pull.righe_applicate", "pull.prima_del_commit"};
 
 struct Rete {
   Cartella c;
@@ -292,4 +264,64 @@ TEST(SyncMultiprocesso, Casuale) {
   }
   r.sincronizza_tutto();
   r.verifica_invarianti();
+}
+
+// A pull preview run from a second window while this file's push waits for the hub writes nothing: the push is
+// accepted and recorded, and its commits do not come back as a conflict with its own package.
+TEST(SyncMultiprocesso, AnteprimaDuranteUnPushDelloStessoFile) {
+  Rete r(2);
+  const auto& a = r.copie[0];
+  r.rinomina(a, "1", "durante il push");
+  ok_p("salva_versione", {{"percorso", a}});
+  const fs::path via = fs::path(r.c.percorso()) / "via";
+  const std::string pausa =
+      "ORVANA_PAUSA_SYNC=push.lock_preso ORVANA_PAUSA_FILE=" + via.string();
+  auto push = std::async(std::launch::async, [&] { return invoca("sync_push", {{"percorso", a}}, "", pausa); });
+  while (!fs::exists(via.string() + ".arrivato")) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const std::string prima = leggi_tutto(a);
+  Uscita anteprima = invoca("sync_anteprima_pull", {{"percorso", a}});
+  EXPECT_EQ(anteprima.codice, 0) << anteprima.risposta.dump();
+  EXPECT_EQ(leggi_tutto(a), prima);
+  { std::ofstream(via) << "via"; }
+  Uscita u = push.get();
+  ASSERT_EQ(u.codice, 0) << u.risposta.dump();
+  EXPECT_EQ(u.risposta["inviato"], true);
+  EXPECT_EQ(valore(a, "SELECT COUNT(*) FROM audit_log WHERE pushed_in_package IS NULL"), "0");
+  Uscita dopo = invoca("sync_anteprima_pull", {{"percorso", a}});
+  EXPECT_EQ(dopo.risposta["pacchetti"], 0) << dopo.risposta.dump();
+  r.sincronizza_tutto();
+  r.verifica_invarianti();
+}
+
+// A push killed after writing its package leaves the file in "incoming"; once it is as old as a stale lock, the next
+// push removes it. A refused push takes its own file away at once.
+TEST(SyncMultiprocesso, PacchettiAbbandonatiInIncoming) {
+  Rete r(2);
+  const auto& a = r.copie[0];
+  const auto& b = r.copie[1];
+  const fs::path incoming = fs::path(r.hub) / "incoming";
+  auto quanti = [&] {
+    std::size_t n = 0;
+    if (fs::exists(incoming)) {
+      for (const auto& e : fs::directory_iterator(incoming)) n += e.is_regular_file() ? 1 : 0;
+    }
+    return n;
+  };
+  r.rinomina(a, "1", "ucciso");
+  ok_p("salva_versione", {{"percorso", a}});
+  EXPECT_EQ(invoca("sync_push", {{"percorso", a}}, "push.pacchetto_scritto").codice, 86);
+  ASSERT_EQ(quanti(), 1u);
+  for (const auto& e : fs::directory_iterator(incoming)) {
+    fs::last_write_time(e.path(), fs::file_time_type::clock::now() - std::chrono::seconds(121));
+  }
+  r.rinomina(b, "2", "rifiutato");
+  ok_p("salva_versione", {{"percorso", b}});
+  EXPECT_EQ(ok_p("sync_push", {{"percorso", b}})["inviato"], true);
+  EXPECT_EQ(quanti(), 0u);
+  Uscita rifiutato = invoca("sync_push", {{"percorso", a}});
+  EXPECT_EQ(rifiutato.codice, 1);
+  EXPECT_EQ(quanti(), 0u);
+  r.sincronizza_tutto();
+  r.verifica_invarianti();
+  EXPECT_EQ(quanti(), 0u);
 }

@@ -60,7 +60,7 @@ TEST(SyncComandi, PrimoPushEUnaCopiaCheSiUnisceParteDaZero) {
   EXPECT_EQ(sb["revisioneNota"], 1);
   EXPECT_EQ(ok("sync_push", {{"percorso", d.b}}).dump(), R"({"inviato":false,"nuovaRevisione":null})");
   EXPECT_EQ(ok("sync_pull", {{"percorso", d.b}}).dump(),
-            R"({"pacchettiApplicati":0,"nuovaRevisione":null,"conflitti":[],"nonApplicate":[]})");
+            R"({"pacchettiApplicati":0,"nuovaRevisione":null,"conflitti":[],"nonApplicate":[],"rinumerati":[],"rimosse":[]})");
   EXPECT_EQ(impronta_task(d.a), impronta_task(d.b));
   EXPECT_EQ(impronta_task(d.a), impronta_task((fs::path(d.hub) / "hub.evmproj").string()));
 }
@@ -238,8 +238,9 @@ TEST(SyncComandi, UnaCopiaDiUnAltroProgettoERifiutata) {
   ok("crea_task", {{"percorso", x}, {"input", {{"nome", "T"}}}});
   salva_versione(x);
   EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", x}, {"cartella", d.hub}}).is_null());
-  // Signed with its own key, which is not the hub's: refused before anything is filed.
-  EXPECT_EQ(errore_di("sync_push", {{"percorso", x}}), "firma non valida: secret di progetto errato o file manomesso");
+  // Another project: refused as such, before anything is filed.
+  EXPECT_EQ(errore_di("sync_push", {{"percorso", x}}),
+            "il package non appartiene a questo hub (fingerprint di progetto diverso)");
   // The same lineage with another key (a tampered copy) is refused the same way.
   {
     Db db = apri(x);
@@ -305,34 +306,24 @@ TEST(SyncComandi, RigaEsclusaPoiModificataQuiNonTornaSopraIlPush) {
   EXPECT_EQ(impronta_task(d.a), impronta_task(d.b));
 }
 
-TEST(SyncComandi, ChiaveNaturaleContesaEUnConflittoNonUnPullFallito) {
-  for (const std::string lato : {"loro", "mio"}) {
-    SCOPED_TRACE(lato);
-    DueCopie d;
-    // Both copies add a task on their own: each gets the next UID, 3.
-    ok("crea_task", {{"percorso", d.a}, {"input", {{"nome", "Varo A"}}}});
-    salva_versione(d.a);
-    ok("sync_push", {{"percorso", d.a}});
-    ok("crea_task", {{"percorso", d.b}, {"input", {{"nome", "Varo B"}}}});
-    salva_versione(d.b);
-    Json a = ok("sync_anteprima_pull", {{"percorso", d.b}});
-    ASSERT_EQ(a["conflitti"].size(), 1u);
-    const Json c = a["conflitti"][0];
-    EXPECT_EQ(c["tipo"]["tipo"], "chiaveNaturale");
-    EXPECT_EQ(c["tipo"]["campi"].dump(), R"(["uid_source"])");
-    EXPECT_EQ(a["righe"][0]["inConflitto"], true);
-    Json ris = Json::array({{{"entity", "task"}, {"entityGlobalUid", c["entityGlobalUid"]}, {"campo", nullptr}, {"lato", lato}}});
-    ok("sync_applica_pull", {{"percorso", d.b}, {"risoluzioni", ris}, {"escludi", Json::array()}});
-    if (lato == "loro") {
-      EXPECT_EQ(valore(d.b, "SELECT name FROM task WHERE uid_source = '3'"), "Varo A");
-      EXPECT_EQ(ok("sync_stato", {{"percorso", d.b}})["commitLocaliInAttesa"], 0);
-      EXPECT_EQ(impronta_task(d.a), impronta_task(d.b));
-    } else {
-      EXPECT_EQ(valore(d.b, "SELECT name FROM task WHERE uid_source = '3'"), "Varo B");
-      // Still waiting: the clash comes back at the next pull, where the user can take theirs.
-      EXPECT_EQ(ok("sync_anteprima_pull", {{"percorso", d.b}})["conflitti"].size(), 1u);
-    }
-  }
+TEST(SyncComandi, UnUidPresoDaEntrambiNonEUnConflitto) {
+  DueCopie d;
+  // Both copies add a task on their own: each gets the next UID, 3. The copy that pulls second renumbers its own.
+  ok("crea_task", {{"percorso", d.a}, {"input", {{"nome", "Varo A"}}}});
+  salva_versione(d.a);
+  ok("sync_push", {{"percorso", d.a}});
+  ok("crea_task", {{"percorso", d.b}, {"input", {{"nome", "Varo B"}}}});
+  salva_versione(d.b);
+  Json a = ok("sync_anteprima_pull", {{"percorso", d.b}});
+  EXPECT_TRUE(a["conflitti"].empty()) << a.dump();
+  Json p = ok("sync_pull", {{"percorso", d.b}});
+  ASSERT_EQ(p["rinumerati"].size(), 1u) << p.dump();
+  EXPECT_EQ(p["rinumerati"][0]["valoreDopo"], "4");
+  EXPECT_EQ(valore(d.b, "SELECT name FROM task WHERE uid_source = '3'"), "Varo A");
+  EXPECT_EQ(valore(d.b, "SELECT name FROM task WHERE uid_source = '4'"), "Varo B");
+  EXPECT_EQ(ok("sync_push", {{"percorso", d.b}})["inviato"], true);
+  ok("sync_pull", {{"percorso", d.a}});
+  EXPECT_EQ(impronta_task(d.a), impronta_task(d.b));
 }
 
 TEST(SyncComandi, IlPullRifiutaBuchiERipetizioniDelleRevisioni) {

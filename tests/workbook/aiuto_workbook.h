@@ -103,8 +103,10 @@ class FoglioLetto {
     if (r >= foglio_.righe.size() || c >= foglio_.righe[r].size()) return {};
     return foglio_.righe[r][c];
   }
-  [[nodiscard]] std::string formula(const std::string& rif) const { return cella(rif).formula.value_or(""); }
-  [[nodiscard]] std::string testo(const std::string& rif) const { return cella(rif).testo; }
+  [[nodiscard]] std::string formula(const std::string& rif) const {
+    return std::string(cella(rif).formula.value_or(""));
+  }
+  [[nodiscard]] std::string testo(const std::string& rif) const { return std::string(cella(rif).testo); }
   [[nodiscard]] double numero(const std::string& rif) const { return cella(rif).numero; }
   [[nodiscard]] const Foglio& foglio() const { return foglio_; }
 

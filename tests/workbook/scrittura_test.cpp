@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "file/lettura.h"
+#include "formati/workbook/risultati_formule.h"
 #include "tests/workbook/aiuto_workbook.h"
 
 namespace {
@@ -198,6 +200,36 @@ TEST_F(Esportazione, RisultatiInCacheInChiaro) {
   // A cell with no cached value keeps its empty string result.
   const auto p = xml.find("<c r=\"I5\"");
   EXPECT_NE(xml.substr(p, xml.find("</c>", p) - p).find("t=\"str\""), std::string::npos);
+}
+
+// The pass that marks cached results numeric rewrites the saved workbook inside the same file: whoever makes the
+// file holds it open, locks it and flushes it to disk through that descriptor (file/creazione.h), which a new file
+// renamed over the name would leave pointing at a file no longer there.
+TEST(RisultatiFormule, RiscrittiNelloStessoFile) {
+  CartellaTemporanea c;
+  const std::string f = c.file("libro.xlsx");
+  const std::string foglio =
+      R"(<worksheet><sheetData><row r="1"><c r="A1" t="str"><f>1+1</f><v>2</v></c></row></sheetData></worksheet>)";
+  {
+    int err = 0;
+    zip_t* z = zip_open(f.c_str(), ZIP_CREATE | ZIP_EXCL, &err);
+    ASSERT_NE(z, nullptr);
+    zip_source_t* s = zip_source_buffer(z, foglio.data(), foglio.size(), 0);
+    ASSERT_NE(s, nullptr);
+    ASSERT_GE(zip_file_add(z, "xl/worksheets/sheet1.xml", s, 0), 0);
+    ASSERT_EQ(zip_close(z), 0);
+  }
+  auto tenuto = apri_file_regolare(f, kMassimoFoglio);
+  ASSERT_TRUE(tenuto) << tenuto.error();
+  auto r = risultati_numerici_nel_file(f);
+  ASSERT_TRUE(r) << r.error();
+  const std::string dal_nome = contenuto_file(f);
+  auto dal_descrittore = leggi_tutto(*tenuto, kMassimoFoglio);
+  ASSERT_TRUE(dal_descrittore) << dal_descrittore.error();
+  EXPECT_TRUE(*dal_descrittore == dal_nome);
+  EXPECT_NE(voce_zip(f, "xl/worksheets/sheet1.xml").find(R"(<c r="A1"><f>1+1</f><v>2</v></c>)"), std::string::npos);
+  // Nothing of the rewrite is left beside it.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(c.percorso()), {}), 1);
 }
 
 TEST_F(Esportazione, ValoriAssentiCelleVuoteColloStile) {

@@ -29,6 +29,17 @@ describe("testoCsv", () => {
       atteso: '\uFEFFDescription,Due date\n"first line\nsecond line","2024-03-05"\n',
     },
     {
+      nome: "a value a spreadsheet would run as a formula gets an apostrophe, wherever it comes from",
+      intestazioni: ["Task/WBS", "Message", "User"],
+      righe: [
+        ["=HYPERLINK(\"http://x\")", "+cmd|' /C calc'!A0", "@admin"],
+        ["-2+3", "a=b", " =1"],
+      ],
+      atteso:
+        '\uFEFFTask/WBS,Message,User\n"\'=HYPERLINK(""http://x"")","\'+cmd|\' /C calc\'!A0","\'@admin"\n' +
+        '"\'-2+3","a=b"," =1"\n',
+    },
+    {
       nome: "numbers are never reformatted",
       intestazioni: ["Value"],
       righe: [["1234,50"], ["0012"]],

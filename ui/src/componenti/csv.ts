@@ -3,13 +3,24 @@ import { comandoGrezzo, eseguiAzione, mostraErrore } from "@/ponte/comandi";
 
 const BOM = "\uFEFF";
 
+/**
+ * A value that a spreadsheet would read as a formula (it begins with "=", "+", "-" or "@") gets a leading
+ * apostrophe, so opening an export runs nothing that somebody typed into a name, a description or a workbook.
+ */
+export function neutralizzaCella(v: string | null | undefined): string {
+  const t = v ?? "";
+  return /^[=+\-@]/.test(t) ? `'${t}` : t;
+}
+
 function valoreCsv(v: string | null | undefined): string {
-  return `"${(v ?? "").replaceAll('"', '""')}"`;
+  return `"${neutralizzaCella(v).replaceAll('"', '""')}"`;
 }
 
 /**
  * The one CSV form of every export: byte-order mark, an unquoted header, each value quoted with inner quotes
- * doubled, lines ended by a line feed (the last one too). Values go out as the screen gives them.
+ * doubled, lines ended by a line feed (the last one too). Values go out as the screen gives them, except that a
+ * value a spreadsheet would run as a formula is neutralised (`neutralizzaCella`): every CSV the application writes
+ * passes here.
  */
 export function testoCsv(intestazioni: readonly string[], righe: readonly (readonly (string | null | undefined)[])[]): string {
   let testo = BOM + intestazioni.join(",") + "\n";

@@ -17,4 +17,4 @@ export {
   type TipoRiserva,
 } from "./ruoli";
 export { alberoFigli, visitaAlbero, confrontaCodiciWbs, confrontaTesti, type NodoTask, type VoceVisita } from "./albero";
-export { testoCsv, esportaCsv } from "./csv";
+export { testoCsv, esportaCsv, neutralizzaCella } from "./csv";

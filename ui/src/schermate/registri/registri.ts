@@ -85,14 +85,9 @@ export function testoAggancio(n: number): string {
   return n === 1 ? `Attached ${n} progress entry` : `Attached ${n} progress entries`;
 }
 
-/**
- * A cell that a spreadsheet would read as a formula (it begins with "=", "+", "-" or "@") gets a leading
- * apostrophe, so opening an exported register runs nothing that somebody typed into a description or a name.
- */
-export function neutralizzaCella(v: string | null | undefined): string {
-  const t = v ?? "";
-  return /^[=+\-@]/.test(t) ? `'${t}` : t;
-}
+// The shared CSV writer neutralises every cell a spreadsheet would run; re-exported where the registers' rows are
+// built.
+export { neutralizzaCella } from "@/componenti/csv";
 
 export const INTESTAZIONI_CSV_PUNCH = ["Severity", "Task", "Category", "Description", "Owner", "Due date", "State", "Created by"] as const;
 export const INTESTAZIONI_CSV_OPEN_POINT = ["Priority", "Task", "Description", "Owner", "Due date", "State", "Created by"] as const;
@@ -104,10 +99,10 @@ function codaCsv(v: RigaPunchItem | RigaOpenPoint): (string | null)[] {
 
 export function righeCsvPunch(voci: readonly RigaPunchItem[]): string[][] {
   return voci.map((v) =>
-    [etichetta(ETICHETTE_GRAVITA, v.severity), v.taskUid, v.category, ...codaCsv(v)].map(neutralizzaCella),
+    [etichetta(ETICHETTE_GRAVITA, v.severity), v.taskUid, v.category, ...codaCsv(v)].map((x) => x ?? ""),
   );
 }
 
 export function righeCsvOpenPoint(voci: readonly RigaOpenPoint[]): string[][] {
-  return voci.map((v) => [etichetta(ETICHETTE_PRIORITA, v.priority), v.taskUid, ...codaCsv(v)].map(neutralizzaCella));
+  return voci.map((v) => [etichetta(ETICHETTE_PRIORITA, v.priority), v.taskUid, ...codaCsv(v)].map((x) => x ?? ""));
 }

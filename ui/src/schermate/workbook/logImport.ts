@@ -6,18 +6,14 @@ import type { AvvisoWorkbook } from "./tipi";
 
 const INTESTAZIONI = ["Severity", "Sheet", "Cell", "Code", "Message", "Suggestion"] as const;
 
-/**
- * A value that a spreadsheet would take for a formula (it begins with "=", "+", "-" or "@") gets a leading
- * apostrophe, so opening the log runs nothing: texts come from the workbook being checked, which anyone may write.
- */
-export function neutralizzaCella(v: string): string {
-  return /^[=+\-@]/.test(v) ? `'${v}` : v;
-}
+// Texts come from the workbook being checked, which anyone may write: the shared CSV writer neutralises a value a
+// spreadsheet would run.
+export { neutralizzaCella } from "@/componenti/csv";
 
 export function testoLogImport(avvisi: readonly AvvisoWorkbook[]): string {
   return testoCsv(
     INTESTAZIONI,
-    avvisi.map((a) => [a.gravita, a.foglio, a.cella, a.codice, a.messaggio, a.suggerimento].map(neutralizzaCella)),
+    avvisi.map((a) => [a.gravita, a.foglio, a.cella, a.codice, a.messaggio, a.suggerimento]),
   );
 }
 

@@ -1,0 +1,474 @@
+#include "evm-sync/analisi.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "base/data_ora.h"
+#include "evm-db/sqlite.h"
+#include "evm-db/sync/commit_log.h"
+#include "evm-sync/applica.h"
+#include "evm-sync/hub_lettura.h"
+#include "evm-sync/stato_copia.h"
+#include "evm-sync/trasporto.h"
+#include "evm-sync/uscita.h"
+
+namespace fs = std::filesystem;
+
+namespace sincro {
+
+namespace {
+
+constexpr std::string_view kPrefissoEscluso = "escluso: ";
+
+// How far up a chain of references the analysis looks for the deleted row that took a row with it.
+constexpr int kProfonditaMassima = 8;
+
+// Whether this copy pushed its own version of the entity after it left the incoming one out: then the hub holds
+// this copy's version, and the old incoming row must not come back over it.
+Result<bool> superata_da_push(Db& db, const Esclusione& e) {
+  auto id = rowid_da_global_uid(db, e.entity, e.gid);
+  if (!id) return errore(id.error());
+  if (!*id) return false;
+  auto st = db.prepare(
+      "SELECT 1 FROM audit_log a JOIN progress_package p ON p.package_uid = a.pushed_in_package "
+      "WHERE a.entity = ?1 AND a.entity_id = ?2 AND a.local_seq > ?3 AND p.content_hash <> '' LIMIT 1");
+  if (!st) return errore(st.error());
+  st->bind_text(1, e.entity);
+  st->bind_int64(2, **id);
+  st->bind_int64(3, e.seq);
+  auto r = st->step();
+  if (!r) return errore(r.error());
+  return *r;
+}
+
+// The rows left out earlier that are still waiting (unless a newer package or this copy's own push has replaced
+// them), read again from their packages.
+Result<void> aggiungi_riproposte(Db& db, const fs::path& hub, Analisi& a) {
+  auto esclusioni = leggi_esclusioni(db);
+  if (!esclusioni) return errore(esclusioni.error());
+  if (esclusioni->empty()) return {};
+  std::set<Chiave> nuove;
+  for (const auto& x : a.hub.righe_in_arrivo) {
+    if (x.entity_global_uid) nuove.insert({x.entity, *x.entity_global_uid});
+  }
+  auto segreto = leggi_sync_secret(db);
+  if (!segreto) return errore(segreto.error());
+  auto elenco = elenca_applied(hub);
+  if (!elenco) return errore(elenco.error());
+  for (const auto& e : *esclusioni) {
+    if (nuove.count({e.entity, e.gid})) continue;
+    auto sup = superata_da_push(db, e);
+    if (!sup) return errore(sup.error());
+    if (*sup) continue;
+    a.riproposte.push_back(e);
+  }
+  if (a.riproposte.empty()) return {};
+  // Every row of a waiting entity, from the first package it was left out of up to the revision this copy knows:
+  // only all of them together give the entity's state on the hub (it may have changed again, or been deleted,
+  // in a package this copy took meanwhile).
+  std::set<Chiave> attese;
+  int64_t da = a.hub.revisione_nota;
+  for (const auto& e : a.riproposte) {
+    attese.insert({e.entity, e.gid});
+    da = std::min(da, e.revisione);
+  }
+  for (const auto& f : *elenco) {
+    if (f.revisione < da || f.revisione > a.hub.revisione_nota) continue;
+    auto testo = leggi_file(hub / kCartellaApplied / f.nome);
+    if (!testo) return errore("lettura di " + f.nome + ": " + testo.error());
+    auto p = leggi_package(*testo);
+    if (!p) return errore(f.nome + ": package malformato: " + p.error());
+    auto v = verifica_completa(*p, *segreto);
+    if (!v) return errore(f.nome + ": " + v.error());
+    bool letto = false;
+    for (const auto& riga : p->package.righe) {
+      if (riga.entity_global_uid && attese.count({riga.entity, *riga.entity_global_uid})) {
+        a.righe_riproposte.push_back(riga);
+        letto = true;
+      }
+    }
+    if (letto) ++a.pacchetti_riproposti;
+  }
+  a.hub.righe_in_arrivo.insert(a.hub.righe_in_arrivo.begin(), a.righe_riproposte.begin(), a.righe_riproposte.end());
+  return {};
+}
+
+void calcola_finale(Analisi& a) {
+  for (const auto& r : a.hub.righe_in_arrivo) {
+    if (!r.entity_global_uid) continue;
+    Chiave k{r.entity, *r.entity_global_uid};
+    auto [it, nuova] = a.finale.try_emplace(k, std::nullopt);
+    if (nuova) a.ordine.push_back(k);
+    if (r.action == "elimina") {
+      it->second.reset();
+      continue;
+    }
+    if (!r.after_json) continue;
+    Json j = Json::parse(*r.after_json, nullptr, false);
+    if (j.is_object()) it->second = std::move(j);
+  }
+}
+
+// The conflicts of one analysis, built up by kind and merged per entity.
+class Rilevatore {
+ public:
+  Rilevatore(Db& db, const SchemaSync& schema, HubInLettura& hub, Analisi& a)
+      : db_(db), schema_(schema), hub_(hub), a_(a), cerca_(db) {}
+
+  // Which incoming rows must come now: see Analisi::non_escludibili.
+  Result<void> non_escludibili() {
+    std::vector<Chiave> coda;
+    for (const auto& k : a_.ordine) {
+      const ChiaveNaturale* cn = chiave_naturale_di(k.first);
+      if (!cn || !cn->numera) continue;
+      const auto& finale = a_.finale.at(k);
+      auto p = presente(k);
+      if (!p) return errore(p.error());
+      bool numero = !finale || !*p;
+      const auto loro = a_.loro.find({k.first, k.second});
+      for (auto col : cn->colonne) {
+        if (loro != a_.loro.end() && loro->second.campi.count(std::string(col))) numero = true;
+      }
+      if (numero) coda.push_back(k);
+    }
+    for (const auto& c : a_.conflitti) {
+      if (c.tipo == TipoConflitto::chiave_naturale) coda.push_back({c.entity, c.entity_global_uid});
+    }
+    for (std::size_t i = 0; i < coda.size(); ++i) {
+      const Chiave k = coda[i];
+      if (!a_.non_escludibili.insert(k).second) continue;
+      auto f = a_.finale.find(k);
+      if (f == a_.finale.end() || !f->second) continue;
+      for (const auto& rif : schema_.riferimenti_di(k.first)) {
+        auto v = f->second->find(std::string(rif.colonna));
+        if (v == f->second->end() || !v->is_string()) continue;
+        const Chiave su{std::string(rif.riferita), v->get<std::string>()};
+        if (!a_.finale.count(su)) continue;
+        auto p = presente(su);
+        if (!p) return errore(p.error());
+        if (!*p) coda.push_back(su);
+      }
+    }
+    return {};
+  }
+
+  Result<void> esegui() {
+    a_.conflitti = rileva_conflitti(a_.hub.righe_locali, a_.hub.righe_in_arrivo);
+    for (std::size_t i = 0; i < a_.conflitti.size(); ++i) {
+      const auto& c = a_.conflitti[i];
+      if (c.tipo == TipoConflitto::elimina_vs_modifica) eliminazioni_[{c.entity, c.entity_global_uid}] = i;
+    }
+    auto x = figli_loro_sotto_eliminate_qui();
+    if (!x) return x;
+    x = figli_miei_sotto_eliminate_loro();
+    if (!x) return x;
+    x = chiavi_che_significano();
+    if (!x) return x;
+    x = non_escludibili();
+    if (!x) return x;
+    return etichette();
+  }
+
+ private:
+  Result<bool> presente(const Chiave& k) {
+    auto id = cerca_.rowid(k.first, k.second);
+    if (!id) return errore(id.error());
+    return id->has_value();
+  }
+
+  // The conflict on a deleted entity, made when it is not there yet.
+  Conflitto& eliminazione(const Chiave& k, const std::string& lato) {
+    auto it = eliminazioni_.find(k);
+    if (it != eliminazioni_.end()) return a_.conflitti[it->second];
+    Conflitto c;
+    c.entity = k.first;
+    c.entity_global_uid = k.second;
+    c.tipo = TipoConflitto::elimina_vs_modifica;
+    c.lato_elimina = lato;
+    a_.conflitti.push_back(std::move(c));
+    eliminazioni_[k] = a_.conflitti.size() - 1;
+    return a_.conflitti.back();
+  }
+
+  void aggiungi_dipendente(Conflitto& c, const Chiave& k) {
+    for (const auto& d : c.dipendenti) {
+      if (d.entity == k.first && d.entity_global_uid == k.second) return;
+    }
+    c.dipendenti.push_back({k.first, k.second, Json::object()});
+  }
+
+  // The row deleted here that took `k` with it: `k` itself when this copy deleted it, else the first ancestor
+  // (through references that cascade) that this copy deleted, as the hub file still knows them.
+  Result<Chiave> radice_eliminata_qui(const Chiave& k, int profondita = 0) {
+    auto m = a_.miei.find({k.first, k.second});
+    if (m != a_.miei.end() && m->second.eliminata) return k;
+    if (profondita >= kProfonditaMassima) return k;
+    auto riga = hub_.riga(k.first, k.second);
+    if (!riga || !*riga) return k;  // the hub file cannot say more: the conflict is on the row itself
+    for (const auto& rif : schema_.riferimenti_di(k.first)) {
+      if (rif.azione != AllaCancellazione::cascata) continue;
+      auto v = (*riga)->find(std::string(rif.colonna));
+      if (v == (*riga)->end() || !v->is_string()) continue;
+      Chiave su{std::string(rif.riferita), v->get<std::string>()};
+      auto p = presente(su);
+      if (!p) return errore(p.error());
+      if (*p) continue;
+      auto r = radice_eliminata_qui(su, profondita + 1);
+      if (!r) return r;
+      return *r;
+    }
+    return k;
+  }
+
+  // Incoming rows, alive at the end, that refer to a row this copy no longer has and that the incoming rows do not
+  // bring: something was added or changed there under a row deleted here.
+  Result<void> figli_loro_sotto_eliminate_qui() {
+    for (const auto& k : a_.ordine) {
+      const auto& finale = a_.finale.at(k);
+      if (!finale) continue;
+      const auto& rifs = schema_.riferimenti_di(k.first);
+      if (rifs.empty()) continue;
+      auto p = presente(k);
+      if (!p) return errore(p.error());
+      const auto loro = a_.loro.find({k.first, k.second});
+      for (const auto& rif : rifs) {
+        auto v = finale->find(std::string(rif.colonna));
+        if (v == finale->end() || !v->is_string()) continue;
+        // A row that is here with this reference unchanged refers to a row that is here too.
+        if (*p && (loro == a_.loro.end() || !loro->second.campi.count(std::string(rif.colonna)))) continue;
+        Chiave su{std::string(rif.riferita), v->get<std::string>()};
+        if (a_.finale.count(su)) continue;  // brought or deleted by the incoming rows themselves
+        auto q = presente(su);
+        if (!q) return errore(q.error());
+        if (*q) continue;
+        auto radice = radice_eliminata_qui(su);
+        if (!radice) return errore(radice.error());
+        aggiungi_dipendente(eliminazione(*radice, "mio"), k);
+      }
+    }
+    return {};
+  }
+
+  // This copy's pending rows, alive here, that refer (directly, or through rows that would go with them) to a row
+  // the incoming rows delete.
+  Result<void> figli_miei_sotto_eliminate_loro() {
+    for (const auto& [k, mio] : a_.miei) {
+      if (mio.eliminata) continue;
+      Chiave chiave{k.entity, k.global_uid};
+      auto f = a_.finale.find(chiave);
+      if (f != a_.finale.end() && !f->second) continue;  // deleted there itself: a conflict of its own
+      auto x = risali(chiave, chiave, 0);
+      if (!x) return x;
+    }
+    return {};
+  }
+
+  Result<void> risali(const Chiave& dipendente, const Chiave& k, int profondita) {
+    if (profondita >= kProfonditaMassima) return {};
+    auto riga = riga_qui(k);
+    if (!riga) return errore(riga.error());
+    if (!*riga) return {};
+    for (const auto& rif : schema_.riferimenti_di(k.first)) {
+      if (rif.azione == AllaCancellazione::blocca) continue;
+      if (profondita > 0 && rif.azione != AllaCancellazione::cascata) continue;
+      auto v = (*riga)->find(std::string(rif.colonna));
+      if (v == (*riga)->end() || !v->is_string()) continue;
+      Chiave su{std::string(rif.riferita), v->get<std::string>()};
+      auto f = a_.finale.find(su);
+      if (f != a_.finale.end()) {
+        if (!f->second) aggiungi_dipendente(eliminazione(su, "loro"), dipendente);
+        continue;
+      }
+      if (rif.azione == AllaCancellazione::cascata) {
+        auto x = risali(dipendente, su, profondita + 1);
+        if (!x) return x;
+      }
+    }
+    return {};
+  }
+
+  // A row of this file in outgoing form, with the references the incoming rows give it at the end.
+  Result<std::optional<Json>> riga_qui(const Chiave& k) {
+    auto f = a_.finale.find(k);
+    if (f != a_.finale.end()) return f->second;
+    auto id = cerca_.rowid(k.first, k.second);
+    if (!id) return errore(id.error());
+    if (!*id) return std::optional<Json>{};
+    auto r = riga_completa(db_, k.first, **id);
+    if (!r) return errore(r.error());
+    if (!*r) return std::optional<Json>{};
+    auto u = traduci_riferimenti_in_uscita(db_, k.first, testo_fotografia(**r));
+    if (!u) return errore(u.error());
+    if (!*u) return std::optional<Json>{};
+    return std::optional<Json>(Json::parse(**u));
+  }
+
+  // An incoming row whose natural key (a meaning one) is held here by another row that stays.
+  Result<void> chiavi_che_significano() {
+    for (const auto& k : a_.ordine) {
+      const ChiaveNaturale* cn = chiave_naturale_di(k.first);
+      if (!cn || cn->numera) continue;
+      const auto& finale = a_.finale.at(k);
+      if (!finale) continue;
+      auto p = presente(k);
+      if (!p) return errore(p.error());
+      if (*p) {
+        const auto loro = a_.loro.find({k.first, k.second});
+        bool cambia = false;
+        for (auto c : cn->colonne) {
+          if (loro != a_.loro.end() && loro->second.campi.count(std::string(c))) cambia = true;
+        }
+        if (!cambia) continue;
+      }
+      auto titolare = titolare_della_chiave(*cn, k, *finale);
+      if (!titolare) return errore(titolare.error());
+      if (!*titolare) continue;
+      Conflitto c;
+      c.entity = k.first;
+      c.entity_global_uid = k.second;
+      c.tipo = TipoConflitto::chiave_naturale;
+      for (auto col : cn->colonne) c.campi_sovrapposti.emplace_back(col);
+      c.global_uid_locale = **titolare;
+      a_.conflitti.push_back(std::move(c));
+    }
+    return {};
+  }
+
+  // The other row of this file that holds the key the incoming row takes, unless the incoming rows move it away.
+  Result<std::optional<std::string>> titolare_della_chiave(const ChiaveNaturale& cn, const Chiave& k,
+                                                           const Json& finale) {
+    std::string sql = "SELECT global_uid FROM \"" + std::string(cn.tabella) + "\" WHERE global_uid <> ?1";
+    std::vector<ValoreSql> valori;
+    for (auto col : cn.colonne) {
+      auto v = finale.find(std::string(col));
+      if (v == finale.end() || v->is_null()) return std::optional<std::string>{};
+      if (auto rif = schema_.riferimento(cn.tabella, col)) {
+        if (!v->is_string()) return std::optional<std::string>{};
+        auto id = cerca_.rowid(rif->riferita, v->get<std::string>());
+        if (!id) return errore(id.error());
+        if (!*id) return std::optional<std::string>{};
+        valori.emplace_back(**id);
+      } else {
+        auto x = valore_sql_da_json(*v);
+        if (!x) return std::optional<std::string>{};
+        valori.push_back(std::move(*x));
+      }
+      sql += " AND \"" + std::string(col) + "\" = ?" + std::to_string(valori.size() + 1);
+    }
+    auto st = db_.prepare(sql);
+    if (!st) return errore(st.error());
+    st->bind_text(1, k.second);
+    for (std::size_t i = 0; i < valori.size(); ++i) lega_valore(*st, static_cast<int>(i + 2), valori[i]);
+    for (;;) {
+      auto r = st->step();
+      if (!r) return errore(r.error());
+      if (!*r) return std::optional<std::string>{};
+      if (st->col_is_null(0)) continue;
+      const std::string altro = st->col_text(0);
+      auto f = a_.finale.find({k.first, altro});
+      if (f != a_.finale.end()) {
+        // The incoming rows change that row too: it keeps the key only if its own final row still holds it, or if
+        // they delete it while this copy has changes of it or under it (the user may keep it).
+        if (!f->second) {
+          auto e = eliminazioni_.find({k.first, altro});
+          if (e != eliminazioni_.end() && a_.conflitti[e->second].lato_elimina == "loro") {
+            return std::optional<std::string>(altro);
+          }
+          continue;
+        }
+        bool stessa = true;
+        for (auto col : cn.colonne) {
+          auto x = f->second->find(std::string(col));
+          auto y = finale.find(std::string(col));
+          if (x == f->second->end() || *x != *y) stessa = false;
+        }
+        if (!stessa) continue;
+      }
+      return std::optional<std::string>(altro);
+    }
+  }
+
+  Result<void> etichette() {
+    Etichettatore et(db_, &a_.finale, &hub_);
+    for (auto& c : a_.conflitti) {
+      auto e = et.di({c.entity, c.entity_global_uid});
+      if (!e) return errore(e.error());
+      c.etichetta = std::move(*e);
+      if (!c.global_uid_locale.empty()) {
+        auto l = et.di({c.entity, c.global_uid_locale});
+        if (!l) return errore(l.error());
+        c.etichetta_locale = std::move(*l);
+      }
+      for (auto& d : c.dipendenti) {
+        auto x = et.di({d.entity, d.entity_global_uid});
+        if (!x) return errore(x.error());
+        d.etichetta = std::move(*x);
+      }
+    }
+    return {};
+  }
+
+  Db& db_;
+  const SchemaSync& schema_;
+  HubInLettura& hub_;
+  Analisi& a_;
+  CercaRighe cerca_;
+  std::map<Chiave, std::size_t> eliminazioni_;
+};
+
+}  // namespace
+
+Result<std::vector<Esclusione>> leggi_esclusioni(Db& db) {
+  std::vector<Esclusione> out;
+  auto st = db.prepare("SELECT warnings_json FROM import_log WHERE kind = 'pacchetto' ORDER BY id DESC LIMIT 1");
+  if (!st) return errore(st.error());
+  auto r = st->step();
+  if (!r) return errore(r.error());
+  if (!*r || st->col_is_null(0)) return out;
+  Json avvisi = Json::parse(st->col_text(0), nullptr, false);
+  if (!avvisi.is_array()) return out;
+  for (const auto& a : avvisi) {
+    if (!a.is_string()) continue;
+    const std::string t = a.get<std::string>();
+    if (!t.starts_with(kPrefissoEscluso)) continue;
+    std::istringstream in(t.substr(kPrefissoEscluso.size()));
+    Esclusione e;
+    if (in >> e.revisione >> e.seq >> e.entity >> e.gid && tabella_syncabile(e.entity)) out.push_back(std::move(e));
+  }
+  return out;
+}
+
+Result<void> scrivi_log_pull(Db& db, const fs::path& hub, const std::vector<std::string>& note,
+                             const std::vector<Esclusione>& esclusioni) {
+  Json avvisi = Json::array();
+  for (const auto& n : note) avvisi.push_back(n);
+  for (const auto& e : esclusioni) {
+    avvisi.push_back(std::string(kPrefissoEscluso) + std::to_string(e.revisione) + " " + std::to_string(e.seq) + " " +
+                     e.entity + " " + e.gid);
+  }
+  auto st = db.prepare("INSERT INTO import_log (kind, file, timestamp, warnings_json) VALUES ('pacchetto', ?1, ?2, ?3)");
+  if (!st) return errore(st.error());
+  st->bind_text(1, hub.string());
+  st->bind_text(2, adesso_iso());
+  st->bind_text(3, json_compatto(avvisi));
+  return st->execute();
+}
+
+Result<Analisi> analizza(Db& db, const fs::path& hub, const SchemaSync& schema, HubInLettura& hub_file) {
+  auto lettura = leggi_pacchetti_hub(db, hub);
+  if (!lettura) return errore(lettura.error());
+  Analisi a;
+  a.hub = std::move(*lettura);
+  auto r = aggiungi_riproposte(db, hub, a);
+  if (!r) return errore(r.error());
+  a.miei = indicizza_righe_per_entita(a.hub.righe_locali);
+  a.loro = indicizza_righe_per_entita(a.hub.righe_in_arrivo);
+  calcola_finale(a);
+  if (a.niente_di_nuovo()) return a;
+  Rilevatore ril(db, schema, hub_file, a);
+  auto x = ril.esegui();
+  if (!x) return errore(x.error());
+  return a;
+}
+
+}  // namespace sincro

@@ -1,0 +1,71 @@
+#pragma once
+// What the pull preview and the pull both work out before anything is written: the hub's new packages with the
+// rows left out earlier and offered again, each side's changes per entity, the final state of every incoming
+// entity, and every conflict a person has to settle, with the rows named as people know them.
+//
+// Conflicts, beyond the same member changed on both sides and a deletion against a change of the same row:
+// - a row deleted here while the other copies added or changed rows under it (a card, a punch item, a note), or a
+//   row deleted there while this copy added or changed rows under it: one "eliminaVsModifica" on the deleted row,
+//   listing those rows;
+// - a natural key that means something (one report per day, one field per name, one user per id) taken on both
+//   sides by different rows: "chiaveNaturale". Keys that only number rows are no conflict: the pull renumbers.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "base/risultato.h"
+#include "evm-sync/conflitti.h"
+#include "evm-sync/etichette.h"
+#include "evm-sync/lettura.h"
+#include "evm-sync/schema_sync.h"
+
+class Db;
+
+namespace sincro {
+
+class HubInLettura;
+
+// A row left out of a pull, remembered so that the next pull offers it again: the revision of its package, this
+// copy's highest local_seq when it was left out, the entity and its global id.
+struct Esclusione {
+  int64_t revisione = 0;
+  int64_t seq = 0;
+  std::string entity;
+  std::string gid;
+};
+
+struct Analisi {
+  LetturaHub hub;                         // the incoming rows begin with the rows offered again
+  std::vector<Esclusione> riproposte;     // exclusions offered again
+  std::vector<RigaPackage> righe_riproposte;
+  int64_t pacchetti_riproposti = 0;
+  IndiceEntita miei, loro;
+  FinaleInArrivo finale;                  // every incoming entity's final state
+  std::vector<Chiave> ordine;             // incoming entities in order of first appearance
+  std::vector<Conflitto> conflitti;
+  // Incoming rows that cannot be left out of a pull: a task or a column that arrives new, deleted or with another
+  // number (this copy would hand out that number again meanwhile), a row whose key one of this copy's rows holds,
+  // and every incoming row such a row needs.
+  std::set<Chiave> non_escludibili;
+
+  [[nodiscard]] bool niente_di_nuovo() const { return hub.pacchetti.empty() && righe_riproposte.empty(); }
+  [[nodiscard]] int64_t pacchetti_letti() const {
+    return static_cast<int64_t>(hub.pacchetti.size()) + pacchetti_riproposti;
+  }
+};
+
+// Reads nothing but the project file and the hub folder (and, to name and trace rows this copy no longer has, the
+// hub file read-only), and writes nothing.
+[[nodiscard]] Result<Analisi> analizza(Db& db, const std::filesystem::path& hub, const SchemaSync& schema,
+                                       HubInLettura& hub_file);
+
+// The exclusions recorded by the latest pull, and the record of a pull: its notes and the rows still waiting.
+[[nodiscard]] Result<std::vector<Esclusione>> leggi_esclusioni(Db& db);
+[[nodiscard]] Result<void> scrivi_log_pull(Db& db, const std::filesystem::path& hub,
+                                           const std::vector<std::string>& note,
+                                           const std::vector<Esclusione>& esclusioni);
+
+}  // namespace sincro

@@ -1,0 +1,47 @@
+#pragma once
+// How people know a synchronised row: a task by its UID and name, a card by its board and column, a daily report by
+// its date. The pull preview, its conflicts and the pull's reply name rows this way instead of by global id.
+#include <map>
+#include <optional>
+
+#include "base/risultato.h"
+#include "evm-sync/applica.h"
+#include "evm-sync/schema_sync.h"
+
+class Db;
+
+namespace sincro {
+
+class HubInLettura;
+
+// The final state of the incoming rows of a pull: each entity's last row in outgoing form, or none when the
+// incoming rows end with its deletion.
+using FinaleInArrivo = std::map<Chiave, std::optional<Json>>;
+
+// A label is an object with the members that apply to the row's table, each a string or absent:
+// `codice` (a task's UID, a WBS code, a report's date, a user id, a document code), `nome` (name, title,
+// description or content), `lavagna` and `colonna` (a card's or a column's board and column), `task` (the UID of
+// the task a row belongs to), `baseline`, `risorsa`, `data` (the report of a field value, a progress entry's date).
+class Etichettatore {
+ public:
+  // Rows are looked for in this file first, then among the incoming rows, then (when given) in the hub file.
+  Etichettatore(Db& db, const FinaleInArrivo* in_arrivo, HubInLettura* hub)
+      : db_(db), cerca_(db), in_arrivo_(in_arrivo), hub_(hub) {}
+
+  [[nodiscard]] Result<Json> di(const Chiave& k);
+  // The same from a row already in hand (outgoing form), for rows that are nowhere else yet.
+  [[nodiscard]] Result<Json> da_riga(std::string_view tabella, const Json& riga);
+
+ private:
+  Result<std::optional<Json>> riga(const Chiave& k);
+  Result<std::optional<std::string>> membro_di(std::string_view tabella, const Json& riga, std::string_view colonna,
+                                               std::string_view membro);
+
+  Db& db_;
+  CercaRighe cerca_;
+  const FinaleInArrivo* in_arrivo_;
+  HubInLettura* hub_;
+  std::map<Chiave, std::optional<Json>> memoria_;
+};
+
+}  // namespace sincro

@@ -1,0 +1,68 @@
+#include "evm-sync/hub_lettura.h"
+
+#include "evm-db/sync/commit_log.h"
+#include "evm-sync/applica.h"
+#include "evm-sync/trasporto.h"
+#include "evm-sync/uscita.h"
+
+namespace sincro {
+
+HubInLettura::~HubInLettura() {
+  tx_.reset();
+  db_.reset();
+}
+
+Result<Db*> HubInLettura::apri() {
+  if (db_) return db_.get();
+  auto db = apri_sqlite_sola_lettura((hub_ / kFileHub).string());
+  if (!db) return errore("lettura di " + (hub_ / kFileHub).string() + ": " + db.error());
+  auto p = std::make_unique<Db>(std::move(*db));
+  auto tx = Transaction::begin(*p, ModoTransazione::lettura);
+  if (!tx) return errore(tx.error());
+  auto s = SchemaSync::leggi(*p);
+  if (!s) return errore(s.error());
+  db_ = std::move(p);
+  tx_.emplace(std::move(*tx));
+  schema_.emplace(std::move(*s));
+  return db_.get();
+}
+
+Result<std::optional<Json>> HubInLettura::riga(std::string_view tabella, std::string_view gid) {
+  auto db = apri();
+  if (!db) return errore(db.error());
+  auto id = rowid_da_global_uid(**db, tabella, gid);
+  if (!id) return errore(id.error());
+  if (!*id) return std::optional<Json>{};
+  auto r = riga_completa(**db, tabella, **id);
+  if (!r) return errore(r.error());
+  if (!*r) return std::optional<Json>{};
+  auto u = traduci_riferimenti_in_uscita(**db, tabella, testo_fotografia(**r));
+  if (!u) return errore(u.error());
+  if (!*u) return std::optional<Json>{};
+  return std::optional<Json>(Json::parse(**u));
+}
+
+Result<std::vector<Chiave>> HubInLettura::dipendenti(std::string_view tabella, std::string_view gid) {
+  auto db = apri();
+  if (!db) return errore(db.error());
+  std::vector<Chiave> out;
+  auto id = rowid_da_global_uid(**db, tabella, gid);
+  if (!id) return errore(id.error());
+  if (!*id) return out;
+  for (const auto& rif : schema_->riferimenti_verso(tabella)) {
+    // Names from the fixed reference list only.
+    auto st = (*db)->prepare("SELECT global_uid FROM \"" + std::string(rif.tabella) + "\" WHERE \"" +
+                             std::string(rif.colonna) + "\" = ?1 AND global_uid IS NOT NULL");
+    if (!st) return errore(st.error());
+    st->bind_int64(1, **id);
+    for (;;) {
+      auto r = st->step();
+      if (!r) return errore(r.error());
+      if (!*r) break;
+      out.emplace_back(std::string(rif.tabella), st->col_text(0));
+    }
+  }
+  return out;
+}
+
+}  // namespace sincro

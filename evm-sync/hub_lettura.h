@@ -1,0 +1,38 @@
+#pragma once
+// The hub file read as it stands, without the hub lock and without writing: when this copy keeps a row it had
+// deleted (the user chose the other copies' side), the rows it no longer has come from the hub file, which holds
+// every accepted package. Opened only when needed, in one read transaction, so all reads see one moment.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "base/risultato.h"
+#include "evm-db/sqlite.h"
+#include "evm-sync/schema_sync.h"
+
+namespace sincro {
+
+class HubInLettura {
+ public:
+  explicit HubInLettura(std::filesystem::path hub) : hub_(std::move(hub)) {}
+  HubInLettura(const HubInLettura&) = delete;
+  HubInLettura& operator=(const HubInLettura&) = delete;
+  ~HubInLettura();
+
+  // The row with that global id in outgoing form (references as global ids), or none when the hub has no such row.
+  [[nodiscard]] Result<std::optional<Json>> riga(std::string_view tabella, std::string_view gid);
+  // The rows of the hub that refer to it, as (table, global id).
+  [[nodiscard]] Result<std::vector<Chiave>> dipendenti(std::string_view tabella, std::string_view gid);
+
+ private:
+  Result<Db*> apri();
+
+  std::filesystem::path hub_;
+  std::unique_ptr<Db> db_;
+  std::optional<Transaction> tx_;
+  std::optional<SchemaSync> schema_;
+};
+
+}  // namespace sincro

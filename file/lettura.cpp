@@ -1,0 +1,106 @@
+#include "file/lettura.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+std::string testo_errore_os(int codice) { return std::strerror(codice); }
+
+std::string errore_os(int codice) {
+  return std::string(std::strerror(codice)) + " (os error " + std::to_string(codice) + ")";
+}
+
+std::string non_file_regolare(std::string_view percorso) {
+  return "il percorso " + std::string(percorso) + " non è un file regolare";
+}
+
+std::string file_troppo_grande(uint64_t massimo) {
+  struct Unita {
+    uint64_t byte;
+    const char* nome;
+  };
+  static constexpr Unita kUnita[] = {{1ull << 30, "GB"}, {1ull << 20, "MB"}, {1ull << 10, "KB"}};
+  std::string misura = std::to_string(massimo) + " byte";
+  for (const Unita& u : kUnita) {
+    if (massimo >= u.byte && massimo % u.byte == 0) {
+      misura = std::to_string(massimo / u.byte) + " " + u.nome;
+      break;
+    }
+  }
+  return "file troppo grande (massimo " + misura + ")";
+}
+
+FileInLettura::FileInLettura(FileInLettura&& altro) noexcept
+    : fd_(std::exchange(altro.fd_, -1)), dimensione_(altro.dimensione_), percorso_(std::move(altro.percorso_)) {}
+
+FileInLettura::~FileInLettura() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::string FileInLettura::nome_per_libreria() const {
+  const std::string nome = "/proc/self/fd/" + std::to_string(fd_);
+  struct stat attraverso {}, proprio {};
+  // The same file seen both ways, or /proc is not what it should be and only the path is left.
+  if (::stat(nome.c_str(), &attraverso) == 0 && ::fstat(fd_, &proprio) == 0 && attraverso.st_dev == proprio.st_dev &&
+      attraverso.st_ino == proprio.st_ino) {
+    return nome;
+  }
+  return percorso_;
+}
+
+Result<FileInLettura> apri_file_regolare(const std::string& percorso, uint64_t massimo, FraseErroreOs frase_os) {
+  if (percorso.find('\0') != std::string::npos) return errore(frase_os(EINVAL));
+  // O_NOCTTY: a terminal named by mistake must not become the process's controlling terminal on the way to its
+  // refusal.
+  const int fd = ::open(percorso.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return errore(frase_os(errno));
+  FileInLettura f(fd, 0, percorso);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errore(frase_os(errno));
+  if (S_ISDIR(st.st_mode)) return errore(frase_os(EISDIR));
+  if (!S_ISREG(st.st_mode)) return errore(non_file_regolare(percorso));
+  const uint64_t dimensione = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  if (dimensione > massimo) return errore(file_troppo_grande(massimo));
+  f.dimensione_ = dimensione;
+  return f;
+}
+
+Result<bool> leggi_a_pezzi(FileInLettura& file, uint64_t massimo, const std::function<bool(std::string_view)>& pezzo,
+                          FraseErroreOs frase_os) {
+  char buffer[1 << 16];
+  uint64_t letti = 0;
+  for (;;) {
+    const ssize_t n = ::read(file.fd(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errore(frase_os(errno));
+    }
+    if (n == 0) return true;
+    letti += static_cast<uint64_t>(n);
+    if (letti > massimo) return errore(file_troppo_grande(massimo));
+    if (!pezzo(std::string_view(buffer, static_cast<std::size_t>(n)))) return true;
+  }
+}
+
+Result<std::string> leggi_tutto(FileInLettura& file, uint64_t massimo, FraseErroreOs frase_os) {
+  std::string byte;
+  auto letto = leggi_a_pezzi(
+      file, massimo,
+      [&](std::string_view pezzo) {
+        byte.append(pezzo);
+        return true;
+      },
+      frase_os);
+  if (!letto) return errore(letto.error());
+  return byte;
+}
+
+Result<std::string> leggi_file_regolare(const std::string& percorso, uint64_t massimo, FraseErroreOs frase_os) {
+  auto f = apri_file_regolare(percorso, massimo, frase_os);
+  if (!f) return errore(f.error());
+  return leggi_tutto(*f, massimo, frase_os);
+}

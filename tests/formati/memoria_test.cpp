@@ -1,0 +1,206 @@
+// A spreadsheet of a few kilobytes costs memory in proportion to what it holds, not to what it claims: a far cell,
+// a long shared string or number format used by many cells. Each reading runs under a ceiling on the memory the
+// reader's own objects take (counted by this binary's operator new): passing it throws std::bad_alloc at once, so
+// a reader that builds the claimed rectangle or copies a text into every cell fails here in a fraction of a second
+// instead of taking gigabytes.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <string>
+
+#include "formati/foglio.h"
+#include "formati/piano.h"
+#include "formati/tabella.h"
+#include "formati/workbook/lettura.h"
+#include "tests/formati/zip_prova.h"
+
+namespace {
+
+// Every block carries its size in front of it, so that the unsized delete can count it back.
+constexpr std::size_t kTesta = alignof(std::max_align_t);
+std::atomic<std::size_t> g_vivi{0}, g_picco{0}, g_tetto{0};
+
+void* prendi(std::size_t n) {
+  const std::size_t tetto = g_tetto.load(std::memory_order_relaxed);
+  const std::size_t vivi = g_vivi.fetch_add(n, std::memory_order_relaxed) + n;
+  if (tetto != 0 && vivi > tetto) {
+    g_vivi.fetch_sub(n, std::memory_order_relaxed);
+    return nullptr;
+  }
+  std::size_t picco = g_picco.load(std::memory_order_relaxed);
+  while (vivi > picco && !g_picco.compare_exchange_weak(picco, vivi, std::memory_order_relaxed)) {
+  }
+  auto* p = static_cast<unsigned char*>(std::malloc(n + kTesta));
+  if (!p) {
+    g_vivi.fetch_sub(n, std::memory_order_relaxed);
+    return nullptr;
+  }
+  *reinterpret_cast<std::size_t*>(p) = n;
+  return p + kTesta;
+}
+
+void rendi(void* q) noexcept {
+  if (!q) return;
+  auto* p = static_cast<unsigned char*>(q) - kTesta;
+  g_vivi.fetch_sub(*reinterpret_cast<std::size_t*>(p), std::memory_order_relaxed);
+  std::free(p);
+}
+
+// The memory taken by the reader's own objects while `leggi` runs, over what was taken before; beyond `tetto`
+// allocations fail with std::bad_alloc.
+template <class F>
+std::size_t picco_durante(std::size_t tetto, F&& leggi) {
+  const std::size_t prima = g_vivi.load();
+  g_picco = prima;
+  g_tetto = prima + tetto;
+  try {
+    leggi();
+  } catch (...) {
+    g_tetto = 0;
+    throw;
+  }
+  g_tetto = 0;
+  return g_picco.load() - prima;
+}
+
+}  // namespace
+
+void* operator new(std::size_t n) {
+  if (void* p = prendi(n)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) {
+  if (void* p = prendi(n)) return p;
+  throw std::bad_alloc();
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return prendi(n); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return prendi(n); }
+void operator delete(void* p) noexcept { rendi(p); }
+void operator delete[](void* p) noexcept { rendi(p); }
+void operator delete(void* p, std::size_t) noexcept { rendi(p); }
+void operator delete[](void* p, std::size_t) noexcept { rendi(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { rendi(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { rendi(p); }
+
+namespace {
+
+constexpr std::size_t kMiB = 1u << 20;
+// What any of these readings may take: the file, one long text, the parser's buffers, and room to spare.
+constexpr std::size_t kTetto = 48 * kMiB;
+
+const std::string kLunga(8 * kMiB, 'x');
+
+// A header at A1:B1 and a single value at ALL19999: the used range claims 19,999 × 1,000 cells.
+std::string cella_lontana() {
+  return xlsx_prova({{"Piano", "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Nome</t></is></c>"
+                               "<c r=\"B1\" t=\"inlineStr\"><is><t>UID</t></is></c></row>"
+                               "<row r=\"19999\"><c r=\"ALL19999\"><v>7</v></c></row>"}});
+}
+
+// One 8 MiB shared string shown by `n` cells.
+std::string stringa_in_celle(int n) {
+  std::string righe;
+  for (int i = 1; i <= n; ++i) righe += "<row r=\"" + std::to_string(i) + "\"><c t=\"s\"><v>0</v></c></row>";
+  return xlsx_prova({{"S", righe}}, {"<t>" + kLunga + "</t>"});
+}
+
+// One 8 MiB number format used by `n` cells.
+std::string formato_in_celle(int n) {
+  std::string righe;
+  for (int i = 1; i <= n; ++i) righe += "<row r=\"" + std::to_string(i) + "\"><c s=\"1\"><v>5</v></c></row>";
+  return xlsx_prova({{"S", righe}}, {},
+                    "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"" + kLunga + "0.00\"/></numFmts>"
+                    "<cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/></cellXfs>");
+}
+
+TEST(MemoriaFoglio, UnaCellaLontanaCostaUnaCella) {
+  const std::string x = cella_lontana();
+  EXPECT_LT(x.size(), 4096u);
+  std::size_t picco = picco_durante(kTetto, [&] {
+    auto c = apri_cartella_ooxml(x);
+    ASSERT_TRUE(c.has_value()) << c.error();
+    auto f = c->leggi_foglio(std::size_t{0});
+    ASSERT_TRUE(f.has_value()) << f.error();
+    ASSERT_EQ(f->righe.size(), 19999u);
+    EXPECT_EQ(f->righe[0].size(), 1000u);
+    EXPECT_EQ(f->righe[0][1].testo, "UID");
+    EXPECT_EQ(f->righe[19998][999].numero, 7);
+    EXPECT_EQ(f->righe[5000][500].tipo, TipoCella::vuota);
+    // Walking every cell of the range costs time, never memory.
+    std::size_t piene = 0;
+    for (const auto& r : f->righe)
+      for (std::size_t k = 0; k < r.size(); ++k) piene += r[k].tipo != TipoCella::vuota;
+    EXPECT_EQ(piene, 3u);
+  });
+  EXPECT_LT(picco, 4 * kMiB);
+}
+
+TEST(MemoriaFoglio, UnTestoCondivisoNonSiCopiaInOgniCella) {
+  struct Caso {
+    const char* nome;
+    std::string xlsx;
+    std::size_t celle;  // 0: the text bound ends the reading
+  } casi[] = {
+      {"stringa_in_dieci_celle", stringa_in_celle(10), 10},
+      {"stringa_in_cento_celle", stringa_in_celle(100), 0},
+      {"formato_in_cento_celle", formato_in_celle(100), 100},
+      {"formato_in_quattrocento_celle", formato_in_celle(400), 400},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_LT(c.xlsx.size(), 64u * 1024u);
+    std::size_t picco = picco_durante(kTetto, [&] {
+      auto cart = apri_cartella_ooxml(c.xlsx);
+      ASSERT_TRUE(cart.has_value()) << cart.error();
+      auto f = cart->leggi_foglio(std::size_t{0});
+      if (c.celle == 0) {
+        ASSERT_FALSE(f.has_value());
+        // Ten cells showing the text are 80 MiB for whoever reads them; a hundred are beyond the bound.
+        EXPECT_NE(f.error().find("testo troppo lungo (oltre 134217728 byte)"), std::string::npos) << f.error();
+        return;
+      }
+      ASSERT_TRUE(f.has_value()) << f.error();
+      ASSERT_EQ(f->righe.size(), c.celle);
+      const Cella& ultima = f->righe[c.celle - 1][0];
+      EXPECT_EQ(ultima.testo.size() + ultima.formato.size(), kLunga.size() + (ultima.formato.empty() ? 0 : 4));
+      // Every cell points at the same text.
+      EXPECT_EQ(f->righe[0][0].testo.data(), ultima.testo.data());
+      EXPECT_EQ(f->righe[0][0].formato.data(), ultima.formato.data());
+    });
+    EXPECT_LT(picco, 32 * kMiB);
+  }
+}
+
+// The plan import and the workbook reader go through the same reader: the far cell costs them nothing either.
+TEST(MemoriaFoglio, PianoEWorkbookDaUnFileMinuscolo) {
+  std::string modello = (std::filesystem::temp_directory_path() / "orvana-memoria-XXXXXX").string();
+  const std::filesystem::path cartella = ::mkdtemp(modello.data());
+  const std::string file = (cartella / "piano.xlsx").string();
+  std::ofstream(file, std::ios::binary) << cella_lontana();
+  std::size_t picco = picco_durante(kTetto, [&] {
+    auto righe = leggi_xlsx(file);
+    ASSERT_TRUE(righe.has_value()) << righe.error();
+    ASSERT_EQ(righe->size(), 19999u);
+    EXPECT_EQ((*righe)[0], (std::vector<std::string>{"Nome", "UID"}));
+    EXPECT_TRUE((*righe)[1].empty());
+    EXPECT_EQ((*righe)[19998].size(), 1000u);
+    // The far row has neither name nor UID: the plan import's own sentence, at the same cost.
+    auto piano = leggi_piano(file);
+    ASSERT_FALSE(piano.has_value());
+    EXPECT_EQ(piano.error(), "nessuna riga di attività trovata sotto l'intestazione");
+    // Not a workbook of the program: refused, with its sentence, at the same cost.
+    auto wb = leggi_workbook(file);
+    ASSERT_FALSE(wb.has_value());
+    EXPECT_EQ(wb.error(), "nessun foglio riconosciuto: non sembra un workbook Serdana");
+  });
+  EXPECT_LT(picco, 8 * kMiB);
+  std::error_code ec;
+  std::filesystem::remove_all(cartella, ec);
+}
+
+}  // namespace

@@ -1,0 +1,550 @@
+// A team at work, at random: a hub and three copies, a few hundred steps of every kind of edit the synchronised
+// tables take (tasks, WBS, Kanban, daily reports, punch items and open points, documents), saved versions, pushes
+// and pulls with sides chosen either way and rows left out, two copies pushing at once, and pushes and pulls
+// killed at random steps. No synchronisation command may ever fail but for the reasons a user is meant to see (an
+// older revision, a busy hub); at the end, after every copy has saved, pulled and pushed until nothing moves, the
+// copies and the hub hold the same rows, the revisions run 1..N and nothing waits to be pushed.
+//
+// ORVANA_SEME_SYNC picks one seed, ORVANA_SEMI_SYNC runs that many seeds from it, ORVANA_PASSI_SYNC sets the steps
+// per seed; a failure prints its seed and the steps before it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <optional>
+#include <random>
+#include <set>
+
+#include "evm-sync/analisi.h"
+#include "evm-sync/applica.h"
+#include "evm-sync/ripianifica.h"
+#include "evm-sync/trasporto.h"
+#include "evm-sync/uscita.h"
+#include "tests/sync/aiuto_processi.h"
+#include "tests/sync/aiuto_sync.h"
+
+using namespace prova_sync;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Squadra {
+ public:
+  explicit Squadra(uint32_t seme) : g_(seme) {
+    const std::string a = c_.file("a.evmproj");
+    ok("nuovo_progetto", {{"percorso", a}, {"nome", "Cantiere"}});
+    for (const char* w : {"1", "1.1", "1.2", "2", "2.1"}) {
+      ok("crea_wbs", {{"percorso", a}, {"codice", w}, {"nome", std::string("Nodo ") + w}});
+    }
+    const char* wbs[] = {"1.1", "1.1", "1.2", "2.1", "2", "1"};
+    for (int i = 0; i < 6; ++i) {
+      ok("crea_task", {{"percorso", a},
+                       {"input", {{"nome", "Lavoro " + std::to_string(i + 1)}, {"codiceWbs", wbs[i]},
+                                  {"durataGiorni", 2 + i}, {"inizio", "2026-03-0" + std::to_string(2 + i)}}}});
+    }
+    const int64_t lavagna = ok("kanban_crea_lavagna", {{"percorso", a}, {"nome", "Squadra"}});
+    for (const char* col : {"Da fare", "In corso", "Fatto"}) {
+      ok("kanban_crea_colonna", {{"percorso", a}, {"boardId", lavagna}, {"nome", col}, {"isDone", col[0] == 'F'}});
+    }
+    for (const char* uid : {"1", "2", "3"}) ok("kanban_assegna_lavagna", {{"percorso", a}, {"uid", uid}, {"boardId", lavagna}});
+    ok("daily_report_crea_campo", {{"percorso", a}, {"nome", "Meteo"}, {"tipo", "text"}});
+    ok("daily_report_crea_giorno", {{"percorso", a}, {"data", "2026-03-02"}, {"nota", "inizio"}});
+    ok("punch_list_crea", {{"percorso", a}, {"descrizione", "Quota"}, {"gravita", "minor"}, {"taskUid", "1"}});
+    ok("open_point_crea", {{"percorso", a}, {"descrizione", "Permessi"}, {"priorita", "high"}});
+    ok("documento_crea", {{"percorso", a}, {"dati", {{"title", "Verbale"}}}});
+    salva_versione(a);
+    ok("sync_configura_hub", {{"percorso", a}, {"cartella", hub_}});
+    EXPECT_EQ(ok("sync_push", {{"percorso", a}})["nuovaRevisione"], 1);
+    copie_.push_back(a);
+    for (const char* n : {"b.evmproj", "c.evmproj"}) {
+      const std::string f = c_.file(n);
+      fs::copy_file(fs::path(hub_) / "hub.evmproj", f);
+      ok("sync_configura_hub", {{"percorso", f}, {"cartella", hub_}});
+      copie_.push_back(f);
+    }
+  }
+
+  void gioca(int passi) {
+    // ORVANA_SYNC_FERMA stops the game before that step, keeping the folder as it is then (with ORVANA_SYNC_TIENI).
+    if (const char* ferma = std::getenv("ORVANA_SYNC_FERMA")) passi = std::min(passi, std::atoi(ferma));
+    for (passo_ = 0; passo_ < passi && !::testing::Test::HasFailure(); ++passo_) {
+      const std::string& f = copie_[static_cast<std::size_t>(caso(3))];
+      const int x = caso(100);
+      if (x < 58) modifica(f);
+      else if (x < 68) salva(f);
+      else if (x < 80) push(f, caso(5) == 0);
+      else if (x < 95) pull(f, caso(6) == 0);
+      else due_push_insieme();
+    }
+  }
+
+  // Every copy saves, pulls keeping its own side and pushes until nothing moves.
+  void chiudi() {
+    invecchia_hub();
+    for (int giro = 0; giro < 8; ++giro) {
+      bool mosso = false;
+      for (const auto& f : copie_) {
+        salva(f);
+        Json p = pull_in_processo(f, false, false);
+        if (p.value("pacchettiApplicati", 0) != 0) mosso = true;
+        Json s = comando("sync_push", {{"percorso", f}});
+        annota(f, "sync_push", s);
+        EXPECT_FALSE(s.contains("errore")) << traccia() << f << ": " << s.dump();
+        if (::testing::Test::HasFailure()) return;
+        if (s.value("inviato", false)) mosso = true;
+      }
+      if (!mosso) return;
+    }
+    ADD_FAILURE() << traccia() << "le copie non si fermano";
+  }
+
+  void verifica() {
+    auto elenco = sincro::elenca_applied(hub_);
+    ASSERT_TRUE(elenco) << elenco.error();
+    for (std::size_t i = 0; i < elenco->size(); ++i) {
+      EXPECT_EQ((*elenco)[i].revisione, static_cast<int64_t>(i + 1)) << (*elenco)[i].nome;
+    }
+    auto stato = sincro::leggi_stato_hub(hub_);
+    ASSERT_TRUE(stato) << stato.error();
+    EXPECT_EQ(stato->revision, static_cast<int64_t>(elenco->size()));
+    const std::string file_hub = (fs::path(hub_) / "hub.evmproj").string();
+    const std::string atteso = impronta_sync(file_hub);
+    for (const auto& f : copie_) {
+      const std::string mia = impronta_sync(f);
+      EXPECT_TRUE(mia == atteso) << traccia() << f << "\n" << differenze(atteso, mia);
+      EXPECT_EQ(valore(f, "SELECT COUNT(*) FROM audit_log WHERE pushed_in_package IS NULL"), "0") << f;
+      EXPECT_EQ(valore(f, "SELECT last_known_hub_revision FROM hub_sync_state"), std::to_string(elenco->size())) << f;
+    }
+    std::error_code ec;
+    const bool vuota = !fs::exists(fs::path(hub_) / "incoming") || fs::is_empty(fs::path(hub_) / "incoming", ec);
+    EXPECT_TRUE(vuota) << "pacchetti rimasti in incoming/";
+  }
+
+  void conserva(const std::string& dove) const {
+    std::error_code ec;
+    fs::remove_all(dove, ec);
+    fs::copy(c_.percorso(), dove, fs::copy_options::recursive, ec);
+  }
+
+  [[nodiscard]] std::string traccia() const {
+    std::string out = "ultimi passi:\n";
+    const std::size_t da = std::getenv("ORVANA_SYNC_DIARIO") || diario_.size() <= 30 ? 0 : diario_.size() - 30;
+    for (std::size_t i = da; i < diario_.size(); ++i) out += "  " + diario_[i] + "\n";
+    return out;
+  }
+
+ private:
+  int caso(int n) { return static_cast<int>(g_() % static_cast<uint32_t>(n)); }
+
+  void annota(const std::string& f, const std::string& cosa, const Json& r) {
+    std::string esito = r.is_object() && r.contains("errore") ? " ✗ " + r["errore"].get<std::string>()
+                        : r.is_string()                          ? " ✗ " + r.get<std::string>()
+                        : std::getenv("ORVANA_SYNC_DIARIO")      ? " → " + r.dump()
+                                                                 : "";
+    diario_.push_back(std::to_string(passo_) + " " + fs::path(f).stem().string() + " " + cosa + esito);
+  }
+
+  // An edit through the dispatcher; a refusal (a column that still has cards, a name taken) is part of the game.
+  void edita(const std::string& f, const std::string& nome, Json args) {
+    args["percorso"] = f;
+    Json r = comando(nome, args);
+    annota(f, nome + " " + args.dump(), r);
+  }
+
+  // One id of a table of this copy, or none.
+  std::optional<int64_t> uno(const std::string& f, const std::string& sql) {
+    Db db = apri(f);
+    auto st = db.prepare(sql);
+    if (!st) return std::nullopt;
+    std::vector<int64_t> ids;
+    for (;;) {
+      auto r = st->step();
+      if (!r || !*r) break;
+      ids.push_back(st->col_int64(0));
+    }
+    if (ids.empty()) return std::nullopt;
+    return ids[static_cast<std::size_t>(caso(static_cast<int>(ids.size())))];
+  }
+  std::optional<std::string> uno_testo(const std::string& f, const std::string& sql) {
+    Db db = apri(f);
+    auto st = db.prepare(sql);
+    if (!st) return std::nullopt;
+    std::vector<std::string> v;
+    for (;;) {
+      auto r = st->step();
+      if (!r || !*r) break;
+      v.push_back(st->col_text(0));
+    }
+    if (v.empty()) return std::nullopt;
+    return v[static_cast<std::size_t>(caso(static_cast<int>(v.size())))];
+  }
+
+  std::string parola() {
+    static const char* kParole[] = {"scavo", "getto", "posa", "rilievo", "collaudo", "verifica", "armatura"};
+    return std::string(kParole[caso(7)]) + " " + std::to_string(passo_);
+  }
+
+  void modifica(const std::string& f) {
+    switch (caso(30)) {
+      case 0:
+        edita(f, "crea_task", {{"input", {{"nome", parola()}, {"durataGiorni", 1 + caso(9)}}}});
+        break;
+      case 1:
+      case 2:
+        if (auto t = uno(f, "SELECT id FROM task WHERE is_summary = 0")) {
+          edita(f, "task_imposta_nome", {{"id", *t}, {"nome", parola()}});
+        }
+        break;
+      case 3:
+        if (auto t = uno(f, "SELECT id FROM task WHERE is_summary = 0")) {
+          edita(f, "task_imposta_durata", {{"id", *t}, {"durata", 1 + caso(12)}});
+        }
+        break;
+      case 4:
+        if (auto t = uno(f, "SELECT id FROM task WHERE is_summary = 0")) {
+          edita(f, "task_imposta_pianificazione",
+                {{"id", *t}, {"inizio", "2026-04-" + std::string(caso(2) ? "1" : "2") + std::to_string(caso(9))}});
+        }
+        break;
+      case 5:
+        if (auto t = uno(f, "SELECT id FROM task")) edita(f, "task_elimina", {{"id", *t}});
+        break;
+      case 6:
+        if (auto w = uno_testo(f, "SELECT code FROM wbs")) {
+          edita(f, "imposta_budget_wbs", {{"codice", *w}, {"budget", 1000 * (1 + caso(50))}});
+        }
+        break;
+      case 7:
+        if (auto w = uno_testo(f, "SELECT code FROM wbs")) {
+          edita(f, "crea_wbs", {{"codice", *w + "." + std::to_string(1 + caso(4))}, {"nome", parola()}});
+        }
+        break;
+      case 8:
+        if (auto w = uno_testo(f, "SELECT code FROM wbs WHERE code LIKE '%.%'")) {
+          const auto punto = w->rfind('.');
+          const std::string nuovo =
+              caso(2) ? w->substr(0, punto + 1) + std::to_string(5 + caso(5)) : std::to_string(3 + caso(3)) + ".1";
+          edita(f, "modifica_wbs", {{"codice", *w}, {"nuovoCodice", nuovo}, {"nome", parola()}});
+        }
+        break;
+      case 9:
+        if (auto l = uno(f, "SELECT id FROM kanban_board")) {
+          edita(f, "kanban_crea_colonna", {{"boardId", *l}, {"nome", parola()}, {"isDone", false}});
+        }
+        break;
+      case 10:
+        if (auto col = uno(f, "SELECT id FROM kanban_column")) edita(f, "kanban_elimina_colonna", {{"id", *col}});
+        break;
+      case 11:
+        if (auto col = uno(f, "SELECT id FROM kanban_column")) {
+          edita(f, "kanban_rinomina_colonna", {{"id", *col}, {"nome", parola()}, {"isDone", caso(2) == 0}});
+        }
+        break;
+      case 12:
+        if (auto l = uno(f, "SELECT id FROM kanban_board")) {
+          Db db = apri(f);
+          auto st = db.prepare("SELECT id FROM kanban_column WHERE board_id = ?1 ORDER BY position");
+          st->bind_int64(1, *l);
+          std::vector<int64_t> ordine;
+          for (;;) {
+            auto r = st->step();
+            if (!r || !*r) break;
+            ordine.push_back(st->col_int64(0));
+          }
+          std::shuffle(ordine.begin(), ordine.end(), g_);
+          edita(f, "kanban_riordina_colonne", {{"boardId", *l}, {"ordine", ordine}});
+        }
+        break;
+      case 13:
+      case 14:
+        if (auto t = uno_testo(f, "SELECT uid_source FROM task WHERE kanban_board_id IS NOT NULL AND is_summary = 0")) {
+          if (auto col = uno(f, "SELECT c.id FROM kanban_column c JOIN task t ON t.kanban_board_id = c.board_id "
+                                "WHERE t.uid_source = '" + *t + "'")) {
+            edita(f, "kanban_crea_sottotask", {{"taskUid", *t}, {"colonnaId", *col}, {"nome", parola()},
+                                               {"puntiEffort", caso(8)}});
+          }
+        }
+        break;
+      case 15:
+        if (auto k = uno(f, "SELECT id FROM kanban_subtask")) {
+          edita(f, "kanban_modifica_sottotask", {{"id", *k}, {"nome", parola()}, {"puntiEffort", caso(8)}});
+        }
+        break;
+      case 16:
+        if (auto k = uno(f, "SELECT id FROM kanban_subtask")) {
+          if (auto col = uno(f, "SELECT c.id FROM kanban_column c JOIN kanban_column d ON d.board_id = c.board_id "
+                                "JOIN kanban_subtask k ON k.column_id = d.id WHERE k.id = " + std::to_string(*k))) {
+            edita(f, "kanban_sposta_sottotask", {{"id", *k}, {"colonnaId", *col}, {"indice", caso(3)}});
+          }
+        }
+        break;
+      case 17:
+        if (auto k = uno(f, "SELECT id FROM kanban_subtask")) edita(f, "kanban_elimina_sottotask", {{"id", *k}});
+        break;
+      case 18:
+        if (auto k = uno(f, "SELECT id FROM kanban_subtask")) {
+          edita(f, "kanban_crea_nota_sottotask", {{"subtaskId", *k}, {"contenuto", parola()}});
+        }
+        break;
+      case 19:
+        if (auto k = uno(f, "SELECT id FROM kanban_subtask")) {
+          static const char* kColori[] = {"rosso", "verde", "blu"};
+          edita(f, "kanban_imposta_colore_sottotask", {{"id", *k}, {"colore", kColori[caso(3)]}});
+        }
+        break;
+      case 20:
+      case 21:
+        edita(f, "daily_report_crea_giorno", {{"data", "2026-03-0" + std::to_string(2 + caso(4))}, {"nota", parola()}});
+        break;
+      case 22:
+        if (auto d = uno(f, "SELECT id FROM daily_report")) edita(f, "daily_report_elimina_giorno", {{"id", *d}});
+        break;
+      case 23:
+        if (auto d = uno(f, "SELECT id FROM daily_report")) {
+          edita(f, "daily_report_modifica_nota", {{"id", *d}, {"nota", parola()}});
+        }
+        break;
+      case 24:
+        if (auto d = uno(f, "SELECT id FROM daily_report")) {
+          if (auto campo = uno(f, "SELECT id FROM daily_report_field_def")) {
+            edita(f, "daily_report_imposta_valore_campo", {{"giornoId", *d}, {"campoId", *campo}, {"valore", parola()}});
+          }
+        }
+        break;
+      case 25:
+        edita(f, "daily_report_crea_campo", {{"nome", caso(2) ? "Squadra" : "Mezzi"}, {"tipo", "text"}});
+        break;
+      case 26:
+        if (auto t = uno_testo(f, "SELECT uid_source FROM task")) {
+          edita(f, caso(2) ? "punch_list_crea" : "open_point_crea",
+                {{"descrizione", parola()}, {"taskUid", *t}, {"gravita", "major"}, {"priorita", "low"}});
+        }
+        break;
+      case 27:
+        if (auto p = uno(f, "SELECT id FROM punch_item")) {
+          edita(f, caso(2) ? "punch_list_avvia" : "punch_list_elimina", {{"id", *p}});
+        } else if (auto o = uno(f, "SELECT id FROM open_point")) {
+          edita(f, "open_point_avvia", {{"id", *o}});
+        }
+        break;
+      case 28:
+        if (auto d = uno(f, "SELECT id FROM documento")) {
+          edita(f, "documento_salva", {{"id", *d}, {"dati", {{"title", parola()}}}});
+        } else {
+          edita(f, "documento_crea", {{"dati", {{"title", parola()}}}});
+        }
+        break;
+      default:
+        if (auto d = uno(f, "SELECT id FROM documento")) {
+          edita(f, caso(3) ? "documento_duplica" : "documento_elimina", {{"id", *d}});
+        }
+        break;
+    }
+  }
+
+  void salva(const std::string& f) {
+    Json r = comando("salva_versione", {{"percorso", f}});
+    annota(f, "salva_versione", r);
+    EXPECT_FALSE(r.contains("errore")) << traccia();
+  }
+
+  // A push refused for an older revision or a busy hub is what a user sees; nothing else may stop it.
+  static bool rifiuto_ammesso(const std::string& m) {
+    return m.starts_with("push rifiutato: costruito sulla revisione") ||
+           m == "hub occupato da un altro push: riprova più tardi";
+  }
+
+  void push(const std::string& f, bool uccidi) {
+    invecchia_hub();
+    if (uccidi) {
+      const std::string punto = kPuntiPush[static_cast<std::size_t>(caso(static_cast<int>(kPuntiPush.size())))];
+      Uscita u = invoca("sync_push", {{"percorso", f}}, punto);
+      annota(f, "sync_push ucciso a " + punto, u.risposta);
+      EXPECT_TRUE(u.codice == 0 || u.codice == 86 ||
+                  (u.codice == 1 && u.risposta.is_string() && rifiuto_ammesso(u.risposta.get<std::string>())))
+          << traccia() << u.risposta.dump();
+      return;
+    }
+    Json r = comando("sync_push", {{"percorso", f}});
+    annota(f, "sync_push", r);
+    if (r.contains("errore")) {
+      EXPECT_TRUE(rifiuto_ammesso(r["errore"])) << traccia();
+    }
+  }
+
+  // Preview, then a side for each conflict and now and then a row left out; in process, or in a process killed at
+  // a step of the pull.
+  void pull(const std::string& f, bool uccidi) {
+    salva(f);
+    pull_in_processo(f, true, uccidi);
+  }
+
+  Json pull_in_processo(const std::string& f, bool a_caso, bool uccidi) {
+    Json a = comando("sync_anteprima_pull", {{"percorso", f}});
+    annota(f, "sync_anteprima_pull", a);
+    EXPECT_FALSE(a.contains("errore")) << traccia();
+    if (a.contains("errore")) return a;
+    Json ris = Json::array(), escludi = Json::array();
+    std::set<std::string> esclusi;
+    if (a_caso && esclusione_ > 0) {
+      std::set<std::string> chiavi_contese;  // rows whose key one of this copy's rows holds cannot be left out
+      for (const auto& k : a["conflitti"]) {
+        if (k["tipo"]["tipo"] == "chiaveNaturale") chiavi_contese.insert(k["entityGlobalUid"].get<std::string>());
+      }
+      for (const auto& r : a["righe"]) {
+        if (caso(esclusione_) == 0 && r["escludibile"] == true && !chiavi_contese.count(r["entityGlobalUid"].get<std::string>())) {
+          escludi.push_back({{"entity", r["entity"]}, {"entityGlobalUid", r["entityGlobalUid"]}});
+          esclusi.insert(r["entity"].get<std::string>() + ":" + r["entityGlobalUid"].get<std::string>());
+        }
+      }
+    }
+    for (const auto& k : a["conflitti"]) {
+      Json campo = k["tipo"]["tipo"] == "campoDiverso" ? k["tipo"]["campo"] : Json(nullptr);
+      ris.push_back({{"entity", k["entity"]}, {"entityGlobalUid", k["entityGlobalUid"]}, {"campo", campo},
+                     {"lato", a_caso && caso(2) ? "loro" : "mio"}});
+    }
+    const Json args{{"percorso", f}, {"risoluzioni", ris}, {"escludi", escludi}};
+    if (uccidi) {
+      const std::string punto = kPuntiPull[static_cast<std::size_t>(caso(static_cast<int>(kPuntiPull.size())))];
+      Uscita u = invoca("sync_applica_pull", args, punto);
+      annota(f, "sync_applica_pull ucciso a " + punto + " " + std::to_string(a["conflitti"].size()) + " conflitti",
+             u.risposta);
+      EXPECT_TRUE(u.codice == 0 || u.codice == 86) << traccia() << u.risposta.dump();
+      return u.risposta;
+    }
+    Json r = comando("sync_applica_pull", args);
+    std::string scelte;
+    if (std::getenv("ORVANA_SYNC_DIARIO")) {
+      for (const auto& x : ris) scelte += " " + x["entity"].get<std::string>() + ":" + x["lato"].get<std::string>();
+      for (const auto& x : escludi) scelte += " escluso " + x["entity"].get<std::string>();
+    }
+    annota(f, "sync_applica_pull " + std::to_string(a["conflitti"].size()) + " conflitti, " +
+                  std::to_string(escludi.size()) + " esclusi" + scelte,
+           r);
+    EXPECT_FALSE(r.contains("errore")) << traccia() << r.dump();
+    if (!r.contains("errore") && escludi.empty()) hub_piu_in_attesa(f);
+    return r;
+  }
+
+  // What a pull must leave: this copy equals the hub at the revision it knows with this copy's pending commits
+  // applied, as the hub would apply them at the next push. Checked on a scratch copy of the hub file whenever the
+  // copy knows the hub's latest revision (and left nothing out, which it would get later).
+  void hub_piu_in_attesa(const std::string& f) {
+    auto stato = sincro::leggi_stato_hub(hub_);
+    if (!stato || valore(f, "SELECT last_known_hub_revision FROM hub_sync_state") != std::to_string(stato->revision)) {
+      return;
+    }
+    if (!sincro::leggi_esclusioni(*std::make_unique<Db>(apri(f))).value_or(std::vector<sincro::Esclusione>{}).empty()) {
+      return;
+    }
+    const std::string prova = c_.file("prova.evmproj");
+    std::error_code ec;
+    fs::remove(prova, ec);
+    fs::copy_file(fs::path(hub_) / "hub.evmproj", prova, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    {
+      Db copia = apri(f);
+      auto pacchetto = sincro::commit_da_inviare(copia, std::nullopt, std::nullopt);
+      ASSERT_TRUE(pacchetto) << pacchetto.error();
+      Db h = apri(prova);
+      auto applica = [&](const std::vector<sincro::RigaPackage>& righe) {
+        auto tx = Transaction::begin(h);
+        ASSERT_TRUE(tx);
+        auto e = sincro::applica_righe(h, sincro::ordina_per_applicazione(righe));
+        ASSERT_TRUE(e) << traccia() << e.error();
+        auto rp = sincro::ripianifica_dopo_applicazione(h, *e);
+        ASSERT_TRUE(rp) << rp.error();
+        ASSERT_TRUE(tx->commit());
+      };
+      // A push killed after filing its package leaves the hub file behind until the next push brings it forward.
+      const int64_t nel_file = std::stoll(valore(h, "SELECT COALESCE(MAX(last_known_hub_revision), 0) FROM hub_sync_state"));
+      auto elenco = sincro::elenca_applied(hub_);
+      ASSERT_TRUE(elenco);
+      for (const auto& x : *elenco) {
+        if (x.revisione <= nel_file) continue;
+        auto pk = sincro::leggi_package(leggi_tutto(fs::path(hub_) / "applied" / x.nome));
+        ASSERT_TRUE(pk) << pk.error();
+        applica(pk->package.righe);
+      }
+      applica(pacchetto->righe);
+    }
+    const std::string atteso = impronta_sync(prova), mia = impronta_sync(f);
+    EXPECT_TRUE(mia == atteso) << traccia() << "la copia " << f << " non è l'hub più i suoi commit in attesa\n"
+                               << differenze(atteso, mia);
+  }
+
+  void due_push_insieme() {
+    const int i = caso(3);
+    const std::string& x = copie_[static_cast<std::size_t>(i)];
+    const std::string& y = copie_[static_cast<std::size_t>((i + 1 + caso(2)) % 3)];
+    salva(x);
+    salva(y);
+    invecchia_hub();
+    // ORVANA_SYNC_IN_SERIE runs the two one after the other, so that a seed replays the same steps exactly.
+    const auto modo = std::getenv("ORVANA_SYNC_IN_SERIE") ? std::launch::deferred : std::launch::async;
+    auto px = std::async(modo, [&] { return invoca("sync_push", {{"percorso", x}}); });
+    auto py = std::async(modo, [&] { return invoca("sync_push", {{"percorso", y}}); });
+    for (auto* p : {&px, &py}) {
+      Uscita u = p->get();
+      annota(p == &px ? x : y, "sync_push insieme", u.risposta);
+      if (u.codice != 0) {
+        EXPECT_TRUE(u.risposta.is_string() && rifiuto_ammesso(u.risposta.get<std::string>()))
+            << traccia() << u.risposta.dump();
+      }
+    }
+  }
+
+  // A user who waits out a lock or a package left by a killed push.
+  void invecchia_hub() {
+    const auto vecchio = fs::file_time_type::clock::now() - std::chrono::seconds(121);
+    std::error_code ec;
+    if (fs::exists(fs::path(hub_) / "hub.lock", ec)) fs::last_write_time(fs::path(hub_) / "hub.lock", vecchio, ec);
+    fs::directory_iterator it(fs::path(hub_) / "incoming", ec);
+    if (ec) return;
+    for (; it != fs::directory_iterator(); it.increment(ec)) fs::last_write_time(it->path(), vecchio, ec);
+  }
+
+  std::mt19937 g_;
+  // One row in this many is left out of a pull (ORVANA_SYNC_ESCLUSIONI; 0 leaves nothing out).
+  int esclusione_ = std::getenv("ORVANA_SYNC_ESCLUSIONI") ? std::atoi(std::getenv("ORVANA_SYNC_ESCLUSIONI")) : 25;
+  Cartella c_;
+  std::string hub_ = c_.file("hub");
+  std::vector<std::string> copie_;
+  int passo_ = 0;
+  std::vector<std::string> diario_;
+};
+
+void gioca_semi(uint32_t primo, int semi, int passi) {
+  for (int i = 0; i < semi; ++i) {
+    const uint32_t seme = primo + static_cast<uint32_t>(i);
+    SCOPED_TRACE("seme " + std::to_string(seme) + " (ORVANA_SEME_SYNC=" + std::to_string(seme) + " per ripetere)");
+    Squadra s(seme);
+    s.gioca(passi);
+    if (std::getenv("ORVANA_SYNC_FERMA")) {
+      if (const char* dove = std::getenv("ORVANA_SYNC_TIENI")) s.conserva(dove);
+      return;
+    }
+    if (!::testing::Test::HasFailure()) s.chiudi();
+    if (!::testing::Test::HasFailure()) s.verifica();
+    if (::testing::Test::HasFailure()) {
+      std::fprintf(stderr, "seme %u fallito\n", seme);
+      // For a person looking into it: ORVANA_SYNC_TIENI names a folder where the copies and the hub are kept.
+      if (const char* dove = std::getenv("ORVANA_SYNC_TIENI")) s.conserva(dove);
+      return;
+    }
+  }
+}
+
+int da_ambiente(const char* nome, int predefinito) {
+  const char* v = std::getenv(nome);
+  return v ? std::atoi(v) : predefinito;
+}
+
+}  // namespace
+
+TEST(SyncCasuale, SquadraAlLavoro) {
+  const uint32_t seme = static_cast<uint32_t>(da_ambiente("ORVANA_SEME_SYNC", 20261215));
+  gioca_semi(seme, da_ambiente("ORVANA_SEMI_SYNC", 3), da_ambiente("ORVANA_PASSI_SYNC", 300));
+}

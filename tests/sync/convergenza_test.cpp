@@ -1,0 +1,382 @@
+// Copies that must end equal: each case is an ordinary piece of team work that once locked a copy out or left the
+// copies apart. Every case ends with all copies saved, pushed and pulled, and then compares every synchronised row
+// of every copy and of the hub file.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "evm-sync/trasporto.h"
+#include "tests/sync/aiuto_sync.h"
+
+using namespace prova_sync;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Scelta = std::function<std::string(const Json& conflitto)>;
+
+
+// A project with a WBS, three tasks (the third under the first), a Kanban board with two columns and a card, a
+// daily report field; saved, pushed, and joined by the other copies the way the README says.
+struct Rete {
+  Cartella c;
+  std::string hub = c.file("hub");
+  std::vector<std::string> copie;
+
+  explicit Rete(int n = 2) {
+    const std::string a = c.file("a.evmproj");
+    ok("nuovo_progetto", {{"percorso", a}, {"nome", "Ponte"}});
+    ok("crea_wbs", {{"percorso", a}, {"codice", "1"}, {"nome", "Opere"}});
+    ok("crea_wbs", {{"percorso", a}, {"codice", "1.2"}, {"nome", "Strutture"}});
+    ok("crea_wbs", {{"percorso", a}, {"codice", "1.2.4"}, {"nome", "Pile"}});
+    ok("crea_wbs", {{"percorso", a}, {"codice", "1.2.4.1"}, {"nome", "Pila 1"}});
+    ok("crea_wbs", {{"percorso", a}, {"codice", "3"}, {"nome", "Impianti"}});
+    ok("crea_task", {{"percorso", a}, {"input", {{"nome", "Scavo"}, {"codiceWbs", "1.2.4"}, {"durataGiorni", 5}}}});
+    ok("crea_task", {{"percorso", a}, {"input", {{"nome", "Getto"}, {"durataGiorni", 3}}}});
+    ok("crea_task", {{"percorso", a}, {"input", {{"nome", "Armatura"}, {"durataGiorni", 2}}}});
+    const int64_t lavagna = ok("kanban_crea_lavagna", {{"percorso", a}, {"nome", "Cantiere"}});
+    ok("kanban_crea_colonna", {{"percorso", a}, {"boardId", lavagna}, {"nome", "Da fare"}, {"isDone", false}});
+    ok("kanban_crea_colonna", {{"percorso", a}, {"boardId", lavagna}, {"nome", "Fatto"}, {"isDone", true}});
+    ok("kanban_assegna_lavagna", {{"percorso", a}, {"uid", "1"}, {"boardId", lavagna}});
+    ok("kanban_crea_sottotask",
+       {{"percorso", a}, {"taskUid", "1"}, {"colonnaId", colonna(a, "Da fare")}, {"nome", "Picchetti"}, {"puntiEffort", 2}});
+    ok("daily_report_crea_campo", {{"percorso", a}, {"nome", "Meteo"}, {"tipo", "text"}});
+    salva_versione(a);
+    ok("sync_configura_hub", {{"percorso", a}, {"cartella", hub}});
+    EXPECT_EQ(ok("sync_push", {{"percorso", a}})["nuovaRevisione"], 1);
+    copie.push_back(a);
+    for (int i = 1; i < n; ++i) {
+      const std::string f = c.file(std::string(1, static_cast<char>('a' + i)) + ".evmproj");
+      fs::copy_file(fs::path(hub) / "hub.evmproj", f);
+      ok("sync_configura_hub", {{"percorso", f}, {"cartella", hub}});
+      copie.push_back(f);
+    }
+  }
+
+  [[nodiscard]] std::string file_hub() const { return (fs::path(hub) / "hub.evmproj").string(); }
+
+  static int64_t id(const std::string& f, const std::string& sql) {
+    const std::string v = valore(f, sql);
+    EXPECT_FALSE(v.empty()) << sql;
+    return v.empty() ? -1 : std::stoll(v);
+  }
+  static int64_t task(const std::string& f, const std::string& nome) {
+    return id(f, "SELECT id FROM task WHERE name = '" + nome + "'");
+  }
+  static int64_t colonna(const std::string& f, const std::string& nome) {
+    return id(f, "SELECT id FROM kanban_column WHERE name = '" + nome + "'");
+  }
+
+  // Preview, then apply with a side chosen for each conflict. The reply of the apply, or the error under "errore".
+  static Json pull(const std::string& f, const Scelta& scelta = [](const Json&) { return std::string("mio"); }) {
+    Json a = comando("sync_anteprima_pull", {{"percorso", f}});
+    if (a.is_object() && a.contains("errore")) return a;
+    Json ris = Json::array();
+    for (const auto& k : a["conflitti"]) {
+      Json campo = k["tipo"]["tipo"] == "campoDiverso" ? k["tipo"]["campo"] : Json(nullptr);
+      ris.push_back({{"entity", k["entity"]}, {"entityGlobalUid", k["entityGlobalUid"]}, {"campo", campo},
+                     {"lato", scelta(k)}});
+    }
+    return comando("sync_applica_pull", {{"percorso", f}, {"risoluzioni", ris}, {"escludi", Json::array()}});
+  }
+
+  static Json push(const std::string& f) { return comando("sync_push", {{"percorso", f}}); }
+
+  // Save, pull (keeping mine) and push on every copy until nothing moves; every step must succeed.
+  void sincronizza() {
+    for (int giro = 0; giro < 5; ++giro) {
+      bool mosso = false;
+      for (const auto& f : copie) {
+        salva_versione(f);
+        Json p = pull(f);
+        EXPECT_FALSE(p.contains("errore")) << f << ": " << p.dump();
+        if (p.value("pacchettiApplicati", 0) != 0) mosso = true;
+        Json s = push(f);
+        EXPECT_FALSE(s.contains("errore")) << f << ": " << s.dump();
+        if (s.value("inviato", false)) mosso = true;
+      }
+      if (!mosso) return;
+    }
+    ADD_FAILURE() << "le copie non si fermano";
+  }
+
+  // Every copy and the hub hold the same synchronised rows, and nothing waits to be pushed.
+  void convergono() {
+    const std::string atteso = impronta_sync(file_hub());
+    for (const auto& f : copie) {
+      const std::string mia = impronta_sync(f);
+      EXPECT_TRUE(mia == atteso) << f << "\n" << differenze(atteso, mia);
+      EXPECT_EQ(valore(f, "SELECT COUNT(*) FROM audit_log WHERE pushed_in_package IS NULL"), "0") << f;
+    }
+  }
+};
+
+Json conflitto_su(const Json& anteprima, const std::string& entita) {
+  for (const auto& c : anteprima["conflitti"]) {
+    if (c["entity"] == entita) return c;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// A day's report deleted and made again, and the last Kanban column replaced at its position, in one version: the
+// hub takes the package, and the other copy gets both.
+TEST(Convergenza, EliminataERicreataConLaStessaChiave) {
+  Rete r;
+  const auto& a = r.copie[0];
+  const auto& b = r.copie[1];
+  Json giorno = ok("daily_report_crea_giorno", {{"percorso", a}, {"data", "2026-12-01"}, {"nota", "prima"}});
+  ok("daily_report_imposta_valore_campo",
+     {{"percorso", a}, {"giornoId", giorno["id"]}, {"campoId", Rete::id(a, "SELECT id FROM daily_report_field_def")},
+      {"valore", "sole"}});
+  salva_versione(a);
+  ASSERT_EQ(Rete::push(a)["nuovaRevisione"], 2);
+
+  ok("daily_report_elimina_giorno", {{"percorso", a}, {"id", giorno["id"]}});
+  ok("daily_report_crea_giorno", {{"percorso", a}, {"data", "2026-12-01"}, {"nota", "dopo"}});
+  const int64_t lavagna = Rete::id(a, "SELECT id FROM kanban_board");
+  ok("kanban_elimina_colonna", {{"percorso", a}, {"id", Rete::colonna(a, "Fatto")}});
+  ok("kanban_crea_colonna", {{"percorso", a}, {"boardId", lavagna}, {"nome", "Chiuso"}, {"isDone", true}});
+  salva_versione(a);
+  Json p = Rete::push(a);
+  ASSERT_EQ(p["nuovaRevisione"], 3) << p.dump();
+  EXPECT_EQ(Rete::pull(b)["pacchettiApplicati"], 2);
+  EXPECT_EQ(valore(b, "SELECT note FROM daily_report WHERE report_date = '2026-12-01'"), "dopo");
+  EXPECT_EQ(valore(b, "SELECT group_concat(name, ',') FROM (SELECT name FROM kanban_column ORDER BY position)"),
+            "Da fare,Chiuso");
+  r.sincronizza();
+  r.convergono();
+}
+
+// One copy deletes a task while the other gives it a new card and a punch item and edits its existing card: the
+// deleting copy sees one conflict on the task, naming what was added under it, and either answer converges.
+TEST(Convergenza, EliminatoQuiControFigliNuoviAltrove) {
+  for (const std::string lato : {"mio", "loro"}) {
+    SCOPED_TRACE(lato);
+    Rete r;
+    const auto& a = r.copie[0];
+    const auto& b = r.copie[1];
+    ok("task_elimina", {{"percorso", a}, {"id", Rete::task(a, "Scavo")}});
+    salva_versione(a);
+
+    ok("kanban_crea_sottotask", {{"percorso", b}, {"taskUid", "1"}, {"colonnaId", Rete::colonna(b, "Da fare")},
+                                 {"nome", "Casseri"}, {"puntiEffort", 3}});
+    ok("kanban_modifica_sottotask",
+       {{"percorso", b}, {"id", Rete::id(b, "SELECT id FROM kanban_subtask WHERE name = 'Picchetti'")},
+        {"nome", "Picchetti e fili"}, {"puntiEffort", 2}});
+    ok("punch_list_crea", {{"percorso", b}, {"descrizione", "Fondo irregolare"}, {"gravita", "major"}, {"taskUid", "1"}});
+    salva_versione(b);
+    ASSERT_EQ(Rete::push(b)["nuovaRevisione"], 2);
+
+    Json anteprima = ok("sync_anteprima_pull", {{"percorso", a}});
+    ASSERT_EQ(anteprima["conflitti"].size(), 1u) << anteprima.dump();
+    const Json c = anteprima["conflitti"][0];
+    EXPECT_EQ(c["entity"], "task");
+    EXPECT_EQ(c["tipo"]["tipo"], "eliminaVsModifica");
+    EXPECT_EQ(c["tipo"]["latoElimina"], "mio");
+    EXPECT_EQ(c["etichetta"]["codice"], "1");
+    EXPECT_EQ(c["etichetta"]["nome"], "Scavo");
+    EXPECT_EQ(c["tipo"]["dipendenti"].size(), 3u) << c.dump();
+
+    Json esito = Rete::pull(a, [&](const Json&) { return lato; });
+    ASSERT_FALSE(esito.contains("errore")) << esito.dump();
+    if (lato == "mio") {
+      EXPECT_EQ(valore(a, "SELECT COUNT(*) FROM task WHERE name = 'Scavo'"), "0");
+      EXPECT_EQ(valore(a, "SELECT COUNT(*) FROM kanban_subtask"), "0");
+      EXPECT_EQ(valore(a, "SELECT task_id IS NULL FROM punch_item"), "1");
+    } else {
+      EXPECT_EQ(valore(a, "SELECT COUNT(*) FROM task WHERE name = 'Scavo'"), "1");
+      EXPECT_EQ(valore(a, "SELECT group_concat(name, ',') FROM (SELECT name FROM kanban_subtask ORDER BY name)"),
+                "Casseri,Picchetti e fili");
+      EXPECT_EQ(valore(a, "SELECT t.name FROM punch_item p JOIN task t ON t.id = p.task_id"), "Scavo");
+    }
+    r.sincronizza();
+    r.convergono();
+  }
+}
+
+// One copy deletes a task that has cards and a punch link; the other renamed it and keeps it: the cards and the
+// link come back on the hub and on the deleting copy.
+TEST(Convergenza, TenutoQuiControEliminazioneAltrove) {
+  Rete r;
+  const auto& a = r.copie[0];
+  const auto& b = r.copie[1];
+  ok("punch_list_crea", {{"percorso", a}, {"descrizione", "Quota errata"}, {"gravita", "minor"}, {"taskUid", "1"}});
+  salva_versione(a);
+  ASSERT_EQ(Rete::push(a)["nuovaRevisione"], 2);
+  ASSERT_EQ(Rete::pull(b)["pacchettiApplicati"], 1);
+
+  ok("task_elimina", {{"percorso", a}, {"id", Rete::task(a, "Scavo")}});
+  salva_versione(a);
+  ASSERT_EQ(Rete::push(a)["nuovaRevisione"], 3);
+
+  ok("task_imposta_nome", {{"percorso", b}, {"id", Rete::task(b, "Scavo")}, {"nome", "Scavo a sezione"}});
+  salva_versione(b);
+  Json anteprima = ok("sync_anteprima_pull", {{"percorso", b}});
+  const Json c = conflitto_su(anteprima, "task");
+  ASSERT_FALSE(c.is_null()) << anteprima.dump();
+  EXPECT_EQ(c["tipo"]["latoElimina"], "loro");
+  ASSERT_FALSE(Rete::pull(b).contains("errore"));
+  ASSERT_EQ(Rete::push(b)["inviato"], true);
+  ASSERT_FALSE(Rete::pull(a).contains("errore"));
+  for (const auto& f : {a, r.file_hub()}) {
+    EXPECT_EQ(valore(f, "SELECT COUNT(*) FROM kanban_subtask k JOIN task t ON t.id = k.task_id "
+                        "WHERE t.name = 'Scavo a sezione'"),
+              "1")
+        << f;
+    EXPECT_EQ(valore(f, "SELECT t.name FROM punch_item p JOIN task t ON t.id = p.task_id"), "Scavo a sezione") << f;
+  }
+  r.sincronizza();
+  r.convergono();
+}
+
+// Two copies add a task, and a column at the end of the same board, between syncs: the copy that pulls second
+// renumbers its own task and column, says so, and both survive everywhere.
+TEST(Convergenza, NumeriPresiInsiemeRinumeratiDaChiTira) {
+  Rete r;
+  const auto& a = r.copie[0];
+  const auto& b = r.copie[1];
+  const int64_t lavagna = Rete::id(a, "SELECT id FROM kanban_board");
+  ok("crea_task", {{"percorso", a}, {"input", {{"nome", "Varo A"}}}});
+  ok("kanban_crea_colonna", {{"percorso", a}, {"boardId", lavagna}, {"nome", "Verifica A"}, {"isDone", false}});
+  salva_versione(a);
+  ASSERT_EQ(Rete::push(a)["nuovaRevisione"], 2);
+  ok("crea_task", {{"percorso", b}, {"input", {{"nome", "Varo B"}}}});
+  ok("kanban_crea_colonna", {{"percorso", b}, {"boardId", lavagna}, {"nome", "Verifica B"}, {"isDone", false}});
+  salva_versione(b);
+
+  Json anteprima = ok("sync_anteprima_pull", {{"percorso", b}});
+  EXPECT_TRUE(anteprima["conflitti"].empty()) << anteprima.dump();
+  Json esito = Rete::pull(b);
+  ASSERT_FALSE(esito.contains("errore")) << esito.dump();
+  ASSERT_EQ(esito["rinumerati"].size(), 2u) << esito.dump();
+  for (const auto& x : esito["rinumerati"]) {
+    if (x["entity"] == "task") {
+      EXPECT_EQ(x["campo"], "uid_source");
+      EXPECT_EQ(x["valorePrima"], "4");
+      EXPECT_EQ(x["valoreDopo"], "5");
+      EXPECT_EQ(x["etichetta"]["nome"], "Varo B");
+    } else {
+      EXPECT_EQ(x["entity"], "kanban_column");
+      EXPECT_EQ(x["valorePrima"], 2);
+      EXPECT_EQ(x["valoreDopo"], 3);
+    }
+  }
+  EXPECT_EQ(valore(b, "SELECT uid_source FROM task WHERE name = 'Varo A'"), "4");
+  EXPECT_EQ(valore(b, "SELECT uid_source FROM task WHERE name = 'Varo B'"), "5");
+  r.sincronizza();
+  r.convergono();
+  EXPECT_EQ(valore(a, "SELECT uid_source FROM task WHERE name = 'Varo B'"), "5");
+}
+
+// Natural keys that mean the same thing (one report per day, one field per name): a conflict whose both answers
+// converge, with neither copy locked out.
+TEST(Convergenza, ChiaviCheSignificanoLaStessaCosa) {
+  for (const std::string lato : {"mio", "loro"}) {
+    SCOPED_TRACE(lato);
+    Rete r;
+    const auto& a = r.copie[0];
+    const auto& b = r.copie[1];
+    ok("daily_report_crea_giorno", {{"percorso", a}, {"data", "2026-12-02"}, {"nota", "A"}});
+    ok("daily_report_crea_campo", {{"percorso", a}, {"nome", "Squadra"}, {"tipo", "number"}});
+    salva_versione(a);
+    ASSERT_EQ(Rete::push(a)["nuovaRevisione"], 2);
+    ok("daily_report_crea_giorno", {{"percorso", b}, {"data", "2026-12-02"}, {"nota", "B"}});
+    ok("daily_report_crea_campo", {{"percorso", b}, {"nome", "Squadra"}, {"tipo", "text"}});
+    salva_versione(b);
+    Json anteprima = ok("sync_anteprima_pull", {{"percorso", b}});
+    ASSERT_EQ(anteprima["conflitti"].size(), 2u) << anteprima.dump();
+    const Json g = conflitto_su(anteprima, "daily_report");
+    EXPECT_EQ(g["tipo"]["tipo"], "chiaveNaturale");
+    EXPECT_EQ(g["etichetta"]["codice"], "2026-12-02");
+    ASSERT_FALSE(Rete::pull(b, [&](const Json&) { return lato; }).contains("errore"));
+    r.sincronizza();
+    r.convergono();
+    EXPECT_EQ(valore(a, "SELECT note FROM daily_report WHERE report_date = '2026-12-02'"), lato == "mio" ? "B" : "A");
+    EXPECT_EQ(valore(a, "SELECT field_type FROM daily_report_field_def WHERE name = 'Squadra'"),
+              lato == "mio" ? "text" : "number");
+  }
+}
+
+// A WBS node recoded with its children: the children follow on the hub and on every copy, also a child that
+// another copy added meanwhile under the old code.
+TEST(Convergenza, RicodificaWbsConIFigli) {
+  Rete r;
+  const auto& a = r.copie[0];
+  const auto& b = r.copie[1];
+  ok("crea_wbs", {{"percorso", b}, {"codice", "1.2.5"}, {"nome", "Travi"}});
+  salva_versione(b);
+  ASSERT_EQ(Rete::push(b)["nuovaRevisione"], 2);
+  ok("modifica_wbs", {{"percorso", a}, {"codice", "1.2"}, {"nuovoCodice", "3.1"}, {"nome", "Strutture"}});
+  salva_versione(a);
+  ASSERT_FALSE(Rete::pull(a).contains("errore"));
+  ASSERT_EQ(Rete::push(a)["nuovaRevisione"], 3);
+  ASSERT_FALSE(Rete::pull(b).contains("errore"));
+  for (const auto& f : {a, b, r.file_hub()}) {
+    EXPECT_EQ(valore(f, "SELECT group_concat(w.code || '<' || COALESCE(p.code, '-'), ' ') FROM "
+                        "(SELECT * FROM wbs ORDER BY code) w LEFT JOIN wbs p ON p.id = w.parent_id"),
+              "1<- 3<- 3.1<3 3.1.4<3.1 3.1.4.1<3.1.4 3.1.5<3.1")
+        << f;
+  }
+  r.sincronizza();
+  r.convergono();
+}
+
+// A copy of another project pointed at the hub is told that its packages belong to another project, not that they
+// look tampered with.
+TEST(Convergenza, UnAltroProgettoNonEUnFileManomesso) {
+  Rete r;
+  Cartella altra;
+  const std::string x = altra.file("x.evmproj");
+  ok("nuovo_progetto", {{"percorso", x}, {"nome", "Altro"}});
+  ok("crea_task", {{"percorso", x}, {"input", {{"nome", "T"}}}});
+  salva_versione(x);
+  ok("sync_configura_hub", {{"percorso", x}, {"cartella", r.hub}});
+  EXPECT_EQ(errore_di("sync_push", {{"percorso", x}}),
+            "il package non appartiene a questo hub (fingerprint di progetto diverso)");
+  EXPECT_EQ(errore_di("sync_anteprima_pull", {{"percorso", x}}),
+            "00000000000000000001_" + valore(r.copie[0], "SELECT package_uid FROM progress_package") +
+                ".json: il package non appartiene a questo hub (fingerprint di progetto diverso)");
+  EXPECT_FALSE(fs::exists(fs::path(r.hub) / "incoming") && !fs::is_empty(fs::path(r.hub) / "incoming"));
+}
+
+// Colours, column order and card order are edits like any other: they reach the other copies.
+TEST(Convergenza, ColoriEOrdiniViaggiano) {
+  Rete r;
+  const auto& a = r.copie[0];
+  const auto& b = r.copie[1];
+  const int64_t lavagna = Rete::id(a, "SELECT id FROM kanban_board");
+  ok("kanban_crea_sottotask", {{"percorso", a}, {"taskUid", "1"}, {"colonnaId", Rete::colonna(a, "Da fare")},
+                               {"nome", "Casseri"}, {"puntiEffort", 1}});
+  salva_versione(a);
+  Rete::push(a);
+  Rete::pull(b);
+  ok("kanban_imposta_colore_colonna", {{"percorso", a}, {"id", Rete::colonna(a, "Fatto")}, {"colore", "verde"}});
+  ok("kanban_riordina_colonne",
+     {{"percorso", a}, {"boardId", lavagna}, {"ordine", {Rete::colonna(a, "Fatto"), Rete::colonna(a, "Da fare")}}});
+  const int64_t casseri = Rete::id(a, "SELECT id FROM kanban_subtask WHERE name = 'Casseri'");
+  ok("kanban_imposta_colore_sottotask", {{"percorso", a}, {"id", casseri}, {"colore", "blu"}});
+  ok("kanban_sposta_sottotask", {{"percorso", a}, {"id", casseri}, {"colonnaId", Rete::colonna(a, "Da fare")},
+                                 {"indice", 0}});
+  r.sincronizza();
+  r.convergono();
+  EXPECT_EQ(valore(b, "SELECT group_concat(name || ':' || COALESCE(color, '-'), ',') FROM "
+                      "(SELECT * FROM kanban_column ORDER BY position)"),
+            "Fatto:verde,Da fare:-");
+  EXPECT_EQ(valore(b, "SELECT group_concat(name || ':' || COALESCE(color, '-'), ',') FROM "
+                      "(SELECT * FROM kanban_subtask ORDER BY position)"),
+            "Casseri:blu,Picchetti:-");
+}
+
+// The generator's project can save a version: it marks only what commands mark.
+TEST(Convergenza, ProgettoGeneratoSalvaUnaVersione) {
+  Cartella c;
+  const std::string f = c.file("g.evmproj");
+  const std::string cmd = std::string(ORVANA_DIR_BUILD) + "/genera_progetto " + f + " 30 7 3 >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  Json r = ok("salva_versione", {{"percorso", f}});
+  EXPECT_GT(r["entitaVersionate"].get<int64_t>(), 30) << r.dump();
+  ok("sync_configura_hub", {{"percorso", f}, {"cartella", c.file("hub")}});
+  EXPECT_EQ(ok("sync_push", {{"percorso", f}})["nuovaRevisione"], 1);
+}
