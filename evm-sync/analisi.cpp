@@ -287,10 +287,28 @@ class Rilevatore {
     return {};
   }
 
-  // A row of this file in outgoing form, with the references the incoming rows give it at the end.
+  // A row of this file in outgoing form as it will stand after the pull: the incoming row, with the members this
+  // copy changed itself (which the pull writes back over it).
   Result<std::optional<Json>> riga_qui(const Chiave& k) {
     auto f = a_.finale.find(k);
-    if (f != a_.finale.end()) return f->second;
+    if (f != a_.finale.end()) {
+      if (!f->second) return f->second;
+      auto mio = a_.miei.find({k.first, k.second});
+      if (mio == a_.miei.end() || mio->second.campi.empty()) return f->second;
+      auto locale = riga_locale(k);
+      if (!locale) return errore(locale.error());
+      if (!*locale) return f->second;
+      Json unita = *f->second;
+      for (const auto& [campo, v] : mio->second.campi) {
+        auto x = (*locale)->find(campo);
+        if (x != (*locale)->end()) unita[campo] = *x;
+      }
+      return std::optional<Json>(std::move(unita));
+    }
+    return riga_locale(k);
+  }
+
+  Result<std::optional<Json>> riga_locale(const Chiave& k) {
     auto id = cerca_.rowid(k.first, k.second);
     if (!id) return errore(id.error());
     if (!*id) return std::optional<Json>{};
@@ -337,34 +355,9 @@ class Rilevatore {
   // The other row of this file that holds the key the incoming row takes, unless the incoming rows move it away.
   Result<std::optional<std::string>> titolare_della_chiave(const ChiaveNaturale& cn, const Chiave& k,
                                                            const Json& finale) {
-    std::string sql = "SELECT global_uid FROM \"" + std::string(cn.tabella) + "\" WHERE global_uid <> ?1";
-    std::vector<ValoreSql> valori;
-    for (auto col : cn.colonne) {
-      auto v = finale.find(std::string(col));
-      if (v == finale.end() || v->is_null()) return std::optional<std::string>{};
-      if (auto rif = schema_.riferimento(cn.tabella, col)) {
-        if (!v->is_string()) return std::optional<std::string>{};
-        auto id = cerca_.rowid(rif->riferita, v->get<std::string>());
-        if (!id) return errore(id.error());
-        if (!*id) return std::optional<std::string>{};
-        valori.emplace_back(**id);
-      } else {
-        auto x = valore_sql_da_json(*v);
-        if (!x) return std::optional<std::string>{};
-        valori.push_back(std::move(*x));
-      }
-      sql += " AND \"" + std::string(col) + "\" = ?" + std::to_string(valori.size() + 1);
-    }
-    auto st = db_.prepare(sql);
-    if (!st) return errore(st.error());
-    st->bind_text(1, k.second);
-    for (std::size_t i = 0; i < valori.size(); ++i) lega_valore(*st, static_cast<int>(i + 2), valori[i]);
-    for (;;) {
-      auto r = st->step();
-      if (!r) return errore(r.error());
-      if (!*r) return std::optional<std::string>{};
-      if (st->col_is_null(0)) continue;
-      const std::string altro = st->col_text(0);
+    auto titolari = titolari_chiave(db_, cerca_, schema_, cn, k, finale);
+    if (!titolari) return errore(titolari.error());
+    for (const auto& altro : *titolari) {
       auto f = a_.finale.find({k.first, altro});
       if (f != a_.finale.end()) {
         // The incoming rows change that row too: it keeps the key only if its own final row still holds it, or if
@@ -380,12 +373,13 @@ class Rilevatore {
         for (auto col : cn.colonne) {
           auto x = f->second->find(std::string(col));
           auto y = finale.find(std::string(col));
-          if (x == f->second->end() || *x != *y) stessa = false;
+          if (x == f->second->end() || y == finale.end() || *x != *y) stessa = false;
         }
         if (!stessa) continue;
       }
       return std::optional<std::string>(altro);
     }
+    return std::optional<std::string>{};
   }
 
   Result<void> etichette() {
@@ -417,6 +411,40 @@ class Rilevatore {
 };
 
 }  // namespace
+
+Result<std::vector<std::string>> titolari_chiave(Db& db, CercaRighe& cerca, const SchemaSync& schema,
+                                                 const ChiaveNaturale& cn, const Chiave& k, const Json& riga) {
+  std::vector<std::string> out;
+  std::string sql = "SELECT global_uid FROM \"" + std::string(cn.tabella) + "\" WHERE global_uid <> ?1";
+  std::vector<ValoreSql> valori;
+  for (auto col : cn.colonne) {
+    auto v = riga.find(std::string(col));
+    if (v == riga.end() || v->is_null()) return out;
+    if (auto rif = schema.riferimento(cn.tabella, col)) {
+      if (!v->is_string()) return out;
+      auto id = cerca.rowid(rif->riferita, v->get<std::string>());
+      if (!id) return errore(id.error());
+      if (!*id) return out;
+      valori.emplace_back(**id);
+    } else {
+      auto x = valore_sql_da_json(*v);
+      if (!x) return out;
+      valori.push_back(std::move(*x));
+    }
+    // Names from the fixed key list only.
+    sql += " AND \"" + std::string(col) + "\" = ?" + std::to_string(valori.size() + 1);
+  }
+  auto st = db.prepare(sql);
+  if (!st) return errore(st.error());
+  st->bind_text(1, k.second);
+  for (std::size_t i = 0; i < valori.size(); ++i) lega_valore(*st, static_cast<int>(i + 2), valori[i]);
+  for (;;) {
+    auto r = st->step();
+    if (!r) return errore(r.error());
+    if (!*r) return out;
+    if (!st->col_is_null(0)) out.push_back(st->col_text(0));
+  }
+}
 
 Result<std::vector<Esclusione>> leggi_esclusioni(Db& db) {
   std::vector<Esclusione> out;

@@ -62,6 +62,13 @@ struct Analisi {
 [[nodiscard]] Result<Analisi> analizza(Db& db, const std::filesystem::path& hub, const SchemaSync& schema,
                                        HubInLettura& hub_file);
 
+// The other rows of this file that hold the natural key `riga` (a row of `k`'s table in outgoing form) takes: the
+// key's columns compared as this file stores them, references turned into local ids. None when the row lacks a
+// key column or refers to a row this file does not have.
+[[nodiscard]] Result<std::vector<std::string>> titolari_chiave(Db& db, CercaRighe& cerca, const SchemaSync& schema,
+                                                               const ChiaveNaturale& cn, const Chiave& k,
+                                                               const Json& riga);
+
 // The exclusions recorded by the latest pull, and the record of a pull: its notes and the rows still waiting.
 [[nodiscard]] Result<std::vector<Esclusione>> leggi_esclusioni(Db& db);
 [[nodiscard]] Result<void> scrivi_log_pull(Db& db, const std::filesystem::path& hub,

@@ -182,10 +182,23 @@ class Pull {
       if (!riga) return errore(riga.error());
       if (!*riga) continue;
       const auto& tenuti = p_.tenuti[k];
+      const std::set<Chiave> mantenute(p_.mantieni.begin(), p_.mantieni.end());
       for (const auto& [campo, v] : mio->second.campi) {
         if (loro->second.campi.count(campo) && !tenuti.count(campo)) continue;  // resolved "theirs"
         if (campo == "password_hash" || colonna_locale(k.first, campo)) continue;
-        if ((*riga)->contains(campo)) fusioni_[k][campo] = (**riga)[campo];
+        if (!(*riga)->contains(campo)) continue;
+        // A reference to a row the other side deleted (and the user let go) is not written back: it would point
+        // nowhere. The row keeps the reference the incoming row gives it.
+        if (auto rif = schema_.riferimento(k.first, campo); rif && (**riga)[campo].is_number_integer()) {
+          auto g = cerca_.global_uid(rif->riferita, (**riga)[campo].get<int64_t>());
+          if (!g) return errore(g.error());
+          if (*g) {
+            const Chiave su{std::string(rif->riferita), **g};
+            auto f = a_.finale.find(su);
+            if (f != a_.finale.end() && !f->second && !mantenute.count(su)) continue;
+          }
+        }
+        fusioni_[k][campo] = (**riga)[campo];
       }
     }
     return {};
@@ -318,34 +331,10 @@ class Pull {
   Result<bool> chiave_di_un_escluso(const Chiave& k, const Json& finale) {
     const ChiaveNaturale* cn = chiave_naturale_di(k.first);
     if (!cn) return false;
-    std::string sql = "SELECT global_uid FROM \"" + k.first + "\" WHERE global_uid <> ?1";
-    std::vector<ValoreSql> valori;
-    for (auto col : cn->colonne) {
-      auto v = finale.find(std::string(col));
-      if (v == finale.end() || v->is_null()) return false;
-      if (auto rif = schema_.riferimento(cn->tabella, col)) {
-        if (!v->is_string()) return false;
-        auto id = cerca_.rowid(rif->riferita, v->get<std::string>());
-        if (!id) return errore(id.error());
-        if (!*id) return false;
-        valori.emplace_back(**id);
-      } else {
-        auto x = valore_sql_da_json(*v);
-        if (!x) return false;
-        valori.push_back(std::move(*x));
-      }
-      sql += " AND \"" + std::string(col) + "\" = ?" + std::to_string(valori.size() + 1);
-    }
-    auto st = db_.prepare(sql);
-    if (!st) return errore(st.error());
-    st->bind_text(1, k.second);
-    for (std::size_t i = 0; i < valori.size(); ++i) lega_valore(*st, static_cast<int>(i + 2), valori[i]);
-    for (;;) {
-      auto r = st->step();
-      if (!r) return errore(r.error());
-      if (!*r) return false;
-      if (!st->col_is_null(0) && p_.esclusi_utente.count({k.first, st->col_text(0)})) return true;
-    }
+    auto titolari = titolari_chiave(db_, cerca_, schema_, *cn, k, finale);
+    if (!titolari) return errore(titolari.error());
+    return std::any_of(titolari->begin(), titolari->end(),
+                       [&](const std::string& g) { return p_.esclusi_utente.count({k.first, g}) > 0; });
   }
 
   static void unisci(EsitoApplicazione& a, EsitoApplicazione b) {
@@ -383,19 +372,23 @@ class Pull {
         presenti.emplace_back(k, **riga);
         return {};
       }
-      RigaPackage r;
-      r.entity = k.first;
-      r.entity_global_uid = k.second;
-      r.action = "crea";
-      // Its number (UID, place on the board) comes back like this copy's own, once the incoming rows are in.
-      Json dopo = **riga;
-      if (auto col = colonna_numero(k.first); col && dopo.contains(*col)) {
-        numeri_voluti_.push_back({k, *col, dopo[*col]});
-        if (k.first == "task") dopo[*col] = "~rip~" + k.second;
-        else dopo[*col] = -3000000000LL - static_cast<int64_t>(numeri_voluti_.size());
+      // A row the incoming rows bring comes back as they bring it: the hub file may lag behind them (a push that
+      // was killed after filing its package leaves it so until the next push).
+      if (!a_.finale.count(k)) {
+        RigaPackage r;
+        r.entity = k.first;
+        r.entity_global_uid = k.second;
+        r.action = "crea";
+        // Its number (UID, place on the board) comes back like this copy's own, once the incoming rows are in.
+        Json dopo = **riga;
+        if (auto col = colonna_numero(k.first); col && dopo.contains(*col)) {
+          numeri_voluti_.push_back({k, *col, dopo[*col]});
+          if (k.first == "task") dopo[*col] = "~rip~" + k.second;
+          else dopo[*col] = -3000000000LL - static_cast<int64_t>(numeri_voluti_.size());
+        }
+        r.after_json = json_compatto(dopo);
+        righe.push_back(std::move(r));
       }
-      r.after_json = json_compatto(dopo);
-      righe.push_back(std::move(r));
       p_.toccate.insert(k);
       ripristinate_.insert(k);
       // What it refers to and this copy lacks comes back too, without its own rows.
@@ -419,6 +412,20 @@ class Pull {
     for (const auto& k : p_.ripristina) {
       auto x = visita(k, true, true);
       if (!x) return x;
+    }
+    // A row brought back whose natural key (a field's name, a day's report) a row of this copy took meanwhile: the
+    // user chose the other side's row, so this copy's gives way.
+    for (const auto& r : righe) {
+      const ChiaveNaturale* cn = chiave_naturale_di(r.entity);
+      if (!cn || cn->numera || !r.after_json) continue;
+      auto titolari = titolari_chiave(db_, cerca_, schema_, *cn, {r.entity, *r.entity_global_uid},
+                                      Json::parse(*r.after_json));
+      if (!titolari) return errore(titolari.error());
+      for (const auto& g : *titolari) {
+        if (a_.finale.count({r.entity, g})) continue;
+        p_.cedi.push_back({r.entity, g});
+        p_.toccate.insert({r.entity, g});
+      }
     }
     return {};
   }
@@ -830,7 +837,10 @@ class Pull {
       }
     }
     // This copy's rows that are gone now without a deletion of their own: they went with a row deleted here or
-    // there, or gave their key up.
+    // there, or gave their key up. And rows whose references a deletion emptied after their commit was written: the
+    // commit still names the row they belonged to, which may be back now (kept on another copy, or brought back).
+    auto ultimo = db_.prepare("SELECT after_json FROM audit_log WHERE local_seq = ?1");
+    if (!ultimo) return errore(ultimo.error());
     for (const auto& [k, mio] : a_.miei) {
       if (mio.eliminata) continue;
       const Chiave c = chiave_di(k);
@@ -843,12 +853,34 @@ class Pull {
                          [&](const RigaRimossa& r) { return r.entity == c.first && r.entity_global_uid == c.second; })) {
           rimossa(c, "eliminataAltrove");
         }
+        continue;
+      }
+      const auto& rifs = schema_.riferimenti_di(c.first);
+      auto in_attesa = commit_di_.find(c);
+      if (rifs.empty() || in_attesa == commit_di_.end()) continue;
+      ultimo->reset();
+      ultimo->bind_int64(1, *std::max_element(in_attesa->second.seq.begin(), in_attesa->second.seq.end()));
+      auto r = ultimo->step();
+      if (!r) return errore(r.error());
+      if (!*r || ultimo->col_is_null(0)) continue;
+      const Json scritto = Json::parse(ultimo->col_text(0), nullptr, false);
+      auto ora = riga_completa(db_, c.first, **id);
+      if (!ora) return errore(ora.error());
+      if (!scritto.is_object() || !*ora) continue;
+      for (const auto& rif : rifs) {
+        const std::string col(rif.colonna);
+        const Json a = scritto.value(col, Json(nullptr)), b = (*ora)->value(col, Json(nullptr));
+        if (!json_uguali(a, b)) {
+          p_.toccate.insert(c);
+          break;
+        }
       }
     }
     const std::set<Chiave> rimuovi(p_.rimuovi.begin(), p_.rimuovi.end());
     auto ritira =
         db_.prepare("UPDATE audit_log SET pushed_in_package = ?1 WHERE pushed_in_package IS NULL AND local_seq = ?2");
     if (!ritira) return errore(ritira.error());
+    std::vector<Chiave> senza_commit;
     for (const auto& k : p_.toccate) {
       auto id = cerca_.rowid(k.first, k.second);
       if (!id) return errore(id.error());
@@ -886,14 +918,19 @@ class Pull {
         }
       }
       auto azione = effetto_netto(base, ora);
-      if (!azione) continue;
+      if (!azione) {
+        // Nothing to send, but the row's last recorded state must be the one it has now: the next version
+        // measures this copy's edits against it.
+        senza_commit.push_back(k);
+        continue;
+      }
       const int64_t entita_id = *id ? **id : (in_attesa != commit_di_.end() ? in_attesa->second.id : 0);
       std::string nome(nome_azione(*azione));
       if (p_.risolte_mio.count(k) && *azione == AzioneVersione::modifica) nome = "risolvi_conflitto";
       auto c = registra_commit(db_, k.first, entita_id, nome, base, ora);
       if (!c) return errore(c.error());
     }
-    return {};
+    return registra_basi(db_, senza_commit, uid_pull_);
   }
 
   // An incoming row (references as global ids) with its references as this file's ids where it has the rows.

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -67,6 +68,7 @@ class Squadra {
   }
 
   void gioca(int passi) {
+    fotografa_hub();
     // ORVANA_SYNC_FERMA stops the game before that step, keeping the folder as it is then (with ORVANA_SYNC_TIENI).
     if (const char* ferma = std::getenv("ORVANA_SYNC_FERMA")) passi = std::min(passi, std::atoi(ferma));
     for (passo_ = 0; passo_ < passi && !::testing::Test::HasFailure(); ++passo_) {
@@ -362,6 +364,7 @@ class Squadra {
       const std::string punto = kPuntiPush[static_cast<std::size_t>(caso(static_cast<int>(kPuntiPush.size())))];
       Uscita u = invoca("sync_push", {{"percorso", f}}, punto);
       annota(f, "sync_push ucciso a " + punto, u.risposta);
+      fotografa_hub();
       EXPECT_TRUE(u.codice == 0 || u.codice == 86 ||
                   (u.codice == 1 && u.risposta.is_string() && rifiuto_ammesso(u.risposta.get<std::string>())))
           << traccia() << u.risposta.dump();
@@ -369,6 +372,7 @@ class Squadra {
     }
     Json r = comando("sync_push", {{"percorso", f}});
     annota(f, "sync_push", r);
+    fotografa_hub();
     if (r.contains("errore")) {
       EXPECT_TRUE(rifiuto_ammesso(r["errore"])) << traccia();
     }
@@ -429,50 +433,67 @@ class Squadra {
   }
 
   // What a pull must leave: this copy equals the hub at the revision it knows with this copy's pending commits
-  // applied, as the hub would apply them at the next push. Checked on a scratch copy of the hub file whenever the
-  // copy knows the hub's latest revision (and left nothing out, which it would get later).
+  // applied, as the hub would apply them at the next push. Checked on a copy of the hub file as it stood at that
+  // revision (kept after each push), unless rows left out wait for a later pull.
   void hub_piu_in_attesa(const std::string& f) {
-    auto stato = sincro::leggi_stato_hub(hub_);
-    if (!stato || valore(f, "SELECT last_known_hub_revision FROM hub_sync_state") != std::to_string(stato->revision)) {
-      return;
-    }
+    const std::string nota = valore(f, "SELECT last_known_hub_revision FROM hub_sync_state");
+    if (nota.empty()) return;
+    auto istantanea = istantanee_.find(std::stoll(nota));
+    if (istantanea == istantanee_.end()) return;
     if (!sincro::leggi_esclusioni(*std::make_unique<Db>(apri(f))).value_or(std::vector<sincro::Esclusione>{}).empty()) {
       return;
     }
     const std::string prova = c_.file("prova.evmproj");
     std::error_code ec;
     fs::remove(prova, ec);
-    fs::copy_file(fs::path(hub_) / "hub.evmproj", prova, ec);
+    fs::copy_file(istantanea->second, prova, ec);
     ASSERT_FALSE(ec) << ec.message();
     {
       Db copia = apri(f);
       auto pacchetto = sincro::commit_da_inviare(copia, std::nullopt, std::nullopt);
       ASSERT_TRUE(pacchetto) << pacchetto.error();
       Db h = apri(prova);
-      auto applica = [&](const std::vector<sincro::RigaPackage>& righe) {
-        auto tx = Transaction::begin(h);
-        ASSERT_TRUE(tx);
-        auto e = sincro::applica_righe(h, sincro::ordina_per_applicazione(righe));
-        ASSERT_TRUE(e) << traccia() << e.error();
-        auto rp = sincro::ripianifica_dopo_applicazione(h, *e);
-        ASSERT_TRUE(rp) << rp.error();
-        ASSERT_TRUE(tx->commit());
-      };
-      // A push killed after filing its package leaves the hub file behind until the next push brings it forward.
-      const int64_t nel_file = std::stoll(valore(h, "SELECT COALESCE(MAX(last_known_hub_revision), 0) FROM hub_sync_state"));
-      auto elenco = sincro::elenca_applied(hub_);
-      ASSERT_TRUE(elenco);
-      for (const auto& x : *elenco) {
-        if (x.revisione <= nel_file) continue;
-        auto pk = sincro::leggi_package(leggi_tutto(fs::path(hub_) / "applied" / x.nome));
-        ASSERT_TRUE(pk) << pk.error();
-        applica(pk->package.righe);
-      }
-      applica(pacchetto->righe);
+      applica_a(h, pacchetto->righe);
     }
     const std::string atteso = impronta_sync(prova), mia = impronta_sync(f);
     EXPECT_TRUE(mia == atteso) << traccia() << "la copia " << f << " non è l'hub più i suoi commit in attesa\n"
                                << differenze(atteso, mia);
+  }
+
+  // Rows applied as the hub applies a package.
+  void applica_a(Db& h, const std::vector<sincro::RigaPackage>& righe) {
+    auto tx = Transaction::begin(h);
+    ASSERT_TRUE(tx);
+    auto e = sincro::applica_righe(h, sincro::ordina_per_applicazione(righe));
+    ASSERT_TRUE(e) << traccia() << e.error();
+    auto rp = sincro::ripianifica_dopo_applicazione(h, *e);
+    ASSERT_TRUE(rp) << rp.error();
+    ASSERT_TRUE(tx->commit());
+  }
+
+  // The hub as it stands now, kept under its revision: the hub file brought forward from "applied", where a push
+  // killed after filing its package left the file behind.
+  void fotografa_hub() {
+    auto elenco = sincro::elenca_applied(hub_);
+    ASSERT_TRUE(elenco);
+    const int64_t rev = elenco->empty() ? 0 : elenco->back().revisione;
+    if (istantanee_.count(rev)) return;
+    const std::string file = c_.file("hub-" + std::to_string(rev) + ".evmproj");
+    std::error_code ec;
+    fs::copy_file(fs::path(hub_) / "hub.evmproj", file, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    {
+      Db h = apri(file);
+      const int64_t nel_file =
+          std::stoll(valore(h, "SELECT COALESCE(MAX(last_known_hub_revision), 0) FROM hub_sync_state"));
+      for (const auto& x : *elenco) {
+        if (x.revisione <= nel_file) continue;
+        auto pk = sincro::leggi_package(leggi_tutto(fs::path(hub_) / "applied" / x.nome));
+        ASSERT_TRUE(pk) << pk.error();
+        applica_a(h, pk->package.righe);
+      }
+    }
+    istantanee_[rev] = file;
   }
 
   void due_push_insieme() {
@@ -489,6 +510,7 @@ class Squadra {
     for (auto* p : {&px, &py}) {
       Uscita u = p->get();
       annota(p == &px ? x : y, "sync_push insieme", u.risposta);
+      fotografa_hub();
       if (u.codice != 0) {
         EXPECT_TRUE(u.risposta.is_string() && rifiuto_ammesso(u.risposta.get<std::string>()))
             << traccia() << u.risposta.dump();
@@ -514,6 +536,7 @@ class Squadra {
   std::vector<std::string> copie_;
   int passo_ = 0;
   std::vector<std::string> diario_;
+  std::map<int64_t, std::string> istantanee_;  // the hub's state after each revision seen
 };
 
 void gioca_semi(uint32_t primo, int semi, int passi) {
