@@ -6,10 +6,6 @@
 //
 //   letture_grandi [TASK…]     default: 10000 50000
 #include <sqlite3.h>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -23,6 +19,7 @@
 
 #include "app/comandi/dispatcher.h"
 #include "evm-db/apertura.h"
+#include "bench/misura.h"
 #include "evm-db/generatore/progetto_generato.h"
 
 namespace fs = std::filesystem;
@@ -213,85 +210,6 @@ std::string pavimento_monitoraggio(const std::string& p) {
   return o;
 }
 
-// ---- measuring ----------------------------------------------------------------------------------------------------
-
-double mediana_ms(const std::function<std::size_t()>& f, int volte) {
-  std::vector<double> t;
-  for (int i = 0; i < volte; ++i) {
-    const auto a = std::chrono::steady_clock::now();
-    const std::size_t n = f();
-    if (n == 0) std::exit(1);
-    t.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count());
-  }
-  std::sort(t.begin(), t.end());
-  return t[t.size() / 2];
-}
-
-// The maximum resident set of one `invoke` process, in bytes. Linux carries a process's peak over exec, and a child
-// made by fork or vfork starts from its parent's pages, so the processes are started by a small launcher forked at
-// the very start, before this program holds any reply: its children's peaks are their own.
-class Lanciatore {
- public:
-  explicit Lanciatore(std::string invoke) {
-    int a[2], b[2];
-    if (pipe(a) != 0 || pipe(b) != 0) std::exit(1);
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(a[1]);
-      close(b[0]);
-      servi(std::move(invoke), a[0], b[1]);
-      _exit(0);
-    }
-    close(a[0]);
-    close(b[1]);
-    scrivi_ = a[1];
-    leggi_ = b[0];
-  }
-  ~Lanciatore() {
-    close(scrivi_);
-    close(leggi_);
-    int stato = 0;
-    waitpid(pid_, &stato, 0);
-  }
-  int64_t picco(const std::string& comando, const std::string& args) {
-    const std::string richiesta = comando + '\n' + args + '\n';
-    if (write(scrivi_, richiesta.data(), richiesta.size()) != static_cast<ssize_t>(richiesta.size())) std::exit(1);
-    int64_t v = 0;
-    if (read(leggi_, &v, sizeof v) != sizeof v) std::exit(1);
-    return v;
-  }
-
- private:
-  static std::string riga(int fd) {
-    std::string s;
-    char c = 0;
-    while (read(fd, &c, 1) == 1 && c != '\n') s.push_back(c);
-    return s;
-  }
-  static void servi(std::string invoke, int da, int a) {
-    for (;;) {
-      std::string comando = riga(da);
-      if (comando.empty()) return;
-      std::string args = riga(da);
-      pid_t pid = fork();
-      if (pid == 0) {
-        const int nulla = open("/dev/null", O_WRONLY);
-        dup2(nulla, 1);
-        execl(invoke.c_str(), invoke.c_str(), comando.c_str(), args.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-      }
-      int stato = 0;
-      rusage uso{};
-      wait4(pid, &stato, 0, &uso);
-      const int64_t v = static_cast<int64_t>(uso.ru_maxrss) * 1024;
-      if (write(a, &v, sizeof v) != sizeof v) return;
-    }
-  }
-  pid_t pid_ = 0;
-  int scrivi_ = -1;
-  int leggi_ = -1;
-};
-
 std::string progetto(int64_t task) {
   const fs::path modello = fs::temp_directory_path() / ("orvana-bench-letture-" + std::to_string(task) + ".evmproj");
   if (fs::exists(modello)) return modello.string();
@@ -327,7 +245,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) dimensioni.push_back(std::stoll(argv[i]));
   }
   const std::string invoke = (fs::canonical("/proc/self/exe").parent_path().parent_path() / "invoke").string();
-  Lanciatore lanciatore(invoke);
+  misura::Lanciatore lanciatore(invoke);
   const std::vector<Lettura> letture{
       {"elenca_task", pavimento_elenca_task},      {"gantt_elenco", pavimento_gantt},
       {"task_evm_elenco", pavimento_task_evm},     {"dati_monitoraggio", pavimento_monitoraggio},
@@ -345,7 +263,7 @@ int main(int argc, char** argv) {
     for (const Lettura& l : letture) {
       std::size_t risposta = 0;
       const int volte = n > 20000 ? 3 : 5;
-      const double ms = mediana_ms(
+      const double ms = misura::mediana_ms(
           [&] {
             auto r = smista_comando(l.comando, args);
             if (!r || !*r) {
@@ -357,7 +275,7 @@ int main(int argc, char** argv) {
           },
           volte);
       double pav = 0;
-      if (l.pavimento) pav = mediana_ms([&] { return l.pavimento(p).size(); }, volte);
+      if (l.pavimento) pav = misura::mediana_ms([&] { return l.pavimento(p).size(); }, volte);
       const double mb = static_cast<double>(risposta) / 1e6;
       const double mem = static_cast<double>(lanciatore.picco(l.comando, args) - base) / 1e6;
       if (l.pavimento) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "evm-db/risultato.h"
+#include "base/risultato.h"
 #include "evm-db/sqlite.h"
 
 // Whether an opening may create the file. Only the commands that make a new file (a new project, the imports, the

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <span>
 
-#include "evm-db/risultato.h"
+#include "base/risultato.h"
 
 // Fills `dest` whole, or answers why the source failed.
 [[nodiscard]] Result<void> byte_casuali(std::span<std::byte> dest);

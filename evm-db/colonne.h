@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "evm-db/risultato.h"
+#include "base/risultato.h"
 
 class Statement;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "evm-db/risultato.h"
+#include "base/risultato.h"
 
 class Db;
 

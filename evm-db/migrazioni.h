@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "evm-db/risultato.h"
+#include "base/risultato.h"
 
 class Db;
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <span>
 
+#include "base/data_ora.h"
 #include "evm-db/casuale.h"
-#include "evm-db/data_ora.h"
 #include "evm-db/identita.h"
 #include "evm-db/migrazioni.h"
 #include "evm-db/sqlite.h"

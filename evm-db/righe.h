@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "evm-db/risultato.h"
+#include "base/risultato.h"
 #include "evm-db/sqlite.h"
 
 // `leggi` is the record's reader: (const Statement&) → Result<T>.

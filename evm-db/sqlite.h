@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "evm-db/risultato.h"
+#include "base/risultato.h"
 
 class Statement;
 class Riusata;

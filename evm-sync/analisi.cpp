@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "evm-db/data_ora.h"
+#include "base/data_ora.h"
 #include "evm-db/sqlite.h"
 #include "evm-db/sync/commit_log.h"
 #include "evm-sync/applica.h"

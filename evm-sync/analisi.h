@@ -16,7 +16,7 @@
 #include <set>
 #include <vector>
 
-#include "evm-db/risultato.h"
+#include "base/risultato.h"
 #include "evm-sync/conflitti.h"
 #include "evm-sync/etichette.h"
 #include "evm-sync/lettura.h"

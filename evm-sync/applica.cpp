@@ -8,8 +8,8 @@
 #include <set>
 #include <unordered_map>
 
+#include "base/data_ora.h"
 #include "evm-db/apertura.h"
-#include "evm-db/data_ora.h"
 #include "evm-db/sqlite.h"
 #include "evm-db/sync/commit_log.h"
 #include "evm-sync/uscita.h"

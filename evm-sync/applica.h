@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "evm-db/risultato.h"
+#include "base/risultato.h"
 #include "evm-db/sqlite.h"
 #include "evm-sync/package.h"
 #include "evm-sync/schema_sync.h"

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "evm-db/risultato.h"
+#include "base/risultato.h"
 #include "evm-sync/package.h"
 
 namespace sincro {

@@ -4,7 +4,7 @@
 #include <map>
 #include <optional>
 
-#include "evm-db/risultato.h"
+#include "base/risultato.h"
 #include "evm-sync/applica.h"
 #include "evm-sync/schema_sync.h"
 

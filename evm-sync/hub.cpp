@@ -1,7 +1,7 @@
 #include "evm-sync/hub.h"
 
+#include "base/data_ora.h"
 #include "evm-db/apertura.h"
-#include "evm-db/data_ora.h"
 #include "evm-db/sqlite.h"
 #include "evm-sync/applica.h"
 #include "evm-sync/guasti.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "evm-db/risultato.h"
+#include "base/risultato.h"
 #include "evm-sync/trasporto.h"
 
 namespace sincro {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "evm-db/risultato.h"
+#include "base/risultato.h"
 #include "evm-db/sqlite.h"
 #include "evm-sync/schema_sync.h"
 

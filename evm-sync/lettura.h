@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "evm-db/risultato.h"
+#include "base/risultato.h"
 #include "evm-sync/package.h"
 
 class Db;

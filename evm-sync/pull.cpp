@@ -5,8 +5,8 @@
 #include <map>
 #include <set>
 
+#include "base/data_ora.h"
 #include "evm-db/apertura.h"
-#include "evm-db/data_ora.h"
 #include "evm-db/identita.h"
 #include "evm-db/pianificazione/wbs.h"
 #include "evm-db/sqlite.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "evm-db/risultato.h"
+#include "base/risultato.h"
 #include "evm-sync/conflitti.h"
 
 class Db;

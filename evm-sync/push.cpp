@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "evm-db/data_ora.h"
+#include "base/data_ora.h"
 #include "evm-db/sqlite.h"
 #include "evm-sync/guasti.h"
 #include "evm-sync/hub.h"

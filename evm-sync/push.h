@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "evm-db/risultato.h"
+#include "base/risultato.h"
 
 class Db;
 

@@ -3,8 +3,8 @@
 // successors and summaries the edit moved, so every file that applies them computes those consequences itself.
 #include <optional>
 
+#include "base/risultato.h"
 #include "evm-db/pianificazione/pianificazione.h"
-#include "evm-db/risultato.h"
 #include "evm-sync/applica.h"
 
 class Db;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "evm-db/risultato.h"
+#include "base/risultato.h"
 #include "evm-db/sync/stato_hub.h"
 #include "evm-db/sync/versioni.h"
 

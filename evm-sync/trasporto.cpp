@@ -11,13 +11,13 @@
 #include <cstring>
 #include <thread>
 
+#include "base/data_ora.h"
 #include "evm-db/apertura.h"
-#include "evm-db/data_ora.h"
 #include "evm-db/identita.h"
 #include "evm-db/sqlite.h"
+#include "evm-db/sync/commit_log.h"
 #include "evm-sync/applica.h"
 #include "evm-sync/guasti.h"
-#include "evm-db/sync/commit_log.h"
 #include "file/creazione.h"
 #include "file/lettura.h"
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <vector>
 
-#include "evm-db/data_ora.h"
+#include "base/data_ora.h"
 #include "evm-db/identita.h"
 #include "evm-db/sqlite.h"
 #include "evm-sync/stato_copia.h"

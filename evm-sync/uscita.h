@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "evm-db/risultato.h"
+#include "base/risultato.h"
 #include "evm-sync/package.h"
 
 class Db;

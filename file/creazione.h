@@ -14,7 +14,7 @@
 #include <string_view>
 #include <sys/types.h>
 
-#include "formati/risultato.h"
+#include "base/risultato.h"
 
 // True when anything stands at `percorso`, a symbolic link that points nowhere included: a writer would follow
 // such a link and create its target somewhere else.

@@ -69,19 +69,34 @@ Result<FileInLettura> apri_file_regolare(const std::string& percorso, uint64_t m
   return f;
 }
 
-Result<std::string> leggi_tutto(FileInLettura& file, uint64_t massimo, FraseErroreOs frase_os) {
-  std::string byte;
+Result<bool> leggi_a_pezzi(FileInLettura& file, uint64_t massimo, const std::function<bool(std::string_view)>& pezzo,
+                          FraseErroreOs frase_os) {
   char buffer[1 << 16];
+  uint64_t letti = 0;
   for (;;) {
     const ssize_t n = ::read(file.fd(), buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
       return errore(frase_os(errno));
     }
-    if (n == 0) return byte;
-    if (byte.size() + static_cast<uint64_t>(n) > massimo) return errore(file_troppo_grande(massimo));
-    byte.append(buffer, static_cast<std::size_t>(n));
+    if (n == 0) return true;
+    letti += static_cast<uint64_t>(n);
+    if (letti > massimo) return errore(file_troppo_grande(massimo));
+    if (!pezzo(std::string_view(buffer, static_cast<std::size_t>(n)))) return true;
   }
+}
+
+Result<std::string> leggi_tutto(FileInLettura& file, uint64_t massimo, FraseErroreOs frase_os) {
+  std::string byte;
+  auto letto = leggi_a_pezzi(
+      file, massimo,
+      [&](std::string_view pezzo) {
+        byte.append(pezzo);
+        return true;
+      },
+      frase_os);
+  if (!letto) return errore(letto.error());
+  return byte;
 }
 
 Result<std::string> leggi_file_regolare(const std::string& percorso, uint64_t massimo, FraseErroreOs frase_os) {

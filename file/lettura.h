@@ -9,10 +9,11 @@
 // Nothing here knows SQLite: the plan and spreadsheet readers, which are also built alone for fuzzing, use it as
 // much as synchronisation does.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
-#include "formati/risultato.h"
+#include "base/risultato.h"
 
 // The bound of each kind of file the core reads whole. A file beyond it is refused before it is read.
 inline constexpr uint64_t kMassimoPiano = 1ull << 30;          // MSPDI XML and CSV plans (MS Project's exports
@@ -63,6 +64,12 @@ class FileInLettura {
 // system; a FIFO, a device or a socket is `non_file_regolare`; a larger file is `file_troppo_grande`.
 [[nodiscard]] Result<FileInLettura> apri_file_regolare(const std::string& percorso, uint64_t massimo,
                                                        FraseErroreOs frase_os = testo_errore_os);
+
+// The rest of the file from where its descriptor stands, in pieces of at most 64 KiB handed to `pezzo` in order
+// until it answers false or the file ends; refused as soon as more than `massimo` bytes come. Answers true.
+[[nodiscard]] Result<bool> leggi_a_pezzi(FileInLettura& file, uint64_t massimo,
+                                         const std::function<bool(std::string_view)>& pezzo,
+                                         FraseErroreOs frase_os = testo_errore_os);
 
 // The rest of the file from where its descriptor stands, refused as soon as more than `massimo` bytes come.
 [[nodiscard]] Result<std::string> leggi_tutto(FileInLettura& file, uint64_t massimo,

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "formati/risultato.h"
+#include "base/risultato.h"
 
 using RigheTabella = std::vector<std::vector<std::string>>;
 

@@ -14,6 +14,7 @@
 #include <zip.h>
 
 #include "file/lettura.h"
+#include "formati/biff.h"
 #include "formati/xml.h"
 
 namespace {
@@ -181,21 +182,6 @@ bool formato_percento(std::string_view codice) {
   bool p = false;
   simboli_formato(codice, [&](char ch) { p = p || ch == '%'; });
   return p;
-}
-
-std::string numero_in_testo(double x) {
-  if (!std::isfinite(x)) return x != x ? "NaN" : (x > 0 ? "inf" : "-inf");
-  if (x == std::trunc(x) && std::fabs(x) < 1e18) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%lld", static_cast<long long>(x));
-    return b;
-  }
-  // Shortest round-tripping digits, then written out without an exponent.
-  char b[64];
-  auto [fine, ec] = std::to_chars(b, b + sizeof b, x, std::chars_format::fixed);
-  if (ec == std::errc()) return std::string(b, fine);
-  std::snprintf(b, sizeof b, "%.17g", x);
-  return b;
 }
 
 namespace {
@@ -737,7 +723,53 @@ Result<bool> apri_xls(std::shared_ptr<FileInLettura> file, const LimitiFoglio& l
   return true;
 }
 
+// The number format code and kind of a value read from the workbook's records, as the Office Open XML cells get them.
+// `formati` holds the file's own codes and `testo` the value's text, both already in the sheet's own text.
+Cella cella_da_biff(const ValoreBiff& v, std::string_view testo,
+                    const std::unordered_map<uint16_t, std::string_view>& formati, bool data_1904) {
+  Cella c;
+  auto f = formati.find(v.formato);
+  c.formato = f != formati.end() ? f->second : formato_predefinito(v.formato);
+  switch (v.tipo) {
+    case ValoreBiff::Tipo::testo:
+      c.tipo = TipoCella::testo;
+      c.testo = testo;
+      break;
+    case ValoreBiff::Tipo::booleano:
+      c.tipo = TipoCella::booleano;
+      c.numero = v.numero;
+      c.testo = c.numero != 0 ? kVero : kFalso;
+      break;
+    case ValoreBiff::Tipo::errore:
+      c.tipo = TipoCella::errore;
+      c.testo = testo;
+      break;
+    case ValoreBiff::Tipo::numero:
+      c.numero = v.numero;
+      if (formato_data(c.formato)) {
+        c.tipo = TipoCella::data;
+        if (data_1904) c.numero += 1462;
+      } else if (formato_percento(c.formato)) {
+        c.tipo = TipoCella::percentuale;
+      } else {
+        c.tipo = TipoCella::numero;
+      }
+      break;
+  }
+  return c;
+}
+
+// How the spreadsheet reader words a failure of the system to open or read the file.
+std::string file_non_leggibile(int codice) { return "file non leggibile (" + testo_errore_os(codice) + ")"; }
+
 Result<Foglio> leggi_foglio_xls(const Cartella::Dati& d, std::size_t indice, const std::string& nome) {
+  // FreeXL reads a formula cell as empty, a time of day with a date format as 1900-01-01 and an error cell as 1,
+  // and gives no number formats: the numbers, booleans, errors and formula results come from the workbook's own
+  // records (biff.h), the typed texts from FreeXL. A file older than Excel 5 keeps FreeXL's values.
+  // The records are read again through the descriptor checked at opening, never the path.
+  auto biff = leggi_celle_biff(d.file_xls->nome_per_libreria(), indice, d.limiti.byte_voce, d.limiti.celle_piene,
+                               file_non_leggibile);
+  if (!biff) return errore(biff.error());
   ManigliaXls m;
   int rc = freexl_open(d.file_xls->nome_per_libreria().c_str(), &m.h);
   if (rc != FREEXL_OK) return errore(descrizione_freexl(rc));
@@ -751,11 +783,29 @@ Result<Foglio> leggi_foglio_xls(const Cartella::Dati& d, std::size_t indice, con
                   " colonne)");
   auto testi = std::make_shared<TestiFoglio>();
   ContoTesto conto{0, d.limiti.byte_testo};
+  // The file's own format codes, copied once into the sheet's text for its cells to point into.
+  std::unordered_map<uint16_t, std::string_view> formati;
+  for (const auto& [id, codice] : biff->formati) {
+    if (!conto.aggiungi(codice.size())) return errore(conto.frase());
+    formati.emplace(id, testi->propri.copia(codice));
+  }
   std::vector<CellaLetta> celle;
+  celle.reserve(biff->valori.size());
+  for (const auto& v : biff->valori) {
+    std::string_view testo;
+    if (v.tipo == ValoreBiff::Tipo::testo || v.tipo == ValoreBiff::Tipo::errore) {
+      if (!conto.aggiungi(v.testo.size())) return errore(conto.frase());
+      testo = testi->propri.copia(v.testo);
+    }
+    celle.push_back(CellaLetta{v.riga, v.colonna, cella_da_biff(v, testo, formati, biff->data_1904)});
+  }
+  biff->valori = std::vector<ValoreBiff>();  // copied: its memory goes before FreeXL reads the sheet
   for (unsigned int r = 0; r < righe; ++r) {
     for (unsigned short k = 0; k < colonne; ++k) {
       FreeXL_CellValue v;
       if (freexl_get_cell_value(m.h, r, k, &v) != FREEXL_OK) continue;
+      const bool testo = v.type == FREEXL_CELL_TEXT || v.type == FREEXL_CELL_SST_TEXT;
+      if (biff->letto && !testo) continue;
       Cella c;
       switch (v.type) {
         case FREEXL_CELL_INT:
@@ -803,9 +853,6 @@ Result<Foglio> leggi_foglio_xls(const Cartella::Dati& d, std::size_t indice, con
   }
   return rettangolo(nome, std::move(celle), d.limiti, std::move(testi));
 }
-
-// How the spreadsheet reader words a failure of the system to open or read the file.
-std::string file_non_leggibile(int codice) { return "file non leggibile (" + testo_errore_os(codice) + ")"; }
 
 }  // namespace
 

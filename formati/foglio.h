@@ -14,8 +14,9 @@
 // style's number format, percent via the format, error), the raw number (`numero`: the serial for a date, 0.5 for
 // a cell showing 50 %, 1/0 for a boolean), the text (`testo`: a string's text or an error code such as #DIV/0!),
 // the number format code, and for a formula cell its formula text (without "=") while the value fields hold the
-// CACHED result the spreadsheet saved. A workbook on the 1904 date system has its date serials moved to the 1900
-// system, so a date serial always means the same day.
+// CACHED result the spreadsheet saved. A .xls formula cell holds its cached result only: its formula is kept in a
+// compiled form that is not turned back into text. A workbook on the 1904 date system has its date serials moved to
+// the 1900 system, so a date serial always means the same day.
 //
 // Memory follows what the file holds, not what it claims: only cells holding a value are kept, a row of the used
 // range is a view over its own filled cells (its empty cells answer an empty `Cella`), and a cell's texts are views
@@ -39,7 +40,8 @@
 #include <string_view>
 #include <vector>
 
-#include "formati/risultato.h"
+#include "base/risultato.h"
+#include "base/testo.h"
 
 enum class TipoCella { vuota, testo, numero, booleano, data, percentuale, errore };
 
@@ -164,9 +166,6 @@ class Cartella {
 
 [[nodiscard]] Result<Cartella> apri_cartella(const std::string& percorso, const LimitiFoglio& limiti = {});
 [[nodiscard]] Result<Cartella> apri_cartella_ooxml(std::string byte, const LimitiFoglio& limiti = {});
-
-// The shortest decimal form of `x` that reads back as `x`, "." as decimal point, no exponent; integers as digits.
-[[nodiscard]] std::string numero_in_testo(double x);
 
 // True when a number format code shows a date or time / a percentage (quoted text and [colour] parts skipped).
 [[nodiscard]] bool formato_data(std::string_view codice);

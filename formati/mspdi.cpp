@@ -1,50 +1,81 @@
 #include "formati/mspdi.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
-#include "evm-db/data_ora.h"
-#include "evm-db/testo.h"
+#include "base/data_ora.h"
+#include "base/testo.h"
+#include "formati/testi_compatti.h"
 #include "formati/xml.h"
 
 namespace {
 
-// The fields of one record: a short list searched by name. Entries are reused from record to record (only the
-// count is reset), so a plan of thousands of tasks does not allocate its field names and texts again each time.
-struct Campi {
-  struct Voce {
-    std::string nome, testo;
-  };
-  std::vector<Voce> voci;
-  std::size_t n = 0;
+// The elements whose text the reader keeps: the fields of the three records and of a task's links. Any other child
+// of a record (and there are dozens in an export) is passed over without its text being stored.
+enum class Campo : uint8_t {
+  ActualFinish, ActualStart, Cost, CostPerUse, Critical, Duration, Finish, LagFormat, LinkLag, Milestone, Name,
+  OvertimeRate, PercentComplete, PredecessorUID, ResourceUID, StandardRate, Start, Summary, TaskUID, TotalSlack, Type,
+  UID, Units, WBS, Work, nessuno,
+};
+constexpr std::size_t kCampi = static_cast<std::size_t>(Campo::nessuno);
 
-  void svuota() { n = 0; }
-  const std::string* trova(std::string_view nome) const {
-    for (std::size_t i = 0; i < n; ++i)
-      if (voci[i].nome == nome) return &voci[i].testo;
-    return nullptr;
+constexpr std::string_view kNomiCampi[kCampi] = {
+    "ActualFinish", "ActualStart", "Cost", "CostPerUse", "Critical", "Duration", "Finish", "LagFormat", "LinkLag",
+    "Milestone", "Name", "OvertimeRate", "PercentComplete", "PredecessorUID", "ResourceUID", "StandardRate", "Start",
+    "Summary", "TaskUID", "TotalSlack", "Type", "UID", "Units", "WBS", "Work",
+};
+
+Campo campo_da_nome(std::string_view nome) {
+  // Lengths first: most names an export holds have no field's length, and the rest share it with one or two.
+  for (std::size_t i = 0; i < kCampi; ++i)
+    if (kNomiCampi[i].size() == nome.size() && kNomiCampi[i] == nome) return static_cast<Campo>(i);
+  return Campo::nessuno;
+}
+
+constexpr uint32_t bit(Campo c) { return 1u << static_cast<unsigned>(c); }
+
+// The fields each use reads.
+uint32_t campi_letti(UsoMspdi uso) {
+  switch (uso) {
+    case UsoMspdi::piano: return (1u << kCampi) - 1;
+    case UsoMspdi::sintesi:
+      return bit(Campo::UID) | bit(Campo::Name) | bit(Campo::Summary) | bit(Campo::Cost) | bit(Campo::Work) |
+             bit(Campo::Duration) | bit(Campo::PredecessorUID) | bit(Campo::LagFormat) | bit(Campo::StandardRate) |
+             bit(Campo::TaskUID) | bit(Campo::ResourceUID);
+    case UsoMspdi::conteggio: return bit(Campo::UID);
   }
-  void aggiungi(std::string_view nome, std::string_view pezzo) {
-    for (std::size_t i = 0; i < n; ++i)
-      if (voci[i].nome == nome) {
-        voci[i].testo.append(pezzo);
-        return;
-      }
-    if (n == voci.size()) voci.emplace_back();
-    voci[n].nome.assign(nome);
-    voci[n].testo.assign(pezzo);
-    ++n;
+  return 0;
+}
+
+// The texts of one record's fields (or of one link), reused from record to record so that a plan of thousands of
+// tasks does not allocate them again each time. A child element that occurs twice gives the two texts joined.
+struct Campi {
+  std::array<std::string, kCampi> testi;
+  uint32_t presenti = 0;
+
+  void svuota() { presenti = 0; }
+  const std::string* trova(Campo c) const {
+    const auto i = static_cast<std::size_t>(c);
+    return presenti & (1u << i) ? &testi[i] : nullptr;
+  }
+  void aggiungi(Campo c, std::string_view pezzo) {
+    const auto i = static_cast<std::size_t>(c);
+    if (!(presenti & (1u << i))) {
+      presenti |= 1u << i;
+      testi[i].clear();
+    }
+    testi[i].append(pezzo);
   }
 };
 
 enum class TipoRecord { nessuno, task, risorsa, assegnazione };
 
-std::optional<double> numero(const Campi& c, const char* nome) {
+std::optional<double> numero(const Campi& c, Campo nome) {
   auto it = c.trova(nome);
   if (!it) return std::nullopt;
   auto s = taglia_spazi(*it);
@@ -56,12 +87,30 @@ std::optional<double> numero(const Campi& c, const char* nome) {
   return x;
 }
 
-std::optional<std::string> campo(const Campi& c, const char* nome) {
+std::optional<std::string> campo(const Campi& c, Campo nome) {
   auto it = c.trova(nome);
   if (!it) return std::nullopt;
   auto s = taglia_spazi(*it);
   if (s.empty()) return std::nullopt;
   return std::string(s);
+}
+
+// The elements the reader's structure depends on; every other name is `altro`.
+enum class Elemento : uint8_t { altro, Tasks, Task, Resources, Resource, Assignments, Assignment, PredecessorLink,
+                                MinutesPerDay };
+
+Elemento elemento_da_nome(std::string_view n) {
+  switch (n.size()) {
+    case 4: return n == "Task" ? Elemento::Task : Elemento::altro;
+    case 5: return n == "Tasks" ? Elemento::Tasks : Elemento::altro;
+    case 8: return n == "Resource" ? Elemento::Resource : Elemento::altro;
+    case 9: return n == "Resources" ? Elemento::Resources : Elemento::altro;
+    case 10: return n == "Assignment" ? Elemento::Assignment : Elemento::altro;
+    case 11: return n == "Assignments" ? Elemento::Assignments : Elemento::altro;
+    case 13: return n == "MinutesPerDay" ? Elemento::MinutesPerDay : Elemento::altro;
+    case 15: return n == "PredecessorLink" ? Elemento::PredecessorLink : Elemento::altro;
+    default: return Elemento::altro;
+  }
 }
 
 // An MSPDI timestamp ("2025-03-10T08:00:00") read without the general date parser when its day is plainly valid;
@@ -93,193 +142,239 @@ int64_t arrotonda(double x) {
 // A link whose lag is a percentage of the predecessor's duration, resolved once every task is known.
 struct LagPercentuale {
   std::size_t task, legame;
+  std::string pred_uid, task_uid;
   double percento;
 };
 
-struct LettoreMspdi : LettoreXml {
-  ListePiano p;
-  std::vector<std::string> pila;
-  TipoRecord tipo = TipoRecord::nessuno;
-  std::size_t profondita_record = 0;
-  Campi campi;
-  std::vector<Campi> legami;
-  std::size_t n_legami = 0;
-  bool in_cdata = false;
-  std::string minuti_per_giorno_testo;
-  // Lags given as a percentage of the predecessor's duration.
-  std::vector<LagPercentuale> lag_percentuali;
+bool formato_percentuale(const std::optional<std::string>& f) {
+  // 19 %, 20 elapsed %, and their estimated forms 51, 52: LinkLag holds tenths of a percent of the predecessor's
+  // duration, not tenths of minutes.
+  return f && (*f == "19" || *f == "20" || *f == "51" || *f == "52");
+}
 
-  LettoreMspdi() { profondita_massima = 256; }
+}  // namespace
 
-  void apri(std::string_view nome, const char**) override {
-    pila.emplace_back(nome);
-    if (tipo == TipoRecord::nessuno) {
-      if (pila.size() >= 2) {
-        const std::string& genitore = pila[pila.size() - 2];
-        TipoRecord t = TipoRecord::nessuno;
-        if (nome == "Task" && genitore == "Tasks") t = TipoRecord::task;
-        if (nome == "Resource" && genitore == "Resources") t = TipoRecord::risorsa;
-        if (nome == "Assignment" && genitore == "Assignments") t = TipoRecord::assegnazione;
-        if (t != TipoRecord::nessuno) {
-          tipo = t;
-          profondita_record = pila.size();
-          campi.svuota();
-          for (std::size_t i = 0; i < n_legami; ++i) legami[i].svuota();
-          n_legami = 0;
-        }
-      }
-    } else if (pila.size() - 1 == profondita_record && nome == "PredecessorLink") {
-      if (n_legami == legami.size()) legami.emplace_back();
-      legami[n_legami++].svuota();
-    }
+class LettoreMspdi : public LettoreXml {
+ public:
+  explicit LettoreMspdi(RicevitoreMspdi& r)
+      : r_(r), letti_(campi_letti(r.uso())), risolve_(r.uso() != UsoMspdi::conteggio) {
+    profondita_massima = 256;
   }
 
-  void cdata(bool dentro) override { in_cdata = dentro; }
+  std::size_t task_consegnati = 0;
+
+  void apri(std::string_view nome, const char**) override {
+    const Elemento e = elemento_da_nome(nome);
+    Campo c = Campo::nessuno;
+    if (tipo_ == TipoRecord::nessuno) {
+      if (!pila_.empty()) {
+        const Elemento genitore = pila_.back().elemento;
+        TipoRecord t = TipoRecord::nessuno;
+        if (e == Elemento::Task && genitore == Elemento::Tasks) t = TipoRecord::task;
+        if (e == Elemento::Resource && genitore == Elemento::Resources) t = TipoRecord::risorsa;
+        if (e == Elemento::Assignment && genitore == Elemento::Assignments) t = TipoRecord::assegnazione;
+        if (t != TipoRecord::nessuno) {
+          tipo_ = t;
+          profondita_record_ = pila_.size() + 1;
+          campi_.svuota();
+          n_legami_ = 0;
+        }
+      }
+    } else if (pila_.size() == profondita_record_) {
+      // A direct child of the record element.
+      if (e == Elemento::PredecessorLink) {
+        if (n_legami_ == legami_.size()) legami_.emplace_back();
+        legami_[n_legami_++].svuota();
+      } else {
+        c = campo_da_nome(nome);
+        if (tipo_ == TipoRecord::task) {
+          // The file carries a scheduling field when any task holds its element, even an empty one.
+          colonne_.start = colonne_.start || c == Campo::Start;
+          colonne_.finish = colonne_.finish || c == Campo::Finish;
+          colonne_.float_days = colonne_.float_days || c == Campo::TotalSlack;
+          colonne_.is_critical = colonne_.is_critical || c == Campo::Critical;
+        }
+      }
+    } else if (pila_.size() == profondita_record_ + 1 && pila_.back().elemento == Elemento::PredecessorLink) {
+      c = campo_da_nome(nome);
+    }
+    if (c != Campo::nessuno && !(letti_ & bit(c))) c = Campo::nessuno;
+    pila_.push_back({e, c});
+  }
+
+  void cdata(bool dentro) override { in_cdata_ = dentro; }
 
   void testo(std::string_view s) override {
-    if (in_cdata) return;  // the text of a CDATA section reaches no field
-    if (tipo == TipoRecord::nessuno) {
-      // The project's own working day length: a direct child of the root.
-      if (pila.size() == 2 && pila[1] == "MinutesPerDay") minuti_per_giorno_testo.append(s);
+    if (in_cdata_ || pila_.empty()) return;  // the text of a CDATA section reaches no field
+    const Aperto& a = pila_.back();
+    if (tipo_ == TipoRecord::nessuno) {
+      // The project's own working day length: a direct child of the root, the first one only.
+      if (pila_.size() == 2 && !giornata_letta_ && a.elemento == Elemento::MinutesPerDay)
+        minuti_per_giorno_testo_.append(s);
       return;
     }
-    if (pila.size() == profondita_record + 1) {
-      campi.aggiungi(pila.back(), s);
-    } else if (pila.size() == profondita_record + 2 && pila[pila.size() - 2] == "PredecessorLink" && n_legami > 0) {
-      legami[n_legami - 1].aggiungi(pila.back(), s);
+    if (a.campo == Campo::nessuno) return;
+    if (pila_.size() == profondita_record_ + 1) {
+      campi_.aggiungi(a.campo, s);
+    } else if (n_legami_ > 0) {  // a field of a link: the only other element given a field on opening
+      legami_[n_legami_ - 1].aggiungi(a.campo, s);
     }
   }
 
   void chiudi(std::string_view) override {
-    std::size_t prima = pila.size();
-    if (!pila.empty()) pila.pop_back();
-    if (tipo != TipoRecord::nessuno && prima == profondita_record) {
-      chiudi_record();
-      tipo = TipoRecord::nessuno;
+    const std::size_t prima = pila_.size();
+    if (prima == 0) return;
+    if (tipo_ == TipoRecord::nessuno && prima == 2 && !giornata_letta_ &&
+        pila_.back().elemento == Elemento::MinutesPerDay) {
+      giornata_letta_ = true;
+      giornata_da_task_ = task_consegnati;
+      auto s = taglia_spazi(minuti_per_giorno_testo_);
+      double x = 0;
+      auto [fine, ec] = std::from_chars(s.data(), s.data() + s.size(), x);
+      if (!s.empty() && ec == std::errc() && fine == s.data() + s.size() && std::isfinite(x) && x > 0 && x <= 1440)
+        minuti_giorno_ = x;
+    }
+    pila_.pop_back();
+    if (tipo_ != TipoRecord::nessuno && prima == profondita_record_) {
+      switch (tipo_) {
+        case TipoRecord::task: chiudi_task(); break;
+        case TipoRecord::risorsa: chiudi_risorsa(); break;
+        case TipoRecord::assegnazione: chiudi_assegnazione(); break;
+        case TipoRecord::nessuno: break;
+      }
+      tipo_ = TipoRecord::nessuno;
     }
   }
 
-  void chiudi_record() {
-    switch (tipo) {
-      case TipoRecord::task: chiudi_task(); break;
-      case TipoRecord::risorsa: chiudi_risorsa(); break;
-      case TipoRecord::assegnazione: chiudi_assegnazione(); break;
-      case TipoRecord::nessuno: break;
+  // Percentage lags, now that every task's duration is known, and what the receiver must know of the whole file.
+  void completa() {
+    ChiusuraMspdi c;
+    c.minuti_giorno = minuti_giorno_;
+    c.task_con_giornata_predefinita = giornata_letta_ ? giornata_da_task_ : 0;
+    c.colonne = colonne_;
+    // The duration of a UID that several tasks share is the last one's, as a map filled in file order would keep.
+    if (!lag_percentuali_.empty()) uid_.ordina(ore_);
+    for (const auto& lp : lag_percentuali_) {
+      auto [da, a] = uid_.uguali(ore_, lp.pred_uid);
+      if (da == a) {
+        r_.avviso("task " + lp.task_uid + ": ritardo in percentuale verso il predecessore UID " + lp.pred_uid +
+                  " senza durata nota: ritardo posto a 0");
+        c.ritardi.push_back({lp.task, lp.legame, 0});
+      } else {
+        const double ore = std::prev(a)->second;
+        c.ritardi.push_back({lp.task, lp.legame, arrotonda(ore * 60.0 * lp.percento / 100.0 * 480.0 / minuti_giorno_)});
+      }
     }
+    r_.chiudi(c);
   }
 
+ private:
   void chiudi_task() {
-    auto uid = campo(campi, "UID");
+    auto uid = campo(campi_, Campo::UID);
     if (!uid || *uid == "0") return;
     TaskImportato t;
     t.uid = *uid;
-    if (auto n = campo(campi, "Name")) {
+    if (auto n = campo(campi_, Campo::Name)) {
       t.name = *n;
     } else {
-      p.warnings.push_back("task UID " + t.uid + " senza nome: importato comunque");
+      r_.avviso("task UID " + t.uid + " senza nome: importato comunque");
     }
-    t.wbs = campo(campi, "WBS");
-    t.is_summary = campo(campi, "Summary") == "1";
-    t.is_milestone = campo(campi, "Milestone") == "1";
-    auto critico = campo(campi, "Critical");
-    t.is_critical = critico == "1";
-    t.critico_presente = critico.has_value();
-    if (auto d = campo(campi, "Start")) t.start = data_mspdi(*d);
-    if (auto d = campo(campi, "Finish")) t.finish = data_mspdi(*d);
-    if (auto d = campo(campi, "ActualStart")) t.actual_start = data_mspdi(*d);
-    if (auto d = campo(campi, "ActualFinish")) t.actual_finish = data_mspdi(*d);
+    t.wbs = campo(campi_, Campo::WBS);
+    t.is_summary = campo(campi_, Campo::Summary) == "1";
+    t.is_milestone = campo(campi_, Campo::Milestone) == "1";
+    t.is_critical = campo(campi_, Campo::Critical) == "1";
+    if (auto d = campo(campi_, Campo::Start)) t.start = data_mspdi(*d);
+    if (auto d = campo(campi_, Campo::Finish)) t.finish = data_mspdi(*d);
+    if (auto d = campo(campi_, Campo::ActualStart)) t.actual_start = data_mspdi(*d);
+    if (auto d = campo(campi_, Campo::ActualFinish)) t.actual_finish = data_mspdi(*d);
     std::optional<double> ore;
-    if (auto d = campo(campi, "Duration")) ore = durata_iso_in_ore(*d);
-    if (auto w = campo(campi, "Work")) t.work_hours = durata_iso_in_ore(*w);
-    t.pct_complete = numero(campi, "PercentComplete");
-    t.cost = numero(campi, "Cost");
-    // Stored in hours for now; turned into days of the project's length once MinutesPerDay is known.
-    if (ore) t.duration_days = *ore;
-    if (auto s = numero(campi, "TotalSlack")) t.float_days = *s / 10.0;  // minutes for now
-    for (std::size_t k = 0; k < n_legami; ++k) {
-      const Campi& l = legami[k];
-      auto pred = campo(l, "PredecessorUID");
+    if (auto d = campo(campi_, Campo::Duration)) ore = durata_iso_in_ore(*d);
+    if (auto w = campo(campi_, Campo::Work)) t.work_hours = durata_iso_in_ore(*w);
+    t.pct_complete = numero(campi_, Campo::PercentComplete);
+    t.cost = numero(campi_, Campo::Cost);
+    if (ore) {
+      t.duration_days = *ore * 60.0 / minuti_giorno_;
+      if (risolve_) ore_.emplace_back(uid_.aggiungi(t.uid), *ore);
+    }
+    if (auto s = numero(campi_, Campo::TotalSlack)) t.float_days = *s / 10.0 / minuti_giorno_;
+    for (std::size_t k = 0; k < n_legami_; ++k) {
+      const Campi& l = legami_[k];
+      auto pred = campo(l, Campo::PredecessorUID);
       if (!pred) continue;
       LegameImportato x;
       x.pred_uid = *pred;
-      auto ty = campo(l, "Type");
+      auto ty = campo(l, Campo::Type);
       x.type = !ty || ty->size() != 1 ? "FS"
                : *ty == "0"           ? "FF"
                : *ty == "1"           ? "FS"
                : *ty == "2"           ? "SF"
                : *ty == "3"           ? "SS"
                                       : "FS";
-      auto formato = campo(l, "LagFormat");
-      auto lag = numero(l, "LinkLag");
-      // Percent formats (19 %, 20 elapsed %, and their estimated forms 51, 52): LinkLag holds tenths of a
-      // percent of the predecessor's duration, not tenths of minutes.
-      if (formato && (*formato == "19" || *formato == "20" || *formato == "51" || *formato == "52")) {
-        lag_percentuali.push_back({p.tasks.size(), t.predecessors.size(), lag ? *lag / 10.0 : 0.0});
+      auto lag = numero(l, Campo::LinkLag);
+      if (formato_percentuale(campo(l, Campo::LagFormat))) {
+        if (risolve_)
+          lag_percentuali_.push_back(
+              {task_consegnati, t.predecessors.size(), x.pred_uid, t.uid, lag ? *lag / 10.0 : 0.0});
       } else if (lag) {
-        x.lag_minutes = arrotonda(*lag / 10.0);
+        // Tenths of minutes of the project's day, told in minutes of a day of 480 like every lag of the plan.
+        x.lag_minutes = arrotonda(*lag / 10.0 * 480.0 / minuti_giorno_);
       }
       t.predecessors.push_back(std::move(x));
     }
-    p.tasks.push_back(std::move(t));
+    ++task_consegnati;
+    r_.task(std::move(t));
   }
 
   void chiudi_risorsa() {
-    auto uid = campo(campi, "UID");
+    auto uid = campo(campi_, Campo::UID);
     if (!uid || *uid == "0") return;
     RisorsaImportata r;
     r.uid = *uid;
-    r.name = campo(campi, "Name").value_or("");
-    auto ty = campo(campi, "Type");
+    r.name = campo(campi_, Campo::Name).value_or("");
+    auto ty = campo(campi_, Campo::Type);
     r.type = ty == "0" ? "materiale" : ty == "2" ? "costo" : "lavoro";
-    r.std_rate = numero(campi, "StandardRate");
-    r.overtime_rate = numero(campi, "OvertimeRate");
-    r.cost_per_use = numero(campi, "CostPerUse");
-    p.resources.push_back(std::move(r));
+    r.std_rate = numero(campi_, Campo::StandardRate);
+    r.overtime_rate = numero(campi_, Campo::OvertimeRate);
+    r.cost_per_use = numero(campi_, Campo::CostPerUse);
+    r_.risorsa(std::move(r));
   }
 
   void chiudi_assegnazione() {
-    auto t = campo(campi, "TaskUID");
-    auto r = campo(campi, "ResourceUID");
+    auto t = campo(campi_, Campo::TaskUID);
+    auto r = campo(campi_, Campo::ResourceUID);
     if (!t || *t == "0" || !r) return;
     // The placeholder for "no resource" is written as 65535 or, by some versions, -65535.
     if (*r == "65535" || *r == "-65535") return;
-    p.assignments.push_back(AssegnazioneImportata{*t, *r, numero(campi, "Units").value_or(1.0)});
+    r_.assegnazione(AssegnazioneImportata{*t, *r, numero(campi_, Campo::Units).value_or(1.0)});
   }
 
-  // Durations, slack and percentage lags in the project's own working day.
-  void completa() {
-    double minuti_giorno = 480;
-    {
-      auto s = taglia_spazi(minuti_per_giorno_testo);
-      double x = 0;
-      auto [fine, ec] = std::from_chars(s.data(), s.data() + s.size(), x);
-      if (!s.empty() && ec == std::errc() && fine == s.data() + s.size() && std::isfinite(x) && x > 0 && x <= 1440)
-        minuti_giorno = x;
-    }
-    std::unordered_map<std::string, double> ore_per_uid;
-    for (auto& t : p.tasks) {
-      if (t.duration_days) {
-        ore_per_uid[t.uid] = *t.duration_days;
-        t.duration_days = *t.duration_days * 60.0 / minuti_giorno;
-      }
-      if (t.float_days) t.float_days = *t.float_days / minuti_giorno;
-    }
-    for (const auto& lp : lag_percentuali) {
-      auto& t = p.tasks[lp.task];
-      auto& l = t.predecessors[lp.legame];
-      auto it = ore_per_uid.find(l.pred_uid);
-      if (it == ore_per_uid.end()) {
-        l.lag_minutes = 0;
-        p.warnings.push_back("task " + t.uid + ": ritardo in percentuale verso il predecessore UID " + l.pred_uid +
-                             " senza durata nota: ritardo posto a 0");
-      } else {
-        l.lag_minutes = arrotonda(it->second * 60.0 * lp.percento / 100.0);
-      }
-    }
-  }
+  RicevitoreMspdi& r_;
+  const uint32_t letti_;
+  // Lags given as percentages are resolved only for a use that reads them: it costs a map of every task's duration.
+  const bool risolve_;
+  // The open elements, outermost first, each with the field its text goes to (a direct child of the record, or of
+  // one of its links).
+  struct Aperto {
+    Elemento elemento;
+    Campo campo;
+  };
+  std::vector<Aperto> pila_;
+  TipoRecord tipo_ = TipoRecord::nessuno;
+  std::size_t profondita_record_ = 0;
+  Campi campi_;
+  std::vector<Campi> legami_;
+  std::size_t n_legami_ = 0;
+  bool in_cdata_ = false;
+  std::string minuti_per_giorno_testo_;
+  bool giornata_letta_ = false;
+  std::size_t giornata_da_task_ = 0;
+  double minuti_giorno_ = 480;
+  ColonnePiano colonne_{false, false, false, false};
+  // Every task's duration in hours by UID, for the lags given as percentages.
+  TestiCompatti uid_;
+  std::vector<std::pair<TestiCompatti::Rif, double>> ore_;
+  std::vector<LagPercentuale> lag_percentuali_;
 };
-
-}  // namespace
 
 std::optional<double> durata_iso_in_ore(std::string_view testo) {
   auto s = taglia_spazi(testo);
@@ -304,20 +399,59 @@ std::optional<double> durata_iso_in_ore(std::string_view testo) {
   return ore;
 }
 
-Result<ListePiano> leggi_mspdi(std::string_view testo) {
-  if (testo.starts_with("\xEF\xBB\xBF")) testo.remove_prefix(3);
-  LettoreMspdi l;
-  // An exported task takes at least a few hundred bytes: room for that many, so the list is not moved as it grows
-  // (the reserve stays proportional to the file, which is in memory already).
-  l.p.tasks.reserve(std::min<std::size_t>(testo.size() / 400, 1u << 20));
-  if (!l.analizza_tutto(testo)) {
-    switch (l.guasto()) {
-      case GuastoXml::entita: return errore("entità XML non valida: " + l.descrizione());
-      case GuastoXml::testo: return errore("testo XML non valido: " + l.descrizione());
-      default: return errore("XML non valido: " + l.descrizione());
+void RaccoltaMspdi::chiudi(const ChiusuraMspdi& c) {
+  // Tasks read before an out-of-order MinutesPerDay were told in days of 480 minutes.
+  const double fattore = 480.0 / c.minuti_giorno;
+  if (fattore != 1.0) {
+    for (std::size_t i = 0; i < c.task_con_giornata_predefinita && i < liste.tasks.size(); ++i) {
+      auto& t = liste.tasks[i];
+      if (t.duration_days) t.duration_days = *t.duration_days * fattore;
+      if (t.float_days) t.float_days = *t.float_days * fattore;
+      for (auto& l : t.predecessors) l.lag_minutes = arrotonda(static_cast<double>(l.lag_minutes) * fattore);
     }
   }
-  if (l.p.tasks.empty()) return errore("nessun task trovato nel file XML: è un export di MS Project?");
-  l.completa();
-  return std::move(l.p);
+  for (const auto& r : c.ritardi)
+    if (r.task < liste.tasks.size() && r.legame < liste.tasks[r.task].predecessors.size())
+      liste.tasks[r.task].predecessors[r.legame].lag_minutes = r.lag_minutes;
+  liste.colonne = c.colonne;
+}
+
+LetturaMspdi::LetturaMspdi(RicevitoreMspdi& ricevitore) : lettore_(std::make_unique<LettoreMspdi>(ricevitore)) {}
+LetturaMspdi::~LetturaMspdi() = default;
+
+bool LetturaMspdi::analizza(std::string_view pezzo, bool ultimo) {
+  if (inizio_) {
+    // A byte-order mark may arrive split over the first pieces: the first three bytes are looked at together.
+    const std::size_t presi = std::min(pezzo.size(), 3 - bom_.size());
+    bom_.append(pezzo.substr(0, presi));
+    pezzo.remove_prefix(presi);
+    if (bom_.size() < 3 && !ultimo) return true;
+    inizio_ = false;
+    const std::string_view testa = bom_ == "\xEF\xBB\xBF" ? std::string_view() : std::string_view(bom_);
+    const bool fine = ultimo && pezzo.empty();
+    if (!lettore_->analizza(testa, fine)) return false;
+    if (fine) return true;
+  }
+  return lettore_->analizza(pezzo, ultimo);
+}
+
+Result<std::size_t> LetturaMspdi::concludi() {
+  switch (lettore_->guasto()) {
+    case GuastoXml::nessuno: break;
+    case GuastoXml::entita: return errore("entità XML non valida: " + lettore_->descrizione());
+    case GuastoXml::testo: return errore("testo XML non valido: " + lettore_->descrizione());
+    default: return errore("XML non valido: " + lettore_->descrizione());
+  }
+  if (lettore_->task_consegnati == 0) return errore("nessun task trovato nel file XML: è un export di MS Project?");
+  lettore_->completa();
+  return lettore_->task_consegnati;
+}
+
+Result<ListePiano> leggi_mspdi(std::string_view testo) {
+  RaccoltaMspdi raccolta;
+  LetturaMspdi lettura(raccolta);
+  lettura.analizza(testo, true);
+  auto n = lettura.concludi();
+  if (!n) return errore(n.error());
+  return std::move(raccolta.liste);
 }

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include <openssl/evp.h>
 
@@ -10,6 +12,7 @@
 #include "formati/csv.h"
 #include "formati/mspdi.h"
 #include "formati/tabella.h"
+#include "formati/testi_compatti.h"
 
 bool testo_utf8_valido(std::string_view s) {
   std::size_t i = 0;
@@ -81,84 +84,285 @@ std::string errore_lettura(int codice) { return "lettura del file: " + testo_err
 
 }  // namespace
 
+Result<bool> scorri_file(const std::string& percorso, uint64_t massimo,
+                         const std::function<bool(std::string_view)>& pezzo) {
+  auto f = apri_file_regolare(percorso, massimo, errore_lettura);
+  if (!f) return errore(f.error());
+  return leggi_a_pezzi(*f, massimo, pezzo, errore_lettura);
+}
+
 Result<std::string> leggi_file_intero(const std::string& percorso) {
   return leggi_file_regolare(percorso, kMassimoPiano, errore_lettura);
 }
 
-std::string sha256_esadecimale(std::string_view byte) {
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int n = 0;
-  EVP_Digest(byte.data(), byte.size(), md, &n, EVP_sha256(), nullptr);
-  static const char* kHex = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < n; ++i) {
-    out += kHex[md[i] >> 4];
-    out += kHex[md[i] & 15];
+namespace {
+
+class Sha256 {
+ public:
+  Sha256() : ctx_(EVP_MD_CTX_new()) { EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr); }
+  ~Sha256() { EVP_MD_CTX_free(ctx_); }
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
+  void aggiungi(std::string_view byte) { EVP_DigestUpdate(ctx_, byte.data(), byte.size()); }
+  std::string esadecimale() {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    EVP_DigestFinal_ex(ctx_, md, &n);
+    static const char* kHex = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < n; ++i) {
+      out += kHex[md[i] >> 4];
+      out += kHex[md[i] & 15];
+    }
+    return out;
   }
-  return out;
+
+ private:
+  EVP_MD_CTX* ctx_;
+};
+
+// UTF-8 checked piece by piece: a sequence cut by the end of a piece is held until the next one completes it.
+class ValidatoreUtf8 {
+ public:
+  void aggiungi(std::string_view s) {
+    if (!valido_) return;
+    if (!resto_.empty()) {
+      const std::size_t presi = std::min(s.size(), lunghezza(resto_[0]) - resto_.size());
+      resto_.append(s.substr(0, presi));
+      s.remove_prefix(presi);
+      if (resto_.size() < lunghezza(resto_[0])) return;
+      valido_ = testo_utf8_valido(resto_);
+      resto_.clear();
+      if (!valido_) return;
+    }
+    const std::size_t coda = coda_incompleta(s);
+    resto_.assign(s.substr(s.size() - coda));
+    s.remove_suffix(coda);
+    valido_ = testo_utf8_valido(s);
+  }
+  [[nodiscard]] bool valido() const { return valido_ && resto_.empty(); }
+
+ private:
+  // The bytes a sequence takes by its first byte; 1 for anything that cannot start one, which the check refuses.
+  static std::size_t lunghezza(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
+  }
+  // How many bytes at the end begin a sequence that the piece does not complete.
+  static std::size_t coda_incompleta(std::string_view s) {
+    for (std::size_t k = 1; k <= 3 && k <= s.size(); ++k) {
+      const auto b = static_cast<unsigned char>(s[s.size() - k]);
+      if ((b & 0xC0) == 0x80) continue;
+      return lunghezza(static_cast<char>(b)) > k ? k : 0;
+    }
+    return 0;
+  }
+  bool valido_ = true;
+  std::string resto_;
+};
+
+const char* const kAvvisoScalaCosti =
+    "PLAN_COST_SCALE: i costi sembrano espressi in centesimi (rapporto ~100 con lavoro × tariffa): divisi per 100";
+
+// The cost-scale check's evidence, gathered record by record in list order: each task's cost against its work
+// priced at the standard rate of the first resource of its assignments that has one. What it keeps of each task
+// and assignment is a few bytes of UID text, so that a preview streaming a large plan stays small.
+class ScalaCosti {
+ public:
+  void risorsa(const RisorsaImportata& r) {
+    if (r.std_rate) tariffa_risorsa_[r.uid] = *r.std_rate;  // the last of a repeated UID with a rate gives it
+  }
+  void assegnazione(const AssegnazioneImportata& a) {
+    assegnazioni_.emplace_back(uid_.aggiungi(a.task_uid), uid_.aggiungi(a.resource_uid));
+  }
+  void task(const TaskImportato& t) {
+    if (t.work_hours && t.cost) voci_.push_back({uid_.aggiungi(t.uid), *t.work_hours, *t.cost});
+  }
+  [[nodiscard]] bool in_centesimi() const {
+    // A task's rate: its first assignment, in assignment order, whose resource has one.
+    std::vector<std::pair<TestiCompatti::Rif, double>> tariffa_task;
+    for (const auto& [task, risorsa] : assegnazioni_) {
+      auto it = tariffa_risorsa_.find(std::string(uid_[risorsa]));
+      if (it != tariffa_risorsa_.end()) tariffa_task.emplace_back(task, it->second);
+    }
+    uid_.ordina(tariffa_task);
+    double somma = 0;
+    std::size_t n = 0;
+    for (const auto& v : voci_) {
+      auto [da, a] = uid_.uguali(tariffa_task, uid_[v.uid]);
+      if (da == a) continue;
+      if (v.lavoro > 0 && da->second > 0) {
+        somma += v.costo / (v.lavoro * da->second);
+        ++n;
+      }
+    }
+    if (n < 2) return false;
+    const double media = somma / static_cast<double>(n);
+    return media >= 80 && media <= 120;
+  }
+
+ private:
+  struct Voce {
+    TestiCompatti::Rif uid;
+    double lavoro, costo;
+  };
+  TestiCompatti uid_;
+  std::unordered_map<std::string, double> tariffa_risorsa_;
+  std::vector<std::pair<TestiCompatti::Rif, TestiCompatti::Rif>> assegnazioni_;
+  std::vector<Voce> voci_;
+};
+
+// The summary of an MSPDI file, record by record.
+class RicevitoreSintesi : public RicevitoreMspdi {
+ public:
+  SintesiPiano sintesi;
+  void task(TaskImportato&& t) override {
+    ++sintesi.tasks;
+    scala_.task(t);
+    if (t.is_summary || !t.cost) return;
+    // Both sums, each added in task order, so the one the check picks equals the sum of the costs it leaves.
+    bac_ = bac_.value_or(0.0) + *t.cost;
+    bac_centesimi_ = bac_centesimi_.value_or(0.0) + *t.cost / 100.0;
+  }
+  void risorsa(RisorsaImportata&& r) override {
+    ++sintesi.resources;
+    scala_.risorsa(r);
+  }
+  void assegnazione(AssegnazioneImportata&& a) override {
+    ++sintesi.assignments;
+    scala_.assegnazione(a);
+  }
+  void avviso(std::string testo) override { sintesi.warnings.push_back(std::move(testo)); }
+  [[nodiscard]] UsoMspdi uso() const override { return UsoMspdi::sintesi; }
+  void concludi() {
+    sintesi.bac = bac_;
+    if (!scala_.in_centesimi()) return;
+    sintesi.bac = bac_centesimi_;
+    sintesi.warnings.push_back(kAvvisoScalaCosti);
+  }
+
+ private:
+  ScalaCosti scala_;
+  std::optional<double> bac_, bac_centesimi_;
+};
+
+class ContaTask : public RicevitoreMspdi {
+ public:
+  void task(TaskImportato&&) override {}
+  void risorsa(RisorsaImportata&&) override {}
+  void assegnazione(AssegnazioneImportata&&) override {}
+  void avviso(std::string) override {}
+  [[nodiscard]] UsoMspdi uso() const override { return UsoMspdi::conteggio; }
+};
+
+// An MSPDI file streamed into `ricevitore`: UTF-8 checked over every byte (a file that is not UTF-8 says so even when
+// its XML breaks first), hashed when `impronta` is given. Answers the number of tasks.
+Result<std::size_t> scorri_mspdi(const std::string& percorso, RicevitoreMspdi& ricevitore, Sha256* impronta) {
+  LetturaMspdi lettura(ricevitore);
+  ValidatoreUtf8 utf8;
+  bool xml_ok = true;
+  auto letto = scorri_file(percorso, kMassimoPiano, [&](std::string_view pezzo) {
+    if (impronta) impronta->aggiungi(pezzo);
+    utf8.aggiungi(pezzo);
+    if (xml_ok) xml_ok = lettura.analizza(pezzo, false);
+    return true;
+  });
+  if (!letto) return errore(letto.error());
+  if (!utf8.valido()) return errore("file XML non UTF-8");
+  if (xml_ok) lettura.analizza({}, true);
+  return lettura.concludi();
+}
+
+}  // namespace
+
+std::string sha256_esadecimale(std::string_view byte) {
+  Sha256 h;
+  h.aggiungi(byte);
+  return h.esadecimale();
 }
 
 void correggi_scala_costi(PianoImportato& piano) {
-  std::unordered_map<std::string, double> tariffa_risorsa;
-  for (const auto& r : piano.resources)
-    if (r.std_rate) tariffa_risorsa[r.uid] = *r.std_rate;
-  std::unordered_map<std::string, double> tariffa_task;
-  for (const auto& a : piano.assignments) {
-    auto it = tariffa_risorsa.find(a.resource_uid);
-    if (it != tariffa_risorsa.end()) tariffa_task.emplace(a.task_uid, it->second);
-  }
-  double somma = 0;
-  std::size_t n = 0;
-  for (const auto& t : piano.tasks) {
-    if (!t.work_hours || !t.cost) continue;
-    auto it = tariffa_task.find(t.uid);
-    if (it == tariffa_task.end()) continue;
-    if (*t.work_hours > 0 && it->second > 0) {
-      somma += *t.cost / (*t.work_hours * it->second);
-      ++n;
-    }
-  }
-  if (n < 2) return;
-  double media = somma / static_cast<double>(n);
-  if (!(media >= 80 && media <= 120)) return;
+  ScalaCosti scala;
+  for (const auto& r : piano.resources) scala.risorsa(r);
+  for (const auto& a : piano.assignments) scala.assegnazione(a);
+  for (const auto& t : piano.tasks) scala.task(t);
+  if (!scala.in_centesimi()) return;
   for (auto& t : piano.tasks)
     if (t.cost) t.cost = *t.cost / 100.0;
-  piano.warnings.push_back(
-      "PLAN_COST_SCALE: i costi sembrano espressi in centesimi (rapporto ~100 con lavoro × tariffa): divisi per 100");
+  piano.warnings.push_back(kAvvisoScalaCosti);
 }
 
 Result<PianoImportato> leggi_piano(const std::string& percorso) {
-  std::string est = estensione_file(percorso);
-  const bool foglio = est == "xlsx" || est == "xlsm" || est == "xls";
-  // A spreadsheet is held to the spreadsheet reader's bound from the first read, which only hashes it.
-  auto byte = foglio ? leggi_file_regolare(percorso, kMassimoFoglio, errore_lettura) : leggi_file_intero(percorso);
-  if (!byte) return errore(byte.error());
+  const std::string est = estensione_file(percorso);
   PianoImportato piano;
-  piano.file_hash = sha256_esadecimale(*byte);
+  Sha256 impronta;
   Result<ListePiano> liste = errore("");
   if (est == "xml") {
-    if (!testo_utf8_valido(*byte)) return errore("file XML non UTF-8");
-    liste = leggi_mspdi(*byte);
+    RaccoltaMspdi raccolta;
+    auto n = scorri_mspdi(percorso, raccolta, &impronta);
+    if (!n) return errore(n.error());
+    liste = std::move(raccolta.liste);
     piano.source_type = "xml_mspdi";
     piano.import_kind = "piano_xml";
   } else if (est == "csv") {
-    auto righe = leggi_csv(*byte);
+    std::string byte;
+    auto letto = scorri_file(percorso, kMassimoPiano, [&](std::string_view pezzo) {
+      impronta.aggiungi(pezzo);
+      byte.append(pezzo);
+      return true;
+    });
+    if (!letto) return errore(letto.error());
+    auto righe = leggi_csv(byte);
     if (!righe) return errore(righe.error());
     liste = leggi_tabella(*righe);
     piano.source_type = "csv";
     piano.import_kind = "piano_csv";
-  } else if (foglio) {
-    *byte = std::string();  // hashed: its memory goes before the reader reads the file again
+  } else if (est == "xlsx" || est == "xlsm" || est == "xls") {
+    // Hashed within the spreadsheet reader's bound, which holds again when the reader opens the file itself.
+    auto letto = scorri_file(percorso, kMassimoFoglio, [&](std::string_view pezzo) {
+      impronta.aggiungi(pezzo);
+      return true;
+    });
+    if (!letto) return errore(letto.error());
     auto righe = leggi_xlsx(percorso);
     if (!righe) return errore(righe.error());
     liste = leggi_tabella(*righe);
     piano.source_type = "excel";
     piano.import_kind = "piano_excel";
   } else {
+    // An unreadable file reports that before its format.
+    auto letto = scorri_file(percorso, kMassimoPiano, [](std::string_view) { return false; });
+    if (!letto) return errore(letto.error());
     return errore("formato non supportato: ." + est);
   }
   if (!liste) return errore(liste.error());
   static_cast<ListePiano&>(piano) = std::move(*liste);
+  piano.file_hash = impronta.esadecimale();
   correggi_scala_costi(piano);
   return piano;
+}
+
+Result<SintesiPiano> sintesi_piano(const std::string& percorso) {
+  if (estensione_file(percorso) != "xml") {
+    auto piano = leggi_piano(percorso);
+    if (!piano) return errore(piano.error());
+    SintesiPiano s;
+    s.tasks = piano->tasks.size();
+    s.resources = piano->resources.size();
+    s.assignments = piano->assignments.size();
+    s.warnings = std::move(piano->warnings);
+    for (const auto& t : piano->tasks)
+      if (!t.is_summary && t.cost) s.bac = s.bac.value_or(0.0) + *t.cost;
+    return s;
+  }
+  RicevitoreSintesi r;
+  auto n = scorri_mspdi(percorso, r, nullptr);
+  if (!n) return errore(n.error());
+  r.concludi();
+  return std::move(r.sintesi);
+}
+
+Result<std::size_t> conta_task_mspdi(const std::string& percorso) {
+  ContaTask c;
+  return scorri_mspdi(percorso, c, nullptr);
 }

@@ -1,72 +1,48 @@
 #pragma once
-// The in-memory plan that every plan-import command works on, and the one way to read it from a file: the
-// format follows the file's extension (MSPDI XML, CSV, spreadsheet), the bytes are hashed, and costs given in
-// cents are detected. Nothing here touches a project file.
+// The one way to read the in-memory plan (base/piano_importato.h) from a file: the format follows the file's
+// extension (MSPDI XML, CSV, spreadsheet), the bytes are hashed, and costs given in cents are detected. Nothing here
+// touches a project file.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "formati/risultato.h"
-
-struct LegameImportato {
-  std::string pred_uid;
-  std::string type;  // "FS", "SS", "FF", "SF"
-  int64_t lag_minutes = 0;
-};
-
-struct TaskImportato {
-  std::string uid;
-  std::string name;
-  std::optional<std::string> wbs;
-  bool is_summary = false, is_milestone = false, is_critical = false;
-  // Whether the file gives the critical flag at all: a re-synchronisation leaves the flag alone when it does not.
-  bool critico_presente = false;
-  std::optional<std::string> start, finish, actual_start, actual_finish;
-  std::optional<double> duration_days, float_days, pct_complete, work_hours, cost;
-  std::vector<LegameImportato> predecessors;
-};
-
-struct RisorsaImportata {
-  std::string uid;
-  std::string name;
-  std::optional<std::string> type;  // "lavoro", "materiale", "costo"
-  std::optional<double> std_rate, overtime_rate, cost_per_use;
-};
-
-struct AssegnazioneImportata {
-  std::string task_uid;
-  std::string resource_uid;
-  double units = 1.0;
-};
-
-// What a reader gives: the four lists.
-struct ListePiano {
-  std::vector<TaskImportato> tasks;
-  std::vector<RisorsaImportata> resources;
-  std::vector<AssegnazioneImportata> assignments;
-  std::vector<std::string> warnings;
-};
-
-struct PianoImportato : ListePiano {
-  std::string source_type;  // "xml_mspdi", "csv", "excel"
-  std::string import_kind;  // "piano_xml", "piano_csv", "piano_excel"
-  std::string file_hash;    // SHA-256, 64 lower-case hex digits
-};
+#include "base/piano_importato.h"
+#include "base/risultato.h"
 
 // The extension of the path's last component, ASCII-lower-cased; empty when there is none.
 [[nodiscard]] std::string estensione_file(std::string_view percorso);
 // The last component of a path ("/" or "\" separated); empty when it is not valid UTF-8.
 [[nodiscard]] std::string nome_file(std::string_view percorso);
 
-// Whole-file read of a plan through the core's reading road (file/lettura.h), within kMassimoPiano; a system error
-// is "lettura del file: " and the system's text.
+// The plan file in pieces of at most 64 KiB, handed to `pezzo` in order until it answers false or the file ends:
+// the one place where plan files are opened and read, through the core's reading road (file/lettura.h), so a FIFO
+// or a folder is refused at once and a file beyond `massimo` before a byte is read. A system error is
+// "lettura del file: " and the system's text.
+[[nodiscard]] Result<bool> scorri_file(const std::string& percorso, uint64_t massimo,
+                                       const std::function<bool(std::string_view)>& pezzo);
+// Whole-file read within kMassimoPiano, with scorri_file's errors.
 [[nodiscard]] Result<std::string> leggi_file_intero(const std::string& percorso);
 
 [[nodiscard]] std::string sha256_esadecimale(std::string_view byte);
 
 [[nodiscard]] Result<PianoImportato> leggi_piano(const std::string& percorso);
+
+// What a preview shows of a plan: leggi_piano's counts, warnings and the sum of the costs of the tasks that are not
+// summaries (after the cost-scale check; none when no such task has a cost). An MSPDI file is streamed and none of
+// its records kept; leggi_piano's errors, the file's hash left out.
+struct SintesiPiano {
+  std::size_t tasks = 0, resources = 0, assignments = 0;
+  std::vector<std::string> warnings;
+  std::optional<double> bac;
+};
+[[nodiscard]] Result<SintesiPiano> sintesi_piano(const std::string& percorso);
+
+// The number of tasks of an MSPDI file, with leggi_piano's errors, streamed and keeping nothing of the records.
+[[nodiscard]] Result<std::size_t> conta_task_mspdi(const std::string& percorso);
 
 void correggi_scala_costi(PianoImportato& piano);
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "evm-db/data_ora.h"
-#include "evm-db/testo.h"
+#include "base/data_ora.h"
+#include "base/testo.h"
 
 namespace {
 
@@ -83,63 +83,89 @@ int64_t minuti_arrotondati(double minuti) {
   return static_cast<int64_t>(r);
 }
 
-// Splits a cell into list entries at ";" and ",". A comma between two digits is a decimal comma (a lag such as
-// "4FS+1,5g"), never a separator: splitting there would turn half a lag into a bogus predecessor 5.
-std::vector<std::string_view> voci_elenco(std::string_view s, bool virgola_decimale) {
+// Splits a cell into list entries at ";" and ",", trimmed, empty ones skipped.
+std::vector<std::string_view> voci_elenco(std::string_view s) {
   std::vector<std::string_view> out;
   std::size_t inizio = 0;
-  auto cifra = [](char c) { return c >= '0' && c <= '9'; };
   for (std::size_t i = 0; i <= s.size(); ++i) {
-    bool fine = i == s.size();
-    if (!fine && s[i] == ',' && virgola_decimale && i > 0 && i + 1 < s.size() && cifra(s[i - 1]) && cifra(s[i + 1])) {
-      // Only inside a lag, i.e. once the entry already holds a sign after its predecessor number.
-      std::string_view finora = s.substr(inizio, i - inizio);
-      if (finora.find_first_of("+-") != std::string_view::npos) continue;
+    if (i < s.size() && s[i] != ';' && s[i] != ',') continue;
+    auto v = taglia_spazi(s.substr(inizio, i - inizio));
+    if (!v.empty()) out.push_back(v);
+    inizio = i + 1;
+  }
+  return out;
+}
+
+enum class EsitoVoce { legame, predecessore_ignoto, ritardo_ignoto };
+
+// One entry of a predecessors cell: the predecessor's digits, a link type, a lag in days or hours. An unreadable lag
+// still makes the link, with lag 0.
+EsitoVoce leggi_voce_predecessore(std::string_view pezzo, LegameImportato& l) {
+  std::size_t k = 0;
+  while (k < pezzo.size() && pezzo[k] >= '0' && pezzo[k] <= '9') ++k;
+  if (k == 0) return EsitoVoce::predecessore_ignoto;
+  l.pred_uid = std::string(pezzo.substr(0, k));
+  std::string resto = maiuscole_ascii(taglia_spazi(pezzo.substr(k)));
+  std::string_view r = resto;
+  l.type = "FS";
+  if (r.starts_with("FS") || r.starts_with("SS") || r.starts_with("FF") || r.starts_with("SF")) {
+    l.type = std::string(r.substr(0, 2));
+    r.remove_prefix(2);
+  }
+  r = taglia_spazi(r);
+  if (r.empty()) return EsitoVoce::legame;
+  bool negativo = r.front() == '-';
+  std::size_t j = 0;
+  while (j < r.size() && (r[j] == '+' || r[j] == '-')) ++j;
+  auto giorni = giorni_da_testo(r.substr(j));
+  if (!giorni) return EsitoVoce::ritardo_ignoto;
+  l.lag_minutes = minuti_arrotondati((negativo ? -*giorni : *giorni) * 480.0);
+  return EsitoVoce::legame;
+}
+
+// The entries of a predecessors cell. Every ";" and "," separates entries, except a comma that cannot be a
+// separator: one between two digits of a signed lag ("4FS+1,5g") whose text after it, up to the next separator,
+// is no entry of its own ("5g" names predecessor 5 with an unreadable lag). "1+1,5,3" is thus three links and
+// "1FS+2,3" two, while the half day of "4FS+1,5g" is kept.
+std::vector<std::string_view> voci_predecessori(std::string_view s) {
+  std::vector<std::string_view> out;
+  auto cifra = [](char c) { return c >= '0' && c <= '9'; };
+  std::size_t inizio = 0;
+  for (std::size_t i = 0; i <= s.size(); ++i) {
+    if (i < s.size() && s[i] != ';' && s[i] != ',') continue;
+    if (i < s.size() && s[i] == ',' && i > 0 && i + 1 < s.size() && cifra(s[i - 1]) && cifra(s[i + 1]) &&
+        s.substr(inizio, i - inizio).find_first_of("+-") != std::string_view::npos) {
+      auto fine = s.find_first_of(";,", i + 1);
+      auto dopo = taglia_spazi(s.substr(i + 1, fine == std::string_view::npos ? std::string_view::npos : fine - i - 1));
+      LegameImportato prova;
+      if (leggi_voce_predecessore(dopo, prova) != EsitoVoce::legame) continue;
     }
-    if (fine || s[i] == ';' || s[i] == ',') {
-      auto v = taglia_spazi(s.substr(inizio, i - inizio));
-      if (!v.empty()) out.push_back(v);
-      inizio = i + 1;
-    }
+    auto v = taglia_spazi(s.substr(inizio, i - inizio));
+    if (!v.empty()) out.push_back(v);
+    inizio = i + 1;
   }
   return out;
 }
 
 void leggi_predecessori(std::string_view testo, std::size_t n, TaskImportato& t, std::vector<std::string>& avvisi) {
-  for (auto pezzo : voci_elenco(testo, true)) {
-    std::size_t k = 0;
-    while (k < pezzo.size() && pezzo[k] >= '0' && pezzo[k] <= '9') ++k;
-    if (k == 0) {
-      avvisi.push_back("riga " + std::to_string(n) + ": predecessore «" + std::string(pezzo) + "» non riconosciuto");
-      continue;
-    }
+  for (auto pezzo : voci_predecessori(testo)) {
     LegameImportato l;
-    l.pred_uid = std::string(pezzo.substr(0, k));
-    std::string resto = maiuscole_ascii(taglia_spazi(pezzo.substr(k)));
-    std::string_view r = resto;
-    l.type = "FS";
-    if (r.starts_with("FS") || r.starts_with("SS") || r.starts_with("FF") || r.starts_with("SF")) {
-      l.type = std::string(r.substr(0, 2));
-      r.remove_prefix(2);
-    }
-    r = taglia_spazi(r);
-    if (!r.empty()) {
-      bool negativo = r.front() == '-';
-      std::size_t j = 0;
-      while (j < r.size() && (r[j] == '+' || r[j] == '-')) ++j;
-      auto giorni = giorni_da_testo(r.substr(j));
-      if (!giorni) {
+    switch (leggi_voce_predecessore(pezzo, l)) {
+      case EsitoVoce::predecessore_ignoto:
+        avvisi.push_back("riga " + std::to_string(n) + ": predecessore «" + std::string(pezzo) +
+                         "» non riconosciuto");
+        continue;
+      case EsitoVoce::ritardo_ignoto:
         avvisi.push_back("riga " + std::to_string(n) + ": ritardo di «" + std::string(pezzo) + "» non riconosciuto");
-      } else {
-        l.lag_minutes = minuti_arrotondati((negativo ? -*giorni : *giorni) * 480.0);
-      }
+        break;
+      case EsitoVoce::legame: break;
     }
     t.predecessors.push_back(std::move(l));
   }
 }
 
 void leggi_risorse(std::string_view testo, const std::string& uid_task, ListePiano& p) {
-  for (auto pezzo : voci_elenco(testo, false)) {
+  for (auto pezzo : voci_elenco(testo)) {
     std::string nome;
     double unita = 1.0;
     auto q = pezzo.find('[');
@@ -267,6 +293,13 @@ Result<ListePiano> leggi_tabella(const RigheTabella& righe) {
   if (!ha_uid) return errore("colonna UID/ID non trovata: serve per collegare predecessori e assegnazioni");
 
   ListePiano p;
+  auto ha = [&](TipoColonna tipo) {
+    for (const auto& [t, i] : h->colonne)
+      if (t == tipo) return true;
+    return false;
+  };
+  p.colonne = ColonnePiano{ha(TipoColonna::Inizio), ha(TipoColonna::Fine), ha(TipoColonna::MargineTotale),
+                           ha(TipoColonna::Critico)};
   for (std::size_t r = h->riga + 1; r < righe.size(); ++r) {
     const auto& riga = righe[r];
     const std::size_t n = r + 1;
@@ -283,10 +316,7 @@ Result<ListePiano> leggi_tabella(const RigheTabella& righe) {
     if (auto v = cella(riga, *h, TipoColonna::Wbs)) t.wbs = std::string(*v);
     if (auto v = cella(riga, *h, TipoColonna::Riepilogo)) t.is_summary = flag_da_testo(*v);
     if (auto v = cella(riga, *h, TipoColonna::Milestone)) t.is_milestone = flag_da_testo(*v);
-    if (auto v = cella(riga, *h, TipoColonna::Critico)) {
-      t.is_critical = flag_da_testo(*v);
-      t.critico_presente = true;
-    }
+    if (auto v = cella(riga, *h, TipoColonna::Critico)) t.is_critical = flag_da_testo(*v);
     if (auto v = cella(riga, *h, TipoColonna::Inizio)) t.start = interpreta_data(*v);
     if (auto v = cella(riga, *h, TipoColonna::Fine)) t.finish = interpreta_data(*v);
     if (auto v = cella(riga, *h, TipoColonna::InizioEffettivo)) t.actual_start = interpreta_data(*v);

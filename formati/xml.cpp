@@ -6,9 +6,12 @@
 #include <expat.h>
 
 std::string_view nome_locale(const char* nome) {
-  std::string_view n(nome);
-  auto due_punti = n.find(':');
-  return due_punti == std::string_view::npos ? n : n.substr(due_punti + 1);
+  // One walk to the end of the name, remembering where the local part begins: called for every tag of a file.
+  const char* inizio = nome;
+  const char* p = nome;
+  for (; *p; ++p)
+    if (*p == ':' && inizio == nome) inizio = p + 1;
+  return std::string_view(inizio, static_cast<std::size_t>(p - inizio));
 }
 
 const char* attributo(const char** attr, std::string_view nome) {

@@ -10,6 +10,8 @@ for b in "$cartella"/bench/*_bench; do
 done
 echo "== letture_grandi"
 "$cartella"/bench/letture_grandi
+echo "== import_piano_grande"
+"$cartella"/bench/import_piano_grande
 echo "== ripianifica_catena"
 "$cartella"/bench/ripianifica_catena
 echo "== engine"

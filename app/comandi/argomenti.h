@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/comandi/dichiarazione.h"
-#include "evm-db/risultato.h"
+#include "base/risultato.h"
 
 // One record value: an object, or an array of the record's fields in their declared order. A value of another
 // JSON kind answers "trovato <tipo>, atteso struct <Nome>" (or "un oggetto" for a record without a declaration).

@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "evm-db/risultato.h"
+#include "base/risultato.h"
 
 // Strict standard Base64: the A–Z a–z 0–9 + / alphabet, "=" padding to whole groups of four exactly as the encoder
 // writes it, and zero bits where the last symbol carries no data. Anything else is refused with the decoder's own

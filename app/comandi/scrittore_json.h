@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "evm-db/risultato.h"
+#include "base/risultato.h"
 
 // A reply that is already JSON text; the dispatcher passes it through as it stands.
 struct TestoJson {

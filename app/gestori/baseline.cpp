@@ -3,10 +3,10 @@
 #include "app/gestori/baseline_json.h"
 #include "app/gestori/comune.h"
 #include "app/gestori/valori_json.h"
+#include "base/data_ora.h"
 #include "evm-db/auth/ruoli.h"
 #include "evm-db/baseline/confronto.h"
 #include "evm-db/baseline/scope.h"
-#include "evm-db/data_ora.h"
 
 namespace {
 

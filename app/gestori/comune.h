@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/risultato.h"
 #include "evm-db/apertura.h"
-#include "evm-db/risultato.h"
 #include "evm-db/sqlite.h"
 
 // Open the project, begin the transaction, run `lavoro(ConnessioneProgetto&, Transaction&)`, commit, reply. A

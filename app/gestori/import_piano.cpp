@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "app/gestori/progetto.h"
+#include "base/data_ora.h"
 #include "evm-db/apertura.h"
-#include "evm-db/data_ora.h"
 #include "evm-db/import/commit_piano.h"
 #include "evm-db/import/risincronizzazione.h"
 #include "file/creazione.h"
@@ -66,11 +66,12 @@ Result<Json> inspect_plan_file(const ArgsInspectPlanFile& a) {
     if (!righe) return errore(righe.error());
     da_righe("csv", *righe);
   } else if (est == "xml") {
-    auto piano = leggi_piano(a.percorso);
-    if (!piano) return errore(piano.error());
+    // An MSPDI file has no cheaper count than reading it; its records are counted as they pass, none kept.
+    auto n = conta_task_mspdi(a.percorso);
+    if (!n) return errore(n.error());
     j["format"] = "xml_mspdi";
     j["sizeBytes"] = static_cast<uint64_t>(st.st_size);
-    j["estimatedTaskCount"] = static_cast<uint64_t>(piano->tasks.size());
+    j["estimatedTaskCount"] = static_cast<uint64_t>(*n);
     j["detectedColumns"] = Json::array();
   } else {
     return errore("formato non supportato: ." + est);
@@ -79,17 +80,14 @@ Result<Json> inspect_plan_file(const ArgsInspectPlanFile& a) {
 }
 
 Result<Json> preview_plan_import(const ArgsPreviewPlanImport& a) {
-  auto piano = leggi_piano(a.percorso);
-  if (!piano) return errore(piano.error());
-  std::optional<double> bac;
-  for (const auto& t : piano->tasks)
-    if (!t.is_summary && t.cost) bac = bac.value_or(0.0) + *t.cost;
+  auto s = sintesi_piano(a.percorso);
+  if (!s) return errore(s.error());
   Json j = Json::object();
-  j["taskCount"] = static_cast<uint64_t>(piano->tasks.size());
-  j["resourceCount"] = static_cast<uint64_t>(piano->resources.size());
-  j["assignmentCount"] = static_cast<uint64_t>(piano->assignments.size());
-  j["warnings"] = righe_json(piano->warnings);
-  j["bacEstimate"] = bac ? Json(*bac) : Json(nullptr);
+  j["taskCount"] = static_cast<uint64_t>(s->tasks);
+  j["resourceCount"] = static_cast<uint64_t>(s->resources);
+  j["assignmentCount"] = static_cast<uint64_t>(s->assignments);
+  j["warnings"] = righe_json(s->warnings);
+  j["bacEstimate"] = s->bac ? Json(*s->bac) : Json(nullptr);
   return j;
 }
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "app/comandi/scrittore_json.h"
-#include "evm-db/risultato.h"
+#include "base/risultato.h"
 
 template <class T>
 [[nodiscard]] Json opz_json(const std::optional<T>& v) {

@@ -1,8 +1,8 @@
 #include "app/gestori/workbook.h"
 
 #include "app/gestori/workbook_json.h"
+#include "base/data_ora.h"
 #include "evm-db/apertura.h"
-#include "evm-db/data_ora.h"
 #include "evm-db/workbook/archivio.h"
 #include "file/creazione.h"
 #include "formati/workbook/scrittura.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "evm-db/risultato.h"
+#include "base/risultato.h"
 
 // Answers a call exactly once: a JSON text on success, a sentence on failure. May be kept and called later (the
 // dialogs answer when the user does).

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "evm-db/risultato.h"
+#include "base/risultato.h"
 
 namespace auth {
 

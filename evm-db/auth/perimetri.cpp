@@ -1,10 +1,10 @@
 #include "evm-db/auth/perimetri.h"
 
-#include "evm-db/data_ora.h"
+#include "base/data_ora.h"
+#include "base/testo.h"
 #include "evm-db/identita.h"
 #include "evm-db/sqlite.h"
 #include "evm-db/sync/commit_log.h"
-#include "evm-db/testo.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // The default administrator that every project file without users receives at its opening.
 #include <string>
 
-#include "evm-db/risultato.h"
+#include "base/risultato.h"
 
 class Db;
 

@@ -1,11 +1,11 @@
 #include "evm-db/auth/utenti.h"
 
+#include "base/testo.h"
 #include "evm-db/auth/password.h"
 #include "evm-db/auth/ruoli.h"
 #include "evm-db/identita.h"
 #include "evm-db/sqlite.h"
 #include "evm-db/sync/commit_log.h"
-#include "evm-db/testo.h"
 
 namespace auth {
 

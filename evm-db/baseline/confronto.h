@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "evm-db/risultato.h"
+#include "base/risultato.h"
 
 class Db;
 class Statement;

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "evm-db/risultato.h"
+#include "base/risultato.h"
 
 class Db;
 class Transaction;

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
+#include "base/data_ora.h"
+#include "base/testo.h"
 #include "evm-db/baseline/baseline.h"
 #include "evm-db/colonne.h"
-#include "evm-db/data_ora.h"
 #include "evm-db/righe.h"
 #include "evm-db/sqlite.h"
-#include "evm-db/testo.h"
 
 Result<ParametriRiserve> leggi_parametri_riserve(Db& db, int64_t progetto_id) {
   auto st = db.prepare(

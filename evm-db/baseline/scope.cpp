@@ -1,12 +1,12 @@
 #include "evm-db/baseline/scope.h"
 
+#include "base/testo.h"
 #include "evm-db/baseline/baseline.h"
 #include "evm-db/colonne.h"
 #include "evm-db/identita.h"
 #include "evm-db/righe.h"
 #include "evm-db/sqlite.h"
 #include "evm-db/sync/commit_log.h"
-#include "evm-db/testo.h"
 
 Result<RigaScopeBaseline> leggi_riga_baseline_scope(const Statement& st) {
   RigaScopeBaseline r;

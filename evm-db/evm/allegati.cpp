@@ -3,8 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "base/data_ora.h"
 #include "evm-db/colonne.h"
-#include "evm-db/data_ora.h"
 #include "evm-db/righe.h"
 #include "evm-db/sqlite.h"
 

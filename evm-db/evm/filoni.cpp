@@ -4,11 +4,11 @@
 #include <array>
 #include <cmath>
 
+#include "base/data_ora.h"
+#include "base/testo.h"
 #include "evm-db/colonne.h"
-#include "evm-db/data_ora.h"
 #include "evm-db/righe.h"
 #include "evm-db/sqlite.h"
-#include "evm-db/testo.h"
 
 namespace {
 

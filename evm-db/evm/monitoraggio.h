@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "evm-db/risultato.h"
+#include "base/checkpoint_progetto.h"
+#include "base/risultato.h"
 
 class Db;
 class Statement;
@@ -42,14 +43,6 @@ struct SnapshotMonitoraggio {
   std::vector<ValoreSnapshotTask> righe;
 };
 
-// A monitoring checkpoint kept with the workbook input data.
-struct CheckpointProgetto {
-  std::string date;
-  std::optional<std::string> note;
-  std::optional<double> pct_planned;  // fractions
-  std::optional<double> pct_actual;
-  std::optional<double> ac;
-};
 
 struct DatiMonitoraggio {
   std::vector<BudgetWbs> wbs;

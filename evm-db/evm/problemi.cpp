@@ -6,8 +6,8 @@
 #include <map>
 #include <tuple>
 
+#include "base/data_ora.h"
 #include "evm-db/colonne.h"
-#include "evm-db/data_ora.h"
 #include "evm-db/righe.h"
 #include "evm-db/sqlite.h"
 

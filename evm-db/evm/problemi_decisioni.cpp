@@ -1,10 +1,10 @@
 // The two decisions on the register that need a role: accepting an issue and forcing a snapshot final.
+#include "base/data_ora.h"
+#include "base/testo.h"
 #include "evm-db/auth/ruoli.h"
 #include "evm-db/colonne.h"
-#include "evm-db/data_ora.h"
 #include "evm-db/evm/problemi.h"
 #include "evm-db/sqlite.h"
-#include "evm-db/testo.h"
 
 Result<void> accetta_anomalia(Db& db, int64_t progetto_id, std::optional<int64_t> attore_id, int64_t problema_id,
                               std::string_view motivo) {

@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/risultato.h"
 #include "evm-db/pianificazione/task.h"
-#include "evm-db/risultato.h"
 
 class Db;
 class Statement;

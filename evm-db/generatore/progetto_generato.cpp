@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "evm-db/data_ora.h"
+#include "base/data_ora.h"
 #include "evm-db/pianificazione/calendario.h"
 #include "evm-db/pianificazione/pianificazione.h"
 #include "evm-db/sqlite.h"

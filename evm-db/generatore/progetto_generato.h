@@ -8,7 +8,7 @@
 // plan at every link, which grows with the square of the tasks.
 #include <cstdint>
 
-#include "evm-db/risultato.h"
+#include "base/risultato.h"
 
 class Db;
 

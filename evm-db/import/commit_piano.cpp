@@ -5,7 +5,7 @@
 #include <set>
 #include <unordered_map>
 
-#include "evm-db/data_ora.h"
+#include "base/data_ora.h"
 #include "evm-db/identita.h"
 #include "evm-db/sqlite.h"
 

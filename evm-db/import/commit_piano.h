@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "evm-db/risultato.h"
-#include "formati/piano.h"
+#include "base/piano_importato.h"
+#include "base/risultato.h"
 
 class Db;
 

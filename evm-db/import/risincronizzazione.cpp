@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "evm-db/data_ora.h"
+#include "base/data_ora.h"
 #include "evm-db/sqlite.h"
 #include "evm-db/sync/commit_log.h"
 
@@ -73,20 +73,27 @@ Result<EsitoRisincronizzazione> risincronizza_progetto(Db& db, int64_t pid, cons
   std::sort(esito.moved.begin(), esito.moved.end());
 
   {
-    // Only what the file gives is overwritten: a file without dates, slack or the critical flag (a table without
-    // those columns, an export that leaves an element out) keeps the project's values.
+    // The fields of a column the file carries are overwritten, an empty cell clearing its field; a file without
+    // such a column at all (a table without dates, slack or the critical flag) keeps the project's values.
+    const ColonnePiano& c = piano.colonne;
     auto st = db.prepare(
-        "UPDATE task SET start_planned = COALESCE(?2, start_planned), finish_planned = COALESCE(?3, finish_planned), "
-        "float_days = COALESCE(?4, float_days), is_critical = COALESCE(?5, is_critical) WHERE id = ?1");
+        "UPDATE task SET start_planned = CASE WHEN ?2 THEN ?3 ELSE start_planned END, "
+        "finish_planned = CASE WHEN ?4 THEN ?5 ELSE finish_planned END, "
+        "float_days = CASE WHEN ?6 THEN ?7 ELSE float_days END, "
+        "is_critical = CASE WHEN ?8 THEN ?9 ELSE is_critical END WHERE id = ?1");
     if (!st) return errore_db(st.error());
     for (const auto& [uid, t] : file) {
       auto it = progetto.find(uid);
       if (it == progetto.end()) continue;
       st->bind_int64(1, it->second.id);
-      st->bind_opt_text(2, t->start);
-      st->bind_opt_text(3, t->finish);
-      st->bind_opt_double(4, t->float_days);
-      st->bind_opt_int64(5, t->critico_presente ? std::optional<int64_t>(t->is_critical ? 1 : 0) : std::nullopt);
+      st->bind_int64(2, c.start ? 1 : 0);
+      st->bind_opt_text(3, t->start);
+      st->bind_int64(4, c.finish ? 1 : 0);
+      st->bind_opt_text(5, t->finish);
+      st->bind_int64(6, c.float_days ? 1 : 0);
+      st->bind_opt_double(7, t->float_days);
+      st->bind_int64(8, c.is_critical ? 1 : 0);
+      st->bind_int64(9, t->is_critical ? 1 : 0);
       auto r = st->execute();
       st->reset();
       if (!r) return errore_db(r.error());

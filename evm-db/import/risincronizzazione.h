@@ -1,6 +1,6 @@
 #pragma once
 // Bringing a project created from a plan file up to date with a newer export of the same plan: the scheduling
-// fields the plan owns are overwritten where the file gives them, the file's progress becomes a snapshot of its
+// fields the plan owns are overwritten in every column the file carries, the file's progress becomes a snapshot of its
 // own, the file is logged; added, removed and moved tasks and a cost difference with the newest locked baseline
 // are only reported.
 #include <cstdint>
@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "evm-db/risultato.h"
-#include "formati/piano.h"
+#include "base/piano_importato.h"
+#include "base/risultato.h"
 
 class Db;
 

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "base/testo.h"
 #include "evm-db/colonne.h"
 #include "evm-db/kanban/comune.h"
 #include "evm-db/righe.h"
 #include "evm-db/sqlite.h"
-#include "evm-db/testo.h"
 
 namespace {
 

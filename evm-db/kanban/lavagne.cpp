@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "base/testo.h"
 #include "evm-db/colonne.h"
 #include "evm-db/identita.h"
 #include "evm-db/kanban/comune.h"
 #include "evm-db/righe.h"
 #include "evm-db/sqlite.h"
 #include "evm-db/sync/commit_log.h"
-#include "evm-db/testo.h"
 
 using kanban_interno::esegui_interi;
 using kanban_interno::imposta_colore;

@@ -1,13 +1,13 @@
 #include "evm-db/kanban/note.h"
 
+#include "base/data_ora.h"
+#include "base/testo.h"
 #include "evm-db/colonne.h"
-#include "evm-db/data_ora.h"
 #include "evm-db/identita.h"
 #include "evm-db/kanban/comune.h"
 #include "evm-db/righe.h"
 #include "evm-db/sqlite.h"
 #include "evm-db/sync/commit_log.h"
-#include "evm-db/testo.h"
 
 namespace {
 

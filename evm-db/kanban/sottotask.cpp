@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/data_ora.h"
+#include "base/testo.h"
 #include "evm-db/colonne.h"
-#include "evm-db/data_ora.h"
 #include "evm-db/identita.h"
 #include "evm-db/kanban/comune.h"
 #include "evm-db/kanban/lavagne.h"
 #include "evm-db/righe.h"
 #include "evm-db/sqlite.h"
 #include "evm-db/sync/commit_log.h"
-#include "evm-db/testo.h"
 
 using kanban_interno::esegui_interi;
 using kanban_interno::imposta_colore;

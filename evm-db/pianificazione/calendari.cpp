@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "evm-db/pianificazione/calendario.h"
+#include "base/data_ora.h"
+#include "base/testo.h"
 #include "evm-db/colonne.h"
-#include "evm-db/data_ora.h"
-#include "evm-db/sqlite.h"
+#include "evm-db/pianificazione/calendario.h"
 #include "evm-db/pianificazione/task.h"
-#include "evm-db/testo.h"
+#include "evm-db/sqlite.h"
 
 Result<RigaCalendario> leggi_riga_calendario(const Statement& st) {
   auto id = col_intero(st, 0);

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "evm-db/data_ora.h"
-#include "evm-db/risultato.h"
+#include "base/data_ora.h"
+#include "base/risultato.h"
 
 class Db;
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "base/data_ora.h"
 #include "evm-db/colonne.h"
-#include "evm-db/data_ora.h"
-#include "evm-db/sqlite.h"
 #include "evm-db/pianificazione/task.h"
+#include "evm-db/sqlite.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/risultato.h"
 #include "evm-db/pianificazione/calendario.h"
-#include "evm-db/risultato.h"
 
 class Db;
 

@@ -6,13 +6,13 @@
 #include <limits>
 #include <unordered_set>
 
+#include "base/data_ora.h"
+#include "base/testo.h"
 #include "evm-db/colonne.h"
-#include "evm-db/data_ora.h"
 #include "evm-db/pianificazione/pianificazione.h"
 #include "evm-db/righe.h"
 #include "evm-db/sqlite.h"
 #include "evm-db/sync/commit_log.h"
-#include "evm-db/testo.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "evm-db/risultato.h"
+#include "base/risultato.h"
 
 class Db;
 class Transaction;

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
+#include "base/testo.h"
 #include "evm-db/colonne.h"
 #include "evm-db/identita.h"
 #include "evm-db/righe.h"
 #include "evm-db/sqlite.h"
 #include "evm-db/sync/commit_log.h"
-#include "evm-db/testo.h"
 
 namespace {
 

@@ -2,15 +2,15 @@
 
 #include <cmath>
 
-#include "evm-db/pianificazione/calendario.h"
+#include "base/data_ora.h"
+#include "base/testo.h"
 #include "evm-db/colonne.h"
-#include "evm-db/data_ora.h"
 #include "evm-db/identita.h"
+#include "evm-db/pianificazione/calendario.h"
+#include "evm-db/pianificazione/wbs.h"
 #include "evm-db/righe.h"
 #include "evm-db/sqlite.h"
 #include "evm-db/sync/commit_log.h"
-#include "evm-db/testo.h"
-#include "evm-db/pianificazione/wbs.h"
 
 namespace {
 

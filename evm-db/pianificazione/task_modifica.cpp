@@ -3,14 +3,14 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "evm-db/pianificazione/calendario.h"
+#include "base/data_ora.h"
+#include "base/testo.h"
 #include "evm-db/colonne.h"
-#include "evm-db/data_ora.h"
+#include "evm-db/pianificazione/calendario.h"
 #include "evm-db/pianificazione/pianificazione.h"
-#include "evm-db/sqlite.h"
 #include "evm-db/pianificazione/task.h"
-#include "evm-db/testo.h"
 #include "evm-db/pianificazione/wbs.h"
+#include "evm-db/sqlite.h"
 
 namespace {
 

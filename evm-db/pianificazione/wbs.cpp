@@ -4,13 +4,13 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/testo.h"
 #include "evm-db/colonne.h"
 #include "evm-db/identita.h"
 #include "evm-db/pianificazione/due_passi.h"
 #include "evm-db/righe.h"
 #include "evm-db/sqlite.h"
 #include "evm-db/sync/commit_log.h"
-#include "evm-db/testo.h"
 
 namespace {
 

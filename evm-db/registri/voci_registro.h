@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "evm-db/risultato.h"
+#include "base/risultato.h"
 
 class Db;
 class Transaction;

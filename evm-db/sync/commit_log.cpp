@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "evm-db/data_ora.h"
+#include "base/data_ora.h"
 #include "evm-db/sqlite.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "evm-db/risultato.h"
+#include "base/risultato.h"
 
 // Equality of two JSON values as the change tracking reads them: objects by their members whatever their order,
 // arrays element by element, numbers only within their kind (an integer never equals a real: 2 differs from 2.0,

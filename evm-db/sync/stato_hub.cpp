@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "evm-db/data_ora.h"
+#include "base/data_ora.h"
 #include "evm-db/sqlite.h"
 
 namespace {

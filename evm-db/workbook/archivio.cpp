@@ -1,9 +1,10 @@
 #include "evm-db/workbook/archivio.h"
 
+#include "base/workbook/etichetta.h"
 #include "evm-db/colonne.h"
+#include "evm-db/evm/monitoraggio.h"
 #include "evm-db/righe.h"
 #include "evm-db/sqlite.h"
-#include "evm-db/workbook/etichetta.h"
 
 namespace {
 

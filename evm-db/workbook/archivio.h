@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "evm-db/risultato.h"
-#include "evm-db/workbook/dati_workbook.h"
+#include "base/risultato.h"
+#include "base/workbook/dati_workbook.h"
 
 class Db;
 

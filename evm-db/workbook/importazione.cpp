@@ -1,6 +1,6 @@
 #include "evm-db/workbook/importazione.h"
 
-#include "evm-db/data_ora.h"
+#include "base/data_ora.h"
 #include "evm-db/migrazioni.h"
 #include "evm-db/sqlite.h"
 #include "evm-db/workbook/archivio.h"

@@ -6,6 +6,9 @@
 #include <array>
 #include <cmath>
 
+#include "base/testo.h"
+#include "formati/workbook/risultati_formule.h"
+
 namespace {
 
 struct Stili {
@@ -103,7 +106,9 @@ class Foglio {
       return;
     }
     if (cache) {
-      esito(worksheet_write_formula_num(ws_, r(riga), c(col), testo_formula.c_str(), f, *cache));
+      // As text, marked numeric once the file is saved (risultati_formule.h): the writer's own number is "%.16G".
+      esito(worksheet_write_formula_str(ws_, r(riga), c(col), testo_formula.c_str(), f,
+                                        numero_in_testo(*cache).c_str()));
     } else {
       // An empty cached result: the reader finds no number, and a spreadsheet application recalculates the cell.
       esito(worksheet_write_formula_str(ws_, r(riga), c(col), testo_formula.c_str(), f, ""));
@@ -529,5 +534,9 @@ Result<void> scrivi_libro_workbook(const std::string& percorso, const DatiWorkbo
   }
   lxw_error e = workbook_close(wb);
   if (e != LXW_NO_ERROR) return errore(lxw_strerror(e));
+  if (opzioni.con_formule) {
+    auto r = risultati_numerici_nel_file(percorso);
+    if (!r) return errore(r.error());
+  }
   return {};
 }

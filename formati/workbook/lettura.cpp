@@ -6,9 +6,9 @@
 #include <optional>
 #include <unordered_map>
 
-#include "evm-db/data_ora.h"
-#include "evm-db/testo.h"
-#include "evm-db/workbook/etichetta.h"
+#include "base/data_ora.h"
+#include "base/testo.h"
+#include "base/workbook/etichetta.h"
 #include "formati/foglio.h"
 
 namespace {

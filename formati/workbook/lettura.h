@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "evm-db/risultato.h"
-#include "evm-db/workbook/dati_workbook.h"
+#include "base/risultato.h"
+#include "base/workbook/dati_workbook.h"
 
 // Reads the workbook at `percorso` with its findings; the error is one of the two fatal sentences.
 [[nodiscard]] Result<DatiWorkbook> leggi_workbook(const std::string& percorso);

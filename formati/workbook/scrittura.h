@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "evm-db/data_ora.h"
-#include "evm-db/risultato.h"
-#include "evm-db/workbook/dati_workbook.h"
+#include "base/data_ora.h"
+#include "base/risultato.h"
+#include "base/workbook/dati_workbook.h"
 
 // The engine's values for the computed cells, by the names the page uses (see the writer for the keys looked up).
 struct CacheEsportazione {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "app/comandi/dispatcher.h"
+#include "base/data_ora.h"
 #include "evm-db/apertura.h"
-#include "evm-db/data_ora.h"
 #include "tests/db/aiuto_db.h"
 
 class ProgettoEvm : public testing::Test {

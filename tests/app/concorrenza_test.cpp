@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/comandi/dispatcher.h"
-#include "evm-db/risultato.h"
+#include "base/risultato.h"
 #include "tests/db/aiuto_db.h"
 
 extern char** environ;

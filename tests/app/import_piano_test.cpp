@@ -5,8 +5,9 @@
 #include <fstream>
 
 #include "app/comandi/dispatcher.h"
+#include "base/data_ora.h"
 #include "evm-db/apertura.h"
-#include "evm-db/data_ora.h"
+#include "formati/piano.h"
 #include "tests/db/aiuto_db.h"
 
 namespace {
@@ -236,6 +237,62 @@ TEST_F(ImportPiano, IspezioneEAnteprima) {
   }
 }
 
+// An MSPDI file is previewed and inspected as it streams by, none of its records kept: the reply is the one the
+// whole plan gives, warnings in the same order (a nameless task, a percentage lag without a known predecessor, the
+// cost-scale check last) and the BAC of the costs the check divided; the errors are the plan reader's.
+TEST_F(ImportPiano, AnteprimaEIspezioneMspdiInFlusso) {
+  std::string tasks = "<Task><UID>0</UID><Name>Progetto</Name><Cost>1</Cost></Task>"
+                      "<Task><UID>1</UID><Name>Fase</Name><Summary>1</Summary><Cost>900000</Cost></Task>";
+  for (int i = 2; i <= 40; ++i) {
+    tasks += "<Task><UID>" + std::to_string(i) + "</UID>" + (i == 7 ? "" : "<Name>T" + std::to_string(i) + "</Name>") +
+             "<Work>PT10H0M0S</Work><Cost>" + std::to_string(150000 + i) + ".5</Cost>";
+    if (i == 9)
+      tasks += "<PredecessorLink><PredecessorUID>99</PredecessorUID><LinkLag>10</LinkLag><LagFormat>19</LagFormat>"
+               "</PredecessorLink>";
+    tasks += "</Task>";
+  }
+  std::string assegnazioni;
+  for (int i = 1; i <= 40; ++i)
+    assegnazioni += "<Assignment><TaskUID>" + std::to_string(i) + "</TaskUID><ResourceUID>1</ResourceUID></Assignment>";
+  const std::string xml = "<?xml version=\"1.0\"?><Project><Tasks>" + tasks +
+                          "</Tasks><Resources><Resource><UID>1</UID><Name>R</Name><StandardRate>150</StandardRate>"
+                          "</Resource></Resources><Assignments>" + assegnazioni + "</Assignments></Project>";
+  const std::string file = scrivi("piano.xml", xml);
+  auto piano = leggi_piano(file);
+  ASSERT_TRUE(piano.has_value()) << piano.error();
+  ASSERT_EQ(piano->warnings.size(), 3u);
+  EXPECT_TRUE(piano->warnings.back().starts_with("PLAN_COST_SCALE:"));
+  std::optional<double> bac;
+  for (const auto& t : piano->tasks)
+    if (!t.is_summary && t.cost) bac = bac.value_or(0.0) + *t.cost;
+  EXPECT_EQ(ok("preview_plan_import", Json{{"percorso", file}}),
+            (Json{{"taskCount", 40}, {"resourceCount", 1}, {"assignmentCount", 40}, {"warnings", piano->warnings},
+                  {"bacEstimate", *bac}}));
+  EXPECT_EQ(ok("inspect_plan_file", Json{{"percorso", file}}),
+            (Json{{"format", "xml_mspdi"}, {"sizeBytes", xml.size()}, {"estimatedTaskCount", 40},
+                  {"detectedColumns", Json::array()}}));
+
+  struct Caso {
+    const char* nome;
+    std::string xml;
+    const char* errore;
+  } casi[] = {
+      {"non_utf8_dopo_un_errore_xml", "<Project><Tasks></Task>" + std::string(70000, ' ') + "\xff</Project>",
+       "file XML non UTF-8"},
+      {"senza_task", "<Project><Tasks><Task><UID>0</UID></Task></Tasks></Project>",
+       "nessun task trovato nel file XML: è un export di MS Project?"},
+      {"malformato", "<Project><Tasks><Task><UID>1</UID></Tasks></Project>", "XML non valido: "},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    const std::string f = scrivi("guasto.xml", c.xml);
+    const std::string atteso = leggi_piano(f).error();
+    EXPECT_TRUE(atteso.starts_with(c.errore)) << atteso;
+    EXPECT_EQ(ko("preview_plan_import", Json{{"percorso", f}}), atteso);
+    EXPECT_EQ(ko("inspect_plan_file", Json{{"percorso", f}}), atteso);
+  }
+}
+
 // The same plan without the malformed WBS code of task 4, which gives no node and would read as a move.
 const char* kPianoR =
     "UID;Nome;WBS;Riepilogo;Inizio;Fine;Durata;% completato;Costo;Predecessori;Risorse;Critico\n"
@@ -268,7 +325,7 @@ TEST_F(Risincronizza, StessoFile) {
 
 TEST_F(Risincronizza, DifferenzeEValoriScritti) {
   // Task 1 leaves, 10 and 9 arrive, 2 moves to 1.3 and changes cost and dates, 3 loses its WBS, no longer critical;
-  // the file has no float and no dates for 3, which keeps its own.
+  // the file's date columns are empty for 3, which loses its dates.
   Json r = resync(
       "UID;Nome;WBS;Inizio;Fine;% completato;Costo;Critico\n"
       "2;Scavo;1.3;2025-04-01;2025-04-02;60;1200;no\n"
@@ -285,7 +342,7 @@ TEST_F(Risincronizza, DifferenzeEValoriScritti) {
   EXPECT_EQ(righe(progetto_, "SELECT uid_source, start_planned, finish_planned, is_critical, "
                              "(SELECT code FROM wbs WHERE id = wbs_id) FROM task ORDER BY id"),
             (std::vector<std::string>{"1|2025-03-10|2025-03-31|0|1", "2|2025-04-01|2025-04-02|0|1.2.3",
-                                      "3|2025-03-15|2025-03-16|0|1.2", "4|-|-|0|-", "5|-|-|0|-"}));
+                                      "3|-|-|0|1.2", "4|-|-|0|-", "5|-|-|0|-"}));
   EXPECT_EQ(righe(progetto_, "SELECT s.status_date, t.uid_source, st.pct_complete FROM snapshot_task st JOIN "
                              "status_snapshot s ON s.id = st.snapshot_id JOIN task t ON t.id = st.task_id "
                              "WHERE s.source = 'resync'"),
@@ -296,6 +353,35 @@ TEST_F(Risincronizza, DifferenzeEValoriScritti) {
   // The baseline is never touched.
   EXPECT_EQ(righe(progetto_, "SELECT b.cost FROM baseline_task b JOIN task t ON t.id = b.task_id WHERE t.uid_source = '2'"),
             (std::vector<std::string>{"1000.0"}));
+}
+
+// A column the file carries overwrites its field, an empty cell clearing it; a column the file lacks keeps the
+// project's value.
+TEST_F(ImportPiano, RisincronizzaColonneVuoteEAssenti) {
+  const char* kPrima =
+      "UID;Nome;Inizio;Fine;Margine totale;Critico\n"
+      "1;A;2025-03-10;2025-03-14;2;sì\n"
+      "2;B;2025-03-17;2025-03-21;1;sì\n";
+  struct Caso {
+    const char* nome;
+    const char* csv;
+    std::vector<std::string> attese;
+  } casi[] = {
+      {"celle_svuotate", "UID;Nome;Inizio;Fine;Margine totale;Critico\n1;A;;;;\n2;B;2025-03-18;2025-03-21;0,5;x\n",
+       {"1|-|-|-|0", "2|2025-03-18|2025-03-21|0.5|1"}},
+      {"colonne_assenti", "UID;Nome\n1;A\n2;B\n", {"1|2025-03-10|2025-03-14|2.0|1", "2|2025-03-17|2025-03-21|1.0|1"}},
+      {"solo_inizio", "UID;Nome;Inizio\n1;A;\n2;B;2025-03-18\n",
+       {"1|-|2025-03-14|2.0|1", "2|2025-03-18|2025-03-21|1.0|1"}},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    const std::string progetto = cartella_.file(std::string(c.nome) + ".evmproj");
+    commit(scrivi("prima.csv", kPrima), progetto);
+    ok("resync_plan", Json{{"percorso", progetto}, {"origine", scrivi("dopo.csv", c.csv)}});
+    EXPECT_EQ(righe(progetto, "SELECT uid_source, start_planned, finish_planned, float_days, is_critical FROM task "
+                              "ORDER BY id"),
+              c.attese);
+  }
 }
 
 TEST_F(Risincronizza, TaskRinumeratoEDataLetta) {

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "app/comandi/dispatcher.h"
-#include "evm-db/data_ora.h"
+#include "base/data_ora.h"
 #include "tests/app/aiuto_invoke.h"
 #include "tests/db/aiuto_db.h"
 

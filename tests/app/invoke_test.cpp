@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "evm-db/risultato.h"
+#include "base/risultato.h"
 #include "tests/db/aiuto_db.h"
 
 extern char** environ;

@@ -1,4 +1,4 @@
-#include "evm-db/data_ora.h"
+#include "base/data_ora.h"
 
 #include <gtest/gtest.h>
 

@@ -39,16 +39,63 @@ TEST(FogliLibreOffice, StessoPianoDelCsv) {
     auto foglio = leggi_piano(kCartella + nome);
     ASSERT_TRUE(foglio.has_value()) << foglio.error();
     EXPECT_EQ(foglio->source_type, "excel");
-    // The legacy format's reader (FreeXL) gives no number formats: a percent cell there is its stored fraction.
-    PianoImportato atteso = *csv;
-    if (std::string(nome) == "PIANO.XLS")
-      for (auto& t : atteso.tasks)
-        if (t.pct_complete) t.pct_complete = *t.pct_complete / 100.0;
-    EXPECT_EQ(descrivi(*foglio), descrivi(atteso));
+    // A percent cell is the percentage it shows in the legacy format too.
+    EXPECT_EQ(descrivi(*foglio), descrivi(*csv));
     auto a = smista_comando_json("preview_plan_import", Json{{"percorso", kCartella + "piano.csv"}});
     auto b = smista_comando_json("preview_plan_import", Json{{"percorso", kCartella + nome}});
     ASSERT_TRUE(a && *a && b && *b);
     EXPECT_EQ(**a, **b);
+  }
+}
+
+// A plan whose costs, flags, durations, a UID, a name, a predecessor and an end date are formulas, saved by
+// LibreOffice from formule.fods (which stores a boolean as =TRUE()): the legacy workbook gives the results the
+// spreadsheet saved, as the Office Open XML one does, and a time of day in a date column is no date.
+TEST(FogliLibreOffice, FormuleEBooleaniDelFormatoLegacy) {
+  auto xlsx = leggi_piano(kCartella + "formule.xlsx");
+  auto xls = leggi_piano(kCartella + "formule.xls");
+  ASSERT_TRUE(xlsx.has_value()) << xlsx.error();
+  ASSERT_TRUE(xls.has_value()) << xls.error();
+  EXPECT_EQ(descrivi(*xls), descrivi(*xlsx));
+  EXPECT_EQ(descrivi(*xls),
+            "1|Scavo|1.1|2025-03-10|2025-03-14|5|50|200|-\n"
+            "2|Getto|1.2|-|2025-03-21|5|25|50|M|1FS0\n"
+            "3|Consegna|1.3|2025-03-24|2025-03-24|0|-|0|M|2FS480\n"
+            "R Rossi\nA 2 Rossi 1\n");
+  EXPECT_TRUE(xls->tasks[0].is_critical && xls->tasks[2].is_critical);
+  EXPECT_FALSE(xls->tasks[1].is_critical);
+  auto anteprima = smista_comando_json("preview_plan_import", Json{{"percorso", kCartella + "formule.xls"}});
+  ASSERT_TRUE(anteprima && *anteprima);
+  EXPECT_EQ(Json::parse(**anteprima)["bacEstimate"], 250.0);
+
+  auto c = apri_cartella(kCartella + "formule.xls");
+  ASSERT_TRUE(c.has_value()) << c.error();
+  auto f = c->leggi_foglio(std::size_t{0});
+  ASSERT_TRUE(f.has_value()) << f.error();
+  struct Caso {
+    const char* nome;
+    std::size_t riga, colonna;
+    TipoCella tipo;
+    double numero;
+    const char* testo;
+  } casi[] = {
+      {"formula_numero", 1, 3, TipoCella::numero, 200, ""},
+      {"formula_falso", 1, 4, TipoCella::booleano, 0, "FALSE"},
+      {"formula_data", 1, 6, TipoCella::data, 45730, ""},
+      {"errore", 1, 12, TipoCella::errore, 0, "#DIV/0!"},
+      {"formula_testo", 2, 1, TipoCella::testo, 0, "Getto"},
+      {"formula_vero", 2, 4, TipoCella::booleano, 1, "TRUE"},
+      {"solo_ora", 2, 5, TipoCella::data, 0.5, ""},
+      {"percento_da_formula", 2, 8, TipoCella::percentuale, 0.25, ""},
+      {"formula_confronto", 3, 9, TipoCella::booleano, 1, "TRUE"},
+      {"formula_testo_predecessore", 3, 10, TipoCella::testo, 0, "2FS+1"},
+  };
+  for (const auto& k : casi) {
+    SCOPED_TRACE(k.nome);
+    const Cella& cella = f->righe[k.riga][k.colonna];
+    EXPECT_EQ(cella.tipo, k.tipo);
+    EXPECT_DOUBLE_EQ(cella.numero, k.numero);
+    EXPECT_EQ(cella.testo, k.testo);
   }
 }
 

@@ -61,6 +61,39 @@ TEST(Mspdi, GiornataDelProgettoDaMinutesPerDay) {
   EXPECT_DOUBLE_EQ(*q.tasks[0].duration_days, 2);  // an impossible day length falls back to 480 minutes
 }
 
+// Lags are days of the project's working day like durations and slack: with 450 minutes a day, a one-day lag
+// (LinkLag 4500, tenths of minutes) is 480 minutes of the plan beside a five-day task, and a lag of 50 % of that
+// task is two and a half days.
+TEST(Mspdi, RitardiNellaGiornataDelProgetto) {
+  const std::string compiti =
+      "<Task><UID>1</UID><Name>A</Name><Duration>PT37H30M0S</Duration><TotalSlack>4500</TotalSlack></Task>"
+      "<Task><UID>2</UID><Name>B</Name>"
+      "<PredecessorLink><PredecessorUID>1</PredecessorUID><LinkLag>4500</LinkLag></PredecessorLink>"
+      "<PredecessorLink><PredecessorUID>1</PredecessorUID><LinkLag>500</LinkLag><LagFormat>19</LagFormat>"
+      "</PredecessorLink><PredecessorLink><PredecessorUID>1</PredecessorUID><LinkLag>-2250</LinkLag>"
+      "</PredecessorLink></Task>";
+  struct Caso {
+    const char* nome;
+    std::string xml;
+  } casi[] = {
+      {"giornata_prima_dei_task", progetto(compiti, "<MinutesPerDay>450</MinutesPerDay>")},
+      // Out of the export's usual order: the tasks read before it are told again in the project's day.
+      {"giornata_dopo_i_task", "<Project><Tasks>" + compiti + "</Tasks><MinutesPerDay>450</MinutesPerDay></Project>"},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    auto p = leggi_ok(c.xml);
+    ASSERT_EQ(p.tasks.size(), 2u);
+    EXPECT_DOUBLE_EQ(*p.tasks[0].duration_days, 5);
+    EXPECT_DOUBLE_EQ(*p.tasks[0].float_days, 1);
+    const auto& l = p.tasks[1].predecessors;
+    ASSERT_EQ(l.size(), 3u);
+    EXPECT_EQ(l[0].lag_minutes, 480);
+    EXPECT_EQ(l[1].lag_minutes, 1200);
+    EXPECT_EQ(l[2].lag_minutes, -240);
+  }
+}
+
 TEST(Mspdi, Legami) {
   auto p = leggi_ok(progetto(
       "<Task><UID>1</UID><Name>A</Name><Duration>PT40H0M0S</Duration></Task>"
@@ -197,6 +230,40 @@ TEST(Mspdi, TaskSenzaNomeConAvviso) {
   auto p = leggi_ok(progetto("<Task><UID>5</UID></Task><Task><UID>6</UID><Name>   </Name></Task>"));
   ASSERT_EQ(p.warnings.size(), 2u);
   EXPECT_EQ(p.warnings[0], "task UID 5 senza nome: importato comunque");
+}
+
+// Read in pieces of any size, a byte-order mark cut between them included, the plan is the plan read whole; the
+// scheduling fields the file carries are those some task holds, empty or not.
+TEST(Mspdi, LetturaAPezzi) {
+  const std::string xml = "\xEF\xBB\xBF" +
+                          progetto("<Task><UID>1</UID><Name>Scavo &amp; getto</Name><Start></Start>"
+                                   "<Duration>PT8H0M0S</Duration><Critical>1</Critical></Task>"
+                                   "<Task><UID>2</UID><Name>B</Name><Finish>2025-03-10T17:00:00</Finish>"
+                                   "<PredecessorLink><PredecessorUID>1</PredecessorUID><LinkLag>250</LinkLag>"
+                                   "<LagFormat>20</LagFormat></PredecessorLink></Task><Task><UID>3</UID></Task>",
+                                   "<MinutesPerDay>240</MinutesPerDay>");
+  auto intero = leggi_ok(xml);
+  ASSERT_EQ(intero.tasks.size(), 3u);
+  EXPECT_DOUBLE_EQ(*intero.tasks[0].duration_days, 2);
+  EXPECT_EQ(intero.tasks[1].predecessors[0].lag_minutes, 240);  // 25 % of 8 h is half a day of 4 h
+  EXPECT_TRUE(intero.colonne.start && intero.colonne.finish && intero.colonne.is_critical);
+  EXPECT_FALSE(intero.colonne.float_days);
+  for (std::size_t passo : {1u, 2u, 3u, 7u, 64u}) {
+    SCOPED_TRACE(passo);
+    RaccoltaMspdi r;
+    LetturaMspdi l(r);
+    for (std::size_t i = 0; i < xml.size(); i += passo)
+      ASSERT_TRUE(l.analizza(std::string_view(xml).substr(i, passo), false));
+    ASSERT_TRUE(l.analizza({}, true));
+    auto n = l.concludi();
+    ASSERT_TRUE(n.has_value()) << n.error();
+    EXPECT_EQ(*n, 3u);
+    ASSERT_EQ(r.liste.tasks.size(), 3u);
+    EXPECT_EQ(r.liste.tasks[0].name, "Scavo & getto");
+    EXPECT_EQ(r.liste.tasks[1].finish, "2025-03-10");
+    EXPECT_EQ(r.liste.tasks[1].predecessors[0].lag_minutes, 240);
+    EXPECT_EQ(r.liste.warnings, intero.warnings);
+  }
 }
 
 TEST(Mspdi, DurataIso) {

@@ -175,6 +175,35 @@ TEST(Tabella, RigheInTask) {
   EXPECT_EQ(p.warnings[0], "riga 5 (Nessuno): UID mancante, riga scartata");
 }
 
+// Every comma separates entries unless it cannot: a comma between two digits of a signed lag whose following text
+// is no entry of its own is the lag's decimal comma.
+TEST(Tabella, VirgolaNeiRitardi) {
+  struct Caso {
+    const char* nome;
+    const char* cella;
+    const char* legami;  // pred type lag, ...
+    std::size_t avvisi;
+  } casi[] = {
+      {"tre_voci", "1+1,5,3", "1FS480 5FS0 3FS0", 0},
+      {"due_voci", "1FS+2,3", "1FS960 3FS0", 0},
+      {"decimale_con_unita", "4FS+1,5g", "4FS720", 0},
+      {"decimale_in_ore", "4SS+1,5h;2", "4SS90 2FS0", 0},
+      {"decimale_poi_voce", "4FS-0,5g,3", "4FS-240 3FS0", 0},
+      {"senza_segno", "3,5", "3FS0 5FS0", 0},
+      {"punto_e_virgola", "1+1;5", "1FS480 5FS0", 0},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    auto p = leggi_tabella(RigheTabella{{"UID", "Nome", "Predecessori"}, {"9", "X", c.cella}});
+    ASSERT_TRUE(p.has_value()) << p.error();
+    std::string legami;
+    for (const auto& l : p->tasks[0].predecessors)
+      legami += (legami.empty() ? "" : " ") + l.pred_uid + l.type + std::to_string(l.lag_minutes);
+    EXPECT_EQ(legami, c.legami);
+    EXPECT_EQ(p->warnings.size(), c.avvisi);
+  }
+}
+
 TEST(Tabella, TestoDelleCelleDelFoglio) {
   struct Caso {
     const char* nome;

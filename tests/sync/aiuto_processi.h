@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "evm-db/risultato.h"
+#include "base/risultato.h"
 
 namespace prova_sync {
 

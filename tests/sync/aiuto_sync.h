@@ -10,8 +10,8 @@
 #include <string>
 
 #include "app/comandi/dispatcher.h"
+#include "base/data_ora.h"
 #include "evm-db/apertura.h"
-#include "evm-db/data_ora.h"
 #include "evm-db/sqlite.h"
 #include "evm-db/sync/commit_log.h"
 

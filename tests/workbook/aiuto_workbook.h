@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "base/workbook/dati_workbook.h"
 #include "evm-db/workbook/archivio.h"
-#include "evm-db/workbook/dati_workbook.h"
 #include "tests/app/aiuto_piano.h"
 
 // A small workbook whose figures are easy to follow: three activities, two checkpoints, two risks.
@@ -130,7 +130,7 @@ class ProgettoEsportato : public ProgettoWorkbook {
 
 #include <cmath>
 
-#include "evm-db/data_ora.h"
+#include "base/data_ora.h"
 
 // The value cache the page sends with an export, computed the way its engine computes it: the estimate of the
 // activities, the project totals, the EVM figures of each checkpoint on the measure base, the reserve sums.

@@ -1,7 +1,7 @@
 // The workbook inputs kept in a project: loading, saving, the EV base rule, the label normalisation.
 #include <gtest/gtest.h>
 
-#include "evm-db/workbook/etichetta.h"
+#include "base/workbook/etichetta.h"
 #include "tests/workbook/aiuto_workbook.h"
 
 namespace {

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "file/lettura.h"
+#include "formati/workbook/risultati_formule.h"
 #include "tests/workbook/aiuto_workbook.h"
 
 namespace {
@@ -161,6 +163,73 @@ TEST_F(Esportazione, CacheCortaFormuleConRisultatoVuoto) {
   EXPECT_EQ(wbs.formula("I5"), "IF(A5=\"\",\"\",(F5+4*G5+H5)/6)");
   EXPECT_NE(wbs.cella("I5").tipo, TipoCella::numero);
   EXPECT_NE(voce_zip(f, "xl/worksheets/sheet3.xml").find("<c r=\"I5\" s=\""), std::string::npos);
+}
+
+// A cached result is the shortest plain decimal text that reads back as the engine's number: no exponent, no
+// trailing zero, every digit a double needs, in a numeric cell.
+TEST_F(Esportazione, RisultatiInCacheInChiaro) {
+  salva(workbook_di_prova());
+  struct Caso {
+    const char* nome;
+    const char* cella;
+    const char* chiave;
+    double valore;
+    const char* testo;
+  } casi[] = {
+      {"piccolissimo", "I4", "pert", 1e-7, "0.0000001"},
+      {"diciassette_cifre", "J4", "sigma", 0.1 + 0.2, "0.30000000000000004"},
+      {"intero", "L4", "effortOre", 5, "5"},
+      {"grande", "M4", "costoPersone", 1e20, "100000000000000000000"},
+      {"negativo", "P4", "diretto", -1234.5, "-1234.5"},
+  };
+  Json riga = Json::object();
+  for (const auto& c : casi) riga[c.chiave] = c.valore;
+  const std::string f = esporta({{"righe", {riga}}});
+  const std::string xml = voce_zip(f, "xl/worksheets/sheet3.xml");
+  FoglioLetto wbs(f, "WBS e Stima Costi");
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    const auto p = xml.find(std::string("<c r=\"") + c.cella + "\"");
+    ASSERT_NE(p, std::string::npos);
+    const std::string cella = xml.substr(p, xml.find("</c>", p) - p);
+    EXPECT_NE(cella.find(std::string("<v>") + c.testo + "</v>"), std::string::npos) << cella;
+    EXPECT_EQ(cella.find("t=\"str\""), std::string::npos) << cella;
+    EXPECT_EQ(wbs.cella(c.cella).tipo, TipoCella::numero);
+    EXPECT_EQ(wbs.numero(c.cella), c.valore);
+  }
+  // A cell with no cached value keeps its empty string result.
+  const auto p = xml.find("<c r=\"I5\"");
+  EXPECT_NE(xml.substr(p, xml.find("</c>", p) - p).find("t=\"str\""), std::string::npos);
+}
+
+// The pass that marks cached results numeric rewrites the saved workbook inside the same file: whoever makes the
+// file holds it open, locks it and flushes it to disk through that descriptor (file/creazione.h), which a new file
+// renamed over the name would leave pointing at a file no longer there.
+TEST(RisultatiFormule, RiscrittiNelloStessoFile) {
+  CartellaTemporanea c;
+  const std::string f = c.file("libro.xlsx");
+  const std::string foglio =
+      R"(<worksheet><sheetData><row r="1"><c r="A1" t="str"><f>1+1</f><v>2</v></c></row></sheetData></worksheet>)";
+  {
+    int err = 0;
+    zip_t* z = zip_open(f.c_str(), ZIP_CREATE | ZIP_EXCL, &err);
+    ASSERT_NE(z, nullptr);
+    zip_source_t* s = zip_source_buffer(z, foglio.data(), foglio.size(), 0);
+    ASSERT_NE(s, nullptr);
+    ASSERT_GE(zip_file_add(z, "xl/worksheets/sheet1.xml", s, 0), 0);
+    ASSERT_EQ(zip_close(z), 0);
+  }
+  auto tenuto = apri_file_regolare(f, kMassimoFoglio);
+  ASSERT_TRUE(tenuto) << tenuto.error();
+  auto r = risultati_numerici_nel_file(f);
+  ASSERT_TRUE(r) << r.error();
+  const std::string dal_nome = contenuto_file(f);
+  auto dal_descrittore = leggi_tutto(*tenuto, kMassimoFoglio);
+  ASSERT_TRUE(dal_descrittore) << dal_descrittore.error();
+  EXPECT_TRUE(*dal_descrittore == dal_nome);
+  EXPECT_NE(voce_zip(f, "xl/worksheets/sheet1.xml").find(R"(<c r="A1"><f>1+1</f><v>2</v></c>)"), std::string::npos);
+  // Nothing of the rewrite is left beside it.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(c.percorso()), {}), 1);
 }
 
 TEST_F(Esportazione, ValoriAssentiCelleVuoteColloStile) {

@@ -16,10 +16,24 @@ export interface InfoProgetto {
 
 const FILTRO_PROGETTO = [{ name: "EVM Project", extensions: ["evmproj"] }];
 
+function ultimoComponente(percorso: string): string {
+  return percorso.slice(Math.max(percorso.lastIndexOf("\\"), percorso.lastIndexOf("/")) + 1);
+}
+
 /** The file name without folders and without its last extension ("a.b.evmproj" → "a.b"). */
 export function nomeDaPercorso(percorso: string): string {
-  const nome = percorso.slice(Math.max(percorso.lastIndexOf("\\"), percorso.lastIndexOf("/")) + 1);
-  return nome.replace(/\.[^.]+$/, "");
+  return ultimoComponente(percorso).replace(/\.[^.]+$/, "");
+}
+
+/**
+ * The stem of a file chosen to import, the name proposed for its new project: without folders and without its last
+ * extension, an empty one included ("plan." → "plan", so the proposal is never "plan..evmproj"). A name whose only
+ * dot is its first character (".plan") has no extension.
+ */
+export function nomeBaseFile(percorso: string): string {
+  const nome = ultimoComponente(percorso);
+  const punto = nome.lastIndexOf(".");
+  return punto > 0 && nome !== ".." ? nome.slice(0, punto) : nome;
 }
 
 export function applicaInfoProgetto(info: InfoProgetto): void {

@@ -2,7 +2,7 @@
 // through the raw command road: their `percorso` is a plan file, not the open project.
 import { avvisoFaseSuccessiva, comandoGrezzo, mostraErrore, nellaShell, notifica } from "@/ponte/comandi";
 import { dialogoApri, dialogoSalva } from "@/ponte/shell";
-import { applicaInfoProgetto, nomeDaPercorso, type InfoProgetto } from "@/cornice/progetti";
+import { applicaInfoProgetto, nomeBaseFile, type InfoProgetto } from "@/cornice/progetti";
 
 export interface IspezionePiano {
   format: string;
@@ -154,14 +154,14 @@ export async function salvaPianoImportato(origine: string, opzioni: OpzioniCommi
   try {
     const destinazione = await dialogoSalva({
       title: "Save the new project",
-      defaultPath: `${nomeDaPercorso(origine)}.evmproj`,
+      defaultPath: `${nomeBaseFile(origine)}.evmproj`,
       filters: FILTRO_PROGETTO,
     });
     if (destinazione === null) return null;
     const r = await comandoGrezzo<RispostaCommit>("commit_plan_import", {
       origine,
       destinazione,
-      nome: nomeDaPercorso(destinazione),
+      nome: nomeBaseFile(destinazione),
       opzioni,
     });
     applicaInfoProgetto(r.progetto);

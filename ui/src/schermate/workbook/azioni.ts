@@ -2,7 +2,7 @@
 // project with the engine's values.
 import { comandoGrezzo, mostraErrore, nellaShell, avvisoFaseSuccessiva, notifica } from "@/ponte/comandi";
 import { dialogoApri, dialogoSalva } from "@/ponte/shell";
-import { applicaInfoProgetto, nomeDaPercorso, type InfoProgetto } from "@/cornice/progetti";
+import { applicaInfoProgetto, nomeBaseFile, type InfoProgetto } from "@/cornice/progetti";
 import { storeProgetto } from "@/stato/progetto";
 import { cacheExportDaWorkbook, controlliClientWorkbook, testoErrore } from "./controlli";
 import { storeAnteprimaWorkbook } from "./storeAnteprimaWorkbook";
@@ -34,7 +34,7 @@ export async function avviaImportWorkbook(): Promise<void> {
 export async function confermaImportWorkbook(): Promise<void> {
   const { origine, dati } = storeAnteprimaWorkbook.getState();
   if (!origine || !dati) return;
-  const nome = nomeDaPercorso(origine);
+  const nome = nomeBaseFile(origine);
   try {
     const destinazione = await dialogoSalva({
       title: "Save the new project",

@@ -1,0 +1,18 @@
+#pragma once
+// The cached results of the workbook's formulas as plain decimal text. The XLSX writer prints a formula's numeric
+// result with "%.16G", so a cached 1e-7 would read 1E-07 and 0.30000000000000004 would read back as 0.3. The layout
+// hands it each result as text instead (a string result, which the writer prints as given), and this pass over the
+// saved file marks those cells numeric again: each cached result is then the shortest plain decimal text that
+// reads back as the engine's number.
+#include <string>
+#include <string_view>
+
+#include "base/risultato.h"
+
+// The sheet XML with every formula cell whose string result is not empty made a numeric one.
+[[nodiscard]] std::string risultati_numerici(std::string_view xml_foglio);
+
+// The same over every worksheet of the saved workbook at `percorso`, which is rewritten in place: in memory, then
+// written back into the same file, never a new file moved over its name. The error is the ZIP library's text, or the
+// system's (`errore_os`) for reading or writing the file.
+[[nodiscard]] Result<bool> risultati_numerici_nel_file(const std::string& percorso);
