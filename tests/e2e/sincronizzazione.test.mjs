@@ -109,7 +109,7 @@ describe("synchronization screen", () => {
     const esclusione = await trova(
       xp(`//div[starts-with(@data-testid, "riga-")][.//*[contains(normalize-space(), "Impalcato a cassone")]]//input[@type="checkbox"]`),
     );
-    const etichette = await d.findElements(xp(`//input[@type="checkbox" and starts-with(@aria-label, "Include task")]`));
+    const etichette = await d.findElements(xp(`//input[@type="checkbox" and starts-with(@aria-label, "Include Task ")]`));
     assert.equal(etichette.length, 2);
     await esclusione.click();
     await trova(xp(`//*[${testo("Excluded")}]`));
