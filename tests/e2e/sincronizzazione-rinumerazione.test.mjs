@@ -8,7 +8,8 @@ import assert from "node:assert/strict";
 import { copyFileSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { apriProgettoEAccedi, apriSessione, cliccaXpath, invocaDallaPagina, salvaScreenshot, By, until } from "./sessione.mjs";
+import { apriProgettoEAccedi, apriSessione, cliccaXpath, invocaDallaPagina, salvaScreenshot } from "./sessione.mjs";
+import { aiutiSincronizzazione } from "./sincronizzazione-aiuti.mjs";
 
 const cartella = mkdtempSync(join(tmpdir(), "orvana-sync-numeri-"));
 const A = join(cartella, "viadotto-ufficio.evmproj");
@@ -19,20 +20,8 @@ describe("synchronization screen: renumbered tasks and a card under a deleted ta
   let s;
   let d;
 
-  const comando = async (percorso, nome, args = {}) => {
-    const r = await invocaDallaPagina(d, nome, { percorso, ...args });
-    assert.ok(!("errore" in r), `${nome}: ${r.errore}`);
-    return r.ok;
-  };
+  let comando, xp, testo, trova, clicca;
   const task = async (percorso) => (await comando(percorso, "elenca_task")).map((t) => `${t.uid}|${t.nome}`).sort();
-  const xp = (x) => By.xpath(x);
-  const testo = (t) => `normalize-space()="${t}"`;
-  const trova = (loc) => d.wait(until.elementLocated(loc), 10000);
-  const clicca = async (loc) => {
-    const e = await trova(loc);
-    await d.executeScript("arguments[0].scrollIntoView({ block: 'center' })", e);
-    await e.click();
-  };
 
   // The picture is taken once the page has painted what the checks just found.
   const fotografa = async (nome) => {
@@ -43,6 +32,7 @@ describe("synchronization screen: renumbered tasks and a card under a deleted ta
   before(async () => {
     s = await apriSessione();
     d = s.driver;
+    ({ comando, xp, testo, trova, clicca } = aiutiSincronizzazione(d));
     try {
       await d.manage().window().setRect({ width: 1280, height: 800 });
     } catch {
