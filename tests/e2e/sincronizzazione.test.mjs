@@ -8,6 +8,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { Key } from "selenium-webdriver";
 import { apriSessione, invocaDallaPagina, salvaScreenshot, By, until } from "./sessione.mjs";
+import { aiutiSincronizzazione } from "./sincronizzazione-aiuti.mjs";
 
 const cartella = mkdtempSync(join(tmpdir(), "orvana-sync-"));
 const A = join(cartella, "ponte-ufficio.evmproj");
@@ -18,25 +19,14 @@ describe("synchronization screen", () => {
   let s;
   let d;
 
-  const comando = async (percorso, nome, args = {}) => {
-    const r = await invocaDallaPagina(d, nome, { percorso, ...args });
-    assert.ok(!("errore" in r), `${nome}: ${r.errore}`);
-    return r.ok;
-  };
+  let comando, xp, testo, trova, clicca;
   const idTask = async (percorso, nome) => (await comando(percorso, "elenca_task")).find((t) => t.nome === nome).id;
-  const xp = (x) => By.xpath(x);
-  const testo = (t) => `normalize-space()="${t}"`;
-  const trova = (loc) => d.wait(until.elementLocated(loc), 10000);
-  const clicca = async (loc) => {
-    const e = await trova(loc);
-    await d.executeScript("arguments[0].scrollIntoView({ block: 'center' })", e);
-    await e.click();
-  };
   const notifica = (t) => trova(xp(`//*[${testo(t)}]`));
 
   before(async () => {
     s = await apriSessione();
     d = s.driver;
+    ({ comando, xp, testo, trova, clicca } = aiutiSincronizzazione(d));
     try {
       await d.manage().window().setRect({ width: 1280, height: 860 });
     } catch {
@@ -109,7 +99,7 @@ describe("synchronization screen", () => {
     const esclusione = await trova(
       xp(`//div[starts-with(@data-testid, "riga-")][.//*[contains(normalize-space(), "Impalcato a cassone")]]//input[@type="checkbox"]`),
     );
-    const etichette = await d.findElements(xp(`//input[@type="checkbox" and starts-with(@aria-label, "Include task")]`));
+    const etichette = await d.findElements(xp(`//input[@type="checkbox" and starts-with(@aria-label, "Include Task ")]`));
     assert.equal(etichette.length, 2);
     await esclusione.click();
     await trova(xp(`//*[${testo("Excluded")}]`));

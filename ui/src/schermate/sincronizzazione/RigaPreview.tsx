@@ -1,32 +1,76 @@
+import { useId } from "react";
+import { Lock } from "lucide-react";
 import { BadgeStato } from "@/componenti/BadgeStato";
 import { Button } from "@/componenti/Button";
 import { unisciClassi } from "@/componenti/classi";
-import { chiaveConflitto, chiaveRiga, valoreVisibile, type Conflitto, type Lato, type RigaAnteprima } from "./modello";
+import { nomeRiga } from "./etichette";
+import {
+  chiaveConflitto,
+  chiaveRiga,
+  escludibile,
+  valoreVisibile,
+  type Conflitto,
+  type Lato,
+  type RigaAnteprima,
+} from "./modello";
+import { motivoNonEscludibile, spiegazioneEliminaVsModifica, testoChiaveNaturale, testoEliminaVsModifica } from "./testi";
 
 function Descrizione({ c }: { c: Conflitto }) {
-  switch (c.tipo.tipo) {
+  const t = c.tipo;
+  switch (t.tipo) {
     case "campoDiverso":
       return (
         <span>
-          Field <span className="font-medium">{c.tipo.campo}</span>: mine{" "}
-          <span className="font-medium">{valoreVisibile(c.tipo.valoreMio)}</span> vs theirs{" "}
-          <span className="font-medium">{valoreVisibile(c.tipo.valoreLoro)}</span>
+          Field <span className="font-medium">{t.campo}</span>: mine{" "}
+          <span className="font-medium">{valoreVisibile(t.valoreMio)}</span> vs theirs{" "}
+          <span className="font-medium">{valoreVisibile(t.valoreLoro)}</span>
         </span>
       );
     case "eliminaVsModifica":
-      return (
-        <span>{c.tipo.latoElimina === "mio" ? "You deleted this, they modified it" : "They deleted this, you modified it"}</span>
-      );
+      return <span>{testoEliminaVsModifica(t)}</span>;
     case "rigaIntera":
-      return <span>Overlapping fields: {c.tipo.campiSovrapposti.join(", ")}</span>;
+      return <span>Overlapping fields: {t.campiSovrapposti.join(", ")}</span>;
     case "chiaveNaturale":
-      return (
-        <span>
-          Same <span className="font-medium">{c.tipo.campi.join(", ")}</span> as a row made here (#
-          {c.tipo.globalUidLocale.slice(0, 8)}): keeping theirs removes yours; keeping yours leaves theirs for a later pull
-        </span>
-      );
+      return <span>{testoChiaveNaturale({ ...c, tipo: t })}</span>;
   }
+}
+
+type Scelta = { scelte: ReadonlyMap<string, Lato>; onScegli: (chiave: string, lato: Lato) => void };
+
+/** The conflicts of one row, each with its description and the two sides to choose from. */
+function ElencoConflitti({ conflitti, scelte, onScegli }: { conflitti: Conflitto[] } & Scelta) {
+  return conflitti.map((c) => {
+    const k = chiaveConflitto(c);
+    const scelta = scelte.get(k);
+    return (
+      <div key={k} className="py-1" data-conflitto={k}>
+        <div className="flex flex-wrap items-center justify-between gap-2">
+          <Descrizione c={c} />
+          <div className="flex gap-1">
+            <Button size="sm" variant={scelta === "mio" ? "default" : "outline"} onClick={() => onScegli(k, "mio")}>
+              Keep mine
+            </Button>
+            <Button size="sm" variant={scelta === "loro" ? "default" : "outline"} onClick={() => onScegli(k, "loro")}>
+              Keep theirs
+            </Button>
+          </div>
+        </div>
+        {c.tipo.tipo === "eliminaVsModifica" && (
+          <p className="mt-1 text-muted-foreground">{spiegazioneEliminaVsModifica(c.tipo)}</p>
+        )}
+      </div>
+    );
+  });
+}
+
+/** The deletion conflicts that list this row among the rows under the deleted one. */
+function conflittiSopra(riga: RigaAnteprima, conflitti: Conflitto[]) {
+  const chiave = chiaveRiga(riga);
+  return conflitti.flatMap((c) =>
+    c.tipo.tipo === "eliminaVsModifica" && c.tipo.dipendenti?.some((d) => chiaveRiga(d) === chiave)
+      ? [{ c, latoElimina: c.tipo.latoElimina }]
+      : [],
+  );
 }
 
 /** One incoming entity of the preview: include checkbox, badges, changed fields and its conflicts. */
@@ -41,36 +85,51 @@ export function RigaPreview({
   riga: RigaAnteprima;
   conflitti: Conflitto[];
   esclusi: ReadonlySet<string>;
-  scelte: ReadonlyMap<string, Lato>;
   onAlterna: (chiave: string) => void;
-  onScegli: (chiave: string, lato: Lato) => void;
-}) {
+} & Scelta) {
+  const idMotivo = useId();
   const chiave = chiaveRiga(riga);
-  const escluso = esclusi.has(chiave);
-  const breve = riga.entityGlobalUid.slice(0, 8);
+  const libero = escludibile(riga, conflitti);
+  const escluso = libero && esclusi.has(chiave);
+  const nome = nomeRiga(riga);
   const suoi = conflitti.filter((c) => chiaveRiga(c) === chiave);
+  const sopra = conflittiSopra(riga, conflitti);
+  const motivo = libero ? undefined : motivoNonEscludibile(riga, conflitti);
   return (
     <div
       data-testid={`riga-${chiave}`}
       className={unisciClassi("rounded-md border p-3", riga.inConflitto && "bg-cell-conflitto/60 border-cell-conflitto-border")}
     >
       <div className="flex flex-wrap items-center gap-2">
-        <input
-          type="checkbox"
-          checked={!escluso}
-          onChange={() => onAlterna(chiave)}
-          aria-label={`Include ${riga.entity} ${breve} in this pull`}
-        />
-        <span className={unisciClassi("text-sm font-medium", escluso && "text-muted-foreground line-through")}>
-          {riga.entity}
+        <span className="inline-flex items-center gap-1" title={motivo}>
+          <input
+            type="checkbox"
+            checked={!escluso}
+            disabled={!libero}
+            onChange={() => onAlterna(chiave)}
+            aria-label={`Include ${nome} in this pull`}
+            aria-describedby={motivo ? idMotivo : undefined}
+          />
+          {motivo && <Lock aria-hidden className="size-3 text-muted-foreground" />}
         </span>
-        <span className="text-xs text-muted-foreground">#{breve}</span>
+        {motivo && (
+          <span id={idMotivo} className="sr-only">
+            {motivo}
+          </span>
+        )}
+        <span className={unisciClassi("text-sm font-medium", escluso && "text-muted-foreground line-through")}>{nome}</span>
         {riga.eNuova && <BadgeStato stato="verde" label="New" />}
         {riga.eliminata && <BadgeStato stato="rosso" label="Deleted" />}
         {riga.inConflitto && <BadgeStato stato="conflitto" label="Conflict" />}
         {escluso && <BadgeStato stato="neutro" label="Excluded" />}
         {riga.entity === "progress_entry" && <BadgeStato stato="giallo" label="Not applied: progress stays local" />}
       </div>
+      {sopra.map(({ c, latoElimina }) => (
+        <p key={chiaveRiga(c)} className="mt-1 pl-6 text-xs text-muted-foreground">
+          Under {nomeRiga(c)}, which {latoElimina === "mio" ? "you" : "another copy"} deleted: what happens to it
+          follows the side chosen for that conflict.
+        </p>
+      ))}
       {!riga.eliminata && riga.campi.length > 0 && (
         <ul className={unisciClassi("mt-2 space-y-0.5 pl-6 text-xs", escluso && "opacity-50")}>
           {riga.campi.map((c) => (
@@ -85,26 +144,35 @@ export function RigaPreview({
           {escluso ? (
             <p className="text-muted-foreground">Excluded from this pull — your local value is kept, no need to choose a side.</p>
           ) : (
-            suoi.map((c) => {
-              const k = chiaveConflitto(c);
-              const scelta = scelte.get(k);
-              return (
-                <div key={k} className="flex flex-wrap items-center justify-between gap-2 py-1">
-                  <Descrizione c={c} />
-                  <div className="flex gap-1">
-                    <Button size="sm" variant={scelta === "mio" ? "default" : "outline"} onClick={() => onScegli(k, "mio")}>
-                      Keep mine
-                    </Button>
-                    <Button size="sm" variant={scelta === "loro" ? "default" : "outline"} onClick={() => onScegli(k, "loro")}>
-                      Keep theirs
-                    </Button>
-                  </div>
-                </div>
-              );
-            })
+            <ElencoConflitti conflitti={suoi} scelte={scelte} onScegli={onScegli} />
           )}
         </div>
       )}
+    </div>
+  );
+}
+
+/**
+ * The conflicts on rows the incoming rows do not bring (a row deleted here, under which another copy added a card),
+ * one block per row. They cannot be left out: the pull needs a side for each.
+ */
+export function ConflittiFuoriAnteprima({ conflitti, scelte, onScegli }: { conflitti: Conflitto[] } & Scelta) {
+  const perRiga = new Map<string, Conflitto[]>();
+  for (const c of conflitti) perRiga.set(chiaveRiga(c), [...(perRiga.get(chiaveRiga(c)) ?? []), c]);
+  return (
+    <div className="flex flex-col gap-2" data-testid="conflitti-fuori-anteprima">
+      <h3 className="text-sm font-medium">Conflicts on rows not in this pull</h3>
+      {[...perRiga].map(([chiave, suoi]) => (
+        <div key={chiave} data-testid={`riga-${chiave}`} className="rounded-md border border-cell-conflitto-border bg-cell-conflitto/60 p-3">
+          <div className="flex flex-wrap items-center gap-2">
+            <span className="text-sm font-medium">{nomeRiga(suoi[0]!)}</span>
+            <BadgeStato stato="conflitto" label="Conflict" />
+          </div>
+          <div className="mt-2 border-t pt-2 pl-6 text-xs">
+            <ElencoConflitti conflitti={suoi} scelte={scelte} onScegli={onScegli} />
+          </div>
+        </div>
+      ))}
     </div>
   );
 }

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { storeProgetto } from "@/stato/progetto";
 import { storeToast } from "@/stato/toast";
 import { storeVersioneDati } from "@/stato/versioneDati";
@@ -34,10 +34,17 @@ const anteprima = {
       eliminata: false,
       campi: [{ campo: "name", valorePrima: "A", valoreDopo: "B" }],
       inConflitto: true,
+      escludibile: true,
+      etichetta: { codice: "4", nome: "B" },
     },
   ],
   conflitti: [
-    { entity: "task", entityGlobalUid: "0190aaaa-1111", tipo: { tipo: "campoDiverso", campo: "name", valoreMio: "C", valoreLoro: "B" } },
+    {
+      entity: "task",
+      entityGlobalUid: "0190aaaa-1111",
+      tipo: { tipo: "campoDiverso", campo: "name", valoreMio: "C", valoreLoro: "B" },
+      etichetta: { codice: "4", nome: "B" },
+    },
   ],
 };
 
@@ -102,7 +109,7 @@ describe("Synchronization screen", () => {
     await act(async () => {});
     const applica = screen.getByText("Apply pull").closest("button")!;
     expect(applica.disabled).toBe(true);
-    const casella = screen.getByLabelText("Include task 0190aaaa in this pull");
+    const casella = screen.getByLabelText("Include Task 4 · B in this pull");
     fireEvent.click(casella);
     expect(applica.disabled).toBe(false);
     expect(screen.getByText("Excluded from this pull — your local value is kept, no need to choose a side.")).toBeTruthy();
@@ -148,5 +155,181 @@ describe("Synchronization screen", () => {
     expect(titoli()).toContain("Pull failed");
     expect(screen.getByText("Pull preview")).toBeTruthy();
     expect(screen.getByText("Apply pull").closest("button")!.disabled).toBe(false);
+  });
+
+  // As the core answers when this copy deleted task 3 while another copy added a card under it and a task of its
+  // own that takes the UID this copy's new task had.
+  const TASK3 = "01a277ed-bca2-7699";
+  const CARD = "01a277ed-f134-75d4";
+  const etichettaCard = { nome: "Casseri", task: "3", colonna: "Da fare", lavagna: "Cantiere" };
+  const anteprimaEliminazione = {
+    pacchetti: 1,
+    righe: [
+      {
+        entity: "task",
+        entityGlobalUid: "01a277ed-f118-7732",
+        eNuova: true,
+        eliminata: false,
+        campi: [{ campo: "name", valorePrima: null, valoreDopo: "Varo B" }],
+        inConflitto: false,
+        escludibile: false,
+        etichetta: { codice: "4", nome: "Varo B" },
+      },
+      {
+        entity: "kanban_subtask",
+        entityGlobalUid: CARD,
+        eNuova: true,
+        eliminata: false,
+        campi: [{ campo: "name", valorePrima: null, valoreDopo: "Casseri" }],
+        inConflitto: false,
+        escludibile: true,
+        etichetta: etichettaCard,
+      },
+      {
+        entity: "daily_report",
+        entityGlobalUid: "01a277ee-23d9-737d",
+        eNuova: true,
+        eliminata: false,
+        campi: [],
+        inConflitto: true,
+        escludibile: true,
+        etichetta: { codice: "ieri" },
+      },
+    ],
+    conflitti: [
+      {
+        entity: "task",
+        entityGlobalUid: TASK3,
+        tipo: {
+          tipo: "eliminaVsModifica",
+          latoElimina: "mio",
+          dipendenti: [{ entity: "kanban_subtask", entityGlobalUid: CARD, etichetta: etichettaCard }],
+        },
+        etichetta: { codice: "3", nome: "Varo A" },
+      },
+      {
+        entity: "daily_report",
+        entityGlobalUid: "01a277ee-23d9-737d",
+        tipo: { tipo: "chiaveNaturale", campi: ["report_date"], globalUidLocale: "01a277ee-243e", etichettaLocale: { codice: "ieri" } },
+        etichetta: { codice: "ieri" },
+      },
+    ],
+  };
+
+  test("a conflict on a row deleted here shows apart, names the task and the card, and gates Apply", async () => {
+    let inviato: Record<string, unknown> | null = null;
+    rispondi({
+      sync_stato: () => stato({ revisioneNota: 2, revisioneHub: 3 }),
+      sync_anteprima_pull: () => anteprimaEliminazione,
+      sync_applica_pull: (args) => {
+        inviato = args;
+        return { pacchettiApplicati: 1, nuovaRevisione: 3, conflitti: [], nonApplicate: [], rinumerati: [], rimosse: [] };
+      },
+    });
+    await monta();
+    fireEvent.click(screen.getByText("Pull"));
+    await act(async () => {});
+    const fuori = within(screen.getByTestId("conflitti-fuori-anteprima"));
+    fuori.getByText("Conflicts on rows not in this pull");
+    fuori.getByText("Task 3 · Varo A");
+    fuori.getByText(
+      "You deleted this; on another copy they added or changed under it: Card «Casseri» · task 3 · board «Cantiere» · column «Da fare»",
+    );
+    fuori.getByText(/^Keep mine: the deletion stands/);
+    // The card's own row says which conflict decides it.
+    within(screen.getByTestId(`riga-kanban_subtask:${CARD}`)).getByText(/^Under Task 3 · Varo A, which you deleted/);
+
+    const applica = screen.getByText("Apply pull").closest("button")!;
+    fireEvent.click(within(screen.getByTestId("riga-daily_report:01a277ee-23d9-737d")).getByText("Keep theirs"));
+    await act(async () => {});
+    // Unchecking every row that can be unchecked does not free Apply: the conflict on the deleted task remains.
+    for (const c of screen.getAllByRole("checkbox") as HTMLInputElement[]) if (!c.disabled) fireEvent.click(c);
+    expect(applica.disabled).toBe(true);
+    fireEvent.click(fuori.getByText("Keep mine"));
+    expect(applica.disabled).toBe(false);
+    fireEvent.click(applica);
+    await act(async () => {});
+    expect(inviato).toEqual({
+      percorso: "/p.evmproj",
+      risoluzioni: [
+        { entity: "task", entityGlobalUid: TASK3, campo: null, lato: "mio" },
+        { entity: "daily_report", entityGlobalUid: "01a277ee-23d9-737d", campo: null, lato: "loro" },
+      ],
+      escludi: [{ entity: "kanban_subtask", entityGlobalUid: CARD }],
+    });
+  });
+
+  test("rows the pull cannot leave out have a locked, ticked checkbox that says why", async () => {
+    rispondi({ sync_stato: () => stato(), sync_anteprima_pull: () => anteprimaEliminazione });
+    await monta();
+    fireEvent.click(screen.getByText("Pull"));
+    await act(async () => {});
+    const task = screen.getByLabelText("Include Task 4 · Varo B in this pull") as HTMLInputElement;
+    const giorno = screen.getByLabelText("Include Daily report ieri in this pull") as HTMLInputElement;
+    const card = screen.getByLabelText(
+      "Include Card «Casseri» · task 3 · board «Cantiere» · column «Da fare» in this pull",
+    ) as HTMLInputElement;
+    expect([task.disabled, task.checked, giorno.disabled, giorno.checked, card.disabled]).toEqual([true, true, true, true, false]);
+    const descrizione = (el: HTMLElement) => document.getElementById(el.getAttribute("aria-describedby") ?? "")?.textContent;
+    expect(descrizione(task)).toBe("This row cannot be left out: task UIDs have to stay the same on every copy.");
+    expect(descrizione(giorno)).toBe("This row cannot be left out: a row of this copy holds the same key; choose a side instead.");
+    expect(card.getAttribute("aria-describedby")).toBeNull();
+    fireEvent.click(task);
+    expect(task.checked).toBe(true);
+    screen.getByText(
+      "Both copies made Daily report ieri: keep mine (theirs is removed everywhere) or keep theirs (mine is removed)",
+    );
+  });
+
+  test("after the apply the renumbered and removed rows are listed until the next action; a refusal shows as Pull failed", async () => {
+    let rifiuta = true;
+    rispondi({
+      sync_stato: () => stato({ revisioneNota: 3, revisioneHub: 3 }),
+      sync_anteprima_pull: () => ({ ...anteprimaEliminazione, conflitti: [], righe: anteprimaEliminazione.righe.slice(0, 2) }),
+      sync_applica_pull: () => {
+        if (rifiuta) {
+          throw "la riga kanban_column (global_uid 01a2) non può essere esclusa da questo pull: il suo numero deve restare allineato con l'hub";
+        }
+        return {
+          pacchettiApplicati: 1,
+          nuovaRevisione: 3,
+          conflitti: [],
+          nonApplicate: [],
+          rinumerati: [
+            {
+              entity: "task",
+              entityGlobalUid: "01a277ed-f1dd",
+              campo: "uid_source",
+              valorePrima: "4",
+              valoreDopo: "5",
+              etichetta: { codice: "5", nome: "Varo C" },
+            },
+          ],
+          rimosse: [{ entity: "kanban_subtask", entityGlobalUid: CARD, motivo: "eliminataQui", etichetta: etichettaCard }],
+        };
+      },
+      sync_push: () => ({ inviato: true, nuovaRevisione: 4 }),
+    });
+    await monta();
+    fireEvent.click(screen.getByText("Pull"));
+    await act(async () => {});
+    fireEvent.click(screen.getByText("Apply pull"));
+    await act(async () => {});
+    const errore = storeToast.getState().toasts.find((t) => t.title === "Pull failed");
+    expect(errore?.description).toMatch(/non può essere esclusa da questo pull/);
+    expect(screen.getByText("Pull preview")).toBeTruthy();
+
+    rifiuta = false;
+    fireEvent.click(screen.getByText("Apply pull"));
+    await act(async () => {});
+    expect(titoli()).toContain("Pulled 1 package(s) — now at revision 3 · 1 row renumbered · 1 row removed");
+    const pannello = within(screen.getByTestId("ultimo-pull"));
+    pannello.getByText("Renumbered: your task 4 «Varo C» is now task 5");
+    pannello.getByText(
+      "Removed: Card «Casseri» · task 3 · board «Cantiere» · column «Da fare» (it belonged to a row deleted here, and the deletion stands)",
+    );
+    fireEvent.click(screen.getByText("Push"));
+    await act(async () => {});
+    expect(screen.queryByTestId("ultimo-pull")).toBeNull();
   });
 });

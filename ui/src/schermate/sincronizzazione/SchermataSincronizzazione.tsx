@@ -8,6 +8,7 @@ import { dialogoApri } from "@/ponte/shell";
 import { storeVersioneDati } from "@/stato/versioneDati";
 import {
   argomentiApplica,
+  conflittiFuoriAnteprima,
   conflittiInclusi,
   promemoriaNonSalvate,
   riepilogoAnteprima,
@@ -17,7 +18,9 @@ import {
   type Lato,
   type StatoSync,
 } from "./modello";
-import { RigaPreview } from "./RigaPreview";
+import { haDaDire, PannelloUltimoPull } from "./PannelloUltimoPull";
+import { ConflittiFuoriAnteprima, RigaPreview } from "./RigaPreview";
+import { notificaPull } from "./testi";
 
 function Cifra({ etichetta, children }: { etichetta: string; children: ReactNode }) {
   return (
@@ -36,7 +39,8 @@ export function SchermataSincronizzazione() {
   const [anteprima, setAnteprima] = useState<AnteprimaPull | null>(null);
   const [esclusi, setEsclusi] = useState<Set<string>>(new Set());
   const [scelte, setScelte] = useState<Map<string, Lato>>(new Map());
-  const [nonApplicate, setNonApplicate] = useState<string[]>([]);
+  // What the last apply renumbered, removed or did not apply: shown until the next action of this screen.
+  const [ultimoPull, setUltimoPull] = useState<EsitoPull | null>(null);
 
   if (!percorso) return <MessaggioSchermata messaggio="Open or create a project to configure synchronization." />;
   if (!stato) return <MessaggioSchermata messaggio="Loading…" />;
@@ -51,6 +55,7 @@ export function SchermataSincronizzazione() {
     const scelta = await dialogoApri({ title: "Choose shared sync folder", directory: true, multiple: false });
     if (typeof scelta !== "string" || scelta === "") return;
     setOccupato(true);
+    setUltimoPull(null);
     const riuscito = await eseguiAzione(
       "Folder not configured",
       () => invocaComando(percorso, "sync_configura_hub", { cartella: scelta }),
@@ -62,6 +67,7 @@ export function SchermataSincronizzazione() {
 
   const push = async () => {
     setOccupato(true);
+    setUltimoPull(null);
     try {
       const r = await invocaComando<{ inviato: boolean; nuovaRevisione: number | null }>(percorso, "sync_push");
       notifica(r.inviato ? `Pushed — hub is now at revision ${r.nuovaRevisione}` : "Nothing to push");
@@ -79,7 +85,7 @@ export function SchermataSincronizzazione() {
       setAnteprima(a);
       setEsclusi(new Set());
       setScelte(new Map());
-      setNonApplicate([]);
+      setUltimoPull(null);
     } catch (e) {
       mostraErrore("Pull preview failed", e);
     }
@@ -91,13 +97,9 @@ export function SchermataSincronizzazione() {
     setOccupato(true);
     try {
       const r = await invocaComando<EsitoPull>(percorso, "sync_applica_pull", argomentiApplica(anteprima, esclusi, scelte));
-      notifica(
-        r.pacchettiApplicati > 0
-          ? `Pulled ${r.pacchettiApplicati} package(s) — now at revision ${r.nuovaRevisione}`
-          : "Already up to date",
-      );
+      notifica(r.pacchettiApplicati > 0 ? notificaPull(r) : "Already up to date");
       if (r.pacchettiApplicati > 0) storeVersioneDati.getState().aggiorna();
-      setNonApplicate(r.nonApplicate ?? []);
+      setUltimoPull(r);
       chiudiAnteprima();
     } catch (e) {
       mostraErrore("Pull failed", e);
@@ -116,6 +118,7 @@ export function SchermataSincronizzazione() {
   const scegli = (chiave: string, lato: Lato) => setScelte((prima) => new Map(prima).set(chiave, lato));
 
   const mancaScelta = anteprima !== null && !sceltaCompleta(anteprima, esclusi, scelte);
+  const fuori = anteprima ? conflittiFuoriAnteprima(anteprima) : [];
 
   return (
     <div className="min-h-full bg-card">
@@ -165,21 +168,10 @@ export function SchermataSincronizzazione() {
               Pull
             </Button>
           </div>
-          {nonApplicate.length > 0 && (
-            <div className="mt-4 text-sm" data-testid="non-applicate">
-              <div className="font-medium">
-                {nonApplicate.length} incoming {nonApplicate.length === 1 ? "row was" : "rows were"} not applied in the
-                last pull:
-              </div>
-              <ul className="mt-1 list-disc pl-5 text-muted-foreground">
-                {nonApplicate.map((n) => (
-                  <li key={n}>{n}</li>
-                ))}
-              </ul>
-            </div>
-          )}
         </Sezione>
       )}
+
+      {stato.hubConfigurato && anteprima === null && haDaDire(ultimoPull) && <PannelloUltimoPull esito={ultimoPull} />}
 
       {anteprima !== null && (
         <Sezione titolo="Pull preview">
@@ -193,6 +185,7 @@ export function SchermataSincronizzazione() {
           ) : (
             <div className="flex flex-col gap-3">
               <p className="text-sm text-muted-foreground">{riepilogoAnteprima(anteprima)}</p>
+              {fuori.length > 0 && <ConflittiFuoriAnteprima conflitti={fuori} scelte={scelte} onScegli={scegli} />}
               {anteprima.righe.map((r) => (
                 <RigaPreview
                   key={`${r.entity}:${r.entityGlobalUid}`}

@@ -2,6 +2,8 @@ import { describe, expect, test } from "vitest";
 import {
   argomentiApplica,
   chiaveConflitto,
+  conflittiFuoriAnteprima,
+  escludibile,
   promemoriaNonSalvate,
   riepilogoAnteprima,
   sceltaCompleta,
@@ -60,5 +62,49 @@ describe("sync screen model", () => {
     expect(riepilogoAnteprima(anteprima)).toContain(" Conflicts (highlighted) also need a side chosen, unless excluded.");
     expect(promemoriaNonSalvate(1)).toMatch(/^1 change not saved/);
     expect(promemoriaNonSalvate(2)).toMatch(/^2 changes not saved/);
+  });
+
+  // Another copy added a card under a task deleted here: the card comes in, the task does not, and the conflict on
+  // the task has no preview row of its own.
+  const conOrfano: AnteprimaPull = {
+    pacchetti: 1,
+    righe: [
+      { entity: "kanban_subtask", entityGlobalUid: "card", eNuova: true, eliminata: false, campi: [], inConflitto: false, escludibile: true },
+      { entity: "task", entityGlobalUid: "nuovo", eNuova: true, eliminata: false, campi: [], inConflitto: false, escludibile: false },
+      { entity: "daily_report", entityGlobalUid: "giorno", eNuova: true, eliminata: false, campi: [], inConflitto: true, escludibile: true },
+    ],
+    conflitti: [
+      {
+        entity: "task",
+        entityGlobalUid: "cancellato",
+        tipo: { tipo: "eliminaVsModifica", latoElimina: "mio", dipendenti: [{ entity: "kanban_subtask", entityGlobalUid: "card" }] },
+      },
+      { entity: "daily_report", entityGlobalUid: "giorno", tipo: { tipo: "chiaveNaturale", campi: ["report_date"], globalUidLocale: "mio" } },
+    ],
+  };
+
+  test("a conflict on a row outside the preview is listed apart and always needs a side", () => {
+    expect(conflittiFuoriAnteprima(conOrfano).map((c) => c.entityGlobalUid)).toEqual(["cancellato"]);
+    const tutti = new Set(conOrfano.righe.map((r) => `${r.entity}:${r.entityGlobalUid}`));
+    const soloGiorno = new Map<string, Lato>([["daily_report:giorno", "loro"]]);
+    // Unchecking every row leaves that conflict to be answered.
+    expect(sceltaCompleta(conOrfano, tutti, soloGiorno)).toBe(false);
+    const scelte = new Map<string, Lato>([...soloGiorno, ["task:cancellato", "mio"]]);
+    expect(sceltaCompleta(conOrfano, tutti, scelte)).toBe(true);
+    expect(argomentiApplica(conOrfano, new Set(), scelte).risoluzioni).toEqual([
+      { entity: "task", entityGlobalUid: "cancellato", campo: null, lato: "mio" },
+      { entity: "daily_report", entityGlobalUid: "giorno", campo: null, lato: "loro" },
+    ]);
+  });
+
+  test("rows the pull cannot leave out are never sent as excluded, and their conflicts stay to be answered", () => {
+    const tutti = new Set(conOrfano.righe.map((r) => `${r.entity}:${r.entityGlobalUid}`));
+    expect(conOrfano.righe.map((r) => escludibile(r, conOrfano.conflitti))).toEqual([true, false, false]);
+    const scelte = new Map<string, Lato>([["task:cancellato", "loro"]]);
+    expect(sceltaCompleta(conOrfano, tutti, scelte)).toBe(false);
+    expect(argomentiApplica(conOrfano, tutti, scelte)).toEqual({
+      risoluzioni: [{ entity: "task", entityGlobalUid: "cancellato", campo: null, lato: "loro" }],
+      escludi: [{ entity: "kanban_subtask", entityGlobalUid: "card" }],
+    });
   });
 });

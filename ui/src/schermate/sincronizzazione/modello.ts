@@ -1,6 +1,8 @@
 // The synchronisation screen's data and the rules that turn a preview and the user's choices into the arguments of
 // the apply: kept apart from the components so they are tested on their own.
 
+import type { Etichetta } from "./etichette";
+
 export interface StatoSync {
   hubConfigurato: boolean;
   cartella: string | null;
@@ -12,15 +14,22 @@ export interface StatoSync {
   ultimoPull: string | null;
 }
 
-export type TipoConflitto =
-  | { tipo: "campoDiverso"; campo: string; valoreMio: unknown; valoreLoro: unknown }
-  | { tipo: "eliminaVsModifica"; latoElimina: "mio" | "loro" }
-  | { tipo: "rigaIntera"; campiSovrapposti: string[] }
-  | { tipo: "chiaveNaturale"; campi: string[]; globalUidLocale: string };
-
-export interface Conflitto {
+/** A row named by its table, its global id and the label people know it by. */
+export interface RigaNominata {
   entity: string;
   entityGlobalUid: string;
+  etichetta?: Etichetta;
+}
+
+export type TipoConflitto =
+  | { tipo: "campoDiverso"; campo: string; valoreMio: unknown; valoreLoro: unknown }
+  // `dipendenti`: the rows added or changed under the deleted row, on the side that did not delete it.
+  | { tipo: "eliminaVsModifica"; latoElimina: "mio" | "loro"; dipendenti?: RigaNominata[] }
+  | { tipo: "rigaIntera"; campiSovrapposti: string[] }
+  // The incoming row takes a key (`campi`) that this copy's row `globalUidLocale` already holds.
+  | { tipo: "chiaveNaturale"; campi: string[]; globalUidLocale: string; etichettaLocale?: Etichetta };
+
+export interface Conflitto extends RigaNominata {
   tipo: TipoConflitto;
 }
 
@@ -37,6 +46,9 @@ export interface RigaAnteprima {
   eliminata: boolean;
   campi: CampoModificato[];
   inConflitto: boolean;
+  /** False: the pull cannot leave this row out (the core refuses the exclusion). Missing counts as true. */
+  escludibile?: boolean;
+  etichetta?: Etichetta;
 }
 
 export interface AnteprimaPull {
@@ -45,11 +57,26 @@ export interface AnteprimaPull {
   conflitti: Conflitto[];
 }
 
+/** A row of this copy that an incoming row took the number of, moved to the next free value. */
+export interface Rinumerazione extends RigaNominata {
+  campo: string;
+  valorePrima: unknown;
+  valoreDopo: unknown;
+}
+
+export type MotivoRimozione = "eliminataQui" | "eliminataAltrove" | "chiaveCeduta" | "chiaveTenuta";
+
+export interface RigaRimossa extends RigaNominata {
+  motivo: MotivoRimozione;
+}
+
 export interface EsitoPull {
   pacchettiApplicati: number;
   nuovaRevisione: number | null;
   conflitti: Conflitto[];
   nonApplicate?: string[];
+  rinumerati?: Rinumerazione[];
+  rimosse?: RigaRimossa[];
 }
 
 export type Lato = "mio" | "loro";
@@ -72,9 +99,34 @@ export function valoreVisibile(v: unknown): string {
 
 export const plurale = (n: number, singolare: string, plurale: string) => (n === 1 ? singolare : plurale);
 
+/**
+ * Whether the user may leave a row out of the pull: not when the core says so, nor when the row takes a key this
+ * copy's row holds (that clash is settled by choosing a side).
+ */
+export function escludibile(r: RigaAnteprima, conflitti: readonly Conflitto[]): boolean {
+  if (r.escludibile === false) return false;
+  const chiave = chiaveRiga(r);
+  return !conflitti.some((c) => c.tipo.tipo === "chiaveNaturale" && chiaveRiga(c) === chiave);
+}
+
+/**
+ * The conflicts on rows the incoming rows do not bring, such as a row deleted here under which another copy added
+ * a card: they have no preview row to sit under and no checkbox, so they are always to be answered.
+ */
+export function conflittiFuoriAnteprima(a: AnteprimaPull): Conflitto[] {
+  const righe = new Set(a.righe.map(chiaveRiga));
+  return a.conflitti.filter((c) => !righe.has(chiaveRiga(c)));
+}
+
+/** The rows the apply leaves out: those the user unchecked, when they may be left out at all. */
+function righeEscluse(a: AnteprimaPull, esclusi: ReadonlySet<string>): RigaAnteprima[] {
+  return a.righe.filter((r) => esclusi.has(chiaveRiga(r)) && escludibile(r, a.conflitti));
+}
+
 /** The conflicts whose row the user did not exclude. */
 export function conflittiInclusi(a: AnteprimaPull, esclusi: ReadonlySet<string>): Conflitto[] {
-  return a.conflitti.filter((c) => !esclusi.has(chiaveRiga(c)));
+  const fuori = new Set(righeEscluse(a, esclusi).map(chiaveRiga));
+  return a.conflitti.filter((c) => !fuori.has(chiaveRiga(c)));
 }
 
 export function sceltaCompleta(a: AnteprimaPull, esclusi: ReadonlySet<string>, scelte: ReadonlyMap<string, Lato>) {
@@ -83,9 +135,7 @@ export function sceltaCompleta(a: AnteprimaPull, esclusi: ReadonlySet<string>, s
 
 /** The two lists the apply sends: the excluded rows, and one resolution per included conflict. */
 export function argomentiApplica(a: AnteprimaPull, esclusi: ReadonlySet<string>, scelte: ReadonlyMap<string, Lato>) {
-  const escludi = a.righe
-    .filter((r) => esclusi.has(chiaveRiga(r)))
-    .map((r) => ({ entity: r.entity, entityGlobalUid: r.entityGlobalUid }));
+  const escludi = righeEscluse(a, esclusi).map((r) => ({ entity: r.entity, entityGlobalUid: r.entityGlobalUid }));
   const risoluzioni = conflittiInclusi(a, esclusi).flatMap((c) => {
     const lato = scelte.get(chiaveConflitto(c));
     if (!lato) return [];

@@ -1,0 +1,134 @@
+// Synchronization in the real window when two copies clash on numbers and on a deletion: both add a task (the same
+// next UID), and this copy deletes a task under which the other copy adds a Kanban card. The preview names the
+// rows by task UID, name, board and column; the conflict on the deleted task sits apart, since no incoming row is
+// the task itself; after the apply the screen lists what was renumbered and removed. The other copy works through
+// the command layer, as another computer would.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { copyFileSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { apriProgettoEAccedi, apriSessione, cliccaXpath, invocaDallaPagina, salvaScreenshot } from "./sessione.mjs";
+import { aiutiSincronizzazione } from "./sincronizzazione-aiuti.mjs";
+
+const cartella = mkdtempSync(join(tmpdir(), "orvana-sync-numeri-"));
+const A = join(cartella, "viadotto-ufficio.evmproj");
+const B = join(cartella, "viadotto-cantiere.evmproj");
+const HUB = join(cartella, "nas", "viadotto-hub");
+
+describe("synchronization screen: renumbered tasks and a card under a deleted task", () => {
+  let s;
+  let d;
+
+  let comando, xp, testo, trova, clicca;
+  const task = async (percorso) => (await comando(percorso, "elenca_task")).map((t) => `${t.uid}|${t.nome}`).sort();
+
+  // The picture is taken once the page has painted what the checks just found.
+  const fotografa = async (nome) => {
+    await d.executeAsyncScript("const fine = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => fine()));");
+    await salvaScreenshot(d, nome);
+  };
+
+  before(async () => {
+    s = await apriSessione();
+    d = s.driver;
+    ({ comando, xp, testo, trova, clicca } = aiutiSincronizzazione(d));
+    try {
+      await d.manage().window().setRect({ width: 1280, height: 800 });
+    } catch {
+      /* the window keeps its size */
+    }
+    await invocaDallaPagina(d, "nuovo_progetto", { percorso: A, nome: "Viadotto Adige" });
+    await comando(A, "crea_wbs", { codice: "1", nome: "Impalcato" });
+    for (const nome of ["Scavo spalle", "Getto pile", "Varo campata A"]) {
+      await comando(A, "crea_task", { input: { nome, codiceWbs: "1", durataGiorni: 10 } });
+    }
+    const lavagna = await comando(A, "kanban_crea_lavagna", { nome: "Cantiere" });
+    await comando(A, "kanban_crea_colonna", { boardId: lavagna, nome: "Da fare", isDone: false });
+    await comando(A, "kanban_crea_colonna", { boardId: lavagna, nome: "Fatto", isDone: true });
+    await comando(A, "kanban_assegna_lavagna", { uid: "3", boardId: lavagna });
+    await comando(A, "salva_versione");
+    await comando(A, "sync_configura_hub", { cartella: HUB });
+    assert.equal((await comando(A, "sync_push")).nuovaRevisione, 1);
+    copyFileSync(join(HUB, "hub.evmproj"), B);
+    await comando(B, "sync_configura_hub", { cartella: HUB });
+
+    // The site copy adds a task (UID 4) and a card under task 3, and pushes first.
+    await comando(B, "crea_task", { input: { nome: "Varo campata B", codiceWbs: "1", durataGiorni: 8 } });
+    const daFare = (await comando(B, "kanban_colonne", { boardId: lavagna })).find((c) => c.nome === "Da fare");
+    await comando(B, "kanban_crea_sottotask", { taskUid: "3", colonnaId: daFare.id, nome: "Casseri", puntiEffort: 3 });
+    await comando(B, "salva_versione");
+    assert.equal((await comando(B, "sync_push")).nuovaRevisione, 2);
+
+    // The office copy (this window) adds its own task, also UID 4, and deletes task 3.
+    await comando(A, "crea_task", { input: { nome: "Varo campata C", codiceWbs: "1", durataGiorni: 8 } });
+    const varoA = (await comando(A, "elenca_task")).find((t) => t.uid === "3");
+    await comando(A, "task_elimina", { id: varoA.id });
+    await comando(A, "salva_versione");
+
+    await apriProgettoEAccedi(d, A, "admin", "admin");
+  });
+
+  after(async () => {
+    await s?.chiudi();
+    rmSync(cartella, { recursive: true, force: true });
+  });
+
+  test("the preview names the deleted task and the card; Keep mine applies; the panel lists the renumbered task and the removed card", async () => {
+    await clicca(xp(`//nav[@aria-label="Navigation sidebar"]//button[${testo("Synchronization")} or @aria-label="Synchronization"]`));
+    await clicca(xp(`//button[${testo("Pull")}]`));
+    await trova(xp(`//h2[${testo("Pull preview")}]`));
+
+    // The conflict on the deleted task has no preview row of its own: it shows apart, by UID and name, with the card.
+    const fuori = `//*[@data-testid="conflitti-fuori-anteprima"]`;
+    await trova(xp(`${fuori}//*[${testo("Conflicts on rows not in this pull")}]`));
+    await trova(xp(`${fuori}//*[${testo("Task 3 · Varo campata A")}]`));
+    await trova(
+      xp(
+        `${fuori}//*[${testo("You deleted this; on another copy they added or changed under it: Card «Casseri» · task 3 · board «Cantiere» · column «Da fare»")}]`,
+      ),
+    );
+    await trova(xp(`${fuori}//*[starts-with(normalize-space(), "Keep mine: the deletion stands")]`));
+    // The incoming task takes UID 4, which numbers tasks alike on every copy: it cannot be left out.
+    const casellaTask = await trova(xp(`//input[@type="checkbox" and @aria-label="Include Task 4 · Varo campata B in this pull"]`));
+    assert.equal(await casellaTask.isEnabled(), false);
+    assert.equal(await casellaTask.isSelected(), true);
+    const casellaCard = await trova(
+      xp(`//input[@type="checkbox" and @aria-label="Include Card «Casseri» · task 3 · board «Cantiere» · column «Da fare» in this pull"]`),
+    );
+    assert.equal(await casellaCard.isEnabled(), true);
+    await trova(xp(`//*[starts-with(normalize-space(), "Under Task 3 · Varo campata A, which you deleted")]`));
+
+    const applica = await trova(xp(`//button[${testo("Apply pull")}]`));
+    assert.equal(await applica.isEnabled(), false);
+    await d.executeScript("arguments[0].scrollIntoView({ block: 'start' })", await trova(xp(`//h2[${testo("Pull preview")}]`)));
+    await fotografa("sincronizzazione-conflitto-su-riga-eliminata");
+
+    await clicca(xp(`${fuori}//button[${testo("Keep mine")}]`));
+    await d.wait(async () => applica.isEnabled(), 5000);
+    await fotografa("sincronizzazione-lato-scelto");
+    // The notice of the opened project may still lie over the button: the click goes to the button itself.
+    await cliccaXpath(d, `//button[${testo("Apply pull")}]`);
+    await trova(xp(`//*[${testo("Pulled 1 package(s) — now at revision 2 · 1 row renumbered · 1 row removed")}]`));
+    const pannello = `//*[@data-testid="ultimo-pull"]`;
+    await trova(xp(`${pannello}//li[${testo("Renumbered: your task 4 «Varo campata C» is now task 5")}]`));
+    await trova(
+      xp(
+        `${pannello}//li[${testo("Removed: Card «Casseri» · task 3 · board «Cantiere» · column «Da fare» (it belonged to a row deleted here, and the deletion stands)")}]`,
+      ),
+    );
+    await fotografa("sincronizzazione-ultimo-pull");
+
+    assert.deepEqual(await task(A), ["1|Scavo spalle", "2|Getto pile", "4|Varo campata B", "5|Varo campata C"]);
+
+    // This copy's outcome reaches the other one: the deletion stands there too, and both hold the same tasks.
+    await clicca(xp(`//button[${testo("Push")}]`));
+    await trova(xp(`//*[${testo("Pushed — hub is now at revision 3")}]`));
+    assert.equal(await d.findElements(xp(pannello)).then((e) => e.length), 0);
+    const anteprimaB = await comando(B, "sync_anteprima_pull");
+    assert.equal(anteprimaB.conflitti.length, 0, JSON.stringify(anteprimaB.conflitti));
+    await comando(B, "sync_applica_pull", { risoluzioni: [], escludi: [] });
+    assert.deepEqual(await task(B), await task(A));
+    assert.deepEqual(await comando(B, "kanban_sottotask_elenco", { boardId: 1 }), []);
+  });
+});

@@ -1,0 +1,76 @@
+import { describe, expect, test } from "vitest";
+import { formatoData } from "@/formati";
+import { nomeRiga, type Etichetta } from "./etichette";
+
+const GID = "01a277ed-f118-7732-a959-fe91d85d930e";
+const giorno = formatoData("2026-03-02");
+
+describe("rows named as people know them", () => {
+  test.each<{ nome: string; entity: string; etichetta: Etichetta | undefined; atteso: string }>([
+    { nome: "task", entity: "task", etichetta: { codice: "12", nome: "Scavo" }, atteso: "Task 12 · Scavo" },
+    { nome: "task_without_name", entity: "task", etichetta: { codice: "12" }, atteso: "Task 12" },
+    { nome: "wbs", entity: "wbs", etichetta: { codice: "1.2", nome: "Strutture" }, atteso: "WBS 1.2 · Strutture" },
+    { nome: "board", entity: "kanban_board", etichetta: { nome: "Cantiere" }, atteso: "Board «Cantiere»" },
+    {
+      nome: "column",
+      entity: "kanban_column",
+      etichetta: { nome: "Doing", lavagna: "Cantiere" },
+      atteso: "Column «Doing» · board «Cantiere»",
+    },
+    {
+      nome: "card",
+      entity: "kanban_subtask",
+      etichetta: { nome: "Casseri", task: "3", lavagna: "Cantiere", colonna: "Da fare" },
+      atteso: "Card «Casseri» · task 3 · board «Cantiere» · column «Da fare»",
+    },
+    {
+      nome: "card_note",
+      entity: "kanban_subtask_note",
+      etichetta: { nome: "Portare i casseri", scheda: "Casseri" },
+      atteso: "Note «Portare i casseri» on card «Casseri»",
+    },
+    { nome: "daily_report", entity: "daily_report", etichetta: { codice: "2026-03-02" }, atteso: `Daily report ${giorno}` },
+    {
+      nome: "field_value",
+      entity: "daily_report_field_value",
+      etichetta: { nome: "Meteo", data: "2026-03-02" },
+      atteso: `Field «Meteo» · daily report ${giorno}`,
+    },
+    { nome: "field_def", entity: "daily_report_field_def", etichetta: { nome: "Meteo" }, atteso: "Daily report field «Meteo»" },
+    {
+      nome: "punch_item",
+      entity: "punch_item",
+      etichetta: { nome: "Fondo irregolare", task: "3" },
+      atteso: "Punch item «Fondo irregolare» · task 3",
+    },
+    { nome: "open_point", entity: "open_point", etichetta: { nome: "Quote pila" }, atteso: "Open point «Quote pila»" },
+    { nome: "document_with_code", entity: "documento", etichetta: { codice: "VB-01", nome: "Verbale" }, atteso: "Document VB-01 · Verbale" },
+    { nome: "document_title_only", entity: "documento", etichetta: { nome: "Verbale" }, atteso: "Document «Verbale»" },
+    { nome: "user", entity: "user_profile", etichetta: { codice: "mrossi", nome: "Mario Rossi" }, atteso: "User mrossi (Mario Rossi)" },
+    {
+      nome: "assignment",
+      entity: "assignment",
+      etichetta: { risorsa: "Gru", task: "3" },
+      atteso: "Assignment · resource «Gru» · task 3",
+    },
+    {
+      nome: "baseline_task",
+      entity: "baseline_task",
+      etichetta: { task: "3", baseline: "B1" },
+      atteso: "Baseline task · task 3 · baseline «B1»",
+    },
+    {
+      nome: "progress_entry",
+      entity: "progress_entry",
+      etichetta: { task: "3", data: "2026-03-02" },
+      atteso: `Progress entry · task 3 · ${giorno}`,
+    },
+    { nome: "date_that_is_not_a_date", entity: "daily_report", etichetta: { codice: "ieri" }, atteso: "Daily report ieri" },
+    { nome: "empty_label", entity: "daily_report", etichetta: {}, atteso: "Daily report #01a277ed" },
+    { nome: "no_label", entity: "task", etichetta: undefined, atteso: "Task #01a277ed" },
+    { nome: "label_without_the_table_s_members", entity: "kanban_column", etichetta: { codice: "x" }, atteso: "Column #01a277ed" },
+    { nome: "unknown_table", entity: "tabella_nuova", etichetta: {}, atteso: "tabella_nuova #01a277ed" },
+  ])("$nome", ({ entity, etichetta, atteso }) => {
+    expect(nomeRiga({ entity, entityGlobalUid: GID, etichetta })).toBe(atteso);
+  });
+});

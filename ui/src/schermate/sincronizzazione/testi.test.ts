@@ -1,0 +1,168 @@
+import { describe, expect, test } from "vitest";
+import type { Conflitto, EsitoPull, RigaRimossa, Rinumerazione } from "./modello";
+import {
+  motivoNonEscludibile,
+  notificaPull,
+  spiegazioneEliminaVsModifica,
+  testoChiaveNaturale,
+  testoEliminaVsModifica,
+  testoRimozione,
+  testoRinumerazione,
+} from "./testi";
+
+const card = {
+  entity: "kanban_subtask",
+  entityGlobalUid: "c1",
+  etichetta: { nome: "Casseri", lavagna: "Cantiere", colonna: "Da fare" },
+};
+const punch = { entity: "punch_item", entityGlobalUid: "p1", etichetta: { nome: "Fondo irregolare" } };
+
+describe("deletion against changes under the deleted row", () => {
+  test.each([
+    { nome: "deleted_here_plain", lato: "mio" as const, dipendenti: [], atteso: "You deleted this, they modified it" },
+    { nome: "deleted_there_plain", lato: "loro" as const, dipendenti: undefined, atteso: "They deleted this, you modified it" },
+    {
+      nome: "deleted_here_with_rows_added_elsewhere",
+      lato: "mio" as const,
+      dipendenti: [card, punch],
+      atteso:
+        "You deleted this; on another copy they added or changed under it: " +
+        "Card «Casseri» · board «Cantiere» · column «Da fare», Punch item «Fondo irregolare»",
+    },
+    {
+      nome: "deleted_there_with_rows_added_here",
+      lato: "loro" as const,
+      dipendenti: [punch],
+      atteso: "They deleted this on another copy; here you added or changed under it: Punch item «Fondo irregolare»",
+    },
+  ])("$nome", ({ lato, dipendenti, atteso }) => {
+    expect(testoEliminaVsModifica({ tipo: "eliminaVsModifica", latoElimina: lato, dipendenti })).toBe(atteso);
+  });
+
+  test("the explanation says what each side does to the rows under it", () => {
+    expect(spiegazioneEliminaVsModifica({ tipo: "eliminaVsModifica", latoElimina: "mio" })).toMatch(
+      /^Keep mine: the deletion stands.*Keep theirs: the row comes back, with what is under it\.$/,
+    );
+    expect(spiegazioneEliminaVsModifica({ tipo: "eliminaVsModifica", latoElimina: "loro" })).toMatch(
+      /^Keep mine: the row stays.*sent back to the other copies\. Keep theirs: the deletion is accepted/,
+    );
+  });
+});
+
+describe("same key made on both copies", () => {
+  const conflitto = (etichettaLocale: Conflitto["etichetta"]): Conflitto & { tipo: { tipo: "chiaveNaturale" } } => ({
+    entity: "task",
+    entityGlobalUid: "loro",
+    etichetta: { codice: "4", nome: "Varo B" },
+    tipo: { tipo: "chiaveNaturale", campi: ["uid_source"], globalUidLocale: "mio", etichettaLocale },
+  });
+  test.each([
+    {
+      nome: "same_label",
+      etichettaLocale: { codice: "4", nome: "Varo B" },
+      atteso: "Both copies made Task 4 · Varo B: keep mine (theirs is removed everywhere) or keep theirs (mine is removed)",
+    },
+    {
+      nome: "different_names",
+      etichettaLocale: { codice: "4", nome: "Varo C" },
+      atteso:
+        "Both copies made the same uid_source: Task 4 · Varo C here, Task 4 · Varo B there: keep mine (theirs is " +
+        "removed everywhere) or keep theirs (mine is removed)",
+    },
+  ])("$nome", ({ etichettaLocale, atteso }) => {
+    expect(testoChiaveNaturale(conflitto(etichettaLocale))).toBe(atteso);
+  });
+});
+
+test.each([
+  { nome: "key_clash", entity: "daily_report", chiaveNaturale: true, atteso: "a row of this copy holds the same key" },
+  { nome: "task", entity: "task", chiaveNaturale: false, atteso: "task UIDs have to stay the same" },
+  { nome: "column", entity: "kanban_column", chiaveNaturale: false, atteso: "column positions have to stay the same" },
+  { nome: "needed_row", entity: "wbs", chiaveNaturale: false, atteso: "another incoming row that cannot be left out needs it" },
+])("why a row cannot be left out: $nome", ({ entity, chiaveNaturale, atteso }) => {
+  const riga = { entity, entityGlobalUid: "g", eNuova: true, eliminata: false, campi: [], inConflitto: false, escludibile: false };
+  const conflitti: Conflitto[] = chiaveNaturale
+    ? [{ entity, entityGlobalUid: "g", tipo: { tipo: "chiaveNaturale", campi: ["report_date"], globalUidLocale: "l" } }]
+    : [];
+  const motivo = motivoNonEscludibile(riga, conflitti);
+  expect(motivo.startsWith("This row cannot be left out: ")).toBe(true);
+  expect(motivo).toContain(atteso);
+});
+
+describe("what the last pull did to this copy's rows", () => {
+  test.each<{ nome: string; r: Rinumerazione; atteso: string }>([
+    {
+      nome: "task",
+      r: { entity: "task", entityGlobalUid: "t", campo: "uid_source", valorePrima: "4", valoreDopo: "5", etichetta: { codice: "5", nome: "Varo C" } },
+      atteso: "Renumbered: your task 4 «Varo C» is now task 5",
+    },
+    {
+      nome: "wbs",
+      r: { entity: "wbs", entityGlobalUid: "w", campo: "code", valorePrima: "1.3", valoreDopo: "1.4", etichetta: { nome: "Impianti" } },
+      atteso: "Renumbered: your WBS 1.3 «Impianti» is now WBS 1.4",
+    },
+    {
+      nome: "column",
+      r: {
+        entity: "kanban_column",
+        entityGlobalUid: "k",
+        campo: "position",
+        valorePrima: 2,
+        valoreDopo: 3,
+        etichetta: { nome: "Verifica", lavagna: "Cantiere" },
+      },
+      atteso: "Renumbered: your column «Verifica» on board «Cantiere» moved from position 2 to 3",
+    },
+    {
+      nome: "task_without_label",
+      r: { entity: "task", entityGlobalUid: "abcdefghij", campo: "uid_source", valorePrima: "4", valoreDopo: "5", etichetta: {} },
+      atteso: "Renumbered: your task 4 is now task 5",
+    },
+  ])("renumbered $nome", ({ r, atteso }) => expect(testoRinumerazione(r)).toBe(atteso));
+
+  test.each<{ nome: string; r: RigaRimossa; atteso: string }>([
+    {
+      nome: "under_a_row_deleted_here",
+      r: { ...card, motivo: "eliminataQui" },
+      atteso:
+        "Removed: Card «Casseri» · board «Cantiere» · column «Da fare» (it belonged to a row deleted here, and the deletion stands)",
+    },
+    {
+      nome: "under_a_row_deleted_elsewhere",
+      r: { ...punch, motivo: "eliminataAltrove" },
+      atteso: "Removed: Punch item «Fondo irregolare» (it belonged to a row deleted on another copy)",
+    },
+    {
+      nome: "key_given_up_label_gone",
+      r: { entity: "daily_report", entityGlobalUid: "01a277ee-243e", motivo: "chiaveCeduta", etichetta: {} },
+      atteso: "Removed: Daily report #01a277ee (yours gave its key to the row from another copy)",
+    },
+    {
+      nome: "key_kept",
+      r: { entity: "task", entityGlobalUid: "t", motivo: "chiaveTenuta", etichetta: { codice: "4", nome: "Varo B" } },
+      atteso: "Removed: Task 4 · Varo B (the row from another copy gave its key to yours)",
+    },
+  ])("removed $nome", ({ r, atteso }) => expect(testoRimozione(r)).toBe(atteso));
+
+  test.each<{ nome: string; e: EsitoPull; atteso: string }>([
+    {
+      nome: "plain",
+      e: { pacchettiApplicati: 2, nuovaRevisione: 5, conflitti: [], rinumerati: [], rimosse: [] },
+      atteso: "Pulled 2 package(s) — now at revision 5",
+    },
+    {
+      nome: "one_renumbered_two_removed",
+      e: {
+        pacchettiApplicati: 1,
+        nuovaRevisione: 3,
+        conflitti: [],
+        rinumerati: [{ entity: "task", entityGlobalUid: "t", campo: "uid_source", valorePrima: "4", valoreDopo: "5" }],
+        rimosse: [
+          { ...card, motivo: "eliminataQui" },
+          { ...punch, motivo: "eliminataQui" },
+        ],
+      },
+      atteso: "Pulled 1 package(s) — now at revision 3 · 1 row renumbered · 2 rows removed",
+    },
+  ])("notice $nome", ({ e, atteso }) => expect(notificaPull(e)).toBe(atteso));
+});

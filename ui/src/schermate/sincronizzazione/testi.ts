@@ -1,0 +1,103 @@
+// The sentences of the synchronisation screen that name rows: what a deletion conflict puts at stake, why a row
+// cannot be left out, and what the last pull renumbered and removed.
+import { nomeRiga } from "./etichette";
+import {
+  chiaveRiga,
+  plurale,
+  valoreVisibile,
+  type Conflitto,
+  type EsitoPull,
+  type RigaAnteprima,
+  type RigaRimossa,
+  type Rinumerazione,
+  type TipoConflitto,
+} from "./modello";
+
+type EliminaVsModifica = Extract<TipoConflitto, { tipo: "eliminaVsModifica" }>;
+type ChiaveNaturale = Extract<TipoConflitto, { tipo: "chiaveNaturale" }>;
+
+/** One side deleted the row, the other changed it or added rows under it. */
+export function testoEliminaVsModifica(t: EliminaVsModifica): string {
+  const sotto = (t.dipendenti ?? []).map(nomeRiga).join(", ");
+  if (t.latoElimina === "mio") {
+    return sotto
+      ? `You deleted this; on another copy they added or changed under it: ${sotto}`
+      : "You deleted this, they modified it";
+  }
+  return sotto
+    ? `They deleted this on another copy; here you added or changed under it: ${sotto}`
+    : "They deleted this, you modified it";
+}
+
+/** What each answer to a deletion conflict does, shown under it. */
+export function spiegazioneEliminaVsModifica(t: EliminaVsModifica): string {
+  return t.latoElimina === "mio"
+    ? "Keep mine: the deletion stands, and the rows under it go or lose their link. " +
+        "Keep theirs: the row comes back, with what is under it."
+    : "Keep mine: the row stays, with what this copy has under it, and is sent back to the other copies. " +
+        "Keep theirs: the deletion is accepted, and this copy's rows under it go.";
+}
+
+/** Both copies made a row with the same key: one of the two has to go. */
+export function testoChiaveNaturale(c: Conflitto & { tipo: ChiaveNaturale }): string {
+  const loro = nomeRiga(c);
+  const mio = nomeRiga({ entity: c.entity, entityGlobalUid: c.tipo.globalUidLocale, etichetta: c.tipo.etichettaLocale });
+  const stesso = loro === mio ? `Both copies made ${loro}` : `Both copies made the same ${c.tipo.campi.join(", ")}: ${mio} here, ${loro} there`;
+  return `${stesso}: keep mine (theirs is removed everywhere) or keep theirs (mine is removed)`;
+}
+
+/** Why a row's checkbox is locked, for its tooltip and its screen-reader description. */
+export function motivoNonEscludibile(r: RigaAnteprima, conflitti: readonly Conflitto[]): string {
+  const chiave = chiaveRiga(r);
+  let motivo = "another incoming row that cannot be left out needs it.";
+  if (conflitti.some((c) => c.tipo.tipo === "chiaveNaturale" && chiaveRiga(c) === chiave)) {
+    motivo = "a row of this copy holds the same key; choose a side instead.";
+  } else if (r.entity === "task") {
+    motivo = "task UIDs have to stay the same on every copy.";
+  } else if (r.entity === "kanban_column") {
+    motivo = "column positions have to stay the same on every copy.";
+  }
+  return `This row cannot be left out: ${motivo}`;
+}
+
+/** The numbers a pull may move that people read as a name: a task's UID and a WBS node's code. */
+const NUMERI: Record<string, string> = { "task:uid_source": "task", "wbs:code": "WBS" };
+
+/** "Renumbered: your task 4 «Varo B» is now task 5". */
+export function testoRinumerazione(r: Rinumerazione): string {
+  const prima = valoreVisibile(r.valorePrima);
+  const dopo = valoreVisibile(r.valoreDopo);
+  const numero = NUMERI[`${r.entity}:${r.campo}`];
+  if (numero) {
+    const nome = r.etichetta?.nome ? ` «${r.etichetta.nome}»` : "";
+    return `Renumbered: your ${numero} ${prima}${nome} is now ${numero} ${dopo}`;
+  }
+  if (r.entity === "kanban_column" && r.etichetta?.nome) {
+    const lavagna = r.etichetta.lavagna ? ` on board «${r.etichetta.lavagna}»` : "";
+    return `Renumbered: your column «${r.etichetta.nome}»${lavagna} moved from position ${prima} to ${dopo}`;
+  }
+  return `Renumbered: ${nomeRiga(r)} of this copy, ${r.campo} ${prima} → ${dopo}`;
+}
+
+const MOTIVI: Record<string, string> = {
+  eliminataQui: "it belonged to a row deleted here, and the deletion stands",
+  eliminataAltrove: "it belonged to a row deleted on another copy",
+  chiaveCeduta: "yours gave its key to the row from another copy",
+  chiaveTenuta: "the row from another copy gave its key to yours",
+};
+
+/** "Removed: Card «Casseri» · task 3 (it belonged to a row deleted on another copy)". */
+export function testoRimozione(r: RigaRimossa): string {
+  const motivo = MOTIVI[r.motivo];
+  return `Removed: ${nomeRiga(r)}${motivo ? ` (${motivo})` : ""}`;
+}
+
+/** The notice of a pull that applied something, with what it renumbered and removed. */
+export function notificaPull(e: EsitoPull): string {
+  let testo = `Pulled ${e.pacchettiApplicati} package(s) — now at revision ${e.nuovaRevisione}`;
+  const rinumerati = e.rinumerati?.length ?? 0;
+  const rimosse = e.rimosse?.length ?? 0;
+  if (rinumerati > 0) testo += ` · ${rinumerati} ${plurale(rinumerati, "row", "rows")} renumbered`;
+  if (rimosse > 0) testo += ` · ${rimosse} ${plurale(rimosse, "row", "rows")} removed`;
+  return testo;
+}
