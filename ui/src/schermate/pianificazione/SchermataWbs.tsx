@@ -20,7 +20,7 @@ import {
 import { leggiCellaNumero } from "./letturaNumeri";
 import { FISSA_CODICE, FISSA_NOME, RigaTabellaWbs, type NodoInModifica } from "./RigaTabellaWbs";
 import type { RigaWbs } from "./tipi";
-import { coperturaBac, filtraPerimetro, indiciPerNodoWbs, inPerimetroWbs, ValoreConLuce } from "@/schermate/analisi";
+import { indiciPerNodoWbs, inPerimetroWbs, ValoreConLuce } from "@/schermate/analisi";
 import { usaContestoEvm } from "./usaContestoEvm";
 
 const INTESTAZIONI = ["Code", "Name", "BAC", "PV", "EV", "AC", "CV", "SV", "CPI", "SPI", "EAC", "VAC", "% plan", "% actual", "Coverage", "Task", ""];
@@ -61,7 +61,7 @@ function FormNuovoNodo({ percorso, ricarica }: { percorso: string; ricarica: () 
 export function SchermataWbs() {
   const percorso = usaPercorso();
   const [nodi, ricarica] = usaComando<RigaWbs[]>("wbs_elenco", percorso);
-  const { dati, vista, punto, codicePerimetro } = usaContestoEvm(percorso);
+  const { figure, punto, codicePerimetro } = usaContestoEvm(percorso);
 
   const [espansi, setEspansi] = useState<Set<string> | null>(null);
   const [livelloMassimo, setLivelloMassimo] = useState<number | null>(null);
@@ -74,16 +74,15 @@ export function SchermataWbs() {
     () => (nodi ?? []).filter((n) => codicePerimetro === null || inPerimetroWbs(n.codice, codicePerimetro)),
     [nodi, codicePerimetro],
   );
-  const datiPerimetro = useMemo(() => (dati ? filtraPerimetro(dati, codicePerimetro) : null), [dati, codicePerimetro]);
   const indici = useMemo(
     () => (punto ? indiciPerNodoWbs(punto, visibili.map((n) => n.codice)) : new Map<string, IndiciNodo>()),
     [punto, visibili],
   );
   const coperture = useMemo(() => {
     const m = new Map<string, number>();
-    if (punto && datiPerimetro) for (const n of visibili) m.set(n.codice, coperturaBac(datiPerimetro, n.codice));
+    if (figure?.punto) for (const n of visibili) m.set(n.codice, figure.coperturaNodo(n.codice));
     return m;
-  }, [punto, datiPerimetro, visibili]);
+  }, [figure, visibili]);
   const albero = useMemo(() => costruisciAlberoWbs(visibili), [visibili]);
   const aperti = useMemo(() => espansi ?? espansiPredefiniti(nodi ?? []), [espansi, nodi]);
   const righe = useMemo(
@@ -245,13 +244,13 @@ export function SchermataWbs() {
                     />
                   ))}
                 </tbody>
-                {punto && vista && (
+                {punto && figure && (
                   <tfoot>
                     <tr className="bg-zona-contesto">
                       <td colSpan={2} className="sticky left-0 z-[1] border-t-2 border-border-strong bg-zona-contesto px-2 py-2 font-semibold">
                         Total
                       </td>
-                      <td className={numero}>{formatoEuroIntero(vista.bac)}</td>
+                      <td className={numero}>{formatoEuroIntero(figure.bac)}</td>
                       <td className={numero}>{formatoEuroIntero(punto.pv)}</td>
                       <td className={numero}>{formatoEuroIntero(punto.ev)}</td>
                       <td className={numero}>{formatoEuroIntero(punto.ac)}</td>
