@@ -4,7 +4,7 @@ import { Button, MessaggioSchermata, stileCampo, unisciClassi } from "@/componen
 import { formatoData, formatoDataOra, formatoNumero } from "@/formati";
 import { eseguiAzione, invocaComando } from "@/ponte/comandi";
 import { usaComando, usaPercorso } from "@/ponte/hooks";
-import { COLONNA_FISSA_1, COLONNA_FISSA_2, INTESTAZIONE_FISSA, Tabella, Td, Th } from "@/schermate/analisi/Tabella";
+import { COLONNA_AZIONI_FISSA, COLONNA_FISSA_1, COLONNA_FISSA_2, INTESTAZIONE_FISSA, Tabella, Td, Th } from "@/schermate/analisi/Tabella";
 import type { VoceInAttesa } from "./avanzamento";
 
 /** The queue of pending proposals, oldest first: each approved at once or rejected with a reason. */
@@ -49,7 +49,7 @@ export function SchermataApprovazioni() {
             <Th>Actual finish</Th>
             <Th destra>AC (€)</Th>
             <Th>Submitted on</Th>
-            <Th>Decision</Th>
+            <Th className={unisciClassi(COLONNA_AZIONI_FISSA, INTESTAZIONE_FISSA)}>Decision</Th>
           </tr>
         </thead>
         <tbody>
@@ -63,8 +63,8 @@ export function SchermataApprovazioni() {
               <Td className="whitespace-nowrap">{formatoData(v.fineEffettiva)}</Td>
               <Td destra>{formatoNumero(v.ac, 2)}</Td>
               <Td className="text-xs whitespace-nowrap text-muted-foreground">{formatoDataOra(v.inviatoIl)}</Td>
-              {/* The decision keeps its width: the table scrolls sideways rather than push Reject out of its cell. */}
-              <Td className="whitespace-nowrap">
+              {/* The decision keeps its width and stays at the right edge, in reach however far the table scrolls. */}
+              <Td className={unisciClassi(COLONNA_AZIONI_FISSA, "z-[1] whitespace-nowrap")}>
                 <div className="flex w-max items-center gap-1.5">
                   <Button type="button" size="sm" onClick={() => void approva(v)}>
                     <Check aria-hidden="true" />

@@ -3,6 +3,7 @@ import { Plus } from "lucide-react";
 import { Button } from "@/componenti/Button";
 import { CampoEtichettato, MessaggioSchermata, Sezione } from "@/componenti/Sezione";
 import { stileCampo, stileIntestazioneTabella } from "@/componenti/stili";
+import { usaMarginiScorrimento } from "@/componenti/margini";
 import { unisciClassi } from "@/componenti/classi";
 import { formatoEuroIntero } from "@/formati/numeri";
 import { eseguiAzione, invocaComando, mostraErrore } from "@/ponte/comandi";
@@ -69,6 +70,7 @@ export function SchermataWbs() {
   const [perScostamento, setPerScostamento] = useState(false);
   const [modifica, setModifica] = useState<NodoInModifica | null>(null);
   const righeDom = useRef(new Map<string, HTMLTableRowElement>());
+  const margini = usaMarginiScorrimento<HTMLDivElement>();
 
   const visibili = useMemo(
     () => (nodi ?? []).filter((n) => codicePerimetro === null || inPerimetroWbs(n.codice, codicePerimetro)),
@@ -198,7 +200,7 @@ export function SchermataWbs() {
         ) : (
           <>
             {perScostamento && <p className="mb-2 text-xs text-muted-foreground">Sorted by deviation — hierarchy hidden.</p>}
-            <div className="overflow-x-auto rounded-md border">
+            <div ref={margini} className="overflow-x-auto rounded-md border">
               <table className="w-full min-w-[1400px] border-collapse text-sm">
                 <thead>
                   <tr>
