@@ -149,8 +149,15 @@ export const CONTROLLA_SCHERMATA = `
     const sopra = document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     if (!sopra || el.contains(sopra) || sopra.contains(el)) continue;
     const altro = sopra.closest(interattivo);
-    if (altro && !altro.contains(el) && !el.contains(altro) && !altro.closest("[data-giro-ignora]"))
+    if (altro && !altro.contains(el) && !el.contains(altro) && !altro.closest("[data-giro-ignora]")) {
+      // A control scrolled under a column that its own table keeps in view is reached by scrolling that table (the
+      // pointer test clicks every one of them so): not an overlap.
+      let fissa = null;
+      for (let p = altro; p && !fissa && p !== document.body; p = p.parentElement) if (getComputedStyle(p).position === "sticky") fissa = p;
+      const tabella = (x) => x.closest('table, [role="grid"]');
+      if (fissa && !fissa.contains(el) && tabella(fissa) !== null && tabella(fissa) === tabella(el)) continue;
       difetti.push("overlapping controls: " + nome(el) + " lies under " + nome(altro));
+    }
   }
 
   // 4. Text cut off: an element whose own text is wider than its box, in a box that hides the rest without an
