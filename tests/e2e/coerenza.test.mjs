@@ -12,7 +12,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { Key } from "selenium-webdriver";
-import { apriSessione, invocaDallaPagina, salvaScreenshot, ESEGUIBILE, By, until } from "./sessione.mjs";
+import { apriProgettoEAccedi, apriSessione, invocaDallaPagina, salvaScreenshot, ESEGUIBILE, By, until } from "./sessione.mjs";
 import { eseguiLotto, percorsoInvoke } from "./generatore.mjs";
 import { costruisciProgetto } from "./giro-dati.mjs";
 
@@ -79,14 +79,7 @@ describe("screens that stay true after every edit and agree with each other", ()
     assert.ok(!("errore" in r), `${nome}: ${r.errore}`);
     return r.ok;
   };
-  const apriProgetto = async (percorso, utente, password) => {
-    await d.executeScript("window.__orvanaRisposteDialoghi = [arguments[0]]", percorso);
-    await (await trova(`//nav[@aria-label="Menu bar"]//button[${testo("File")}]`)).click();
-    await (await trova(`//*[@role="menuitem"][.//span[${testo("Open project…")}]]`)).click();
-    await (await trova(By.css('input[autocomplete="username"]'))).sendKeys(utente);
-    await d.findElement(By.css('input[type="password"]')).sendKeys(password, Key.ENTER);
-    await trova(By.css('nav[aria-label="Navigation sidebar"]'));
-  };
+  const apriProgetto = (percorso, utente, password) => apriProgettoEAccedi(d, percorso, utente, password);
   /** The text of the status report shown in the preview, once the report is built. */
   const reportMostrato = async () => {
     await apri("Status Report");

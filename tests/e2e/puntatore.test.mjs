@@ -9,8 +9,8 @@ import assert from "node:assert/strict";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { Key, Origin } from "selenium-webdriver";
-import { apriSessione, salvaScreenshot, ESEGUIBILE, By, until } from "./sessione.mjs";
+import { Origin } from "selenium-webdriver";
+import { apriProgettoEAccedi, apriSessione, salvaScreenshot, ESEGUIBILE, By, until } from "./sessione.mjs";
 import { percorsoInvoke } from "./generatore.mjs";
 import { costruisciProgetto } from "./giro-dati.mjs";
 import { INSTALLA_GANCIO, QUIETE } from "./giro-controlli.mjs";
@@ -171,12 +171,7 @@ describe("at 1280×800 with the sidebar expanded, every control of every table t
     await trova(By.css("#root > *"));
     await d.executeScript(INSTALLA_GANCIO);
     await d.executeScript(ASCOLTA);
-    await d.executeScript("window.__orvanaRisposteDialoghi = [arguments[0]]", PROGETTO);
-    await (await trova(xp(`//nav[@aria-label="Menu bar"]//button[normalize-space()="File"]`))).click();
-    await (await trova(xp(`//*[@role="menuitem"][.//span[normalize-space()="Open project…"]]`))).click();
-    await (await trova(By.css('input[autocomplete="username"]'))).sendKeys("carla");
-    await d.findElement(By.css('input[type="password"]')).sendKeys("carla-2026", Key.ENTER);
-    await trova(By.css('nav[aria-label="Navigation sidebar"]'));
+    await apriProgettoEAccedi(d, PROGETTO, "carla", "carla-2026");
     await quiete();
   });
 

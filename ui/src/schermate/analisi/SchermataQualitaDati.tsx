@@ -6,7 +6,7 @@ import { Button, MessaggioSchermata, Riquadro, esportaCsv, stileCampo, unisciCla
 import { eseguiAzione, invocaComando, mostraErrore } from "@/ponte/comandi";
 import { usaComando, usaPercorso } from "@/ponte/hooks";
 import { usaFigureData } from "./caricoFigure";
-import { lavoroCompletatoPct } from "./figureData";
+import { anomalieDelleFigure } from "./verificaQualita";
 import { storeVersioneDati } from "@/stato/versioneDati";
 import { storeLayout } from "@/stato/layout";
 import { storeProgetto } from "@/stato/progetto";
@@ -18,7 +18,6 @@ import {
   etichettaGravita,
   etichettaStato,
   filtraProblemi,
-  raccogliAnomalieMotore,
   righeCsv,
   snapshotBersaglio,
   type FiloneQualita,
@@ -116,16 +115,7 @@ export function SchermataQualitaDati() {
   const ricalcola = async () => {
     setInRicalcolo(true);
     try {
-      const elenco = raccogliAnomalieMotore(
-        figure,
-        figure.punto,
-        risorse,
-        periodi,
-        filoni,
-        riserve,
-        lavoroCompletatoPct(figure),
-        cruscotto.anomalie,
-      );
+      const elenco = anomalieDelleFigure(figure, risorse, periodi, filoni, riserve, cruscotto.anomalie);
       const ok = await eseguiAzione(
         "Recalculation failed",
         () =>

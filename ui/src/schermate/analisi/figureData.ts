@@ -34,7 +34,8 @@ export interface FigureGrezze {
   punto: PuntoGrezzo | null;
 }
 
-export interface PuntoGrezzo {
+/** The point's snapshot and its totals, the same as it travels and as the screens read it. */
+export interface TestaPunto {
   snapshotId: number | null;
   data: string;
   sorgente: string;
@@ -43,6 +44,9 @@ export interface PuntoGrezzo {
   ev: number;
   ac: number;
   evm: EvmResult;
+}
+
+export interface PuntoGrezzo extends TestaPunto {
   perWbsMisure: Mappa<EvmMeasures>;
   perFiloneMisure: Mappa<EvmMeasures>;
   /** The budgeted tasks of the series, and their measures at the point, position by position. */
@@ -54,15 +58,7 @@ export interface PuntoGrezzo {
 }
 
 /** The point as the screens read it: every keyed map is built on first read, one entry at a time. */
-export interface PuntoData {
-  snapshotId: number | null;
-  data: string;
-  sorgente: string;
-  etichetta: string | null;
-  pv: number;
-  ev: number;
-  ac: number;
-  evm: EvmResult;
+export interface PuntoData extends TestaPunto {
   perWbs: Mappa<EvmResult>;
   perWbsMisure: Mappa<EvmMeasures>;
   perTask: Mappa<EvmResult>;
@@ -78,6 +74,11 @@ export interface FigureData {
   punto: PuntoData | undefined;
   /** The coverage of a WBS node with its descendants, as `coperturaBac` gives it for that code. */
   coperturaNodo: (codice: string) => number;
+}
+
+/** Only the head of a point, whatever else the object carries. */
+function testaPunto(p: TestaPunto): TestaPunto {
+  return { snapshotId: p.snapshotId, data: p.data, sorgente: p.sorgente, etichetta: p.etichetta, pv: p.pv, ev: p.ev, ac: p.ac, evm: p.evm };
 }
 
 /** The budgeted tasks' baseline cost per exact WBS code, and how much of it the newest snapshot reports on. */
@@ -122,14 +123,7 @@ export function calcolaFigureData(dati: DatiMonitoraggio, codice: string | null,
       acTask[i] = m.ac;
     });
     punto = {
-      snapshotId: p.snapshotId,
-      data: p.data,
-      sorgente: p.sorgente,
-      etichetta: p.etichetta,
-      pv: p.pv,
-      ev: p.ev,
-      ac: p.ac,
-      evm: p.evm,
+      ...testaPunto(p),
       perWbsMisure: { ...p.perWbsMisure },
       perFiloneMisure: { ...p.perFiloneMisure },
       uid,
@@ -190,14 +184,7 @@ export function espandiFigure(g: FigureGrezze): FigureData {
     const perWbsMisure = Object.assign(nuovaMappa<EvmMeasures>(), p.perWbsMisure);
     const perFiloneMisure = Object.assign(nuovaMappa<EvmMeasures>(), p.perFiloneMisure);
     punto = {
-      snapshotId: p.snapshotId,
-      data: p.data,
-      sorgente: p.sorgente,
-      etichetta: p.etichetta,
-      pv: p.pv,
-      ev: p.ev,
-      ac: p.ac,
-      evm: p.evm,
+      ...testaPunto(p),
       perWbs: indiciPerChiave(perWbsMisure),
       perWbsMisure,
       perTask: mappaPigra<EvmResult>(p.uid, indice, (i) =>

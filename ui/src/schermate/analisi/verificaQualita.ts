@@ -25,6 +25,18 @@ export interface EsitoVerifica {
   figure: FigureData;
 }
 
+/** The findings of the checks on one status date's figures and the lists they read (Recalculate and the checks alike). */
+export function anomalieDelleFigure(
+  figure: FigureData,
+  risorse: readonly RisorsaQualita[],
+  periodi: readonly PeriodoFlusso[],
+  filoni: readonly FiloneQualita[],
+  riserve: DatiRiserve,
+  anomalieTask: readonly AnomaliaTask[],
+): NuovoProblema[] {
+  return raccogliAnomalieMotore(figure, figure.punto, risorse, periodi, filoni, riserve, lavoroCompletatoPct(figure), anomalieTask);
+}
+
 /** Reads what the checks need, all of it: a check on a partial picture would resolve issues whose list did not load. */
 export async function verificaQualita(percorso: string): Promise<EsitoVerifica> {
   const [figure, risorse, periodi, filoni, riserve, snapshot, cruscotto] = await Promise.all([
@@ -36,16 +48,7 @@ export async function verificaQualita(percorso: string): Promise<EsitoVerifica> 
     invocaComando<SnapshotInfo[]>(percorso, "snapshot_elenco"),
     invocaComando<{ anomalie: AnomaliaTask[] }>(percorso, "dashboard"),
   ]);
-  const problemi = raccogliAnomalieMotore(
-    figure,
-    figure.punto,
-    risorse,
-    periodi,
-    filoni,
-    riserve,
-    lavoroCompletatoPct(figure),
-    cruscotto.anomalie,
-  );
+  const problemi = anomalieDelleFigure(figure, risorse, periodi, filoni, riserve, cruscotto.anomalie);
   return { snapshotId: snapshotBersaglio(null, snapshot), problemi, copertura: figure.copertura, figure };
 }
 
