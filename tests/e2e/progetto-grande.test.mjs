@@ -147,7 +147,7 @@ describe(`a ${TASK}-task project with ${SNAPSHOT} status snapshots`, { skip: !ex
       `document.querySelector('${GRIGLIA} [data-cella$=":nome"]') !== null`,
       // The EVM tiles above the grid and the amounts in the grid's BAC column (the work tasks carry budgets).
       `document.querySelector('[role=tabpanel] div.uppercase.tracking-wider') !== null &&
-       [...document.querySelectorAll('${GRIGLIA} [data-cella$=":bac"]')].some((c) => /\d €$/.test(c.textContent.trim()))`,
+       [...document.querySelectorAll('${GRIGLIA} [data-cella$=":bac"]')].some((c) => /\\d\\s€$/.test(c.textContent.trim()))`,
       // The first rows are a page of the list; then the whole list is there.
       { tutte: `Number(document.querySelector('${GRIGLIA}')?.getAttribute("aria-rowcount")) >= ${TASK}` },
     );

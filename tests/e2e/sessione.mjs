@@ -177,7 +177,14 @@ export async function trascina(driver, maniglia, bersaglio, { inBasso = false } 
   const y0 = Math.round(da.y + da.height / 2);
   const x1 = Math.round(a.x + a.width / 2);
   const y1 = Math.round(inBasso ? a.y + a.height - 24 : a.y + a.height / 2);
-  let azioni = driver.actions({ async: true }).move({ x: x0, y: y0, origin: Origin.VIEWPORT }).press();
+  await driver.actions({ async: true }).move({ x: x0, y: y0, origin: Origin.VIEWPORT }).press().perform();
+  // The drag-and-drop library listens for the moves only once the page has handled the press (a render of its own):
+  // on a busy page the moves and the release would otherwise all have passed by then, and the press would only have
+  // selected text. The button stays down meanwhile, as a hand holds it.
+  await driver.executeAsyncScript(
+    "const fine = arguments[0]; setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(() => fine())), 0);",
+  );
+  let azioni = driver.actions({ async: true });
   for (let i = 1; i <= 12; i++) {
     azioni = azioni.move({ x: Math.round(x0 + ((x1 - x0) * i) / 12), y: Math.round(y0 + ((y1 - y0) * i) / 12), origin: Origin.VIEWPORT, duration: 30 });
   }

@@ -119,7 +119,11 @@ describe("the command line", () => {
     });
 
   test("--help and -h print the usage, every option and environment variable the README names, and exit", async () => {
-    const readme = readFileSync(join(radice, "README.md"), "utf8");
+    // The README's paragraph on the environment the application reads (the rest of it names the tests' own, too).
+    const testo = readFileSync(join(radice, "README.md"), "utf8");
+    const inizio = testo.indexOf("Environment variables the application reads");
+    const readme = testo.slice(inizio, testo.indexOf("\n\n", inizio));
+    assert.ok(inizio >= 0, "the README names the environment the application reads");
     // What the program reads itself, found in its sources, besides what the README promises.
     const sorgenti = ["app/shell/finestre.cpp", "app/shell/grafica.cpp", "evm-db/auth/utente_default.cpp"].map((f) => readFileSync(join(radice, f), "utf8")).join("\n");
     const variabili = (t) => new Set(t.match(/ORVANA_[A-Z_]+/g));

@@ -70,7 +70,8 @@ export function SchermataQualitaDati() {
   );
   const [problemi, ricaricaProblemi] = usaComando<ProblemaQualita[]>("elenco_problemi", percorso);
   // The figures of the context bar's status date for the whole project: the checks need no more than that date.
-  const figure = usaFigureData(percorso, null);
+  // Only the figures of the data as they are now: Recalculate never runs on what was shown before a refresh.
+  const figure = usaFigureData(percorso, null, true, true);
   const [cruscotto] = usaComando<{ anomalie: AnomaliaTask[] }>("dashboard", percorso);
   const [risorse] = usaComando<RisorsaQualita[]>("risorse_elenco", percorso);
   const [periodi] = usaComando<PeriodoFlusso[]>("flusso_elenco", percorso);

@@ -130,14 +130,22 @@ export function dimenticaFigure(): void {
 /**
  * The figures of the context bar's snapshot for a scope code (null: the whole project); null while they are
  * computed. They follow the project, the data version, every change made through a screen, and the snapshot chosen.
- * `attivo` false asks for nothing (a screen still waiting for its scope list).
+ * `attivo` false asks for nothing (a screen still waiting for its scope list). While a reload runs, the figures
+ * already shown stay, unless `soloAttuali`: after a refresh (another window or computer may have changed anything) a
+ * screen that acts on the figures (the data-quality checks) must never act on those of before it.
  */
-export function usaFigureData(percorso: string | null, codice: string | null, attivo = true): FigureData | null {
+export function usaFigureData(
+  percorso: string | null,
+  codice: string | null,
+  attivo = true,
+  soloAttuali = false,
+): FigureData | null {
   const versione = storeVersioneDati((s) => s.versione);
   const modifiche = storeVersioneDati((s) => s.modifiche);
   const snapshotId = storeProgetto((s) => s.snapshotId);
   const statusDate = storeProgetto((s) => s.statusDate);
-  const [figure, setFigure] = useState<{ percorso: string; scelta: string; dati: FigureData } | null>(null);
+  const [figure, setFigure] = useState<{ percorso: string; scelta: string; dati: number; figure: FigureData } | null>(null);
+  const dati = versione;
   // What is shown: figures of another project, snapshot or scope are never shown for this one, while figures of the
   // same choice stay on screen until a reload after a change brings the new ones.
   const scelta = JSON.stringify([snapshotId, statusDate, codice]);
@@ -145,7 +153,7 @@ export function usaFigureData(percorso: string | null, codice: string | null, at
     if (!percorso || !attivo) return;
     let attuale = true;
     caricaFigureData(percorso, codice, { snapshotId, statusDate }).then(
-      (dati) => attuale && setFigure({ percorso, scelta, dati }),
+      (f) => attuale && setFigure({ percorso, scelta, dati, figure: f }),
       (e: unknown) => attuale && mostraErrore("Loading failed (dati_monitoraggio)", e instanceof Error ? e.message : e),
     );
     return () => {
@@ -153,5 +161,6 @@ export function usaFigureData(percorso: string | null, codice: string | null, at
     };
     // scelta stands for the snapshot, the status date and the scope code.
   }, [percorso, versione, modifiche, scelta, attivo]);
-  return figure !== null && figure.percorso === percorso && figure.scelta === scelta ? figure.dati : null;
+  if (figure === null || figure.percorso !== percorso || figure.scelta !== scelta) return null;
+  return soloAttuali && figure.dati !== dati ? null : figure.figure;
 }
