@@ -145,21 +145,32 @@ describe(`a ${TASK}-task project with ${SNAPSHOT} status snapshots`, { skip: !ex
     const tempi = await tempoFino(
       bottoneBarra("Tasks and resources"),
       `document.querySelector('${GRIGLIA} [data-cella$=":nome"]') !== null`,
-      // The EVM tiles above the grid and the amounts in the grid's BAC column (the work tasks carry budgets).
-      `document.querySelector('[role=tabpanel] div.uppercase.tracking-wider') !== null &&
-       [...document.querySelectorAll('${GRIGLIA} [data-cella$=":bac"]')].some((c) => /\\d\\s€$/.test(c.textContent.trim()))`,
-      // The first rows are a page of the list; then the whole list is there.
-      { tutte: `Number(document.querySelector('${GRIGLIA}')?.getAttribute("aria-rowcount")) >= ${TASK}` },
+      "true",
+      {
+        // The EVM tiles above the grid: they come with the grid's EVM columns, from the same figures.
+        evm: `document.querySelector('[role=tabpanel] div.uppercase.tracking-wider') !== null`,
+        // The first rows are a page of the list; then the whole list is there.
+        tutte: `Number(document.querySelector('${GRIGLIA}')?.getAttribute("aria-rowcount")) >= ${TASK}`,
+      },
     );
-    const evmDopoPrime = tempi.completo - tempi.primo;
+    const evmDopoPrime = (tempi.evm ?? -1) - tempi.primo;
+    // A long list draws only the columns in view: the grid is scrolled to its BAC column, whose work tasks (they carry
+    // budgets) show amounts.
+    await d.executeScript(`document.querySelector('${GRIGLIA}').scrollLeft = 1200`);
+    await d.wait(
+      () => d.executeScript(`return [...document.querySelectorAll('${GRIGLIA} [data-cella$=":bac"]')].some((c) => /\\d\\s€$/.test(c.textContent.trim()))`),
+      60000,
+      "the BAC column shows the tasks' amounts",
+    );
+    await d.executeScript(`document.querySelector('${GRIGLIA}').scrollLeft = 0`);
     t.diagnostic(
       `task grid, ${TASK} tasks: first rows ${tempi.primo.toFixed(0)} ms, every row ${tempi.tutte?.toFixed(0)} ms, ` +
-        `EVM columns and tiles ${tempi.completo.toFixed(0)} ms (${evmDopoPrime.toFixed(0)} ms after the first rows)`,
+        `EVM columns and tiles ${tempi.evm?.toFixed(0)} ms (${evmDopoPrime.toFixed(0)} ms after the first rows)`,
     );
-    assert.ok(tempi.primo > 0 && tempi.completo > 0, "the grid, its EVM columns and its tiles appeared");
-    // The figures of one status date are read alone: the grid never asks for every snapshot's data.
+    assert.ok(tempi.primo > 0 && tempi.evm > 0 && tempi.tutte > 0, "the grid, its EVM columns and its tiles appeared");
+    // The figures of one status date are read alone (or were read already for the status bar, and are shared): the
+    // grid never asks for every snapshot's data.
     const monitoraggio = await d.executeScript(`return window.__comandi.filter((m) => m.cmd === "dati_monitoraggio").map((m) => m.args)`);
-    assert.ok(monitoraggio.length > 0, "the grid's figures come from the monitoring data");
     assert.deepEqual(monitoraggio.filter((a) => a.soloData !== true), [], "no request for the whole series");
     // The generator adds the summary tasks of the WBS to the work tasks, and numbers the UIDs in order.
     const righe = Number(await d.findElement(By.css(GRIGLIA)).getAttribute("aria-rowcount"));
