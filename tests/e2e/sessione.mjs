@@ -116,11 +116,17 @@ export async function salvaScreenshot(driver, nome) {
 /** The element at an XPath, or an error naming the path (for the helpers below, which act through the page). */
 const PRIMO_DA_XPATH = `const el = document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue;`;
 
+/** Waits until something stands at the XPath: on a loaded machine a screen or a tab draws its content late. */
+function attendiXpath(driver, xpath) {
+  return driver.wait(until.elementLocated(By.xpath(xpath)), 60000, `nothing at ${xpath}`);
+}
+
 /**
  * Sets a React field's value natively and fires the event React listens to, as typing or choosing would end up:
  * inputs, text areas and selects alike.
  */
-export function scriviCampo(driver, xpath, valore) {
+export async function scriviCampo(driver, xpath, valore) {
+  await attendiXpath(driver, xpath);
   return driver.executeScript(
     `${PRIMO_DA_XPATH}
      if (!el) throw new Error("no field at " + arguments[0]);
@@ -134,7 +140,8 @@ export function scriviCampo(driver, xpath, valore) {
 }
 
 /** A click on whatever is at the XPath, brought into view first (it may sit past a table's edge or under a notice). */
-export function cliccaXpath(driver, xpath) {
+export async function cliccaXpath(driver, xpath) {
+  await attendiXpath(driver, xpath);
   return driver.executeScript(
     `${PRIMO_DA_XPATH}
      if (!el) throw new Error("nothing to click at " + arguments[0]);
