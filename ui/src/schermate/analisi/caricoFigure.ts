@@ -9,8 +9,7 @@ import { comandoGrezzo, comandoSenzaLettura, nellaShell } from "@/ponte/shell";
 import { segna } from "@/formati/tempi";
 import { storeProgetto } from "@/stato/progetto";
 import { storeVersioneDati } from "@/stato/versioneDati";
-import { calcolaFigureData, espandiFigure, type FigureData, type FigureGrezze } from "./figureData";
-import { DATI_ASSENTI, type RichiestaFigure } from "./figureData.worker";
+import { calcolaFigureData, DATI_ASSENTI, espandiFigure, type FigureData, type FigureGrezze, type RichiestaFigure } from "./figureData";
 import type { DatiMonitoraggio, SelezioneContesto } from "./vistaMonitoraggio";
 
 type Esito = { id: number; figure: FigureGrezze } | { id: number; errore: string };

@@ -66,6 +66,11 @@ function soloData(dati: DatiMonitoraggio, snapshotId: number | null): DatiMonito
   return { ...dati, snapshot: dati.snapshot.filter((s) => s === scelto || s === ultimo) };
 }
 
+test("the page's loader of the figures leaves the page's own message handler alone (the worker's is the worker's)", async () => {
+  await import("./caricoFigure");
+  expect(window.onmessage).toBeNull();
+});
+
 describe("the figures of one status date are those of the whole series at that date", () => {
   test.each([
     { nome: "Latest, whole project", snapshotId: null, statusDate: "2025-01-12", codice: null },

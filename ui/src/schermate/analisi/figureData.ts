@@ -23,6 +23,21 @@ import {
   type SelezioneContesto,
   type SnapshotMonitoraggio,
 } from "./vistaMonitoraggio";
+import type { SorgenteRisposta } from "@/ponte/shell";
+
+/** A request to the figures' worker (figureData.worker.ts). */
+export interface RichiestaFigure {
+  id: number;
+  /** Which data: the project, the data version and the snapshot asked for. */
+  chiave: string;
+  /** The reply to read; absent when the worker holds the data of `chiave` already. */
+  sorgente?: SorgenteRisposta;
+  codice: string | null;
+  sel: SelezioneContesto;
+}
+
+/** Answered when the worker no longer holds the data of the request: the page sends the reply again. */
+export const DATI_ASSENTI = "dati assenti";
 
 /** What the worker hands back: plain values and typed arrays, cheap to move between threads. */
 export interface FigureGrezze {

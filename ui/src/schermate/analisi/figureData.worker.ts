@@ -1,23 +1,12 @@
 // Computes the figures of one status date away from the page's thread: fetches, inflates and parses the monitoring
 // data of that date, keeps it for the next request on the same data (another scope), and hands back the figures with
 // their typed arrays moved, not copied. Requests are served one at a time, in the order they come.
+// Nothing else is exported from here: the page imports only the messages' shapes (figureData.ts), never this module,
+// whose handler would otherwise be set on the page's own window.
 import { leggiCorpoRisposta } from "@/ponte/corpoRisposta";
 import type { SorgenteRisposta } from "@/ponte/shell";
-import { calcolaFigureData, trasferibili } from "./figureData";
-import type { DatiMonitoraggio, SelezioneContesto } from "./vistaMonitoraggio";
-
-export interface RichiestaFigure {
-  id: number;
-  /** Which data: the project, the data version and the snapshot asked for. */
-  chiave: string;
-  /** The reply to read; absent when the worker holds the data of `chiave` already. */
-  sorgente?: SorgenteRisposta;
-  codice: string | null;
-  sel: SelezioneContesto;
-}
-
-/** Answered when the worker no longer holds the data of the request: the page sends the reply again. */
-export const DATI_ASSENTI = "dati assenti";
+import { calcolaFigureData, DATI_ASSENTI, trasferibili, type RichiestaFigure } from "./figureData";
+import type { DatiMonitoraggio } from "./vistaMonitoraggio";
 
 let tenuti: { chiave: string; dati: DatiMonitoraggio } | null = null;
 let coda: Promise<void> = Promise.resolve();
