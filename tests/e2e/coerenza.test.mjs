@@ -116,6 +116,7 @@ describe("screens that stay true after every edit and agree with each other", ()
   });
 
   test("with no project open the status bar shows nothing of a project", async () => {
+    await trova(By.css("footer"));
     const barra = await statoBarra();
     const conteggio = await conteggioBarra();
     await salvaScreenshot(d, "coerenza-barra-senza-progetto");
