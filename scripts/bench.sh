@@ -16,3 +16,8 @@ echo "== ripianifica_catena"
 "$cartella"/bench/ripianifica_catena
 echo "== engine"
 npm run --silent bench -w @orvana/engine
+# The real window on a 50,000-task project and a 2,000-card board, held to their time budgets (`make test` runs the
+# same tests and only reports the times).
+echo "== the window on large projects (strict budgets)"
+ORVANA_BUDGET_STRETTO=1 ORVANA_EXE_PROVA="$(realpath "$cartella")/orvana-prova" \
+  scripts/test-e2e.sh "$cartella/orvana" tests/e2e/progetto-grande.test.mjs tests/e2e/kanban.test.mjs

@@ -10,4 +10,6 @@ export GSETTINGS_BACKEND=memory
 export XDG_DATA_HOME="$(mktemp -d)"
 export XDG_CACHE_HOME="$XDG_DATA_HOME/cache"
 trap 'rm -rf "$XDG_DATA_HOME"' EXIT
-exec xvfb-run -a -s "-screen 0 1280x800x24" node --test --test-concurrency=1 tests/e2e/
+# The test files given after the executable, or every one.
+shift || true
+exec xvfb-run -a -s "-screen 0 1280x800x24" node --test --test-concurrency=1 "${@:-tests/e2e/}"

@@ -1,5 +1,7 @@
 #include "app/gestori/monitoraggio.h"
 
+#include <algorithm>
+
 #include "app/gestori/valori_json.h"
 #include "evm-db/apertura.h"
 #include "evm-db/pianificazione/task.h"
@@ -157,7 +159,9 @@ Result<TestoJson> dati_monitoraggio(const ArgsDatiMonitoraggio& a) {
   w.chiave("snapshot");
   w.inizio_lista();
   int64_t id_snapshot = 0;
-  w.prevedi_elementi(static_cast<std::size_t>(*n_task * *n_snapshot));
+  const std::optional<SnapshotDiUnaData> solo =
+      a.solo_data ? std::optional(SnapshotDiUnaData{a.snapshot_id}) : std::nullopt;
+  w.prevedi_elementi(static_cast<std::size_t>(*n_task * (solo ? std::min<int64_t>(*n_snapshot, 2) : *n_snapshot)));
   r = visita_snapshot_monitoraggio(
       c->db, c->project_id,
       [&](const SnapshotMonitoraggio& s) {
@@ -182,7 +186,8 @@ Result<TestoJson> dati_monitoraggio(const ArgsDatiMonitoraggio& a) {
         // The snapshot's id, after the listed keys: two snapshots of one date are told apart by it on the screens.
         w.campo("id", id_snapshot);
         w.fine_oggetto();
-      });
+      },
+      solo);
   if (!r) return errore(r.error());
   w.fine_lista();
   auto checkpoint = raccogli_checkpoint_progetto(c->db, c->project_id);

@@ -7,7 +7,20 @@
 
 using ArgsSnapshotElenco = SoloPercorso;
 using ArgsDashboard = SoloPercorso;
-using ArgsDatiMonitoraggio = SoloPercorso;
+// `soloData`: only the snapshots that the figures of one status date need (the chosen `snapshotId`, or the newest
+// when none is given or it names no snapshot, and the newest): a screen that shows one status date's figures reads a
+// fraction of what the whole series needs.
+struct ArgsDatiMonitoraggio {
+  std::string percorso;
+  bool solo_data = false;
+  std::optional<int64_t> snapshot_id;
+};
+inline auto dichiarazione(std::type_identity<ArgsDatiMonitoraggio>) {
+  using A = ArgsDatiMonitoraggio;
+  return dichiara("ArgsDatiMonitoraggio", campo("percorso", &A::percorso, tipo::testo),
+                  campo("soloData", &A::solo_data, tipo::flag_o(false)),
+                  campo("snapshotId", &A::snapshot_id, tipo::intero_opz));
+}
 // `limite`: only the first tasks of the list, for a screen that shows them while the whole list is read; the reply
 // is then {"righe": [...], "totale": n}.
 struct ArgsTaskEvmElenco {

@@ -17,6 +17,31 @@
 namespace {
 
 constexpr int kUscitaFallimento = 101;
+
+// What `--help` prints: the options this program reads itself and the environment it looks at. GTK's own options
+// (--display and the like) are taken by gtk_init and are GTK's to document.
+constexpr const char* kUso =
+    "Usage: orvana [OPTION]\n"
+    "Starts Orvana, an Earned Value Management application for project teams: one window, no project open;\n"
+    "a project file (.evmproj) is created, opened or imported from the window.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help       print this help and exit\n"
+    "  --version        print the version and exit\n"
+    "  --automation     let a WebDriver session (WebKitWebDriver) drive the windows; for the end-to-end tests\n"
+    "\n"
+    "Environment variables:\n"
+    "  ORVANA_ADMIN_UID, ORVANA_ADMIN_PASSWORD\n"
+    "                   identifier and initial password of the administrator account of a new project file\n"
+    "                   (each defaults to five lower-case letters; change the password at the first sign-in)\n"
+    "  ORVANA_SENZA_SANDBOX\n"
+    "                   run the web content without bubblewrap's sandbox, where the sandbox cannot start\n"
+    "  ORVANA_CONSOLE   send the page's console messages to standard output\n"
+    "  ORVANA_DEVTOOLS  enable the web inspector\n"
+    "  ORVANA_ACCELERAZIONE=0\n"
+    "                   draw the window without GL compositing (quicker where the display's GL is drawn by the\n"
+    "                   CPU, as under Xvfb or in a virtual machine); otherwise WebKit chooses\n"
+    "  ORVANA_TEMPI     write the core's time for each command to standard error\n";
 constexpr std::size_t kPilaContesto = 8 * 1024 * 1024;
 
 struct LavoroContesto {
@@ -43,6 +68,10 @@ int run(int argc, char** argv) {
   bool automazione = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUso, stdout);
+      return 0;
+    }
     if (a == "--version") {
       std::printf("%s %s\n", ORVANA_NOME_PRODOTTO, ORVANA_VERSIONE);
       return 0;

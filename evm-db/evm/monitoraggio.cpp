@@ -262,11 +262,16 @@ Result<void> visita_task_monitoraggio(Db& db, int64_t progetto_id,
 Result<void> visita_snapshot_monitoraggio(Db& db, int64_t progetto_id,
                                           const std::function<void(const SnapshotMonitoraggio&)>& inizio,
                                           const std::function<void(const ValoreSnapshotTask&)>& valore,
-                                          const std::function<void()>& fine) {
+                                          const std::function<void()>& fine, std::optional<SnapshotDiUnaData> solo) {
   auto snap = db.prepare(
-      "SELECT id, status_date, label, source FROM status_snapshot WHERE project_id = ?1 ORDER BY status_date, id");
+      "SELECT id, status_date, label, source FROM status_snapshot WHERE project_id = ?1 AND (?2 = 0 OR id = ?3 OR id = "
+      "(SELECT id FROM status_snapshot WHERE project_id = ?1 ORDER BY status_date DESC, id DESC LIMIT 1)) "
+      "ORDER BY status_date, id");
   if (!snap) return errore(snap.error());
   snap->bind_int64(1, progetto_id);
+  snap->bind_int64(2, solo ? 1 : 0);
+  if (solo && solo->snapshot_id) snap->bind_int64(3, *solo->snapshot_id);
+  else snap->bind_null(3);
   // Each snapshot's values through the primary key's index (snapshot, task): they come out grouped and in task id
   // order with no sort, at about the cost of one scan of the whole table, and the caller never holds more than one
   // row of them.

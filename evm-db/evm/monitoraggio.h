@@ -61,12 +61,20 @@ struct DatiMonitoraggio {
 [[nodiscard]] Result<void> visita_budget_wbs(Db& db, int64_t progetto_id, const std::function<void(const BudgetWbs&)>& f);
 [[nodiscard]] Result<void> visita_task_monitoraggio(Db& db, int64_t progetto_id,
                                                     const std::function<void(const TaskMonitoraggio&)>& f);
+// The snapshots that the figures of one status date need: the chosen one and the newest, whose rows tell how much of
+// the budget the latest progress covers. A chosen id that names no snapshot of the project, or none, leaves the
+// newest alone.
+struct SnapshotDiUnaData {
+  std::optional<int64_t> snapshot_id;
+};
+
 // Snapshots by status date, then id: `inizio` gets each snapshot's head (its `righe` empty), `valore` its values in
-// task id order, `fine` closes it.
+// task id order, `fine` closes it. With `solo`, only the snapshots of that status date (above).
 [[nodiscard]] Result<void> visita_snapshot_monitoraggio(Db& db, int64_t progetto_id,
                                                         const std::function<void(const SnapshotMonitoraggio&)>& inizio,
                                                         const std::function<void(const ValoreSnapshotTask&)>& valore,
-                                                        const std::function<void()>& fine);
+                                                        const std::function<void()>& fine,
+                                                        std::optional<SnapshotDiUnaData> solo = std::nullopt);
 
 // One row of the task EVM list.
 struct RigaTaskEvm {

@@ -19,6 +19,7 @@ constexpr int64_t kRisorse = 20;
 
 struct TaskGenerato {
   int64_t id = 0;
+  int64_t wbs_id = 0;
   double durata = 0;
   std::vector<std::pair<int64_t, double>> assegnazioni;  // resource id, units
 };
@@ -121,7 +122,7 @@ Result<EsitoGenerazione> genera_progetto_massivo(Db& db, int64_t progetto_id, co
     ins_task->bind_double(9, durata);
     ins_task->bind_int64(10, riepilogo);
     if (auto r = esegui(*ins_task); !r) return errore(r.error());
-    lavori.push_back({db.last_insert_rowid(), durata, {}});
+    lavori.push_back({db.last_insert_rowid(), foglia.first, durata, {}});
   }
   esito.task_lavoro = o.task;
   esito.testa_catena = lavori.front().id;
@@ -267,6 +268,19 @@ Result<EsitoGenerazione> genera_progetto_massivo(Db& db, int64_t progetto_id, co
   ins_bl->bind_double(3, bac);
   if (auto r = esegui(*ins_bl); !r) return errore(r.error());
   const int64_t baseline = db.last_insert_rowid();
+  // Each leaf node's budget is its tasks' baseline cost, as a controller budgeting the WBS from the plan would set it:
+  // the EVM figures of the screens then carry money, not zeros.
+  {
+    std::unordered_map<int64_t, double> budget_foglia;
+    for (const TaskGenerato& t : lavori) budget_foglia[t.wbs_id] += costi.at(t.id);
+    auto budget = db.prepare("UPDATE wbs SET bac = ?1 WHERE id = ?2");
+    if (!budget) return errore(budget.error());
+    for (const auto& [wbs, importo] : budget_foglia) {
+      budget->bind_double(1, importo);
+      budget->bind_int64(2, wbs);
+      if (auto r = esegui(*budget); !r) return errore(r.error());
+    }
+  }
   auto ins_bt = db.prepare(
       "INSERT INTO baseline_task (baseline_id, task_id, start, finish, duration, work, cost, global_uid) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, uuid_v7())");

@@ -1,11 +1,11 @@
 #pragma once
 // Large test projects made in linear time: the rows that the planning and progress commands would write (WBS on two
-// levels, one summary per group of work tasks, each group a chain of links of the four types with a few links across
-// it, the groups in parallel streams,
-// resources and assignments, a locked startup baseline with costs, weekly status snapshots with progress and actual
-// cost, and the dirty marks of every row), inserted in bulk inside one transaction, then scheduled once with the
-// planning model's own propagation and roll-up. Building the same project one command at a time reschedules the
-// plan at every link, which grows with the square of the tasks.
+// levels with a budget on each leaf, one summary per group of work tasks, each group a chain of links of the four
+// types with a few links across it, the groups in parallel streams, resources and assignments, a locked startup
+// baseline with costs, weekly status snapshots with progress and actual cost, and the dirty marks of every row),
+// inserted in bulk inside one transaction, then scheduled once with the planning model's own propagation and roll-up.
+// Building the same project one command at a time reschedules the plan at every link, which grows with the square of
+// the tasks.
 #include <cstdint>
 
 #include "base/risultato.h"

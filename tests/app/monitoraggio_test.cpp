@@ -143,6 +143,47 @@ TEST_F(ProgettoNoto, DatiMonitoraggio) {
                                     R"("pctReale":null,"ac":null}])");
 }
 
+// The figures of one status date read only its snapshot and the newest one (for the coverage), in series order.
+TEST_F(ProgettoNoto, DatiMonitoraggioDiUnaData) {
+  const int64_t primo = snapshot("2024-12-31", "manuale");
+  riga(primo, scavi_, "0.1", "10", "'2025-01-06'");
+  struct Caso {
+    const char* nome;
+    Json argomenti;
+    std::vector<int64_t> attesi;
+  };
+  const Caso casi[] = {
+      {"tutti_senza_soloData", Json::object(), {primo, vecchio_, nuovo_}},
+      {"senza_scelta_il_piu_recente", {{"soloData", true}}, {nuovo_}},
+      {"scelta_null_il_piu_recente", {{"soloData", true}, {"snapshotId", nullptr}}, {nuovo_}},
+      {"scelto_piu_vecchio_e_il_piu_recente", {{"soloData", true}, {"snapshotId", primo}}, {primo, nuovo_}},
+      {"stessa_data_id_minore", {{"soloData", true}, {"snapshotId", vecchio_}}, {vecchio_, nuovo_}},
+      {"scelto_il_piu_recente", {{"soloData", true}, {"snapshotId", nuovo_}}, {nuovo_}},
+      {"id_che_non_esiste", {{"soloData", true}, {"snapshotId", 999}}, {nuovo_}},
+      {"soloData_false_tutti", {{"soloData", false}, {"snapshotId", primo}}, {primo, vecchio_, nuovo_}},
+  };
+  const Json tutti = ok("dati_monitoraggio");
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.nome);
+    Json r = ok("dati_monitoraggio", c.argomenti);
+    std::vector<int64_t> ids;
+    for (const Json& s : r["snapshot"]) ids.push_back(s["id"]);
+    EXPECT_EQ(ids, c.attesi);
+    // Everything else, and each snapshot kept, is what the whole reply holds.
+    EXPECT_EQ(r["wbs"], tutti["wbs"]);
+    EXPECT_EQ(r["task"], tutti["task"]);
+    EXPECT_EQ(r["checkpoint"], tutti["checkpoint"]);
+    for (const Json& s : r["snapshot"]) {
+      for (const Json& t : tutti["snapshot"]) {
+        if (t["id"] == s["id"]) {
+          EXPECT_EQ(s, t);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(fallisce("dati_monitoraggio", {{"soloData", "sì"}}).find("`soloData`") != std::string::npos, true);
+}
+
 TEST_F(ProgettoNoto, SnapshotDalPiuRecente) {
   snapshot("2024-12-31", "manuale");
   sql("UPDATE status_snapshot SET label = NULL, state = 'finale', final_override_by = 'Ada', "
@@ -167,6 +208,7 @@ TEST_F(ProgettoEvm, ProgettoVuoto) {
   EXPECT_EQ(ok("dashboard").dump(), R"({"taskTotali":0,"taskCritici":0,"milestone":0,"bacTotale":null,)"
                                     R"("avanzamentoMedioPct":null,"dataDiStato":null,"anomalie":[]})");
   EXPECT_EQ(ok("dati_monitoraggio").dump(), R"({"wbs":[],"task":[],"snapshot":[],"checkpoint":[]})");
+  EXPECT_EQ(ok("dati_monitoraggio", {{"soloData", true}}).dump(), R"({"wbs":[],"task":[],"snapshot":[],"checkpoint":[]})");
 }
 
 TEST_F(ProgettoEvm, DashboardConSoliRiepiloghiESenzaSnapshot) {

@@ -60,6 +60,12 @@ TEST(ProgettoGenerato, RigheCoerentiComeQuelleDeiComandi) {
             0);
   EXPECT_EQ(conta(db, "SELECT COUNT(*) FROM baseline WHERE kind = 'startup' AND locked = 1"), 1);
   EXPECT_EQ(conta(db, "SELECT COUNT(*) FROM baseline_task"), 620);
+  // Every leaf node is budgeted with its tasks' baseline cost, and the budgets add up to the baseline's direct BAC.
+  EXPECT_EQ(conta(db, "SELECT COUNT(*) FROM wbs w WHERE EXISTS (SELECT 1 FROM task t WHERE t.wbs_id = w.id AND "
+                      "t.is_summary = 0) AND (w.bac IS NULL OR ABS(w.bac - (SELECT SUM(bt.cost) FROM baseline_task bt "
+                      "JOIN task t ON t.id = bt.task_id WHERE t.wbs_id = w.id)) > 0.01)"),
+            0);
+  EXPECT_EQ(conta(db, "SELECT COUNT(*) FROM baseline b WHERE ABS(b.bac_direct - (SELECT SUM(bac) FROM wbs)) > 0.01"), 0);
   EXPECT_EQ(conta(db, "SELECT COUNT(*) FROM task WHERE global_uid IS NULL"), 0);
   EXPECT_EQ(conta(db, "SELECT COUNT(*) FROM task t WHERE NOT EXISTS "
                       "(SELECT 1 FROM dirty_entity d WHERE d.entity = 'task' AND d.entity_id = t.id)"),

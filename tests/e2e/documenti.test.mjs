@@ -223,6 +223,29 @@ describe("documents and reports", () => {
     }
   });
 
+  test("a Blank document with no company name prints on one page, its footer with no dangling dash", async () => {
+    await apri("Documents");
+    await scheda("Letterhead");
+    await scrivi(`//label[span[normalize-space()="Company"]]//input`, "");
+    await scheda("Documents");
+    await clicca(`//button[normalize-space()="New document"]`);
+    await scrivi(`//select[@aria-label="Template"]`, "builtin:blank");
+    await scrivi(`//label[span[normalize-space()="Title"]]//input`, "Site note");
+    await clicca(`//button[normalize-space()="Create"]`);
+    await notifica("Document created");
+    await trova(`//textarea[@aria-label="Document text"]`);
+    const pdf = join(cartella, "vuoto.pdf");
+    await risposta(pdf);
+    await clicca(`//button[normalize-space()="PDF"]`);
+    await notifica("PDF exported");
+    const pagine = Number(/Pages:\s+(\d+)/.exec(execFileSync("pdfinfo", [pdf], { encoding: "utf8" }))[1]);
+    assert.equal(pagine, 1, "the title alone fits the first page: no empty page before it");
+    const testo = execFileSync("pdftotext", ["-layout", pdf, "-"], { encoding: "utf8" });
+    assert.ok(testo.includes("Site note"));
+    assert.ok(testo.includes("Confidential. Uncontrolled when printed."));
+    assert.doesNotMatch(testo, /^\s*[—–-]\s*Confidential/m);
+  });
+
   test("status report exported as HTML", async () => {
     await apri("Status Report");
     await trova(`//iframe[@title="Report preview"]`, 60000);

@@ -91,6 +91,8 @@ describe("detached windows, refused forms and screens at 1280×800", () => {
 
   test("the WBS table keeps code and name in view and shows EAC and VAC in its own frame", async () => {
     await apri("WBS");
+    // The layout is judged once the figures are in: the totals row comes with them, and columns widen as they fill.
+    await trova(xp(`//tfoot//td[${testo("Total")}]`), 30000);
     const budget = await trova(By.css('input[aria-label="Budget for node 1.1"]'));
     assert.ok(await inVista(budget), "the budget editor is in view");
     const w = await d.executeScript("const e = arguments[0]; return [e.scrollWidth, e.clientWidth]", budget);

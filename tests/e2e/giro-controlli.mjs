@@ -25,6 +25,24 @@ export const INSTALLA_GANCIO = `
     const fine = () => { g.inVolo--; g.ultimoCambio = performance.now(); };
     return invia(m).then((r) => { fine(); return r; }, (e) => { fine(); throw e; });
   };
+  // The page's workers (a large reply fetched and inflated, a status date's figures computed) answer each request
+  // with its id: a request in a worker counts as in flight, as a bridge call does.
+  const inviaAlWorker = Worker.prototype.postMessage;
+  Worker.prototype.postMessage = function (messaggio, ...resto) {
+    const id = messaggio && messaggio.id;
+    g.inVolo++;
+    g.ultimoCambio = performance.now();
+    const fine = (e) => {
+      if (e.type === "message" && (!e.data || e.data.id !== id)) return;
+      this.removeEventListener("message", fine);
+      this.removeEventListener("error", fine);
+      g.inVolo--;
+      g.ultimoCambio = performance.now();
+    };
+    this.addEventListener("message", fine);
+    this.addEventListener("error", fine);
+    return inviaAlWorker.call(this, messaggio, ...resto);
+  };
   // Notices leave after four seconds: each one is recorded as it appears.
   new MutationObserver((lista) => {
     g.ultimoCambio = performance.now();
@@ -40,7 +58,7 @@ export const INSTALLA_GANCIO = `
   return true;
 `;
 
-/** True once no bridge call is in flight and the page has not changed for `arguments[0]` ms. */
+/** True once no bridge call or worker request is in flight and the page has not changed for `arguments[0]` ms. */
 export const QUIETE = `const g = window.__giro; return g.inVolo === 0 && performance.now() - g.ultimoCambio > arguments[0];`;
 
 /** Takes the errors and notices recorded since the last call. */
@@ -131,8 +149,15 @@ export const CONTROLLA_SCHERMATA = `
     const sopra = document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     if (!sopra || el.contains(sopra) || sopra.contains(el)) continue;
     const altro = sopra.closest(interattivo);
-    if (altro && !altro.contains(el) && !el.contains(altro) && !altro.closest("[data-giro-ignora]"))
+    if (altro && !altro.contains(el) && !el.contains(altro) && !altro.closest("[data-giro-ignora]")) {
+      // A control scrolled under a column that its own table keeps in view is reached by scrolling that table (the
+      // pointer test clicks every one of them so): not an overlap.
+      let fissa = null;
+      for (let p = altro; p && !fissa && p !== document.body; p = p.parentElement) if (getComputedStyle(p).position === "sticky") fissa = p;
+      const tabella = (x) => x.closest('table, [role="grid"]');
+      if (fissa && !fissa.contains(el) && tabella(fissa) !== null && tabella(fissa) === tabella(el)) continue;
       difetti.push("overlapping controls: " + nome(el) + " lies under " + nome(altro));
+    }
   }
 
   // 4. Text cut off: an element whose own text is wider than its box, in a box that hides the rest without an

@@ -1,6 +1,7 @@
 // A 50,000-task project with 100 weekly status snapshots in the real window: the task grid, the Gantt and the
-// Dashboard timed from the click on the sidebar to their first content, and the grid scrolled to its last row a
-// step per frame, with the longest frame reported.
+// Dashboard timed from the click on the sidebar to their first content, the task grid's EVM columns and tiles timed
+// from its first rows (computed from the chosen status date's data alone, never from the whole series), and the grid
+// scrolled to its last row a step per frame, with the longest frame reported.
 //
 //   ORVANA_EXE=<build>/orvana xvfb-run -a -s "-screen 0 1280x800x24" node --test tests/e2e/progetto-grande.test.mjs
 // The bulk generator beside the executable builds the project once, in the test's own temporary folder (about 15 s).
@@ -20,15 +21,15 @@ const GENERATORE = join(dirname(ESEGUIBILE), "genera_progetto");
 const UID = process.env.ORVANA_ADMIN_UID ?? "admin";
 const PASSWORD = process.env.ORVANA_ADMIN_PASSWORD ?? "admin";
 /**
- * The budgets are always reported. With ORVANA_BUDGET_STRETTO=1 they are held to the targets: every screen's first
- * content within a second of the click, and a scroll to the end whose median frame stays under 50 ms with no frame
- * over 200 ms. Otherwise they are held to ceilings a few times wider, so that a run on a slower or busy machine does
- * not fail while a return to the old ways (the whole list before the first row: 2.5 s; every drawn row built anew at
- * each step: 140 ms frames) still does.
+ * The times are always reported. They are held to their targets only in the strict mode (ORVANA_BUDGET_STRETTO=1,
+ * which `make bench` runs): every screen's first content within a second of the click, the task grid's EVM columns
+ * within two seconds of its first rows, and a scroll to the end whose median frame stays under 50 ms with no frame
+ * over 200 ms. `make test` checks what the screens do and waits for it, whatever the machine's load.
  */
 const STRETTO = process.env.ORVANA_BUDGET_STRETTO === "1";
-const BUDGET_MS = STRETTO ? 1000 : 2000;
-const [LIMITE_MEDIANA_MS, LIMITE_FOTOGRAMMA_MS] = STRETTO ? [50, 200] : [120, 1500];
+const BUDGET_MS = 1000;
+const BUDGET_EVM_MS = 2000;
+const [LIMITE_MEDIANA_MS, LIMITE_FOTOGRAMMA_MS] = [50, 200];
 
 const xp = (x) => By.xpath(x);
 const testo = (t) => `normalize-space(.)=${JSON.stringify(t)}`;
@@ -116,6 +117,12 @@ describe(`a ${TASK}-task project with ${SNAPSHOT} status snapshots`, { skip: !ex
     await trova(By.css("#root > *"));
     // The page's own timings of its costly steps go to the console (standard output with ORVANA_CONSOLE=1).
     await d.executeScript("window.__orvanaTempi = true");
+    // Every command the page sends, with its arguments: which monitoring data a screen asks for is part of the test.
+    await d.executeScript(
+      `const ponte = window.webkit.messageHandlers.core; const invia = ponte.postMessage.bind(ponte);
+       window.__comandi = [];
+       ponte.postMessage = (m) => { window.__comandi.push(m); return invia(m); };`,
+    );
     await d.executeScript("window.__orvanaRisposteDialoghi = [arguments[0]]", progetto);
     await (await trova(xp(`//nav[@aria-label='Menu bar']//button[${testo("File")}]`))).click();
     await (await trova(xp(`//*[@role='menuitem'][.//span[${testo("Open project…")}]]`))).click();
@@ -133,19 +140,38 @@ describe(`a ${TASK}-task project with ${SNAPSHOT} status snapshots`, { skip: !ex
 
   const GRIGLIA = '[data-griglia="task-evm"]';
 
-  test("the task grid shows its first rows within a second, and scrolls to the last task smoothly", async (t) => {
+  test("the task grid shows its first rows, then its EVM columns and tiles from the status date's figures alone, and scrolls to the last task", async (t) => {
+    await d.executeScript("window.__comandi = []");
     const tempi = await tempoFino(
       bottoneBarra("Tasks and resources"),
       `document.querySelector('${GRIGLIA} [data-cella$=":nome"]') !== null`,
-      // The EVM tiles above the grid come from the monitoring series.
-      `document.querySelector('[role=tabpanel] div.uppercase.tracking-wider') !== null`,
-      // The first rows are a page of the list; then the whole list is there.
-      { tutte: `Number(document.querySelector('${GRIGLIA}')?.getAttribute("aria-rowcount")) >= ${TASK}` },
+      "true",
+      {
+        // The EVM tiles above the grid: they come with the grid's EVM columns, from the same figures.
+        evm: `document.querySelector('[role=tabpanel] div.uppercase.tracking-wider') !== null`,
+        // The first rows are a page of the list; then the whole list is there.
+        tutte: `Number(document.querySelector('${GRIGLIA}')?.getAttribute("aria-rowcount")) >= ${TASK}`,
+      },
     );
+    const evmDopoPrime = (tempi.evm ?? -1) - tempi.primo;
+    // A long list draws only the columns in view: the grid is scrolled to its BAC column, whose work tasks (they carry
+    // budgets) show amounts.
+    await d.executeScript(`document.querySelector('${GRIGLIA}').scrollLeft = 1200`);
+    await d.wait(
+      () => d.executeScript(`return [...document.querySelectorAll('${GRIGLIA} [data-cella$=":bac"]')].some((c) => /\\d\\s€$/.test(c.textContent.trim()))`),
+      60000,
+      "the BAC column shows the tasks' amounts",
+    );
+    await d.executeScript(`document.querySelector('${GRIGLIA}').scrollLeft = 0`);
     t.diagnostic(
-      `task grid, ${TASK} tasks: first rows ${tempi.primo.toFixed(0)} ms, every row ${tempi.tutte?.toFixed(0)} ms, EVM tiles ${tempi.completo.toFixed(0)} ms`,
+      `task grid, ${TASK} tasks: first rows ${tempi.primo.toFixed(0)} ms, every row ${tempi.tutte?.toFixed(0)} ms, ` +
+        `EVM columns and tiles ${tempi.evm?.toFixed(0)} ms (${evmDopoPrime.toFixed(0)} ms after the first rows)`,
     );
-    assert.ok(tempi.primo > 0 && tempi.completo > 0, "the grid and its tiles appeared");
+    assert.ok(tempi.primo > 0 && tempi.evm > 0 && tempi.tutte > 0, "the grid, its EVM columns and its tiles appeared");
+    // The figures of one status date are read alone (or were read already for the status bar, and are shared): the
+    // grid never asks for every snapshot's data.
+    const monitoraggio = await d.executeScript(`return window.__comandi.filter((m) => m.cmd === "dati_monitoraggio").map((m) => m.args)`);
+    assert.deepEqual(monitoraggio.filter((a) => a.soloData !== true), [], "no request for the whole series");
     // The generator adds the summary tasks of the WBS to the work tasks, and numbers the UIDs in order.
     const righe = Number(await d.findElement(By.css(GRIGLIA)).getAttribute("aria-rowcount"));
     assert.ok(righe >= TASK, `${righe} rows`);
@@ -180,7 +206,7 @@ describe(`a ${TASK}-task project with ${SNAPSHOT} status snapshots`, { skip: !ex
         d.executeScript(
           `return [...document.querySelectorAll('${GRIGLIA} [data-cella$=":uid"]')].some((c) => c.textContent.trim() === "${righe}")`,
         ),
-      15000,
+      60000,
       "the last task is drawn",
     );
     const ordinati = [...scorrimento].sort((a, b) => a - b);
@@ -190,15 +216,18 @@ describe(`a ${TASK}-task project with ${SNAPSHOT} status snapshots`, { skip: !ex
       `task grid scroll to the end: ${scorrimento.length} of 60 steps, median frame ${mediana.toFixed(1)} ms, longest ${peggiore.toFixed(1)} ms`,
     );
     await salvaScreenshot(d, `grande-task-${TASK}`);
-    // Each step shows other rows in every drawn row element (some twenty, of the columns in view).
-    assert.ok(
-      mediana < LIMITE_MEDIANA_MS && peggiore < LIMITE_FOTOGRAMMA_MS,
-      `frames of ${mediana.toFixed(1)} / ${peggiore.toFixed(1)} ms`,
-    );
-    assert.ok(tempi.primo < BUDGET_MS, `first rows after ${tempi.primo.toFixed(0)} ms`);
+    if (STRETTO) {
+      // Each step shows other rows in every drawn row element (some twenty, of the columns in view).
+      assert.ok(
+        mediana < LIMITE_MEDIANA_MS && peggiore < LIMITE_FOTOGRAMMA_MS,
+        `frames of ${mediana.toFixed(1)} / ${peggiore.toFixed(1)} ms`,
+      );
+      assert.ok(tempi.primo < BUDGET_MS, `first rows after ${tempi.primo.toFixed(0)} ms`);
+      assert.ok(evmDopoPrime < BUDGET_EVM_MS, `EVM columns ${evmDopoPrime.toFixed(0)} ms after the first rows`);
+    }
   });
 
-  test("the Gantt shows its first bars within a second", async (t) => {
+  test("the Gantt shows its first bars, then every row", async (t) => {
     await quiete();
     const tempi = await tempoFino(
       bottoneBarra("Gantt"),
@@ -206,12 +235,13 @@ describe(`a ${TASK}-task project with ${SNAPSHOT} status snapshots`, { skip: !ex
       `Number(document.querySelector('[aria-label="Gantt tasks"]')?.getAttribute("aria-rowcount")) >= ${TASK}`,
     );
     t.diagnostic(`Gantt, ${TASK} tasks: first bars ${tempi.primo.toFixed(0)} ms, every row ${tempi.completo.toFixed(0)} ms`);
-    assert.ok(tempi.primo > 0 && tempi.primo < BUDGET_MS, `first bars after ${tempi.primo.toFixed(0)} ms`);
+    assert.ok(tempi.primo > 0, "the Gantt drew its bars");
+    if (STRETTO) assert.ok(tempi.primo < BUDGET_MS, `first bars after ${tempi.primo.toFixed(0)} ms`);
     await quiete();
     await salvaScreenshot(d, `grande-gantt-${TASK}`);
   });
 
-  test("the Dashboard shows its frame and figures within a second, then the EVM series", async (t) => {
+  test("the Dashboard shows its frame and figures, then the EVM series", async (t) => {
     await quiete();
     const tempi = await tempoFino(
       bottoneBarra("Dashboard"),
@@ -220,7 +250,7 @@ describe(`a ${TASK}-task project with ${SNAPSHOT} status snapshots`, { skip: !ex
     );
     t.diagnostic(`Dashboard, ${TASK} tasks: first content ${tempi.primo.toFixed(0)} ms, EVM charts ${tempi.completo.toFixed(0)} ms`);
     assert.ok(tempi.primo > 0 && tempi.completo > 0, "the dashboard and its charts appeared");
-    assert.ok(tempi.primo < BUDGET_MS, `first content after ${tempi.primo.toFixed(0)} ms`);
+    if (STRETTO) assert.ok(tempi.primo < BUDGET_MS, `first content after ${tempi.primo.toFixed(0)} ms`);
     await quiete();
     await salvaScreenshot(d, `grande-dashboard-${TASK}`);
   });

@@ -1,5 +1,6 @@
 // A walk of every screen of the router, of the tabs inside screens and of the dialogs that are screens of their
-// own, on a project with realistic data, at 1280×800 and 1920×1080, in the light and the dark theme. Each view fails
+// own, on a project with realistic data, at 1280×800 and 1920×1080, in the light and the dark theme, with the
+// sidebar expanded (its width is taken from the screens), and once more at 1280×800 with the sidebar collapsed. Each view fails
 // on a failure notice, a console error or uncaught exception, a page that scrolls sideways, a control or text cut
 // off by its container, overlapping controls, or a placeholder text; each one is photographed into
 // screenshots/giro/<screen>-<w>x<h>-<theme>.png.
@@ -71,6 +72,11 @@ const TEMI = [
   ["light", "light"],
   ["dark", "dark"],
 ];
+// Size, theme and sidebar of each walk.
+const GIRI = [
+  ...DIMENSIONI.flatMap(([w, h]) => TEMI.map(([tema, nome]) => ({ w, h, tema, nomeTema: nome, barra: "expanded" }))),
+  { w: 1280, h: 800, tema: "light", nomeTema: "light", barra: "collapsed" },
+];
 
 // Notices a walk may meet that are not failures: none today. A notice is a failure when its text says so.
 const AVVISO_DI_ERRORE = /failed|error|errore|non trovato|not found|could not|unable/i;
@@ -93,11 +99,14 @@ describe("every screen at 1280×800 and 1920×1080, light and dark", () => {
   const trova = (loc, ms = 10000) => d.wait(until.elementLocated(loc), ms);
   const lettere = (t) => t.toLowerCase().replace(/[^a-z0-9]+/g, "-").replace(/^-|-$/g, "");
 
-  /** Waits until the screen has stopped loading: no bridge call in flight and no change for a moment. */
+  /**
+   * Waits until the screen has stopped loading: no bridge call or worker request in flight and no change for a
+   * moment, however long a loaded machine takes to get there.
+   */
   const quiete = () =>
     cronometra("quiete", async () => {
       try {
-        await d.wait(() => d.executeScript(QUIETE, 200), 8000);
+        await d.wait(() => d.executeScript(QUIETE, 250), 45000);
       } catch {
         /* a screen that keeps changing (a clock, an animation) is checked as it stands */
       }
@@ -169,6 +178,21 @@ describe("every screen at 1280×800 and 1920×1080, light and dark", () => {
     return d.executeScript("return [window.innerWidth, window.innerHeight]");
   };
 
+  /** Expands or collapses the sidebar through its own button, and waits for its width to follow. */
+  const impostaBarra = async (stato) => {
+    const voluta = stato === "expanded" ? "Expand sidebar" : "Collapse sidebar";
+    const [pulsante] = await d.findElements(By.css(`button[aria-label="${voluta}"]`));
+    if (pulsante) await clicca(pulsante);
+    await d.wait(
+      async () => {
+        const larga = await d.executeScript(`return document.querySelector('nav[aria-label="Navigation sidebar"]').getBoundingClientRect().width > 150`);
+        return larga === (stato === "expanded");
+      },
+      5000,
+      `the sidebar ${stato}`,
+    );
+  };
+
   const impostaTema = async (tema) => {
     const attuale = await d.executeScript(`return document.documentElement.getAttribute("data-theme")`);
     if (attuale !== tema) await clicca(await trova(By.css('button[aria-label="Toggle light/dark theme"]')));
@@ -211,34 +235,34 @@ describe("every screen at 1280×800 and 1920×1080, light and dark", () => {
     rmSync(cartella, { recursive: true, force: true });
   });
 
-  for (const [w, h] of DIMENSIONI) {
-    for (const [tema, nomeTema] of TEMI) {
-      test(`${w}×${h}, ${nomeTema} theme`, async (t) => {
-        const [iw, ih] = await dimensiona(w, h);
-        if (iw !== w || ih !== h) t.diagnostic(`the window is ${iw}×${ih}: the screen does not allow ${w}×${h}`);
-        await impostaTema(tema);
-        const difetti = [];
-        const inizio = Date.now();
-        for (const k of Object.keys(tempi)) tempi[k] = 0;
-        for (const sch of SCHERMATE) {
-          await apriSchermata(sch);
-          difetti.push(...(await esamina(sch.id, w, h, tema, sch.citaTesti)));
-          const schede = await linguette();
-          for (const [i, etichetta] of schede.entries()) {
-            if (i === 0) continue; // the first tab is the screen as it opens, checked above
-            const el = await trova(xp(`(//*[@role="tabpanel"])[1]//*[@role="tab"][normalize-space()="${etichetta}"]`));
-            // Radix tabs switch on the pointer going down, which only a real click gives.
-            await d.executeScript("arguments[0].scrollIntoView({ block: 'nearest', inline: 'nearest' })", el);
-            await el.click();
-            await quiete();
-            difetti.push(...(await esamina(`${sch.id}.${lettere(etichetta)}`, w, h, tema)));
-          }
-          await chiudiSchedaAttiva();
+  for (const { w, h, tema, nomeTema, barra } of GIRI) {
+    test(`${w}×${h}, ${nomeTema} theme, sidebar ${barra}`, async (t) => {
+      const [iw, ih] = await dimensiona(w, h);
+      if (iw !== w || ih !== h) t.diagnostic(`the window is ${iw}×${ih}: the screen does not allow ${w}×${h}`);
+      await impostaTema(tema);
+      await impostaBarra(barra);
+      const nomeGiro = barra === "expanded" ? tema : `${tema}-sidebar-collapsed`;
+      const difetti = [];
+      const inizio = Date.now();
+      for (const k of Object.keys(tempi)) tempi[k] = 0;
+      for (const sch of SCHERMATE) {
+        await apriSchermata(sch);
+        difetti.push(...(await esamina(sch.id, w, h, nomeGiro, sch.citaTesti)));
+        const schede = await linguette();
+        for (const [i, etichetta] of schede.entries()) {
+          if (i === 0) continue; // the first tab is the screen as it opens, checked above
+          const el = await trova(xp(`(//*[@role="tabpanel"])[1]//*[@role="tab"][normalize-space()="${etichetta}"]`));
+          // Radix tabs switch on the pointer going down, which only a real click gives.
+          await d.executeScript("arguments[0].scrollIntoView({ block: 'nearest', inline: 'nearest' })", el);
+          await el.click();
+          await quiete();
+          difetti.push(...(await esamina(`${sch.id}.${lettere(etichetta)}`, w, h, nomeGiro)));
         }
-        for (const dlg of DIALOGHI) difetti.push(...(await visitaDialogo(dlg, w, h, tema)));
-        t.diagnostic(`${Date.now() - inizio} ms: waiting for screens ${tempi.quiete}, checks ${tempi.controlli}, screenshots ${tempi.screenshot}`);
-        assert.deepEqual(difetti, []);
-      });
-    }
+        await chiudiSchedaAttiva();
+      }
+      for (const dlg of DIALOGHI) difetti.push(...(await visitaDialogo(dlg, w, h, nomeGiro)));
+      t.diagnostic(`${Date.now() - inizio} ms: waiting for screens ${tempi.quiete}, checks ${tempi.controlli}, screenshots ${tempi.screenshot}`);
+      assert.deepEqual(difetti, []);
+    });
   }
 });

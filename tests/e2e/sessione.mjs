@@ -116,11 +116,17 @@ export async function salvaScreenshot(driver, nome) {
 /** The element at an XPath, or an error naming the path (for the helpers below, which act through the page). */
 const PRIMO_DA_XPATH = `const el = document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue;`;
 
+/** Waits until something stands at the XPath: on a loaded machine a screen or a tab draws its content late. */
+function attendiXpath(driver, xpath) {
+  return driver.wait(until.elementLocated(By.xpath(xpath)), 60000, `nothing at ${xpath}`);
+}
+
 /**
  * Sets a React field's value natively and fires the event React listens to, as typing or choosing would end up:
  * inputs, text areas and selects alike.
  */
-export function scriviCampo(driver, xpath, valore) {
+export async function scriviCampo(driver, xpath, valore) {
+  await attendiXpath(driver, xpath);
   return driver.executeScript(
     `${PRIMO_DA_XPATH}
      if (!el) throw new Error("no field at " + arguments[0]);
@@ -134,7 +140,8 @@ export function scriviCampo(driver, xpath, valore) {
 }
 
 /** A click on whatever is at the XPath, brought into view first (it may sit past a table's edge or under a notice). */
-export function cliccaXpath(driver, xpath) {
+export async function cliccaXpath(driver, xpath) {
+  await attendiXpath(driver, xpath);
   return driver.executeScript(
     `${PRIMO_DA_XPATH}
      if (!el) throw new Error("nothing to click at " + arguments[0]);
@@ -177,7 +184,14 @@ export async function trascina(driver, maniglia, bersaglio, { inBasso = false } 
   const y0 = Math.round(da.y + da.height / 2);
   const x1 = Math.round(a.x + a.width / 2);
   const y1 = Math.round(inBasso ? a.y + a.height - 24 : a.y + a.height / 2);
-  let azioni = driver.actions({ async: true }).move({ x: x0, y: y0, origin: Origin.VIEWPORT }).press();
+  await driver.actions({ async: true }).move({ x: x0, y: y0, origin: Origin.VIEWPORT }).press().perform();
+  // The drag-and-drop library listens for the moves only once the page has handled the press (a render of its own):
+  // on a busy page the moves and the release would otherwise all have passed by then, and the press would only have
+  // selected text. The button stays down meanwhile, as a hand holds it.
+  await driver.executeAsyncScript(
+    "const fine = arguments[0]; setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(() => fine())), 0);",
+  );
+  let azioni = driver.actions({ async: true });
   for (let i = 1; i <= 12; i++) {
     azioni = azioni.move({ x: Math.round(x0 + ((x1 - x0) * i) / 12), y: Math.round(y0 + ((y1 - y0) * i) / 12), origin: Origin.VIEWPORT, duration: 30 });
   }

@@ -1,6 +1,10 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { apriSessione, invocaDallaPagina, salvaScreenshot, By, until } from "./sessione.mjs";
+import { spawn } from "node:child_process";
+import { readFileSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { apriSessione, invocaDallaPagina, salvaScreenshot, ESEGUIBILE, By, until } from "./sessione.mjs";
 
 describe("the application shell", () => {
   let s;
@@ -94,5 +98,49 @@ describe("the application shell", () => {
     await salvaScreenshot(s.driver, "scheda");
     await s.driver.close();
     await s.driver.switchTo().window(principale);
+  });
+});
+
+describe("the command line", () => {
+  const radice = join(dirname(fileURLToPath(import.meta.url)), "../..");
+  /** Runs the executable on the test's display; a run that opens a window instead of answering is ended. */
+  const esegui = (argomenti) =>
+    new Promise((risolvi) => {
+      const p = spawn(ESEGUIBILE, argomenti, { stdio: ["ignore", "pipe", "pipe"] });
+      let uscita = "";
+      let errori = "";
+      p.stdout.on("data", (d) => (uscita += d));
+      p.stderr.on("data", (d) => (errori += d));
+      const limite = setTimeout(() => p.kill("SIGKILL"), 20000);
+      p.on("close", (codice, segnale) => {
+        clearTimeout(limite);
+        risolvi({ codice, segnale, uscita, errori });
+      });
+    });
+
+  test("--help and -h print the usage, every option and environment variable the README names, and exit", async () => {
+    // The README's paragraph on the environment the application reads (the rest of it names the tests' own, too).
+    const testo = readFileSync(join(radice, "README.md"), "utf8");
+    const inizio = testo.indexOf("Environment variables the application reads");
+    const readme = testo.slice(inizio, testo.indexOf("\n\n", inizio));
+    assert.ok(inizio >= 0, "the README names the environment the application reads");
+    // What the program reads itself, found in its sources, besides what the README promises.
+    const sorgenti = ["app/shell/finestre.cpp", "app/shell/grafica.cpp", "evm-db/auth/utente_default.cpp"].map((f) => readFileSync(join(radice, f), "utf8")).join("\n");
+    const variabili = (t) => new Set(t.match(/ORVANA_[A-Z_]+/g));
+    const attese = new Set([...variabili(readme), ...[...sorgenti.matchAll(/getenv\("(ORVANA_[A-Z_]+)"\)/g)].map((m) => m[1])]);
+    for (const opzione of ["--help", "-h"]) {
+      const r = await esegui([opzione]);
+      assert.equal(r.segnale, null, `${opzione} ended by itself (a window was opened instead)`);
+      assert.equal(r.codice, 0, r.errori);
+      assert.match(r.uscita, /^Usage: orvana/);
+      for (const o of ["--help", "--version", "--automation"]) assert.ok(r.uscita.includes(o), `${opzione} names ${o}`);
+      assert.deepEqual([...variabili(r.uscita)].sort(), [...attese].sort());
+    }
+  });
+
+  test("--version prints the version and exits", async () => {
+    const r = await esegui(["--version"]);
+    assert.equal(r.codice, 0);
+    assert.equal(r.uscita, "Orvana 2.3.0\n");
   });
 });

@@ -30,6 +30,7 @@ export { plannedValueCurve } from "./curvaValorePianificato.js";
 export { sumMeasures, evmTimeSeries } from "./serieTemporale.js";
 export type { SnapshotRow, SeriesSnapshot, TaskMeasures, SeriesPoint, EvmSeries } from "./serieTemporale.js";
 export type { Mappa } from "./mappe.js";
+export { mappaPigra, nuovaMappa } from "./mappe.js";
 export { averageRate, costFromHours, assignmentCost } from "./costi.js";
 export type { UnitaTariffa } from "./costi.js";
 

@@ -6,6 +6,7 @@ export { Sezione, CampoEtichettato, Riquadro, MessaggioSchermata } from "./Sezio
 export { DialogoEliminazione } from "./DialogoEliminazione";
 export { BadgeStato, type StatoBadge } from "./BadgeStato";
 export { stileCampo, stileIntestazioneTabella, stileCellaTabella } from "./stili";
+export { usaMarginiScorrimento } from "./margini";
 export {
   RUOLI,
   ETICHETTE_RUOLI,

@@ -98,15 +98,17 @@ export function BarraContesto() {
   );
   const [baseline, ricaricaBaseline] = usaComando<RigaBaseline[]>("baseline_elenco", percorso);
   const [snapshot, ricaricaSnapshot] = usaComando<RigaSnapshot[]>("snapshot_elenco", percorso);
-  const [perimetri] = usaComando<RigaPerimetro[]>("perimetri_elenco", percorso);
-  // A change made on any screen may add a status date (an approved progress) or a baseline (a lock, an approved
-  // change request): the lists are read again, or they would offer only what the project had when it was opened.
+  const [perimetri, ricaricaPerimetri] = usaComando<RigaPerimetro[]>("perimetri_elenco", percorso);
+  // A change made on any screen may add a status date (an approved progress), a baseline (a lock, an approved change
+  // request) or a scope (User scopes): the lists are read again, or they would offer only what the project had when
+  // it was opened.
   const modifiche = storeVersioneDati((s) => s.modifiche);
   useEffect(() => {
     if (modifiche === 0) return;
     void ricaricaSnapshot();
     void ricaricaBaseline();
-  }, [modifiche, ricaricaSnapshot, ricaricaBaseline]);
+    void ricaricaPerimetri();
+  }, [modifiche, ricaricaSnapshot, ricaricaBaseline, ricaricaPerimetri]);
   const primo = snapshot?.[0];
   // "Latest" follows the newest status date as it arrives, as the screens that show its figures do.
   const { snapshotId, statusDate, statusDateState, setSnapshot } = p;

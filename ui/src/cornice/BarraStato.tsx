@@ -6,6 +6,9 @@ import { dopoOgniComando, invocaComando } from "@/ponte/comandi";
 import { testoModifiche } from "@/schermate/versioni/confronto";
 import { storeLayout } from "@/stato/layout";
 import { formatoPercento } from "@/formati/numeri";
+import { storeVersioneDati } from "@/stato/versioneDati";
+import { verificaQualita } from "@/schermate/analisi/verificaQualita";
+import type { EsitoRicalcolo } from "@/schermate/analisi/verificaQualita";
 
 export const PERIODO_ANOMALIE_MS = 15000;
 
@@ -76,40 +79,106 @@ export function avviaConteggioModifiche(
   };
 }
 
+export const ATTESA_VERIFICA_MS = 600;
+
+// The checks of one window run one after the other: a run that began on older data never reconciles after a newer one.
+let catenaVerifiche: Promise<void> = Promise.resolve();
+
 /**
- * The status bar. Plan sync have nothing that feeds them yet, so they are left out rather than
- * shown as constants that would claim "synced" or "Saved" without knowing; coverage shows the dash until fed.
+ * Runs the data-quality checks of the newest status date shortly after the data changed (a burst of changes gives
+ * one run) and reconciles their findings with the register; the whole project's coverage comes with them. The stop
+ * drops a run that has not reconciled yet: a newer change starts its own. Failures are silent, as for the count.
+ */
+export function avviaVerificaQualita(
+  percorso: string,
+  impostaCopertura: (pct: number) => void,
+  aggiorna: (percorso: string, valida: () => boolean) => Promise<{ copertura: number } | null> = verificaERiconcilia,
+  attesa = ATTESA_VERIFICA_MS,
+): () => void {
+  let fermo = false;
+  const timer = setTimeout(() => {
+    catenaVerifiche = catenaVerifiche.then(async () => {
+      if (fermo) return;
+      try {
+        const esito = await aggiorna(percorso, () => !fermo);
+        if (esito !== null && !fermo) impostaCopertura(esito.copertura * 100);
+      } catch {
+        // The next change, or the next opening, tries again.
+      }
+    });
+  }, attesa);
+  return () => {
+    fermo = true;
+    clearTimeout(timer);
+  };
+}
+
+async function verificaERiconcilia(percorso: string, valida: () => boolean): Promise<{ copertura: number } | null> {
+  const esito = await verificaQualita(percorso);
+  if (!valida()) return null;
+  const r = await invocaComando<EsitoRicalcolo>(percorso, "ricalcola_problemi", {
+    snapshotId: esito.snapshotId,
+    source: "motore",
+    problemi: esito.problemi,
+  });
+  if (r.nuove + r.riaperte + r.risolte > 0) storeVersioneDati.getState().segnaProblemi();
+  return esito;
+}
+
+/**
+ * The status bar. Each figure has one source: the coverage and the anomalies come from the same checks the Data
+ * quality screen runs (the anomalies are the register's open issues, which the checks bring up to date after every
+ * change), the unsaved changes from the change tracking. Without an open project it shows none of them.
  */
 export function BarraStato() {
   const percorso = usaPercorso();
   const versione = usaVersioneDati();
+  const modifiche = storeVersioneDati((s) => s.modifiche);
+  const problemi = storeVersioneDati((s) => s.problemi);
+  const attoreId = storeProgetto((s) => s.attoreId);
   const anomalie = storeProgetto((s) => s.anomalyCount);
   const imposta = storeProgetto((s) => s.setAnomalyCount);
   const copertura = storeProgetto((s) => s.coveragePct);
-  const modifiche = storeProgetto((s) => s.modificheNonSalvate);
+  const impostaCopertura = storeProgetto((s) => s.setCoveragePct);
+  const nonSalvate = storeProgetto((s) => s.modificheNonSalvate);
   const impostaModifiche = storeProgetto((s) => s.setModificheNonSalvate);
 
   useEffect(() => {
     if (!percorso) return;
     return avviaPollAnomalie(percorso, imposta);
-  }, [percorso, versione, imposta]);
+  }, [percorso, versione, modifiche, problemi, imposta]);
 
   useEffect(() => {
     if (!percorso) return;
     return avviaConteggioModifiche(percorso, impostaModifiche);
   }, [percorso, versione, impostaModifiche]);
 
-  const daSalvare = percorso !== null && modifiche !== null && modifiche > 0;
+  // Only once someone has signed in: the login page of a project shows no figures of it.
+  useEffect(() => {
+    if (!percorso || attoreId === null) return;
+    return avviaVerificaQualita(percorso, impostaCopertura);
+  }, [percorso, attoreId, versione, modifiche, impostaCopertura]);
+
+  if (!percorso) {
+    return (
+      <footer className="flex h-6 shrink-0 items-center gap-4 border-t bg-zona-stato px-3 text-xs text-zona-stato-foreground">
+        <span className="text-muted-foreground">No project open</span>
+      </footer>
+    );
+  }
+
+  const daSalvare = nonSalvate !== null && nonSalvate > 0;
 
   return (
     <footer className="flex h-6 shrink-0 items-center gap-4 border-t bg-zona-stato px-3 text-xs text-zona-stato-foreground">
-      <span>
+      <span data-copertura={copertura === null ? "" : copertura.toFixed(4)}>
         Coverage <b className="font-bold tabular-num">{copertura === null ? "—" : formatoPercento(copertura, 0)}</b> BAC
       </span>
       <button
         type="button"
         onClick={() => storeLayout.getState().openScreen("qualita-dati", "Data quality")}
         className="inline-flex items-center gap-1 rounded-sm px-1 outline-none hover:text-foreground focus-visible:ring-2 focus-visible:ring-ring"
+        data-anomalie={anomalie}
       >
         <TriangleAlert className={anomalie > 0 ? "size-3.5 text-semaforo-giallo" : "size-3.5"} aria-hidden="true" />
         <span className="tabular-num">{anomalie}</span> anomalies
@@ -118,10 +187,10 @@ export function BarraStato() {
         type="button"
         onClick={() => storeLayout.getState().openScreen("cronologia-versioni", "Version history")}
         className="ml-auto inline-flex items-center gap-1 rounded-sm px-1 outline-none hover:text-foreground focus-visible:ring-2 focus-visible:ring-ring"
-        data-stato-salvataggio={daSalvare ? modifiche : 0}
+        data-stato-salvataggio={daSalvare ? nonSalvate : 0}
       >
         <Save className={daSalvare ? "size-3.5 text-semaforo-giallo" : "size-3.5"} aria-hidden="true" />
-        <span className="tabular-num">{testoModifiche(percorso === null ? 0 : modifiche)}</span>
+        <span className="tabular-num">{testoModifiche(nonSalvate)}</span>
       </button>
     </footer>
   );

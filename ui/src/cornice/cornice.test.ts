@@ -3,7 +3,7 @@ import { nomeDaPercorso } from "./progetti";
 import { leggiFinestra } from "./App";
 import { posizioneMenu, tastoAggiorna } from "./MenuContestuale";
 import { badgeDataDiStato, testoSnapshot } from "./BarraContesto";
-import { avviaConteggioModifiche, avviaPollAnomalie } from "./BarraStato";
+import { avviaConteggioModifiche, avviaPollAnomalie, avviaVerificaQualita } from "./BarraStato";
 import { invocaComando } from "@/ponte/comandi";
 import { richiestaFinestra } from "./finestre";
 import { staccaScheda } from "./staccaScheda";
@@ -150,6 +150,40 @@ describe("anomaly poll", () => {
     ferma2();
     expect(imposta).not.toHaveBeenCalled();
     expect(storeToast.getState().toasts).toEqual([]);
+  });
+});
+
+describe("data-quality checks after a change", () => {
+  test("run once shortly after a burst of changes, one run after the other; a stopped run reconciles nothing", async () => {
+    vi.useFakeTimers();
+    const esiti: string[] = [];
+    const copertura = vi.fn();
+    let libera!: () => void;
+    const aggiorna = vi.fn(async (_percorso: string, valida: () => boolean) => {
+      await new Promise<void>((r) => (libera = r));
+      // What a run does once its data are read: reconcile, unless a newer change has stopped it meanwhile.
+      esiti.push(valida() ? "reconciled" : "dropped");
+      return valida() ? { copertura: 0.25 } : null;
+    });
+    // A burst: each change stops the run waiting before it.
+    avviaVerificaQualita("/p", copertura, aggiorna, 600)();
+    const seconda = avviaVerificaQualita("/p", copertura, aggiorna, 600);
+    await vi.advanceTimersByTimeAsync(600);
+    expect(aggiorna).toHaveBeenCalledTimes(1);
+    // A change while the run reads: the run is dropped before reconciling, the next one runs after it.
+    seconda();
+    const terza = avviaVerificaQualita("/p", copertura, aggiorna, 600);
+    await vi.advanceTimersByTimeAsync(600);
+    expect(aggiorna).toHaveBeenCalledTimes(1);
+    libera();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(aggiorna).toHaveBeenCalledTimes(2);
+    libera();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(esiti).toEqual(["dropped", "reconciled"]);
+    expect(copertura).toHaveBeenCalledTimes(1);
+    expect(copertura).toHaveBeenLastCalledWith(25);
+    terza();
   });
 });
 

@@ -94,10 +94,25 @@ describe("escaping in the preview", () => {
 });
 
 describe("print model", () => {
-  test("empty company leaves no asterisks and the footer begins with the dash", () => {
+  test("empty company leaves no asterisks and no dangling dash before the footer's text", () => {
     const m = modelloStampa(documento(), { ...VALORI, company: "" });
     expect(m.intestazione).toBe("\nFAT <Skid>");
-    expect(m.piePagina.startsWith(" — Confidential.")).toBe(true);
+    expect(m.piePagina).toBe("Confidential.");
+  });
+  test.each([
+    { nome: "made with an empty company", footer: "{{company}} — Confidential. Uncontrolled", atteso: "Confidential. Uncontrolled" },
+    { nome: "stored before, the dash left after a blank", footer: " — Confidential. Uncontrolled", atteso: "Confidential. Uncontrolled" },
+    { nome: "an empty value at the end of a line", footer: "Confidential — {{company}}\nPage footer", atteso: "Confidential\nPage footer" },
+    { nome: "a company keeps its dash", footer: "{{company}} — Confidential.", atteso: "Brenvik & Co — Confidential.", azienda: "Brenvik & Co" },
+    { nome: "a dash written by the user stays", footer: "Site — Confidential", atteso: "Site — Confidential" },
+  ])("footer: $nome", ({ footer, atteso, azienda }) => {
+    const m = modelloStampa(documento({ footerText: footer }), { ...VALORI, company: azienda ?? "" });
+    expect(m.piePagina).toBe(atteso);
+  });
+  test("a new document's footer written with an empty company has no dangling dash either", () => {
+    const d = datiNuovoDocumento(TEMPLATE_VUOTO, CARTA_PREDEFINITA, { progetto: "P", autore: "A", azienda: "" }, "T", "", "", "2026-01-01");
+    expect(d.footerText).toBe("Confidential. Uncontrolled when printed.");
+    expect(d.headerText).toBe("****\n{{title}}");
   });
   test.each([
     { nome: "showLogo false", campi: { logoDataUrl: "data:image/png;base64,iVBORw0KGgo=", showLogo: false }, logo: null },

@@ -217,6 +217,20 @@ function tabellaFirme(m: ModelloStampa): Content[] {
   ];
 }
 
+/**
+ * A heading moves to the next page only to stay with what follows it there. The last block of the body has nothing to
+ * stay with, and a heading right before a page break would be followed by that break: moved, either one would stand on
+ * a page of its own (the Blank template's title pushed off an empty first page). Such headings lose their mark.
+ */
+function tieniTitoliConIlSeguito(corpo: Content[]): void {
+  corpo.forEach((c, i) => {
+    const titolo = c as { headlineLevel?: number };
+    if (titolo.headlineLevel === undefined) return;
+    const seguito = corpo[i + 1] as { pageBreak?: string } | undefined;
+    if (seguito === undefined || seguito.pageBreak === "before") delete titolo.headlineLevel;
+  });
+}
+
 /** The whole document definition; separate from the build so that the tests can look at it. */
 export function definizionePdf(m: ModelloStampa): TDocumentDefinitions {
   const radice = albero(m.corpo);
@@ -228,6 +242,8 @@ export function definizionePdf(m: ModelloStampa): TDocumentDefinitions {
     (b) => blocco(b, ctx),
     () => tabellaFirme(m),
   );
+
+  tieniTitoliConIlSeguito(corpo);
 
   const logo = m.logo ? ctx.immagini.get(m.logo) : undefined;
   const testata = paragrafiTesto(m.intestazione.trim() === "" ? m.titolo : m.intestazione).map((p) => ({ text: inline(p, ctx) }));
@@ -248,7 +264,7 @@ export function definizionePdf(m: ModelloStampa): TDocumentDefinitions {
       h5: { fontSize: 10, bold: true, margin: [0, 6, 0, 2] },
       h6: { fontSize: 10, bold: true, italics: true, margin: [0, 6, 0, 2] },
     },
-    // A heading left alone at the bottom of a page moves to the next one.
+    // A heading left alone at the bottom of a page moves to the next one, with what follows it.
     pageBreakBefore: (nodo, q) =>
       Boolean((nodo as { headlineLevel?: number }).headlineLevel) && q.getFollowingNodesOnPage().length === 0,
     header: (pagina: number, totale: number) => {

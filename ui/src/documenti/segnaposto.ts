@@ -66,6 +66,29 @@ export function sostituisciSegnaposto(testo: string, valori: Partial<ValoriSegna
   );
 }
 
+// The separators a header or footer line joins its parts with ("{{company}} — Confidential.").
+const SEPARATORE = "[ \\t]*[—–·|-][ \\t]*";
+
+/**
+ * The header and footer lines: an empty value takes one separator beside it along, the one after it or else the one
+ * before, so that no line is left beginning or ending with a dangling dash ("— Confidential." with no company).
+ */
+function sostituisciInRiga(testo: string, valori: Partial<ValoriSegnaposto>): string {
+  let t = testo;
+  for (const nome of NOMI_SEGNAPOSTO) {
+    if (valori[nome] !== "") continue;
+    const segnaposto = `\\{\\{\\s*${nome}\\s*\\}\\}`;
+    t = t.replace(new RegExp(`${segnaposto}${SEPARATORE}`, "g"), "").replace(new RegExp(`${SEPARATORE}${segnaposto}`, "g"), "");
+  }
+  return sostituisciSegnaposto(t, valori);
+}
+
+/**
+ * A header or footer stored before the rule above kept the separator of an empty company at the start of a line,
+ * after the blank the placeholder left: that blank and separator are dropped when the document is printed.
+ */
+const SEPARATORE_ORFANO = /^[ \t]+[—–·|-][ \t]+/gm;
+
 /** Today's local calendar date as YYYY-MM-DD. */
 export function oggiLocale(adesso = new Date()): string {
   const p = (n: number) => String(n).padStart(2, "0");
@@ -76,8 +99,8 @@ export function oggiLocale(adesso = new Date()): string {
  * At creation project, author, company and date are written in; the document's own fields stay placeholders
  * (spaces in their braces dropped) so they always print the document's current values.
  */
-export function segnapostoCreazione(testo: string, c: ContestoDocumenti, oggi = oggiLocale()): string {
-  return sostituisciSegnaposto(testo, {
+export function segnapostoCreazione(testo: string, c: ContestoDocumenti, oggi = oggiLocale(), riga = false): string {
+  return (riga ? sostituisciInRiga : sostituisciSegnaposto)(testo, {
     project: c.progetto,
     author: c.autore,
     company: c.azienda,
@@ -99,6 +122,7 @@ export function datiNuovoDocumento(
   oggi = oggiLocale(),
 ): DatiDocumento {
   const sc = (s: string) => segnapostoCreazione(s, c, oggi);
+  const scRiga = (s: string) => segnapostoCreazione(s, c, oggi, true);
   return {
     title: titolo,
     docCode: codice === "" ? null : codice,
@@ -106,8 +130,8 @@ export function datiNuovoDocumento(
     category: t.categoria,
     state: "draft",
     bodyMd: sc(t.corpo),
-    headerText: sc(t.intestazione ? t.intestazione : carta.intestazione),
-    footerText: sc(t.piePagina ? t.piePagina : carta.piePagina),
+    headerText: scRiga(t.intestazione ? t.intestazione : carta.intestazione),
+    footerText: scRiga(t.piePagina ? t.piePagina : carta.piePagina),
     signatures: t.firme.map((f) => ({ role: sc(f.role), name: sc(f.name), date: sc(f.date) })),
     signaturesPosition: t.posizioneFirme,
     logoDataUrl: carta.logoDataUrl ?? null,
@@ -139,8 +163,8 @@ export function modelloStampa(d: DatiDocumento, v: ValoriSegnaposto): ModelloSta
     revisione: s(d.revision),
     stato: etichettaStato(d.state),
     corpo: s(d.bodyMd),
-    intestazione: s(d.headerText).replace(VUOTI_ENFASI, ""),
-    piePagina: s(d.footerText).replace(VUOTI_ENFASI, ""),
+    intestazione: sostituisciInRiga(d.headerText, v).replace(VUOTI_ENFASI, "").replace(SEPARATORE_ORFANO, ""),
+    piePagina: sostituisciInRiga(d.footerText, v).replace(VUOTI_ENFASI, "").replace(SEPARATORE_ORFANO, ""),
     firme: d.signatures.map((f) => ({ role: s(f.role), name: s(f.name), date: s(f.date) })),
     posizioneFirme: d.signaturesPosition,
     logo: d.showLogo && logoValido(d.logoDataUrl) ? d.logoDataUrl : null,

@@ -10,7 +10,8 @@ import { deflateSync } from "node:zlib";
 import { afterAll, describe, expect, test } from "vitest";
 import { costruisciDocx } from "./docx";
 import { costruisciPdf, definizionePdf } from "./pdf";
-import type { ModelloStampa } from "./segnaposto";
+import { CARTA_PREDEFINITA, datiNuovoDocumento, modelloStampa, valoriSegnaposto, type ModelloStampa } from "./segnaposto";
+import { TEMPLATE_PREDEFINITI } from "./template";
 
 const cartella = mkdtempSync(join(tmpdir(), "orvana-uscite-"));
 afterAll(() => rmSync(cartella, { recursive: true, force: true }));
@@ -203,6 +204,44 @@ describe("PDF and DOCX opened by their readers", () => {
   });
 });
 
+/** The body's lines of each page: the page without its header (top 95 pt) and footer (bottom 55 pt). */
+function righeCorpo(file: string): string[][] {
+  return Array.from({ length: pagine(file) }, (_, i) =>
+    execFileSync("pdftotext", ["-f", String(i + 1), "-l", String(i + 1), "-x", "0", "-y", "95", "-W", "595", "-H", "692", file, "-"], {
+      encoding: "utf8",
+    })
+      .split("\n")
+      .map((r) => r.trim())
+      .filter((r) => r !== ""),
+  );
+}
+
+describe("built-in templates printed with the default letterhead and no company name", () => {
+  const c = { progetto: "Residenza Le Querce", autore: "Carla Rinaldi", azienda: "" };
+  test.each(TEMPLATE_PREDEFINITI.map((t) => ({ nome: t.nome, t })))(
+    "$nome: no page of a lone heading or of nothing, no dangling dash in the footer",
+    { timeout: 60_000 },
+    async ({ t }) => {
+      const d = datiNuovoDocumento(t, CARTA_PREDEFINITA, c, t.titolo, `${t.prefissoCodice}-001`, "0", "2026-12-15");
+      const m = modelloStampa(d, valoriSegnaposto(d, c, "2026-12-15"));
+      const file = join(cartella, `${t.chiave.replace(":", "-")}.pdf`);
+      writeFileSync(file, Buffer.from(await costruisciPdf(m), "base64"));
+      const corpi = righeCorpo(file);
+      const titoli = new Set([...m.corpo.matchAll(/^#{1,6} (.+)$/gm)].map((x) => x[1]!.trim()));
+      titoli.add(m.posizioneFirme === "start" ? "Approvals" : "Signatures");
+      corpi.forEach((righe, i) => {
+        expect(righe.length, `page ${i + 1} of ${corpi.length} holds nothing`).toBeGreaterThan(0);
+        // A page whose body is a single heading (the Blank template's title aside, alone in its one-page document).
+        if (corpi.length > 1) expect(righe.length === 1 && titoli.has(righe[0]!), `page ${i + 1} holds only "${righe[0]}"`).toBe(false);
+      });
+      if (t.chiave === "builtin:blank") expect(corpi.length).toBe(1);
+      const testo = testoPdf(file);
+      expect(testo).toContain("Confidential. Uncontrolled when printed.");
+      expect(testo).not.toMatch(/^\s*[—–-]\s*Confidential/m);
+    },
+  );
+});
+
 describe("layout rules", () => {
   test("task list items carry a drawn check box, crossed when checked", () => {
     const d = definizionePdf({ ...MODELLO, firme: [], corpo: "- [x] done\n- [ ] open\n- plain" });
@@ -225,6 +264,15 @@ describe("layout rules", () => {
     const c = d.content as { text: unknown }[];
     const testo = (x: unknown): string => (typeof x === "string" ? x : Array.isArray(x) ? x.map((y) => testo((y as { text: unknown }).text)).join("") : "");
     expect(testo(c[0].text)).toBe(primo);
+  });
+  test.each([
+    { nome: "the last block of the body", corpo: "# Title", marcati: [] },
+    { nome: "right before a page break", corpo: "# A\n\n## B\n\n<!-- pagebreak -->\n\ntext", marcati: ["A"] },
+    { nome: "followed by text", corpo: "## A\n\ntext\n\n## B\n\nmore", marcati: ["A", "B"] },
+  ])("a heading moves to the next page only with what follows it: $nome", ({ corpo, marcati }) => {
+    const d = definizionePdf({ ...MODELLO, firme: [], corpo });
+    const c = d.content as { text?: unknown; headlineLevel?: number }[];
+    expect(c.filter((x) => x.headlineLevel !== undefined).map((x) => (x.text as { text: string }[]).map((y) => y.text).join(""))).toEqual(marcati);
   });
   test.each([
     { nome: "capitals", html: "<!-- PAGEBREAK -->", salto: true },

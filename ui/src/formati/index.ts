@@ -17,6 +17,9 @@ export {
   formatoEuroIntero,
   formatoNumero2,
   formatoData,
+  formatoDataOra,
+  formatoNumero,
+  formatoEuroFinoA2,
   testoGiorniLavorativi,
   TRATTINO,
 } from "./numeri";

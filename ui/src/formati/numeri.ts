@@ -18,6 +18,7 @@ const euro0 = new Intl.NumberFormat("it-IT", {
 });
 const numero2 = new Intl.NumberFormat("it-IT", { minimumFractionDigits: 2, maximumFractionDigits: 2 });
 const percentuali = new Map<number, Intl.NumberFormat>();
+const numeri = new Map<string, Intl.NumberFormat>();
 
 // it-IT leaves four-digit numbers without a thousands separator by default; the amounts here always group them.
 function conGruppi(f: Intl.NumberFormat, valore: number): string {
@@ -65,11 +66,34 @@ export function formatoNumero2(valore: number | null | undefined): string {
   return valore === null || valore === undefined ? TRATTINO : conGruppi(numero2, valore);
 }
 
+/**
+ * The one number format of every screen and report where no other is fixed: it-IT, grouped from four digits, at most
+ * `decimali` decimals and at least `minimi`; anything but a finite number is the dash. Amounts in euros have their
+ * own formats above; this serves counts, hours, days, indices and the axes of charts.
+ */
+export function formatoNumero(valore: unknown, decimali = 2, minimi = 0): string {
+  if (!finito(valore)) return TRATTINO;
+  const chiave = `${decimali}/${minimi}`;
+  let f = numeri.get(chiave);
+  if (!f) {
+    f = new Intl.NumberFormat("it-IT", { minimumFractionDigits: minimi, maximumFractionDigits: decimali });
+    numeri.set(chiave, f);
+  }
+  return conGruppi(f, valore);
+}
+
+/** An amount in euros with at most two decimals (1.234,5 €, 12 €); the dash for anything but a finite number. */
+export function formatoEuroFinoA2(valore: unknown): string {
+  return finito(valore) ? `${formatoNumero(valore, 2)}\u00a0€` : TRATTINO;
+}
+
+function dueCifre(n: number): string {
+  return String(n).padStart(2, "0");
+}
+
 function giornoLocale(d: Date): string {
   if (Number.isNaN(d.getTime())) return TRATTINO;
-  const gg = String(d.getDate()).padStart(2, "0");
-  const mm = String(d.getMonth() + 1).padStart(2, "0");
-  return `${gg}/${mm}/${String(d.getFullYear()).padStart(4, "0")}`;
+  return `${dueCifre(d.getDate())}/${dueCifre(d.getMonth() + 1)}/${String(d.getFullYear()).padStart(4, "0")}`;
 }
 
 /** A date as DD/MM/YYYY: a DataIso keeps its own day in every time zone, an instant shows its local day. */
@@ -81,6 +105,19 @@ export function formatoData(valore: string | Date | null | undefined): string {
   const iso = interpretaData(valore);
   if (!iso) return TRATTINO;
   return `${iso.slice(8, 10)}/${iso.slice(5, 7)}/${iso.slice(0, 4)}`;
+}
+
+/**
+ * The one date-time format of every screen and report: an instant (IstanteIso, or a date value) as its local day and
+ * time, DD/MM/YYYY HH:MM; a bare calendar day as formatoData gives it; the dash for an empty text or one that is no
+ * date.
+ */
+export function formatoDataOra(valore: string | Date | null | undefined): string {
+  if (valore === null || valore === undefined || valore === "") return TRATTINO;
+  const istante = valore instanceof Date ? valore : /^\d{4}-\d{2}-\d{2}T/.test(valore) ? new Date(valore) : null;
+  if (istante === null) return formatoData(valore);
+  if (Number.isNaN(istante.getTime())) return TRATTINO;
+  return `${giornoLocale(istante)} ${dueCifre(istante.getHours())}:${dueCifre(istante.getMinutes())}`;
 }
 
 const GIORNI_BREVI = ["Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"];

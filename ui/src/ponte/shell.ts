@@ -29,8 +29,8 @@ export function inVolo(): number {
   return chiamateInVolo;
 }
 
-/** Sends one call over the bridge; the promise resolves with the parsed JSON reply or rejects with the sentence. */
-async function chiama<T>(nome: string, argomenti: object): Promise<T> {
+/** Sends one call over the bridge; resolves with what the shell answered, or rejects with the core's sentence. */
+async function invia(nome: string, argomenti: object): Promise<unknown> {
   const p = ponte();
   if (!p) throw "Orvana's desktop shell is not available in this browser.";
   let testo: unknown;
@@ -45,10 +45,28 @@ async function chiama<T>(nome: string, argomenti: object): Promise<T> {
     chiamateInVolo--;
   }
   segna(`${nome}: answered in ${(performance.now() - t0).toFixed(1)} ms, sent at ${t0.toFixed(1)} ms`);
+  return testo;
+}
+
+/** Sends one call over the bridge; the promise resolves with the parsed JSON reply or rejects with the sentence. */
+async function chiama<T>(nome: string, argomenti: object): Promise<T> {
+  const testo = await invia(nome, argomenti);
   const daPrendere = rispostaDaPrendere(testo);
   if (daPrendere !== null) return rispostaDifferita<T>(nome, daPrendere);
   const risposta = String(testo);
   return misura(`${nome}: parse of ${risposta.length} characters`, () => JSON.parse(risposta) as T);
+}
+
+/** A reply not read yet: its JSON text, or the address of a large reply with whether it comes gzip-compressed. */
+export type SorgenteRisposta = { testo: string } | RispostaDaPrendere;
+
+/**
+ * Runs a command and hands back its reply unread, for a worker to fetch, inflate and parse away from the page's
+ * thread (a large reply can be fetched once, by whoever asks first).
+ */
+export async function comandoSenzaLettura(nome: string, argomenti: object = {}): Promise<SorgenteRisposta> {
+  const testo = await invia(nome, argomenti);
+  return rispostaDaPrendere(testo) ?? { testo: String(testo) };
 }
 
 /**
@@ -57,7 +75,7 @@ async function chiama<T>(nome: string, argomenti: object): Promise<T> {
  * string of tens of megabytes takes seconds to cross; the compressed body a tenth of that. A worker fetches and
  * inflates it, so that the page's thread only decodes and parses the text.
  */
-interface RispostaDaPrendere {
+export interface RispostaDaPrendere {
   indirizzo: string;
   gzip: boolean;
 }

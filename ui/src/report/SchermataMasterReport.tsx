@@ -108,14 +108,14 @@ export function SchermataMasterReport() {
   );
   if (!valido)
     return (
-      <div className="grid h-full min-h-0 grid-cols-[280px_1fr]">
+      <div className="grid h-full min-h-0 grid-cols-[292px_1fr]">
         <div className="border-r">{periodo}</div>
         <MessaggioSchermata messaggio="Pick a valid period (start date on or before end date)." />
       </div>
     );
   const pronto = html !== null && giorni.stato === "pronto";
   return (
-    <div className="grid h-full min-h-0 grid-cols-[280px_1fr]">
+    <div className="grid h-full min-h-0 grid-cols-[292px_1fr]">
       <div className="min-h-0 overflow-auto border-r">
         {periodo}
         <BloccoSezione titolo="Sections (final EVM snapshot)">

@@ -52,7 +52,7 @@ export function SchermataReport() {
   if (!percorso) return <MessaggioSchermata messaggio="Open or create a project to generate a report." />;
   if (!dati || !html) return <MessaggioSchermata messaggio="Loading…" />;
   return (
-    <div className="grid h-full min-h-0 grid-cols-[280px_1fr]">
+    <div className="grid h-full min-h-0 grid-cols-[292px_1fr]">
       <div className="min-h-0 overflow-auto border-r">
         <BloccoSezione titolo="Sections">
           <CaselleSezioni scelta={scelta} onScelta={setScelta} />

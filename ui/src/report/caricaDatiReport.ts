@@ -1,36 +1,19 @@
-// Loads and assembles what the status report and the master report print. The reserves come from a command that
-// may be missing in this build: its failure leaves the reserves section out instead of holding the whole report.
+// Loads and assembles what the status report and the master report print. Every list comes through the data hook:
+// a failed load shows its notice, and the report waits for it, rather than print without a section.
 import { useEffect, useMemo, useState } from "react";
 import { useShallow } from "zustand/react/shallow";
 import type { DatiRiserve } from "@orvana/engine";
-import { comandoGrezzo, invocaComando } from "@/ponte/comandi";
-import { usaComando, usaVersioneDati } from "@/ponte/hooks";
+import { comandoGrezzo } from "@/ponte/comandi";
+import { usaComando } from "@/ponte/hooks";
 import { storeProgetto } from "@/stato/progetto";
 import { usaDatiMonitoraggio, usaVistaAnalisi } from "@/schermate/analisi/usaVista";
-import type { PerimetroElenco } from "@/schermate/analisi/vistaMonitoraggio";
+import type { PerimetroElenco, SnapshotInfo } from "@/schermate/analisi/vistaMonitoraggio";
 import type { ProblemaQualita } from "@/schermate/analisi/qualita";
 import type { DatiReport, ProgrammaReport, VoceAvanzamento } from "./sezioni";
 
 interface FiloneElenco {
   nome: string;
   tipo: string;
-}
-
-/** The reserves, or null when the command fails (also when this build does not have it). */
-function usaRiserve(percorso: string | null): DatiRiserve | null {
-  const versione = usaVersioneDati();
-  const [r, setR] = useState<{ percorso: string; dati: DatiRiserve | null } | null>(null);
-  useEffect(() => {
-    if (!percorso) return;
-    let valido = true;
-    invocaComando<DatiRiserve>(percorso, "riserve_dati")
-      .then((d) => valido && setR({ percorso, dati: d }))
-      .catch(() => valido && setR({ percorso, dati: null }));
-    return () => {
-      valido = false;
-    };
-  }, [percorso, versione]);
-  return r && r.percorso === percorso ? r.dati : null;
 }
 
 function usaVersioneApp(): string {
@@ -49,7 +32,8 @@ export function usaDatiReport(percorso: string | null): DatiReport | null {
   const [filoni] = usaComando<FiloneElenco[]>("elenco_filoni", percorso);
   const [problemi] = usaComando<ProblemaQualita[]>("elenco_problemi", percorso);
   const [storico] = usaComando<VoceAvanzamento[]>("storico_avanzamento_progetto", percorso);
-  const riserve = usaRiserve(percorso);
+  const [riserve] = usaComando<DatiRiserve>("riserve_dati", percorso);
+  const [snapshot] = usaComando<SnapshotInfo[]>("snapshot_elenco", percorso);
   const versione = usaVersioneApp();
   const vista = usaVistaAnalisi(dati, perimetri);
   const ctx = storeProgetto(
@@ -63,9 +47,10 @@ export function usaDatiReport(percorso: string | null): DatiReport | null {
     })),
   );
   return useMemo(() => {
-    if (!dati || !vista || !filoni || !problemi || !storico) return null;
+    if (!dati || !vista || !filoni || !problemi || !storico || !riserve || !snapshot) return null;
     const punto = vista.punto ?? vista.vista.punti[vista.vista.punti.length - 1] ?? null;
-    const scelto = dati.snapshot.find((s) => s.id === ctx.snapshotId) ?? dati.snapshot[0];
+    // The chosen snapshot, else the newest (the list comes newest first): its state decides the banner.
+    const scelto = snapshot.find((s) => s.id === ctx.snapshotId) ?? snapshot[0];
     const copertura = punto && vista.vista.bac > 0 ? punto.ev / vista.vista.bac : 0;
     let programma: ProgrammaReport | null = null;
     if (punto && filoni.length > 0) {
@@ -87,7 +72,7 @@ export function usaDatiReport(percorso: string | null): DatiReport | null {
     return {
       nomeProgetto: ctx.projectName,
       statusDate: punto?.data ?? ctx.statusDate,
-      statusDateState: (scelto as { state?: string } | undefined)?.state ?? ctx.statusDateState,
+      statusDateState: scelto?.state ?? ctx.statusDateState,
       perimetro: ctx.perimetro,
       baseline: ctx.baseline,
       copertura,
@@ -100,5 +85,5 @@ export function usaDatiReport(percorso: string | null): DatiReport | null {
       problemi,
       storicoAvanzamento: storico,
     };
-  }, [dati, vista, filoni, problemi, storico, riserve, versione, ctx]);
+  }, [dati, vista, filoni, problemi, storico, riserve, snapshot, versione, ctx]);
 }

@@ -1,29 +1,27 @@
 // The report frame shared by the status report, the master report and the planning export: the number formats,
 // the style sheet, the report hash and the page with its header and footer. Every text from the data is escaped.
 import { escapeHtml } from "@/documenti/html";
+import { formatoData, formatoEuroIntero, formatoNumero, TRATTINO } from "@/formati/numeri";
 
 export { escapeHtml };
 
-const IMPORTO = new Intl.NumberFormat("it-IT", { style: "currency", currency: "EUR", maximumFractionDigits: 0, minimumFractionDigits: 0 });
-
+// The report's formats are the screens' own: an amount in whole euros, an index with two decimals, a number with the
+// decimals stated, all it-IT and grouped from four digits; "—" for anything but a finite number.
 export function importo(v: number | null | undefined): string {
-  return v === null || v === undefined || !Number.isFinite(v) ? "—" : IMPORTO.format(v);
+  return v === null || v === undefined || !Number.isFinite(v) ? TRATTINO : formatoEuroIntero(v);
 }
 
 export function indice(v: number | null | undefined): string {
-  return v === null || v === undefined || !Number.isFinite(v) ? "—" : v.toLocaleString("it-IT", { minimumFractionDigits: 2, maximumFractionDigits: 2 });
+  return formatoNumero(v, 2, 2);
 }
 
 export function numero(v: number | null | undefined, decimali: number): string {
-  return v === null || v === undefined || !Number.isFinite(v)
-    ? "—"
-    : v.toLocaleString("it-IT", { minimumFractionDigits: decimali, maximumFractionDigits: decimali });
+  return formatoNumero(v, decimali, decimali);
 }
 
 /** dd/mm/yyyy of a stored date or instant; "—" when empty or not a date. */
 export function data(v: string | null | undefined): string {
-  const m = v ? /^(\d{4})-(\d{2})-(\d{2})/.exec(v) : null;
-  return m ? `${m[3]}/${m[2]}/${m[1]}` : "—";
+  return formatoData(v);
 }
 
 export const COLORI_LUCE: Record<string, string> = { verde: "#16a34a", giallo: "#ca8a04", rosso: "#dc2626", nd: "#6b7280" };

@@ -2,7 +2,10 @@
 // lays them out. Each section is the empty text when not chosen or not applicable, so the joined text always holds
 // nine line feeds and its hash depends only on what is printed.
 import * as echarts from "echarts";
-import { controlloBuffer, controlloContingency, controlloRiservaGestione, bufferConsumato, bufferResiduo, type DatiRiserve } from "@orvana/engine";
+import type { DatiRiserve } from "@orvana/engine";
+import { formatoData, formatoNumero2 } from "@/formati/numeri";
+import { etichettaImporto } from "@/schermate/analisi/grafici";
+import { figureRiserve } from "@/schermate/baseline/calcoli";
 import { markdownSicuro } from "@/documenti/markdownSicuro";
 import { GLOSSARIO_EVM, voceGlossario } from "@/manuale/glossario";
 import type { EvmPoint, MonitoringView } from "@/schermate/analisi/vistaMonitoraggio";
@@ -100,7 +103,7 @@ export interface DatiReport {
   versioneApp: string;
   vista: MonitoringView;
   testata: EvmPoint | null;
-  /** Null when the reserves data are not available (the command is missing or failed). */
+  /** Null when there are no reserves data to print: the section is left out. */
   riserve: DatiRiserve | null;
   programma: ProgrammaReport | null;
   problemi: ProblemaQualita[];
@@ -161,8 +164,8 @@ function curvaS(d: DatiReport): string {
   const svg = graficoSvg({
     grid: { left: 56, right: 16, top: 24, bottom: 32 },
     legend: { bottom: 0 },
-    xAxis: { type: "category", data: date },
-    yAxis: { type: "value" },
+    xAxis: { type: "category", data: date, axisLabel: { formatter: (v: string) => formatoData(v) } },
+    yAxis: { type: "value", axisLabel: { formatter: etichettaImporto } },
     series: [
       { name: "PV", type: "line", showSymbol: false, data: punti.map((p) => p.pv), lineStyle: { type: "dashed", color: "#6b7280" }, itemStyle: { color: "#6b7280" } },
       {
@@ -193,8 +196,8 @@ function trendIndici(d: DatiReport): string {
   const svg = graficoSvg({
     grid: { left: 48, right: 16, top: 24, bottom: 32 },
     legend: { bottom: 0 },
-    xAxis: { type: "category", data: punti.map((p) => p.data) },
-    yAxis: { type: "value", scale: true },
+    xAxis: { type: "category", data: punti.map((p) => p.data), axisLabel: { formatter: (v: string) => formatoData(v) } },
+    yAxis: { type: "value", scale: true, axisLabel: { formatter: (v: number) => formatoNumero2(v) } },
     series: [
       { name: "CPI", type: "line", showSymbol: false, data: punti.map((p) => p.evm.cpi), lineStyle: { color: "#0d9488" }, itemStyle: { color: "#0d9488" } },
       { name: "SPI", type: "line", showSymbol: false, data: punti.map((p) => p.evm.spi), lineStyle: { type: "dashed", color: "#ea580c" }, itemStyle: { color: "#ea580c" } },
@@ -264,15 +267,18 @@ export function sezioneStorico(voci: readonly VoceAvanzamento[], titolo: string 
   return sezione(titolo, tabella(["Task", "Status date", "Recorded on", "State", "%", "Actual start / finish", "AC", "Note", "Files"], righe, [4, 6]));
 }
 
+/** The figures of the Buffer and reserves screen, by the same definitions (contingency used, an overrun buffer). */
 function riserve(d: DatiReport, r: DatiRiserve): string {
-  const c = controlloContingency(r);
-  const m = controlloRiservaGestione(r);
-  const b = controlloBuffer(r, d.pctCompletatoBuffer);
+  const f = figureRiserve(r, d.pctCompletatoBuffer);
+  const c = f.contingency;
+  const m = f.gestione;
+  const b = f.salute;
   const righe = [
     ["Contingency allocated / used / residual", `${importo(c.allocatedTotal)} / ${importo(c.used)} / ${importo(c.residual)}`],
     ["Management reserve consumed / residual", `${importo(m.consumed)} / ${importo(m.residual)}`],
-    ["Time buffer consumed / residual (days)", `${numero(bufferConsumato(r), 1)} / ${numero(bufferResiduo(r), 1)}`],
-    ["Buffer health index", b.ratio === null ? "—" : conLuce(indice(b.ratio), b.light)],
+    ["Time buffer consumed / residual (days)", `${numero(f.bufferConsumato, 1)} / ${numero(f.bufferResiduo, 1)}`],
+    // An overrun buffer has no ratio but is red all the same: the light is printed with the dash.
+    ["Buffer health index", b.ratio === null ? (b.light === "nd" ? "—" : conLuce("—", b.light)) : conLuce(indice(b.ratio), b.light)],
   ];
   const avvisi = [...c.warnings, ...m.warnings, ...b.warnings].map((w) => `<p class="avviso">${escapeHtml(w.message)}</p>`).join("");
   return sezione(TITOLI_SEZIONI.riserve, tabella(["Item", "Value"], righe, [1]) + avvisi);

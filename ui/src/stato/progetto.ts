@@ -45,6 +45,8 @@ export interface StatoProgetto {
   setAttore: (id: number | null, nome?: string, ruoli?: string[]) => void;
   setAnomalyCount: (n: number) => void;
   setModificheNonSalvate: (n: number) => void;
+  /** The share of the budgeted baseline cost that the latest progress covers, in percent; null until known. */
+  setCoveragePct: (n: number | null) => void;
 }
 
 export const NESSUN_PROGETTO = "No project open";
@@ -65,6 +67,7 @@ const PER_APERTURA = {
   userRuoli: [] as string[],
   anomalyCount: 0,
   modificheNonSalvate: null,
+  coveragePct: null,
 } satisfies Partial<StatoProgetto>;
 
 /** Which project is open, who is signed in and what the screens look at. In memory: every window starts empty. */
@@ -76,7 +79,6 @@ export const storeProgetto = create<StatoProgetto>()((set) => ({
   statusDate: "—",
   evBaseMode: "bac_senza_contingency",
   notificationCount: 0,
-  coveragePct: null,
   planSynced: true,
   planSyncHash: null,
   saved: true,
@@ -105,4 +107,5 @@ export const storeProgetto = create<StatoProgetto>()((set) => ({
     ),
   setAnomalyCount: (n) => set({ anomalyCount: n }),
   setModificheNonSalvate: (n) => set({ modificheNonSalvate: n }),
+  setCoveragePct: (n) => set({ coveragePct: n }),
 }));

@@ -1,6 +1,6 @@
 import { useCallback } from "react";
 import type { DatiRiserve } from "@orvana/engine";
-import { BadgeStato, MessaggioSchermata, Riquadro, Sezione } from "@/componenti";
+import { BadgeStato, Button, MessaggioSchermata, Riquadro, Sezione } from "@/componenti";
 import { formatoData, formatoEuroIntero } from "@/formati";
 import { usaComando, usaPercorso } from "@/ponte/hooks";
 import { storeLayout } from "@/stato/layout";
@@ -104,10 +104,11 @@ function BloccoEvm({ analisi, bacTotale }: { analisi: VistaAnalisi; bacTotale: n
         }
       >
         <GrigliaRiquadri>
-          <Riquadro etichetta="BAC" valore={formatoEuroIntero(vista.bac)} nota="WBS budget" />
+          <Riquadro etichetta="BAC" valore={formatoEuroIntero(vista.bac)} nota={vista.bac > 0 ? "WBS budget" : "no WBS budget yet"} />
           <Riquadro etichetta="Budget baseline" valore={formatoEuroIntero(bacTotale)} nota="WBS + indirect + contingency" />
           <RiquadriEvm punto={punto} />
         </GrigliaRiquadri>
+        {vista.bac <= 0 && <SenzaBudgetWbs bacTotale={bacTotale} />}
         <div className="mt-4 grid gap-4 xl:grid-cols-2">
           <Scheda titolo="S-curve">
             <Grafico option={curvaS} className="h-64" />
@@ -121,6 +122,24 @@ function BloccoEvm({ analisi, bacTotale }: { analisi: VistaAnalisi; bacTotale: n
         <DeviazioniWbs punto={punto} />
       </Sezione>
     </>
+  );
+}
+
+export const TESTO_SENZA_BUDGET_WBS =
+  "BAC is 0 € because no WBS node has a budget: the EVM figures are spread from the WBS budgets, and an imported plan brings its costs into the baseline, not into the WBS. Enter each node's budget in the BAC column of the WBS screen.";
+
+/** Why the BAC is zero beside a baseline that has money, and where budgets are entered. */
+function SenzaBudgetWbs({ bacTotale }: { bacTotale: number | null }) {
+  return (
+    <div role="note" className="mt-3 flex flex-wrap items-center gap-x-3 gap-y-2 rounded-md border border-semaforo-giallo/40 bg-semaforo-giallo/10 px-3 py-2 text-sm">
+      <p className="min-w-0 flex-1">
+        {TESTO_SENZA_BUDGET_WBS}
+        {bacTotale !== null && bacTotale > 0 && ` The baseline's ${formatoEuroIntero(bacTotale)} shows what the plan costs.`}
+      </p>
+      <Button type="button" size="sm" variant="outline" onClick={() => storeLayout.getState().openScreen("wbs", "WBS")}>
+        Open the WBS budget column
+      </Button>
+    </div>
   );
 }
 
@@ -156,7 +175,14 @@ function Riserve({ riserve }: { riserve: DatiRiserve }) {
 
 function Anomalie({ anomalie }: { anomalie: readonly AnomaliaDashboard[] }) {
   return (
-    <Sezione titolo="Anomalies">
+    <Sezione
+      titolo="Anomalies"
+      azioni={
+        <Button type="button" size="sm" variant="ghost" onClick={() => storeLayout.getState().openScreen("qualita-dati", "Data quality")}>
+          All data-quality issues
+        </Button>
+      }
+    >
       {anomalie.length === 0 ? (
         <p className="text-sm text-muted-foreground">No anomalies detected.</p>
       ) : (

@@ -1,11 +1,13 @@
-import { useMemo, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { Check, Download, RefreshCw, RotateCcw } from "lucide-react";
 import type { DatiRiserve, PeriodoFlusso } from "@orvana/engine";
 import { Button, MessaggioSchermata, Riquadro, esportaCsv, stileCampo, unisciClassi } from "@/componenti";
 import { eseguiAzione, invocaComando, mostraErrore } from "@/ponte/comandi";
 import { usaComando, usaPercorso } from "@/ponte/hooks";
-import { usaRispostaMonitoraggio } from "./usaVista";
+import { usaFigureData } from "./caricoFigure";
+import { anomalieDelleFigure } from "./verificaQualita";
+import { storeVersioneDati } from "@/stato/versioneDati";
 import { storeLayout } from "@/stato/layout";
 import { storeProgetto } from "@/stato/progetto";
 import {
@@ -16,22 +18,16 @@ import {
   etichettaGravita,
   etichettaStato,
   filtraProblemi,
-  lavoroFattoPct,
-  raccogliAnomalieMotore,
   righeCsv,
   snapshotBersaglio,
   type FiloneQualita,
+  type AnomaliaTask,
   type FiltriQualita,
   type ProblemaQualita,
   type RisorsaQualita,
 } from "./qualita";
 import { COLONNA_AZIONI_FISSA, GrigliaRiquadri, INTESTAZIONE_FISSA, Tabella, Td, Th } from "./Tabella";
-import {
-  conIdSnapshot,
-  costruisciVistaMonitoraggio,
-  puntoSelezionato,
-  type SnapshotInfo,
-} from "./vistaMonitoraggio";
+import type { SnapshotInfo } from "./vistaMonitoraggio";
 
 const COLORE_GRAVITA: Record<string, string> = {
   critico: "text-semaforo-rosso font-medium",
@@ -73,7 +69,10 @@ export function SchermataQualitaDati() {
     useShallow((s) => ({ attoreId: s.attoreId, snapshotId: s.snapshotId, statusDate: s.statusDate, userName: s.userName })),
   );
   const [problemi, ricaricaProblemi] = usaComando<ProblemaQualita[]>("elenco_problemi", percorso);
-  const dati = usaRispostaMonitoraggio(percorso);
+  // The figures of the context bar's status date for the whole project: the checks need no more than that date.
+  // Only the figures of the data as they are now: Recalculate never runs on what was shown before a refresh.
+  const figure = usaFigureData(percorso, null, true, true);
+  const [cruscotto] = usaComando<{ anomalie: AnomaliaTask[] }>("dashboard", percorso);
   const [risorse] = usaComando<RisorsaQualita[]>("risorse_elenco", percorso);
   const [periodi] = usaComando<PeriodoFlusso[]>("flusso_elenco", percorso);
   const [filoni] = usaComando<FiloneQualita[]>("elenco_filoni", percorso);
@@ -83,14 +82,16 @@ export function SchermataQualitaDati() {
   const [motivi, setMotivi] = useState<Record<number, string>>({});
   const [inRicalcolo, setInRicalcolo] = useState(false);
 
-  const vista = useMemo(
-    () => (dati === null || snapshot === null ? null : costruisciVistaMonitoraggio(conIdSnapshot(dati, snapshot))),
-    [dati, snapshot],
-  );
-  const punto = useMemo(
-    () => (vista === null ? undefined : puntoSelezionato(vista, { snapshotId: sel.snapshotId, statusDate: sel.statusDate })),
-    [vista, sel.snapshotId, sel.statusDate],
-  );
+  // The checks also run on their own after every change: the list follows the register whenever it has changed.
+  const problemiCambiati = storeVersioneDati((s) => s.problemi);
+  const primo = useRef(true);
+  useEffect(() => {
+    if (primo.current) {
+      primo.current = false;
+      return;
+    }
+    void ricaricaProblemi();
+  }, [problemiCambiati, ricaricaProblemi]);
   const mostrati = useMemo(
     () => (problemi === null ? [] : filtraProblemi(problemi, filtri, sel.userName)),
     [problemi, filtri, sel.userName],
@@ -100,7 +101,8 @@ export function SchermataQualitaDati() {
   // A recalculation on a partial picture would resolve issues merely because their list did not load.
   if (
     problemi === null ||
-    vista === null ||
+    figure === null ||
+    cruscotto === null ||
     risorse === null ||
     periodi === null ||
     filoni === null ||
@@ -114,7 +116,7 @@ export function SchermataQualitaDati() {
   const ricalcola = async () => {
     setInRicalcolo(true);
     try {
-      const elenco = raccogliAnomalieMotore(vista, punto, risorse, periodi, filoni, riserve, lavoroFattoPct(vista, punto));
+      const elenco = anomalieDelleFigure(figure, risorse, periodi, filoni, riserve, cruscotto.anomalie);
       const ok = await eseguiAzione(
         "Recalculation failed",
         () =>
@@ -125,7 +127,8 @@ export function SchermataQualitaDati() {
           }),
         "Data quality recalculated",
       );
-      if (ok) await ricaricaProblemi();
+      // The list reloads with the register's counter, as does the status bar's count.
+      if (ok) storeVersioneDati.getState().segnaProblemi();
     } finally {
       setInRicalcolo(false);
     }

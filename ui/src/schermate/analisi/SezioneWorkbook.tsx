@@ -1,29 +1,19 @@
 import { useMemo } from "react";
 import { Riquadro, Sezione } from "@/componenti";
-import { formatoData, formatoNumero2 } from "@/formati";
+import { formatoData, formatoEuroFinoA2, formatoNumero, formatoNumero2 } from "@/formati";
 import { ElencoAvvisi, GrigliaRiquadri, Tabella, Td, Th } from "./Tabella";
 import { ValoreConLuce } from "./ValoreConLuce";
 import { vistaStimaWorkbook, type DatiWorkbook, type RigaCheckpointWorkbook } from "./workbook";
 import type { TrafficLight } from "@orvana/engine";
 
-// The workbook's amounts keep their cents when they have any; "always" groups four-digit amounts too, as the
-// rest of the application does.
-const euroFinoA2 = new Intl.NumberFormat("it-IT", {
-  style: "currency",
-  currency: "EUR",
-  minimumFractionDigits: 0,
-  maximumFractionDigits: 2,
-  useGrouping: "always" as unknown as boolean,
-});
-const numeroFinoA2 = new Intl.NumberFormat("it-IT", { maximumFractionDigits: 2 });
-
+// The workbook's amounts keep their cents when they have any.
 export function euroWorkbook(v: number): string {
-  return euroFinoA2.format(v);
+  return formatoEuroFinoA2(v);
 }
 
 /** A fraction as a percentage with at most two decimals: 0.125 → "12,5 %". */
 export function percentoWorkbook(frazione: number): string {
-  return `${numeroFinoA2.format(frazione * 100)} %`;
+  return `${formatoNumero(frazione * 100, 2)} %`;
 }
 
 function Indice({ valore, luce, motivi }: { valore: number | null; luce: TrafficLight; motivi: readonly string[] }) {

@@ -1,10 +1,14 @@
 import type { ReactNode, ThHTMLAttributes, TdHTMLAttributes } from "react";
-import { stileCellaTabella, stileIntestazioneTabella, unisciClassi } from "@/componenti";
+import { stileCellaTabella, stileIntestazioneTabella, unisciClassi, usaMarginiScorrimento } from "@/componenti";
 
-/** A plain table of figures that scrolls inside its own frame; headers stay on top. */
+/**
+ * A plain table of figures that scrolls inside its own frame; headers stay on top. Whatever the browser scrolls into
+ * view stops clear of the sticky header and columns.
+ */
 export function Tabella({ children, className }: { children: ReactNode; className?: string }) {
+  const margini = usaMarginiScorrimento<HTMLDivElement>();
   return (
-    <div className={unisciClassi("overflow-auto rounded-md border", className)}>
+    <div ref={margini} className={unisciClassi("overflow-auto rounded-md border", className)}>
       <table className="w-full border-collapse text-sm">{children}</table>
     </div>
   );

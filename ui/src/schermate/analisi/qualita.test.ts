@@ -134,6 +134,21 @@ describe("the engine's findings as issues", () => {
     expect(l.find((p) => p.code === "RES_MR_UNAPPROVED")?.severity).toBe("critico");
   });
 
+  test("the Dashboard's quick checks enter the register linked to their task, and a 0-day buffer drawn on is overrun", () => {
+    const riserve: DatiRiserve = { ...riserveVuote, consumi: [{ tipo: "buffer_tempo", importo: 3, approvato: true }] };
+    const anomalie = [
+      { uid: "7", nome: "Getti", messaggio: "date pianificate mancanti" },
+      { uid: "7", nome: "Getti", messaggio: "avanzamento senza data di inizio effettiva" },
+    ];
+    const l = raccogliAnomalieMotore(costruisciVistaMonitoraggio(dati([])), undefined, [], [], [], riserve, 40, anomalie);
+    expect(codici(l)).toEqual(["WBS_NO_BUDGET", "BUFFER_ZERO_USED", "TASK_NO_PLANNED_DATES", "TASK_PROGRESS_NO_START"]);
+    expect(l.slice(2).map((p) => [p.taskUid, p.severity, p.category, p.message])).toEqual([
+      ["7", "avviso", "date", "Task 7 Getti: date pianificate mancanti"],
+      ["7", "avviso", "avanzamento", "Task 7 Getti: avanzamento senza data di inizio effettiva"],
+    ]);
+    expect(l[1]).toMatchObject({ severity: "avviso", category: "riserve" });
+  });
+
   test.each([
     { nome: "a catalogued code", code: "GATE_NO_BUFFER", severity: undefined, atteso: ["critico", "date"] },
     { nome: "an unknown code", code: "ALTRO", severity: undefined, atteso: ["avviso", "costi"] },

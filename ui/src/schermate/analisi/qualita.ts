@@ -1,10 +1,7 @@
 // The data-quality register as the screen sees it: the engine's checks on the project's current data turned into
 // issues through a fixed catalogue, and the filters, counters and export of the stored issues.
 import {
-  controlloBuffer,
-  controlloContingency,
   controlloFlusso,
-  controlloRiservaGestione,
   missingRateFindings,
   programMetrics,
   unverifiedCostFindings,
@@ -14,6 +11,7 @@ import {
   type PeriodoFlusso,
   type ProgramMetrics,
 } from "@orvana/engine";
+import { figureRiserve } from "@/schermate/baseline/calcoli";
 import { CODICE_DATA_TASK, SOGLIE_SEMAFORO, type EvmPoint, type MonitoringView, type SnapshotInfo } from "./vistaMonitoraggio";
 
 export type Gravita = "critico" | "avviso" | "info";
@@ -107,6 +105,34 @@ export const CATALOGO_ANOMALIE: Readonly<Record<string, VoceCatalogo>> = {
     category: "date",
     suggestion: "Correggi le date pianificate del task nella schermata dei task.",
   },
+  BUFFER_ZERO_USED: {
+    severity: "avviso",
+    category: "riserve",
+    suggestion: "Aumenta il buffer di tempo nei parametri o verifica i consumi registrati.",
+  },
+  TASK_NO_PLANNED_DATES: {
+    severity: "avviso",
+    category: "date",
+    suggestion: "Inserisci inizio e fine pianificati del task nella schermata dei task.",
+  },
+  TASK_PROGRESS_NO_START: {
+    severity: "avviso",
+    category: "avanzamento",
+    suggestion: "Registra la data di inizio effettiva del task nella schermata Progress.",
+  },
+};
+
+/** One of the core's quick checks of the task data, as the `dashboard` reply lists them. */
+export interface AnomaliaTask {
+  uid: string;
+  nome: string;
+  messaggio: string;
+}
+
+/** The codes under which the quick checks enter the register: the same anomalies the Dashboard lists. */
+export const CODICI_ANOMALIE_TASK: Readonly<Record<string, string>> = {
+  "date pianificate mancanti": "TASK_NO_PLANNED_DATES",
+  "avanzamento senza data di inizio effettiva": "TASK_PROGRESS_NO_START",
 };
 
 export const PARAMETRI_PROGRAMMA = Object.freeze({ ...SOGLIE_SEMAFORO, loeShareThreshold: 0.15 });
@@ -159,7 +185,7 @@ export function problemaDaAvviso(
 const ZERO: EvmMeasures = { bac: 0, pv: 0, ev: 0, ac: 0 };
 
 /** The program of the stored workstreams at one point: one row each, no level of effort, no gates. */
-export function metricheProgrammaFiloni(filoni: readonly FiloneQualita[], punto: EvmPoint): ProgramMetrics {
+export function metricheProgrammaFiloni(filoni: readonly FiloneQualita[], punto: Pick<EvmPoint, "perFiloneMisure">): ProgramMetrics {
   return programMetrics(
     filoni.map((f) => {
       const m = punto.perFiloneMisure[f.nome] ?? ZERO;
@@ -176,7 +202,7 @@ export function metricheProgrammaFiloni(filoni: readonly FiloneQualita[], punto:
 }
 
 /** Work done as a percentage of the BAC at the point; 0 without a point or a budget. */
-export function lavoroFattoPct(vista: MonitoringView, punto: EvmPoint | undefined): number {
+export function lavoroFattoPct(vista: Pick<MonitoringView, "bac">, punto: Pick<EvmPoint, "ev"> | undefined): number {
   return punto !== undefined && vista.bac > 0 ? (punto.ev / vista.bac) * 100 : 0;
 }
 
@@ -191,15 +217,20 @@ function daAvviso(f: EngineFinding, conSeverita = false): NuovoProblema {
   return problemaDaAvviso(f.code, f.message, conSeverita ? f.severity : undefined, taskUid);
 }
 
-/** Every finding of the engine's checks on the project's current data, in the order the checks run. */
+/**
+ * Every finding of the engine's checks on the project's current data, in the order the checks run, then the core's
+ * quick checks of the task data (the Dashboard's anomalies), each linked to its task. The reserves are judged as the
+ * Buffer and reserves screen shows them.
+ */
 export function raccogliAnomalieMotore(
-  vista: MonitoringView,
-  punto: EvmPoint | undefined,
+  vista: Pick<MonitoringView, "avvisi">,
+  punto: Pick<EvmPoint, "evm" | "perFiloneMisure"> | undefined,
   risorse: readonly RisorsaQualita[],
   periodi: readonly PeriodoFlusso[],
   filoni: readonly FiloneQualita[],
   riserve: DatiRiserve,
   lavoroFatto: number,
+  anomalieTask: readonly AnomaliaTask[] = [],
 ): NuovoProblema[] {
   const esito: NuovoProblema[] = [];
   if (punto) for (const f of punto.evm.warnings) esito.push(daAvviso(f));
@@ -210,9 +241,14 @@ export function raccogliAnomalieMotore(
   const flusso = controlloFlusso(periodi);
   if (flusso) esito.push(daAvviso(flusso));
   if (punto && filoni.length > 0) for (const f of metricheProgrammaFiloni(filoni, punto).warnings) esito.push(daAvviso(f));
-  for (const f of controlloContingency(riserve).warnings) esito.push(daAvviso(f));
-  for (const f of controlloRiservaGestione(riserve).warnings) esito.push(daAvviso(f));
-  for (const f of controlloBuffer(riserve, lavoroFatto).warnings) esito.push(daAvviso(f));
+  const r = figureRiserve(riserve, lavoroFatto);
+  for (const f of r.contingency.warnings) esito.push(daAvviso(f));
+  for (const f of r.gestione.warnings) esito.push(daAvviso(f));
+  for (const f of r.salute.warnings) esito.push(daAvviso(f));
+  for (const a of anomalieTask) {
+    const codice = CODICI_ANOMALIE_TASK[a.messaggio] ?? "TASK_DATA";
+    esito.push(problemaDaAvviso(codice, `Task ${a.uid} ${a.nome}: ${a.messaggio}`, undefined, a.uid));
+  }
   return esito;
 }
 

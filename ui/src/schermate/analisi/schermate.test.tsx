@@ -68,6 +68,7 @@ const liste: Record<string, unknown> = {
   elenco_filoni: [],
   riserve_dati: { bacTotale: null, contingencyPct: 0, mgmtReservePct: 0, timeBufferDays: 0, rischi: [], consumi: [] },
   snapshot_elenco: [{ id: 2, statusDate: "2025-01-06", label: null, source: "manuale", state: "provvisorio" }],
+  dashboard: { taskTotali: 1, taskCritici: 0, milestone: 0, bacTotale: null, avanzamentoMedioPct: 0, dataDiStato: "2025-01-06", anomalie: [] },
 };
 
 function rispondi(mancante?: string) {

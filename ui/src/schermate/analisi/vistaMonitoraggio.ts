@@ -312,7 +312,7 @@ export function coperturaBac(dati: DatiMonitoraggio, perimetro: string | null): 
 
 /** Each code rolled up with its descendants, with its indices. */
 export function indiciPerNodoWbs(
-  punto: EvmPoint,
+  punto: Pick<EvmPoint, "perWbsMisure">,
   codici: readonly string[],
 ): Map<string, { input: EvmMeasures; output: EvmResult }> {
   const esito = new Map<string, { input: EvmMeasures; output: EvmResult }>();

@@ -2,7 +2,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { Dialog } from "radix-ui";
 import { Download, Paperclip, Trash2, X } from "lucide-react";
 import { Button } from "@/componenti";
-import { formatoData, formatoEuroIntero, formatoNumero2 } from "@/formati";
+import { formatoData, formatoDataOra, formatoEuroIntero, formatoNumero2 } from "@/formati";
 import { CorpoMarkdown } from "@/markdown";
 import { invocaComando, mostraErrore } from "@/ponte/comandi";
 import { usaVersioneDati } from "@/ponte/hooks";
@@ -130,7 +130,7 @@ export function DialogoStoricoAvanzamento({
                   <div className="flex items-center justify-between gap-2 text-xs text-muted-foreground">
                     <span>
                       Status date <strong className="text-foreground">{formatoData(v.statusDate)}</strong> · recorded{" "}
-                      {v.registratoIl} · {etichettaDa(ETICHETTE_STATO_VOCE, v.stato)}
+                      {formatoDataOra(v.registratoIl)} · {etichettaDa(ETICHETTE_STATO_VOCE, v.stato)}
                     </span>
                     <Button type="button" size="sm" variant="outline" onClick={() => void allega(v.id)}>
                       <Paperclip aria-hidden="true" /> Attach file…

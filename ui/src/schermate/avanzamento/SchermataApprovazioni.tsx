@@ -1,17 +1,11 @@
 import { useState } from "react";
 import { Check, X } from "lucide-react";
 import { Button, MessaggioSchermata, stileCampo, unisciClassi } from "@/componenti";
-import { formatoData } from "@/formati";
+import { formatoData, formatoDataOra, formatoNumero } from "@/formati";
 import { eseguiAzione, invocaComando } from "@/ponte/comandi";
 import { usaComando, usaPercorso } from "@/ponte/hooks";
-import { COLONNA_FISSA_1, COLONNA_FISSA_2, INTESTAZIONE_FISSA, Tabella, Td, Th } from "@/schermate/analisi/Tabella";
+import { COLONNA_AZIONI_FISSA, COLONNA_FISSA_1, COLONNA_FISSA_2, INTESTAZIONE_FISSA, Tabella, Td, Th } from "@/schermate/analisi/Tabella";
 import type { VoceInAttesa } from "./avanzamento";
-
-// Grouped from four digits on, like every other amount of the application.
-const numeroFinoA2 = new Intl.NumberFormat("it-IT", {
-  maximumFractionDigits: 2,
-  useGrouping: "always" as unknown as boolean,
-});
 
 /** The queue of pending proposals, oldest first: each approved at once or rejected with a reason. */
 export function SchermataApprovazioni() {
@@ -55,7 +49,7 @@ export function SchermataApprovazioni() {
             <Th>Actual finish</Th>
             <Th destra>AC (€)</Th>
             <Th>Submitted on</Th>
-            <Th>Decision</Th>
+            <Th className={unisciClassi(COLONNA_AZIONI_FISSA, INTESTAZIONE_FISSA)}>Decision</Th>
           </tr>
         </thead>
         <tbody>
@@ -67,10 +61,10 @@ export function SchermataApprovazioni() {
               <Td destra>{Math.round(v.pct)} %</Td>
               <Td className="whitespace-nowrap">{formatoData(v.inizioEffettivo)}</Td>
               <Td className="whitespace-nowrap">{formatoData(v.fineEffettiva)}</Td>
-              <Td destra>{v.ac === null ? "—" : numeroFinoA2.format(v.ac)}</Td>
-              <Td className="text-xs whitespace-nowrap text-muted-foreground">{v.inviatoIl}</Td>
-              {/* The decision keeps its width: the table scrolls sideways rather than push Reject out of its cell. */}
-              <Td className="whitespace-nowrap">
+              <Td destra>{formatoNumero(v.ac, 2)}</Td>
+              <Td className="text-xs whitespace-nowrap text-muted-foreground">{formatoDataOra(v.inviatoIl)}</Td>
+              {/* The decision keeps its width and stays at the right edge, in reach however far the table scrolls. */}
+              <Td className={unisciClassi(COLONNA_AZIONI_FISSA, "z-[1] whitespace-nowrap")}>
                 <div className="flex w-max items-center gap-1.5">
                   <Button type="button" size="sm" onClick={() => void approva(v)}>
                     <Check aria-hidden="true" />

@@ -8,7 +8,18 @@ import { CampoNota } from "@/markdown";
 import { mostraErrore } from "@/ponte/comandi";
 import { usaComando, usaPercorso } from "@/ponte/hooks";
 import { dialogoApri } from "@/ponte/shell";
-import { COLONNA_FISSA_1, COLONNA_FISSA_2, INTESTAZIONE_FISSA, Tabella, Td, Th } from "@/schermate/analisi/Tabella";
+import {
+  COLONNA_AZIONI_FISSA,
+  COLONNA_FISSA_1,
+  COLONNA_FISSA_2,
+  INTESTAZIONE_FISSA,
+  Tabella,
+  Td,
+  Th,
+} from "@/schermate/analisi/Tabella";
+
+// A changed row is tinted; its cells kept in view have a ground of their own, so the tint is laid over it.
+const TINTA_CAMBIATA = "bg-[linear-gradient(hsl(var(--semaforo-giallo)/0.1),hsl(var(--semaforo-giallo)/0.1))]";
 import {
   ETICHETTE_ULTIMA_VOCE,
   etichettaDa,
@@ -179,7 +190,7 @@ export function SchermataAvanzamento() {
               <Th destra>Cumulative AC (€)</Th>
               <Th>Note</Th>
               <Th>Latest proposal status</Th>
-              <Th>
+              <Th className={unisciClassi(COLONNA_AZIONI_FISSA, INTESTAZIONE_FISSA)}>
                 <span className="sr-only">Actions</span>
               </Th>
             </tr>
@@ -191,8 +202,8 @@ export function SchermataAvanzamento() {
               const suggerito = suggerimentoAc(r.uid, m.ore, risorse, assegnazioni);
               return (
                 <tr key={r.uid} data-uid={r.uid} className={cambiata ? "bg-semaforo-giallo/10" : undefined}>
-                  <Td className={unisciClassi(COLONNA_FISSA_1, "z-[1] font-mono text-xs")}>{r.uid}</Td>
-                  <Td className={unisciClassi(COLONNA_FISSA_2, "z-[1] min-w-40")}>{r.nome}</Td>
+                  <Td className={unisciClassi(COLONNA_FISSA_1, "z-[1] font-mono text-xs", cambiata && TINTA_CAMBIATA)}>{r.uid}</Td>
+                  <Td className={unisciClassi(COLONNA_FISSA_2, "z-[1] min-w-40", cambiata && TINTA_CAMBIATA)}>{r.nome}</Td>
                   <Td destra>{Math.round(r.pct)} %</Td>
                   <Td>
                     <input
@@ -260,7 +271,8 @@ export function SchermataAvanzamento() {
                       <div className="text-semaforo-rosso">Reason: {r.notaUltimaVoce}</div>
                     )}
                   </Td>
-                  <Td>
+                  {/* The row's actions stay at the right edge, in reach however far the fields are scrolled. */}
+                  <Td className={unisciClassi(COLONNA_AZIONI_FISSA, "z-[1]", cambiata && TINTA_CAMBIATA)}>
                     <div className="flex items-center gap-1">
                       <Button
                         type="button"

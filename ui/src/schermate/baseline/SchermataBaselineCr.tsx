@@ -1,4 +1,7 @@
 import { Tabs } from "radix-ui";
+import { Users } from "lucide-react";
+import { Button } from "@/componenti/Button";
+import { storeLayout } from "@/stato/layout";
 import { useShallow } from "zustand/react/shallow";
 import { MessaggioSchermata } from "@/componenti/Sezione";
 import { unisciClassi } from "@/componenti/classi";
@@ -23,6 +26,10 @@ const stileScheda =
 
 export const TESTO_SOLA_LETTURA =
   "Read-only: management actions on this screen (lock/archive a baseline, decide a change request, edit scope) require the plan coordinator role. Sign in as a user with that role to manage them.";
+/** Where the role comes from, for whoever can give it and for whoever must ask for it. */
+export const TESTO_RUOLO_AMMINISTRATORE =
+  "As administrator you give the role on the User scopes screen: under Users, create a user with the role Plan coordinator, then sign in as that user.";
+export const TESTO_RUOLO_ALTRI = "An administrator gives the role on the User scopes screen.";
 
 /** What every tab needs of the screen: the project, the signed-in user and the shared governance load. */
 export interface ContestoBaseline {
@@ -62,9 +69,23 @@ export function SchermataBaselineCr() {
         ))}
       </Tabs.List>
       {!ctx.puoGestire && (
-        <p role="note" className="border-b bg-semaforo-giallo/10 px-4 py-2 text-xs text-foreground">
-          {TESTO_SOLA_LETTURA}
-        </p>
+        <div role="note" className="flex flex-wrap items-center gap-x-3 gap-y-1 border-b bg-semaforo-giallo/10 px-4 py-2 text-xs text-foreground">
+          <p>
+            <span>{TESTO_SOLA_LETTURA}</span>{" "}
+            <span>{userRuoli.includes("amministratore") ? TESTO_RUOLO_AMMINISTRATORE : TESTO_RUOLO_ALTRI}</span>
+          </p>
+          {userRuoli.includes("amministratore") && (
+            <Button
+              type="button"
+              size="sm"
+              variant="outline"
+              onClick={() => storeLayout.getState().openScreen("perimetri-utenti", "User scopes")}
+            >
+              <Users aria-hidden="true" />
+              Open User scopes
+            </Button>
+          )}
+        </div>
       )}
       {SCHEDE.map((s) => (
         <Tabs.Content key={s.valore} value={s.valore} forceMount className={unisciClassi("data-[state=inactive]:hidden")}>

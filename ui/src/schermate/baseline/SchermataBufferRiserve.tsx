@@ -1,7 +1,6 @@
-import { useMemo, useState, type FormEvent, type ReactNode } from "react";
+import { useState, type FormEvent, type ReactNode } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { Check, Plus, Save } from "lucide-react";
-import { bufferConsumato, bufferResiduo, statoRiservaGestione } from "@orvana/engine";
 import { Button } from "@/componenti/Button";
 import { CampoTesto } from "@/componenti/CampoTesto";
 import { MessaggioSchermata, Riquadro, Sezione } from "@/componenti/Sezione";
@@ -10,11 +9,11 @@ import { formatoEuroIntero, formatoNumero2, TRATTINO } from "@/formati/numeri";
 import { eseguiAzione, invocaComando, mostraErrore } from "@/ponte/comandi";
 import { usaComando, usaPercorso } from "@/ponte/hooks";
 import { storeProgetto } from "@/stato/progetto";
-import { costruisciVistaMonitoraggio, puntoSelezionato } from "@/schermate/analisi";
-import { usaDatiMonitoraggio } from "@/schermate/analisi/usaVista";
+import { lavoroCompletatoPct } from "@/schermate/analisi/figureData";
+import { usaFigureData } from "@/schermate/analisi/caricoFigure";
 import { CLASSI_LUCE } from "@/schermate/analisi/ValoreConLuce";
 import { ElencoAvvisi, GrigliaRiquadri, Tabella, Td, Th } from "@/schermate/analisi/Tabella";
-import { contingencyComplessiva, leggiPercentualeIntera, RUOLO_COORDINATORE, saluteBufferSicura } from "./calcoli";
+import { figureRiserve, leggiPercentualeIntera, RUOLO_COORDINATORE } from "./calcoli";
 import { FormConsumo } from "./FormConsumo";
 import type { DatiRiserve, RigaConsumo } from "./tipi";
 
@@ -145,28 +144,23 @@ function TabellaConsumi({ consumi, giorni, approvazione }: { consumi: RigaConsum
 /** The reserve parameters, the risks with the contingency, the management reserve with its approvals, the buffer. */
 export function SchermataBufferRiserve() {
   const percorso = usaPercorso();
-  const { attoreId, snapshotId, statusDate, userRuoli } = storeProgetto(
-    useShallow((s) => ({ attoreId: s.attoreId, snapshotId: s.snapshotId, statusDate: s.statusDate, userRuoli: s.userRuoli })),
-  );
+  const { attoreId, userRuoli } = storeProgetto(useShallow((s) => ({ attoreId: s.attoreId, userRuoli: s.userRuoli })));
   const [dati, ricarica] = usaComando<DatiRiserve>("riserve_dati", percorso);
-  const monitoraggio = usaDatiMonitoraggio(percorso);
-
-  const completato = useMemo(() => {
-    if (!monitoraggio) return 0;
-    const vista = costruisciVistaMonitoraggio(monitoraggio);
-    const punto = puntoSelezionato(vista, { snapshotId, statusDate });
-    return punto && vista.bac > 0 ? (punto.ev / vista.bac) * 100 : 0;
-  }, [monitoraggio, snapshotId, statusDate]);
+  // The work completed at the context bar's status date: the figures of that date, not the whole series.
+  const figure = usaFigureData(percorso, null);
 
   if (!percorso) return <MessaggioSchermata messaggio="Open or create a project to see buffers and reserves." />;
-  if (!dati || !monitoraggio) return <MessaggioSchermata messaggio="Loading…" />;
+  if (!dati || !figure) return <MessaggioSchermata messaggio="Loading…" />;
 
+  const completato = lavoroCompletatoPct(figure);
   const coordinatore = userRuoli.includes(RUOLO_COORDINATORE);
-  const contingency = contingencyComplessiva(dati);
-  const gestione = statoRiservaGestione(dati);
-  const consumatiBuffer = bufferConsumato(dati);
-  const residuiBuffer = bufferResiduo(dati);
-  const salute = saluteBufferSicura(dati, completato);
+  const {
+    contingency,
+    gestione,
+    bufferConsumato: consumatiBuffer,
+    bufferResiduo: residuiBuffer,
+    salute,
+  } = figureRiserve(dati, completato);
   const usiGestione = dati.consumi.filter((c) => c.tipo === "management_reserve");
   const usiBuffer = dati.consumi.filter((c) => c.tipo === "buffer_tempo");
 

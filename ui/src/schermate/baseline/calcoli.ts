@@ -1,7 +1,16 @@
 // The reserve and baseline arithmetic of the screens, apart from the components so it can be tested. Every reserve
 // figure goes through the engine's checks; what is added here is where the screens must agree with each other.
-import { saluteBuffer, statoContingency, type BufferHealth, type ContingencyStatus } from "@orvana/engine";
-import type { DatiRiserve } from "./tipi";
+import {
+  bufferConsumato,
+  bufferResiduo,
+  saluteBuffer,
+  statoContingency,
+  statoRiservaGestione,
+  type BufferHealth,
+  type ContingencyStatus,
+  type DatiRiserve as DatiRiserveMotore,
+  type ManagementReserveStatus,
+} from "@orvana/engine";
 
 export const ETICHETTE_TIPO_BASELINE: Record<string, string> = { startup: "Startup", stima: "Estimate", altra: "Other" };
 export const ETICHETTE_STATO_CR: Record<string, string> = { pending: "Pending", approved: "Approved", rejected: "Rejected" };
@@ -41,7 +50,7 @@ export function leggiPercentualeIntera(testo: string, attuale: number | null): {
 }
 
 /** Σ of the ledger's uses of one kind, approved or not. */
-export function sommaConsumi(dati: Pick<DatiRiserve, "consumi">, tipo: string): number {
+export function sommaConsumi(dati: Pick<DatiRiserveMotore, "consumi">, tipo: string): number {
   let s = 0;
   for (const c of dati.consumi) if (c.tipo === tipo) s += c.importo;
   return s;
@@ -51,7 +60,7 @@ export function sommaConsumi(dati: Pick<DatiRiserve, "consumi">, tipo: string): 
  * The contingency's state with one definition of "used" on every screen: what the risks record as used plus the
  * ledger's contingency uses, so a use recorded on the cost-governance screen shows here too.
  */
-export function contingencyComplessiva(dati: DatiRiserve): ContingencyStatus {
+export function contingencyComplessiva(dati: DatiRiserveMotore): ContingencyStatus {
   const stato = statoContingency(dati);
   const used = stato.used + sommaConsumi(dati, "contingency");
   return { ...stato, used, residual: stato.allocatedTotal - used };
@@ -63,12 +72,35 @@ export const AVVISO_BUFFER_NULLO = "Buffer di tempo di 0 giorni già consumato: 
  * The engine's buffer health, except that a buffer of 0 days with uses recorded is overrun: the engine counts its
  * consumed share as 0 % and would show green. It is red, or "nd" with the engine's warning while no work is done.
  */
-export function saluteBufferSicura(dati: DatiRiserve, completatoPct: number): BufferHealth {
+export function saluteBufferSicura(dati: DatiRiserveMotore, completatoPct: number): BufferHealth {
   const salute = saluteBuffer(dati, completatoPct);
   if (dati.timeBufferDays > 0 || sommaConsumi(dati, "buffer_tempo") <= 0 || salute.light === "nd") return salute;
   return {
     ratio: null,
     light: "rosso",
     warnings: [{ code: "BUFFER_ZERO_USED", message: AVVISO_BUFFER_NULLO, ref: "§3.7" }],
+  };
+}
+
+/** Every reserve figure the screens and reports show, from one reply and the work completed (percent). */
+export interface FigureRiserve {
+  contingency: ContingencyStatus;
+  gestione: ManagementReserveStatus;
+  bufferConsumato: number;
+  bufferResiduo: number;
+  salute: BufferHealth;
+}
+
+/**
+ * The reserves with one definition for the Buffer and reserves screen, the status report and the data-quality checks:
+ * contingency used counts the risks' usage and the ledger's, a 0-day buffer already drawn on is overrun.
+ */
+export function figureRiserve(dati: DatiRiserveMotore, completatoPct: number): FigureRiserve {
+  return {
+    contingency: contingencyComplessiva(dati),
+    gestione: statoRiservaGestione(dati),
+    bufferConsumato: bufferConsumato(dati),
+    bufferResiduo: bufferResiduo(dati),
+    salute: saluteBufferSicura(dati, completatoPct),
   };
 }

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { act, cleanup, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { TooltipProvider } from "@/componenti";
+import { storeLayout } from "@/stato/layout";
 import { storeProgetto } from "@/stato/progetto";
 import { storeToast } from "@/stato/toast";
 
@@ -12,7 +13,7 @@ vi.mock("@/ponte/shell", async (originale) => ({
 // Each test mounts a whole screen with its grids; on a busy machine the first one can pass the default 5 s.
 vi.setConfig({ testTimeout: 20000 });
 const { SchermataBufferRiserve } = await import("./SchermataBufferRiserve");
-const { SchermataBaselineCr, TESTO_SOLA_LETTURA } = await import("./SchermataBaselineCr");
+const { SchermataBaselineCr, TESTO_SOLA_LETTURA, TESTO_RUOLO_AMMINISTRATORE, TESTO_RUOLO_ALTRI } = await import("./SchermataBaselineCr");
 
 const risposte: Record<string, unknown> = {
   riserve_dati: {
@@ -112,6 +113,20 @@ describe("Baseline and change requests", () => {
     expect(screen.getByText(TESTO_SOLA_LETTURA)).toBeTruthy();
     expect((screen.getByRole("button", { name: "Lock baseline" }) as HTMLButtonElement).disabled).toBe(true);
     expect((screen.getByRole("button", { name: "Request change" }) as HTMLButtonElement).disabled).toBe(false);
+  });
+
+  test.each([
+    { nome: "an administrator is told where to give the role, with the way there", ruoli: ["amministratore"], testo: TESTO_RUOLO_AMMINISTRATORE, pulsante: true },
+    { nome: "anyone else is told who gives it", ruoli: ["supervisore"], testo: TESTO_RUOLO_ALTRI, pulsante: false },
+  ])("read-only: $nome", async ({ ruoli, testo, pulsante }) => {
+    await monta(ruoli, "baseline");
+    expect(screen.getByText(testo)).toBeTruthy();
+    const apri = screen.queryByRole("button", { name: "Open User scopes" });
+    expect(apri !== null).toBe(pulsante);
+    if (apri) {
+      fireEvent.click(apri);
+      expect(storeLayout.getState().tabs.some((t) => t.screenId === "perimetri-utenti")).toBe(true);
+    }
   });
 
   test("a coordinator sees no banner and may lock", async () => {

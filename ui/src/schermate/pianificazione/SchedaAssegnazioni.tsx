@@ -3,7 +3,7 @@ import { Trash2, UserPlus } from "lucide-react";
 import { Button } from "@/componenti/Button";
 import { CampoEtichettato, MessaggioSchermata, Sezione } from "@/componenti/Sezione";
 import { stileCampo } from "@/componenti/stili";
-import { formatoEuroIntero, TRATTINO } from "@/formati/numeri";
+import { formatoEuroIntero, formatoNumero, TRATTINO } from "@/formati/numeri";
 import { GrigliaDati, TABELLE_GRIGLIA, type ColonnaGriglia } from "@/griglia";
 import { eseguiAzione, invocaComando, mostraErrore } from "@/ponte/comandi";
 import { righeAssegnazioni, type RigaGrigliaAssegnazione } from "./costiRisorse";
@@ -12,7 +12,6 @@ import type { Elenco, RigaAssegnazione, RigaRisorsa, RigaTaskEvm } from "./tipi"
 
 export const MESSAGGIO_PERCENTUALE = "Enter a percentage greater than 0 (e.g. 50 or 100).";
 
-const ore = new Intl.NumberFormat("it-IT", { maximumFractionDigits: 2 });
 
 function creaColonne(rimuovi: (riga: RigaGrigliaAssegnazione) => void): ColonnaGriglia<RigaGrigliaAssegnazione>[] {
   return [
@@ -25,7 +24,7 @@ function creaColonne(rimuovi: (riga: RigaGrigliaAssegnazione) => void): ColonnaG
       accessorKey: "orePianificate",
       header: "Planned hours",
       meta: { align: "right" },
-      cell: ({ row }) => (row.original.orePianificate === null ? TRATTINO : ore.format(row.original.orePianificate)),
+      cell: ({ row }) => (row.original.orePianificate === null ? TRATTINO : formatoNumero(row.original.orePianificate, 2)),
     },
     {
       id: "costoPianificato",

@@ -24,7 +24,7 @@ export function domandaEliminazioneTask(riga: Pick<RigaGrigliaTask, "uid" | "nom
 /** The Task tab: EVM tiles, the task grid with its edits, the reorder dialog and the new-task form. */
 export function SchedaTask({ percorso, task }: { percorso: string; task: Elenco<RigaTaskEvm> }) {
   const [tasks, ricarica] = task;
-  const { vista, punto, copertura, codicePerimetro } = usaContestoEvm(percorso);
+  const { figure, punto, codicePerimetro } = usaContestoEvm(percorso);
   const [riordino, setRiordino] = useState(false);
 
   const righe = useMemo(
@@ -85,12 +85,12 @@ export function SchedaTask({ percorso, task }: { percorso: string; task: Elenco<
 
   return (
     <div className="flex flex-col">
-      {punto && vista && (
+      {punto && figure && (
         <div className="grid grid-cols-2 gap-3 px-4 pt-4 sm:grid-cols-4 xl:grid-cols-7">
           <Riquadro
             etichetta="BAC"
-            valore={formatoEuroIntero(vista.bac)}
-            nota={copertura < 1 ? `${formatoNumero2(copertura * 100)}% covered` : undefined}
+            valore={formatoEuroIntero(figure.bac)}
+            nota={figure.copertura < 1 ? `${formatoNumero2(figure.copertura * 100)}% covered` : undefined}
           />
           <Riquadro etichetta="PV" valore={formatoEuroIntero(punto.pv)} />
           <Riquadro etichetta="EV" valore={formatoEuroIntero(punto.ev)} />

@@ -3,6 +3,7 @@ import { Plus } from "lucide-react";
 import { Button } from "@/componenti/Button";
 import { CampoEtichettato, MessaggioSchermata, Sezione } from "@/componenti/Sezione";
 import { stileCampo, stileIntestazioneTabella } from "@/componenti/stili";
+import { usaMarginiScorrimento } from "@/componenti/margini";
 import { unisciClassi } from "@/componenti/classi";
 import { formatoEuroIntero } from "@/formati/numeri";
 import { eseguiAzione, invocaComando, mostraErrore } from "@/ponte/comandi";
@@ -20,7 +21,7 @@ import {
 import { leggiCellaNumero } from "./letturaNumeri";
 import { FISSA_CODICE, FISSA_NOME, RigaTabellaWbs, type NodoInModifica } from "./RigaTabellaWbs";
 import type { RigaWbs } from "./tipi";
-import { coperturaBac, filtraPerimetro, indiciPerNodoWbs, inPerimetroWbs, ValoreConLuce } from "@/schermate/analisi";
+import { indiciPerNodoWbs, inPerimetroWbs, ValoreConLuce } from "@/schermate/analisi";
 import { usaContestoEvm } from "./usaContestoEvm";
 
 const INTESTAZIONI = ["Code", "Name", "BAC", "PV", "EV", "AC", "CV", "SV", "CPI", "SPI", "EAC", "VAC", "% plan", "% actual", "Coverage", "Task", ""];
@@ -61,7 +62,7 @@ function FormNuovoNodo({ percorso, ricarica }: { percorso: string; ricarica: () 
 export function SchermataWbs() {
   const percorso = usaPercorso();
   const [nodi, ricarica] = usaComando<RigaWbs[]>("wbs_elenco", percorso);
-  const { dati, vista, punto, codicePerimetro } = usaContestoEvm(percorso);
+  const { figure, punto, codicePerimetro } = usaContestoEvm(percorso);
 
   const [espansi, setEspansi] = useState<Set<string> | null>(null);
   const [livelloMassimo, setLivelloMassimo] = useState<number | null>(null);
@@ -69,21 +70,21 @@ export function SchermataWbs() {
   const [perScostamento, setPerScostamento] = useState(false);
   const [modifica, setModifica] = useState<NodoInModifica | null>(null);
   const righeDom = useRef(new Map<string, HTMLTableRowElement>());
+  const margini = usaMarginiScorrimento<HTMLDivElement>();
 
   const visibili = useMemo(
     () => (nodi ?? []).filter((n) => codicePerimetro === null || inPerimetroWbs(n.codice, codicePerimetro)),
     [nodi, codicePerimetro],
   );
-  const datiPerimetro = useMemo(() => (dati ? filtraPerimetro(dati, codicePerimetro) : null), [dati, codicePerimetro]);
   const indici = useMemo(
     () => (punto ? indiciPerNodoWbs(punto, visibili.map((n) => n.codice)) : new Map<string, IndiciNodo>()),
     [punto, visibili],
   );
   const coperture = useMemo(() => {
     const m = new Map<string, number>();
-    if (punto && datiPerimetro) for (const n of visibili) m.set(n.codice, coperturaBac(datiPerimetro, n.codice));
+    if (figure?.punto) for (const n of visibili) m.set(n.codice, figure.coperturaNodo(n.codice));
     return m;
-  }, [punto, datiPerimetro, visibili]);
+  }, [figure, visibili]);
   const albero = useMemo(() => costruisciAlberoWbs(visibili), [visibili]);
   const aperti = useMemo(() => espansi ?? espansiPredefiniti(nodi ?? []), [espansi, nodi]);
   const righe = useMemo(
@@ -199,7 +200,7 @@ export function SchermataWbs() {
         ) : (
           <>
             {perScostamento && <p className="mb-2 text-xs text-muted-foreground">Sorted by deviation — hierarchy hidden.</p>}
-            <div className="overflow-x-auto rounded-md border">
+            <div ref={margini} className="overflow-x-auto rounded-md border">
               <table className="w-full min-w-[1400px] border-collapse text-sm">
                 <thead>
                   <tr>
@@ -245,13 +246,13 @@ export function SchermataWbs() {
                     />
                   ))}
                 </tbody>
-                {punto && vista && (
+                {punto && figure && (
                   <tfoot>
                     <tr className="bg-zona-contesto">
                       <td colSpan={2} className="sticky left-0 z-[1] border-t-2 border-border-strong bg-zona-contesto px-2 py-2 font-semibold">
                         Total
                       </td>
-                      <td className={numero}>{formatoEuroIntero(vista.bac)}</td>
+                      <td className={numero}>{formatoEuroIntero(figure.bac)}</td>
                       <td className={numero}>{formatoEuroIntero(punto.pv)}</td>
                       <td className={numero}>{formatoEuroIntero(punto.ev)}</td>
                       <td className={numero}>{formatoEuroIntero(punto.ac)}</td>

@@ -1,5 +1,5 @@
 import { plannedValueAt } from "@orvana/engine";
-import { formatoNumero2, TRATTINO } from "@/formati/numeri";
+import { formatoNumero, formatoNumero2, TRATTINO } from "@/formati/numeri";
 import { giornoDi } from "./impaginaGantt";
 import type { RigaGantt } from "./tipi";
 
@@ -9,7 +9,6 @@ export interface PosizioneSuggerimento {
   y: number;
 }
 
-const durata = new Intl.NumberFormat("it-IT", { maximumFractionDigits: 2 });
 
 /** The planned share of a task at the status date, in percent, linear in calendar days; null when unknown. */
 export function pianificatoAlloStato(inizio: string | null, fine: string | null, statusDate: string | null): number | null {
@@ -46,7 +45,7 @@ export function SuggerimentoBarra({
           Baseline: {data(riga.inizioBaseline)} → {data(riga.fineBaseline)}
         </div>
       )}
-      <div>Duration: {riga.durataGiorni === null ? TRATTINO : durata.format(riga.durataGiorni)} d</div>
+      <div>Duration: {formatoNumero(riga.durataGiorni)} d</div>
       <div>
         % planned vs actual: {pianificato === null ? TRATTINO : formatoNumero2(pianificato)} / {formatoNumero2(riga.pct)}
       </div>

@@ -3,6 +3,7 @@ import { parseIsoDate, type TrafficLight } from "@orvana/engine";
 import { leggiNumero } from "./letturaNumeri";
 import type { RigaTaskEvm } from "./tipi";
 import { inPerimetroWbs, type EvmPoint } from "@/schermate/analisi";
+import type { PuntoData } from "@/schermate/analisi/figureData";
 
 export const PROFONDITA_MASSIMA = 20;
 
@@ -74,7 +75,7 @@ export function scartoFineGiorni(fine: string | null, fineBaseline: string | nul
 export function costruisciRigheTask(
   tasks: readonly RigaTaskEvm[],
   codicePerimetro: string | null,
-  punto: EvmPoint | undefined,
+  punto: Pick<EvmPoint | PuntoData, "perTask" | "perTaskMisure"> | undefined,
 ): RigaGrigliaTask[] {
   const livelli = livelliPerUid(tasks);
   const visibili = codicePerimetro === null ? tasks : tasks.filter((t) => inPerimetroWbs(t.wbs, codicePerimetro));

@@ -1,23 +1,24 @@
-import { usaDatiMonitoraggio, usaVistaAnalisi, codicePerimetro } from "@/schermate/analisi";
+import { codicePerimetro as codiceDelPerimetro } from "@/schermate/analisi";
+import { usaFigureData } from "@/schermate/analisi/caricoFigure";
 import { usaComando } from "@/ponte/hooks";
 import { storeProgetto } from "@/stato/progetto";
 import type { RigaPerimetro } from "./tipi";
 
 /**
- * What the planning screens take from the context bar, through the same monitoring view as the analysis screens,
- * so a task's or a node's figures here are the figures there: the scope's WBS code, the view of that scope, the
- * point of the chosen snapshot and the budget coverage.
+ * What the planning screens take from the context bar: the scope's WBS code and the EVM figures of the chosen status
+ * date for that scope, the same figures the analysis screens show at that date. Only that date is computed, in a
+ * worker: these screens show no series.
  */
 export function usaContestoEvm(percorso: string | null) {
-  const dati = usaDatiMonitoraggio(percorso);
   const [perimetri] = usaComando<RigaPerimetro[]>("perimetri_elenco", percorso);
-  const analisi = usaVistaAnalisi(dati, perimetri);
   const scopeId = storeProgetto((s) => s.scopeId);
+  const codice = codiceDelPerimetro(perimetri, scopeId);
+  // With a scope chosen, its code is known only once the list has loaded: the whole project's figures are not shown
+  // in the meantime.
+  const figure = usaFigureData(percorso, codice, scopeId === null || perimetri !== null);
   return {
-    dati,
-    vista: analisi?.vista ?? null,
-    punto: analisi?.punto,
-    copertura: analisi?.copertura ?? 0,
-    codicePerimetro: codicePerimetro(perimetri, scopeId),
+    figure,
+    punto: figure?.punto,
+    codicePerimetro: codice,
   };
 }

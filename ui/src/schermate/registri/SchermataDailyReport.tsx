@@ -241,6 +241,7 @@ export function SchermataDailyReport() {
             campi={campi}
             bozza={bozza.current.testi}
             ricarica={ricaricaDati}
+            ricaricaGiorni={ricaricaGiorni}
           />
         ))}
       <SezioneCampi

@@ -98,12 +98,15 @@ export function VistaGiorno({
   campi,
   bozza,
   ricarica,
+  ricaricaGiorni,
 }: {
   percorso: string;
   dati: DatiGiorno;
   campi: CampoDailyReport[];
   bozza: BozzaGiorno;
   ricarica: () => Promise<void>;
+  /** Reloads the list of days, which shows each day's note. */
+  ricaricaGiorni: () => Promise<void>;
 }) {
   const { giorno } = dati;
   const [nota, setNotaStato] = useState(() => bozza.nota ?? giorno.nota ?? "");
@@ -135,7 +138,7 @@ export function VistaGiorno({
     await eseguiAzione("Note not saved", () =>
       invocaComando(percorso, "daily_report_modifica_nota", { id: giorno.id, nota: notaDaSalvare(bozza.nota ?? nota) }),
     "Note saved");
-    await ricarica();
+    await Promise.all([ricarica(), ricaricaGiorni()]);
   };
 
   const salvaCampo = async (campo: CampoDailyReport) => {

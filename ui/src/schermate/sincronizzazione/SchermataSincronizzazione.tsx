@@ -2,6 +2,7 @@ import { useState, type ReactNode } from "react";
 import { Download, FolderOpen, TriangleAlert, Upload } from "lucide-react";
 import { Button } from "@/componenti/Button";
 import { MessaggioSchermata, Sezione } from "@/componenti/Sezione";
+import { formatoDataOra } from "@/formati/numeri";
 import { eseguiAzione, invocaComando, mostraErrore, notifica } from "@/ponte/comandi";
 import { usaComando, usaPercorso } from "@/ponte/hooks";
 import { dialogoApri } from "@/ponte/shell";
@@ -155,7 +156,7 @@ export function SchermataSincronizzazione() {
               {stato.revisioneHub ?? <span className="text-muted-foreground">unreachable</span>}
             </Cifra>
             <Cifra etichetta="Last push / pull">
-              {stato.ultimoPush ?? "—"} / {stato.ultimoPull ?? "—"}
+              {formatoDataOra(stato.ultimoPush)} / {formatoDataOra(stato.ultimoPull)}
             </Cifra>
           </div>
           <div className="mt-4 flex gap-2">

@@ -1,6 +1,7 @@
 import { Fragment, useState } from "react";
 import { ChevronDown, ChevronRight, Save } from "lucide-react";
 import { Button, MessaggioSchermata, Sezione, unisciClassi } from "@/componenti";
+import { formatoDataOra } from "@/formati/numeri";
 import { invocaComando, mostraErrore, notifica } from "@/ponte/comandi";
 import { usaComando, usaComandoConArgomenti, usaPercorso } from "@/ponte/hooks";
 import { Tabella, Td, Th } from "@/schermate/analisi/Tabella";
@@ -133,7 +134,7 @@ export function SchermataCronologiaVersioni() {
                         <Td className="text-muted-foreground">
                           {aperta ? <ChevronDown className="size-4" aria-hidden="true" /> : <ChevronRight className="size-4" aria-hidden="true" />}
                         </Td>
-                        <Td className="whitespace-nowrap tabular-num">{v.ts}</Td>
+                        <Td className="whitespace-nowrap tabular-num">{formatoDataOra(v.ts)}</Td>
                         <Td>{v.utente}</Td>
                         <Td>
                           {v.entity} <span className="text-muted-foreground">#{v.entityId}</span>
