@@ -7,8 +7,8 @@
 //   the pull floor on a copy of the hub file.
 // "Apply" means what a package asks: every row it carries is written whole, so the floors write whole rows too.
 // The projects are generated in bulk into the system's temporary folder and saved once before the hub is made of the
-// first copy (every row has its recorded state, as in a team's real file); then 10,200 tasks are renamed on the first
-// copy and saved as one version.
+// first copy (every row has its recorded state, as in a team's real file); the first copy pushes that history and
+// the second pulls it; then 10,200 tasks are renamed on the first copy and saved as one version.
 //
 //   sync_grande [TASK…]     default: 10000 50000
 #include <unistd.h>
@@ -217,6 +217,10 @@ void misura(int64_t task) {
   comando("sync_configura_hub", {{"percorso", a}, {"cartella", hub}});
   fs::copy_file(fs::path(hub) / "hub.evmproj", b);
   comando("sync_configura_hub", {{"percorso", b}, {"cartella", hub}});
+  // The first push carries the creator's history; the second copy takes it, so that what is measured is one
+  // ordinary version of renames on copies that are in step.
+  comando("sync_push", {{"percorso", a}});
+  comando("sync_pull", {{"percorso", b}});
   {
     Db db = deve(apri_database(a, ModoApertura::esistente));
     deve(db.exec("BEGIN"));
@@ -244,8 +248,11 @@ void misura(int64_t task) {
   const double t_push = secondi([&] { comando("sync_push", {{"percorso", a}}); });
   riga("sync_push", t_push, pav_push);
 
+  // The package of the renames is the newest the hub holds.
   fs::path applied;
-  for (const auto& e : fs::directory_iterator(fs::path(hub) / "applied")) applied = e.path();
+  for (const auto& e : fs::directory_iterator(fs::path(hub) / "applied")) {
+    if (applied.empty() || e.path().filename() > applied.filename()) applied = e.path();
+  }
   const std::string b_pav = (cartella / "b-pavimento.evmproj").string();
   fs::copy_file(b, b_pav);
   const double pav_pull = secondi([&] { pavimento_pull(applied, b_pav, segreto); });

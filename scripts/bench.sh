@@ -14,6 +14,8 @@ echo "== import_piano_grande"
 "$cartella"/bench/import_piano_grande
 echo "== ripianifica_catena"
 "$cartella"/bench/ripianifica_catena
+echo "== sync_grande"
+"$cartella"/bench/sync_grande
 echo "== engine"
 npm run --silent bench -w @orvana/engine
 # The real window on a 50,000-task project and a 2,000-card board, held to their time budgets (`make test` runs the

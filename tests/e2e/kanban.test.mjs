@@ -192,19 +192,19 @@ describe("Kanban screen", () => {
   test("cards are dragged between columns and reordered within one", async () => {
     // Onto a card of another column: it takes that card's place.
     await trascina("Drag sub-task Casseri pilastri P1", await cartaEl("Tracce impianto piano terra"));
-    await d.wait(async () => (await tabellone())["In progress"].includes("Casseri pilastri P1"), 8000, "the card did not move");
+    await d.wait(async () => (await tabellone())["In progress"].includes("Casseri pilastri P1"), 30000, "the card did not move");
     assert.deepEqual((await tabellone())["In progress"], ["Armatura travi T3", "Casseri pilastri P1", "Tracce impianto piano terra"]);
     assert.deepEqual((await tabellone())["To do"], ["Picchettamento", "Scavo di sbancamento", "Magrone di fondazione"]);
 
     // Within a column: the first onto the third goes last.
     await trascina("Drag sub-task Picchettamento", await cartaEl("Magrone di fondazione"));
-    await d.wait(async () => (await tabellone())["To do"][2] === "Picchettamento", 8000, "the card was not reordered");
+    await d.wait(async () => (await tabellone())["To do"][2] === "Picchettamento", 30000, "the card was not reordered");
     assert.deepEqual((await tabellone())["To do"], ["Scavo di sbancamento", "Magrone di fondazione", "Picchettamento"]);
     await d.wait(async () => JSON.stringify(await carteSulloSchermo("To do")) === JSON.stringify(["Scavo di sbancamento", "Magrone di fondazione", "Picchettamento"]), 8000);
 
     // Onto the empty area of another column: its end.
     await trascina("Drag sub-task Verifica quadro QG", await colonnaEl("Done"), { inBasso: true });
-    await d.wait(async () => (await tabellone()).Done.includes("Verifica quadro QG"), 8000, "the card did not reach Done");
+    await d.wait(async () => (await tabellone()).Done.includes("Verifica quadro QG"), 30000, "the card did not reach Done");
     assert.deepEqual((await tabellone()).Done, ["Rilievo topografico", "Verifica quadro QG"]);
   });
 

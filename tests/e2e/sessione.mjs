@@ -172,11 +172,20 @@ export async function accedi(driver, utente, password) {
  * A drag with the primary button, as a user's hand does it: press on the handle, move in steps (past the activation
  * threshold of the drag-and-drop library), release. `inBasso` aims near the target's bottom edge (a column's empty
  * area) instead of its centre.
+ *
+ * The page is let to handle each step before the next: the library picks the drop target in a render that follows
+ * the move, and hands the drop the target of the last render it made. Sent in one burst, on a loaded machine the
+ * release could be handled before the render of the last moves, and the card would land where the pointer was
+ * earlier. So after the press and after each move the helper waits until the page has drawn two frames since.
  */
 export async function trascina(driver, maniglia, bersaglio, { inBasso = false } = {}) {
   const { Origin } = await import("selenium-webdriver");
   const riquadro = (el) =>
     driver.executeScript(`const r = arguments[0].getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height };`, el);
+  const dopoDueFotogrammi = () =>
+    driver.executeAsyncScript(
+      "const fine = arguments[arguments.length - 1]; setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(fine, 0))), 0);",
+    );
   await driver.executeScript("arguments[0].scrollIntoView({ block: 'center', inline: 'nearest' })", maniglia);
   const da = await riquadro(maniglia);
   const a = await riquadro(bersaglio);
@@ -185,15 +194,17 @@ export async function trascina(driver, maniglia, bersaglio, { inBasso = false } 
   const x1 = Math.round(a.x + a.width / 2);
   const y1 = Math.round(inBasso ? a.y + a.height - 24 : a.y + a.height / 2);
   await driver.actions({ async: true }).move({ x: x0, y: y0, origin: Origin.VIEWPORT }).press().perform();
-  // The drag-and-drop library listens for the moves only once the page has handled the press (a render of its own):
-  // on a busy page the moves and the release would otherwise all have passed by then, and the press would only have
-  // selected text. The button stays down meanwhile, as a hand holds it.
-  await driver.executeAsyncScript(
-    "const fine = arguments[0]; setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(() => fine())), 0);",
-  );
-  let azioni = driver.actions({ async: true });
-  for (let i = 1; i <= 12; i++) {
-    azioni = azioni.move({ x: Math.round(x0 + ((x1 - x0) * i) / 12), y: Math.round(y0 + ((y1 - y0) * i) / 12), origin: Origin.VIEWPORT, duration: 30 });
+  // The button stays down between the steps, as a hand holds it.
+  await dopoDueFotogrammi();
+  const passi = 12;
+  for (let i = 1; i <= passi; i++) {
+    const x = Math.round(x0 + ((x1 - x0) * i) / passi);
+    const y = Math.round(y0 + ((y1 - y0) * i) / passi);
+    await driver.actions({ async: true }).move({ x, y, origin: Origin.VIEWPORT, duration: 30 }).perform();
+    await dopoDueFotogrammi();
   }
-  await azioni.pause(150).release().perform();
+  // The pointer rests on the target a moment, as a hand does before letting go: one more move on the spot, handled.
+  await driver.actions({ async: true }).move({ x: x1, y: y1, origin: Origin.VIEWPORT }).perform();
+  await dopoDueFotogrammi();
+  await driver.actions({ async: true }).release().perform();
 }
