@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build web core run test test-core test-web test-e2e bench fuzz clean
+.PHONY: all deps build web core run test test-core test-web test-e2e bench fuzz sync-casuale clean
 
 all: build
 
@@ -46,6 +46,15 @@ bench: build
 FUZZ_SECONDS ?= 600
 fuzz:
 	FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz.sh
+
+# The randomized synchronisation test over many seeds (`make test` plays three): SYNC_SEMI seeds from SYNC_SEME,
+# SYNC_PASSI steps each; a failing seed is printed with the command that replays it.
+SYNC_SEME ?= 1
+SYNC_SEMI ?= 200
+SYNC_PASSI ?= 300
+sync-casuale: core
+	ORVANA_SEME_SYNC=$(SYNC_SEME) ORVANA_SEMI_SYNC=$(SYNC_SEMI) ORVANA_PASSI_SYNC=$(SYNC_PASSI) \
+	  scripts/sync-casuale.sh $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR) ui/dist packages/engine/dist

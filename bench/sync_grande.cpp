@@ -56,6 +56,18 @@ std::string comando(const std::string& nome, const Json& args) {
   return std::move(**r);
 }
 
+// With SYNC_GRANDE_PERF naming perf's control fifo (perf record --control=fifo:PATH -D -1), only the command named
+// by SYNC_GRANDE_PROFILO (sync_push, sync_anteprima_pull or sync_pull) is recorded.
+void profilo(const std::string& comando, const char* stato) {
+  const char* fifo = std::getenv("SYNC_GRANDE_PERF");
+  const char* quale = std::getenv("SYNC_GRANDE_PROFILO");
+  if (!fifo || !quale || comando != quale) return;
+  if (std::FILE* f = std::fopen(fifo, "w")) {
+    std::fputs(stato, f);
+    std::fclose(f);
+  }
+}
+
 double secondi(const std::function<void()>& f) {
   const auto t = std::chrono::steady_clock::now();
   f();
@@ -245,7 +257,11 @@ void misura(int64_t task) {
     const fs::path f = pavimento_package(a_pav, cartella, segreto);
     pavimento_pull(f, hub_pav, segreto);
   });
-  const double t_push = secondi([&] { comando("sync_push", {{"percorso", a}}); });
+  const double t_push = secondi([&] {
+    profilo("sync_push", "enable\n");
+    comando("sync_push", {{"percorso", a}});;
+    profilo("sync_push", "disable\n");
+  });
   riga("sync_push", t_push, pav_push);
 
   // The package of the renames is the newest the hub holds.
@@ -256,9 +272,17 @@ void misura(int64_t task) {
   const std::string b_pav = (cartella / "b-pavimento.evmproj").string();
   fs::copy_file(b, b_pav);
   const double pav_pull = secondi([&] { pavimento_pull(applied, b_pav, segreto); });
-  const double t_anteprima = secondi([&] { comando("sync_anteprima_pull", {{"percorso", b}}); });
+  const double t_anteprima = secondi([&] {
+    profilo("sync_anteprima_pull", "enable\n");
+    comando("sync_anteprima_pull", {{"percorso", b}});;
+    profilo("sync_anteprima_pull", "disable\n");
+  });
   riga("sync_anteprima_pull", t_anteprima, pav_pull);
-  const double t_pull = secondi([&] { comando("sync_pull", {{"percorso", b}}); });
+  const double t_pull = secondi([&] {
+    profilo("sync_pull", "enable\n");
+    comando("sync_pull", {{"percorso", b}});;
+    profilo("sync_pull", "disable\n");
+  });
   riga("sync_pull", t_pull, pav_pull);
   if (valore(b, "SELECT COUNT(*) FROM task WHERE name LIKE '% (rev)'") != std::to_string(kRinominati)) {
     muori("il pull non ha portato i nomi");

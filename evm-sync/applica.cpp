@@ -160,6 +160,24 @@ Result<std::optional<std::string>> CercaRighe::global_uid(std::string_view tabel
   return st.col_opt_text(0);
 }
 
+namespace {
+
+// An entity named by views of a row's own texts.
+struct ChiaveVista {
+  std::string_view entita;
+  std::string_view gid;
+  bool operator==(const ChiaveVista&) const = default;
+};
+
+struct HashChiaveVista {
+  std::size_t operator()(const ChiaveVista& k) const noexcept {
+    const std::size_t a = std::hash<std::string_view>{}(k.entita);
+    return a ^ (std::hash<std::string_view>{}(k.gid) + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
+  }
+};
+
+}  // namespace
+
 std::vector<RigaPackage> ordina_per_applicazione(std::vector<RigaPackage> righe) {
   // Only where each entity ends counts, and every row carries the whole entity: its last row stands for all of
   // them. A deletion followed by rows that write the entity again (one copy deleted it, another kept it) leaves the
@@ -167,28 +185,39 @@ std::vector<RigaPackage> ordina_per_applicazione(std::vector<RigaPackage> righe)
   // another row of the list takes (a day's report deleted and made again). Rows that name no entity stay as they
   // are, as do the partial rows that are not applied (they are skipped with their notes).
   {
-    // The kept row takes the first row's "before": against it, what the list changed as a whole shows.
-    std::map<Chiave, std::size_t> ultima;
-    std::map<Chiave, std::optional<std::string>> prima;
+    // The kept row takes the first row's "before": against it, what the list changed as a whole shows. Keyed by
+    // views of the rows' own texts, which stay in place until the rows kept are moved out below.
+    struct Ultima {
+      std::size_t indice;
+      std::size_t prima;  // the row whose "before" the kept row takes
+    };
+    std::unordered_map<ChiaveVista, Ultima, HashChiaveVista> ultima;
+    ultima.reserve(righe.size());
     for (std::size_t i = 0; i < righe.size(); ++i) {
       const auto& r = righe[i];
       if (!r.entity_global_uid) continue;
       if (r.entity == "task" && r.action == "imposta_predecessori") continue;
-      const Chiave k{r.entity, *r.entity_global_uid};
-      ultima[k] = i;
-      prima.try_emplace(k, r.before_json);
+      auto [it, nuova] = ultima.try_emplace(ChiaveVista{r.entity, *r.entity_global_uid}, Ultima{i, i});
+      if (!nuova) it->second.indice = i;
+    }
+    // Which rows stay, and the "before" each takes, decided before any row is moved (the keys view the rows).
+    std::vector<char> tenuta(righe.size(), 1);
+    std::vector<std::size_t> prima_di(righe.size());
+    for (std::size_t i = 0; i < righe.size(); ++i) {
+      prima_di[i] = i;
+      const auto& r = righe[i];
+      if (!r.entity_global_uid || (r.entity == "task" && r.action == "imposta_predecessori")) continue;
+      const Ultima& u = ultima.at(ChiaveVista{r.entity, *r.entity_global_uid});
+      if (u.indice != i) tenuta[i] = 0;
+      else prima_di[i] = u.prima;
     }
     std::vector<RigaPackage> tenute;
     tenute.reserve(righe.size());
     for (std::size_t i = 0; i < righe.size(); ++i) {
-      auto& r = righe[i];
-      const bool parziale = r.entity == "task" && r.action == "imposta_predecessori";
-      if (r.entity_global_uid && !parziale) {
-        const Chiave k{r.entity, *r.entity_global_uid};
-        if (ultima[k] != i) continue;
-        r.before_json = prima[k];
-      }
-      tenute.push_back(std::move(r));
+      if (!tenuta[i]) continue;
+      // The first row of the entity is never kept when another follows it, so its "before" is still in place.
+      if (prima_di[i] != i) righe[i].before_json = righe[prima_di[i]].before_json;
+      tenute.push_back(std::move(righe[i]));
     }
     righe = std::move(tenute);
   }
@@ -247,7 +276,7 @@ std::vector<RigaPackage> ordina_per_applicazione(std::vector<RigaPackage> righe)
     for (std::size_t k = i; k < j; ++k) {
       if (scritture[k].entity_global_uid) per_gid[*scritture[k].entity_global_uid].push_back(k);
       if (auto a = scritture[k].dopo()) {
-        auto it = a->find(std::string(*membro));
+        auto it = a->find(*membro);
         if (it != a->end() && it->is_string()) genitore[k - i] = it->get<std::string>();
       }
     }
@@ -270,7 +299,7 @@ std::vector<RigaPackage> ordina_per_applicazione(std::vector<RigaPackage> righe)
         }
       }
       stato[k - i] = 2;
-      ordinate.push_back(scritture[k]);
+      ordinate.push_back(std::move(scritture[k]));
     };
     for (std::size_t k = i; k < j; ++k) visita(k);
     i = j;

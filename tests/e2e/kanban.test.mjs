@@ -79,7 +79,8 @@ describe("Kanban screen", () => {
        return col ? [...col.querySelectorAll("[data-carta] button[aria-label^='Compact sub-task'], [data-carta] button[aria-label^='Expand sub-task']")].map((b) => b.getAttribute("aria-label").replace(/^(Compact|Expand) sub-task /, "")) : null;`,
       colonna,
     );
-  const trascina = async (maniglia, bersaglio, opzioni) => trascinaCon(d, await bottone(maniglia), bersaglio, opzioni);
+  const trascina = async (maniglia, bersaglio, opzioni) =>
+    trascinaCon(d, await bottone(maniglia), typeof bersaglio === "function" ? await bersaglio() : bersaglio, opzioni);
   const cartaEl = (nome) => x(`//li[@data-carta][.//button[@aria-label="Compact sub-task ${nome}" or @aria-label="Expand sub-task ${nome}"]]`);
   const colonnaEl = (nome) => x(`//div[@data-colonna][.//button[@aria-label="Collapse column ${nome}"]]`);
 
@@ -191,19 +192,21 @@ describe("Kanban screen", () => {
 
   test("cards are dragged between columns and reordered within one", async () => {
     // Onto a card of another column: it takes that card's place.
-    await trascina("Drag sub-task Casseri pilastri P1", await cartaEl("Tracce impianto piano terra"));
+    await trascina("Drag sub-task Casseri pilastri P1", () => cartaEl("Tracce impianto piano terra"));
     await d.wait(async () => (await tabellone())["In progress"].includes("Casseri pilastri P1"), 30000, "the card did not move");
     assert.deepEqual((await tabellone())["In progress"], ["Armatura travi T3", "Casseri pilastri P1", "Tracce impianto piano terra"]);
     assert.deepEqual((await tabellone())["To do"], ["Picchettamento", "Scavo di sbancamento", "Magrone di fondazione"]);
+    // The screen shows the move before the next drag is aimed at it.
+    await d.wait(async () => JSON.stringify(await carteSulloSchermo("To do")) === JSON.stringify(["Picchettamento", "Scavo di sbancamento", "Magrone di fondazione"]), 30000);
 
     // Within a column: the first onto the third goes last.
-    await trascina("Drag sub-task Picchettamento", await cartaEl("Magrone di fondazione"));
+    await trascina("Drag sub-task Picchettamento", () => cartaEl("Magrone di fondazione"));
     await d.wait(async () => (await tabellone())["To do"][2] === "Picchettamento", 30000, "the card was not reordered");
     assert.deepEqual((await tabellone())["To do"], ["Scavo di sbancamento", "Magrone di fondazione", "Picchettamento"]);
     await d.wait(async () => JSON.stringify(await carteSulloSchermo("To do")) === JSON.stringify(["Scavo di sbancamento", "Magrone di fondazione", "Picchettamento"]), 8000);
 
     // Onto the empty area of another column: its end.
-    await trascina("Drag sub-task Verifica quadro QG", await colonnaEl("Done"), { inBasso: true });
+    await trascina("Drag sub-task Verifica quadro QG", () => colonnaEl("Done"), { inBasso: true });
     await d.wait(async () => (await tabellone()).Done.includes("Verifica quadro QG"), 30000, "the card did not reach Done");
     assert.deepEqual((await tabellone()).Done, ["Rilievo topografico", "Verifica quadro QG"]);
   });
@@ -212,7 +215,7 @@ describe("Kanban screen", () => {
     // A drag the pointer sensor did not pick up on a busy page (right after the cards' drops) moves nothing, and the
     // press only selects text: the column is dragged again, as a user would.
     for (let prova = 1; ; prova++) {
-      await trascina("Drag column Review", await colonnaEl("To do"));
+      await trascina("Drag column Review", () => colonnaEl("To do"));
       try {
         await d.wait(async () => (await comando("kanban_colonne", { boardId: lavagna }))[0].nome === "Review", 8000, "the column did not move");
         break;

@@ -5,6 +5,7 @@ import { mkdirSync } from "node:fs";
 import { join, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
 import { Builder, until, By, error } from "selenium-webdriver";
+import { INSTALLA_GANCIO, QUIETE } from "./giro-controlli.mjs";
 
 export { By, until };
 
@@ -180,6 +181,18 @@ export async function accedi(driver, utente, password) {
  */
 export async function trascina(driver, maniglia, bersaglio, { inBasso = false } = {}) {
   const { Origin } = await import("selenium-webdriver");
+  // A drag starts on a page at rest: no command in flight (the reload after an earlier drop is in) and nothing
+  // sortable still sliding into its place, so the places measured here are the places drawn.
+  await driver.executeScript(INSTALLA_GANCIO);
+  await driver.wait(
+    async () =>
+      (await driver.executeScript(QUIETE, 300)) &&
+      (await driver.executeScript(
+        `return [...document.querySelectorAll('[aria-roledescription="sortable"], [data-colonna], [data-carta]')].every((e) => !e.style.transform || e.style.transform === "none");`,
+      )),
+    30000,
+    "the page settles before the drag",
+  );
   const riquadro = (el) =>
     driver.executeScript(`const r = arguments[0].getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height };`, el);
   const dopoDueFotogrammi = () =>
