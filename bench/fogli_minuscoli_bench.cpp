@@ -12,31 +12,13 @@
 
 #include "formati/foglio.h"
 #include "formati/tabella.h"
-#include "tests/formati/zip_prova.h"
+#include "tests/formati/fogli_minuscoli.h"
 
 namespace {
 
-const std::string kLunga(8u << 20, 'x');
-
-std::string cella_lontana() {
-  return xlsx_prova({{"Piano", "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Nome</t></is></c>"
-                               "<c r=\"B1\" t=\"inlineStr\"><is><t>UID</t></is></c></row>"
-                               "<row r=\"19999\"><c r=\"ALL19999\"><v>7</v></c></row>"}});
-}
-
-std::string stringa_in_celle(int n) {
-  std::string righe;
-  for (int i = 1; i <= n; ++i) righe += "<row r=\"" + std::to_string(i) + "\"><c t=\"s\"><v>0</v></c></row>";
-  return xlsx_prova({{"S", righe}}, {"<t>" + kLunga + "</t>"});
-}
-
-std::string formato_in_celle(int n) {
-  std::string righe;
-  for (int i = 1; i <= n; ++i) righe += "<row r=\"" + std::to_string(i) + "\"><c s=\"1\"><v>5</v></c></row>";
-  return xlsx_prova({{"S", righe}}, {},
-                    "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"" + kLunga + "0.00\"/></numFmts>"
-                    "<cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/></cellXfs>");
-}
+using fogli_minuscoli::cella_lontana;
+using fogli_minuscoli::formato_in_celle;
+using fogli_minuscoli::stringa_in_celle;
 
 void leggi(benchmark::State& stato, const std::string& xlsx) {
   const LimitiFoglio limiti;

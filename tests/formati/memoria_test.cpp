@@ -17,7 +17,7 @@
 #include "formati/piano.h"
 #include "formati/tabella.h"
 #include "formati/workbook/lettura.h"
-#include "tests/formati/zip_prova.h"
+#include "tests/formati/fogli_minuscoli.h"
 
 namespace {
 
@@ -93,30 +93,9 @@ constexpr std::size_t kMiB = 1u << 20;
 // What any of these readings may take: the file, one long text, the parser's buffers, and room to spare.
 constexpr std::size_t kTetto = 48 * kMiB;
 
-const std::string kLunga(8 * kMiB, 'x');
-
-// A header at A1:B1 and a single value at ALL19999: the used range claims 19,999 × 1,000 cells.
-std::string cella_lontana() {
-  return xlsx_prova({{"Piano", "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Nome</t></is></c>"
-                               "<c r=\"B1\" t=\"inlineStr\"><is><t>UID</t></is></c></row>"
-                               "<row r=\"19999\"><c r=\"ALL19999\"><v>7</v></c></row>"}});
-}
-
-// One 8 MiB shared string shown by `n` cells.
-std::string stringa_in_celle(int n) {
-  std::string righe;
-  for (int i = 1; i <= n; ++i) righe += "<row r=\"" + std::to_string(i) + "\"><c t=\"s\"><v>0</v></c></row>";
-  return xlsx_prova({{"S", righe}}, {"<t>" + kLunga + "</t>"});
-}
-
-// One 8 MiB number format used by `n` cells.
-std::string formato_in_celle(int n) {
-  std::string righe;
-  for (int i = 1; i <= n; ++i) righe += "<row r=\"" + std::to_string(i) + "\"><c s=\"1\"><v>5</v></c></row>";
-  return xlsx_prova({{"S", righe}}, {},
-                    "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"" + kLunga + "0.00\"/></numFmts>"
-                    "<cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/></cellXfs>");
-}
+using fogli_minuscoli::cella_lontana;
+using fogli_minuscoli::formato_in_celle;
+using fogli_minuscoli::stringa_in_celle;
 
 TEST(MemoriaFoglio, UnaCellaLontanaCostaUnaCella) {
   const std::string x = cella_lontana();
@@ -167,7 +146,7 @@ TEST(MemoriaFoglio, UnTestoCondivisoNonSiCopiaInOgniCella) {
       ASSERT_TRUE(f.has_value()) << f.error();
       ASSERT_EQ(f->righe.size(), c.celle);
       const Cella& ultima = f->righe[c.celle - 1][0];
-      EXPECT_EQ(ultima.testo.size() + ultima.formato.size(), kLunga.size() + (ultima.formato.empty() ? 0 : 4));
+      EXPECT_EQ(ultima.testo.size() + ultima.formato.size(), fogli_minuscoli::testo_lungo().size() + (ultima.formato.empty() ? 0 : 4));
       // Every cell points at the same text.
       EXPECT_EQ(f->righe[0][0].testo.data(), ultima.testo.data());
       EXPECT_EQ(f->righe[0][0].formato.data(), ultima.formato.data());
