@@ -124,6 +124,25 @@ Result<std::optional<int64_t>> rowid_da_global_uid(Db& db, std::string_view tabe
   return std::optional<int64_t>(st->col_int64(0));
 }
 
+Result<std::vector<Chiave>> righe_che_riferiscono(Db& db, const SchemaSync& schema, std::string_view tabella,
+                                                 int64_t rowid) {
+  std::vector<Chiave> out;
+  for (const auto& rif : schema.riferimenti_verso(tabella)) {
+    // Names from the fixed reference list only.
+    auto st = db.prepare("SELECT global_uid FROM " + quota(rif.tabella) + " WHERE " + quota(rif.colonna) +
+                         " = ?1 AND global_uid IS NOT NULL");
+    if (!st) return errore(st.error());
+    st->bind_int64(1, rowid);
+    for (;;) {
+      auto r = st->step();
+      if (!r) return errore(r.error());
+      if (!*r) break;
+      out.emplace_back(std::string(rif.tabella), st->col_text(0));
+    }
+  }
+  return out;
+}
+
 Result<std::optional<int64_t>> CercaRighe::rowid(std::string_view tabella, std::string_view gid) {
   auto it = per_gid_.find(tabella);
   if (it == per_gid_.end()) {

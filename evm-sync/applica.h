@@ -103,6 +103,10 @@ struct ListaDaApplicare {
 [[nodiscard]] Result<std::vector<std::string>> colonne_tabella(Db& db, std::string_view tabella);
 
 // The rowid of the row with that global id in a synchronised table.
+// The rows of this file that refer to the row `rowid` of `tabella` (by global id), table by table.
+[[nodiscard]] Result<std::vector<Chiave>> righe_che_riferiscono(Db& db, const SchemaSync& schema,
+                                                               std::string_view tabella, int64_t rowid);
+
 [[nodiscard]] Result<std::optional<int64_t>> rowid_da_global_uid(Db& db, std::string_view tabella,
                                                                  std::string_view gid);
 

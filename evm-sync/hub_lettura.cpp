@@ -45,24 +45,10 @@ Result<std::optional<Json>> HubInLettura::riga(std::string_view tabella, std::st
 Result<std::vector<Chiave>> HubInLettura::dipendenti(std::string_view tabella, std::string_view gid) {
   auto db = apri();
   if (!db) return errore(db.error());
-  std::vector<Chiave> out;
   auto id = rowid_da_global_uid(**db, tabella, gid);
   if (!id) return errore(id.error());
-  if (!*id) return out;
-  for (const auto& rif : schema_->riferimenti_verso(tabella)) {
-    // Names from the fixed reference list only.
-    auto st = (*db)->prepare("SELECT global_uid FROM \"" + std::string(rif.tabella) + "\" WHERE \"" +
-                             std::string(rif.colonna) + "\" = ?1 AND global_uid IS NOT NULL");
-    if (!st) return errore(st.error());
-    st->bind_int64(1, **id);
-    for (;;) {
-      auto r = st->step();
-      if (!r) return errore(r.error());
-      if (!*r) break;
-      out.emplace_back(std::string(rif.tabella), st->col_text(0));
-    }
-  }
-  return out;
+  if (!*id) return std::vector<Chiave>{};
+  return righe_che_riferiscono(**db, *schema_, tabella, **id);
 }
 
 }  // namespace sincro

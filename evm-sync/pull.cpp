@@ -831,18 +831,10 @@ class Pull {
       auto id = cerca_.rowid(k.first, k.second);
       if (!id) return errore(id.error());
       if (!*id) continue;
-      for (const auto& rif : schema_.riferimenti_verso(k.first)) {
-        auto st = db_.prepare("SELECT global_uid FROM \"" + std::string(rif.tabella) + "\" WHERE \"" +
-                              std::string(rif.colonna) + "\" = ?1 AND global_uid IS NOT NULL");
-        if (!st) return errore(st.error());
-        st->bind_int64(1, **id);
-        for (;;) {
-          auto r = st->step();
-          if (!r) return errore(r.error());
-          if (!*r) break;
-          Chiave f{std::string(rif.tabella), st->col_text(0)};
-          if (visti.insert(f).second) out.push_back(std::move(f));
-        }
+      auto figli = righe_che_riferiscono(db_, schema_, k.first, **id);
+      if (!figli) return errore(figli.error());
+      for (auto& f : *figli) {
+        if (visti.insert(f).second) out.push_back(std::move(f));
       }
     }
     return out;
