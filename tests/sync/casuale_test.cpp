@@ -478,16 +478,19 @@ class Squadra {
   }
 
   // The hub as it stands now, kept under its revision: the hub file brought forward from "applied", where a push
-  // killed after filing its package left the file behind.
+  // killed after filing its package left the file behind. The other push of a pair may still be running: the file
+  // is copied whole between two of its transactions, and "applied" is listed after the copy, so that a package
+  // filed meanwhile is applied to the copy instead of being taken for one that the copy already holds.
   void fotografa_hub() {
+    const std::string file = c_.file("hub-in-copia.evmproj");
+    std::error_code ec;
+    fs::remove(file, ec);
+    copia_coerente((fs::path(hub_) / "hub.evmproj").string(), file);
+    if (::testing::Test::HasFatalFailure()) return;
     auto elenco = sincro::elenca_applied(hub_);
     ASSERT_TRUE(elenco);
     const int64_t rev = elenco->empty() ? 0 : elenco->back().revisione;
     if (istantanee_.count(rev)) return;
-    const std::string file = c_.file("hub-" + std::to_string(rev) + ".evmproj");
-    std::error_code ec;
-    fs::copy_file(fs::path(hub_) / "hub.evmproj", file, ec);
-    ASSERT_FALSE(ec) << ec.message();
     {
       Db h = apri(file);
       const int64_t nel_file =
@@ -499,7 +502,10 @@ class Squadra {
         applica_a(h, pk->package.righe);
       }
     }
-    istantanee_[rev] = file;
+    const std::string tenuto = c_.file("hub-" + std::to_string(rev) + ".evmproj");
+    fs::rename(file, tenuto, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    istantanee_[rev] = tenuto;
   }
 
   void due_push_insieme() {
