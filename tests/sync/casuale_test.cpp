@@ -358,9 +358,13 @@ class Squadra {
     EXPECT_FALSE(r.contains("errore")) << traccia();
   }
 
-  // A push refused for an older revision or a busy hub is what a user sees; nothing else may stop it.
+  // A push refused for an older revision, a busy hub, or a row of this copy that takes the key of a row left out of
+  // a pull (the next pull settles it) is what a user sees; nothing else may stop it.
   static bool rifiuto_ammesso(const std::string& m) {
     return m.starts_with("push rifiutato: costruito sulla revisione") ||
+           (m.starts_with("push rifiutato: la riga ") &&
+            m.ends_with(" lasciata fuori da un pull ha la stessa chiave di una riga di questa copia — fai un pull e "
+                        "scegli un lato")) ||
            m == "hub occupato da un altro push: riprova più tardi";
   }
 
@@ -559,6 +563,8 @@ void gioca_semi(uint32_t primo, int semi, int passi) {
     s.gioca(passi);
     if (std::getenv("ORVANA_SYNC_FERMA")) {
       if (const char* dove = std::getenv("ORVANA_SYNC_TIENI")) s.conserva(dove);
+      // With the full diary, the steps played so far, to hold against those of a run that failed.
+      if (std::getenv("ORVANA_SYNC_DIARIO")) std::fprintf(stderr, "%s", s.traccia().c_str());
       return;
     }
     if (!::testing::Test::HasFailure()) s.chiudi();
