@@ -345,6 +345,10 @@ class InPausa {
       if (esito_.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready) return false;
     }
   }
+  InPausa(const InPausa&) = delete;
+  InPausa& operator=(const InPausa&) = delete;
+  // A test that stops early lets the process go on, so that waiting for it cannot hang.
+  ~InPausa() { rilascia(); }
   void rilascia() { std::ofstream(via_) << "via"; }
   Uscita esito() { return esito_.get(); }
 
@@ -353,6 +357,27 @@ class InPausa {
   std::future<Uscita> esito_;
 };
 
+// Copies b and c each rename a task of their own and save it, ready to push at the same time.
+std::pair<std::string, std::string> modifiche_di_b_e_c(Rete& r) {
+  const auto& b = r.copie[1];
+  const auto& c = r.copie[2];
+  r.rinomina(b, "2", "da b");
+  r.rinomina(c, "3", "da c");
+  ok_p("salva_versione", {{"percorso", b}});
+  ok_p("salva_versione", {{"percorso", c}});
+  return {b, c};
+}
+
+// Both edits reach every copy and the hub, whichever push was refused on the way.
+void b_e_c_arrivate(Rete& r) {
+  r.sincronizza_tutto();
+  r.verifica_invarianti();
+  for (const auto& f : r.copie) {
+    EXPECT_EQ(r.nome(f, "2"), "da b");
+    EXPECT_EQ(r.nome(f, "3"), "da c");
+  }
+}
+
 }  // namespace
 
 // Two pushes find the same stale lock. The first breaks it and takes a fresh one; the second, which looked at the
@@ -360,12 +385,7 @@ class InPausa {
 // waits and gives up, and the first push keeps the hub to itself.
 TEST(SyncMultiprocesso, LockScadutoGiudicatoSulFileCheSiLegge) {
   Rete r(3);
-  const auto& b = r.copie[1];
-  const auto& c = r.copie[2];
-  r.rinomina(b, "2", "da b");
-  r.rinomina(c, "3", "da c");
-  ok_p("salva_versione", {{"percorso", b}});
-  ok_p("salva_versione", {{"percorso", c}});
+  const auto& [b, c] = modifiche_di_b_e_c(r);
   const fs::path lock = fs::path(r.hub) / "hub.lock";
   { std::ofstream(lock) << "lasciato da un push finito male"; }
   r.invecchia_lock();
@@ -383,12 +403,7 @@ TEST(SyncMultiprocesso, LockScadutoGiudicatoSulFileCheSiLegge) {
   EXPECT_EQ(u1.risposta["nuovaRevisione"], 2);
   EXPECT_FALSE(fs::exists(lock));
 
-  r.sincronizza_tutto();
-  r.verifica_invarianti();
-  for (const auto& f : r.copie) {
-    EXPECT_EQ(r.nome(f, "2"), "da b");
-    EXPECT_EQ(r.nome(f, "3"), "da c");
-  }
+  b_e_c_arrivate(r);
 }
 
 // A push stalled past the age of a stale lock, with its package read and its lock taken, while another push breaks
@@ -396,12 +411,7 @@ TEST(SyncMultiprocesso, LockScadutoGiudicatoSulFileCheSiLegge) {
 // retried after, never a hub folder reported damaged.
 TEST(SyncMultiprocesso, PushFermoOltreIlLockVedeLHubDiOra) {
   Rete r(3);
-  const auto& b = r.copie[1];
-  const auto& c = r.copie[2];
-  r.rinomina(b, "2", "da b");
-  r.rinomina(c, "3", "da c");
-  ok_p("salva_versione", {{"percorso", b}});
-  ok_p("salva_versione", {{"percorso", c}});
+  const auto& [b, c] = modifiche_di_b_e_c(r);
 
   InPausa fermo(r.c, "c", "sync_push", {{"percorso", c}}, "push.prima_della_transazione");
   ASSERT_TRUE(fermo.arrivato());
@@ -414,10 +424,5 @@ TEST(SyncMultiprocesso, PushFermoOltreIlLockVedeLHubDiOra) {
   EXPECT_EQ(u.codice, 1);
   EXPECT_EQ(u.risposta, "il lock dell'hub è stato preso da un altro push: riprova più tardi");
 
-  r.sincronizza_tutto();
-  r.verifica_invarianti();
-  for (const auto& f : r.copie) {
-    EXPECT_EQ(r.nome(f, "2"), "da b");
-    EXPECT_EQ(r.nome(f, "3"), "da c");
-  }
+  b_e_c_arrivate(r);
 }
