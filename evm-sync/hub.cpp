@@ -96,6 +96,15 @@ Result<int64_t> applica_push(const fs::path& hub, std::string_view package_uid, 
   auto v = verifica_completa(*firmato, *segreto);
   if (!v) return errore(v.error());
 
+  TransazioneHub tx(*db);
+  punto_di_guasto("push.prima_della_transazione");
+  auto b = tx.inizia();
+  if (!b) return errore(b.error());
+  // The hub is looked at only now, with the hub file's write lock held: the hub lock must still be this push's, and
+  // the accepted packages are listed. Listed before, by a push that stalled past a stale lock's age while another one
+  // broke it and was accepted, they would be behind the hub file and the folder would look damaged.
+  auto r = blocco.rinnova();
+  if (!r) return errore(r.error());
   auto elenco = elenca_applied(hub);
   if (!elenco) return errore(elenco.error());
   for (std::size_t i = 0; i < elenco->size(); ++i) {
@@ -105,12 +114,6 @@ Result<int64_t> applica_push(const fs::path& hub, std::string_view package_uid, 
     }
   }
   const int64_t ultima = static_cast<int64_t>(elenco->size());
-
-  auto r = blocco.rinnova();
-  if (!r) return errore(r.error());
-  TransazioneHub tx(*db);
-  auto b = tx.inizia();
-  if (!b) return errore(b.error());
   auto nel_db = revisione_nota(*db);
   if (!nel_db) return errore(nel_db.error());
   if (*nel_db > ultima) {

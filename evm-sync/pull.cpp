@@ -229,6 +229,10 @@ class Pull {
     std::vector<Chiave> ricevute;
     EsitoApplicazione applicato;
     {
+      auto r = leggi_righe_che_tornano();
+      if (!r) return errore(r.error());
+    }
+    {
       auto r = metti_da_parte_numeri_miei();
       if (!r) return errore(r.error());
     }
@@ -242,6 +246,11 @@ class Pull {
     }
     auto in_arrivo = applica_in_arrivo();
     if (!in_arrivo) return errore(in_arrivo.error());
+    {
+      auto figli = figli_delle_righe_tornate(in_arrivo->scritte);
+      if (!figli) return errore(figli.error());
+      unisci(*in_arrivo, std::move(*figli));
+    }
     punto_di_guasto("pull.righe_applicate");
     for (const auto& k : in_arrivo->scritte) ricevute.push_back(k);
     unisci(applicato, *in_arrivo);
@@ -362,59 +371,8 @@ class Pull {
     if (p_.ripristina.empty()) return {};
     std::set<Chiave> visti;
     auto& righe = righe_ripristino_;
-    auto& presenti = presenti_;
-    std::function<Result<void>(const Chiave&, bool, bool)> visita = [&](const Chiave& k, bool radice,
-                                                                       bool discendi) -> Result<void> {
-      if (!visti.insert(k).second) return {};
-      if (!radice && eliminata_in(a_.miei, k)) return {};
-      auto riga = hub_file_.riga(k.first, k.second);
-      if (!riga) return errore(riga.error());
-      if (!*riga) return {};
-      auto id = cerca_.rowid(k.first, k.second);
-      if (!id) return errore(id.error());
-      if (*id) {
-        presenti.emplace_back(k, **riga);
-        return {};
-      }
-      // A row the incoming rows bring comes back as they bring it: the hub file may lag behind them (a push that
-      // was killed after filing its package leaves it so until the next push).
-      if (!a_.finale.count(k)) {
-        RigaPackage r;
-        r.entity = k.first;
-        r.entity_global_uid = k.second;
-        r.action = "crea";
-        // Its number (UID, place on the board) comes back like this copy's own, once the incoming rows are in.
-        Json dopo = **riga;
-        if (auto col = colonna_numero(k.first); col && dopo.contains(*col)) {
-          numeri_voluti_.push_back({k, *col, dopo[*col]});
-          if (k.first == "task") dopo[*col] = "~rip~" + k.second;
-          else dopo[*col] = -3000000000LL - static_cast<int64_t>(numeri_voluti_.size());
-        }
-        r.after_json = json_compatto(dopo);
-        righe.push_back(std::move(r));
-      }
-      p_.toccate.insert(k);
-      ripristinate_.insert(k);
-      // What it refers to and this copy lacks comes back too, without its own rows.
-      for (const auto& rif : schema_.riferimenti_di(k.first)) {
-        auto v = (*riga)->find(std::string(rif.colonna));
-        if (v == (*riga)->end() || !v->is_string()) continue;
-        const Chiave su{std::string(rif.riferita), v->get<std::string>()};
-        if (a_.finale.count(su)) continue;
-        auto x = visita(su, false, false);
-        if (!x) return x;
-      }
-      if (!discendi) return {};
-      auto figli = hub_file_.dipendenti(k.first, k.second);
-      if (!figli) return errore(figli.error());
-      for (const auto& f : *figli) {
-        auto x = visita(f, false, true);
-        if (!x) return x;
-      }
-      return {};
-    };
     for (const auto& k : p_.ripristina) {
-      auto x = visita(k, true, true);
+      auto x = dal_file_hub(k, true, true, visti, righe);
       if (!x) return x;
     }
     // A row brought back whose natural key (a field's name, a day's report) a row of this copy took meanwhile: the
@@ -432,6 +390,102 @@ class Pull {
       }
     }
     return {};
+  }
+
+  // One row as the hub file has it, brought back here with what it refers to and this copy lacks and, when
+  // `discendi`, with its own rows: a row this copy has already is only noted (its emptied references come back), one
+  // the incoming rows bring comes as they bring it, one this copy deleted on its own stays deleted (unless it is the
+  // `radice` whose deletion gives way). The rows to write are added to `righe`.
+  Result<void> dal_file_hub(const Chiave& k, bool radice, bool discendi, std::set<Chiave>& visti,
+                            std::vector<RigaPackage>& righe) {
+    if (!visti.insert(k).second) return {};
+    if (!radice && eliminata_in(a_.miei, k)) return {};
+    auto riga = hub_file_.riga(k.first, k.second);
+    if (!riga) return errore(riga.error());
+    if (!*riga) return {};
+    auto id = cerca_.rowid(k.first, k.second);
+    if (!id) return errore(id.error());
+    if (*id) {
+      presenti_.emplace_back(k, **riga);
+      return {};
+    }
+    // A row the incoming rows bring comes back as they bring it: the hub file may lag behind them (a push that
+    // was killed after filing its package leaves it so until the next push).
+    if (!a_.finale.count(k)) {
+      RigaPackage r;
+      r.entity = k.first;
+      r.entity_global_uid = k.second;
+      r.action = "crea";
+      // Its number (UID, place on the board) comes back like this copy's own, once the incoming rows are in.
+      Json dopo = **riga;
+      if (auto col = colonna_numero(k.first); col && dopo.contains(*col)) {
+        numeri_voluti_.push_back({k, *col, dopo[*col]});
+        if (k.first == "task") dopo[*col] = "~rip~" + k.second;
+        else dopo[*col] = -3000000000LL - static_cast<int64_t>(numeri_voluti_.size());
+      }
+      r.after_json = json_compatto(dopo);
+      righe.push_back(std::move(r));
+    }
+    p_.toccate.insert(k);
+    ripristinate_.insert(k);
+    // What it refers to and this copy lacks comes back too, without its own rows.
+    for (const auto& rif : schema_.riferimenti_di(k.first)) {
+      auto v = (*riga)->find(std::string(rif.colonna));
+      if (v == (*riga)->end() || !v->is_string()) continue;
+      const Chiave su{std::string(rif.riferita), v->get<std::string>()};
+      if (a_.finale.count(su)) continue;
+      auto x = dal_file_hub(su, false, false, visti, righe);
+      if (!x) return x;
+    }
+    if (!discendi) return {};
+    auto figli = hub_file_.dipendenti(k.first, k.second);
+    if (!figli) return errore(figli.error());
+    for (const auto& f : *figli) {
+      auto x = dal_file_hub(f, false, true, visti, righe);
+      if (!x) return x;
+    }
+    return {};
+  }
+
+  // The rows this copy lacks that the incoming rows change without making them: rows that went here with a row
+  // deleted here whose deletion stands (a card with its column). When such a row arrives and is written, it has
+  // left what was deleted here (the card moved to another column): the hub keeps it after this copy's deletion
+  // reaches it, and with it the rows it holds there, which no incoming row brings.
+  Result<void> leggi_righe_che_tornano() {
+    std::set<Chiave> fatte;
+    for (const auto& r : a_.hub.righe_in_arrivo) {
+      if (r.entity_global_uid && r.action == "crea") fatte.insert({r.entity, *r.entity_global_uid});
+    }
+    for (const auto& k : a_.ordine) {
+      const auto& finale = a_.finale.at(k);
+      if (!finale || fatte.count(k) || p_.esclusi.count(k) || a_.miei.count({k.first, k.second})) continue;
+      auto id = cerca_.rowid(k.first, k.second);
+      if (!id) return errore(id.error());
+      if (!*id) tornano_.insert(k);
+    }
+    return {};
+  }
+
+  // The rows that those rows hold on the hub and this copy lacks, written from the hub file once the incoming rows
+  // are in, except what this copy deleted on its own.
+  Result<EsitoApplicazione> figli_delle_righe_tornate(const std::vector<Chiave>& scritte) {
+    std::set<Chiave> visti;
+    std::vector<RigaPackage> righe;
+    for (const auto& k : scritte) {
+      if (!tornano_.count(k) || !visti.insert(k).second) continue;
+      auto figli = hub_file_.dipendenti(k.first, k.second);
+      if (!figli) return errore(figli.error());
+      for (const auto& f : *figli) {
+        if (p_.esclusi.count(f)) continue;
+        auto x = dal_file_hub(f, false, true, visti, righe);
+        if (!x) return errore(x.error());
+      }
+    }
+    if (righe.empty()) return EsitoApplicazione{};
+    OpzioniApplicazione opz;
+    opz.eliminate = p_.eliminate_qui;
+    for (const auto& [k, c] : commit_di_) opz.proprie.insert(k);
+    return applica_righe(db_, prepara_applicazione(std::move(righe)), opz);
   }
 
   // The references this copy's deletion emptied on rows that stayed, given back once the restored rows are in.
@@ -1030,6 +1084,7 @@ class Pull {
   std::map<Chiave, std::map<std::string, Json>> fusioni_;    // members this copy keeps on rows both changed
   std::vector<NumeroVoluto> numeri_voluti_;
   std::set<Chiave> ripristinate_;
+  std::set<Chiave> tornano_;  // rows this copy lacks that the incoming rows change without making them
   std::set<Chiave> senza_base_;  // rows written here that the hub no longer has at the revision reached
   std::vector<RigaPackage> righe_ripristino_;
   std::vector<std::pair<Chiave, Json>> presenti_;  // rows here whose hub row refers to a restored row

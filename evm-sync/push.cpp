@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <set>
 
 #include "base/data_ora.h"
 #include "evm-db/sqlite.h"
+#include "evm-sync/analisi.h"
 #include "evm-sync/guasti.h"
 #include "evm-sync/hub.h"
+#include "evm-sync/hub_lettura.h"
 #include "evm-sync/package.h"
 #include "evm-sync/stato_copia.h"
 #include "evm-sync/trasporto.h"
@@ -135,6 +138,31 @@ void rimuovi_da_incoming(const fs::path& hub, std::string_view uid) {
   fs::remove(hub / kCartellaIncoming / (std::string(uid) + ".tmp"), ec);
 }
 
+// Rows left out of a pull are rows that the hub holds and this copy lacks, or holds otherwise. A row that this copy
+// made meanwhile with the same meaningful key (the report of that day, the field of that name, that field's value on
+// that day) would stop the hub's application on its constraint, with nothing to tell the user what to do: such a
+// push is refused before the hub is touched. The next pull offers the left-out row again, with the clash as a
+// conflict to settle. Keys that only number rows cannot clash here: those rows are never left out.
+Result<void> verifica_chiavi_delle_escluse(Db& db, const fs::path& hub) {
+  auto esclusioni = leggi_esclusioni(db);
+  if (!esclusioni) return errore(esclusioni.error());
+  if (esclusioni->empty()) return {};
+  auto schema = SchemaSync::leggi(db);
+  if (!schema) return errore(schema.error());
+  HubInLettura hub_file(hub);
+  auto a = analizza(db, hub, *schema, hub_file);
+  if (!a) return errore(a.error());
+  std::set<Chiave> in_attesa;
+  for (const auto& e : a->riproposte) in_attesa.insert({e.entity, e.gid});
+  for (const auto& c : a->conflitti) {
+    if (c.tipo != TipoConflitto::chiave_naturale || !in_attesa.count({c.entity, c.entity_global_uid})) continue;
+    return errore("push rifiutato: la riga " + c.entity + " (global_uid " + c.entity_global_uid +
+                  ") lasciata fuori da un pull ha la stessa chiave di una riga di questa copia — fai un pull e "
+                  "scegli un lato");
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<void> riconcilia_push_in_volo(Db& db, const fs::path& hub) {
@@ -204,6 +232,10 @@ Result<EsitoPush> esegui_push(Db& db, const fs::path& hub) {
   if (!package) return errore(package.error());
   if (package->righe.empty()) return EsitoPush{false, std::nullopt};
   if (!raggiungibile) return errore(raggiungibile.error());
+  {
+    auto chiavi = verifica_chiavi_delle_escluse(db, hub);
+    if (!chiavi) return errore(chiavi.error());
+  }
 
   const int64_t fino_a = seq_massima(*package);
   const PackageFirmato firmato = firma_package(std::move(*package), *segreto);

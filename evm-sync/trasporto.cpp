@@ -56,6 +56,38 @@ std::optional<std::string> leggi_piccolo(const fs::path& p) {
   return std::move(*t);
 }
 
+// A lock file as it was found: when it was last written and what it holds (a token, or the beginning of something
+// that is no token, compared only with another reading made the same way).
+struct LockTrovato {
+  std::chrono::system_clock::time_point modificato;
+  std::string token;
+};
+
+std::optional<LockTrovato> lock_da(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  LockTrovato l{std::chrono::system_clock::time_point(std::chrono::seconds(st.st_mtim.tv_sec) +
+                                                      std::chrono::nanoseconds(st.st_mtim.tv_nsec)),
+                std::string(kMassimoLockHub, '\0')};
+  std::size_t letti = 0;
+  while (letti < l.token.size()) {
+    const ssize_t n = ::read(fd, l.token.data() + letti, l.token.size() - letti);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    letti += static_cast<std::size_t>(n);
+  }
+  l.token.resize(letti);
+  return l;
+}
+
+std::optional<LockTrovato> leggi_lock(const fs::path& p) {
+  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  auto l = lock_da(fd);
+  ::close(fd);
+  return l;
+}
+
 std::optional<int64_t> cifre_in_intero(std::string_view s) {
   if (s.empty()) return std::nullopt;
   int64_t v = 0;
@@ -226,23 +258,29 @@ Result<BloccoHub> prendi_lock(const fs::path& hub) {
       return errore(non_file_regolare(lock.string()));
     }
 
-    struct stat st {};
-    if (::stat(lock.c_str(), &st) != 0) continue;  // released meanwhile: try again at once
-    const auto visto = leggi_piccolo(lock).value_or("");
+    // Its age and its token are read through one descriptor, so that both belong to the same file. Looked up by
+    // name twice, they could belong to the stale lock and to a fresh one that another pusher took in between, and
+    // that live lock would then be broken as stale.
+    const int trovato = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (trovato < 0) continue;  // released meanwhile: try again at once
+    punto_di_guasto("push.lock_trovato");
+    const auto visto = lock_da(trovato);
+    ::close(trovato);
+    if (!visto) continue;
     const auto adesso = std::chrono::system_clock::now();
-    const auto modificato = std::chrono::system_clock::time_point(
-        std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec));
-    const auto eta = adesso > modificato ? adesso - modificato : std::chrono::system_clock::duration::zero();
+    const auto eta =
+        adesso > visto->modificato ? adesso - visto->modificato : std::chrono::system_clock::duration::zero();
     if (eta > kEtaLockScaduto) {
       const fs::path rotto = hub / (std::string(kFileLock) + "." + token + ".rotto");
       if (::rename(lock.c_str(), rotto.c_str()) == 0) {
-        const auto preso = leggi_piccolo(rotto).value_or("");
-        if (preso != visto) {
+        const auto preso = leggi_lock(rotto);
+        const bool lo_stesso = preso && preso->token == visto->token;
+        if (!lo_stesso) {
           // Another pusher broke the stale lock and made a fresh one between our look and our rename: give it back.
           if (::link(rotto.c_str(), lock.c_str()) != 0) { /* a third one holds the hub; the owner will notice */ }
         }
         ::unlink(rotto.c_str());
-        if (preso == visto) continue;
+        if (lo_stesso) continue;
       } else {
         continue;  // someone else broke it first
       }

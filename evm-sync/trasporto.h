@@ -95,9 +95,10 @@ class BloccoHub {
 // A lock older than this is left over by a push that ended without releasing it.
 inline constexpr std::chrono::seconds kEtaLockScaduto{120};
 
-// Create-new of "hub.lock", at most ten attempts 100 ms apart. A stale lock is broken by renaming it to a name of
-// this push's own: only one of several pushers that found it stale can win that rename, and the winner checks that
-// what it moved is the very lock it judged stale (its token), putting back a fresh one it took by mistake.
+// Create-new of "hub.lock", at most ten attempts 100 ms apart. A lock is judged by its age and token read through
+// one descriptor, so both are of the same file. A stale lock is broken by renaming it to a name of this push's own:
+// only one of several pushers that found it stale can win that rename, and the winner checks that what it moved is
+// the very lock it judged stale (its token), putting back a fresh one it took by mistake.
 [[nodiscard]] Result<BloccoHub> prendi_lock(const std::filesystem::path& hub);
 
 // Files the package of `package_uid` from "incoming" into "applied" under `revisione`, with create-new semantics

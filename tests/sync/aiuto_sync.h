@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 
 #include "app/comandi/dispatcher.h"
@@ -54,10 +55,32 @@ inline std::string errore_di(const std::string& nome, const Json& args) {
   return "(riuscito: " + r.dump() + ")";
 }
 
+// A file that does not open stops the test with its reason: there is no Db to hand back, and going on with an empty
+// result would crash the whole test binary instead of failing one test.
 inline Db apri(const std::string& percorso) {
   auto db = apri_database(percorso, ModoApertura::esistente);
-  EXPECT_TRUE(db.has_value()) << db.error();
+  if (!db) throw std::runtime_error("apertura di " + percorso + ": " + db.error());
   return std::move(*db);
+}
+
+// A copy of a project file as it stands between two transactions, through SQLite's online backup: a push running in
+// another process may be writing that very file, and a plain copy of its bytes could take half of its pages.
+inline void copia_coerente(const std::string& da, const std::string& a) {
+  // The plain opener: nothing of the source is written, yet a journal left by a killed push is still rolled back.
+  auto sorgente = apri_sqlite(da, false);
+  ASSERT_TRUE(sorgente) << sorgente.error();
+  auto destinazione = apri_sqlite(a, true);
+  ASSERT_TRUE(destinazione) << destinazione.error();
+  sqlite3_backup* b = sqlite3_backup_init(destinazione->handle(), "main", sorgente->handle(), "main");
+  ASSERT_NE(b, nullptr) << destinazione->last_error();
+  int rc = SQLITE_OK;
+  for (;;) {
+    rc = sqlite3_backup_step(b, -1);
+    if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) break;
+    sqlite3_sleep(10);
+  }
+  sqlite3_backup_finish(b);
+  ASSERT_EQ(rc, SQLITE_DONE) << sqlite3_errstr(rc);
 }
 
 inline std::string valore(Db& db, const std::string& sql) {

@@ -358,9 +358,13 @@ class Squadra {
     EXPECT_FALSE(r.contains("errore")) << traccia();
   }
 
-  // A push refused for an older revision or a busy hub is what a user sees; nothing else may stop it.
+  // A push refused for an older revision, a busy hub, or a row of this copy that takes the key of a row left out of
+  // a pull (the next pull settles it) is what a user sees; nothing else may stop it.
   static bool rifiuto_ammesso(const std::string& m) {
     return m.starts_with("push rifiutato: costruito sulla revisione") ||
+           (m.starts_with("push rifiutato: la riga ") &&
+            m.ends_with(" lasciata fuori da un pull ha la stessa chiave di una riga di questa copia — fai un pull e "
+                        "scegli un lato")) ||
            m == "hub occupato da un altro push: riprova più tardi";
   }
 
@@ -478,16 +482,19 @@ class Squadra {
   }
 
   // The hub as it stands now, kept under its revision: the hub file brought forward from "applied", where a push
-  // killed after filing its package left the file behind.
+  // killed after filing its package left the file behind. The other push of a pair may still be running: the file
+  // is copied whole between two of its transactions, and "applied" is listed after the copy, so that a package
+  // filed meanwhile is applied to the copy instead of being taken for one that the copy already holds.
   void fotografa_hub() {
+    const std::string file = c_.file("hub-in-copia.evmproj");
+    std::error_code ec;
+    fs::remove(file, ec);
+    copia_coerente((fs::path(hub_) / "hub.evmproj").string(), file);
+    if (::testing::Test::HasFatalFailure()) return;
     auto elenco = sincro::elenca_applied(hub_);
     ASSERT_TRUE(elenco);
     const int64_t rev = elenco->empty() ? 0 : elenco->back().revisione;
     if (istantanee_.count(rev)) return;
-    const std::string file = c_.file("hub-" + std::to_string(rev) + ".evmproj");
-    std::error_code ec;
-    fs::copy_file(fs::path(hub_) / "hub.evmproj", file, ec);
-    ASSERT_FALSE(ec) << ec.message();
     {
       Db h = apri(file);
       const int64_t nel_file =
@@ -499,7 +506,10 @@ class Squadra {
         applica_a(h, pk->package.righe);
       }
     }
-    istantanee_[rev] = file;
+    const std::string tenuto = c_.file("hub-" + std::to_string(rev) + ".evmproj");
+    fs::rename(file, tenuto, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    istantanee_[rev] = tenuto;
   }
 
   void due_push_insieme() {
@@ -553,6 +563,8 @@ void gioca_semi(uint32_t primo, int semi, int passi) {
     s.gioca(passi);
     if (std::getenv("ORVANA_SYNC_FERMA")) {
       if (const char* dove = std::getenv("ORVANA_SYNC_TIENI")) s.conserva(dove);
+      // With the full diary, the steps played so far, to hold against those of a run that failed.
+      if (std::getenv("ORVANA_SYNC_DIARIO")) std::fprintf(stderr, "%s", s.traccia().c_str());
       return;
     }
     if (!::testing::Test::HasFailure()) s.chiudi();

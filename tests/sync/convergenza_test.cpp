@@ -196,6 +196,45 @@ TEST(Convergenza, EliminatoQuiControFigliNuoviAltrove) {
   }
 }
 
+// A column deleted here keeps its deletion against the card that another copy added to it with a note: the card
+// and the note go here, as they will on the hub. The other copy then moves the card out of that column, so the card
+// outlives the deletion everywhere: when it arrives here again, its note comes with it from the hub.
+TEST(Convergenza, SchedaUscitaDaUnaColonnaEliminataQuiTornaConLaNota) {
+  Rete r;
+  const auto& a = r.copie[0];
+  const auto& b = r.copie[1];
+  const int64_t lavagna = Rete::id(a, "SELECT id FROM kanban_board");
+  ok("kanban_crea_colonna", {{"percorso", a}, {"boardId", lavagna}, {"nome", "Collaudo"}, {"isDone", false}});
+  salva_versione(a);
+  ASSERT_EQ(Rete::push(a)["nuovaRevisione"], 2);
+  ASSERT_EQ(Rete::pull(b)["pacchettiApplicati"], 1);
+
+  const int64_t scheda = ok("kanban_crea_sottotask", {{"percorso", b}, {"taskUid", "1"},
+                                                      {"colonnaId", Rete::colonna(b, "Collaudo")},
+                                                      {"nome", "Prova di carico"}, {"puntiEffort", 5}});
+  ok("kanban_crea_nota_sottotask", {{"percorso", b}, {"subtaskId", scheda}, {"contenuto", "Serve la gru"}});
+  salva_versione(b);
+  ASSERT_EQ(Rete::push(b)["nuovaRevisione"], 3);
+
+  ok("kanban_elimina_colonna", {{"percorso", a}, {"id", Rete::colonna(a, "Collaudo")}});
+  salva_versione(a);
+  Json tenuta = Rete::pull(a);  // the deletion stands: the card and its note go here
+  ASSERT_FALSE(tenuta.contains("errore")) << tenuta.dump();
+  EXPECT_EQ(valore(a, "SELECT COUNT(*) FROM kanban_subtask_note"), "0");
+
+  ok("kanban_sposta_sottotask", {{"percorso", b}, {"id", scheda}, {"colonnaId", Rete::colonna(b, "Da fare")}, {"indice", 0}});
+  salva_versione(b);
+  ASSERT_EQ(Rete::push(b)["nuovaRevisione"], 4);
+  Json tornata = Rete::pull(a);
+  ASSERT_FALSE(tornata.contains("errore")) << tornata.dump();
+  EXPECT_EQ(valore(a, "SELECT k.name || ' / ' || n.content FROM kanban_subtask_note n "
+                      "JOIN kanban_subtask k ON k.id = n.subtask_id"),
+            "Prova di carico / Serve la gru");
+  r.sincronizza();
+  r.convergono();
+  EXPECT_EQ(valore(r.file_hub(), "SELECT COUNT(*) FROM kanban_column WHERE name = 'Collaudo'"), "0");
+}
+
 // One copy deletes a task that has cards and a punch link; the other renamed it and keeps it: the cards and the
 // link come back on the hub and on the deleting copy.
 TEST(Convergenza, TenutoQuiControEliminazioneAltrove) {

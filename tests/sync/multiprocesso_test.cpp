@@ -325,3 +325,104 @@ TEST(SyncMultiprocesso, PacchettiAbbandonatiInIncoming) {
   r.verifica_invarianti();
   EXPECT_EQ(quanti(), 0u);
 }
+
+namespace {
+
+// A command of its own process, held at the step `punto` until released: it waits there once, and goes on when
+// `rilascia` is called. Answers its outcome through `esito`.
+class InPausa {
+ public:
+  InPausa(const Cartella& c, const std::string& nome, const std::string& comando, const Json& args,
+          const std::string& punto)
+      : via_(c.file("via-" + nome)) {
+    const std::string ambiente = "ORVANA_PAUSA_SYNC=" + punto + " ORVANA_PAUSA_FILE=" + via_;
+    esito_ = std::async(std::launch::async, [=] { return invoca(comando, args, "", ambiente); });
+  }
+  // True once the process has reached the step (false if it ended without reaching it).
+  bool arrivato() {
+    for (;;) {
+      if (fs::exists(via_ + ".arrivato")) return true;
+      if (esito_.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready) return false;
+    }
+  }
+  InPausa(const InPausa&) = delete;
+  InPausa& operator=(const InPausa&) = delete;
+  // A test that stops early lets the process go on, so that waiting for it cannot hang.
+  ~InPausa() { rilascia(); }
+  void rilascia() { std::ofstream(via_) << "via"; }
+  Uscita esito() { return esito_.get(); }
+
+ private:
+  std::string via_;
+  std::future<Uscita> esito_;
+};
+
+// Copies b and c each rename a task of their own and save it, ready to push at the same time.
+std::pair<std::string, std::string> modifiche_di_b_e_c(Rete& r) {
+  const auto& b = r.copie[1];
+  const auto& c = r.copie[2];
+  r.rinomina(b, "2", "da b");
+  r.rinomina(c, "3", "da c");
+  ok_p("salva_versione", {{"percorso", b}});
+  ok_p("salva_versione", {{"percorso", c}});
+  return {b, c};
+}
+
+// Both edits reach every copy and the hub, whichever push was refused on the way.
+void b_e_c_arrivate(Rete& r) {
+  r.sincronizza_tutto();
+  r.verifica_invarianti();
+  for (const auto& f : r.copie) {
+    EXPECT_EQ(r.nome(f, "2"), "da b");
+    EXPECT_EQ(r.nome(f, "3"), "da c");
+  }
+}
+
+}  // namespace
+
+// Two pushes find the same stale lock. The first breaks it and takes a fresh one; the second, which looked at the
+// stale lock just before, must judge the lock it then finds by that lock's own age, not by the stale one's: it
+// waits and gives up, and the first push keeps the hub to itself.
+TEST(SyncMultiprocesso, LockScadutoGiudicatoSulFileCheSiLegge) {
+  Rete r(3);
+  const auto& [b, c] = modifiche_di_b_e_c(r);
+  const fs::path lock = fs::path(r.hub) / "hub.lock";
+  { std::ofstream(lock) << "lasciato da un push finito male"; }
+  r.invecchia_lock();
+
+  InPausa secondo(r.c, "c", "sync_push", {{"percorso", c}}, "push.lock_trovato");
+  ASSERT_TRUE(secondo.arrivato());
+  InPausa primo(r.c, "b", "sync_push", {{"percorso", b}}, "push.lock_preso");
+  ASSERT_TRUE(primo.arrivato());
+  secondo.rilascia();
+  Uscita u2 = secondo.esito();
+  EXPECT_EQ(u2.risposta, "hub occupato da un altro push: riprova più tardi");
+  primo.rilascia();
+  Uscita u1 = primo.esito();
+  ASSERT_EQ(u1.codice, 0) << u1.risposta.dump();
+  EXPECT_EQ(u1.risposta["nuovaRevisione"], 2);
+  EXPECT_FALSE(fs::exists(lock));
+
+  b_e_c_arrivate(r);
+}
+
+// A push stalled past the age of a stale lock, with its package read and its lock taken, while another push breaks
+// that lock and is accepted: when it goes on it must see the hub as it is now, and answer a refusal it can be
+// retried after, never a hub folder reported damaged.
+TEST(SyncMultiprocesso, PushFermoOltreIlLockVedeLHubDiOra) {
+  Rete r(3);
+  const auto& [b, c] = modifiche_di_b_e_c(r);
+
+  InPausa fermo(r.c, "c", "sync_push", {{"percorso", c}}, "push.prima_della_transazione");
+  ASSERT_TRUE(fermo.arrivato());
+  r.invecchia_lock();
+  Uscita altro = invoca("sync_push", {{"percorso", b}});
+  ASSERT_EQ(altro.codice, 0) << altro.risposta.dump();
+  EXPECT_EQ(altro.risposta["nuovaRevisione"], 2);
+  fermo.rilascia();
+  Uscita u = fermo.esito();
+  EXPECT_EQ(u.codice, 1);
+  EXPECT_EQ(u.risposta, "il lock dell'hub è stato preso da un altro push: riprova più tardi");
+
+  b_e_c_arrivate(r);
+}
