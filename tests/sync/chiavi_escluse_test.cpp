@@ -68,7 +68,9 @@ TEST_P(ChiaviEscluse, PushRifiutatoPrimaDellHubEPoiConflitto) {
   Json anteprima = ok("sync_anteprima_pull", {{"percorso", a}});
   Json escludi = Json::array();
   for (const auto& r : anteprima["righe"]) {
-    if (r["entity"] == caso.entita) escludi.push_back({{"entity", r["entity"]}, {"entityGlobalUid", r["entityGlobalUid"]}});
+    if (r["entity"] == caso.entita) {
+      escludi.push_back({{"entity", r["entity"]}, {"entityGlobalUid", r["entityGlobalUid"]}});
+    }
   }
   ASSERT_EQ(escludi.size(), 1u) << anteprima.dump();
   Json tirato = comando("sync_applica_pull",
@@ -104,7 +106,8 @@ TEST_P(ChiaviEscluse, PushRifiutatoPrimaDellHubEPoiConflitto) {
   ASSERT_FALSE(tirato.contains("errore")) << tirato.dump();
   Json spinto = comando("sync_push", {{"percorso", a}});
   ASSERT_FALSE(spinto.contains("errore")) << spinto.dump();
-  Json b_tira = comando("sync_applica_pull", {{"percorso", b}, {"risoluzioni", Json::array()}, {"escludi", Json::array()}});
+  Json b_tira =
+      comando("sync_applica_pull", {{"percorso", b}, {"risoluzioni", Json::array()}, {"escludi", Json::array()}});
   ASSERT_FALSE(b_tira.contains("errore")) << b_tira.dump();
   const std::string atteso = impronta_sync(file_hub);
   for (const auto& f : {a, b}) {

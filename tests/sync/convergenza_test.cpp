@@ -222,7 +222,8 @@ TEST(Convergenza, SchedaUscitaDaUnaColonnaEliminataQuiTornaConLaNota) {
   ASSERT_FALSE(tenuta.contains("errore")) << tenuta.dump();
   EXPECT_EQ(valore(a, "SELECT COUNT(*) FROM kanban_subtask_note"), "0");
 
-  ok("kanban_sposta_sottotask", {{"percorso", b}, {"id", scheda}, {"colonnaId", Rete::colonna(b, "Da fare")}, {"indice", 0}});
+  ok("kanban_sposta_sottotask",
+     {{"percorso", b}, {"id", scheda}, {"colonnaId", Rete::colonna(b, "Da fare")}, {"indice", 0}});
   salva_versione(b);
   ASSERT_EQ(Rete::push(b)["nuovaRevisione"], 4);
   Json tornata = Rete::pull(a);
