@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/comandi/dispatcher.h"
+#include "base/data_ora.h"
 #include "evm-db/apertura.h"
 #include "evm-db/generatore/progetto_generato.h"
 
@@ -28,32 +29,13 @@ namespace {
 
 // ---- the floor: days as numbers, weekends skipped ------------------------------------------------------------------
 
+// The day number of a stored date, INT64_MIN for none.
 int64_t giorno(const char* t) {
-  int y = 0, m = 0, d = 0;
-  if (!t || std::sscanf(t, "%d-%d-%d", &y, &m, &d) != 3) return INT64_MIN;
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
+  if (!t) return INT64_MIN;
+  return giorno_da_testo(t).value_or(INT64_MIN);
 }
 
-std::string testo(int64_t z) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  const int64_t d = doy - (153 * mp + 2) / 5 + 1;
-  const int64_t m = mp < 10 ? mp + 3 : mp - 9;
-  const int64_t y = yoe + era * 400 + (m <= 2);
-  char b[64];
-  std::snprintf(b, sizeof b, "%04lld-%02lld-%02lld", static_cast<long long>(y), static_cast<long long>(m),
-                static_cast<long long>(d));
-  return b;
-}
+std::string testo(int64_t g) { return testo_da_giorno(g); }
 
 bool feriale(int64_t g) { return (g + 3) % 7 < 5; }  // day 0 (1970-01-01) was a Thursday
 int64_t prossimo_feriale(int64_t g) {
