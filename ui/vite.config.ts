@@ -20,7 +20,8 @@ export default defineConfig({
   test: {
     environment: "jsdom",
     include: ["src/**/*.test.ts", "src/**/*.test.tsx"],
-    // Mounting a whole screen under jsdom takes a few seconds on a busy machine; the default 5 s failed good tests.
-    testTimeout: 20000,
+    // A ceiling, not a budget: mounting a whole screen under jsdom takes a few seconds on an idle machine and many
+    // times that on a loaded one, where the default 5 s (and once 20 s) failed good tests.
+    testTimeout: 120000,
   },
 });

@@ -4,6 +4,7 @@
 #include <openssl/crypto.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -20,6 +21,8 @@ constexpr uint32_t kPassaggi = 2;
 constexpr uint32_t kCorsie = 1;
 constexpr std::size_t kByteSale = 16;
 constexpr std::size_t kByteHash = 32;
+
+std::atomic<uint64_t> calcoli_correnti{0};
 
 // A stored PHC string taken apart.
 struct HashPhc {
@@ -140,6 +143,7 @@ Result<std::string> calcola_hash_password(std::string_view password) {
   std::vector<char> codificato(lunghezza);
   int rc = argon2id_hash_encoded(kPassaggi, kMemoriaKiB, kCorsie, password.data(), password.size(), sale.data(),
                                  sale.size(), kByteHash, codificato.data(), codificato.size());
+  calcoli_correnti.fetch_add(1, std::memory_order_relaxed);
   if (rc != ARGON2_OK) return errore(std::string("calcolo dell'hash della password non riuscito: ") + argon2_error_message(rc));
   return std::string(codificato.data());
 }
@@ -152,9 +156,14 @@ bool verifica_password(std::string_view password, std::string_view phc) {
   std::vector<uint8_t> calcolato(h->hash.size());
   const int rc = argon2_hash(h->passaggi, h->memoria, h->corsie, password.data(), password.size(), h->sale.data(),
                              h->sale.size(), calcolato.data(), calcolato.size(), nullptr, 0, h->tipo, h->versione);
+  if (h->memoria == kMemoriaKiB && h->passaggi == kPassaggi && h->corsie == kCorsie) {
+    calcoli_correnti.fetch_add(1, std::memory_order_relaxed);
+  }
   if (rc != ARGON2_OK) return false;
   // Constant time: how many leading bytes matched must not show in how long the answer takes.
   return CRYPTO_memcmp(calcolato.data(), h->hash.data(), calcolato.size()) == 0;
 }
+
+uint64_t calcoli_argon2_ai_parametri_correnti() { return calcoli_correnti.load(std::memory_order_relaxed); }
 
 }  // namespace auth

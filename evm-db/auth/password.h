@@ -1,6 +1,7 @@
 #pragma once
 // Passwords exist only as Argon2id PHC strings with a fresh 16-byte salt: "$argon2id$v=19$m=19456,t=2,p=1$…$…",
 // 97 characters.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,10 @@ namespace auth {
 // program or at an earlier setting keep verifying. Anything that does not parse, or names parameters Argon2
 // refuses, is simply no match: the caller cannot tell a damaged hash from a wrong password.
 [[nodiscard]] bool verifica_password(std::string_view password, std::string_view phc);
+
+// How many Argon2 computations this process has run at the parameters new hashes get (hashing, or verifying a
+// hash that names them). A refused sign-in must cost what verifying a real account costs, whatever the machine's
+// speed: counting the work says so where timing it could not.
+[[nodiscard]] uint64_t calcoli_argon2_ai_parametri_correnti();
 
 }  // namespace auth

@@ -2,9 +2,6 @@
 // check, reopening and the final-snapshot gate.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <iostream>
-
 #include "tests/app/aiuto_evm.h"
 
 namespace {
@@ -304,21 +301,16 @@ TEST_F(Problemi, MarcaFinale) {
 
 // ---- repeated findings ----------------------------------------------------------------------------------------------
 
-// Twenty thousand equal findings are matched as a multiset by key: new, resolved and reopened in one pass each, in
-// well under the time one query per finding over the equal-keyed issues took (tens of seconds, with the write lock
-// held). The bound is loose on purpose: it only tells linearithmic from quadratic.
+// Twenty thousand equal findings are matched as a multiset by key: new, resolved and reopened in one pass each.
+// How long that takes, next to a plain write of the same rows, is measured by bench/problemi_bench.cpp.
 TEST_F(Problemi, VentimilaRiscontriUgualiSiAbbinanoSenzaTempoQuadratico) {
   constexpr int kUguali = 20000;
   Json lista = Json::array();
   for (int i = 0; i < kUguali; ++i) lista.push_back(problema("Q007", "info", "risorsa senza tariffa"));
 
-  const auto inizio = std::chrono::steady_clock::now();
   EXPECT_EQ(ricalcola(std::nullopt, "motore", lista), esito(kUguali, 0, 0));
   EXPECT_EQ(ricalcola(std::nullopt, "motore", lista), esito(0, 0, 0));
   EXPECT_EQ(ricalcola(std::nullopt, "motore", Json::array()), esito(0, 0, kUguali));
   EXPECT_EQ(ricalcola(std::nullopt, "motore", lista), esito(0, kUguali, 0));
-  const auto secondi = std::chrono::duration<double>(std::chrono::steady_clock::now() - inizio).count();
-  std::cout << "[ ricalcola  ] 4 x " << kUguali << " riscontri uguali: " << secondi << " s\n";
-  EXPECT_LT(secondi, 20.0);
   EXPECT_EQ(val("SELECT COUNT(*) FROM data_quality_issue WHERE state = 'aperta'"), std::to_string(kUguali));
 }

@@ -2,8 +2,6 @@
 #include <argon2.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -118,25 +116,26 @@ TEST_F(Accesso, ErroreDelDatabaseNonSiConfondeConIlRifiuto) {
 // A refused identifier costs the same Argon2 work as a wrong password: the time of the answer does not say whether
 // the identifier exists or is active. Compared on the fastest of a few runs, with a wide margin, since only the
 // order of magnitude matters (no work at all would be hundreds of times faster).
+// An identifier that cannot sign in (unknown, disabled, without a password) costs one Argon2 computation at the
+// parameters a real account's hash has, as a wrong password does: the refusal's time does not tell which
+// identifiers exist. Counted rather than timed, so a loaded machine cannot blur it.
 TEST_F(Accesso, IdentificativoSconosciutoCostaQuantoUnaPasswordSbagliata) {
   auto hash = auth::calcola_hash_password("giusta");
   ASSERT_TRUE(hash);
   esegui(*db_, "UPDATE user_profile SET password_hash = '" + *hash + "' WHERE id = 1");
-  auto piu_veloce = [&](const char* uid) {
-    auto migliore = std::chrono::steady_clock::duration::max();
-    for (int i = 0; i < 3; ++i) {
-      const auto t0 = std::chrono::steady_clock::now();
-      auto r = auth::accedi(*db_, uid, "sbagliata");
-      migliore = std::min(migliore, std::chrono::steady_clock::now() - t0);
-      EXPECT_FALSE(r);
-    }
-    return std::chrono::duration<double>(migliore).count();
+  auto calcoli = [&](const char* uid) {
+    const uint64_t prima = auth::calcoli_argon2_ai_parametri_correnti();
+    EXPECT_FALSE(auth::accedi(*db_, uid, "sbagliata"));
+    return auth::calcoli_argon2_ai_parametri_correnti() - prima;
   };
-  const double password_sbagliata = piu_veloce("mrossi");
+  EXPECT_EQ(calcoli("mrossi"), 1u);
   for (const char* uid : {"nessuno", "spento", "senzapw"}) {
     SCOPED_TRACE(uid);
-    EXPECT_GT(piu_veloce(uid), password_sbagliata / 3);
+    EXPECT_EQ(calcoli(uid), 1u);
   }
+  // The count follows the parameters: a hash at small ones is verified without a computation at the current ones.
+  esegui(*db_, "UPDATE user_profile SET password_hash = '" + hash_leggero("giusta") + "' WHERE id = 1");
+  EXPECT_EQ(calcoli("mrossi"), 0u);
 }
 
 }  // namespace

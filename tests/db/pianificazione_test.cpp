@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 
 namespace {
 
@@ -119,7 +118,8 @@ TEST(Propagazione, PredecessoreFuoriDalPianoETaskNonTrovato) {
   EXPECT_EQ(r.error(), "task non trovato");
 }
 
-TEST(Propagazione, UnaCatenaDiDiecimilaTaskRestaLineare) {
+// The whole chain moves; how long a chain this long takes is measured by bench/ripianifica_catena.cpp.
+TEST(Propagazione, UnaCatenaDiDiecimilaTaskSiPropagaFinoInFondo) {
   std::vector<T> tasks;
   std::vector<Legame> legami;
   tasks.push_back({1, "2025-03-03", "2025-03-07", 5.0});
@@ -128,13 +128,10 @@ TEST(Propagazione, UnaCatenaDiDiecimilaTaskRestaLineare) {
     legami.push_back({i - 1, i, "FS", 0});
   }
   Piano p = piano(tasks, legami);
-  const auto t0 = std::chrono::steady_clock::now();
   ASSERT_TRUE(p.propaga(1, false));
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_EQ(date(p, 2), "2025-03-10..2025-03-10");
   EXPECT_EQ(date(p, 10000), testo_da_giorno(*giorno_da_testo("2025-03-10") + 9998 / 5 * 7 + 9998 % 5) + ".." +
                                  testo_da_giorno(*giorno_da_testo("2025-03-10") + 9998 / 5 * 7 + 9998 % 5));
-  EXPECT_LT(ms, 1000);
 }
 
 TEST(Riepilogo, IlPadreCopreIFigli) {

@@ -217,7 +217,8 @@ describe("Kanban screen", () => {
     for (let prova = 1; ; prova++) {
       await trascina("Drag column Review", () => colonnaEl("To do"));
       try {
-        await d.wait(async () => (await comando("kanban_colonne", { boardId: lavagna }))[0].nome === "Review", 8000, "the column did not move");
+        const attendi = prova === 2 ? d.wait : d.attesaPrimaDiRiprovare;
+        await attendi(async () => (await comando("kanban_colonne", { boardId: lavagna }))[0].nome === "Review", 8000, "the column did not move");
         break;
       } catch (e) {
         if (prova === 2) throw e;

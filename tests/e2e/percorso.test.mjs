@@ -259,7 +259,8 @@ describe("a project controller's first week", { skip: CORPUS ? false : "shared/c
       for (let prova = 1; ; prova++) {
         await scrivi(xp, importo);
         try {
-          await d.wait(() => abilitato(salva), 2500, `Save for ${codice} enabled`);
+          const attendi = prova === 3 ? d.wait : d.attesaPrimaDiRiprovare;
+          await attendi(() => abilitato(salva), 2500, `Save for ${codice} enabled`);
           break;
         } catch (e) {
           if (prova === 3) throw e;
@@ -455,7 +456,8 @@ describe("a project controller's first week", { skip: CORPUS ? false : "shared/c
       for (let prova = 1; ; prova++) {
         await trascina(d, await maniglia(nome), await colonna(verso), { inBasso: true });
         try {
-          await d.wait(async () => (await colonne())[verso].includes(nome), 8000, `the card did not reach ${verso}`);
+          const attendi = prova === 2 ? d.wait : d.attesaPrimaDiRiprovare;
+          await attendi(async () => (await colonne())[verso].includes(nome), 8000, `the card did not reach ${verso}`);
           return;
         } catch (e) {
           if (prova === 2) throw e;

@@ -59,6 +59,21 @@ function ritentaSuNodoStaccato(driver) {
   };
 }
 
+/**
+ * A wait's time is a ceiling for a condition, never a budget: a loaded machine draws a screen or finishes a command
+ * many times slower than an idle one, and a test must still pass there. Every wait of a session therefore allows at
+ * least this long, whatever shorter figure a test names; only a condition that never comes costs the whole of it.
+ */
+const ATTESA_MINIMA_MS = 30000;
+
+function attesaSenzaFretta(driver) {
+  const originale = driver.wait.bind(driver);
+  driver.wait = (condizione, ms, ...resto) => originale(condizione, Math.max(ms ?? 0, ATTESA_MINIMA_MS), ...resto);
+  // For a step that is tried again when it did not take (a drag the page missed, a field wiped while it loaded): the
+  // short wait only decides when to try again, and the last try still waits in full.
+  driver.attesaPrimaDiRiprovare = originale;
+}
+
 /** Opens a session on a fresh instance of the application, with the main window on the application page. */
 export async function apriSessione({ pagina = "index.html", eseguibile = ESEGUIBILE } = {}) {
   const porta = await portaLibera();
@@ -72,6 +87,7 @@ export async function apriSessione({ pagina = "index.html", eseguibile = ESEGUIB
     })
     .build();
   ritentaSuNodoStaccato(driver);
+  attesaSenzaFretta(driver);
   await driver.get(`app://localhost/${pagina}`);
   await driver.wait(until.elementLocated(By.css("#root > *")), 15000);
   return {
