@@ -1,8 +1,38 @@
 #include "evm-db/sqlite.h"
 
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <thread>
 #include <utility>
 
 namespace {
+
+std::atomic<int> attesa_turno_ms{0};
+
+// Waiting for another process's lock. SQLite's own handler sleeps longer and longer between looks (up to 100 ms),
+// so a waiter sleeps through most of the moments the file is free, and a process that came later takes it: with
+// many writers some waited past the limit though the file was never held for long. This one looks again every few
+// milliseconds, spread at random so waiters do not wake in step, until the limit. `tentativi` counts the calls for
+// the same lock; a connection is used by one thread at a time, so the start of the wait can live with the thread.
+int attendi_il_turno(void*, int tentativi) {
+  using Orologio = std::chrono::steady_clock;
+  thread_local Orologio::time_point inizio;
+  thread_local std::minstd_rand caso(static_cast<unsigned>(std::hash<std::thread::id>{}(std::this_thread::get_id())));
+  const auto ora = Orologio::now();
+  if (tentativi == 0) inizio = ora;
+  const int limite = attesa_turno_ms.load(std::memory_order_relaxed);
+  if (ora - inizio >= std::chrono::milliseconds(limite > 0 ? limite : kAttesaTurnoMs)) return 0;
+  std::this_thread::sleep_for(std::chrono::microseconds(500 + caso() % 2500));
+  return 1;
+}
+
+// The text of a failure with result code `rc` on `db`: SQLite's message, or the busy project's sentence for a lock
+// that was never released in time.
+std::string testo_errore(sqlite3* db, int rc) {
+  if ((rc & 0xff) == SQLITE_BUSY) return std::string(kProgettoOccupato);
+  return sqlite3_errmsg(db);
+}
 
 // SQLite gives special meaning to some file names whatever the open flags: with URI support compiled in (Debian's
 // build enables it globally) a name beginning "file:" is parsed as a URI with query parameters, ":memory:" is a
@@ -51,13 +81,15 @@ Result<Db> apri_sqlite_con(std::string_view percorso, bool crea, bool sola_lettu
     if (!grezzo) return errore(sqlite3_errstr(rc));
     return errore(db.last_error() + ": " + std::string(percorso));
   }
-  if (sqlite3_busy_timeout(grezzo, kBusyTimeoutMs) != SQLITE_OK) return errore(db.last_error());
+  if (sqlite3_busy_handler(grezzo, attendi_il_turno, nullptr) != SQLITE_OK) return errore(db.last_error());
   auto fk = db.exec("PRAGMA foreign_keys = 1");
   if (!fk) return errore(fk.error());
-  auto bt = db.exec("PRAGMA busy_timeout = " + std::to_string(kBusyTimeoutMs));
-  if (!bt) return errore(bt.error());
   return db;
 }
+
+void imposta_attesa_turno_ms(int ms) { attesa_turno_ms.store(ms, std::memory_order_relaxed); }
+
+std::string Db::last_error() const { return testo_errore(db_, sqlite3_extended_errcode(db_)); }
 
 Result<Statement> Db::prepare(std::string_view sql) {
   sqlite3_stmt* st = nullptr;
@@ -94,7 +126,9 @@ Result<void> Db::exec(std::string_view sql) {
   char* messaggio = nullptr;
   int rc = sqlite3_exec(db_, testo.c_str(), nullptr, nullptr, &messaggio);
   if (rc != SQLITE_OK) {
-    std::string frase = messaggio ? messaggio : sqlite3_errstr(rc);
+    std::string frase = (rc & 0xff) == SQLITE_BUSY ? std::string(kProgettoOccupato)
+                        : messaggio                 ? std::string(messaggio)
+                                                    : std::string(sqlite3_errstr(rc));
     sqlite3_free(messaggio);
     return errore(std::move(frase));
   }
@@ -157,7 +191,7 @@ Result<bool> Statement::step() {
   int rc = sqlite3_step(st_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  return errore(sqlite3_errmsg(db_));
+  return errore(testo_errore(db_, rc));
 }
 
 Result<void> Statement::execute() {

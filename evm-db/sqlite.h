@@ -1,6 +1,7 @@
 #pragma once
 // The thin RAII layer over SQLite's C API: `Db` owns a connection, `Statement` a prepared statement, `Transaction`
-// an open transaction. Errors come back as values carrying SQLite's own message, which commands pass on unchanged.
+// an open transaction. Errors come back as values carrying SQLite's own message, which commands pass on unchanged,
+// except a lock that another process held for longer than a command waits: that one says the project is busy.
 #include <sqlite3.h>
 
 #include <cstddef>
@@ -44,7 +45,7 @@ class Db {
   // True while a transaction is open (SQLite is out of autocommit mode).
   [[nodiscard]] bool in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
   // The message of the latest failure on this connection: what a command returns as its error.
-  [[nodiscard]] std::string last_error() const { return sqlite3_errmsg(db_); }
+  [[nodiscard]] std::string last_error() const;
   [[nodiscard]] sqlite3* handle() const { return db_; }
 
  private:
@@ -63,8 +64,15 @@ class Db {
 [[nodiscard]] Result<Db> apri_sqlite_sola_lettura(std::string_view percorso);
 [[nodiscard]] Result<Db> apri_sqlite_con(std::string_view percorso, bool crea, bool sola_lettura);
 
-// Every SQLite connection of the program waits this long for another process's lock before "database is locked".
-inline constexpr int kBusyTimeoutMs = 5000;
+// Every SQLite connection of the program waits up to this long for another process's lock (a second instance, a
+// script through tools/invoke, a push on the hub file): every command is short, so a writer waits its turn behind a
+// queue of others instead of giving up while the file is only ever held for moments.
+inline constexpr int kAttesaTurnoMs = 30000;
+// What a command answers when the lock stayed taken for all that time, in place of SQLite's "database is locked".
+inline constexpr std::string_view kProgettoOccupato =
+    "il progetto è occupato da un'altra operazione: riprova tra qualche istante";
+// Shortens the wait for the rest of the process, for tests that hold a lock on purpose; 0 restores the default.
+void imposta_attesa_turno_ms(int ms);
 
 // A prepared statement. Parameters are numbered as in the SQL text (`?1` is position 1) and bound by type.
 //

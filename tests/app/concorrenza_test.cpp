@@ -1,16 +1,18 @@
-// Several processes writing one project file at once, each a script feeding tools/invoke: every writer waits its
-// turn within the busy timeout instead of failing at once with "database is locked", and every write that was
-// acknowledged is in the file afterwards.
+// Several processes writing and reading one project file at once, each a script feeding tools/invoke: every writer
+// waits its turn instead of failing with a busy file, every reader answers, and every write that was acknowledged is
+// in the file afterwards.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/comandi/dispatcher.h"
@@ -23,6 +25,7 @@ namespace {
 
 constexpr int kProcessi = 8;
 constexpr int kScrittureOgnuno = 50;
+constexpr int kLettori = 3;
 
 Json chiama(const std::string& nome, const Json& args) {
   auto r = smista_comando_json(nome, args);
@@ -48,7 +51,7 @@ pid_t avvia_lotto(const std::string& ingresso, const std::string& uscita) {
   return rc == 0 ? pid : -1;
 }
 
-TEST(Concorrenza, OttoProcessiScrivonoLoStessoFileSenzaRifiutiNePerdite) {
+TEST(Concorrenza, OttoProcessiScrivonoETreLeggonoLoStessoFileSenzaRifiutiNePerdite) {
   CartellaTemporanea dir;
   const std::string p = dir.file("condiviso.evmproj");
   chiama("nuovo_progetto", {{"percorso", p}, {"nome", "Condiviso"}});
@@ -99,6 +102,18 @@ TEST(Concorrenza, OttoProcessiScrivonoLoStessoFileSenzaRifiutiNePerdite) {
                                    dir.file("esito" + std::to_string(k) + ".jsonl")));
     ASSERT_GT(processi.back(), 0);
   }
+  // Three readers list what the writers are making, all the while.
+  for (int k = 0; k < kLettori; ++k) {
+    std::ofstream righe(dir.file("lettore" + std::to_string(k) + ".jsonl"));
+    const char* comandi[] = {"elenca_task", "risorse_elenco", "utenti_elenco"};
+    for (int j = 0; j < kScrittureOgnuno; ++j) {
+      righe << Json{{"cmd", comandi[(k + j) % 3]}, {"args", {{"percorso", p}}}}.dump() << "\n";
+    }
+    righe.close();
+    processi.push_back(avvia_lotto(dir.file("lettore" + std::to_string(k) + ".jsonl"),
+                                   dir.file("letto" + std::to_string(k) + ".jsonl")));
+    ASSERT_GT(processi.back(), 0);
+  }
   for (pid_t pid : processi) {
     int stato = 0;
     ::waitpid(pid, &stato, 0);
@@ -123,6 +138,15 @@ TEST(Concorrenza, OttoProcessiScrivonoLoStessoFileSenzaRifiutiNePerdite) {
   EXPECT_EQ(tentate, kProcessi * kScrittureOgnuno);
   EXPECT_EQ(confermate, kProcessi * kScrittureOgnuno);
   EXPECT_TRUE(rifiuti.empty()) << rifiuti.front();
+  for (int k = 0; k < kLettori; ++k) {
+    std::ifstream esiti(dir.file("letto" + std::to_string(k) + ".jsonl"));
+    int lette = 0;
+    for (std::string riga; std::getline(esiti, riga); ++lette) {
+      Json e = Json::parse(riga, nullptr, false);
+      EXPECT_TRUE(e.is_object() && e.contains("ok")) << riga.substr(0, 200);
+    }
+    EXPECT_EQ(lette, kScrittureOgnuno);
+  }
 
   // Every acknowledged write is in the file.
   std::set<std::string> nomi_task, nomi_risorse, uid_utenti;
@@ -153,6 +177,27 @@ TEST(Concorrenza, OttoProcessiScrivonoLoStessoFileSenzaRifiutiNePerdite) {
       }
     }
   }
+}
+
+// A lock held longer than SQLite's usual five seconds (another process's long import, a save on a slow disk) is
+// waited out: every command is short, so the writer waits its turn rather than failing while the file is busy.
+TEST(Concorrenza, UnoScrittoreAttendeUnLockTenutoAlungo) {
+  CartellaTemporanea dir;
+  const std::string p = dir.file("atteso.evmproj");
+  chiama("nuovo_progetto", {{"percorso", p}, {"nome", "Atteso"}});
+  auto altro = apri_sqlite(p, false);
+  ASSERT_TRUE(altro.has_value()) << altro.error();
+  ASSERT_TRUE(altro->exec("BEGIN EXCLUSIVE"));
+  std::thread rilascio([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    (void)altro->exec("COMMIT");
+  });
+  Json t = chiama("crea_task", {{"percorso", p}, {"input", {{"nome", "Dopo l'attesa"}}}});
+  rilascio.join();
+  EXPECT_EQ(t.value("nome", ""), "Dopo l'attesa");
+  Json elenco = chiama("elenca_task", {{"percorso", p}});
+  ASSERT_EQ(elenco.size(), 1u);
+  EXPECT_EQ(elenco[0]["nome"], "Dopo l'attesa");
 }
 
 // While another process holds the write lock (here a connection of the test inside a writing transaction), a

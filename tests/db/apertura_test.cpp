@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -112,32 +113,39 @@ TEST(Apertura, PercorsoCheIniziaConFileNonEUnUri) {
   EXPECT_EQ(r.error(), "il file file:/etc/hosts non esiste");
 }
 
-TEST(Apertura, FileBloccatoAttendeIlTimeout) {
+TEST(Apertura, FileBloccatoAttendeIlSuoTurno) {
   CartellaTemporanea c;
   const std::string p = file_con_progetto(c);
   auto altro = apri_sqlite(p, false);
   ASSERT_TRUE(altro.has_value());
   esegui(*altro, "BEGIN EXCLUSIVE");
 
-  // Released after a moment: the opening waits for it instead of failing.
+  // Released only once the opening has begun: the opening waits for it instead of failing.
+  std::atomic<bool> avviata{false};
   std::thread rilascio([&] {
+    while (!avviata.load()) std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     esegui(*altro, "COMMIT");
   });
-  auto inizio = std::chrono::steady_clock::now();
+  avviata.store(true);
   auto conn = apri_connessione(p);
   rilascio.join();
   ASSERT_TRUE(conn.has_value()) << conn.error();
-  EXPECT_GE(std::chrono::steady_clock::now() - inizio, std::chrono::milliseconds(250));
 
-  // Held throughout: the opening gives up after the busy timeout with SQLite's text.
+  // Held throughout: the opening gives up at the end of its wait (shortened here) and says the project is busy,
+  // never SQLite's own words.
+  imposta_attesa_turno_ms(200);
   esegui(*altro, "BEGIN EXCLUSIVE");
-  inizio = std::chrono::steady_clock::now();
   auto bloccata = apri_connessione(p);
-  const auto atteso = std::chrono::steady_clock::now() - inizio;
   ASSERT_FALSE(bloccata.has_value());
-  EXPECT_EQ(bloccata.error(), "database is locked");
-  EXPECT_GE(atteso, std::chrono::milliseconds(kBusyTimeoutMs - 100));
+  EXPECT_EQ(bloccata.error(), kProgettoOccupato);
+  // A statement on an open connection says the same.
+  auto st = conn->db.prepare("UPDATE project SET name = 'Altro'");
+  ASSERT_TRUE(st);
+  auto scritto = st->execute();
+  ASSERT_FALSE(scritto);
+  EXPECT_EQ(scritto.error(), kProgettoOccupato);
+  imposta_attesa_turno_ms(0);
   esegui(*altro, "ROLLBACK");
 }
 
@@ -146,7 +154,6 @@ TEST(Apertura, ImpostazioniDellaConnessione) {
   auto conn = apri_connessione(file_con_progetto(c));
   ASSERT_TRUE(conn.has_value()) << conn.error();
   EXPECT_EQ(valore(conn->db, "PRAGMA foreign_keys"), "1");
-  EXPECT_EQ(valore(conn->db, "PRAGMA busy_timeout"), "5000");
   EXPECT_EQ(valore(conn->db, "PRAGMA journal_mode"), "delete");
   EXPECT_TRUE(std::regex_match(valore(conn->db, "SELECT uuid_v7()"), kUuidV7));
   EXPECT_EQ(conn->project_id, 1);

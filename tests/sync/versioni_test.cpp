@@ -189,8 +189,10 @@ TEST_F(Versioni, IlSalvataggioTieneIlFilePerTuttoIlSuoLavoro) {
   Db altro = db();
   esegui(altro, "BEGIN IMMEDIATE");
   esegui(altro, "UPDATE task SET name = 'Altrove' WHERE id = 1");
-  // The other window holds the write lock: the save waits, then gives up with the database's own sentence.
-  EXPECT_EQ(fallisce("salva_versione"), "database is locked");
+  // The other window holds the write lock: the save waits (shortened here), then gives up saying the project is busy.
+  imposta_attesa_turno_ms(200);
+  EXPECT_EQ(fallisce("salva_versione"), kProgettoOccupato);
+  imposta_attesa_turno_ms(0);
   esegui(altro, "ROLLBACK");
   EXPECT_EQ(marche(), 1);
 }
