@@ -94,6 +94,34 @@ TEST(Mspdi, RitardiNellaGiornataDelProgetto) {
   }
 }
 
+// A lag is rounded once, from the file's own tenths of minutes, wherever MinutesPerDay stands: 15 tenths at 600
+// minutes a day are 1.2 minutes of a day of 480, never the 2 minutes rounded again from 2.
+TEST(Mspdi, RitardoArrotondatoUnaVolta) {
+  const std::string compiti =
+      "<Task><UID>1</UID><Name>A</Name></Task><Task><UID>2</UID><Name>B</Name>"
+      "<PredecessorLink><PredecessorUID>1</PredecessorUID><LinkLag>15</LinkLag></PredecessorLink>"
+      "<PredecessorLink><PredecessorUID>1</PredecessorUID><LinkLag>-15</LinkLag></PredecessorLink>"
+      "<PredecessorLink><PredecessorUID>1</PredecessorUID><LinkLag>45</LinkLag></PredecessorLink>"
+      "<PredecessorLink><PredecessorUID>1</PredecessorUID><LinkLag>6000</LinkLag></PredecessorLink></Task>";
+  struct Caso {
+    const char* nome;
+    std::string xml;
+  } casi[] = {
+      {"giornata_prima", progetto(compiti, "<MinutesPerDay>600</MinutesPerDay>")},
+      {"giornata_dopo", "<Project><Tasks>" + compiti + "</Tasks><MinutesPerDay>600</MinutesPerDay></Project>"},
+      {"giornata_tra_i_task", "<Project><Tasks>" + compiti + "</Tasks><MinutesPerDay>600</MinutesPerDay><Tasks>"
+                              "<Task><UID>3</UID><Name>C</Name></Task></Tasks></Project>"},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    auto p = leggi_ok(c.xml);
+    ASSERT_GE(p.tasks.size(), 2u);
+    std::vector<int64_t> lag;
+    for (const auto& l : p.tasks[1].predecessors) lag.push_back(l.lag_minutes);
+    EXPECT_EQ(lag, (std::vector<int64_t>{1, -1, 4, 480}));
+  }
+}
+
 TEST(Mspdi, Legami) {
   auto p = leggi_ok(progetto(
       "<Task><UID>1</UID><Name>A</Name><Duration>PT40H0M0S</Duration></Task>"
