@@ -53,13 +53,8 @@ class RicevitoreMspdi : public RicevitorePiano {
 };
 
 // The four lists of a whole plan.
-class RaccoltaMspdi : public RicevitoreMspdi {
+class RaccoltaMspdi : public Raccolta<RicevitoreMspdi> {
  public:
-  ListePiano liste;
-  void task(TaskImportato&& t) override { liste.tasks.push_back(std::move(t)); }
-  void risorsa(RisorsaImportata&& r) override { liste.resources.push_back(std::move(r)); }
-  void assegnazione(AssegnazioneImportata&& a) override { liste.assignments.push_back(std::move(a)); }
-  void avviso(std::string testo) override { liste.warnings.push_back(std::move(testo)); }
   void chiudi(const ChiusuraMspdi& c) override;
 };
 

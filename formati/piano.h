@@ -23,8 +23,9 @@ class RicevitorePiano {
   virtual void avviso(std::string testo) = 0;
 };
 
-// The four lists of a whole plan, as a reader hands them over.
-class RaccoltaPiano : public RicevitorePiano {
+// The four lists of a whole plan, as a reader hands them over; `Ricevitore` is the reader's receiver type.
+template <class Ricevitore>
+class Raccolta : public Ricevitore {
  public:
   ListePiano liste;
   void task(TaskImportato&& t) override { liste.tasks.push_back(std::move(t)); }
@@ -32,6 +33,7 @@ class RaccoltaPiano : public RicevitorePiano {
   void assegnazione(AssegnazioneImportata&& a) override { liste.assignments.push_back(std::move(a)); }
   void avviso(std::string testo) override { liste.warnings.push_back(std::move(testo)); }
 };
+using RaccoltaPiano = Raccolta<RicevitorePiano>;
 
 // The extension of the path's last component, ASCII-lower-cased; empty when there is none.
 [[nodiscard]] std::string estensione_file(std::string_view percorso);

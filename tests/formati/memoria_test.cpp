@@ -18,6 +18,7 @@
 #include "formati/piano.h"
 #include "formati/tabella.h"
 #include "formati/workbook/lettura.h"
+#include "tests/db/aiuto_db.h"
 #include "tests/formati/fogli_minuscoli.h"
 
 namespace {
@@ -183,38 +184,24 @@ TEST(MemoriaFoglio, PianoEWorkbookDaUnFileMinuscolo) {
   std::filesystem::remove_all(cartella, ec);
 }
 
-// A folder of the test's own, and files written into it a piece at a time (the test itself keeps none whole).
-class Cartella {
- public:
-  Cartella() {
-    std::string modello = (std::filesystem::temp_directory_path() / "orvana-memoria-XXXXXX").string();
-    percorso_ = ::mkdtemp(modello.data());
-  }
-  ~Cartella() {
-    std::error_code ec;
-    std::filesystem::remove_all(percorso_, ec);
-  }
-  // `testa`, then `ripeti(i)` for i in [0, n), then `coda`.
-  template <class F>
-  std::string scrivi(const std::string& nome, const std::string& testa, std::size_t n, F&& ripeti,
-                     const std::string& coda = "") {
-    const std::string p = (percorso_ / nome).string();
-    std::ofstream f(p, std::ios::binary);
-    f << testa;
-    for (std::size_t i = 0; i < n; ++i) f << ripeti(i);
-    f << coda;
-    return p;
-  }
-
- private:
-  std::filesystem::path percorso_;
-};
+// `testa`, then `ripeti(i)` for i in [0, n), then `coda`, written a piece at a time into `cartella` (the test itself
+// keeps no file whole).
+template <class F>
+std::string scrivi(const CartellaTemporanea& cartella, const std::string& nome, const std::string& testa,
+                   std::size_t n, F&& ripeti, const std::string& coda = "") {
+  const std::string p = cartella.file(nome);
+  std::ofstream f(p, std::ios::binary);
+  f << testa;
+  for (std::size_t i = 0; i < n; ++i) f << ripeti(i);
+  f << coda;
+  return p;
+}
 
 // Inspection and preview of a CSV plan keep what they answer, however large the file: its rows are counted and
 // summed as they pass, the cells of the columns nobody reads are never kept, and a line of millions of fields is
 // refused at the 16,385th. Each file is tens of megabytes; each reading stays within a few.
 TEST(MemoriaPiano, CsvGrandeEsaminatoEAnteprimato) {
-  Cartella c;
+  CartellaTemporanea c;
   const std::string nota(200, 'n');
   struct Caso {
     const char* nome;
@@ -225,20 +212,20 @@ TEST(MemoriaPiano, CsvGrandeEsaminatoEAnteprimato) {
     const char* avviso;     // preview's first warning, when any
   } casi[] = {
       {"molte_righe",
-       c.scrivi("righe.csv", "UID;Nome;Durata;Predecessori;Risorse;Costo;Note\n", 120000,
+       scrivi(c, "righe.csv", "UID;Nome;Durata;Predecessori;Risorse;Costo;Note\n", 120000,
                 [&](std::size_t i) {
                   return std::to_string(i + 1) + ";Attività " + std::to_string(i + 1) + ";5;" + std::to_string(i) +
                          ";R" + std::to_string(i % 50) + ";100;" + nota + "\n";
                 }),
        120000, 120000, nullptr, nullptr},
-      {"colonne_a_milioni", c.scrivi("colonne.csv", "", 3000000, [](std::size_t) { return "x,"; }, "\n"), 0, 0,
+      {"colonne_a_milioni", scrivi(c, "colonne.csv", "", 3000000, [](std::size_t) { return "x,"; }, "\n"), 0, 0,
        "CSV non valido: più di 16384 campi nel record 1", nullptr},
       {"nome_di_trenta_mega",
-       c.scrivi("nome.csv", "UID,Nome,Costo\n1,", 30 << 10, [](std::size_t) { return std::string(1024, 'a'); },
+       scrivi(c, "nome.csv", "UID,Nome,Costo\n1,", 30 << 10, [](std::size_t) { return std::string(1024, 'a'); },
                 ",5\n"),
        1, 1, nullptr, "riga 2: nome più lungo di 4096 byte, troncato"},
       {"cella_ignota_di_trenta_mega",
-       c.scrivi("nota.csv", "UID,Nome,Note\n1,A,\"", 30 << 10, [](std::size_t) { return std::string(1024, ';'); },
+       scrivi(c, "nota.csv", "UID,Nome,Note\n1,A,\"", 30 << 10, [](std::size_t) { return std::string(1024, ';'); },
                 "\"\n"),
        1, 1, nullptr, nullptr},
   };
@@ -272,13 +259,13 @@ TEST(MemoriaPiano, CsvGrandeEsaminatoEAnteprimato) {
 // Reading a plan for the commit costs the plan it gives, not the file: ten thousand tasks that carry two kilobytes
 // of notes each, and one MSPDI task whose name runs to thirty megabytes (cut, with a warning, at its bound).
 TEST(MemoriaPiano, LetturaPerIlCommitNonTieneIlFile) {
-  Cartella c;
+  CartellaTemporanea c;
   const std::string nota(2048, 'n');
-  const std::string csv = c.scrivi("note.csv", "UID;Nome;Note\n", 10000, [&](std::size_t i) {
+  const std::string csv = scrivi(c, "note.csv", "UID;Nome;Note\n", 10000, [&](std::size_t i) {
     return std::to_string(i + 1) + ";Task " + std::to_string(i + 1) + ";" + nota + "\n";
   });
-  const std::string xml = c.scrivi(
-      "nome.xml", "<Project><Tasks><Task><UID>1</UID><Name>", 30 << 10,
+  const std::string xml = scrivi(
+      c, "nome.xml", "<Project><Tasks><Task><UID>1</UID><Name>", 30 << 10,
       [](std::size_t) { return std::string(1024, 'a'); }, "</Name></Task></Tasks></Project>");
   std::size_t picco = picco_durante(kTetto, [&] {
     auto p = leggi_piano(csv);
