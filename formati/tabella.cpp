@@ -294,7 +294,7 @@ void LetturaTabella::record(std::span<const std::string> celle) {
 
 Result<ColonnePiano> LetturaTabella::concludi() {
   if (errore_.empty() && !h_) errore_ = "intestazione non riconosciuta: servono almeno le colonne Nome e UID/ID";
-  if (errore_.empty() && !task_) errore_ = "nessuna riga di attività trovata sotto l'intestazione";
+  if (errore_.empty() && !ha_task_) errore_ = "nessuna riga di attività trovata sotto l'intestazione";
   if (!errore_.empty()) return errore(errore_);
   for (auto& a : avvisi_.riepilogo()) r_.avviso(std::move(a));
   auto ha = [&](TipoColonna tipo) {
@@ -378,7 +378,7 @@ void LetturaTabella::leggi_riga(std::span<const std::string> riga) {
           return;
     }
   }
-  task_ = true;
+  ha_task_ = true;
   r_.task(std::move(t));
   if (risorse) leggi_risorse(*risorse, uid_task);
 }

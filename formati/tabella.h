@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "base/avvisi.h"
-
 #include "formati/csv.h"
 #include "formati/foglio.h"
 #include "formati/piano.h"
@@ -65,7 +64,7 @@ class LetturaTabella : public RicevitoreCsv {
   std::unordered_set<std::string> risorse_;
   AvvisiRaggruppati avvisi_;
   std::string errore_;
-  bool task_ = false;
+  bool ha_task_ = false;
 };
 
 // The rows of a workbook's first sheet ("Excel non leggibile: …", "il workbook non contiene fogli",
