@@ -2,6 +2,7 @@
 // The in-memory plan that every plan-import command works on: the tasks, links, resources and assignments of a
 // plan file, the warnings that reading gave, the file's format and hash. The readers of outside files fill it, the
 // project database writes it into a project or compares a project with it.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -57,3 +58,19 @@ struct PianoImportato : ListePiano {
   std::string import_kind;  // "piano_xml", "piano_csv", "piano_excel"
   std::string file_hash;    // SHA-256, 64 lower-case hex digits
 };
+
+// The longest text a field of an imported plan may hold, in bytes, far above what real plans write (MS Project keeps
+// a name within 255 characters): a name beyond it is cut there with a warning; any other text (a UID, a WBS code, a
+// date, a number) refuses the file, since cut it would name or say something else. Counted on the text as the file
+// writes it, before trimming, so that a reader need keep no more than this of any field.
+inline constexpr std::size_t kMassimoTestoPiano = 4096;
+// A table's predecessors or resources cell, a list of such texts.
+inline constexpr std::size_t kMassimoElencoPiano = 1u << 20;
+
+// `testo` cut to at most `massimo` bytes, at the start of a UTF-8 sequence.
+inline void tronca_utf8(std::string& testo, std::size_t massimo) {
+  if (testo.size() <= massimo) return;
+  std::size_t n = massimo;
+  while (n > 0 && (static_cast<unsigned char>(testo[n]) & 0xC0) == 0x80) --n;
+  testo.resize(n);
+}

@@ -6,7 +6,8 @@
 //   - commit_plan_import next to the same rows inserted with plain prepared statements in one transaction into a
 //     copy of an empty project file (the same schema, its indexes and triggers), the file parsed by expat alone.
 //
-// Plans of 10,000 and 50,000 one-week tasks (about 53 MB) are generated once into the system's temporary folder.
+// Plans of 10,000 and 50,000 one-week tasks (about 53 MB) are generated once into the system's temporary folder, as
+// MSPDI and as CSV; the CSV form's preview and inspection are measured the same way, next to one plain read.
 //
 //   import_piano_grande [TASK…]     default: 10000 50000
 #include <expat.h>
@@ -77,7 +78,40 @@ std::string file_piano(int n) {
   return p.string();
 }
 
+// The same plan as a CSV table (task, WBS, dates, duration, predecessor, resource, cost), with a notes column the
+// reader passes over: streamed, its inspection and preview keep a few kilobytes whatever the file's size.
+std::string file_csv(int n) {
+  const fs::path p = fs::temp_directory_path() / ("orvana-bench-piano-" + std::to_string(n) + ".csv");
+  if (!fs::exists(p)) {
+    const fs::path parziale = p.string() + ".parziale";
+    std::ofstream f(parziale, std::ios::binary);
+    f << "UID;Nome;WBS;Inizio;Fine;Durata;Predecessori;Risorse;Costo;Note\n";
+    NumeroGiorno lunedi = *giorno_da_testo("2025-01-06");
+    const std::string nota(120, 'n');
+    for (int i = 1; i <= n; ++i) {
+      f << i << ";Attività " << i << ";" << (i - 1) / 100 + 1 << "." << (i - 1) % 100 + 1 << ";"
+        << testo_da_giorno(lunedi + 7 * ((i - 1) / 20)) << ";" << testo_da_giorno(lunedi + 7 * ((i - 1) / 20) + 4)
+        << ";5g;" << (i > 1 ? std::to_string(i - 1) : "") << ";Risorsa " << i % 50 + 1 << ";2000;" << nota << "\n";
+    }
+    f.close();
+    fs::rename(parziale, p);
+  }
+  return p.string();
+}
+
 // ----- the floors
+
+// The file read in pieces of 64 KiB, its lines counted.
+std::size_t pavimento_csv(const std::string& percorso) {
+  std::FILE* f = std::fopen(percorso.c_str(), "rb");
+  if (!f) std::abort();
+  std::vector<char> buf(1 << 16);
+  std::size_t righe = 0;
+  for (std::size_t n; (n = std::fread(buf.data(), 1, buf.size(), f)) > 0;)
+    for (std::size_t i = 0; i < n; ++i) righe += buf[i] == '\n';
+  std::fclose(f);
+  return righe;
+}
 
 // One expat pass over the file, read in pieces as the commands read it, with `dati` handed to the handlers.
 std::size_t passata_expat(const std::string& percorso, void* dati, XML_StartElementHandler a, XML_EndElementHandler c,
@@ -375,6 +409,19 @@ int main(int argc, char** argv) {
     std::printf("%-20s %10.1f   (creating the new file, within the commit's time, not the floor's)\n", "  of which",
                 crea);
     std::fflush(stdout);
+    // The CSV form of the same plan: the floor is one plain read of the file (the commands read it twice: the first
+    // pass checks the encoding and finds the delimiter).
+    const std::string csv = file_csv(n);
+    const double mb_csv = static_cast<double>(fs::file_size(csv)) / 1e6;
+    const Json args_csv{{"percorso", csv}};
+    const double lettura_csv = misura::mediana_ms([&] { return pavimento_csv(csv); }, volte);
+    for (const char* nome : {"preview_plan_import", "inspect_plan_file"}) {
+      const double ms = misura::mediana_ms([&] { return comando(nome, args_csv); }, volte);
+      const double mem = static_cast<double>(lanciatore.picco(nome, args_csv.dump()) - base) / 1e6;
+      std::printf("%-20s %10.1f %10.1f %7.2f %10.1f %10.1f   (CSV)\n", nome, ms, lettura_csv, ms / lettura_csv, mem,
+                  mb_csv);
+      std::fflush(stdout);
+    }
   }
   fs::remove_all(cartella);
   return 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/avvisi.h"
 #include "base/data_ora.h"
 #include "base/testo.h"
 #include "formati/testi_compatti.h"
@@ -63,13 +64,22 @@ struct Campi {
     const auto i = static_cast<std::size_t>(c);
     return presenti & (1u << i) ? &testi[i] : nullptr;
   }
-  void aggiungi(Campo c, std::string_view pezzo) {
+  // False when the text goes beyond the bound of a field: a name is kept one byte past it (which tells the reader
+  // to cut it), any other text is refused.
+  bool aggiungi(Campo c, std::string_view pezzo) {
     const auto i = static_cast<std::size_t>(c);
     if (!(presenti & (1u << i))) {
       presenti |= 1u << i;
       testi[i].clear();
     }
-    testi[i].append(pezzo);
+    std::string& t = testi[i];
+    if (c == Campo::Name) {
+      t.append(pezzo.substr(0, kMassimoTestoPiano + 1 - std::min(t.size(), kMassimoTestoPiano + 1)));
+      return true;
+    }
+    if (t.size() + pezzo.size() > kMassimoTestoPiano) return false;
+    t.append(pezzo);
+    return true;
   }
 };
 
@@ -209,15 +219,25 @@ class LettoreMspdi : public LettoreXml {
     const Aperto& a = pila_.back();
     if (tipo_ == TipoRecord::nessuno) {
       // The project's own working day length: a direct child of the root, the first one only.
-      if (pila_.size() == 2 && !giornata_letta_ && a.elemento == Elemento::MinutesPerDay)
+      if (pila_.size() == 2 && !giornata_letta_ && a.elemento == Elemento::MinutesPerDay) {
+        if (minuti_per_giorno_testo_.size() + s.size() > kMassimoTestoPiano)
+          return ferma("elemento «MinutesPerDay» oltre " + std::to_string(kMassimoTestoPiano) + " byte");
         minuti_per_giorno_testo_.append(s);
+      }
       return;
     }
     if (a.campo == Campo::nessuno) return;
+    bool entro = true;
     if (pila_.size() == profondita_record_ + 1) {
-      campi_.aggiungi(a.campo, s);
+      entro = campi_.aggiungi(a.campo, s);
     } else if (n_legami_ > 0) {  // a field of a link: the only other element given a field on opening
-      legami_[n_legami_ - 1].aggiungi(a.campo, s);
+      entro = legami_[n_legami_ - 1].aggiungi(a.campo, s);
+    }
+    if (!entro) {
+      const char* di = tipo_ == TipoRecord::task ? "di un task" : tipo_ == TipoRecord::risorsa ? "di una risorsa"
+                                                                                              : "di un'assegnazione";
+      ferma("elemento «" + std::string(kNomiCampi[static_cast<std::size_t>(a.campo)]) + "» " + di + " oltre " +
+            std::to_string(kMassimoTestoPiano) + " byte");
     }
   }
 
@@ -253,18 +273,24 @@ class LettoreMspdi : public LettoreXml {
     c.task_con_giornata_predefinita = giornata_letta_ ? giornata_da_task_ : 0;
     c.colonne = colonne_;
     // The duration of a UID that several tasks share is the last one's, as a map filled in file order would keep.
+    if (giornata_letta_ && minuti_giorno_ != 480)
+      for (const auto& l : lag_prima_della_giornata_)
+        if (l.task < giornata_da_task_)
+          c.ritardi.push_back({l.task, l.legame, arrotonda(l.decimi / 10.0 * 480.0 / minuti_giorno_)});
     if (!lag_percentuali_.empty()) uid_.ordina(ore_);
     for (const auto& lp : lag_percentuali_) {
       auto [da, a] = uid_.uguali(ore_, lp.pred_uid);
       if (da == a) {
-        r_.avviso("task " + lp.task_uid + ": ritardo in percentuale verso il predecessore UID " + lp.pred_uid +
-                  " senza durata nota: ritardo posto a 0");
+        if (avvisi_.da_dare(TipoAvviso::ritardo_percentuale))
+          r_.avviso("task " + lp.task_uid + ": ritardo in percentuale verso il predecessore UID " + lp.pred_uid +
+                    " senza durata nota: ritardo posto a 0");
         c.ritardi.push_back({lp.task, lp.legame, 0});
       } else {
         const double ore = std::prev(a)->second;
         c.ritardi.push_back({lp.task, lp.legame, arrotonda(ore * 60.0 * lp.percento / 100.0 * 480.0 / minuti_giorno_)});
       }
     }
+    for (auto& a : avvisi_.riepilogo()) r_.avviso(std::move(a));
     r_.chiudi(c);
   }
 
@@ -274,9 +300,9 @@ class LettoreMspdi : public LettoreXml {
     if (!uid || *uid == "0") return;
     TaskImportato t;
     t.uid = *uid;
-    if (auto n = campo(campi_, Campo::Name)) {
-      t.name = *n;
-    } else {
+    if (auto n = nome("task", t.uid)) {
+      t.name = std::move(*n);
+    } else if (avvisi_.da_dare(TipoAvviso::task_senza_nome)) {
       r_.avviso("task UID " + t.uid + " senza nome: importato comunque");
     }
     t.wbs = campo(campi_, Campo::WBS);
@@ -318,6 +344,10 @@ class LettoreMspdi : public LettoreXml {
       } else if (lag) {
         // Tenths of minutes of the project's day, told in minutes of a day of 480 like every lag of the plan.
         x.lag_minutes = arrotonda(*lag / 10.0 * 480.0 / minuti_giorno_);
+        // Before MinutesPerDay the day is still assumed: the lag as written is kept, so that a later day length
+        // tells it again from the file's own number, rounded once, and not from this rounded one.
+        if (!giornata_letta_)
+          lag_prima_della_giornata_.push_back({task_consegnati, t.predecessors.size(), *lag});
       }
       t.predecessors.push_back(std::move(x));
     }
@@ -330,13 +360,28 @@ class LettoreMspdi : public LettoreXml {
     if (!uid || *uid == "0") return;
     RisorsaImportata r;
     r.uid = *uid;
-    r.name = campo(campi_, Campo::Name).value_or("");
+    r.name = nome("risorsa", r.uid).value_or("");
     auto ty = campo(campi_, Campo::Type);
     r.type = ty == "0" ? "materiale" : ty == "2" ? "costo" : "lavoro";
     r.std_rate = numero(campi_, Campo::StandardRate);
     r.overtime_rate = numero(campi_, Campo::OvertimeRate);
     r.cost_per_use = numero(campi_, Campo::CostPerUse);
     r_.risorsa(std::move(r));
+  }
+
+  // The record's name, cut at its bound with a warning naming the record; none when missing or blank.
+  std::optional<std::string> nome(const char* record, const std::string& uid) {
+    const std::string* n = campi_.trova(Campo::Name);
+    if (!n) return std::nullopt;
+    std::string testo = *n;
+    if (testo.size() > kMassimoTestoPiano) {
+      tronca_utf8(testo, kMassimoTestoPiano);
+      if (avvisi_.da_dare(TipoAvviso::nome_troncato))
+        r_.avviso(std::string(record) + " UID " + uid + ": nome più lungo di " + std::to_string(kMassimoTestoPiano) + " byte, troncato");
+    }
+    auto s = taglia_spazi(testo);
+    if (s.empty()) return std::nullopt;
+    return std::string(s);
   }
 
   void chiudi_assegnazione() {
@@ -374,6 +419,13 @@ class LettoreMspdi : public LettoreXml {
   TestiCompatti uid_;
   std::vector<std::pair<TestiCompatti::Rif, double>> ore_;
   std::vector<LagPercentuale> lag_percentuali_;
+  // The lags given in tenths of minutes before the file gave its day length (none in an export's usual order).
+  struct LagGrezzo {
+    std::size_t task, legame;
+    double decimi;
+  };
+  std::vector<LagGrezzo> lag_prima_della_giornata_;
+  AvvisiRaggruppati avvisi_;
 };
 
 std::optional<double> durata_iso_in_ore(std::string_view testo) {
@@ -400,14 +452,14 @@ std::optional<double> durata_iso_in_ore(std::string_view testo) {
 }
 
 void RaccoltaMspdi::chiudi(const ChiusuraMspdi& c) {
-  // Tasks read before an out-of-order MinutesPerDay were told in days of 480 minutes.
+  // Tasks read before an out-of-order MinutesPerDay were told in days of 480 minutes; their lags come again among
+  // the resolved ones, from the file's own numbers.
   const double fattore = 480.0 / c.minuti_giorno;
   if (fattore != 1.0) {
     for (std::size_t i = 0; i < c.task_con_giornata_predefinita && i < liste.tasks.size(); ++i) {
       auto& t = liste.tasks[i];
       if (t.duration_days) t.duration_days = *t.duration_days * fattore;
       if (t.float_days) t.float_days = *t.float_days * fattore;
-      for (auto& l : t.predecessors) l.lag_minutes = arrotonda(static_cast<double>(l.lag_minutes) * fattore);
     }
   }
   for (const auto& r : c.ritardi)
@@ -440,6 +492,7 @@ Result<std::size_t> LetturaMspdi::concludi() {
     case GuastoXml::nessuno: break;
     case GuastoXml::entita: return errore("entità XML non valida: " + lettore_->descrizione());
     case GuastoXml::testo: return errore("testo XML non valido: " + lettore_->descrizione());
+    case GuastoXml::fermato: return errore(lettore_->descrizione());  // the reader's own sentence
     default: return errore("XML non valido: " + lettore_->descrizione());
   }
   if (lettore_->task_consegnati == 0) return errore("nessun task trovato nel file XML: è un export di MS Project?");

@@ -20,8 +20,8 @@
 
 #include "formati/piano.h"
 
-// A lag given as a percentage, resolved at the end of the file: the link `legame` of the `task`-th task handed
-// over, and its lag in minutes of a day of 480.
+// A lag resolved at the end of the file (one given as a percentage, or one read before an out-of-order
+// MinutesPerDay): the link `legame` of the `task`-th task handed over, and its lag in minutes of a day of 480.
 struct RitardoRisolto {
   std::size_t task = 0, legame = 0;
   int64_t lag_minutes = 0;
@@ -46,25 +46,15 @@ enum class UsoMspdi {
 };
 
 // Receives the records in the document order of their closing tags, and the warnings in the order they arise.
-class RicevitoreMspdi {
+class RicevitoreMspdi : public RicevitorePiano {
  public:
-  virtual ~RicevitoreMspdi() = default;
-  virtual void task(TaskImportato&& t) = 0;
-  virtual void risorsa(RisorsaImportata&& r) = 0;
-  virtual void assegnazione(AssegnazioneImportata&& a) = 0;
-  virtual void avviso(std::string testo) = 0;
   [[nodiscard]] virtual UsoMspdi uso() const { return UsoMspdi::piano; }
   virtual void chiudi(const ChiusuraMspdi&) {}
 };
 
 // The four lists of a whole plan.
-class RaccoltaMspdi : public RicevitoreMspdi {
+class RaccoltaMspdi : public Raccolta<RicevitoreMspdi> {
  public:
-  ListePiano liste;
-  void task(TaskImportato&& t) override { liste.tasks.push_back(std::move(t)); }
-  void risorsa(RisorsaImportata&& r) override { liste.resources.push_back(std::move(r)); }
-  void assegnazione(AssegnazioneImportata&& a) override { liste.assignments.push_back(std::move(a)); }
-  void avviso(std::string testo) override { liste.warnings.push_back(std::move(testo)); }
   void chiudi(const ChiusuraMspdi& c) override;
 };
 

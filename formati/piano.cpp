@@ -7,6 +7,9 @@
 #include <utility>
 
 #include <openssl/evp.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "file/lettura.h"
 #include "formati/csv.h"
@@ -141,6 +144,8 @@ class ValidatoreUtf8 {
     valido_ = testo_utf8_valido(s);
   }
   [[nodiscard]] bool valido() const { return valido_ && resto_.empty(); }
+  // A sequence begun at the end of the last piece waits for the next one.
+  [[nodiscard]] bool in_sospeso() const { return valido_ && !resto_.empty(); }
 
  private:
   // The bytes a sequence takes by its first byte; 1 for anything that cannot start one, which the check refuses.
@@ -212,13 +217,15 @@ class ScalaCosti {
   std::vector<Voce> voci_;
 };
 
-// The summary of an MSPDI file, record by record.
+// The summary of a plan, record by record. A table never carries rates (its resources are names from a cell), so
+// the cost-scale check can find no ratio there and keeps nothing of a table's records.
 class RicevitoreSintesi : public RicevitoreMspdi {
  public:
+  explicit RicevitoreSintesi(bool tariffe) : tariffe_(tariffe) {}
   SintesiPiano sintesi;
   void task(TaskImportato&& t) override {
     ++sintesi.tasks;
-    scala_.task(t);
+    if (tariffe_) scala_.task(t);
     if (t.is_summary || !t.cost) return;
     // Both sums, each added in task order, so the one the check picks equals the sum of the costs it leaves.
     bac_ = bac_.value_or(0.0) + *t.cost;
@@ -226,22 +233,23 @@ class RicevitoreSintesi : public RicevitoreMspdi {
   }
   void risorsa(RisorsaImportata&& r) override {
     ++sintesi.resources;
-    scala_.risorsa(r);
+    if (tariffe_) scala_.risorsa(r);
   }
   void assegnazione(AssegnazioneImportata&& a) override {
     ++sintesi.assignments;
-    scala_.assegnazione(a);
+    if (tariffe_) scala_.assegnazione(a);
   }
   void avviso(std::string testo) override { sintesi.warnings.push_back(std::move(testo)); }
   [[nodiscard]] UsoMspdi uso() const override { return UsoMspdi::sintesi; }
   void concludi() {
     sintesi.bac = bac_;
-    if (!scala_.in_centesimi()) return;
+    if (!tariffe_ || !scala_.in_centesimi()) return;
     sintesi.bac = bac_centesimi_;
     sintesi.warnings.push_back(kAvvisoScalaCosti);
   }
 
  private:
+  const bool tariffe_;
   ScalaCosti scala_;
   std::optional<double> bac_, bac_centesimi_;
 };
@@ -273,7 +281,81 @@ Result<std::size_t> scorri_mspdi(const std::string& percorso, RicevitoreMspdi& r
   return lettura.concludi();
 }
 
+// A CSV file in two passes over one open file: the first checks every byte for UTF-8 (text that is not is read as
+// Windows-1252), finds the delimiter in the first line and hashes when `impronta` is given; the second splits the
+// records for `ricevitore`. Both choices depend on bytes that may come last, and the records must not wait for them
+// in memory. Answers the number of records.
+Result<std::size_t> scorri_csv(const std::string& percorso, RicevitoreCsv& ricevitore, Sha256* impronta) {
+  auto f = apri_file_regolare(percorso, kMassimoPiano, errore_lettura);
+  if (!f) return errore(f.error());
+  ValidatoreUtf8 utf8;
+  SeparatoreCsv separatore;
+  bool prima_riga = true;
+  auto letto = leggi_a_pezzi(
+      *f, kMassimoPiano,
+      [&](std::string_view pezzo) {
+        if (impronta) impronta->aggiungi(pezzo);
+        utf8.aggiungi(pezzo);
+        if (prima_riga) prima_riga = separatore.aggiungi(pezzo);
+        return true;
+      },
+      errore_lettura);
+  if (!letto) return errore(letto.error());
+  if (::lseek(f->fd(), 0, SEEK_SET) != 0) return errore(errore_lettura(errno));
+  const bool cp1252 = !utf8.valido();
+  LetturaCsv lettura(separatore.separatore(), cp1252, ricevitore);
+  // Text read as UTF-8 is checked again: a file rewritten between the passes must not bring other bytes in.
+  ValidatoreUtf8 ancora;
+  bool cambiato = false;
+  letto = leggi_a_pezzi(
+      *f, kMassimoPiano,
+      [&](std::string_view pezzo) {
+        if (!cp1252) {
+          ancora.aggiungi(pezzo);
+          cambiato = !ancora.valido() && !ancora.in_sospeso();
+          if (cambiato) return false;
+        }
+        return lettura.analizza(pezzo);
+      },
+      errore_lettura);
+  if (!letto) return errore(letto.error());
+  const std::string frase_cambiato = "lettura del file: il file è cambiato durante la lettura";
+  if (cambiato) return errore(frase_cambiato);
+  auto n = lettura.concludi();
+  if (!n) return errore(n.error());
+  if (!cp1252 && !ancora.valido()) return errore(frase_cambiato);
+  return n;
+}
+
+// Inspection's receiver: the header among the first rows, nothing of any other row.
+class EsameIntestazione : public RicevitoreCsv {
+ public:
+  std::vector<std::string> colonne;
+  [[nodiscard]] std::size_t da_tenere(std::size_t) const override {
+    return !trovata_ && righe_ < kRigheIntestazione ? kMassimoIntestazione + 1 : 0;
+  }
+  void record(std::span<const std::string> celle) override {
+    const std::size_t indice = righe_++;
+    if (trovata_ || indice >= kRigheIntestazione) return;
+    if (auto h = intestazione_della_riga(celle, indice)) {
+      trovata_ = true;
+      for (const auto& [t, i] : h->colonne) colonne.push_back(celle[i]);
+    }
+  }
+
+ private:
+  std::size_t righe_ = 0;
+  bool trovata_ = false;
+};
+
 }  // namespace
+
+Result<EsameCsv> esamina_csv(const std::string& percorso) {
+  EsameIntestazione esame;
+  auto n = scorri_csv(percorso, esame, nullptr);
+  if (!n) return errore(n.error());
+  return EsameCsv{*n, std::move(esame.colonne)};
+}
 
 std::string sha256_esadecimale(std::string_view byte) {
   Sha256 h;
@@ -305,16 +387,14 @@ Result<PianoImportato> leggi_piano(const std::string& percorso) {
     piano.source_type = "xml_mspdi";
     piano.import_kind = "piano_xml";
   } else if (est == "csv") {
-    std::string byte;
-    auto letto = scorri_file(percorso, kMassimoPiano, [&](std::string_view pezzo) {
-      impronta.aggiungi(pezzo);
-      byte.append(pezzo);
-      return true;
-    });
-    if (!letto) return errore(letto.error());
-    auto righe = leggi_csv(byte);
-    if (!righe) return errore(righe.error());
-    liste = leggi_tabella(*righe);
+    RaccoltaPiano raccolta;
+    LetturaTabella tabella(raccolta);
+    auto n = scorri_csv(percorso, tabella, &impronta);
+    if (!n) return errore(n.error());
+    auto colonne = tabella.concludi();
+    if (!colonne) return errore(colonne.error());
+    raccolta.liste.colonne = *colonne;
+    liste = std::move(raccolta.liste);
     piano.source_type = "csv";
     piano.import_kind = "piano_csv";
   } else if (est == "xlsx" || est == "xlsm" || est == "xls") {
@@ -343,7 +423,18 @@ Result<PianoImportato> leggi_piano(const std::string& percorso) {
 }
 
 Result<SintesiPiano> sintesi_piano(const std::string& percorso) {
-  if (estensione_file(percorso) != "xml") {
+  const std::string est = estensione_file(percorso);
+  if (est == "csv") {
+    RicevitoreSintesi r(false);
+    LetturaTabella tabella(r);
+    auto n = scorri_csv(percorso, tabella, nullptr);
+    if (!n) return errore(n.error());
+    auto colonne = tabella.concludi();
+    if (!colonne) return errore(colonne.error());
+    r.concludi();
+    return std::move(r.sintesi);
+  }
+  if (est != "xml") {
     auto piano = leggi_piano(percorso);
     if (!piano) return errore(piano.error());
     SintesiPiano s;
@@ -355,7 +446,7 @@ Result<SintesiPiano> sintesi_piano(const std::string& percorso) {
       if (!t.is_summary && t.cost) s.bac = s.bac.value_or(0.0) + *t.cost;
     return s;
   }
-  RicevitoreSintesi r;
+  RicevitoreSintesi r(true);
   auto n = scorri_mspdi(percorso, r, nullptr);
   if (!n) return errore(n.error());
   r.concludi();

@@ -13,6 +13,28 @@
 #include "base/piano_importato.h"
 #include "base/risultato.h"
 
+// Receives the records of a plan as a reader reads them, and the warnings in the order they arise.
+class RicevitorePiano {
+ public:
+  virtual ~RicevitorePiano() = default;
+  virtual void task(TaskImportato&& t) = 0;
+  virtual void risorsa(RisorsaImportata&& r) = 0;
+  virtual void assegnazione(AssegnazioneImportata&& a) = 0;
+  virtual void avviso(std::string testo) = 0;
+};
+
+// The four lists of a whole plan, as a reader hands them over; `Ricevitore` is the reader's receiver type.
+template <class Ricevitore>
+class Raccolta : public Ricevitore {
+ public:
+  ListePiano liste;
+  void task(TaskImportato&& t) override { liste.tasks.push_back(std::move(t)); }
+  void risorsa(RisorsaImportata&& r) override { liste.resources.push_back(std::move(r)); }
+  void assegnazione(AssegnazioneImportata&& a) override { liste.assignments.push_back(std::move(a)); }
+  void avviso(std::string testo) override { liste.warnings.push_back(std::move(testo)); }
+};
+using RaccoltaPiano = Raccolta<RicevitorePiano>;
+
 // The extension of the path's last component, ASCII-lower-cased; empty when there is none.
 [[nodiscard]] std::string estensione_file(std::string_view percorso);
 // The last component of a path ("/" or "\" separated); empty when it is not valid UTF-8.
@@ -32,14 +54,23 @@
 [[nodiscard]] Result<PianoImportato> leggi_piano(const std::string& percorso);
 
 // What a preview shows of a plan: leggi_piano's counts, warnings and the sum of the costs of the tasks that are not
-// summaries (after the cost-scale check; none when no such task has a cost). An MSPDI file is streamed and none of
-// its records kept; leggi_piano's errors, the file's hash left out.
+// summaries (after the cost-scale check; none when no such task has a cost). An MSPDI or CSV file is streamed and
+// none of its records kept; leggi_piano's errors, the file's hash left out.
 struct SintesiPiano {
   std::size_t tasks = 0, resources = 0, assignments = 0;
   std::vector<std::string> warnings;
   std::optional<double> bac;
 };
 [[nodiscard]] Result<SintesiPiano> sintesi_piano(const std::string& percorso);
+
+// What inspection shows of a CSV plan: the number of its records and the header texts of the recognised columns
+// (none without a header among the first rows). Read in pieces, keeping nothing of the rows but the header's
+// texts; the errors of leggi_piano's file reading and of the CSV reader.
+struct EsameCsv {
+  std::size_t righe = 0;
+  std::vector<std::string> colonne;
+};
+[[nodiscard]] Result<EsameCsv> esamina_csv(const std::string& percorso);
 
 // The number of tasks of an MSPDI file, with leggi_piano's errors, streamed and keeping nothing of the records.
 [[nodiscard]] Result<std::size_t> conta_task_mspdi(const std::string& percorso);

@@ -50,6 +50,7 @@ constexpr NomeColonna kIntestazioni[] = {
 };
 
 std::optional<TipoColonna> tipo_da_intestazione(std::string_view cella) {
+  if (cella.size() > kMassimoIntestazione) return std::nullopt;
   std::string t = minuscole(taglia_spazi(cella));
   for (const auto& n : kIntestazioni)
     if (t == n.testo) return n.tipo;
@@ -57,7 +58,7 @@ std::optional<TipoColonna> tipo_da_intestazione(std::string_view cella) {
 }
 
 // The trimmed cell of a kind, or none when the row lacks it or it is blank.
-std::optional<std::string_view> cella(const std::vector<std::string>& riga, const IntestazioneRilevata& h,
+std::optional<std::string_view> cella(std::span<const std::string> riga, const IntestazioneRilevata& h,
                                       TipoColonna tipo) {
   for (const auto& [t, indice] : h.colonne) {
     if (t != tipo) continue;
@@ -147,46 +148,8 @@ std::vector<std::string_view> voci_predecessori(std::string_view s) {
   return out;
 }
 
-void leggi_predecessori(std::string_view testo, std::size_t n, TaskImportato& t, std::vector<std::string>& avvisi) {
-  for (auto pezzo : voci_predecessori(testo)) {
-    LegameImportato l;
-    switch (leggi_voce_predecessore(pezzo, l)) {
-      case EsitoVoce::predecessore_ignoto:
-        avvisi.push_back("riga " + std::to_string(n) + ": predecessore «" + std::string(pezzo) +
-                         "» non riconosciuto");
-        continue;
-      case EsitoVoce::ritardo_ignoto:
-        avvisi.push_back("riga " + std::to_string(n) + ": ritardo di «" + std::string(pezzo) + "» non riconosciuto");
-        break;
-      case EsitoVoce::legame: break;
-    }
-    t.predecessors.push_back(std::move(l));
-  }
-}
-
-void leggi_risorse(std::string_view testo, const std::string& uid_task, ListePiano& p) {
-  for (auto pezzo : voci_elenco(testo)) {
-    std::string nome;
-    double unita = 1.0;
-    auto q = pezzo.find('[');
-    if (q != std::string_view::npos) {
-      nome = std::string(taglia_spazi(pezzo.substr(0, q)));
-      auto u = numero_da_testo(pezzo.substr(q + 1));
-      if (u) unita = *u / 100.0;
-    } else {
-      nome = std::string(pezzo);
-    }
-    bool nota = false;
-    for (const auto& r : p.resources) nota = nota || r.uid == nome;
-    if (!nota) {
-      RisorsaImportata r;
-      r.uid = nome;
-      r.name = nome;
-      r.type = "lavoro";
-      p.resources.push_back(std::move(r));
-    }
-    p.assignments.push_back(AssegnazioneImportata{uid_task, nome, unita});
-  }
+std::size_t massimo_colonna(TipoColonna tipo) {
+  return tipo == TipoColonna::Predecessori || tipo == TipoColonna::Risorse ? kMassimoElencoPiano : kMassimoTestoPiano;
 }
 
 }  // namespace
@@ -258,22 +221,26 @@ bool flag_da_testo(std::string_view testo) {
   return t == "1" || t == "x" || t == "si" || t == "sì" || t == "yes" || t == "true" || t == "vero";
 }
 
-std::optional<IntestazioneRilevata> rileva_intestazione(const RigheTabella& righe) {
-  for (std::size_t r = 0; r < righe.size() && r < 10; ++r) {
-    IntestazioneRilevata h;
-    h.riga = r;
-    bool nome = false;
-    for (std::size_t c = 0; c < righe[r].size(); ++c) {
-      auto tipo = tipo_da_intestazione(righe[r][c]);
-      if (!tipo) continue;
-      bool gia = false;
-      for (const auto& [t, i] : h.colonne) gia = gia || t == *tipo;
-      if (gia) continue;
-      h.colonne.emplace_back(*tipo, c);
-      nome = nome || *tipo == TipoColonna::Nome;
-    }
-    if (nome) return h;
+std::optional<IntestazioneRilevata> intestazione_della_riga(std::span<const std::string> riga, std::size_t indice) {
+  IntestazioneRilevata h;
+  h.riga = indice;
+  bool nome = false;
+  for (std::size_t c = 0; c < riga.size(); ++c) {
+    auto tipo = tipo_da_intestazione(riga[c]);
+    if (!tipo) continue;
+    bool gia = false;
+    for (const auto& [t, i] : h.colonne) gia = gia || t == *tipo;
+    if (gia) continue;
+    h.colonne.emplace_back(*tipo, c);
+    nome = nome || *tipo == TipoColonna::Nome;
   }
+  if (!nome) return std::nullopt;
+  return h;
+}
+
+std::optional<IntestazioneRilevata> rileva_intestazione(const RigheTabella& righe) {
+  for (std::size_t r = 0; r < righe.size() && r < kRigheIntestazione; ++r)
+    if (auto h = intestazione_della_riga(righe[r], r)) return h;
   return std::nullopt;
 }
 
@@ -286,60 +253,180 @@ std::vector<std::string> colonne_rilevate(const RigheTabella& righe) {
 }
 
 Result<ListePiano> leggi_tabella(const RigheTabella& righe) {
-  auto h = rileva_intestazione(righe);
-  if (!h) return errore("intestazione non riconosciuta: servono almeno le colonne Nome e UID/ID");
-  bool ha_uid = false;
-  for (const auto& [t, i] : h->colonne) ha_uid = ha_uid || t == TipoColonna::Uid;
-  if (!ha_uid) return errore("colonna UID/ID non trovata: serve per collegare predecessori e assegnazioni");
+  RaccoltaPiano raccolta;
+  LetturaTabella lettura(raccolta);
+  for (const auto& riga : righe) lettura.record(riga);
+  auto colonne = lettura.concludi();
+  if (!colonne) return errore(colonne.error());
+  raccolta.liste.colonne = *colonne;
+  return std::move(raccolta.liste);
+}
 
-  ListePiano p;
+std::size_t LetturaTabella::da_tenere(std::size_t colonna) const {
+  if (!errore_.empty()) return 0;
+  if (!h_) return righe_ < kRigheIntestazione ? kMassimoIntestazione + 1 : 0;
+  return colonna < da_tenere_.size() ? da_tenere_[colonna] : 0;
+}
+
+void LetturaTabella::record(std::span<const std::string> celle) {
+  const std::size_t indice = righe_++;
+  if (!errore_.empty()) return;
+  if (h_) {
+    leggi_riga(celle);
+    return;
+  }
+  if (indice >= kRigheIntestazione) {
+    errore_ = "intestazione non riconosciuta: servono almeno le colonne Nome e UID/ID";
+    return;
+  }
+  h_ = intestazione_della_riga(celle, indice);
+  if (!h_) return;
+  bool ha_uid = false;
+  for (const auto& [t, i] : h_->colonne) {
+    ha_uid = ha_uid || t == TipoColonna::Uid;
+    intestazioni_.push_back(celle[i]);
+    if (i >= da_tenere_.size()) da_tenere_.resize(i + 1, 0);
+    // One byte over the bound tells a text that passes it.
+    da_tenere_[i] = massimo_colonna(t) + 1;
+  }
+  if (!ha_uid) errore_ = "colonna UID/ID non trovata: serve per collegare predecessori e assegnazioni";
+}
+
+Result<ColonnePiano> LetturaTabella::concludi() {
+  if (errore_.empty() && !h_) errore_ = "intestazione non riconosciuta: servono almeno le colonne Nome e UID/ID";
+  if (errore_.empty() && !ha_task_) errore_ = "nessuna riga di attività trovata sotto l'intestazione";
+  if (!errore_.empty()) return errore(errore_);
+  for (auto& a : avvisi_.riepilogo()) r_.avviso(std::move(a));
   auto ha = [&](TipoColonna tipo) {
-    for (const auto& [t, i] : h->colonne)
+    for (const auto& [t, i] : h_->colonne)
       if (t == tipo) return true;
     return false;
   };
-  p.colonne = ColonnePiano{ha(TipoColonna::Inizio), ha(TipoColonna::Fine), ha(TipoColonna::MargineTotale),
-                           ha(TipoColonna::Critico)};
-  for (std::size_t r = h->riga + 1; r < righe.size(); ++r) {
-    const auto& riga = righe[r];
-    const std::size_t n = r + 1;
-    auto nome = cella(riga, *h, TipoColonna::Nome);
-    if (!nome) continue;
-    auto uid = cella(riga, *h, TipoColonna::Uid);
-    if (!uid) {
-      p.warnings.push_back("riga " + std::to_string(n) + " (" + std::string(*nome) + "): UID mancante, riga scartata");
-      continue;
-    }
-    TaskImportato t;
-    t.uid = std::string(*uid);
-    t.name = std::string(*nome);
-    if (auto v = cella(riga, *h, TipoColonna::Wbs)) t.wbs = std::string(*v);
-    if (auto v = cella(riga, *h, TipoColonna::Riepilogo)) t.is_summary = flag_da_testo(*v);
-    if (auto v = cella(riga, *h, TipoColonna::Milestone)) t.is_milestone = flag_da_testo(*v);
-    if (auto v = cella(riga, *h, TipoColonna::Critico)) t.is_critical = flag_da_testo(*v);
-    if (auto v = cella(riga, *h, TipoColonna::Inizio)) t.start = interpreta_data(*v);
-    if (auto v = cella(riga, *h, TipoColonna::Fine)) t.finish = interpreta_data(*v);
-    if (auto v = cella(riga, *h, TipoColonna::InizioEffettivo)) t.actual_start = interpreta_data(*v);
-    if (auto v = cella(riga, *h, TipoColonna::FineEffettiva)) t.actual_finish = interpreta_data(*v);
-    if (auto v = cella(riga, *h, TipoColonna::Durata)) t.duration_days = giorni_da_testo(*v);
-    if (auto v = cella(riga, *h, TipoColonna::MargineTotale)) t.float_days = giorni_da_testo(*v);
-    if (auto v = cella(riga, *h, TipoColonna::PercentualeCompletamento)) t.pct_complete = numero_da_testo(*v);
-    if (auto v = cella(riga, *h, TipoColonna::Lavoro)) {
-      // Work is hours; written in days ("5d", "5 giorni") it is five days of 8 hours.
-      std::string m = minuscole(*v);
-      auto x = numero_da_testo(*v);
-      bool in_giorni = m.find('h') == std::string::npos && m.find("ore") == std::string::npos &&
-                       (m.find('d') != std::string::npos || m.find('g') != std::string::npos);
-      if (x) t.work_hours = in_giorni ? *x * 8.0 : *x;
-    }
-    if (auto v = cella(riga, *h, TipoColonna::Costo)) t.cost = numero_da_testo(*v);
-    if (auto v = cella(riga, *h, TipoColonna::Predecessori)) leggi_predecessori(*v, n, t, p.warnings);
-    std::string uid_task = t.uid;
-    p.tasks.push_back(std::move(t));
-    if (auto v = cella(riga, *h, TipoColonna::Risorse)) leggi_risorse(*v, uid_task, p);
+  return ColonnePiano{ha(TipoColonna::Inizio), ha(TipoColonna::Fine), ha(TipoColonna::MargineTotale),
+                      ha(TipoColonna::Critico)};
+}
+
+bool LetturaTabella::fuori_misura(std::size_t colonna, std::string_view testo, std::size_t massimo) {
+  if (testo.size() <= massimo) return false;
+  std::string nome;
+  for (std::size_t k = 0; k < h_->colonne.size(); ++k)
+    if (h_->colonne[k].second == colonna) nome = intestazioni_[k];
+  errore_ = "riga " + std::to_string(righe_) + ": testo oltre " + std::to_string(massimo) + " byte nella colonna «" +
+            nome + "»";
+  return true;
+}
+
+void LetturaTabella::leggi_riga(std::span<const std::string> riga) {
+  const std::size_t n = righe_;
+  // The name as far as its bound: cut there, with a warning, when it goes beyond.
+  std::string nome;
+  bool troncato = false;
+  for (const auto& [t, i] : h_->colonne) {
+    if (t != TipoColonna::Nome || i >= riga.size()) continue;
+    nome = riga[i];
+    troncato = nome.size() > kMassimoTestoPiano;
+    tronca_utf8(nome, kMassimoTestoPiano);
+    nome = std::string(taglia_spazi(nome));
   }
-  if (p.tasks.empty()) return errore("nessuna riga di attività trovata sotto l'intestazione");
-  return p;
+  if (nome.empty()) return;
+  auto uid = cella(riga, *h_, TipoColonna::Uid);
+  if (!uid) {
+    if (avvisi_.da_dare(TipoAvviso::uid_mancante))
+      r_.avviso("riga " + std::to_string(n) + " (" + nome + "): UID mancante, riga scartata");
+    return;
+  }
+  for (const auto& [t, i] : h_->colonne)
+    if (t != TipoColonna::Nome && i < riga.size() && fuori_misura(i, riga[i], massimo_colonna(t))) return;
+  if (troncato && avvisi_.da_dare(TipoAvviso::nome_troncato))
+    r_.avviso("riga " + std::to_string(n) + ": nome più lungo di " + std::to_string(kMassimoTestoPiano) +
+              " byte, troncato");
+  TaskImportato t;
+  t.uid = std::string(*uid);
+  t.name = std::move(nome);
+  const IntestazioneRilevata& h = *h_;
+  if (auto v = cella(riga, h, TipoColonna::Wbs)) t.wbs = std::string(*v);
+  if (auto v = cella(riga, h, TipoColonna::Riepilogo)) t.is_summary = flag_da_testo(*v);
+  if (auto v = cella(riga, h, TipoColonna::Milestone)) t.is_milestone = flag_da_testo(*v);
+  if (auto v = cella(riga, h, TipoColonna::Critico)) t.is_critical = flag_da_testo(*v);
+  if (auto v = cella(riga, h, TipoColonna::Inizio)) t.start = interpreta_data(*v);
+  if (auto v = cella(riga, h, TipoColonna::Fine)) t.finish = interpreta_data(*v);
+  if (auto v = cella(riga, h, TipoColonna::InizioEffettivo)) t.actual_start = interpreta_data(*v);
+  if (auto v = cella(riga, h, TipoColonna::FineEffettiva)) t.actual_finish = interpreta_data(*v);
+  if (auto v = cella(riga, h, TipoColonna::Durata)) t.duration_days = giorni_da_testo(*v);
+  if (auto v = cella(riga, h, TipoColonna::MargineTotale)) t.float_days = giorni_da_testo(*v);
+  if (auto v = cella(riga, h, TipoColonna::PercentualeCompletamento)) t.pct_complete = numero_da_testo(*v);
+  if (auto v = cella(riga, h, TipoColonna::Lavoro)) {
+    // Work is hours; written in days ("5d", "5 giorni") it is five days of 8 hours.
+    std::string m = minuscole(*v);
+    auto x = numero_da_testo(*v);
+    bool in_giorni = m.find('h') == std::string::npos && m.find("ore") == std::string::npos &&
+                     (m.find('d') != std::string::npos || m.find('g') != std::string::npos);
+    if (x) t.work_hours = in_giorni ? *x * 8.0 : *x;
+  }
+  if (auto v = cella(riga, h, TipoColonna::Costo)) t.cost = numero_da_testo(*v);
+  if (auto v = cella(riga, h, TipoColonna::Predecessori)) leggi_predecessori(*v, t);
+  if (!errore_.empty()) return;
+  std::string uid_task = t.uid;
+  auto risorse = cella(riga, h, TipoColonna::Risorse);
+  // The resources are checked before the task goes, so that a refused row hands nothing over.
+  if (risorse) {
+    for (auto pezzo : voci_elenco(*risorse)) {
+      const auto q = pezzo.find('[');
+      for (const auto& [k, i] : h.colonne)
+        if (k == TipoColonna::Risorse &&
+            fuori_misura(i, q == std::string_view::npos ? pezzo : pezzo.substr(0, q), kMassimoTestoPiano))
+          return;
+    }
+  }
+  ha_task_ = true;
+  r_.task(std::move(t));
+  if (risorse) leggi_risorse(*risorse, uid_task);
+}
+
+void LetturaTabella::leggi_predecessori(std::string_view testo, TaskImportato& t) {
+  const std::size_t n = righe_;
+  for (auto pezzo : voci_predecessori(testo)) {
+    // An entry is a UID with a type and a lag: one beyond a field's bound is none, and would be echoed by its
+    // warning.
+    for (const auto& [k, i] : h_->colonne)
+      if (k == TipoColonna::Predecessori && fuori_misura(i, pezzo, kMassimoTestoPiano)) return;
+    LegameImportato l;
+    switch (leggi_voce_predecessore(pezzo, l)) {
+      case EsitoVoce::predecessore_ignoto:
+        if (avvisi_.da_dare(TipoAvviso::predecessore_ignoto))
+          r_.avviso("riga " + std::to_string(n) + ": predecessore «" + std::string(pezzo) + "» non riconosciuto");
+        continue;
+      case EsitoVoce::ritardo_ignoto:
+        if (avvisi_.da_dare(TipoAvviso::ritardo_ignoto))
+          r_.avviso("riga " + std::to_string(n) + ": ritardo di «" + std::string(pezzo) + "» non riconosciuto");
+        break;
+      case EsitoVoce::legame: break;
+    }
+    t.predecessors.push_back(std::move(l));
+  }
+}
+
+void LetturaTabella::leggi_risorse(std::string_view testo, const std::string& uid_task) {
+  for (auto pezzo : voci_elenco(testo)) {
+    std::string nome;
+    double unita = 1.0;
+    auto q = pezzo.find('[');
+    if (q != std::string_view::npos) {
+      nome = std::string(taglia_spazi(pezzo.substr(0, q)));
+      auto u = numero_da_testo(pezzo.substr(q + 1));
+      if (u) unita = *u / 100.0;
+    } else {
+      nome = std::string(pezzo);
+    }
+    if (risorse_.insert(nome).second) {
+      RisorsaImportata r;
+      r.uid = nome;
+      r.name = nome;
+      r.type = "lavoro";
+      r_.risorsa(std::move(r));
+    }
+    r_.assegnazione(AssegnazioneImportata{uid_task, std::move(nome), unita});
+  }
 }
 
 std::string testo_cella(const Cella& c) {

@@ -4,11 +4,14 @@
 // name column; columns are recognised by their header text in Italian or English.
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "base/avvisi.h"
 #include "formati/csv.h"
 #include "formati/foglio.h"
 #include "formati/piano.h"
@@ -23,10 +26,46 @@ struct IntestazioneRilevata {
   std::vector<std::pair<TipoColonna, std::size_t>> colonne;
 };
 
+// The header is looked for among the first rows only; a cell longer than kMassimoIntestazione bytes names no column.
+inline constexpr std::size_t kRigheIntestazione = 10;
+inline constexpr std::size_t kMassimoIntestazione = 256;
+
+// The recognised columns of one row (`indice` from 0), when it names a task name column.
+[[nodiscard]] std::optional<IntestazioneRilevata> intestazione_della_riga(std::span<const std::string> riga,
+                                                                         std::size_t indice);
 [[nodiscard]] std::optional<IntestazioneRilevata> rileva_intestazione(const RigheTabella& righe);
 // The header texts of the recognised columns, as written in the file.
 [[nodiscard]] std::vector<std::string> colonne_rilevate(const RigheTabella& righe);
 [[nodiscard]] Result<ListePiano> leggi_tabella(const RigheTabella& righe);
+
+// The table reader row by row, each task, resource and assignment going to the receiver as soon as its row is read.
+// It asks the CSV reader for the text of the recognised columns only, each within the bound of its field
+// (base/piano_importato.h), so that the rows of a file of any size cost what one row holds. After the last row,
+// `concludi` answers the columns the file carries or leggi_tabella's error; a text over its bound is
+// "riga N: testo oltre M byte nella colonna «…»", a name over it is cut with a warning.
+class LetturaTabella : public RicevitoreCsv {
+ public:
+  explicit LetturaTabella(RicevitorePiano& ricevitore) : r_(ricevitore) {}
+  [[nodiscard]] std::size_t da_tenere(std::size_t colonna) const override;
+  void record(std::span<const std::string> celle) override;
+  [[nodiscard]] Result<ColonnePiano> concludi();
+
+ private:
+  void leggi_riga(std::span<const std::string> riga);
+  [[nodiscard]] bool fuori_misura(std::size_t colonna, std::string_view testo, std::size_t massimo);
+  void leggi_predecessori(std::string_view testo, TaskImportato& t);
+  void leggi_risorse(std::string_view testo, const std::string& uid_task);
+
+  RicevitorePiano& r_;
+  std::size_t righe_ = 0;  // rows read
+  std::optional<IntestazioneRilevata> h_;
+  std::vector<std::string> intestazioni_;  // the header text of each recognised column, in h_'s order
+  std::vector<std::size_t> da_tenere_;     // by column: the bytes a row's cell is read to, 0 for the others
+  std::unordered_set<std::string> risorse_;
+  AvvisiRaggruppati avvisi_;
+  std::string errore_;
+  bool ha_task_ = false;
+};
 
 // The rows of a workbook's first sheet ("Excel non leggibile: …", "il workbook non contiene fogli",
 // "foglio «…» non leggibile: …").

@@ -49,22 +49,21 @@ Result<Json> inspect_plan_file(const ArgsInspectPlanFile& a) {
   if (::stat(a.percorso.c_str(), &st) != 0) return errore(std::string("lettura del file: ") + std::strerror(errno));
   const std::string est = estensione_file(a.percorso);
   Json j = Json::object();
-  auto da_righe = [&](const char* formato, const RigheTabella& righe) {
+  auto tabella = [&](const char* formato, std::size_t righe, const std::vector<std::string>& colonne) {
     j["format"] = formato;
     j["sizeBytes"] = static_cast<uint64_t>(st.st_size);
-    j["estimatedTaskCount"] = static_cast<uint64_t>(righe.empty() ? 0 : righe.size() - 1);
-    j["detectedColumns"] = righe_json(colonne_rilevate(righe));
+    j["estimatedTaskCount"] = static_cast<uint64_t>(righe == 0 ? 0 : righe - 1);
+    j["detectedColumns"] = righe_json(colonne);
   };
   if (est == "xlsx" || est == "xlsm" || est == "xls") {
     auto righe = leggi_xlsx(a.percorso);
     if (!righe) return errore(righe.error());
-    da_righe("excel", *righe);
+    tabella("excel", righe->size(), colonne_rilevate(*righe));
   } else if (est == "csv") {
-    auto byte = leggi_file_intero(a.percorso);
-    if (!byte) return errore(byte.error());
-    auto righe = leggi_csv(*byte);
-    if (!righe) return errore(righe.error());
-    da_righe("csv", *righe);
+    // Split in pieces: the rows are counted and only the header's texts kept.
+    auto esame = esamina_csv(a.percorso);
+    if (!esame) return errore(esame.error());
+    tabella("csv", esame->righe, esame->colonne);
   } else if (est == "xml") {
     // An MSPDI file has no cheaper count than reading it; its records are counted as they pass, none kept.
     auto n = conta_task_mspdi(a.percorso);

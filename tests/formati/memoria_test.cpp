@@ -13,10 +13,12 @@
 #include <new>
 #include <string>
 
+#include "app/gestori/import_piano.h"
 #include "formati/foglio.h"
 #include "formati/piano.h"
 #include "formati/tabella.h"
 #include "formati/workbook/lettura.h"
+#include "tests/db/aiuto_db.h"
 #include "tests/formati/fogli_minuscoli.h"
 
 namespace {
@@ -180,6 +182,107 @@ TEST(MemoriaFoglio, PianoEWorkbookDaUnFileMinuscolo) {
   EXPECT_LT(picco, 8 * kMiB);
   std::error_code ec;
   std::filesystem::remove_all(cartella, ec);
+}
+
+// `testa`, then `ripeti(i)` for i in [0, n), then `coda`, written a piece at a time into `cartella` (the test itself
+// keeps no file whole).
+template <class F>
+std::string scrivi(const CartellaTemporanea& cartella, const std::string& nome, const std::string& testa,
+                   std::size_t n, F&& ripeti, const std::string& coda = "") {
+  const std::string p = cartella.file(nome);
+  std::ofstream f(p, std::ios::binary);
+  f << testa;
+  for (std::size_t i = 0; i < n; ++i) f << ripeti(i);
+  f << coda;
+  return p;
+}
+
+// Inspection and preview of a CSV plan keep what they answer, however large the file: its rows are counted and
+// summed as they pass, the cells of the columns nobody reads are never kept, and a line of millions of fields is
+// refused at the 16,385th. Each file is tens of megabytes; each reading stays within a few.
+TEST(MemoriaPiano, CsvGrandeEsaminatoEAnteprimato) {
+  CartellaTemporanea c;
+  const std::string nota(200, 'n');
+  struct Caso {
+    const char* nome;
+    std::string file;
+    uint64_t righe;         // inspection's estimatedTaskCount
+    std::size_t task;       // preview's taskCount
+    const char* errore;     // both commands' sentence, when refused
+    const char* avviso;     // preview's first warning, when any
+  } casi[] = {
+      {"molte_righe",
+       scrivi(c, "righe.csv", "UID;Nome;Durata;Predecessori;Risorse;Costo;Note\n", 120000,
+                [&](std::size_t i) {
+                  return std::to_string(i + 1) + ";Attività " + std::to_string(i + 1) + ";5;" + std::to_string(i) +
+                         ";R" + std::to_string(i % 50) + ";100;" + nota + "\n";
+                }),
+       120000, 120000, nullptr, nullptr},
+      {"colonne_a_milioni", scrivi(c, "colonne.csv", "", 3000000, [](std::size_t) { return "x,"; }, "\n"), 0, 0,
+       "CSV non valido: più di 16384 campi nel record 1", nullptr},
+      {"nome_di_trenta_mega",
+       scrivi(c, "nome.csv", "UID,Nome,Costo\n1,", 30 << 10, [](std::size_t) { return std::string(1024, 'a'); },
+                ",5\n"),
+       1, 1, nullptr, "riga 2: nome più lungo di 4096 byte, troncato"},
+      {"cella_ignota_di_trenta_mega",
+       scrivi(c, "nota.csv", "UID,Nome,Note\n1,A,\"", 30 << 10, [](std::size_t) { return std::string(1024, ';'); },
+                "\"\n"),
+       1, 1, nullptr, nullptr},
+  };
+  for (const auto& k : casi) {
+    SCOPED_TRACE(k.nome);
+    std::size_t picco = picco_durante(kTetto, [&] {
+      auto esame = inspect_plan_file(ArgsInspectPlanFile{k.file});
+      auto sintesi = sintesi_piano(k.file);
+      if (k.errore) {
+        ASSERT_FALSE(esame.has_value());
+        EXPECT_EQ(esame.error(), k.errore);
+        ASSERT_FALSE(sintesi.has_value());
+        EXPECT_EQ(sintesi.error(), k.errore);
+        return;
+      }
+      ASSERT_TRUE(esame.has_value()) << esame.error();
+      EXPECT_EQ((*esame)["estimatedTaskCount"].get<uint64_t>(), k.righe);
+      ASSERT_TRUE(sintesi.has_value()) << sintesi.error();
+      EXPECT_EQ(sintesi->tasks, k.task);
+      if (k.avviso) {
+        ASSERT_FALSE(sintesi->warnings.empty());
+        EXPECT_EQ(sintesi->warnings[0], k.avviso);
+      } else {
+        EXPECT_TRUE(sintesi->warnings.empty());
+      }
+    });
+    EXPECT_LT(picco, 4 * kMiB);
+  }
+}
+
+// Reading a plan for the commit costs the plan it gives, not the file: ten thousand tasks that carry two kilobytes
+// of notes each, and one MSPDI task whose name runs to thirty megabytes (cut, with a warning, at its bound).
+TEST(MemoriaPiano, LetturaPerIlCommitNonTieneIlFile) {
+  CartellaTemporanea c;
+  const std::string nota(2048, 'n');
+  const std::string csv = scrivi(c, "note.csv", "UID;Nome;Note\n", 10000, [&](std::size_t i) {
+    return std::to_string(i + 1) + ";Task " + std::to_string(i + 1) + ";" + nota + "\n";
+  });
+  const std::string xml = scrivi(
+      c, "nome.xml", "<Project><Tasks><Task><UID>1</UID><Name>", 30 << 10,
+      [](std::size_t) { return std::string(1024, 'a'); }, "</Name></Task></Tasks></Project>");
+  std::size_t picco = picco_durante(kTetto, [&] {
+    auto p = leggi_piano(csv);
+    ASSERT_TRUE(p.has_value()) << p.error();
+    EXPECT_EQ(p->tasks.size(), 10000u);
+    EXPECT_EQ(p->tasks.back().name, "Task 10000");
+  });
+  // The task list itself, some 380 bytes a task and twice that while it grows, is most of it; the file is 20 MB.
+  EXPECT_LT(picco, 12 * kMiB);
+  picco = picco_durante(kTetto, [&] {
+    auto p = leggi_piano(xml);
+    ASSERT_TRUE(p.has_value()) << p.error();
+    ASSERT_EQ(p->tasks.size(), 1u);
+    EXPECT_EQ(p->tasks[0].name, std::string(4096, 'a'));
+    EXPECT_EQ(p->warnings, (std::vector<std::string>{"task UID 1: nome più lungo di 4096 byte, troncato"}));
+  });
+  EXPECT_LT(picco, 4 * kMiB);
 }
 
 }  // namespace

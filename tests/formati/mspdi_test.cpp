@@ -94,6 +94,34 @@ TEST(Mspdi, RitardiNellaGiornataDelProgetto) {
   }
 }
 
+// A lag is rounded once, from the file's own tenths of minutes, wherever MinutesPerDay stands: 15 tenths at 600
+// minutes a day are 1.2 minutes of a day of 480, never the 2 minutes rounded again from 2.
+TEST(Mspdi, RitardoArrotondatoUnaVolta) {
+  const std::string compiti =
+      "<Task><UID>1</UID><Name>A</Name></Task><Task><UID>2</UID><Name>B</Name>"
+      "<PredecessorLink><PredecessorUID>1</PredecessorUID><LinkLag>15</LinkLag></PredecessorLink>"
+      "<PredecessorLink><PredecessorUID>1</PredecessorUID><LinkLag>-15</LinkLag></PredecessorLink>"
+      "<PredecessorLink><PredecessorUID>1</PredecessorUID><LinkLag>45</LinkLag></PredecessorLink>"
+      "<PredecessorLink><PredecessorUID>1</PredecessorUID><LinkLag>6000</LinkLag></PredecessorLink></Task>";
+  struct Caso {
+    const char* nome;
+    std::string xml;
+  } casi[] = {
+      {"giornata_prima", progetto(compiti, "<MinutesPerDay>600</MinutesPerDay>")},
+      {"giornata_dopo", "<Project><Tasks>" + compiti + "</Tasks><MinutesPerDay>600</MinutesPerDay></Project>"},
+      {"giornata_tra_i_task", "<Project><Tasks>" + compiti + "</Tasks><MinutesPerDay>600</MinutesPerDay><Tasks>"
+                              "<Task><UID>3</UID><Name>C</Name></Task></Tasks></Project>"},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    auto p = leggi_ok(c.xml);
+    ASSERT_GE(p.tasks.size(), 2u);
+    std::vector<int64_t> lag;
+    for (const auto& l : p.tasks[1].predecessors) lag.push_back(l.lag_minutes);
+    EXPECT_EQ(lag, (std::vector<int64_t>{1, -1, 4, 480}));
+  }
+}
+
 TEST(Mspdi, Legami) {
   auto p = leggi_ok(progetto(
       "<Task><UID>1</UID><Name>A</Name><Duration>PT40H0M0S</Duration></Task>"
@@ -264,6 +292,69 @@ TEST(Mspdi, LetturaAPezzi) {
     EXPECT_EQ(r.liste.tasks[1].predecessors[0].lag_minutes, 240);
     EXPECT_EQ(r.liste.warnings, intero.warnings);
   }
+}
+
+// Every text a record gives is bounded far above real plans: a name beyond 4096 bytes is cut there, at the start of
+// a UTF-8 sequence, with a warning; any other text refuses the file with a sentence naming the element.
+TEST(Mspdi, TestiOltreIlLimite) {
+  std::string accenti = "a";
+  for (int i = 0; i < 2500; ++i) accenti += "è";
+  const std::string cifre(5000, '7');
+  const std::string compito = "<Task><UID>1</UID><Name>A</Name></Task>";
+  struct Caso {
+    const char* nome;
+    std::string xml;
+    const char* errore;      // nullptr: read
+    std::string nome_letto;  // of the first task, or of the first resource when the case has one
+    std::vector<std::string> avvisi;
+  } casi[] = {
+      {"nome_al_limite", progetto("<Task><UID>1</UID><Name>" + std::string(4096, 'x') + "</Name></Task>"), nullptr,
+       std::string(4096, 'x'), {}},
+      {"nome_oltre_tagliato_tra_caratteri", progetto("<Task><UID>1</UID><Name>" + accenti + "</Name></Task>"),
+       nullptr, accenti.substr(0, 4095), {"task UID 1: nome più lungo di 4096 byte, troncato"}},
+      {"nome_di_risorsa",
+       progetto(compito, "<Resources><Resource><UID>4</UID><Name>" + std::string(9000, 'r') +
+                             "</Name></Resource></Resources>"),
+       nullptr, std::string(4096, 'r'), {"risorsa UID 4: nome più lungo di 4096 byte, troncato"}},
+      {"uid_di_task", progetto("<Task><UID>" + cifre + "</UID><Name>A</Name></Task>"),
+       "elemento «UID» di un task oltre 4096 byte", "", {}},
+      {"uid_del_predecessore",
+       progetto("<Task><UID>1</UID><PredecessorLink><PredecessorUID>" + cifre +
+                "</PredecessorUID></PredecessorLink></Task>"),
+       "elemento «PredecessorUID» di un task oltre 4096 byte", "", {}},
+      {"durata", progetto("<Task><UID>1</UID><Duration>PT" + cifre + "H</Duration></Task>"),
+       "elemento «Duration» di un task oltre 4096 byte", "", {}},
+      {"risorsa_di_assegnazione",
+       progetto(compito, "<Assignments><Assignment><TaskUID>1</TaskUID><ResourceUID>" + cifre +
+                             "</ResourceUID></Assignment></Assignments>"),
+       "elemento «ResourceUID» di un'assegnazione oltre 4096 byte", "", {}},
+      {"giornata", progetto(compito, "<MinutesPerDay>" + cifre + "</MinutesPerDay>"),
+       "elemento «MinutesPerDay» oltre 4096 byte", "", {}},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    auto r = leggi_mspdi(c.xml);
+    if (c.errore) {
+      ASSERT_FALSE(r.has_value());
+      EXPECT_EQ(r.error(), c.errore);
+      continue;
+    }
+    ASSERT_TRUE(r.has_value()) << r.error();
+    EXPECT_EQ(r->resources.empty() ? r->tasks[0].name : r->resources[0].name, c.nome_letto);
+    EXPECT_EQ(r->warnings, c.avvisi);
+  }
+}
+
+// A warning repeated for thousands of records is given a hundred times, then counted in one line.
+TEST(Mspdi, AvvisiRipetutiRaggruppati) {
+  std::string compiti;
+  for (int i = 1; i <= 250; ++i) compiti += "<Task><UID>" + std::to_string(i) + "</UID></Task>";
+  auto p = leggi_ok(progetto(compiti));
+  ASSERT_EQ(p.tasks.size(), 250u);
+  ASSERT_EQ(p.warnings.size(), 101u);
+  EXPECT_EQ(p.warnings[0], "task UID 1 senza nome: importato comunque");
+  EXPECT_EQ(p.warnings[99], "task UID 100 senza nome: importato comunque");
+  EXPECT_EQ(p.warnings[100], "… e altri 150 task senza nome");
 }
 
 TEST(Mspdi, DurataIso) {

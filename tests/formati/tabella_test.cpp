@@ -36,6 +36,48 @@ TEST(Csv, DelimitatoreVirgoletteRighe) {
 TEST(Csv, RecordRifiutati) {
   EXPECT_EQ(leggi_csv("a,\"b\nc").error(), "CSV non valido: virgolette non chiuse nel record 1");
   EXPECT_EQ(leggi_csv("a\n\"b\"x,c").error(), "CSV non valido: testo dopo le virgolette di chiusura nel record 2");
+  // As many columns as a sheet holds, and not one more: a line of millions of separators is no plan.
+  std::string campi(16383, ',');
+  auto al_limite = leggi_csv("a\n" + campi + "\n");
+  ASSERT_TRUE(al_limite.has_value()) << al_limite.error();
+  EXPECT_EQ((*al_limite)[1].size(), 16384u);
+  auto oltre_vuoti = leggi_csv("a\n" + campi + ",\n");
+  ASSERT_FALSE(oltre_vuoti.has_value());
+  EXPECT_EQ(oltre_vuoti.error(), "CSV non valido: più di 16384 campi nel record 2");
+  auto oltre = leggi_csv("a\n\"x\"" + campi + ",\n");
+  ASSERT_FALSE(oltre.has_value());
+  EXPECT_EQ(oltre.error(), "CSV non valido: più di 16384 campi nel record 2");
+}
+
+// Read in pieces of any size, a byte-order mark, a quote and a CR LF cut between them included, the records are
+// those of the text read whole; the receiver keeps of each cell only what it asks.
+TEST(Csv, LetturaAPezzi) {
+  const std::string testo = "\xEF\xBB\xBFUID;Nome;Note\r\n1;\"Scavo \"\"A\"\"\";lunga nota\r\n\r\n2;B;\"x;\ny\"\n3;C;";
+  auto intero = leggi_csv(testo);
+  ASSERT_TRUE(intero.has_value()) << intero.error();
+  ASSERT_EQ(intero->size(), 4u);
+  EXPECT_EQ((*intero)[1], (std::vector<std::string>{"1", "Scavo \"A\"", "lunga nota"}));
+  EXPECT_EQ((*intero)[3], (std::vector<std::string>{"3", "C", ""}));
+  struct Prime : RicevitoreCsv {
+    RigheTabella righe;
+    std::size_t da_tenere(std::size_t colonna) const override { return colonna == 2 ? 3 : 100; }
+    void record(std::span<const std::string> celle) override { righe.emplace_back(celle.begin(), celle.end()); }
+  };
+  for (std::size_t passo : {1u, 2u, 3u, 5u, 64u}) {
+    SCOPED_TRACE(passo);
+    Prime r;
+    LetturaCsv l(';', false, r);
+    for (std::size_t i = 0; i < testo.size(); i += passo) ASSERT_TRUE(l.analizza(std::string_view(testo).substr(i, passo)));
+    auto n = l.concludi();
+    ASSERT_TRUE(n.has_value()) << n.error();
+    EXPECT_EQ(*n, 4u);
+    ASSERT_EQ(r.righe.size(), 4u);
+    for (std::size_t k = 0; k < 4; ++k) {
+      auto atteso = (*intero)[k];
+      if (atteso.size() > 2) atteso[2] = atteso[2].substr(0, 3);
+      EXPECT_EQ(r.righe[k], atteso);
+    }
+  }
 }
 
 TEST(Tabella, NumeriGiorniFlag) {
@@ -202,6 +244,62 @@ TEST(Tabella, VirgolaNeiRitardi) {
     EXPECT_EQ(legami, c.legami);
     EXPECT_EQ(p->warnings.size(), c.avvisi);
   }
+}
+
+// The bounds of a plan's texts hold for tables too: a name beyond 4096 bytes is cut with a warning, any other cell
+// a task is read from refuses the file with the row and the column's header; cells of other columns and rows that
+// give no task are not looked at.
+TEST(Tabella, TestiOltreIlLimite) {
+  const std::string lungo(5000, '7');
+  struct Caso {
+    const char* nome;
+    RigheTabella righe;
+    const char* errore;
+    std::string nome_letto;
+    std::vector<std::string> avvisi;
+  } casi[] = {
+      {"nome_tagliato", {{"UID", "Nome"}, {"1", " " + std::string(5000, 'n')}}, nullptr, std::string(4095, 'n'),
+       {"riga 2: nome più lungo di 4096 byte, troncato"}},
+      {"colonna_non_letta", {{"UID", "Nome", "Note"}, {"1", "A", lungo}}, nullptr, "A", {}},
+      {"riga_senza_nome", {{"UID", "Nome"}, {"1", "A"}, {lungo, ""}}, nullptr, "A", {}},
+      {"uid", {{"UID", "Nome"}, {"1", "A"}, {lungo, "B"}}, "riga 3: testo oltre 4096 byte nella colonna «UID»", "",
+       {}},
+      {"costo", {{" Costo ", "UID", "Nome"}, {lungo, "1", "A"}}, "riga 2: testo oltre 4096 byte nella colonna « Costo »",
+       "", {}},
+      {"elenco_di_predecessori", {{"UID", "Nome", "Predecessori"}, {"1", "A", std::string((1 << 20) + 1, ';')}},
+       "riga 2: testo oltre 1048576 byte nella colonna «Predecessori»", "", {}},
+      {"predecessore", {{"UID", "Nome", "Predecessori"}, {"1", "A", "2;" + lungo}},
+       "riga 2: testo oltre 4096 byte nella colonna «Predecessori»", "", {}},
+      {"risorsa", {{"UID", "Nome", "Risorse"}, {"1", "A", "Rossi;" + lungo + " [50%]"}},
+       "riga 2: testo oltre 4096 byte nella colonna «Risorse»", "", {}},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    auto r = leggi_tabella(c.righe);
+    if (c.errore) {
+      ASSERT_FALSE(r.has_value());
+      EXPECT_EQ(r.error(), c.errore);
+      continue;
+    }
+    ASSERT_TRUE(r.has_value()) << r.error();
+    EXPECT_EQ(r->tasks[0].name, c.nome_letto);
+    EXPECT_EQ(r->warnings, c.avvisi);
+  }
+}
+
+// A warning repeated for thousands of rows is given a hundred times, then counted in one line, each kind apart.
+TEST(Tabella, AvvisiRipetutiRaggruppati) {
+  RigheTabella righe{{"UID", "Nome", "Predecessori"}, {"1", "A", "x"}};
+  for (int i = 0; i < 150; ++i) righe.push_back({"", "Senza " + std::to_string(i)});
+  righe.push_back({"2", "B", "y"});
+  auto p = leggi_tabella(righe);
+  ASSERT_TRUE(p.has_value()) << p.error();
+  ASSERT_EQ(p->warnings.size(), 103u);
+  EXPECT_EQ(p->warnings[0], "riga 2: predecessore «x» non riconosciuto");
+  EXPECT_EQ(p->warnings[1], "riga 3 (Senza 0): UID mancante, riga scartata");
+  EXPECT_EQ(p->warnings[100], "riga 102 (Senza 99): UID mancante, riga scartata");
+  EXPECT_EQ(p->warnings[101], "riga 153: predecessore «y» non riconosciuto");
+  EXPECT_EQ(p->warnings[102], "… e altre 50 righe senza UID");
 }
 
 TEST(Tabella, TestoDelleCelleDelFoglio) {
