@@ -1,5 +1,5 @@
-// Push, pull preview and pull of 10,200 renamed tasks, on generated projects of 10,000 and 50,000 work tasks, each
-// next to its floor in the same run:
+// Push, pull preview and pull of renamed tasks (every task, at most 10,200), on generated projects of 2,500, 10,000
+// and 50,000 work tasks, each next to its floor in the same run:
 // - pull floor: read the package file, verify its content hash and signature, parse it, and apply every row with
 //   a prepared UPDATE by global id of all its members (references looked up by global id), in one transaction, on a
 //   copy of the pulling file;
@@ -8,11 +8,12 @@
 // "Apply" means what a package asks: every row it carries is written whole, so the floors write whole rows too.
 // The projects are generated in bulk into the system's temporary folder and saved once before the hub is made of the
 // first copy (every row has its recorded state, as in a team's real file); the first copy pushes that history and
-// the second pulls it; then 10,200 tasks are renamed on the first copy and saved as one version.
+// the second pulls it; then the tasks are renamed on the first copy and saved as one version.
 //
-//   sync_grande [TASK…]     default: 10000 50000
+//   sync_grande [TASK…]     default: 2500 10000 50000
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -33,7 +34,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kRinominati = 10200;
+// At most this many tasks are renamed: all of them on the smaller projects (2,550 tasks in all at 2,500 work tasks,
+// 10,200 at 10,000).
+constexpr int64_t kMassimoRinominati = 10200;
 
 void muori(const std::string& m) {
   std::fprintf(stderr, "%s\n", m.c_str());
@@ -233,20 +236,21 @@ void misura(int64_t task) {
   // ordinary version of renames on copies that are in step.
   comando("sync_push", {{"percorso", a}});
   comando("sync_pull", {{"percorso", b}});
+  const int64_t rinominati = std::min<int64_t>(kMassimoRinominati, std::stoll(valore(a, "SELECT COUNT(*) FROM task")));
   {
     Db db = deve(apri_database(a, ModoApertura::esistente));
     deve(db.exec("BEGIN"));
     deve(db.exec("UPDATE task SET name = name || ' (rev)' WHERE id IN (SELECT id FROM task ORDER BY id LIMIT " +
-                 std::to_string(kRinominati) + ")"));
+                 std::to_string(rinominati) + ")"));
     deve(db.exec("INSERT INTO dirty_entity (entity, entity_id) SELECT 'task', id FROM task ORDER BY id LIMIT " +
-                 std::to_string(kRinominati)));
+                 std::to_string(rinominati)));
     deve(db.exec("COMMIT"));
   }
   comando("salva_versione", {{"percorso", a}});
   const std::string segreto = valore(a, "SELECT sync_secret FROM project");
 
-  std::printf("%lld work tasks (%s tasks in all), %d renamed\n", static_cast<long long>(task),
-              valore(a, "SELECT COUNT(*) FROM task").c_str(), kRinominati);
+  std::printf("%lld work tasks (%s tasks in all), %lld renamed\n", static_cast<long long>(task),
+              valore(a, "SELECT COUNT(*) FROM task").c_str(), static_cast<long long>(rinominati));
 
   // Push floor first, on copies: the package of the pending commits, then its application to the hub file.
   const std::string a_pav = (cartella / "a-pavimento.evmproj").string();
@@ -284,7 +288,7 @@ void misura(int64_t task) {
     profilo("sync_pull", "disable\n");
   });
   riga("sync_pull", t_pull, pav_pull);
-  if (valore(b, "SELECT COUNT(*) FROM task WHERE name LIKE '% (rev)'") != std::to_string(kRinominati)) {
+  if (valore(b, "SELECT COUNT(*) FROM task WHERE name LIKE '% (rev)'") != std::to_string(rinominati)) {
     muori("il pull non ha portato i nomi");
   }
   std::error_code ec;
@@ -296,7 +300,7 @@ void misura(int64_t task) {
 int main(int argc, char** argv) {
   std::vector<int64_t> taglie;
   for (int i = 1; i < argc; ++i) taglie.push_back(std::stoll(argv[i]));
-  if (taglie.empty()) taglie = {10000, 50000};
+  if (taglie.empty()) taglie = {2500, 10000, 50000};
   for (int64_t t : taglie) misura(t);
   return 0;
 }
