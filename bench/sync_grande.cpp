@@ -1,6 +1,6 @@
 // Push, pull preview and pull of renamed tasks (every task, at most 10,200), on generated projects of 2,500, 10,000
 // and 50,000 work tasks, each next to its floor in the same run:
-// - pull floor: read the package file, verify its content hash and signature, parse it, and apply every row with
+// - pull floor: read the package file, parse it, verify its content hash and signature, and apply every row with
 //   a prepared UPDATE by global id of all its members (references looked up by global id), in one transaction, on a
 //   copy of the pulling file;
 // - push floor: read the pending commits, make the package (references as global ids, signature) and write it, then
@@ -11,11 +11,14 @@
 // the second pulls it; then the tasks are renamed on the first copy and saved as one version.
 //
 //   sync_grande [TASK…]     default: 2500 10000 50000
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -71,10 +74,23 @@ void profilo(const std::string& comando, const char* stato) {
   }
 }
 
-double secondi(const std::function<void()>& f) {
+// Wall time, and the processor time of this process, which a loaded machine changes much less: the ratios are
+// judged on the wall time; the processor's ratio says how much of a swing is the load.
+struct Tempo {
+  double parete = 0, cpu = 0;
+};
+
+double cpu_adesso() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+Tempo secondi(const std::function<void()>& f) {
   const auto t = std::chrono::steady_clock::now();
+  const double c = cpu_adesso();
   f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count(), cpu_adesso() - c};
 }
 
 std::string leggi(const fs::path& p) {
@@ -104,18 +120,68 @@ class Istruzioni {
   std::map<std::string, Statement> cache_;
 };
 
+// Bytes as lower-case hexadecimal digits.
+std::string esadecimale(const unsigned char* b, unsigned int n) {
+  static constexpr char kCifre[] = "0123456789abcdef";
+  std::string s;
+  for (unsigned int i = 0; i < n; ++i) {
+    s += kCifre[b[i] >> 4];
+    s += kCifre[b[i] & 0x0F];
+  }
+  return s;
+}
+
+// The package file as the floor reads it, with nothing of the system's own reader: parsed as plain JSON, its
+// canonical bytes written again from what was parsed (members in the format's order, compact, strings as the JSON
+// writer escapes them), and the content hash and the signature checked against them.
+Json leggi_package_pavimento(const fs::path& file, const std::string& segreto) {
+  Json j = Json::parse(leggi(file));
+  const Json& package = j.at("package");
+  auto membri = [](std::string& out, const Json& o, std::initializer_list<const char*> nomi) {
+    out += '{';
+    bool primo = true;
+    for (const char* n : nomi) {
+      if (!primo) out += ',';
+      primo = false;
+      out += '"';
+      out += n;
+      out += "\":";
+      out += o.at(n).dump();
+    }
+    out += '}';
+  };
+  std::string canonico = "{\"meta\":";
+  membri(canonico, package.at("meta"),
+         {"packageUid", "projectFingerprint", "baseRevision", "fromUserGlobalUid", "createdAt", "schemaVersion"});
+  canonico += ",\"righe\":[";
+  bool primo = true;
+  for (const Json& r : package.at("righe")) {
+    if (!primo) canonico += ',';
+    primo = false;
+    membri(canonico, r, {"localSeq", "entity", "entityId", "entityGlobalUid", "action", "beforeJson", "afterJson"});
+  }
+  canonico += "]}";
+  unsigned char h[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  EVP_Digest(canonico.data(), canonico.size(), h, &n, EVP_sha256(), nullptr);
+  if (esadecimale(h, n) != j.at("contentHash").get<std::string>()) muori("pavimento: content hash diverso");
+  HMAC(EVP_sha256(), segreto.data(), static_cast<int>(segreto.size()),
+       reinterpret_cast<const unsigned char*>(canonico.data()), canonico.size(), h, &n);
+  if (esadecimale(h, n) != j.at("signature").get<std::string>()) muori("pavimento: firma diversa");
+  return j;
+}
+
 // The pull floor: the package as a file, checked and parsed, and every row it carries written whole with a prepared
 // UPDATE by global id (its references turned into this file's ids by global id), in one transaction.
 void pavimento_pull(const fs::path& file_package, const std::string& file_db, const std::string& segreto) {
-  const std::string testo = leggi(file_package);
-  auto firmato = deve(sincro::leggi_package(testo));
-  deve(sincro::verifica_package(firmato, segreto));
+  const Json package = leggi_package_pavimento(file_package, segreto);
   Db db = deve(apri_sqlite(file_db, false));
   Istruzioni istruzione(db);
   deve(db.exec("BEGIN"));
-  for (const auto& r : firmato.package.righe) {
-    Json dopo = Json::parse(*r.after_json);
-    std::string sql = "UPDATE \"" + r.entity + "\" SET ";
+  for (const Json& r : package.at("package").at("righe")) {
+    const std::string& entita = r.at("entity").get_ref<const std::string&>();
+    Json dopo = Json::parse(r.at("afterJson").get_ref<const std::string&>());
+    std::string sql = "UPDATE \"" + entita + "\" SET ";
     std::vector<const Json*> valori;
     std::vector<std::optional<std::string_view>> riferite;
     for (auto it = dopo.begin(); it != dopo.end(); ++it) {
@@ -123,7 +189,7 @@ void pavimento_pull(const fs::path& file_package, const std::string& file_db, co
       if (!valori.empty()) sql += ", ";
       sql += "\"" + it.key() + "\" = ?" + std::to_string(valori.size() + 1);
       valori.push_back(&*it);
-      riferite.push_back(sincro::tabella_riferita(r.entity, it.key()));
+      riferite.push_back(sincro::tabella_riferita(entita, it.key()));
     }
     sql += " WHERE global_uid = ?" + std::to_string(valori.size() + 1);
     std::vector<std::optional<int64_t>> id(valori.size());
@@ -152,7 +218,7 @@ void pavimento_pull(const fs::path& file_package, const std::string& file_db, co
         st.bind_null(k);
       }
     }
-    st.bind_text(static_cast<int>(valori.size() + 1), *r.entity_global_uid);
+    st.bind_text(static_cast<int>(valori.size() + 1), r.at("entityGlobalUid").get_ref<const std::string&>());
     deve(st.execute());
   }
   deve(db.exec("COMMIT"));
@@ -209,8 +275,9 @@ std::string valore(const std::string& file, const std::string& sql) {
   return st.col_text(0);
 }
 
-void riga(const char* cosa, double t, double pavimento) {
-  std::printf("  %-28s %8.2f s   floor %6.2f s   %5.2fx\n", cosa, t, pavimento, t / pavimento);
+void riga(const char* cosa, Tempo t, Tempo pavimento) {
+  std::printf("  %-22s %7.2f s   floor %6.2f s   %5.2fx   (processor %6.2f s, floor %6.2f s, %5.2fx)\n", cosa, t.parete,
+              pavimento.parete, t.parete / pavimento.parete, t.cpu, pavimento.cpu, t.cpu / pavimento.cpu);
 }
 
 void misura(int64_t task) {
@@ -257,11 +324,11 @@ void misura(int64_t task) {
   const std::string hub_pav = (cartella / "hub-pavimento.evmproj").string();
   fs::copy_file(a, a_pav);
   fs::copy_file(fs::path(hub) / "hub.evmproj", hub_pav);
-  const double pav_push = secondi([&] {
+  const Tempo pav_push = secondi([&] {
     const fs::path f = pavimento_package(a_pav, cartella, segreto);
     pavimento_pull(f, hub_pav, segreto);
   });
-  const double t_push = secondi([&] {
+  const Tempo t_push = secondi([&] {
     profilo("sync_push", "enable\n");
     comando("sync_push", {{"percorso", a}});;
     profilo("sync_push", "disable\n");
@@ -275,14 +342,14 @@ void misura(int64_t task) {
   }
   const std::string b_pav = (cartella / "b-pavimento.evmproj").string();
   fs::copy_file(b, b_pav);
-  const double pav_pull = secondi([&] { pavimento_pull(applied, b_pav, segreto); });
-  const double t_anteprima = secondi([&] {
+  const Tempo pav_pull = secondi([&] { pavimento_pull(applied, b_pav, segreto); });
+  const Tempo t_anteprima = secondi([&] {
     profilo("sync_anteprima_pull", "enable\n");
     comando("sync_anteprima_pull", {{"percorso", b}});;
     profilo("sync_anteprima_pull", "disable\n");
   });
   riga("sync_anteprima_pull", t_anteprima, pav_pull);
-  const double t_pull = secondi([&] {
+  const Tempo t_pull = secondi([&] {
     profilo("sync_pull", "enable\n");
     comando("sync_pull", {{"percorso", b}});;
     profilo("sync_pull", "disable\n");
