@@ -10,6 +10,9 @@
 // first copy (every row has its recorded state, as in a team's real file); the first copy pushes that history and
 // the second pulls it; then the tasks are renamed on the first copy and saved as one version.
 //
+// The push runs once; the pull's floor, the preview and the pull run three times each over fresh copies, and the
+// median of each is shown.
+//
 //   sync_grande [TASK…]     default: 2500 10000 50000
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -40,6 +43,9 @@ namespace {
 // At most this many tasks are renamed: all of them on the smaller projects (2,550 tasks in all at 2,500 work tasks,
 // 10,200 at 10,000).
 constexpr int64_t kMassimoRinominati = 10200;
+
+// Rounds of the pull's floor, preview and pull.
+constexpr int kGiri = 3;
 
 void muori(const std::string& m) {
   std::fprintf(stderr, "%s\n", m.c_str());
@@ -275,6 +281,17 @@ std::string valore(const std::string& file, const std::string& sql) {
   return st.col_text(0);
 }
 
+// The median of each time on its own.
+Tempo mediana(std::vector<Tempo> t) {
+  const auto centro = t.begin() + static_cast<std::ptrdiff_t>(t.size() / 2);
+  std::nth_element(t.begin(), centro, t.end(), [](const Tempo& a, const Tempo& b) { return a.parete < b.parete; });
+  Tempo m;
+  m.parete = centro->parete;
+  std::nth_element(t.begin(), centro, t.end(), [](const Tempo& a, const Tempo& b) { return a.cpu < b.cpu; });
+  m.cpu = centro->cpu;
+  return m;
+}
+
 void riga(const char* cosa, Tempo t, Tempo pavimento) {
   std::printf("  %-22s %7.2f s   floor %6.2f s   %5.2fx   (processor %6.2f s, floor %6.2f s, %5.2fx)\n", cosa, t.parete,
               pavimento.parete, t.parete / pavimento.parete, t.cpu, pavimento.cpu, t.cpu / pavimento.cpu);
@@ -340,24 +357,33 @@ void misura(int64_t task) {
   for (const auto& e : fs::directory_iterator(fs::path(hub) / "applied")) {
     if (applied.empty() || e.path().filename() > applied.filename()) applied = e.path();
   }
-  const std::string b_pav = (cartella / "b-pavimento.evmproj").string();
-  fs::copy_file(b, b_pav);
-  const Tempo pav_pull = secondi([&] { pavimento_pull(applied, b_pav, segreto); });
-  const Tempo t_anteprima = secondi([&] {
-    profilo("sync_anteprima_pull", "enable\n");
-    comando("sync_anteprima_pull", {{"percorso", b}});;
-    profilo("sync_anteprima_pull", "disable\n");
-  });
-  riga("sync_anteprima_pull", t_anteprima, pav_pull);
-  const Tempo t_pull = secondi([&] {
-    profilo("sync_pull", "enable\n");
-    comando("sync_pull", {{"percorso", b}});;
-    profilo("sync_pull", "disable\n");
-  });
-  riga("sync_pull", t_pull, pav_pull);
-  if (valore(b, "SELECT COUNT(*) FROM task WHERE name LIKE '% (rev)'") != std::to_string(rinominati)) {
-    muori("il pull non ha portato i nomi");
+  // The pull's floor, its preview and the pull run a few times over fresh copies of the second copy, each round in
+  // that order, and each is judged by its median: on a loaded machine one run alone swings with the load.
+  std::vector<Tempo> pav_pull, t_anteprima, t_pull;
+  for (int giro = 0; giro < kGiri; ++giro) {
+    const std::string b_giro = (cartella / ("b-" + std::to_string(giro) + ".evmproj")).string();
+    const std::string b_pav = (cartella / ("b-pavimento-" + std::to_string(giro) + ".evmproj")).string();
+    fs::copy_file(b, b_giro);
+    fs::copy_file(b, b_pav);
+    pav_pull.push_back(secondi([&] { pavimento_pull(applied, b_pav, segreto); }));
+    t_anteprima.push_back(secondi([&] {
+      profilo("sync_anteprima_pull", "enable\n");
+      comando("sync_anteprima_pull", {{"percorso", b_giro}});
+      profilo("sync_anteprima_pull", "disable\n");
+    }));
+    t_pull.push_back(secondi([&] {
+      profilo("sync_pull", "enable\n");
+      comando("sync_pull", {{"percorso", b_giro}});
+      profilo("sync_pull", "disable\n");
+    }));
+    if (valore(b_giro, "SELECT COUNT(*) FROM task WHERE name LIKE '% (rev)'") != std::to_string(rinominati)) {
+      muori("il pull non ha portato i nomi");
+    }
+    fs::remove(b_giro);
+    fs::remove(b_pav);
   }
+  riga("sync_anteprima_pull", mediana(t_anteprima), mediana(pav_pull));
+  riga("sync_pull", mediana(t_pull), mediana(pav_pull));
   std::error_code ec;
   fs::remove_all(cartella, ec);
 }
