@@ -1,6 +1,6 @@
-// Push, pull preview and pull of 10,200 renamed tasks, on generated projects of 10,000 and 50,000 work tasks, each
-// next to its floor in the same run:
-// - pull floor: read the package file, verify its content hash and signature, parse it, and apply every row with
+// Push, pull preview and pull of renamed tasks (every task, at most 10,200), on generated projects of 2,500, 10,000
+// and 50,000 work tasks, each next to its floor in the same run:
+// - pull floor: read the package file, parse it, verify its content hash and signature, and apply every row with
 //   a prepared UPDATE by global id of all its members (references looked up by global id), in one transaction, on a
 //   copy of the pulling file;
 // - push floor: read the pending commits, make the package (references as global ids, signature) and write it, then
@@ -8,13 +8,20 @@
 // "Apply" means what a package asks: every row it carries is written whole, so the floors write whole rows too.
 // The projects are generated in bulk into the system's temporary folder and saved once before the hub is made of the
 // first copy (every row has its recorded state, as in a team's real file); the first copy pushes that history and
-// the second pulls it; then 10,200 tasks are renamed on the first copy and saved as one version.
+// the second pulls it; then the tasks are renamed on the first copy and saved as one version.
 //
-//   sync_grande [TASK…]     default: 10000 50000
+// The push runs once; the pull's floor, the preview and the pull run three times each over fresh copies, and the
+// median of each is shown.
+//
+//   sync_grande [TASK…]     default: 2500 10000 50000
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -33,7 +40,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kRinominati = 10200;
+// At most this many tasks are renamed: all of them on the smaller projects (2,550 tasks in all at 2,500 work tasks,
+// 10,200 at 10,000).
+constexpr int64_t kMassimoRinominati = 10200;
+
+// Rounds of the pull's floor, preview and pull.
+constexpr int kGiri = 3;
 
 void muori(const std::string& m) {
   std::fprintf(stderr, "%s\n", m.c_str());
@@ -68,10 +80,23 @@ void profilo(const std::string& comando, const char* stato) {
   }
 }
 
-double secondi(const std::function<void()>& f) {
+// Wall time, and the processor time of this process, which a loaded machine changes much less: the ratios are
+// judged on the wall time; the processor's ratio says how much of a swing is the load.
+struct Tempo {
+  double parete = 0, cpu = 0;
+};
+
+double cpu_adesso() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+Tempo secondi(const std::function<void()>& f) {
   const auto t = std::chrono::steady_clock::now();
+  const double c = cpu_adesso();
   f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count(), cpu_adesso() - c};
 }
 
 std::string leggi(const fs::path& p) {
@@ -101,18 +126,68 @@ class Istruzioni {
   std::map<std::string, Statement> cache_;
 };
 
+// Bytes as lower-case hexadecimal digits.
+std::string esadecimale(const unsigned char* b, unsigned int n) {
+  static constexpr char kCifre[] = "0123456789abcdef";
+  std::string s;
+  for (unsigned int i = 0; i < n; ++i) {
+    s += kCifre[b[i] >> 4];
+    s += kCifre[b[i] & 0x0F];
+  }
+  return s;
+}
+
+// The package file as the floor reads it, with nothing of the system's own reader: parsed as plain JSON, its
+// canonical bytes written again from what was parsed (members in the format's order, compact, strings as the JSON
+// writer escapes them), and the content hash and the signature checked against them.
+Json leggi_package_pavimento(const fs::path& file, const std::string& segreto) {
+  Json j = Json::parse(leggi(file));
+  const Json& package = j.at("package");
+  auto membri = [](std::string& out, const Json& o, std::initializer_list<const char*> nomi) {
+    out += '{';
+    bool primo = true;
+    for (const char* n : nomi) {
+      if (!primo) out += ',';
+      primo = false;
+      out += '"';
+      out += n;
+      out += "\":";
+      out += o.at(n).dump();
+    }
+    out += '}';
+  };
+  std::string canonico = "{\"meta\":";
+  membri(canonico, package.at("meta"),
+         {"packageUid", "projectFingerprint", "baseRevision", "fromUserGlobalUid", "createdAt", "schemaVersion"});
+  canonico += ",\"righe\":[";
+  bool primo = true;
+  for (const Json& r : package.at("righe")) {
+    if (!primo) canonico += ',';
+    primo = false;
+    membri(canonico, r, {"localSeq", "entity", "entityId", "entityGlobalUid", "action", "beforeJson", "afterJson"});
+  }
+  canonico += "]}";
+  unsigned char h[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  EVP_Digest(canonico.data(), canonico.size(), h, &n, EVP_sha256(), nullptr);
+  if (esadecimale(h, n) != j.at("contentHash").get<std::string>()) muori("pavimento: content hash diverso");
+  HMAC(EVP_sha256(), segreto.data(), static_cast<int>(segreto.size()),
+       reinterpret_cast<const unsigned char*>(canonico.data()), canonico.size(), h, &n);
+  if (esadecimale(h, n) != j.at("signature").get<std::string>()) muori("pavimento: firma diversa");
+  return j;
+}
+
 // The pull floor: the package as a file, checked and parsed, and every row it carries written whole with a prepared
 // UPDATE by global id (its references turned into this file's ids by global id), in one transaction.
 void pavimento_pull(const fs::path& file_package, const std::string& file_db, const std::string& segreto) {
-  const std::string testo = leggi(file_package);
-  auto firmato = deve(sincro::leggi_package(testo));
-  deve(sincro::verifica_package(firmato, segreto));
+  const Json package = leggi_package_pavimento(file_package, segreto);
   Db db = deve(apri_sqlite(file_db, false));
   Istruzioni istruzione(db);
   deve(db.exec("BEGIN"));
-  for (const auto& r : firmato.package.righe) {
-    Json dopo = Json::parse(*r.after_json);
-    std::string sql = "UPDATE \"" + r.entity + "\" SET ";
+  for (const Json& r : package.at("package").at("righe")) {
+    const std::string& entita = r.at("entity").get_ref<const std::string&>();
+    Json dopo = Json::parse(r.at("afterJson").get_ref<const std::string&>());
+    std::string sql = "UPDATE \"" + entita + "\" SET ";
     std::vector<const Json*> valori;
     std::vector<std::optional<std::string_view>> riferite;
     for (auto it = dopo.begin(); it != dopo.end(); ++it) {
@@ -120,7 +195,7 @@ void pavimento_pull(const fs::path& file_package, const std::string& file_db, co
       if (!valori.empty()) sql += ", ";
       sql += "\"" + it.key() + "\" = ?" + std::to_string(valori.size() + 1);
       valori.push_back(&*it);
-      riferite.push_back(sincro::tabella_riferita(r.entity, it.key()));
+      riferite.push_back(sincro::tabella_riferita(entita, it.key()));
     }
     sql += " WHERE global_uid = ?" + std::to_string(valori.size() + 1);
     std::vector<std::optional<int64_t>> id(valori.size());
@@ -149,7 +224,7 @@ void pavimento_pull(const fs::path& file_package, const std::string& file_db, co
         st.bind_null(k);
       }
     }
-    st.bind_text(static_cast<int>(valori.size() + 1), *r.entity_global_uid);
+    st.bind_text(static_cast<int>(valori.size() + 1), r.at("entityGlobalUid").get_ref<const std::string&>());
     deve(st.execute());
   }
   deve(db.exec("COMMIT"));
@@ -206,8 +281,20 @@ std::string valore(const std::string& file, const std::string& sql) {
   return st.col_text(0);
 }
 
-void riga(const char* cosa, double t, double pavimento) {
-  std::printf("  %-28s %8.2f s   floor %6.2f s   %5.2fx\n", cosa, t, pavimento, t / pavimento);
+// The median of each time on its own.
+Tempo mediana(std::vector<Tempo> t) {
+  const auto centro = t.begin() + static_cast<std::ptrdiff_t>(t.size() / 2);
+  std::nth_element(t.begin(), centro, t.end(), [](const Tempo& a, const Tempo& b) { return a.parete < b.parete; });
+  Tempo m;
+  m.parete = centro->parete;
+  std::nth_element(t.begin(), centro, t.end(), [](const Tempo& a, const Tempo& b) { return a.cpu < b.cpu; });
+  m.cpu = centro->cpu;
+  return m;
+}
+
+void riga(const char* cosa, Tempo t, Tempo pavimento) {
+  std::printf("  %-22s %7.2f s   floor %6.2f s   %5.2fx   (processor %6.2f s, floor %6.2f s, %5.2fx)\n", cosa, t.parete,
+              pavimento.parete, t.parete / pavimento.parete, t.cpu, pavimento.cpu, t.cpu / pavimento.cpu);
 }
 
 void misura(int64_t task) {
@@ -233,31 +320,32 @@ void misura(int64_t task) {
   // ordinary version of renames on copies that are in step.
   comando("sync_push", {{"percorso", a}});
   comando("sync_pull", {{"percorso", b}});
+  const int64_t rinominati = std::min<int64_t>(kMassimoRinominati, std::stoll(valore(a, "SELECT COUNT(*) FROM task")));
   {
     Db db = deve(apri_database(a, ModoApertura::esistente));
     deve(db.exec("BEGIN"));
     deve(db.exec("UPDATE task SET name = name || ' (rev)' WHERE id IN (SELECT id FROM task ORDER BY id LIMIT " +
-                 std::to_string(kRinominati) + ")"));
+                 std::to_string(rinominati) + ")"));
     deve(db.exec("INSERT INTO dirty_entity (entity, entity_id) SELECT 'task', id FROM task ORDER BY id LIMIT " +
-                 std::to_string(kRinominati)));
+                 std::to_string(rinominati)));
     deve(db.exec("COMMIT"));
   }
   comando("salva_versione", {{"percorso", a}});
   const std::string segreto = valore(a, "SELECT sync_secret FROM project");
 
-  std::printf("%lld work tasks (%s tasks in all), %d renamed\n", static_cast<long long>(task),
-              valore(a, "SELECT COUNT(*) FROM task").c_str(), kRinominati);
+  std::printf("%lld work tasks (%s tasks in all), %lld renamed\n", static_cast<long long>(task),
+              valore(a, "SELECT COUNT(*) FROM task").c_str(), static_cast<long long>(rinominati));
 
   // Push floor first, on copies: the package of the pending commits, then its application to the hub file.
   const std::string a_pav = (cartella / "a-pavimento.evmproj").string();
   const std::string hub_pav = (cartella / "hub-pavimento.evmproj").string();
   fs::copy_file(a, a_pav);
   fs::copy_file(fs::path(hub) / "hub.evmproj", hub_pav);
-  const double pav_push = secondi([&] {
+  const Tempo pav_push = secondi([&] {
     const fs::path f = pavimento_package(a_pav, cartella, segreto);
     pavimento_pull(f, hub_pav, segreto);
   });
-  const double t_push = secondi([&] {
+  const Tempo t_push = secondi([&] {
     profilo("sync_push", "enable\n");
     comando("sync_push", {{"percorso", a}});;
     profilo("sync_push", "disable\n");
@@ -269,24 +357,33 @@ void misura(int64_t task) {
   for (const auto& e : fs::directory_iterator(fs::path(hub) / "applied")) {
     if (applied.empty() || e.path().filename() > applied.filename()) applied = e.path();
   }
-  const std::string b_pav = (cartella / "b-pavimento.evmproj").string();
-  fs::copy_file(b, b_pav);
-  const double pav_pull = secondi([&] { pavimento_pull(applied, b_pav, segreto); });
-  const double t_anteprima = secondi([&] {
-    profilo("sync_anteprima_pull", "enable\n");
-    comando("sync_anteprima_pull", {{"percorso", b}});;
-    profilo("sync_anteprima_pull", "disable\n");
-  });
-  riga("sync_anteprima_pull", t_anteprima, pav_pull);
-  const double t_pull = secondi([&] {
-    profilo("sync_pull", "enable\n");
-    comando("sync_pull", {{"percorso", b}});;
-    profilo("sync_pull", "disable\n");
-  });
-  riga("sync_pull", t_pull, pav_pull);
-  if (valore(b, "SELECT COUNT(*) FROM task WHERE name LIKE '% (rev)'") != std::to_string(kRinominati)) {
-    muori("il pull non ha portato i nomi");
+  // The pull's floor, its preview and the pull run a few times over fresh copies of the second copy, each round in
+  // that order, and each is judged by its median: on a loaded machine one run alone swings with the load.
+  std::vector<Tempo> pav_pull, t_anteprima, t_pull;
+  for (int giro = 0; giro < kGiri; ++giro) {
+    const std::string b_giro = (cartella / ("b-" + std::to_string(giro) + ".evmproj")).string();
+    const std::string b_pav = (cartella / ("b-pavimento-" + std::to_string(giro) + ".evmproj")).string();
+    fs::copy_file(b, b_giro);
+    fs::copy_file(b, b_pav);
+    pav_pull.push_back(secondi([&] { pavimento_pull(applied, b_pav, segreto); }));
+    t_anteprima.push_back(secondi([&] {
+      profilo("sync_anteprima_pull", "enable\n");
+      comando("sync_anteprima_pull", {{"percorso", b_giro}});
+      profilo("sync_anteprima_pull", "disable\n");
+    }));
+    t_pull.push_back(secondi([&] {
+      profilo("sync_pull", "enable\n");
+      comando("sync_pull", {{"percorso", b_giro}});
+      profilo("sync_pull", "disable\n");
+    }));
+    if (valore(b_giro, "SELECT COUNT(*) FROM task WHERE name LIKE '% (rev)'") != std::to_string(rinominati)) {
+      muori("il pull non ha portato i nomi");
+    }
+    fs::remove(b_giro);
+    fs::remove(b_pav);
   }
+  riga("sync_anteprima_pull", mediana(t_anteprima), mediana(pav_pull));
+  riga("sync_pull", mediana(t_pull), mediana(pav_pull));
   std::error_code ec;
   fs::remove_all(cartella, ec);
 }
@@ -296,7 +393,7 @@ void misura(int64_t task) {
 int main(int argc, char** argv) {
   std::vector<int64_t> taglie;
   for (int i = 1; i < argc; ++i) taglie.push_back(std::stoll(argv[i]));
-  if (taglie.empty()) taglie = {10000, 50000};
+  if (taglie.empty()) taglie = {2500, 10000, 50000};
   for (int64_t t : taglie) misura(t);
   return 0;
 }

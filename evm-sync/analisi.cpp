@@ -480,7 +480,18 @@ Result<void> scrivi_log_pull(Db& db, const fs::path& hub, const std::vector<std:
   return st->execute();
 }
 
+Result<LetturaCoerente> LetturaCoerente::apri(Db& db) {
+  LetturaCoerente l;
+  if (db.in_transaction()) return l;
+  auto tx = Transaction::begin(db, ModoTransazione::lettura);
+  if (!tx) return errore(tx.error());
+  l.tx_.emplace(std::move(*tx));
+  return l;
+}
+
 Result<Analisi> analizza(Db& db, const fs::path& hub, const SchemaSync& schema, HubInLettura& hub_file) {
+  auto coerente = LetturaCoerente::apri(db);
+  if (!coerente) return errore(coerente.error());
   auto lettura = leggi_pacchetti_hub(db, hub);
   if (!lettura) return errore(lettura.error());
   Analisi a;

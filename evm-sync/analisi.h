@@ -17,12 +17,11 @@
 #include <vector>
 
 #include "base/risultato.h"
+#include "evm-db/sqlite.h"
 #include "evm-sync/conflitti.h"
 #include "evm-sync/etichette.h"
 #include "evm-sync/lettura.h"
 #include "evm-sync/schema_sync.h"
-
-class Db;
 
 namespace sincro {
 
@@ -55,6 +54,18 @@ struct Analisi {
   [[nodiscard]] int64_t pacchetti_letti() const {
     return static_cast<int64_t>(hub.pacchetti.size()) + pacchetti_riproposti;
   }
+};
+
+// One read transaction over work that only reads, unless the caller has a transaction open already: every lookup sees
+// the file at one moment, and SQLite takes and checks its file lock once instead of once per statement (on a large
+// pull that lock was most of the analysis). Ended by chiudi() or at the end of its scope; nothing is written in it.
+class LetturaCoerente {
+ public:
+  [[nodiscard]] static Result<LetturaCoerente> apri(Db& db);
+  void chiudi() { tx_.reset(); }
+
+ private:
+  std::optional<Transaction> tx_;
 };
 
 // Reads nothing but the project file and the hub folder (and, to name and trace rows this copy no longer has, the

@@ -17,6 +17,22 @@ bool uguali(const Json& a, const Json& b) {
   return a == b;
 }
 
+// The member `nome` of `o`, looked for first at `pos`: the row texts list their members in one order, so two states
+// of one row keep them aligned and the walk costs one comparison a member instead of a search.
+const Json* membro_da(const Json::object_t& o, const std::string& nome, std::size_t& pos) {
+  if (pos < o.size()) {
+    auto it = o.begin() + static_cast<std::ptrdiff_t>(pos);
+    if (it->first == nome) {
+      ++pos;
+      return &it->second;
+    }
+  }
+  auto it = o.find(nome);
+  if (it == o.end()) return nullptr;
+  pos = static_cast<std::size_t>(it - o.begin()) + 1;
+  return &it->second;
+}
+
 }  // namespace
 
 IndiceEntita indicizza_righe_per_entita(const std::vector<RigaPackage>& righe) {
@@ -33,10 +49,12 @@ IndiceEntita indicizza_righe_per_entita(const std::vector<RigaPackage>& righe) {
     // A row written again after its deletion (deleted on one copy, kept on another) lives at the end.
     e.eliminata = false;
     const Json* prima = r.prima();
+    const Json::object_t* membri_prima = prima ? &prima->get_ref<const Json::object_t&>() : nullptr;
+    std::size_t pos = 0;
     for (auto it = dopo->begin(); it != dopo->end(); ++it) {
-      if (prima) {
-        auto p = prima->find(it.key());
-        if (p != prima->end() && uguali(*p, *it)) continue;
+      if (membri_prima) {
+        const Json* p = membro_da(*membri_prima, it.key(), pos);
+        if (p && uguali(*p, *it)) continue;
       }
       e.campi.insert_or_assign(it.key(), *it);
     }

@@ -149,6 +149,11 @@ Result<LetturaHub> leggi_pacchetti_hub(Db& db, const fs::path& hub) {
     if (riga.local_seq > propri_fino_a) out.righe_locali.push_back(std::move(riga));
   }
   for (const auto& p : out.pacchetti) {
+    // Read once here: the copies below, and the ones the pull makes of the packages' rows, share what was read.
+    for (const auto& riga : p.firmato.package.righe) {
+      (void)riga.dopo();
+      (void)riga.prima();
+    }
     out.righe_in_arrivo.insert(out.righe_in_arrivo.end(), p.firmato.package.righe.begin(),
                                p.firmato.package.righe.end());
   }

@@ -83,6 +83,19 @@ Membri membri_riga(const RigaPackage& g) {
   return r;
 }
 
+// Room enough for the whole text, made once: a package of ten thousand rows runs to tens of megabytes, and growing
+// the text a step at a time copied it over and over.
+std::size_t stima_testo(const Package& p) {
+  std::size_t n = 512;
+  for (const auto& r : p.righe) {
+    n += 256 + r.entity.size() + r.action.size() + r.entity_global_uid.value_or("").size();
+    // Escaping puts a backslash before each quotation mark of a row text: far less than doubling it.
+    if (r.before_json) n += 2 * r.before_json->size();
+    if (r.after_json) n += 2 * r.after_json->size();
+  }
+  return n;
+}
+
 void compatto(std::string& out, const Membri& m) {
   out += '{';
   for (std::size_t i = 0; i < m.size(); ++i) {
@@ -172,6 +185,15 @@ Result<std::optional<std::string>> testo_opzionale(const Json& o, const char* no
   return std::optional<std::string>(v->get<std::string>());
 }
 
+// As testo_opzionale, with the text moved out of the parsed document instead of copied: row texts are long, and the
+// document is dropped once its rows are read.
+Result<std::optional<std::string>> testo_opzionale_preso(Json& o, const char* nome, const char* record) {
+  auto it = o.find(nome);
+  if (it == o.end() || it->is_null()) return std::optional<std::string>{};
+  if (!it->is_string()) return errore(tipo_errato(nome, record, *it, "a string or null"));
+  return std::optional<std::string>(std::move(it->get_ref<std::string&>()));
+}
+
 Result<std::optional<int64_t>> intero_opzionale(const Json& o, const char* nome, const char* record) {
   const Json* v = membro(o, nome);
   if (!v || v->is_null()) return std::optional<int64_t>{};
@@ -187,7 +209,7 @@ Result<const Json*> oggetto_richiesto(const Json& o, const char* nome, const cha
   return *v;
 }
 
-Result<RigaPackage> leggi_riga(const Json& o) {
+Result<RigaPackage> leggi_riga(Json& o) {
   constexpr const char* kRec = "struct RigaPackage";
   if (!o.is_object()) return errore("invalid type: " + nome_tipo(o) + ", expected struct RigaPackage");
   RigaPackage r;
@@ -206,10 +228,10 @@ Result<RigaPackage> leggi_riga(const Json& o) {
   auto az = testo_richiesto(o, "action", kRec);
   if (!az) return errore(az.error());
   r.action = std::move(*az);
-  auto prima = testo_opzionale(o, "beforeJson", kRec);
+  auto prima = testo_opzionale_preso(o, "beforeJson", kRec);
   if (!prima) return errore(prima.error());
   r.before_json = std::move(*prima);
-  auto dopo = testo_opzionale(o, "afterJson", kRec);
+  auto dopo = testo_opzionale_preso(o, "afterJson", kRec);
   if (!dopo) return errore(dopo.error());
   r.after_json = std::move(*dopo);
   return r;
@@ -254,8 +276,13 @@ const Json* RigaPackage::prima() const { return letto(before_json, letto_prima);
 
 void scrivi_stringa_json(std::string& out, std::string_view s) {
   out += '"';
-  for (char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
+  // Runs of characters that go out as they are are copied whole: row texts are long and escape little.
+  std::size_t da = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(s.data() + da, i - da);
+    da = i + 1;
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -265,20 +292,18 @@ void scrivi_stringa_json(std::string& out, std::string_view s) {
       case 0x0C: out += "\\f"; break;
       case 0x0D: out += "\\r"; break;
       default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out += kHex[c >> 4];
-          out += kHex[c & 0x0F];
-        } else {
-          out += ch;
-        }
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0x0F];
     }
   }
+  out.append(s.data() + da, s.size() - da);
   out += '"';
 }
 
 std::string serializza_package_canonico(const Package& package) {
   std::string out;
+  out.reserve(stima_testo(package));
   out += "{\"meta\":";
   compatto(out, membri_meta(package.meta));
   out += ",\"righe\":[";
@@ -333,6 +358,8 @@ PackageFirmato firma_package(Package package, std::string_view segreto) {
 
 std::string package_in_file(const PackageFirmato& firmato) {
   std::string out;
+  // The pretty form adds some fifty characters of layout to each row's members.
+  out.reserve(stima_testo(firmato.package) + 64 * firmato.package.righe.size());
   out += "{\n  \"package\": {\n    \"meta\": ";
   esteso(out, membri_meta(firmato.package.meta), 2);
   out += ",\n    \"righe\": [";
@@ -390,7 +417,8 @@ Result<PackageFirmato> leggi_package(std::string_view testo) {
   if (!m) return errore(m.error());
   f.package.meta = std::move(*m);
   f.package.righe.reserve((*righe)->size());
-  for (const Json& e : **righe) {
+  // The same members, found above, through the document itself: the rows' texts are moved out of it.
+  for (Json& e : j["package"]["righe"]) {
     auto r = leggi_riga(e);
     if (!r) return errore(r.error());
     f.package.righe.push_back(std::move(*r));

@@ -1107,6 +1107,8 @@ const RisoluzioneSync* trova_risoluzione(const Conflitto& c, const std::vector<R
 Result<AnteprimaPull> anteprima_pull(Db& db, const fs::path& hub) {
   auto raggiungibile = verifica_hub_raggiungibile(hub);
   if (!raggiungibile) return errore(raggiungibile.error());
+  auto coerente = LetturaCoerente::apri(db);
+  if (!coerente) return errore(coerente.error());
   auto schema = SchemaSync::leggi(db);
   if (!schema) return errore(schema.error());
   HubInLettura hub_file(hub);
@@ -1133,6 +1135,9 @@ Result<EsitoPull> esegui_pull(Db& db, const fs::path& hub, const std::vector<Ris
   // Pushes of this copy that the hub accepted are recorded first: their rows are this copy's own.
   auto c = riconcilia_push_in_volo(db, hub);
   if (!c) return errore(c.error());
+  // Everything up to the application only reads; the application takes its own write transaction.
+  auto coerente = LetturaCoerente::apri(db);
+  if (!coerente) return errore(coerente.error());
   auto schema = SchemaSync::leggi(db);
   if (!schema) return errore(schema.error());
   HubInLettura hub_file(hub);
@@ -1160,6 +1165,7 @@ Result<EsitoPull> esegui_pull(Db& db, const fs::path& hub, const std::vector<Ris
   if (!d) return errore(d.error());
   auto l = p.leggi_stato_locale();
   if (!l) return errore(l.error());
+  coerente->chiudi();
   return p.applica();
 }
 

@@ -105,8 +105,11 @@ Result<std::optional<Json>> riga_completa(Db& db, std::string_view tabella, int6
     membri.emplace_back(std::move(nome), std::move(valore));
   }
   std::sort(membri.begin(), membri.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // A table's column names are unique: the sorted members go in as they are, without a search for each name.
   Json oggetto = Json::object();
-  for (auto& [nome, valore] : membri) oggetto[nome] = std::move(valore);
+  auto& campi = oggetto.get_ref<Json::object_t&>();
+  campi.reserve(membri.size());
+  for (auto& [nome, valore] : membri) campi.emplace_back(std::move(nome), std::move(valore));
   return std::optional<Json>(std::move(oggetto));
 }
 

@@ -73,6 +73,9 @@ TEST(PackageFormato, EscapeDelleStringhe) {
       {"controlli_nominati", "\b\t\n\f\r", R"("\b\t\n\f\r")"},
       {"altri_controlli", std::string("\x00\x1f", 2), R"("\u0000\u001f")"},
       {"del_e_non_ascii", "\x7f\xE2\x82\xAC", "\"\x7f\xE2\x82\xAC\""},
+      {"vuota", "", R"("")"},
+      {"escape_in_testa_e_in_coda", "\"abc\n", R"("\"abc\n")"},
+      {"escape_di_seguito_tra_testo", "ab\\\"\tcd\x01" "e", R"("ab\\\"\tcd\u0001e")"},
   };
   for (const auto& c : casi) {
     SCOPED_TRACE(c.nome);
