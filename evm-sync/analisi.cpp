@@ -386,6 +386,14 @@ class Rilevatore {
       auto e = et.di({c.entity, c.entity_global_uid});
       if (!e) return errore(e.error());
       c.etichetta = std::move(*e);
+      if (c.tipo == TipoConflitto::campo_diverso) {
+        auto m = et.riferimento(schema_, c.entity, c.campo, c.valore_mio);
+        if (!m) return errore(m.error());
+        c.riferimento_mio = std::move(*m);
+        auto l = et.riferimento(schema_, c.entity, c.campo, c.valore_loro);
+        if (!l) return errore(l.error());
+        c.riferimento_loro = std::move(*l);
+      }
       if (!c.global_uid_locale.empty()) {
         auto l = et.di({c.entity, c.global_uid_locale});
         if (!l) return errore(l.error());

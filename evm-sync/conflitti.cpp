@@ -144,7 +144,7 @@ std::vector<CampoModificato> campi_modificati(const Json* prima, const Json* dop
     }
     if (!a && !b) continue;
     if (a && b && uguali(*a, *b)) continue;
-    out.push_back({n, a ? *a : Json(nullptr), b ? *b : Json(nullptr)});
+    out.push_back({n, a ? *a : Json(nullptr), b ? *b : Json(nullptr), Json(nullptr), Json(nullptr)});
   }
   return out;
 }
@@ -203,6 +203,8 @@ Json conflitto_json(const Conflitto& c) {
       t["campo"] = c.campo;
       t["valoreMio"] = c.valore_mio;
       t["valoreLoro"] = c.valore_loro;
+      if (!c.riferimento_mio.is_null()) t["riferimentoMio"] = c.riferimento_mio;
+      if (!c.riferimento_loro.is_null()) t["riferimentoLoro"] = c.riferimento_loro;
       break;
     case TipoConflitto::elimina_vs_modifica: {
       t["tipo"] = "eliminaVsModifica";
@@ -248,6 +250,8 @@ Json riga_anteprima_json(const RigaAnteprima& r) {
     x["campo"] = c.campo;
     x["valorePrima"] = c.valore_prima;
     x["valoreDopo"] = c.valore_dopo;
+    if (!c.riferimento_prima.is_null()) x["riferimentoPrima"] = c.riferimento_prima;
+    if (!c.riferimento_dopo.is_null()) x["riferimentoDopo"] = c.riferimento_dopo;
     campi.push_back(std::move(x));
   }
   j["campi"] = std::move(campi);

@@ -48,6 +48,7 @@ struct Conflitto {
   TipoConflitto tipo = TipoConflitto::campo_diverso;
   std::string campo;                       // campoDiverso
   Json valore_mio, valore_loro;            // campoDiverso
+  Json riferimento_mio, riferimento_loro;  // campoDiverso on a reference: the rows the values name (null otherwise)
   std::string lato_elimina;                // eliminaVsModifica: "mio" or "loro"
   std::vector<std::string> campi_sovrapposti;  // rigaIntera; chiaveNaturale: the key's columns
   std::string global_uid_locale;               // chiaveNaturale: the row of this copy that holds the key
@@ -66,6 +67,7 @@ struct Conflitto {
 struct CampoModificato {
   std::string campo;
   Json valore_prima, valore_dopo;
+  Json riferimento_prima, riferimento_dopo;  // on a reference: the rows the values name (null otherwise)
 };
 [[nodiscard]] std::vector<CampoModificato> campi_modificati(const std::optional<Json>& prima,
                                                            const std::optional<Json>& dopo);

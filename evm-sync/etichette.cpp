@@ -49,6 +49,15 @@ Result<std::optional<Json>> Etichettatore::riga(const Chiave& k) {
     auto h = hub_->riga(k.first, k.second);
     if (h && *h) trovata = **h;
   }
+  if (!trovata) {
+    auto im = immagini_.find(k);
+    if (im != immagini_.end() && im->second && im->second->is_object()) trovata = *im->second;
+  }
+  if (!trovata && storia_) {
+    auto st = dalla_storia(k);
+    if (!st) return errore(st.error());
+    trovata = std::move(*st);
+  }
   memoria_.emplace(k, trovata);
   return trovata;
 }
@@ -61,6 +70,65 @@ Result<std::optional<std::string>> Etichettatore::membro_di(std::string_view tab
   if (!r) return errore(r.error());
   if (!*r) return std::optional<std::string>{};
   return testo(**r, membro);
+}
+
+Result<Json> Etichettatore::riferimento(const SchemaSync& schema, std::string_view tabella, std::string_view colonna,
+                                        const Json& valore) {
+  if (!valore.is_string()) return Json(nullptr);
+  auto rif = schema.riferimento(tabella, colonna);
+  if (!rif) return Json(nullptr);
+  const Chiave k{std::string(rif->riferita), valore.get<std::string>()};
+  auto e = di(k);
+  if (!e) return errore(e.error());
+  return Json{{"entity", k.first}, {"entityGlobalUid", k.second}, {"etichetta", std::move(*e)}};
+}
+
+void Etichettatore::cerca_anche_nella_storia(const SchemaSync& schema) {
+  storia_ = true;
+  schema_ = &schema;
+  // What was looked for before and not found may be found now.
+  std::erase_if(memoria_, [](const auto& m) { return !m.second; });
+}
+
+Result<std::optional<Json>> Etichettatore::dalla_storia(const Chiave& k) {
+  // The last commit whose row, before or after, is this one: a deletion keeps the row in before_json.
+  auto st = db_.prepare(
+      "SELECT COALESCE(after_json, before_json) FROM audit_log WHERE entity = ?1 AND "
+      "(json_extract(after_json, '$.global_uid') = ?2 OR json_extract(before_json, '$.global_uid') = ?2) "
+      "ORDER BY id DESC LIMIT 1");
+  if (!st) return errore(st.error());
+  st->bind_text(1, k.first);
+  st->bind_text(2, k.second);
+  auto r = st->step();
+  if (!r) return errore(r.error());
+  if (!*r || st->col_is_null(0)) return std::optional<Json>{};
+  const std::string locale = st->col_text(0);
+  // A row that does not read is only left unnamed, as it would be without the history.
+  auto u = traduci_riferimenti_in_uscita(db_, k.first, locale);
+  if (!u || !*u) return std::optional<Json>{};
+  Json j = Json::parse(**u, nullptr, false);
+  if (!j.is_object()) return std::optional<Json>{};
+  // A reference to a row that went too (a field value's report) comes out empty: the history names it by the
+  // global id the referenced row had when this copy last wrote it, so its own label is found the same way.
+  if (schema_) {
+    const Json riga_locale = Json::parse(locale, nullptr, false);
+    for (const auto& rif : schema_->riferimenti_di(k.first)) {
+      const std::string colonna(rif.colonna);
+      auto v = riga_locale.find(colonna);
+      auto t = j.find(colonna);
+      if (v == riga_locale.end() || !v->is_number_integer() || (t != j.end() && !t->is_null())) continue;
+      auto g = db_.prepare(
+          "SELECT json_extract(COALESCE(after_json, before_json), '$.global_uid') FROM audit_log "
+          "WHERE entity = ?1 AND entity_id = ?2 ORDER BY id DESC LIMIT 1");
+      if (!g) return errore(g.error());
+      g->bind_text(1, rif.riferita);
+      g->bind_int64(2, v->get<int64_t>());
+      auto rg = g->step();
+      if (!rg) return errore(rg.error());
+      if (*rg && !g->col_is_null(0)) j[colonna] = g->col_text(0);
+    }
+  }
+  return std::optional<Json>(std::move(j));
 }
 
 Result<Json> Etichettatore::di(const Chiave& k) {

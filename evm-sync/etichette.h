@@ -31,9 +31,22 @@ class Etichettatore {
   [[nodiscard]] Result<Json> di(const Chiave& k);
   // The same from a row already in hand (outgoing form), for rows that are nowhere else yet.
   [[nodiscard]] Result<Json> da_riga(std::string_view tabella, const Json& riga);
+  // What a value of `colonna` of `tabella` names when the column is a reference: {entity, entityGlobalUid,
+  // etichetta} of the row it points at, so a changed card column reads "Column «Doing»" and not a global id; null
+  // for any other column, or a value that names no row.
+  [[nodiscard]] Result<Json> riferimento(const SchemaSync& schema, std::string_view tabella, std::string_view colonna,
+                                         const Json& valore);
+  // A row as it was before it went away (an incoming deletion's row before, this copy's last commit of it), in
+  // outgoing form: looked at only where the row is nowhere else, so a row a pull removed is still named as people
+  // knew it. The row must outlive the labeller.
+  void ricorda(const Chiave& k, const Json* riga_prima) { immagini_.emplace(k, riga_prima); }
+  // From now on a row found nowhere else is also looked for in this copy's own history: the last commit that wrote
+  // it (for rows made or changed here and gone since).
+  void cerca_anche_nella_storia(const SchemaSync& schema);
 
  private:
   Result<std::optional<Json>> riga(const Chiave& k);
+  Result<std::optional<Json>> dalla_storia(const Chiave& k);
   Result<std::optional<std::string>> membro_di(std::string_view tabella, const Json& riga, std::string_view colonna,
                                                std::string_view membro);
 
@@ -42,6 +55,9 @@ class Etichettatore {
   const FinaleInArrivo* in_arrivo_;
   HubInLettura* hub_;
   std::map<Chiave, std::optional<Json>> memoria_;
+  std::map<Chiave, const Json*> immagini_;
+  bool storia_ = false;
+  const SchemaSync* schema_ = nullptr;
 };
 
 }  // namespace sincro

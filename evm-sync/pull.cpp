@@ -1057,6 +1057,15 @@ class Pull {
       if (!e) return errore(e.error());
       r.etichetta = std::move(*e);
     }
+    // A removed row is gone from this file, and often from the hub's: it is named from the row as it was, as an
+    // incoming deletion carries it or as this copy last committed it, and so are the rows its label reads from (a
+    // field value's report and field, a card's column).
+    for (const auto& p : a_.hub.pacchetti) {
+      for (const auto& r : p.firmato.package.righe) {
+        if (r.entity_global_uid && r.prima()) et.ricorda({r.entity, *r.entity_global_uid}, r.prima());
+      }
+    }
+    et.cerca_anche_nella_storia(schema_);
     for (auto& r : esito_.rimosse) {
       auto e = et.di({r.entity, r.entity_global_uid});
       if (!e) return errore(e.error());
@@ -1124,6 +1133,14 @@ Result<AnteprimaPull> anteprima_pull(Db& db, const fs::path& hub) {
     if (!e) return errore(e.error());
     r.etichetta = std::move(*e);
     r.escludibile = !a->non_escludibili.count({r.entity, r.entity_global_uid});
+    for (auto& c : r.campi) {
+      auto prima = et.riferimento(*schema, r.entity, c.campo, c.valore_prima);
+      if (!prima) return errore(prima.error());
+      c.riferimento_prima = std::move(*prima);
+      auto dopo = et.riferimento(*schema, r.entity, c.campo, c.valore_dopo);
+      if (!dopo) return errore(dopo.error());
+      c.riferimento_dopo = std::move(*dopo);
+    }
   }
   return p;
 }

@@ -2,6 +2,8 @@
 // push, join, pull with merges and conflicts resolved both ways, and the refusals with their sentences.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "evm-sync/package.h"
 #include "evm-sync/trasporto.h"
 #include "tests/sync/aiuto_sync.h"
@@ -128,6 +130,66 @@ TEST(SyncComandi, StessoCampoRisoltoMioOLoro) {
     EXPECT_EQ(impronta_task(d.a), impronta_task(d.b));
     EXPECT_EQ(impronta_task(d.a), impronta_task((fs::path(d.hub) / "hub.evmproj").string()));
   }
+}
+
+// A conflict on a reference names the rows its two values point at, a changed reference in the preview likewise,
+// and the rows a pull removes are named from the row as it was: a daily report by its date, a field value by its
+// field and day, though neither exists anywhere once the pull is applied.
+TEST(SyncComandi, RiferimentiERigheRimosseNominateComeLeConoscono) {
+  DueCopie d;
+  ok("crea_wbs", {{"percorso", d.a}, {"codice", "2"}, {"nome", "Impianti"}});
+  ok("daily_report_crea_campo", {{"percorso", d.a}, {"nome", "Meteo"}, {"tipo", "text"}});
+  salva_versione(d.a);
+  ok("sync_push", {{"percorso", d.a}});
+  ok("sync_applica_pull", {{"percorso", d.b}, {"risoluzioni", Json::array()}, {"escludi", Json::array()}});
+
+  // Both copies move the same task to a different WBS node, and both make the report of the same day with a value.
+  auto giornata = [](const std::string& f, const std::string& meteo) {
+    ok("daily_report_crea_giorno", {{"percorso", f}, {"data", "2026-03-02"}, {"nota", meteo}});
+    ok("daily_report_imposta_valore_campo",
+       {{"percorso", f},
+        {"giornoId", std::stoll(valore(f, "SELECT id FROM daily_report"))},
+        {"campoId", std::stoll(valore(f, "SELECT id FROM daily_report_field_def"))},
+        {"valore", meteo}});
+  };
+  ok("task_imposta_wbs", {{"percorso", d.a}, {"id", d.id_task(d.a, "Getto")}, {"codiceWbs", "1"}});
+  giornata(d.a, "sereno");
+  salva_versione(d.a);
+  ok("sync_push", {{"percorso", d.a}});
+  ok("task_imposta_wbs", {{"percorso", d.b}, {"id", d.id_task(d.b, "Getto")}, {"codiceWbs", "2"}});
+  giornata(d.b, "pioggia");
+  salva_versione(d.b);
+
+  Json a = ok("sync_anteprima_pull", {{"percorso", d.b}});
+  Json risoluzioni = Json::array();
+  bool visto_wbs = false;
+  for (const Json& c : a["conflitti"]) {
+    if (c["tipo"]["tipo"] == "campoDiverso" && c["tipo"]["campo"] == "wbs_id") {
+      EXPECT_EQ(c["tipo"]["riferimentoMio"]["entity"], "wbs");
+      EXPECT_EQ(c["tipo"]["riferimentoMio"]["etichetta"]["codice"], "2");
+      EXPECT_EQ(c["tipo"]["riferimentoLoro"]["etichetta"]["codice"], "1");
+      EXPECT_EQ(c["tipo"]["riferimentoLoro"]["etichetta"]["nome"], "Opere");
+      visto_wbs = true;
+    }
+    risoluzioni.push_back({{"entity", c["entity"]}, {"entityGlobalUid", c["entityGlobalUid"]},
+                           {"campo", c["tipo"].value("campo", Json(nullptr))}, {"lato", "loro"}});
+  }
+  EXPECT_TRUE(visto_wbs) << a.dump();
+  for (const Json& r : a["righe"]) {
+    for (const Json& campo : r["campi"]) {
+      if (campo["campo"] == "wbs_id") {
+        EXPECT_EQ(campo["riferimentoDopo"]["etichetta"]["codice"], "1") << r.dump();
+      }
+    }
+  }
+
+  // "Theirs" on the day: this copy's report and its value go, and nowhere holds them any more.
+  Json esito = ok("sync_applica_pull", {{"percorso", d.b}, {"risoluzioni", risoluzioni}, {"escludi", Json::array()}});
+  EXPECT_EQ(valore(d.b, "SELECT note FROM daily_report"), "sereno");
+  std::map<std::string, Json> rimosse;
+  for (const Json& r : esito["rimosse"]) rimosse[r["entity"]] = r["etichetta"];
+  EXPECT_EQ(rimosse["daily_report"].dump(), R"({"codice":"2026-03-02"})") << esito.dump();
+  EXPECT_EQ(rimosse["daily_report_field_value"].dump(), R"({"nome":"Meteo","data":"2026-03-02"})") << esito.dump();
 }
 
 TEST(SyncComandi, EliminaControModifica) {

@@ -3,7 +3,7 @@ import { Lock } from "lucide-react";
 import { BadgeStato } from "@/componenti/BadgeStato";
 import { Button } from "@/componenti/Button";
 import { unisciClassi } from "@/componenti/classi";
-import { nomeRiga } from "./etichette";
+import { nomeCampo, nomeRiga } from "./etichette";
 import {
   chiaveConflitto,
   chiaveRiga,
@@ -12,8 +12,13 @@ import {
   type Conflitto,
   type Lato,
   type RigaAnteprima,
+  type RigaNominata,
 } from "./modello";
 import { motivoNonEscludibile, spiegazioneEliminaVsModifica, testoChiaveNaturale, testoEliminaVsModifica } from "./testi";
+
+/** A field's value as people read it: on a reference, the row it names ("Column «Doing»"), not its global id. */
+const valoreMostrato = (valore: unknown, riferimento?: RigaNominata) =>
+  riferimento ? nomeRiga(riferimento) : valoreVisibile(valore);
 
 function Descrizione({ c }: { c: Conflitto }) {
   const t = c.tipo;
@@ -21,15 +26,15 @@ function Descrizione({ c }: { c: Conflitto }) {
     case "campoDiverso":
       return (
         <span>
-          Field <span className="font-medium">{t.campo}</span>: mine{" "}
-          <span className="font-medium">{valoreVisibile(t.valoreMio)}</span> vs theirs{" "}
-          <span className="font-medium">{valoreVisibile(t.valoreLoro)}</span>
+          Field <span className="font-medium">{nomeCampo(c.entity, t.campo)}</span>: mine{" "}
+          <span className="font-medium">{valoreMostrato(t.valoreMio, t.riferimentoMio)}</span> vs theirs{" "}
+          <span className="font-medium">{valoreMostrato(t.valoreLoro, t.riferimentoLoro)}</span>
         </span>
       );
     case "eliminaVsModifica":
       return <span>{testoEliminaVsModifica(t)}</span>;
     case "rigaIntera":
-      return <span>Overlapping fields: {t.campiSovrapposti.join(", ")}</span>;
+      return <span>Overlapping fields: {t.campiSovrapposti.map((f) => nomeCampo(c.entity, f)).join(", ")}</span>;
     case "chiaveNaturale":
       return <span>{testoChiaveNaturale({ ...c, tipo: t })}</span>;
   }
@@ -134,7 +139,8 @@ export function RigaPreview({
         <ul className={unisciClassi("mt-2 space-y-0.5 pl-6 text-xs", escluso && "opacity-50")}>
           {riga.campi.map((c) => (
             <li key={c.campo}>
-              <span className="font-medium">{c.campo}</span>: {valoreVisibile(c.valorePrima)} → {valoreVisibile(c.valoreDopo)}
+              <span className="font-medium">{nomeCampo(riga.entity, c.campo)}</span>:{" "}
+              {valoreMostrato(c.valorePrima, c.riferimentoPrima)} → {valoreMostrato(c.valoreDopo, c.riferimentoDopo)}
             </li>
           ))}
         </ul>

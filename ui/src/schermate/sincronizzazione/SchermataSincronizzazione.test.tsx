@@ -129,6 +129,67 @@ describe("Synchronization screen", () => {
     expect(screen.queryByText("Pull preview")).toBeNull();
   });
 
+  test("a conflict on a reference names the rows it points at, and every field by its screen label", async () => {
+    const colonna = (gid: string, nome: string) => ({
+      entity: "kanban_column",
+      entityGlobalUid: gid,
+      etichetta: { nome, lavagna: "Cantiere" },
+    });
+    rispondi({
+      sync_stato: () => stato({ revisioneNota: 1, revisioneHub: 2 }),
+      sync_anteprima_pull: () => ({
+        pacchetti: 1,
+        righe: [
+          {
+            entity: "kanban_subtask",
+            entityGlobalUid: "0190cccc-3333",
+            eNuova: false,
+            eliminata: false,
+            campi: [
+              {
+                campo: "column_id",
+                valorePrima: "01a278c6-aaaa",
+                valoreDopo: "01a278c6-bbbb",
+                riferimentoPrima: colonna("01a278c6-aaaa", "To do"),
+                riferimentoDopo: colonna("01a278c6-bbbb", "Done"),
+              },
+              { campo: "effort_points", valorePrima: 3, valoreDopo: 5 },
+            ],
+            inConflitto: true,
+            escludibile: true,
+            etichetta: { nome: "Casseri", task: "3" },
+          },
+        ],
+        conflitti: [
+          {
+            entity: "kanban_subtask",
+            entityGlobalUid: "0190cccc-3333",
+            tipo: {
+              tipo: "campoDiverso",
+              campo: "column_id",
+              valoreMio: "01a278c6-cccc",
+              valoreLoro: "01a278c6-bbbb",
+              riferimentoMio: colonna("01a278c6-cccc", "Doing"),
+              riferimentoLoro: colonna("01a278c6-bbbb", "Done"),
+            },
+            etichetta: { nome: "Casseri", task: "3" },
+          },
+        ],
+      }),
+    });
+    await monta();
+    fireEvent.click(screen.getByText("Pull"));
+    await act(async () => {});
+    const testo = document.body.textContent ?? "";
+    expect(testo).toContain(
+      "Field Column: mine Column «Doing» · board «Cantiere» vs theirs Column «Done» · board «Cantiere»",
+    );
+    expect(testo).toContain("Column: Column «To do» · board «Cantiere» → Column «Done» · board «Cantiere»");
+    expect(testo).toContain("Effort points: 3 → 5");
+    expect(testo).not.toContain("01a278c6");
+    expect(testo).not.toContain("column_id");
+  });
+
   test("a refused apply keeps the preview and the choices; nothing to push still reloads the status", async () => {
     let letture = 0;
     rispondi({

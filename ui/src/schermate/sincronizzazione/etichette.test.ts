@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
 import { formatoData } from "@/formati";
-import { nomeRiga, type Etichetta } from "./etichette";
+import { nomeCampo, nomeRiga, type Etichetta } from "./etichette";
 
 const GID = "01a277ed-f118-7732-a959-fe91d85d930e";
 const giorno = formatoData("2026-03-02");
@@ -72,5 +72,20 @@ describe("rows named as people know them", () => {
     { nome: "unknown_table", entity: "tabella_nuova", etichetta: {}, atteso: "tabella_nuova #01a277ed" },
   ])("$nome", ({ entity, etichetta, atteso }) => {
     expect(nomeRiga({ entity, entityGlobalUid: GID, etichetta })).toBe(atteso);
+  });
+});
+
+describe("fields named as the screens label them", () => {
+  test.each([
+    { entity: "task", campo: "duration_planned_days", atteso: "Duration (days)" },
+    { entity: "task", campo: "wbs_id", atteso: "WBS" },
+    { entity: "kanban_subtask", campo: "column_id", atteso: "Column" },
+    { entity: "scope", campo: "owner_user_id", atteso: "Owner" },
+    { entity: "baseline", campo: "archiviata", atteso: "Archived" },
+    { entity: "user_profile", campo: "user_uid", atteso: "User ID" },
+    { entity: "daily_report", campo: "report_date", atteso: "Date" },
+    { entity: "resource", campo: "rate_source", atteso: "Rate source" },
+  ])("$entity.$campo is $atteso", ({ entity, campo, atteso }) => {
+    expect(nomeCampo(entity, campo)).toBe(atteso);
   });
 });

@@ -22,7 +22,15 @@ export interface RigaNominata {
 }
 
 export type TipoConflitto =
-  | { tipo: "campoDiverso"; campo: string; valoreMio: unknown; valoreLoro: unknown }
+  // `riferimentoMio` / `riferimentoLoro`: on a reference field, the rows the two values name.
+  | {
+      tipo: "campoDiverso";
+      campo: string;
+      valoreMio: unknown;
+      valoreLoro: unknown;
+      riferimentoMio?: RigaNominata;
+      riferimentoLoro?: RigaNominata;
+    }
   // `dipendenti`: the rows added or changed under the deleted row, on the side that did not delete it.
   | { tipo: "eliminaVsModifica"; latoElimina: "mio" | "loro"; dipendenti?: RigaNominata[] }
   | { tipo: "rigaIntera"; campiSovrapposti: string[] }
@@ -37,6 +45,9 @@ export interface CampoModificato {
   campo: string;
   valorePrima: unknown;
   valoreDopo: unknown;
+  /** On a reference field: the rows the two values name. */
+  riferimentoPrima?: RigaNominata;
+  riferimentoDopo?: RigaNominata;
 }
 
 export interface RigaAnteprima {

@@ -66,7 +66,7 @@ describe("same key made on both copies", () => {
       nome: "different_names",
       etichettaLocale: { codice: "4", nome: "Varo C" },
       atteso:
-        "Both copies made the same uid_source: Task 4 · Varo C here, Task 4 · Varo B there: keep mine (theirs is " +
+        "Both copies made the same UID: Task 4 · Varo C here, Task 4 · Varo B there: keep mine (theirs is " +
         "removed everywhere) or keep theirs (mine is removed)",
     },
   ])("$nome", ({ etichettaLocale, atteso }) => {

@@ -1,6 +1,6 @@
 // The sentences of the synchronisation screen that name rows: what a deletion conflict puts at stake, why a row
 // cannot be left out, and what the last pull renumbered and removed.
-import { nomeRiga } from "./etichette";
+import { nomeCampo, nomeRiga } from "./etichette";
 import {
   chiaveRiga,
   plurale,
@@ -42,7 +42,7 @@ export function spiegazioneEliminaVsModifica(t: EliminaVsModifica): string {
 export function testoChiaveNaturale(c: Conflitto & { tipo: ChiaveNaturale }): string {
   const loro = nomeRiga(c);
   const mio = nomeRiga({ entity: c.entity, entityGlobalUid: c.tipo.globalUidLocale, etichetta: c.tipo.etichettaLocale });
-  const stesso = loro === mio ? `Both copies made ${loro}` : `Both copies made the same ${c.tipo.campi.join(", ")}: ${mio} here, ${loro} there`;
+  const stesso = loro === mio ? `Both copies made ${loro}` : `Both copies made the same ${c.tipo.campi.map((f) => nomeCampo(c.entity, f)).join(", ")}: ${mio} here, ${loro} there`;
   return `${stesso}: keep mine (theirs is removed everywhere) or keep theirs (mine is removed)`;
 }
 
@@ -76,7 +76,7 @@ export function testoRinumerazione(r: Rinumerazione): string {
     const lavagna = r.etichetta.lavagna ? ` on board «${r.etichetta.lavagna}»` : "";
     return `Renumbered: your column «${r.etichetta.nome}»${lavagna} moved from position ${prima} to ${dopo}`;
   }
-  return `Renumbered: ${nomeRiga(r)} of this copy, ${r.campo} ${prima} → ${dopo}`;
+  return `Renumbered: ${nomeRiga(r)} of this copy, ${nomeCampo(r.entity, r.campo)} ${prima} → ${dopo}`;
 }
 
 const MOTIVI: Record<string, string> = {
