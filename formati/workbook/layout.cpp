@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 
 #include "base/testo.h"
+#include "formati/workbook/celle_foglio.h"
 #include "formati/workbook/risultati_formule.h"
 
 namespace {
@@ -59,11 +61,13 @@ Stili crea_stili(lxw_workbook* wb) {
   return s;
 }
 
-// One sheet being filled. Every write goes through here: the first refusal of the XLSX writer is kept and every
-// later write is skipped, so the export ends with exactly that refusal's text.
+// One sheet being filled. Cells go into the sheet's own cell list (celle_foglio.h), column widths to the XLSX
+// writer. The first refusal is kept and every later write is skipped, so the export ends with exactly that
+// refusal's text, the XLSX writer's own.
 class Foglio {
  public:
-  Foglio(lxw_worksheet* ws, std::string& errore, bool con_formule) : ws_(ws), errore_(errore), formule_(con_formule) {}
+  Foglio(lxw_worksheet* ws, CelleFoglio& celle, std::string& errore, bool con_formule)
+      : ws_(ws), celle_(celle), errore_(errore), formule_(con_formule) {}
 
   void esito(lxw_error e) {
     if (e != LXW_NO_ERROR && errore_.empty()) errore_ = lxw_strerror(e);
@@ -74,11 +78,11 @@ class Foglio {
   void testo(int riga, int col, std::string_view t, lxw_format* f = nullptr) {
     if (fermo()) return;
     if (t.empty()) {
-      if (f) esito(worksheet_write_blank(ws_, r(riga), c(col), f));
+      if (f) esito(celle_.vuota(r(riga), c(col), stile(f)));
       return;
     }
     // Always a string cell, never a formula: a name beginning with "=" stays a name.
-    esito(worksheet_write_string(ws_, r(riga), c(col), std::string(t).c_str(), f));
+    esito(celle_.testo(r(riga), c(col), t, stile(f)));
   }
   void testo_opz(int riga, int col, const std::optional<std::string>& t, lxw_format* f) {
     testo(riga, col, t ? std::string_view(*t) : std::string_view(), f);
@@ -86,9 +90,9 @@ class Foglio {
   void numero_opz(int riga, int col, std::optional<double> v, lxw_format* f) {
     if (fermo()) return;
     if (v && std::isfinite(*v)) {
-      esito(worksheet_write_number(ws_, r(riga), c(col), *v, f));
-    } else {
-      esito(worksheet_write_blank(ws_, r(riga), c(col), f));
+      esito(celle_.numero(r(riga), c(col), *v, stile(f)));
+    } else if (f) {
+      esito(celle_.vuota(r(riga), c(col), stile(f)));
     }
   }
   void data_opz(int riga, int col, const std::optional<std::string>& t, lxw_format* f) {
@@ -105,14 +109,7 @@ class Foglio {
       numero_opz(riga, col, cache, f);
       return;
     }
-    if (cache) {
-      // As text, marked numeric once the file is saved (risultati_formule.h): the writer's own number is "%.16G".
-      esito(worksheet_write_formula_str(ws_, r(riga), c(col), testo_formula.c_str(), f,
-                                        numero_in_testo(*cache).c_str()));
-    } else {
-      // An empty cached result: the reader finds no number, and a spreadsheet application recalculates the cell.
-      esito(worksheet_write_formula_str(ws_, r(riga), c(col), testo_formula.c_str(), f, ""));
-    }
+    esito(celle_.formula(r(riga), c(col), testo_formula, cache ? &*cache : nullptr, stile(f)));
   }
   void larghezza(int col, double caratteri) {
     if (fermo()) return;
@@ -120,11 +117,18 @@ class Foglio {
   }
 
  private:
-  // Rows past the sheet's last (1,048,576) become an index the writer refuses, never a wrapped one.
-  static lxw_row_t r(int riga) { return static_cast<lxw_row_t>(std::max(riga, 1) - 1); }
-  static lxw_col_t c(int col) { return static_cast<lxw_col_t>(col); }
+  void esito(RifiutoCella e) {
+    if (e == RifiutoCella::fuori_foglio) esito(LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE);
+    if (e == RifiutoCella::testo_troppo_lungo) esito(LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED);
+  }
+  // The format's place in the styles part, which the XLSX writer assigns on a format's first use.
+  static int32_t stile(lxw_format* f) { return f ? lxw_format_get_xf_index(f) : -1; }
+  // Rows past the sheet's last (1,048,576) become an index the sheet refuses, never a wrapped one.
+  static uint32_t r(int riga) { return static_cast<uint32_t>(std::max(riga, 1) - 1); }
+  static uint32_t c(int col) { return static_cast<uint32_t>(col); }
 
   lxw_worksheet* ws_;
+  CelleFoglio& celle_;
   std::string& errore_;
   bool formule_;
 };
@@ -493,6 +497,7 @@ Result<void> scrivi_libro_workbook(const std::string& percorso, const DatiWorkbo
       "Guida",     "Parametri", "WBS e Stima Costi", "Monitoraggio EVM", "Buffer e Contingency", "Dashboard",
       "Glossario", "_meta"};
   std::array<lxw_worksheet*, 8> fogli{};
+  std::array<CelleFoglio, 8> celle;
   for (std::size_t i = 0; i < nomi.size(); ++i) {
     fogli[i] = workbook_add_worksheet(wb, nomi[i]);
     if (!fogli[i]) {
@@ -500,7 +505,7 @@ Result<void> scrivi_libro_workbook(const std::string& percorso, const DatiWorkbo
       return errore(std::string("impossibile aggiungere il foglio ") + nomi[i]);
     }
   }
-  auto foglio = [&](std::size_t i) { return Foglio(fogli[i], err, opzioni.con_formule); };
+  auto foglio = [&](std::size_t i) { return Foglio(fogli[i], celle[i], err, opzioni.con_formule); };
 
   Foglio guida = foglio(0);
   foglio_guida(guida, s, provenienza);
@@ -534,9 +539,23 @@ Result<void> scrivi_libro_workbook(const std::string& percorso, const DatiWorkbo
   }
   lxw_error e = workbook_close(wb);
   if (e != LXW_NO_ERROR) return errore(lxw_strerror(e));
-  if (opzioni.con_formule) {
-    auto r = risultati_numerici_nel_file(percorso);
-    if (!r) return errore(r.error());
-  }
+  // The cells into the sheets the writer left empty: sheetN.xml is the N-th sheet added.
+  auto r = riscrivi_fogli_nel_file(
+      percorso, [&](std::string_view nome, const std::string& xml) -> Result<std::optional<std::string>> {
+        static constexpr std::string_view kFoglio = "xl/worksheets/sheet";
+        if (!nome.starts_with(kFoglio)) return std::nullopt;
+        std::size_t i = 0;
+        const std::string_view numero = nome.substr(kFoglio.size());
+        const char* const fine_nome = numero.data() + numero.size();
+        auto [fine, ec] = std::from_chars(numero.data(), fine_nome, i);
+        if (ec != std::errc() || std::string_view(fine, static_cast<std::size_t>(fine_nome - fine)) != ".xml" ||
+            i == 0 || i > celle.size() || celle[i - 1].vuote()) {
+          return std::nullopt;
+        }
+        auto pieno = celle[i - 1].nel_foglio(xml);
+        if (!pieno) return errore("il foglio " + std::string(nome) + " scritto dal writer XLSX non ha la forma attesa");
+        return std::move(*pieno);
+      });
+  if (!r) return errore(r.error());
   return {};
 }

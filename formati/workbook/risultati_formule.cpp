@@ -53,6 +53,14 @@ struct SorgenteTenuta {
 }  // namespace
 
 Result<bool> risultati_numerici_nel_file(const std::string& percorso) {
+  return riscrivi_fogli_nel_file(percorso, [](std::string_view, const std::string& xml) -> Result<std::optional<std::string>> {
+    std::string n = risultati_numerici(xml);
+    if (n == xml) return std::nullopt;
+    return n;
+  });
+}
+
+Result<bool> riscrivi_fogli_nel_file(const std::string& percorso, const NuovoFoglio& nuovo_foglio) {
   // libzip saves a file archive by writing a new file and renaming it over the old name: the name would then stand
   // for another file than the one its maker holds open, locks and flushes to disk (file/creazione.h). The archive
   // is rewritten in memory instead and written back into the same file. The file is this program's own, just
@@ -88,9 +96,10 @@ Result<bool> risultati_numerici_nel_file(const std::string& percorso) {
     const std::string guasto = letti < 0 ? zip_file_strerror(f) : "";
     zip_fclose(f);
     if (!guasto.empty()) return scarta(guasto);
-    std::string nuovo = risultati_numerici(xml);
-    if (nuovo == xml) continue;
-    nuovi.push_back(std::move(nuovo));
+    auto nuovo = nuovo_foglio(v, xml);
+    if (!nuovo) return scarta(nuovo.error());
+    if (!*nuovo) continue;
+    nuovi.push_back(std::move(**nuovo));
     zip_source_t* s = zip_source_buffer(z, nuovi.back().data(), nuovi.back().size(), 0);
     if (!s) return scarta(zip_strerror(z));
     if (zip_file_replace(z, static_cast<zip_uint64_t>(i), s, 0) < 0) {
