@@ -635,9 +635,11 @@ Result<Foglio> rettangolo(std::string nome, std::vector<CellaLetta> celle, const
   if (righe * colonne > lim.celle_area)
     return errore("area usata troppo grande (" + std::to_string(righe) + " righe × " + std::to_string(colonne) +
                   " colonne, al massimo " + std::to_string(lim.celle_area) + " celle)");
-  std::stable_sort(celle.begin(), celle.end(), [](const CellaLetta& a, const CellaLetta& b) {
+  const auto prima = [](const CellaLetta& a, const CellaLetta& b) {
     return a.riga != b.riga ? a.riga < b.riga : a.colonna < b.colonna;
-  });
+  };
+  // Writers save cells in row and column order: only a sheet that is not sorted pays for the sort.
+  if (!std::is_sorted(celle.begin(), celle.end(), prima)) std::stable_sort(celle.begin(), celle.end(), prima);
   // In place: one vector of cells at a time, never two.
   std::size_t n = 0;
   for (const auto& c : celle) {
