@@ -24,6 +24,7 @@
 
 #include "app/comandi/dispatcher.h"
 #include "base/data_ora.h"
+#include "bench/comando.h"
 #include "bench/misura.h"
 #include "evm-db/apertura.h"
 
@@ -320,14 +321,7 @@ std::size_t pavimento_commit(const std::string& piano, const std::string& modell
   return pav.tasks.size();
 }
 
-std::size_t comando(const char* nome, const Json& args) {
-  auto r = smista_comando(nome, args.dump());
-  if (!r || !*r) {
-    std::cerr << nome << ": " << (r ? r->error() : "unknown") << "\n";
-    return 0;
-  }
-  return (*r)->size();
-}
+using misura::comando;
 
 }  // namespace
 

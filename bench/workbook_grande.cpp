@@ -22,6 +22,7 @@
 
 #include "app/comandi/dispatcher.h"
 #include "base/data_ora.h"
+#include "bench/comando.h"
 #include "bench/misura.h"
 #include "evm-db/apertura.h"
 #include "evm-db/sqlite.h"
@@ -90,14 +91,7 @@ Json cache(const DatiWorkbook& d) {
           {"buffer", {{"stanziata", 1e5 / 3}, {"usata", 4e4 / 7}}}};
 }
 
-std::size_t comando(const char* nome, const Json& args) {
-  auto r = smista_comando(nome, args.dump());
-  if (!r || !*r) {
-    std::cerr << nome << ": " << (r ? r->error() : "unknown") << "\n";
-    return 0;
-  }
-  return (*r)->size();
-}
+using misura::comando;
 
 struct Voce {
   std::string nome, dati;

@@ -45,17 +45,7 @@ void bit_uguali(const std::optional<double>& a, const std::optional<double>& b, 
   EXPECT_EQ(bit(*a), bit(*b)) << *a << " came back as " << *b;
 }
 
-class NumeriEsatti : public ProgettoEsportato {
- protected:
-  DatiWorkbook carica_da(const std::string& progetto) {
-    auto c = apri_connessione(progetto);
-    EXPECT_TRUE(c.has_value()) << (c ? "" : c.error());
-    if (!c) return {};
-    auto d = carica_dati_workbook(c->db, c->project_id);
-    EXPECT_TRUE(d.has_value()) << (d ? "" : d.error());
-    return d ? std::move(*d) : DatiWorkbook{};
-  }
-};
+using NumeriEsatti = ProgettoEsportato;
 
 // One activity, one checkpoint and one risk per value, every numeric input of theirs set to it.
 DatiWorkbook con_valori_difficili() {
