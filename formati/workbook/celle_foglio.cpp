@@ -114,8 +114,35 @@ void CelleFoglio::stile(int32_t s) {
   corpo_.push_back('"');
 }
 
-void CelleFoglio::chiudi(uint32_t riga, uint32_t col, std::size_t da) {
-  celle_.push_back(Cella{riga, col, da, corpo_.size()});
+void CelleFoglio::chiudi(uint32_t riga, uint32_t col, std::size_t da, std::optional<double> numero) {
+  celle_.push_back(Cella{riga, col, da, corpo_.size(), numero});
+  ordinato_ = false;
+}
+
+const std::vector<uint32_t>& CelleFoglio::ordine() const {
+  if (ordinato_) return ordine_;
+  // Cells are written row by row almost always; only when they are not is an order made.
+  ordine_.resize(celle_.size());
+  std::iota(ordine_.begin(), ordine_.end(), 0u);
+  const auto prima = [&](uint32_t a, uint32_t b) {
+    const Cella &x = celle_[a], &y = celle_[b];
+    return x.riga != y.riga ? x.riga < y.riga : x.col < y.col;
+  };
+  if (!std::is_sorted(ordine_.begin(), ordine_.end(), prima)) std::stable_sort(ordine_.begin(), ordine_.end(), prima);
+  ordinato_ = true;
+  return ordine_;
+}
+
+std::optional<double> CelleFoglio::numero_in(uint32_t riga, uint32_t col) const {
+  const auto& o = ordine();
+  const auto dopo = std::upper_bound(o.begin(), o.end(), std::pair(riga, col), [&](const auto& p, uint32_t i) {
+    return p.first != celle_[i].riga ? p.first < celle_[i].riga : p.second < celle_[i].col;
+  });
+  if (dopo == o.begin()) return std::nullopt;
+  // The last write to the place is the one the sheet holds.
+  const Cella& c = celle_[*std::prev(dopo)];
+  if (c.riga != riga || c.col != col) return std::nullopt;
+  return c.numero;
 }
 
 RifiutoCella CelleFoglio::numero(uint32_t riga, uint32_t col, double v, int32_t s) {
@@ -125,7 +152,7 @@ RifiutoCella CelleFoglio::numero(uint32_t riga, uint32_t col, double v, int32_t 
   corpo_ += "><v>";
   corpo_ += numero_per_cella(v);
   corpo_ += "</v></c>";
-  chiudi(riga, col, da);
+  chiudi(riga, col, da, v);
   return RifiutoCella::nessuno;
 }
 
@@ -164,20 +191,13 @@ RifiutoCella CelleFoglio::formula(uint32_t riga, uint32_t col, std::string_view 
   corpo_ += "</f><v>";
   if (risultato) corpo_ += numero_per_cella(*risultato);
   corpo_ += "</v></c>";
-  chiudi(riga, col, da);
+  chiudi(riga, col, da, risultato ? std::optional(*risultato) : std::nullopt);
   return RifiutoCella::nessuno;
 }
 
 std::optional<std::string> CelleFoglio::nel_foglio(std::string_view xml) const {
-  // Cells are written row by row almost always; only when they are not is an order made, the later write to a
-  // place winning.
-  std::vector<uint32_t> ordine(celle_.size());
-  std::iota(ordine.begin(), ordine.end(), 0u);
-  const auto prima = [&](uint32_t a, uint32_t b) {
-    const Cella &x = celle_[a], &y = celle_[b];
-    return x.riga != y.riga ? x.riga < y.riga : x.col < y.col;
-  };
-  if (!std::is_sorted(ordine.begin(), ordine.end(), prima)) std::stable_sort(ordine.begin(), ordine.end(), prima);
+  // The later write to a place wins.
+  const std::vector<uint32_t>& ordine = this->ordine();
 
   std::string dati = "<sheetData>";
   dati.reserve(corpo_.size() + celle_.size() * 12 + 64);

@@ -35,15 +35,24 @@ class CelleFoglio {
 
   [[nodiscard]] bool vuote() const { return celle_.empty(); }
 
+  // The number at a place (a number, or a formula's cached result), for a chart's cached points; none for any
+  // other cell and for an empty place.
+  [[nodiscard]] std::optional<double> numero_in(uint32_t riga, uint32_t col) const;
+
  private:
   struct Cella {
     uint32_t riga, col;
     std::size_t da, a;  // the cell's XML after its reference, in corpo_
+    std::optional<double> numero;
   };
   RifiutoCella posto(uint32_t riga, uint32_t col);
   void stile(int32_t s);
-  void chiudi(uint32_t riga, uint32_t col, std::size_t da);
+  void chiudi(uint32_t riga, uint32_t col, std::size_t da, std::optional<double> numero = std::nullopt);
+  // The cells' positions in row and column order, each place's writes in the order they came.
+  [[nodiscard]] const std::vector<uint32_t>& ordine() const;
 
   std::vector<Cella> celle_;
   std::string corpo_;
+  mutable std::vector<uint32_t> ordine_;
+  mutable bool ordinato_ = false;
 };

@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <span>
 
 #include "base/testo.h"
 #include "formati/workbook/celle_foglio.h"
@@ -472,6 +473,70 @@ void foglio_meta(lxw_worksheet* ws, Foglio& f, const ProvenienzaWorkbook& prov) 
   worksheet_hide(ws);
 }
 
+// A chart's series and categories with their cached points: the XLSX writer fills them from the cells it holds,
+// and the sheets' cells are the program's own (celle_foglio.h). Each single-column range on a sheet of the workbook
+// whose cache the writer left without points gets one point per number in the range, as the writer would have.
+std::string grafico_con_punti(std::string_view xml, std::span<const char* const> nomi,
+                              std::span<const CelleFoglio> celle) {
+  static constexpr std::string_view kApri = "<c:f>", kChiudi = "</c:f>",
+                                    kCache = "<c:numCache><c:formatCode>General</c:formatCode><c:ptCount val=\"",
+                                    kFineCache = "\"/></c:numCache>";
+  std::string o;
+  o.reserve(xml.size() + 1024);
+  std::size_t da = 0;
+  for (std::size_t p = xml.find(kApri); p != std::string_view::npos; p = xml.find(kApri, p + 1)) {
+    const std::size_t fine = xml.find(kChiudi, p);
+    if (fine == std::string_view::npos) break;
+    const std::string_view rif = xml.substr(p + kApri.size(), fine - p - kApri.size());
+    const std::size_t cache = fine + kChiudi.size();
+    if (xml.substr(cache, kCache.size()) != kCache) continue;
+    const std::size_t conto = cache + kCache.size();
+    const std::size_t chiusa = xml.find(kFineCache, conto);
+    if (chiusa == std::string_view::npos || xml.substr(conto, chiusa - conto).find('"') != std::string_view::npos)
+      continue;
+    // 'Sheet name'!$C$4:$C$9
+    const std::size_t esclamativo = rif.rfind('!');
+    if (esclamativo == std::string_view::npos || esclamativo < 2 || rif.front() != '\'') continue;
+    const std::string_view foglio = rif.substr(1, esclamativo - 2);
+    const auto f = std::find(nomi.begin(), nomi.end(), foglio);
+    if (f == nomi.end()) continue;
+    uint32_t c0 = 0, r0 = 0, c1 = 0, r1 = 0;
+    const std::string_view area = rif.substr(esclamativo + 1);
+    const std::size_t due_punti = area.find(':');
+    auto cella = [](std::string_view t, uint32_t& col, uint32_t& riga) {
+      std::string senza;
+      for (char ch : t) {
+        if (ch != '$') senza.push_back(ch);
+      }
+      std::size_t i = 0;
+      col = 0;
+      while (i < senza.size() && senza[i] >= 'A' && senza[i] <= 'Z') {
+        col = col * 26 + static_cast<uint32_t>(senza[i++] - 'A' + 1);
+      }
+      auto [q, ec] = std::from_chars(senza.data() + i, senza.data() + senza.size(), riga);
+      return col > 0 && riga > 0 && ec == std::errc() && q == senza.data() + senza.size();
+    };
+    if (due_punti == std::string_view::npos || !cella(area.substr(0, due_punti), c0, r0) ||
+        !cella(area.substr(due_punti + 1), c1, r1) || c0 != c1 || r1 < r0) {
+      continue;
+    }
+    const CelleFoglio& cf = celle[static_cast<std::size_t>(f - nomi.begin())];
+    std::string punti;
+    for (uint32_t r = r0; r <= r1; ++r) {
+      if (auto v = cf.numero_in(r - 1, c0 - 1)) {
+        punti += "<c:pt idx=\"" + std::to_string(r - r0) + "\"><c:v>" + numero_per_cella(*v) + "</c:v></c:pt>";
+      }
+    }
+    const std::size_t dopo_conto = chiusa + 3;  // after `"/>`, before </c:numCache>
+    o.append(xml.substr(da, dopo_conto - da));
+    o += punti;
+    da = dopo_conto;
+    p = dopo_conto;
+  }
+  o.append(xml.substr(da));
+  return o;
+}
+
 }  // namespace
 
 std::optional<double> valore_cache(const MappaValori& m, std::string_view chiave) {
@@ -539,9 +604,12 @@ Result<void> scrivi_libro_workbook(const std::string& percorso, const DatiWorkbo
   }
   lxw_error e = workbook_close(wb);
   if (e != LXW_NO_ERROR) return errore(lxw_strerror(e));
-  // The cells into the sheets the writer left empty: sheetN.xml is the N-th sheet added.
+  // The cells into the sheets the writer left empty (sheetN.xml is the N-th sheet added), their numbers into the
+  // charts' cached points.
   auto r = riscrivi_fogli_nel_file(
-      percorso, [&](std::string_view nome, const std::string& xml) -> Result<std::optional<std::string>> {
+      percorso,
+      [&](std::string_view nome, const std::string& xml) -> Result<std::optional<std::string>> {
+        if (nome.starts_with("xl/charts/")) return grafico_con_punti(xml, nomi, celle);
         static constexpr std::string_view kFoglio = "xl/worksheets/sheet";
         if (!nome.starts_with(kFoglio)) return std::nullopt;
         std::size_t i = 0;
@@ -555,7 +623,8 @@ Result<void> scrivi_libro_workbook(const std::string& percorso, const DatiWorkbo
         auto pieno = celle[i - 1].nel_foglio(xml);
         if (!pieno) return errore("il foglio " + std::string(nome) + " scritto dal writer XLSX non ha la forma attesa");
         return std::move(*pieno);
-      });
+      },
+      true);
   if (!r) return errore(r.error());
   return {};
 }

@@ -60,7 +60,7 @@ Result<bool> risultati_numerici_nel_file(const std::string& percorso) {
   });
 }
 
-Result<bool> riscrivi_fogli_nel_file(const std::string& percorso, const NuovoFoglio& nuovo_foglio) {
+Result<bool> riscrivi_fogli_nel_file(const std::string& percorso, const NuovoFoglio& nuovo_foglio, bool con_grafici) {
   // libzip saves a file archive by writing a new file and renaming it over the old name: the name would then stand
   // for another file than the one its maker holds open, locks and flushes to disk (file/creazione.h). The archive
   // is rewritten in memory instead and written back into the same file. The file is this program's own, just
@@ -86,7 +86,8 @@ Result<bool> riscrivi_fogli_nel_file(const std::string& percorso, const NuovoFog
     const char* nome = zip_get_name(z, static_cast<zip_uint64_t>(i), 0);
     if (!nome) return scarta(zip_strerror(z));
     const std::string_view v(nome);
-    if (!v.starts_with("xl/worksheets/") || !v.ends_with(".xml")) continue;
+    if (!v.ends_with(".xml") || !(v.starts_with("xl/worksheets/") || (con_grafici && v.starts_with("xl/charts/"))))
+      continue;
     zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
     if (!f) return scarta(zip_strerror(z));
     std::string xml;

@@ -19,8 +19,9 @@
 // system's (`errore_os`) for reading or writing the file.
 [[nodiscard]] Result<bool> risultati_numerici_nel_file(const std::string& percorso);
 
-// Each worksheet of the saved workbook at `percorso` (by its name in the archive and its XML) through `nuovo`, which
-// answers the new XML, none to keep it, or an error that ends the rewrite; the file is then rewritten in place as
-// above, the other parts copied as they are, still compressed.
+// Each worksheet of the saved workbook at `percorso` (by its name in the archive and its XML), and each chart with
+// `con_grafici`, through `nuovo`, which answers the new XML, none to keep it, or an error that ends the rewrite; the
+// file is then rewritten in place as above, the other parts copied as they are, still compressed.
 using NuovoFoglio = std::function<Result<std::optional<std::string>>(std::string_view nome, const std::string& xml)>;
-[[nodiscard]] Result<bool> riscrivi_fogli_nel_file(const std::string& percorso, const NuovoFoglio& nuovo);
+[[nodiscard]] Result<bool> riscrivi_fogli_nel_file(const std::string& percorso, const NuovoFoglio& nuovo,
+                                                   bool con_grafici = false);
