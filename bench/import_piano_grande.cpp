@@ -326,11 +326,7 @@ using misura::comando;
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<int> dimensioni{10000, 50000};
-  if (argc > 1) {
-    dimensioni.clear();
-    for (int i = 1; i < argc; ++i) dimensioni.push_back(std::stoi(argv[i]));
-  }
+  const std::vector<int> dimensioni = misura::dimensioni(argc, argv, {10000, 50000});
   const std::string invoke = (fs::canonical("/proc/self/exe").parent_path().parent_path() / "invoke").string();
   misura::Lanciatore lanciatore(invoke);
   const int64_t base = lanciatore.picco("versione_app", "{}");

@@ -167,11 +167,7 @@ std::size_t pavimento_lettura(const std::string& xlsx, const std::string& dest) 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<int> dimensioni{10000, 50000};
-  if (argc > 1) {
-    dimensioni.clear();
-    for (int i = 1; i < argc; ++i) dimensioni.push_back(std::stoi(argv[i]));
-  }
+  const std::vector<int> dimensioni = misura::dimensioni(argc, argv, {10000, 50000});
   const fs::path cartella = fs::temp_directory_path() / ("orvana-bench-workbook-" + std::to_string(::getpid()));
   fs::create_directories(cartella);
   for (int n : dimensioni) {
