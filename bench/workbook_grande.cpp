@@ -124,7 +124,9 @@ std::size_t pavimento_scrittura(const std::vector<Voce>& vv, const std::string& 
   if (!z) std::exit(1);
   for (const Voce& v : vv) {
     zip_source_t* s = zip_source_buffer(z, v.dati.data(), v.dati.size(), 0);
-    if (!s || zip_file_add(z, v.nome.c_str(), s, 0) < 0) std::exit(1);
+    const zip_int64_t i = s ? zip_file_add(z, v.nome.c_str(), s, 0) : -1;
+    // zlib's default level, as the workbook's parts are compressed.
+    if (i < 0 || zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_DEFLATE, 6) < 0) std::exit(1);
   }
   if (zip_close(z) != 0) std::exit(1);
   return static_cast<std::size_t>(fs::file_size(dest));

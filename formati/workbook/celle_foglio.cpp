@@ -198,43 +198,22 @@ RifiutoCella CelleFoglio::formula(uint32_t riga, uint32_t col, std::string_view 
 std::optional<std::string> CelleFoglio::nel_foglio(std::string_view xml) const {
   // The later write to a place wins.
   const std::vector<uint32_t>& ordine = this->ordine();
+  static constexpr std::string_view kVuoto = "<sheetData/>";
+  const std::size_t vuoto = xml.find(kVuoto);
+  if (vuoto == std::string_view::npos) return std::nullopt;
 
-  std::string dati = "<sheetData>";
-  dati.reserve(corpo_.size() + celle_.size() * 12 + 64);
+  // The used range first, as the writer states it for the cells it holds; then the cells straight into the text,
+  // never through a copy of the whole sheet.
   uint32_t r0 = UINT32_MAX, r1 = 0, c0 = UINT32_MAX, c1 = 0;
-  bool riga_aperta = false;
-  uint32_t riga_aperta_n = 0;
-  for (std::size_t i = 0; i < ordine.size(); ++i) {
-    const Cella& c = celle_[ordine[i]];
-    if (i + 1 < ordine.size()) {
-      const Cella& dopo = celle_[ordine[i + 1]];
-      if (dopo.riga == c.riga && dopo.col == c.col) continue;
-    }
-    if (!riga_aperta || c.riga != riga_aperta_n) {
-      if (riga_aperta) dati += "</row>";
-      riga_aperta_n = c.riga;
-      dati += "<row r=\"";
-      intero(dati, uint64_t{c.riga} + 1);
-      dati += "\">";
-      riga_aperta = true;
-    }
+  for (const Cella& c : celle_) {
     r0 = std::min(r0, c.riga);
     r1 = std::max(r1, c.riga);
     c0 = std::min(c0, c.col);
     c1 = std::max(c1, c.col);
-    dati += "<c r=\"";
-    lettere_colonna(dati, c.col);
-    intero(dati, uint64_t{c.riga} + 1);
-    dati.push_back('"');
-    dati.append(corpo_, c.da, c.a - c.da);
   }
-  if (riga_aperta) dati += "</row>";
-  dati += "</sheetData>";
-
   std::string o;
-  o.reserve(xml.size() + dati.size() + 32);
-  std::string_view resto = xml;
-  // The used range, as the writer states it for the cells it holds.
+  o.reserve(xml.size() + corpo_.size() + celle_.size() * 12 + 64);
+  std::string_view resto = xml.substr(0, vuoto);
   static constexpr std::string_view kDimensione = "<dimension ref=\"";
   if (const std::size_t p = resto.find(kDimensione); p != std::string_view::npos && !celle_.empty()) {
     const std::size_t fine = resto.find('"', p + kDimensione.size());
@@ -250,11 +229,33 @@ std::optional<std::string> CelleFoglio::nel_foglio(std::string_view xml) const {
       resto.remove_prefix(fine);
     }
   }
-  static constexpr std::string_view kVuoto = "<sheetData/>";
-  const std::size_t p = resto.find(kVuoto);
-  if (p == std::string_view::npos) return std::nullopt;
-  o.append(resto.substr(0, p));
-  o += dati;
-  o.append(resto.substr(p + kVuoto.size()));
+  o.append(resto);
+
+  o += "<sheetData>";
+  bool riga_aperta = false;
+  uint32_t riga_aperta_n = 0;
+  for (std::size_t i = 0; i < ordine.size(); ++i) {
+    const Cella& c = celle_[ordine[i]];
+    if (i + 1 < ordine.size()) {
+      const Cella& dopo = celle_[ordine[i + 1]];
+      if (dopo.riga == c.riga && dopo.col == c.col) continue;
+    }
+    if (!riga_aperta || c.riga != riga_aperta_n) {
+      if (riga_aperta) o += "</row>";
+      riga_aperta_n = c.riga;
+      o += "<row r=\"";
+      intero(o, uint64_t{c.riga} + 1);
+      o += "\">";
+      riga_aperta = true;
+    }
+    o += "<c r=\"";
+    lettere_colonna(o, c.col);
+    intero(o, uint64_t{c.riga} + 1);
+    o.push_back('"');
+    o.append(corpo_, c.da, c.a - c.da);
+  }
+  if (riga_aperta) o += "</row>";
+  o += "</sheetData>";
+  o.append(xml.substr(vuoto + kVuoto.size()));
   return o;
 }

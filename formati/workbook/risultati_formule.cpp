@@ -36,6 +36,8 @@ std::string risultati_numerici(std::string_view xml) {
 
 namespace {
 
+constexpr zip_uint32_t kLivelloDeflate = 6;
+
 std::string testo_errore_zip(zip_error_t& e) {
   std::string d = zip_error_strerror(&e);
   zip_error_fini(&e);
@@ -105,6 +107,11 @@ Result<bool> riscrivi_fogli_nel_file(const std::string& percorso, const NuovoFog
     if (!s) return scarta(zip_strerror(z));
     if (zip_file_replace(z, static_cast<zip_uint64_t>(i), s, 0) < 0) {
       zip_source_free(s);
+      return scarta(zip_strerror(z));
+    }
+    // Compressed as the XLSX writer compresses every other part (zlib's default level): libzip's own default is
+    // the slowest level, for a few percent of size.
+    if (zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_DEFLATE, kLivelloDeflate) < 0) {
       return scarta(zip_strerror(z));
     }
   }
