@@ -1,7 +1,7 @@
 // Exporting and importing the workbook of a large project, each command next to its floor, in the same run:
 //
 //   - esporta_workbook next to a plain libzip writer of the same entries (the uncompressed parts of the workbook the
-//     command wrote, read once beforehand), compressed as the command compresses them, into a new file;
+//     command wrote, read once beforehand) at libzip's default compression, into a new file;
 //   - importa_workbook next to a reader of the same entries that parses each one's XML with expat (handlers that
 //     only count) and then creates a new project with `nuovo_progetto`, as the command creates its file (every
 //     migration, the administrator's password hash).
@@ -124,9 +124,7 @@ std::size_t pavimento_scrittura(const std::vector<Voce>& vv, const std::string& 
   if (!z) std::exit(1);
   for (const Voce& v : vv) {
     zip_source_t* s = zip_source_buffer(z, v.dati.data(), v.dati.size(), 0);
-    const zip_int64_t i = s ? zip_file_add(z, v.nome.c_str(), s, 0) : -1;
-    // zlib's default level, as the workbook's parts are compressed.
-    if (i < 0 || zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_DEFLATE, 6) < 0) std::exit(1);
+    if (!s || zip_file_add(z, v.nome.c_str(), s, 0) < 0) std::exit(1);
   }
   if (zip_close(z) != 0) std::exit(1);
   return static_cast<std::size_t>(fs::file_size(dest));
