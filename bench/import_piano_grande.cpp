@@ -3,8 +3,10 @@
 //   - preview_plan_import and inspect_plan_file next to a plain expat pass over the same file (read in pieces of
 //     64 KiB, handlers that only count), with the peak memory of each command in an `invoke` process of its own
 //     (its maximum resident set less that of `versione_app`) next to the file's size;
-//   - commit_plan_import next to the same rows inserted with plain prepared statements in one transaction into a
-//     copy of an empty project file (the same schema, its indexes and triggers), the file parsed by expat alone.
+//   - commit_plan_import next to a floor that parses the file with expat alone, creates the empty project as
+//     `nuovo_progetto` does (every migration, the administrator's account and its password hash) and inserts the
+//     same rows with plain prepared statements in one transaction; and, on a second line, next to the rows'
+//     writing alone, into a copy of an empty project file (the same schema, its indexes and triggers).
 //
 // Plans of 10,000 and 50,000 one-week tasks (about 53 MB) are generated once into the system's temporary folder, as
 // MSPDI and as CSV; the CSV form's preview and inspection are measured the same way, next to one plain read.
@@ -23,6 +25,7 @@
 
 #include "app/comandi/dispatcher.h"
 #include "base/data_ora.h"
+#include "bench/comando.h"
 #include "bench/misura.h"
 #include "evm-db/apertura.h"
 
@@ -335,10 +338,15 @@ std::string modello_vuoto() {
   return p.string();
 }
 
+// `modello` empty: the project file is created as a new project's is; otherwise copied from it.
 std::size_t pavimento_commit(const std::string& piano, const std::string& modello, const std::string& dest) {
   fs::remove(dest);
-  fs::copy_file(modello, dest);
   Pavimento pav = analizza_in_righe(piano);
+  if (modello.empty()) {
+    if (!apri_database(dest, ModoApertura::crea)) std::abort();
+  } else {
+    fs::copy_file(modello, dest);
+  }
   sqlite3* db = nullptr;
   sqlite3_open_v2(dest.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
   sqlite3_exec(db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
@@ -347,23 +355,12 @@ std::size_t pavimento_commit(const std::string& piano, const std::string& modell
   return pav.tasks.size();
 }
 
-std::size_t comando(const char* nome, const Json& args) {
-  auto r = smista_comando(nome, args.dump());
-  if (!r || !*r) {
-    std::cerr << nome << ": " << (r ? r->error() : "unknown") << "\n";
-    return 0;
-  }
-  return (*r)->size();
-}
+using misura::comando;
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<int> dimensioni{10000, 50000};
-  if (argc > 1) {
-    dimensioni.clear();
-    for (int i = 1; i < argc; ++i) dimensioni.push_back(std::stoi(argv[i]));
-  }
+  const std::vector<int> dimensioni = misura::dimensioni(argc, argv, {10000, 50000});
   const std::string invoke = (fs::canonical("/proc/self/exe").parent_path().parent_path() / "invoke").string();
   misura::Lanciatore lanciatore(invoke);
   const int64_t base = lanciatore.picco("versione_app", "{}");
@@ -393,12 +390,15 @@ int main(int argc, char** argv) {
         },
         3);
     const std::string dest_pav = (cartella / "pavimento.evmproj").string();
-    const double pav = misura::mediana_ms([&] { return pavimento_commit(p, modello, dest_pav); }, 3);
+    const double pav = misura::mediana_ms([&] { return pavimento_commit(p, "", dest_pav); }, 3);
+    const double righe = misura::mediana_ms([&] { return pavimento_commit(p, modello, dest_pav); }, 3);
     fs::remove(dest);
     const double mem = static_cast<double>(lanciatore.picco("commit_plan_import", commit.dump()) - base) / 1e6;
     std::printf("%-20s %10.1f %10.1f %7.2f %10.1f %10.1f\n", "commit_plan_import", ms, pav, ms / pav, mem, mb_file);
-    // The command creates its file (every migration, the default account and its password hash); the floor copies
-    // an empty one.
+    std::printf("%-20s %10.1f %10.1f %7.2f   (against writing the rows alone into a copied empty file)\n", "  rows only",
+                ms, righe, ms / righe);
+    // Creating the new file (every migration, the default account and its password hash), within both the
+    // command's time and the floor's.
     const std::string vuoto = (cartella / "vuoto.evmproj").string();
     const double crea = misura::mediana_ms(
         [&] {
@@ -406,7 +406,7 @@ int main(int argc, char** argv) {
           return apri_database(vuoto, ModoApertura::crea).has_value() ? std::size_t{1} : std::size_t{0};
         },
         3);
-    std::printf("%-20s %10.1f   (creating the new file, within the commit's time, not the floor's)\n", "  of which",
+    std::printf("%-20s %10.1f   (creating the new file, within the commit's time and the floor's)\n", "  of which",
                 crea);
     std::fflush(stdout);
     // The CSV form of the same plan: the floor is one plain read of the file (the commands read it twice: the first

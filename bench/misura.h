@@ -16,6 +16,14 @@
 
 namespace misura {
 
+// The sizes named on the command line, or `predefinite` when none is.
+inline std::vector<int> dimensioni(int argc, char** argv, std::vector<int> predefinite) {
+  if (argc <= 1) return predefinite;
+  std::vector<int> out;
+  for (int i = 1; i < argc; ++i) out.push_back(std::stoi(argv[i]));
+  return out;
+}
+
 // The median of `volte` runs of `f`, in milliseconds; a run answering 0 (nothing done) ends the program.
 inline double mediana_ms(const std::function<std::size_t()>& f, int volte) {
   std::vector<double> t;

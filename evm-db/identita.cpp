@@ -1,5 +1,8 @@
 #include "evm-db/identita.h"
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <mutex>
@@ -25,26 +28,54 @@ uint64_t ms_adesso() {
   return ms < 0 ? 0 : static_cast<uint64_t>(ms);
 }
 
-std::array<uint8_t, 10> byte_per_uuid() {
-  std::array<uint8_t, 10> b{};
-  if (!byte_casuali(std::as_writable_bytes(std::span(b)))) {
-    // The id must still be made: uniqueness rests on the clock and the counter, and the random bits only make ids
-    // hard to guess, so the standard library's source is good enough for the rare failure of the system's.
-    std::random_device rd;
-    for (auto& x : b) x = static_cast<uint8_t>(rd());
+// The system's random bytes, drawn a block at a time: a large import makes hundreds of thousands of ids, and one
+// system call each cost more than the rest of the id. Each byte is handed out once; the caller holds the lock.
+class RiservaCasuale {
+ public:
+  std::array<uint8_t, 10> prendi() {
+    std::array<uint8_t, 10> b{};
+    if (usati_ + b.size() > riserva_.size()) {
+      if (byte_casuali(std::as_writable_bytes(std::span(riserva_)))) {
+        usati_ = 0;
+      } else {
+        // The id must still be made: uniqueness rests on the clock and the counter, and the random bits only make
+        // ids hard to guess, so the standard library's source is good enough for the rare failure of the system's.
+        std::random_device rd;
+        for (auto& x : b) x = static_cast<uint8_t>(rd());
+        return b;
+      }
+    }
+    std::copy_n(riserva_.begin() + static_cast<std::ptrdiff_t>(usati_), b.size(), b.begin());
+    usati_ += b.size();
+    return b;
   }
-  return b;
-}
+  // A child process must not hand out the bytes its parent still holds.
+  void scarta() { usati_ = riserva_.size(); }
+
+ private:
+  std::array<uint8_t, 4000> riserva_{};
+  std::size_t usati_ = riserva_.size();
+};
 
 struct StatoProcesso {
   std::mutex lock;
   GeneratoreUuidV7 generatore;
+  RiservaCasuale casuale;
 };
+
+void dopo_fork_nel_figlio();
 
 StatoProcesso& stato() {
   static StatoProcesso s;
+  static const bool registrato = [] {
+    ::pthread_atfork(nullptr, nullptr, dopo_fork_nel_figlio);
+    return true;
+  }();
+  (void)registrato;
   return s;
 }
+
+void dopo_fork_nel_figlio() { stato().casuale.scarta(); }
 
 void funzione_sql_uuid_v7(sqlite3_context* ctx, int, sqlite3_value**) {
   std::string id = nuovo_global_uid();
@@ -85,10 +116,9 @@ std::string GeneratoreUuidV7::genera(uint64_t ms, const std::array<uint8_t, 10>&
 }
 
 std::string nuovo_global_uid() {
-  // The random bytes are drawn before taking the lock, so threads wait only for the counter arithmetic.
-  const auto casuale = byte_per_uuid();
   auto& s = stato();
   std::lock_guard guardia(s.lock);
+  const auto casuale = s.casuale.prendi();
   // The clock is read under the lock: read outside it, a thread holding an older reading could enter second and
   // would then only count up, which is correct but needlessly spends the counter.
   return s.generatore.genera(ms_adesso(), casuale);

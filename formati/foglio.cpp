@@ -635,9 +635,11 @@ Result<Foglio> rettangolo(std::string nome, std::vector<CellaLetta> celle, const
   if (righe * colonne > lim.celle_area)
     return errore("area usata troppo grande (" + std::to_string(righe) + " righe × " + std::to_string(colonne) +
                   " colonne, al massimo " + std::to_string(lim.celle_area) + " celle)");
-  std::stable_sort(celle.begin(), celle.end(), [](const CellaLetta& a, const CellaLetta& b) {
+  const auto prima = [](const CellaLetta& a, const CellaLetta& b) {
     return a.riga != b.riga ? a.riga < b.riga : a.colonna < b.colonna;
-  });
+  };
+  // Writers save cells in row and column order: only a sheet that is not sorted pays for the sort.
+  if (!std::is_sorted(celle.begin(), celle.end(), prima)) std::stable_sort(celle.begin(), celle.end(), prima);
   // In place: one vector of cells at a time, never two.
   std::size_t n = 0;
   for (const auto& c : celle) {
@@ -960,6 +962,15 @@ Result<Foglio> Cartella::leggi_foglio(std::size_t indice) const {
   auto testi = std::make_shared<TestiFoglio>();
   testi->tabelle = d.tabelle;
   LettoreFoglio lf(d, data_1904_, *testi);
+  // The cells are gathered in one vector, sized once from the part's declared size (no cell with a value takes
+  // fewer than 15 bytes of XML) within the bound on cells, instead of being copied whole at every growth: on a large
+  // sheet those copies into fresh memory cost more than reading the cells.
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat(z.z, d.percorsi_fogli[indice].c_str(), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
+      st.size <= d.limiti.byte_voce) {
+    lf.celle.reserve(static_cast<std::size_t>(std::min<uint64_t>(st.size / 15, d.limiti.celle_piene)));
+  }
   auto r = leggi_voce(z.z, d.percorsi_fogli[indice], lf, d.limiti, true);
   if (!r) return errore(r.error());
   return rettangolo(nomi_[indice], std::move(lf.celle), d.limiti, std::move(testi));

@@ -105,6 +105,12 @@ std::optional<std::string> campo(const Campi& c, Campo nome) {
   return std::string(s);
 }
 
+// A flag field holding "1", read without copying its text.
+bool vale_uno(const Campi& c, Campo nome) {
+  auto it = c.trova(nome);
+  return it && taglia_spazi(*it) == "1";
+}
+
 // The elements the reader's structure depends on; every other name is `altro`.
 enum class Elemento : uint8_t { altro, Tasks, Task, Resources, Resource, Assignments, Assignment, PredecessorLink,
                                 MinutesPerDay };
@@ -299,16 +305,16 @@ class LettoreMspdi : public LettoreXml {
     auto uid = campo(campi_, Campo::UID);
     if (!uid || *uid == "0") return;
     TaskImportato t;
-    t.uid = *uid;
+    t.uid = std::move(*uid);
     if (auto n = nome("task", t.uid)) {
       t.name = std::move(*n);
     } else if (avvisi_.da_dare(TipoAvviso::task_senza_nome)) {
       r_.avviso("task UID " + t.uid + " senza nome: importato comunque");
     }
     t.wbs = campo(campi_, Campo::WBS);
-    t.is_summary = campo(campi_, Campo::Summary) == "1";
-    t.is_milestone = campo(campi_, Campo::Milestone) == "1";
-    t.is_critical = campo(campi_, Campo::Critical) == "1";
+    t.is_summary = vale_uno(campi_, Campo::Summary);
+    t.is_milestone = vale_uno(campi_, Campo::Milestone);
+    t.is_critical = vale_uno(campi_, Campo::Critical);
     if (auto d = campo(campi_, Campo::Start)) t.start = data_mspdi(*d);
     if (auto d = campo(campi_, Campo::Finish)) t.finish = data_mspdi(*d);
     if (auto d = campo(campi_, Campo::ActualStart)) t.actual_start = data_mspdi(*d);

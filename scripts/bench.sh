@@ -12,6 +12,8 @@ echo "== letture_grandi"
 "$cartella"/bench/letture_grandi
 echo "== import_piano_grande"
 "$cartella"/bench/import_piano_grande
+echo "== workbook_grande"
+"$cartella"/bench/workbook_grande
 echo "== ripianifica_catena"
 "$cartella"/bench/ripianifica_catena
 echo "== sync_grande"

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
+#include <span>
 
 #include "base/testo.h"
+#include "formati/workbook/celle_foglio.h"
 #include "formati/workbook/risultati_formule.h"
 
 namespace {
@@ -59,11 +62,13 @@ Stili crea_stili(lxw_workbook* wb) {
   return s;
 }
 
-// One sheet being filled. Every write goes through here: the first refusal of the XLSX writer is kept and every
-// later write is skipped, so the export ends with exactly that refusal's text.
+// One sheet being filled. Cells go into the sheet's own cell list (celle_foglio.h), column widths to the XLSX
+// writer. The first refusal is kept and every later write is skipped, so the export ends with exactly that
+// refusal's text, the XLSX writer's own.
 class Foglio {
  public:
-  Foglio(lxw_worksheet* ws, std::string& errore, bool con_formule) : ws_(ws), errore_(errore), formule_(con_formule) {}
+  Foglio(lxw_worksheet* ws, CelleFoglio& celle, std::string& errore, bool con_formule)
+      : ws_(ws), celle_(celle), errore_(errore), formule_(con_formule) {}
 
   void esito(lxw_error e) {
     if (e != LXW_NO_ERROR && errore_.empty()) errore_ = lxw_strerror(e);
@@ -74,11 +79,11 @@ class Foglio {
   void testo(int riga, int col, std::string_view t, lxw_format* f = nullptr) {
     if (fermo()) return;
     if (t.empty()) {
-      if (f) esito(worksheet_write_blank(ws_, r(riga), c(col), f));
+      if (f) esito(celle_.vuota(r(riga), c(col), stile(f)));
       return;
     }
     // Always a string cell, never a formula: a name beginning with "=" stays a name.
-    esito(worksheet_write_string(ws_, r(riga), c(col), std::string(t).c_str(), f));
+    esito(celle_.testo(r(riga), c(col), t, stile(f)));
   }
   void testo_opz(int riga, int col, const std::optional<std::string>& t, lxw_format* f) {
     testo(riga, col, t ? std::string_view(*t) : std::string_view(), f);
@@ -86,9 +91,9 @@ class Foglio {
   void numero_opz(int riga, int col, std::optional<double> v, lxw_format* f) {
     if (fermo()) return;
     if (v && std::isfinite(*v)) {
-      esito(worksheet_write_number(ws_, r(riga), c(col), *v, f));
-    } else {
-      esito(worksheet_write_blank(ws_, r(riga), c(col), f));
+      esito(celle_.numero(r(riga), c(col), *v, stile(f)));
+    } else if (f) {
+      esito(celle_.vuota(r(riga), c(col), stile(f)));
     }
   }
   void data_opz(int riga, int col, const std::optional<std::string>& t, lxw_format* f) {
@@ -105,14 +110,7 @@ class Foglio {
       numero_opz(riga, col, cache, f);
       return;
     }
-    if (cache) {
-      // As text, marked numeric once the file is saved (risultati_formule.h): the writer's own number is "%.16G".
-      esito(worksheet_write_formula_str(ws_, r(riga), c(col), testo_formula.c_str(), f,
-                                        numero_in_testo(*cache).c_str()));
-    } else {
-      // An empty cached result: the reader finds no number, and a spreadsheet application recalculates the cell.
-      esito(worksheet_write_formula_str(ws_, r(riga), c(col), testo_formula.c_str(), f, ""));
-    }
+    esito(celle_.formula(r(riga), c(col), testo_formula, cache ? &*cache : nullptr, stile(f)));
   }
   void larghezza(int col, double caratteri) {
     if (fermo()) return;
@@ -120,11 +118,18 @@ class Foglio {
   }
 
  private:
-  // Rows past the sheet's last (1,048,576) become an index the writer refuses, never a wrapped one.
-  static lxw_row_t r(int riga) { return static_cast<lxw_row_t>(std::max(riga, 1) - 1); }
-  static lxw_col_t c(int col) { return static_cast<lxw_col_t>(col); }
+  void esito(RifiutoCella e) {
+    if (e == RifiutoCella::fuori_foglio) esito(LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE);
+    if (e == RifiutoCella::testo_troppo_lungo) esito(LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED);
+  }
+  // The format's place in the styles part, which the XLSX writer assigns on a format's first use.
+  static int32_t stile(lxw_format* f) { return f ? lxw_format_get_xf_index(f) : -1; }
+  // Rows past the sheet's last (1,048,576) become an index the sheet refuses, never a wrapped one.
+  static uint32_t r(int riga) { return static_cast<uint32_t>(std::max(riga, 1) - 1); }
+  static uint32_t c(int col) { return static_cast<uint32_t>(col); }
 
   lxw_worksheet* ws_;
+  CelleFoglio& celle_;
   std::string& errore_;
   bool formule_;
 };
@@ -468,6 +473,70 @@ void foglio_meta(lxw_worksheet* ws, Foglio& f, const ProvenienzaWorkbook& prov) 
   worksheet_hide(ws);
 }
 
+// A chart's series and categories with their cached points: the XLSX writer fills them from the cells it holds,
+// and the sheets' cells are the program's own (celle_foglio.h). Each single-column range on a sheet of the workbook
+// whose cache the writer left without points gets one point per number in the range, as the writer would have.
+std::string grafico_con_punti(std::string_view xml, std::span<const char* const> nomi,
+                              std::span<const CelleFoglio> celle) {
+  static constexpr std::string_view kApri = "<c:f>", kChiudi = "</c:f>",
+                                    kCache = "<c:numCache><c:formatCode>General</c:formatCode><c:ptCount val=\"",
+                                    kFineCache = "\"/></c:numCache>";
+  std::string o;
+  o.reserve(xml.size() + 1024);
+  std::size_t da = 0;
+  for (std::size_t p = xml.find(kApri); p != std::string_view::npos; p = xml.find(kApri, p + 1)) {
+    const std::size_t fine = xml.find(kChiudi, p);
+    if (fine == std::string_view::npos) break;
+    const std::string_view rif = xml.substr(p + kApri.size(), fine - p - kApri.size());
+    const std::size_t cache = fine + kChiudi.size();
+    if (xml.substr(cache, kCache.size()) != kCache) continue;
+    const std::size_t conto = cache + kCache.size();
+    const std::size_t chiusa = xml.find(kFineCache, conto);
+    if (chiusa == std::string_view::npos || xml.substr(conto, chiusa - conto).find('"') != std::string_view::npos)
+      continue;
+    // 'Sheet name'!$C$4:$C$9
+    const std::size_t esclamativo = rif.rfind('!');
+    if (esclamativo == std::string_view::npos || esclamativo < 2 || rif.front() != '\'') continue;
+    const std::string_view foglio = rif.substr(1, esclamativo - 2);
+    const auto f = std::find(nomi.begin(), nomi.end(), foglio);
+    if (f == nomi.end()) continue;
+    uint32_t c0 = 0, r0 = 0, c1 = 0, r1 = 0;
+    const std::string_view area = rif.substr(esclamativo + 1);
+    const std::size_t due_punti = area.find(':');
+    auto cella = [](std::string_view t, uint32_t& col, uint32_t& riga) {
+      std::string senza;
+      for (char ch : t) {
+        if (ch != '$') senza.push_back(ch);
+      }
+      std::size_t i = 0;
+      col = 0;
+      while (i < senza.size() && senza[i] >= 'A' && senza[i] <= 'Z') {
+        col = col * 26 + static_cast<uint32_t>(senza[i++] - 'A' + 1);
+      }
+      auto [q, ec] = std::from_chars(senza.data() + i, senza.data() + senza.size(), riga);
+      return col > 0 && riga > 0 && ec == std::errc() && q == senza.data() + senza.size();
+    };
+    if (due_punti == std::string_view::npos || !cella(area.substr(0, due_punti), c0, r0) ||
+        !cella(area.substr(due_punti + 1), c1, r1) || c0 != c1 || r1 < r0) {
+      continue;
+    }
+    const CelleFoglio& cf = celle[static_cast<std::size_t>(f - nomi.begin())];
+    std::string punti;
+    for (uint32_t r = r0; r <= r1; ++r) {
+      if (auto v = cf.numero_in(r - 1, c0 - 1)) {
+        punti += "<c:pt idx=\"" + std::to_string(r - r0) + "\"><c:v>" + numero_per_cella(*v) + "</c:v></c:pt>";
+      }
+    }
+    const std::size_t dopo_conto = chiusa + 3;  // after `"/>`, before </c:numCache>
+    o.append(xml.substr(da, dopo_conto - da));
+    o += punti;
+    da = dopo_conto;
+    p = dopo_conto;
+  }
+  o.append(xml.substr(da));
+  return o;
+}
+
 }  // namespace
 
 std::optional<double> valore_cache(const MappaValori& m, std::string_view chiave) {
@@ -493,6 +562,7 @@ Result<void> scrivi_libro_workbook(const std::string& percorso, const DatiWorkbo
       "Guida",     "Parametri", "WBS e Stima Costi", "Monitoraggio EVM", "Buffer e Contingency", "Dashboard",
       "Glossario", "_meta"};
   std::array<lxw_worksheet*, 8> fogli{};
+  std::array<CelleFoglio, 8> celle;
   for (std::size_t i = 0; i < nomi.size(); ++i) {
     fogli[i] = workbook_add_worksheet(wb, nomi[i]);
     if (!fogli[i]) {
@@ -500,7 +570,7 @@ Result<void> scrivi_libro_workbook(const std::string& percorso, const DatiWorkbo
       return errore(std::string("impossibile aggiungere il foglio ") + nomi[i]);
     }
   }
-  auto foglio = [&](std::size_t i) { return Foglio(fogli[i], err, opzioni.con_formule); };
+  auto foglio = [&](std::size_t i) { return Foglio(fogli[i], celle[i], err, opzioni.con_formule); };
 
   Foglio guida = foglio(0);
   foglio_guida(guida, s, provenienza);
@@ -534,9 +604,27 @@ Result<void> scrivi_libro_workbook(const std::string& percorso, const DatiWorkbo
   }
   lxw_error e = workbook_close(wb);
   if (e != LXW_NO_ERROR) return errore(lxw_strerror(e));
-  if (opzioni.con_formule) {
-    auto r = risultati_numerici_nel_file(percorso);
-    if (!r) return errore(r.error());
-  }
+  // The cells into the sheets the writer left empty (sheetN.xml is the N-th sheet added), their numbers into the
+  // charts' cached points.
+  auto r = riscrivi_fogli_nel_file(
+      percorso,
+      [&](std::string_view nome, const std::string& xml) -> Result<std::optional<std::string>> {
+        if (nome.starts_with("xl/charts/")) return grafico_con_punti(xml, nomi, celle);
+        static constexpr std::string_view kFoglio = "xl/worksheets/sheet";
+        if (!nome.starts_with(kFoglio)) return std::nullopt;
+        std::size_t i = 0;
+        const std::string_view numero = nome.substr(kFoglio.size());
+        const char* const fine_nome = numero.data() + numero.size();
+        auto [fine, ec] = std::from_chars(numero.data(), fine_nome, i);
+        if (ec != std::errc() || std::string_view(fine, static_cast<std::size_t>(fine_nome - fine)) != ".xml" ||
+            i == 0 || i > celle.size() || celle[i - 1].vuote()) {
+          return std::nullopt;
+        }
+        auto pieno = celle[i - 1].nel_foglio(xml);
+        if (!pieno) return errore("il foglio " + std::string(nome) + " scritto dal writer XLSX non ha la forma attesa");
+        return std::move(*pieno);
+      },
+      true);
+  if (!r) return errore(r.error());
   return {};
 }

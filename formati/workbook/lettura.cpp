@@ -24,16 +24,30 @@ constexpr std::size_t kRigheRicercaIntestazione = 30;
 
 // A sheet's used area, with the position of its top-left cell so that findings cite the sheet's own addresses.
 struct Area {
+  explicit Area(Foglio f) : foglio(std::move(f)) {}
+  // Moved, never copied: the row kept below points into this sheet's own cells.
+  Area(Area&&) = default;
+  Area(const Area&) = delete;
+  Area& operator=(const Area&) = delete;
+
   Foglio foglio;
   [[nodiscard]] std::size_t righe() const { return foglio.righe.size(); }
   [[nodiscard]] std::size_t colonne() const { return foglio.righe.empty() ? 0 : foglio.righe[0].size(); }
   [[nodiscard]] const Cella* cella(std::size_t r, std::size_t c) const {
-    if (r >= foglio.righe.size() || c >= foglio.righe[r].size()) return nullptr;
-    return &foglio.righe[r][c];
+    if (r >= foglio.righe.size()) return nullptr;
+    // The sheets are read row by row, each row's cells one after another: the row found last is kept, so a row
+    // is looked up among all of the sheet's cells once, not once per cell read.
+    if (!riga_ || riga_->first != r) riga_.emplace(r, foglio.righe[r]);
+    const RigaFoglio& riga = riga_->second;
+    if (c >= riga.size()) return nullptr;
+    return &riga[c];
   }
   [[nodiscard]] std::string rif(std::size_t r, std::size_t c) const {
     return riferimento_cella(foglio.prima_riga + r, foglio.prima_colonna + c);
   }
+
+ private:
+  mutable std::optional<std::pair<std::size_t, RigaFoglio>> riga_;
 };
 
 struct IntestazioneFoglio {

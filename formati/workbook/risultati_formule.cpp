@@ -36,6 +36,8 @@ std::string risultati_numerici(std::string_view xml) {
 
 namespace {
 
+constexpr zip_uint32_t kLivelloDeflate = 6;
+
 std::string testo_errore_zip(zip_error_t& e) {
   std::string d = zip_error_strerror(&e);
   zip_error_fini(&e);
@@ -53,6 +55,14 @@ struct SorgenteTenuta {
 }  // namespace
 
 Result<bool> risultati_numerici_nel_file(const std::string& percorso) {
+  return riscrivi_fogli_nel_file(percorso, [](std::string_view, const std::string& xml) -> Result<std::optional<std::string>> {
+    std::string n = risultati_numerici(xml);
+    if (n == xml) return std::nullopt;
+    return n;
+  });
+}
+
+Result<bool> riscrivi_fogli_nel_file(const std::string& percorso, const NuovoFoglio& nuovo_foglio, bool con_grafici) {
   // libzip saves a file archive by writing a new file and renaming it over the old name: the name would then stand
   // for another file than the one its maker holds open, locks and flushes to disk (file/creazione.h). The archive
   // is rewritten in memory instead and written back into the same file. The file is this program's own, just
@@ -78,7 +88,8 @@ Result<bool> risultati_numerici_nel_file(const std::string& percorso) {
     const char* nome = zip_get_name(z, static_cast<zip_uint64_t>(i), 0);
     if (!nome) return scarta(zip_strerror(z));
     const std::string_view v(nome);
-    if (!v.starts_with("xl/worksheets/") || !v.ends_with(".xml")) continue;
+    if (!v.ends_with(".xml") || !(v.starts_with("xl/worksheets/") || (con_grafici && v.starts_with("xl/charts/"))))
+      continue;
     zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
     if (!f) return scarta(zip_strerror(z));
     std::string xml;
@@ -88,13 +99,19 @@ Result<bool> risultati_numerici_nel_file(const std::string& percorso) {
     const std::string guasto = letti < 0 ? zip_file_strerror(f) : "";
     zip_fclose(f);
     if (!guasto.empty()) return scarta(guasto);
-    std::string nuovo = risultati_numerici(xml);
-    if (nuovo == xml) continue;
-    nuovi.push_back(std::move(nuovo));
+    auto nuovo = nuovo_foglio(v, xml);
+    if (!nuovo) return scarta(nuovo.error());
+    if (!*nuovo) continue;
+    nuovi.push_back(std::move(**nuovo));
     zip_source_t* s = zip_source_buffer(z, nuovi.back().data(), nuovi.back().size(), 0);
     if (!s) return scarta(zip_strerror(z));
     if (zip_file_replace(z, static_cast<zip_uint64_t>(i), s, 0) < 0) {
       zip_source_free(s);
+      return scarta(zip_strerror(z));
+    }
+    // Compressed as the XLSX writer compresses every other part (zlib's default level): libzip's own default is
+    // the slowest level, for a few percent of size.
+    if (zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_DEFLATE, kLivelloDeflate) < 0) {
       return scarta(zip_strerror(z));
     }
   }

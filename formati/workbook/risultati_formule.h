@@ -4,6 +4,8 @@
 // hands it each result as text instead (a string result, which the writer prints as given), and this pass over the
 // saved file marks those cells numeric again: each cached result is then the shortest plain decimal text that
 // reads back as the engine's number.
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,3 +18,10 @@
 // written back into the same file, never a new file moved over its name. The error is the ZIP library's text, or the
 // system's (`errore_os`) for reading or writing the file.
 [[nodiscard]] Result<bool> risultati_numerici_nel_file(const std::string& percorso);
+
+// Each worksheet of the saved workbook at `percorso` (by its name in the archive and its XML), and each chart with
+// `con_grafici`, through `nuovo`, which answers the new XML, none to keep it, or an error that ends the rewrite; the
+// file is then rewritten in place as above, the other parts copied as they are, still compressed.
+using NuovoFoglio = std::function<Result<std::optional<std::string>>(std::string_view nome, const std::string& xml)>;
+[[nodiscard]] Result<bool> riscrivi_fogli_nel_file(const std::string& percorso, const NuovoFoglio& nuovo,
+                                                   bool con_grafici = false);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <regex>
 #include <set>
 #include <thread>
@@ -118,6 +121,31 @@ TEST(GlobalUid, CrescenteTraThreadEConnessioni) {
     }
   }
   EXPECT_EQ(tutti.size(), static_cast<std::size_t>(kThread * kPerThread));
+}
+
+// The random bytes are drawn from the system a block at a time: a child process made by fork must not hand out
+// the ones its parent still holds, or the two would give ids with the same random bits.
+TEST(GlobalUid, FiglioNonRipeteICasualiDelPadre) {
+  (void)identita::nuovo_global_uid();  // the parent now holds a block of random bytes
+  int tubo[2];
+  ASSERT_EQ(pipe(tubo), 0);
+  const pid_t figlio = fork();
+  ASSERT_GE(figlio, 0);
+  if (figlio == 0) {
+    const std::string id = identita::nuovo_global_uid();
+    const bool scritto = write(tubo[1], id.data(), id.size()) == static_cast<ssize_t>(id.size());
+    _exit(scritto ? 0 : 1);
+  }
+  close(tubo[1]);
+  const std::string del_padre = identita::nuovo_global_uid();
+  std::string del_figlio(36, '\0');
+  ASSERT_EQ(read(tubo[0], del_figlio.data(), del_figlio.size()), 36);
+  close(tubo[0]);
+  int stato = 0;
+  ASSERT_EQ(waitpid(figlio, &stato, 0), figlio);
+  ASSERT_TRUE(WIFEXITED(stato) && WEXITSTATUS(stato) == 0);
+  // The last 32 bits are random in every id: equal in both only by a 1 in 2^32 chance.
+  EXPECT_NE(del_padre.substr(28), del_figlio.substr(28)) << del_padre << " " << del_figlio;
 }
 
 TEST(GlobalUid, FunzioneSqlNonDeterministica) {

@@ -45,6 +45,15 @@ class ProgettoWorkbook : public ProgettoPiano {
     EXPECT_TRUE(r.has_value()) << (r ? "" : r.error());
     return r ? std::move(*r) : DatiWorkbook{};
   }
+  // The inputs stored in another project file (one an import made).
+  DatiWorkbook carica_da(const std::string& progetto) {
+    auto c = apri_connessione(progetto);
+    EXPECT_TRUE(c.has_value()) << (c ? "" : c.error());
+    if (!c) return {};
+    auto d = carica_dati_workbook(c->db, c->project_id);
+    EXPECT_TRUE(d.has_value()) << (d ? "" : d.error());
+    return d ? std::move(*d) : DatiWorkbook{};
+  }
 };
 
 #include <zip.h>

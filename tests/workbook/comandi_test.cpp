@@ -13,14 +13,6 @@ namespace fs = std::filesystem;
 
 class ComandiWorkbook : public ProgettoEsportato {
  protected:
-  DatiWorkbook carica_da(const std::string& progetto) {
-    auto c = apri_connessione(progetto);
-    EXPECT_TRUE(c.has_value()) << (c ? "" : c.error());
-    if (!c) return {};
-    auto d = carica_dati_workbook(c->db, c->project_id);
-    EXPECT_TRUE(d.has_value()) << (d ? "" : d.error());
-    return d ? std::move(*d) : DatiWorkbook{};
-  }
   // A manual template with one activity, and `_meta` rows when given.
   std::string workbook_manuale(const std::string& nome, std::optional<double> project_id = std::nullopt,
                                bool con_rischi = false) {

@@ -83,6 +83,38 @@ TEST_F(Esportazione, TreAttivitaFormuleERigheDeiTotali) {
   EXPECT_EQ(voce_zip(f, "xl/charts/chart3.xml"), "");
 }
 
+// The charts' cached points are the numbers their ranges hold: the checkpoint dates, the inputs and the engine's
+// values of the computed columns, so a reader that draws a chart without calculating shows the right curve.
+TEST_F(Esportazione, GraficiConIPuntiInCache) {
+  salva(workbook_di_prova());
+  const std::string f = esporta({{"checkpoint", {{{"pv", 1234.5}, {"cpi", 0.1 + 0.2}}, {{"pv", 2500}}}}});
+  const std::string g1 = voce_zip(f, "xl/charts/chart1.xml"), g2 = voce_zip(f, "xl/charts/chart2.xml");
+  struct Caso {
+    const char* nome;
+    const std::string* grafico;
+    const char* serie;
+    const char* punti;
+  } casi[] = {
+      {"date", &g1, "'Monitoraggio EVM'!$A$4:$A$5",
+       R"(<c:pt idx="0"><c:v>45689</c:v></c:pt><c:pt idx="1"><c:v>45717</c:v></c:pt>)"},
+      {"pv_calcolato", &g1, "'Monitoraggio EVM'!$D$4:$D$5",
+       R"(<c:pt idx="0"><c:v>1234.5</c:v></c:pt><c:pt idx="1"><c:v>2500</c:v></c:pt>)"},
+      {"ac_inserito", &g1, "'Monitoraggio EVM'!$G$4:$G$5",
+       R"(<c:pt idx="0"><c:v>6000</c:v></c:pt><c:pt idx="1"><c:v>14000</c:v></c:pt>)"},
+      {"cpi_solo_il_primo", &g2, "'Monitoraggio EVM'!$J$4:$J$5", R"(<c:pt idx="0"><c:v>0.30000000000000004</c:v></c:pt>)"},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.nome);
+    const std::string serie = std::string("<c:f>") + c.serie + "</c:f><c:numCache>";
+    const auto p = c.grafico->find(serie);
+    ASSERT_NE(p, std::string::npos);
+    const auto fine = c.grafico->find("</c:numCache>", p);
+    const std::string cache = c.grafico->substr(p, fine - p);
+    EXPECT_NE(cache.find(R"(<c:ptCount val="2"/>)" + std::string(c.punti)), std::string::npos) << cache;
+    EXPECT_EQ(cache.substr(cache.size() - std::string(c.punti).size()), c.punti) << cache;
+  }
+}
+
 TEST_F(Esportazione, ProgettoVuoto) {
   const std::string f = esporta();
   FoglioLetto wbs(f, "WBS e Stima Costi");
