@@ -106,13 +106,13 @@ TEST(FileSpecialiHub, UnaFifoAlPostoDelFileDiStato) {
 
 namespace {
 
-// Every file of a folder, its bytes by name: what a command must leave untouched outside the hub.
-std::map<std::string, std::string> contenuto(const fs::path& cartella) {
-  std::map<std::string, std::string> out;
+// Every file of a folder, a digest of its bytes by name: what a command must leave untouched outside the hub.
+std::map<std::string, std::size_t> contenuto(const fs::path& cartella) {
+  std::map<std::string, std::size_t> out;
   std::error_code ec;
   for (fs::recursive_directory_iterator it(cartella, ec), fine; !ec && it != fine; it.increment(ec)) {
     if (it->symlink_status().type() == fs::file_type::regular) {
-      out[fs::relative(it->path(), cartella).string()] = leggi_tutto(it->path());
+      out[fs::relative(it->path(), cartella).string()] = std::hash<std::string>{}(leggi_tutto(it->path()));
     }
   }
   return out;
