@@ -1,6 +1,5 @@
 #include "evm-sync/riparti.h"
 
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -30,18 +29,6 @@ std::string con_via_d_uscita(std::string frase) {
 }
 
 namespace {
-
-// A consistent copy of `sorgente` into the file `destinazione` (which exists, empty), through SQLite's online backup.
-Result<void> copia_database(Db& sorgente, const std::string& destinazione) {
-  auto copia = apri_sqlite(destinazione, false);
-  if (!copia) return errore(copia.error());
-  sqlite3_backup* b = sqlite3_backup_init(copia->handle(), "main", sorgente.handle(), "main");
-  if (!b) return errore("copia del file: " + copia->last_error());
-  const int rc = sqlite3_backup_step(b, -1);
-  sqlite3_backup_finish(b);
-  if (rc != SQLITE_DONE) return errore("copia del file: " + std::string(sqlite3_errstr(rc)));
-  return {};
-}
 
 // "ponte.evmproj" → "ponte.prima-della-ripartenza-20261215T101500Z.evmproj", beside it.
 std::string nome_copia_precedente(const std::string& percorso) {

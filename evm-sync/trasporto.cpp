@@ -434,6 +434,17 @@ Result<void> registra_come_storia(Db& db, const std::string& uid) {
 
 }  // namespace
 
+Result<void> copia_database(Db& sorgente, const std::string& destinazione) {
+  auto copia = apri_sqlite(destinazione, false);
+  if (!copia) return errore(copia.error());
+  sqlite3_backup* b = sqlite3_backup_init(copia->handle(), "main", sorgente.handle(), "main");
+  if (!b) return errore("copia del file: " + copia->last_error());
+  const int rc = sqlite3_backup_step(b, -1);
+  sqlite3_backup_finish(b);
+  if (rc != SQLITE_DONE) return errore("copia del file: " + std::string(sqlite3_errstr(rc)));
+  return {};
+}
+
 Result<void> crea_hub(Db& sorgente, const fs::path& destinazione, std::string_view cartella_hub) {
   const std::string dest = destinazione.string();
   if (nome_occupato(dest)) return errore("il file " + dest + " esiste già");
@@ -444,13 +455,8 @@ Result<void> crea_hub(Db& sorgente, const fs::path& destinazione, std::string_vi
   const std::string tmp = nuovo->temporaneo();
   auto fallisci = [&](std::string m) -> Result<void> { return errore(std::move(m)); };
   {
-    auto copia = apri_sqlite(tmp, false);
+    auto copia = copia_database(sorgente, tmp);
     if (!copia) return fallisci(copia.error());
-    sqlite3_backup* b = sqlite3_backup_init(copia->handle(), "main", sorgente.handle(), "main");
-    if (!b) return fallisci("copia del file: " + copia->last_error());
-    const int rc = sqlite3_backup_step(b, -1);
-    sqlite3_backup_finish(b);
-    if (rc != SQLITE_DONE) return fallisci("copia del file: " + std::string(sqlite3_errstr(rc)));
   }
   const std::string uid = identita::nuovo_global_uid();
   {

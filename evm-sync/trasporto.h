@@ -128,6 +128,10 @@ inline constexpr std::chrono::seconds kEtaLockScaduto{120};
 [[nodiscard]] Result<void> archivia_package(const std::filesystem::path& hub, std::string_view package_uid,
                                             int64_t revisione);
 
+// A consistent copy of the open database `sorgente` into the existing empty file `destinazione`, through SQLite's
+// online backup: consistent even while another window writes the source.
+[[nodiscard]] Result<void> copia_database(Db& sorgente, const std::string& destinazione);
+
 // Makes the hub file from the open project file with SQLite's online backup, into a destination created new: a
 // copy taken this way is consistent even while another window writes the project. The new hub keeps no pending
 // change of its own (no dirty marks, no local commits, no push records, no known revision), so a copy made from it

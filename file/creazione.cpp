@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -283,16 +284,24 @@ Result<void> crea_file_nuovo(const std::string& percorso, std::string_view dati,
 
 namespace {
 
-// What stands at `percorso` may be replaced by a rename: nothing, or anything but a link or a folder.
-Result<void> sostituibile_senza_seguire(const std::string& percorso) {
+// The kind of what stands at `percorso`, never following a link; none when nothing does.
+Result<std::optional<mode_t>> tipo_senza_seguire(const std::string& percorso) {
   if (percorso.find('\0') != std::string::npos) return errore(errore_os(EINVAL));
   struct stat st {};
   if (::lstat(percorso.c_str(), &st) != 0) {
-    if (errno == ENOENT) return {};
+    if (errno == ENOENT) return std::optional<mode_t>{};
     return errore(errore_os(errno));
   }
-  if (S_ISLNK(st.st_mode)) return errore(collegamento_rifiutato(percorso));
-  if (S_ISDIR(st.st_mode)) return errore(errore_os(EISDIR));
+  return std::optional<mode_t>(st.st_mode);
+}
+
+// What stands at `percorso` may be replaced by a rename: nothing, or anything but a link or a folder.
+Result<void> sostituibile_senza_seguire(const std::string& percorso) {
+  auto tipo = tipo_senza_seguire(percorso);
+  if (!tipo) return errore(tipo.error());
+  if (!*tipo) return {};
+  if (S_ISLNK(**tipo)) return errore(collegamento_rifiutato(percorso));
+  if (S_ISDIR(**tipo)) return errore(errore_os(EISDIR));
   return {};
 }
 
@@ -312,14 +321,11 @@ Result<void> sostituisci_file_senza_seguire(const std::string& percorso, std::st
 }
 
 Result<void> verifica_cartella_propria(const std::string& percorso) {
-  if (percorso.find('\0') != std::string::npos) return errore(errore_os(EINVAL));
-  struct stat st {};
-  if (::lstat(percorso.c_str(), &st) != 0) {
-    if (errno == ENOENT) return {};
-    return errore(errore_os(errno));
-  }
-  if (S_ISLNK(st.st_mode)) return errore(collegamento_rifiutato(percorso));
-  if (!S_ISDIR(st.st_mode)) return errore(non_cartella(percorso));
+  auto tipo = tipo_senza_seguire(percorso);
+  if (!tipo) return errore(tipo.error());
+  if (!*tipo) return {};
+  if (S_ISLNK(**tipo)) return errore(collegamento_rifiutato(percorso));
+  if (!S_ISDIR(**tipo)) return errore(non_cartella(percorso));
   return {};
 }
 
