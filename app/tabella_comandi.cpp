@@ -176,6 +176,7 @@ constexpr std::array kComandi{
     Comando{"sync_configura_hub", gestore<ArgsSyncConfiguraHub, sync_configura_hub>},
     Comando{"sync_pull", gestore<ArgsSyncPull, sync_pull>},
     Comando{"sync_push", gestore<ArgsSyncPush, sync_push>},
+    Comando{"sync_riparti_da_hub", gestore<ArgsSyncRipartiDaHub, sync_riparti_da_hub>},
     Comando{"sync_stato", gestore<ArgsSyncStato, sync_stato>},
     Comando{"task_elimina", gestore<ArgsTaskElimina, task_elimina>},
     Comando{"task_evm_elenco", gestore<ArgsTaskEvmElenco, task_evm_elenco>},

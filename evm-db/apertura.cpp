@@ -36,7 +36,10 @@ bool percorso_esiste(std::string_view percorso) {
   return ::stat(std::string(percorso).c_str(), &st) == 0;
 }
 
-Result<Db> apri_database(std::string_view percorso, ModoApertura modo) {
+namespace {
+
+Result<Db> apri_database_con(std::string_view percorso, ModoApertura modo, bool senza_seguire,
+                             const std::function<Result<void>()>* verifica) {
   if (percorso.find('\0') != std::string_view::npos) return errore("il percorso contiene un carattere nullo");
   if (modo == ModoApertura::esistente) {
     auto e = controlla_esistenza(percorso);
@@ -44,8 +47,12 @@ Result<Db> apri_database(std::string_view percorso, ModoApertura modo) {
   }
   // Without the create flag SQLite itself refuses a file that vanished after the check: the check gives the
   // sentence, the flag gives the guarantee.
-  auto db = apri_sqlite(percorso, modo == ModoApertura::crea);
+  auto db = apri_sqlite_con(percorso, modo == ModoApertura::crea, false, senza_seguire);
   if (!db) return errore(db.error());
+  if (verifica) {
+    auto v = (*verifica)();
+    if (!v) return errore(v.error());
+  }
   if (modo == ModoApertura::esistente) {
     // An existing file that holds no database yet (0 bytes) would become a whole project database at the first
     // migration: only the commands that make a new file may do that, so it is refused here, untouched.
@@ -60,6 +67,16 @@ Result<Db> apri_database(std::string_view percorso, ModoApertura modo) {
   auto s = progetto::assicura_sync_secret(*db);
   if (!s) return errore(s.error());
   return db;
+}
+
+}  // namespace
+
+Result<Db> apri_database(std::string_view percorso, ModoApertura modo) {
+  return apri_database_con(percorso, modo, false, nullptr);
+}
+
+Result<Db> apri_database_senza_seguire(std::string_view percorso, const std::function<Result<void>()>& verifica) {
+  return apri_database_con(percorso, ModoApertura::esistente, true, &verifica);
 }
 
 Result<IntestazioneProgetto> leggi_intestazione_progetto(Db& db) {

@@ -3,6 +3,7 @@
 // project stays in memory between commands. Each opening brings the schema up to date, gives a file without users
 // its default administrator and gives the project its synchronisation identity.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,12 @@ struct IntestazioneProgetto {
 // holds no database yet (an empty file) fails with "il file non contiene un progetto" and stays empty. On any failure the
 // connection is closed; what the steps before wrote stays.
 [[nodiscard]] Result<Db> apri_database(std::string_view percorso, ModoApertura modo);
+
+// apri_database of an existing file in a folder that other people write too (the hub): a symbolic link at the path
+// is refused, never followed, and `verifica` runs right after SQLite opened the file and before anything is read or
+// written in it (the caller checks there that the file opened is the one it looked at).
+[[nodiscard]] Result<Db> apri_database_senza_seguire(std::string_view percorso,
+                                                     const std::function<Result<void>()>& verifica);
 
 // The ordinary opening of a command: apri_database on an existing file, then the file must hold a project.
 [[nodiscard]] Result<ConnessioneProgetto> apri_connessione(std::string_view percorso);

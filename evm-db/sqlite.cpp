@@ -69,11 +69,12 @@ Result<Db> apri_sqlite(std::string_view percorso, bool crea) { return apri_sqlit
 
 Result<Db> apri_sqlite_sola_lettura(std::string_view percorso) { return apri_sqlite_con(percorso, false, true); }
 
-Result<Db> apri_sqlite_con(std::string_view percorso, bool crea, bool sola_lettura) {
+Result<Db> apri_sqlite_con(std::string_view percorso, bool crea, bool sola_lettura, bool senza_seguire) {
   if (percorso.find('\0') != std::string_view::npos) return errore("il percorso contiene un carattere nullo");
   const std::string nome = nome_per_sqlite(percorso);
   int flag = (sola_lettura ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
   if (crea && !sola_lettura) flag |= SQLITE_OPEN_CREATE;
+  if (senza_seguire) flag |= SQLITE_OPEN_NOFOLLOW;
   sqlite3* grezzo = nullptr;
   int rc = sqlite3_open_v2(nome.c_str(), &grezzo, flag, nullptr);
   Db db(grezzo);

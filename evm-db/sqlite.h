@@ -50,7 +50,7 @@ class Db {
 
  private:
   explicit Db(sqlite3* db) : db_(db) {}
-  friend Result<Db> apri_sqlite_con(std::string_view percorso, bool crea, bool sola_lettura);
+  friend Result<Db> apri_sqlite_con(std::string_view percorso, bool crea, bool sola_lettura, bool senza_seguire);
 
   sqlite3* db_ = nullptr;
   std::unordered_map<std::string, std::unique_ptr<Statement>> riusate_;
@@ -62,7 +62,10 @@ class Db {
 [[nodiscard]] Result<Db> apri_sqlite(std::string_view percorso, bool crea);
 // The same for reading only: nothing in the file can change through this connection, and no migration runs.
 [[nodiscard]] Result<Db> apri_sqlite_sola_lettura(std::string_view percorso);
-[[nodiscard]] Result<Db> apri_sqlite_con(std::string_view percorso, bool crea, bool sola_lettura);
+// With `senza_seguire` a symbolic link at the path is refused (SQLITE_OPEN_NOFOLLOW), for a file in a folder that other
+// people write too. SQLite never follows a link at its journal, WAL or shared-memory names in any case.
+[[nodiscard]] Result<Db> apri_sqlite_con(std::string_view percorso, bool crea, bool sola_lettura,
+                                         bool senza_seguire = false);
 
 // Every SQLite connection of the program waits up to this long for another process's lock (a second instance, a
 // script through tools/invoke, a push on the hub file): every command is short, so a writer waits its turn behind a

@@ -1,7 +1,6 @@
 #include "evm-sync/hub.h"
 
 #include "base/data_ora.h"
-#include "evm-db/apertura.h"
 #include "evm-db/sqlite.h"
 #include "evm-sync/applica.h"
 #include "evm-sync/guasti.h"
@@ -80,7 +79,7 @@ Result<int64_t> applica_push(const fs::path& hub, std::string_view package_uid, 
   auto firmato = leggi_package(*testo);
   if (!firmato) return errore("package " + uid + " malformato: " + firmato.error());
 
-  auto db = apri_database((hub / kFileHub).string(), ModoApertura::esistente);
+  auto db = apri_file_hub(hub);
   if (!db) return errore(db.error());
   // A copy of another project is told so before its signature is looked at: its key is another project's, which
   // the signature check would report as a damaged or tampered file.

@@ -14,7 +14,7 @@ HubInLettura::~HubInLettura() {
 
 Result<Db*> HubInLettura::apri() {
   if (db_) return db_.get();
-  auto db = apri_sqlite_sola_lettura((hub_ / kFileHub).string());
+  auto db = apri_file_hub_in_lettura(hub_);
   if (!db) return errore("lettura di " + (hub_ / kFileHub).string() + ": " + db.error());
   auto p = std::make_unique<Db>(std::move(*db));
   auto tx = Transaction::begin(*p, ModoTransazione::lettura);

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "evm-db/sqlite.h"
+#include "evm-sync/riparti.h"
 #include "evm-sync/stato_copia.h"
 #include "evm-sync/trasporto.h"
 #include "evm-sync/uscita.h"
@@ -113,14 +114,14 @@ Result<LetturaHub> leggi_pacchetti_hub(Db& db, const fs::path& hub) {
     out.revisione_massima = f.revisione;
     auto proprio = propri->find(f.package_uid);
     auto testo = leggi_file(hub / kCartellaApplied / f.nome);
-    if (!testo) return errore("lettura di " + f.nome + ": " + testo.error());
+    if (!testo) return errore(con_via_d_uscita("lettura di " + f.nome + ": " + testo.error()));
     auto p = leggi_package(*testo);
-    if (!p) return errore(f.nome + ": package malformato: " + p.error());
+    if (!p) return errore(con_via_d_uscita(f.nome + ": package malformato: " + p.error()));
     if (p->package.meta.project_fingerprint != *impronta) {
       return errore(f.nome + ": il package non appartiene a questo hub (fingerprint di progetto diverso)");
     }
     auto v = verifica_completa(*p, *segreto);
-    if (!v) return errore(f.nome + ": " + v.error());
+    if (!v) return errore(con_via_d_uscita(f.nome + ": " + v.error()));
     if (proprio != propri->end() && p->package.meta.package_uid == f.package_uid) {
       ++out.pacchetti_propri;
       if (proprio->second) {

@@ -14,6 +14,7 @@
 #include "evm-sync/stato_copia.h"
 #include "evm-sync/trasporto.h"
 #include "evm-sync/uscita.h"
+#include "file/creazione.h"
 #include "file/lettura.h"
 
 namespace fs = std::filesystem;
@@ -120,6 +121,7 @@ bool abbandonato(const fs::path& p) {
 // The files that pushes killed before the hub took or refused them left in "incoming". Run by a push holding the
 // lock; another push still waiting for it has written its file moments ago, never as long ago as a stale lock.
 void pulisci_incoming(const fs::path& hub, std::string_view proprio) {
+  if (!verifica_cartella_propria((hub / kCartellaIncoming).string())) return;
   std::error_code ec;
   fs::directory_iterator it(hub / kCartellaIncoming, ec);
   if (ec) return;
@@ -127,7 +129,7 @@ void pulisci_incoming(const fs::path& hub, std::string_view proprio) {
     if (ec) return;
     const fs::path p = it->path();
     if (p.stem() == proprio) continue;
-    if (!it->is_regular_file(ec) || !abbandonato(p)) continue;
+    if (it->symlink_status(ec).type() != fs::file_type::regular || !abbandonato(p)) continue;
     fs::remove(p, ec);
   }
 }
@@ -233,6 +235,10 @@ Result<EsitoPush> esegui_push(Db& db, const fs::path& hub) {
   if (package->righe.empty()) return EsitoPush{false, std::nullopt};
   if (!raggiungibile) return errore(raggiungibile.error());
   {
+    auto cartella = verifica_cartella_hub(hub);
+    if (!cartella) return errore(cartella.error());
+  }
+  {
     auto chiavi = verifica_chiavi_delle_escluse(db, hub);
     if (!chiavi) return errore(chiavi.error());
   }
@@ -258,13 +264,12 @@ Result<EsitoPush> esegui_push(Db& db, const fs::path& hub) {
     (void)dimentica_push(db, uid);
     return errore(std::move(m));
   };
-  std::error_code ec;
-  fs::create_directories(hub / kCartellaIncoming, ec);
-  if (ec) return fallito(ec.message());
+  auto incoming = assicura_cartella_propria((hub / kCartellaIncoming).string());
+  if (!incoming) return fallito(incoming.error());
   // Never larger than a pull will read: a package beyond the bound would stop every other copy's pull.
   const std::string testo = package_in_file(firmato);
   if (testo.size() > kMassimoPackage) return fallito("package da inviare: " + file_troppo_grande(kMassimoPackage));
-  auto w = scrivi_file_atomico(hub / kCartellaIncoming / (uid + ".json"), testo);
+  auto w = scrivi_file_nuovo(hub / kCartellaIncoming / (uid + ".json"), testo);
   if (!w) return fallito(w.error());
   punto_di_guasto("push.pacchetto_scritto");
 
@@ -285,7 +290,11 @@ Result<EsitoPush> esegui_push(Db& db, const fs::path& hub) {
 Result<void> configura_hub(Db& db, const fs::path& cartella) {
   std::error_code ec;
   const fs::path file = cartella / kFileHub;
-  if (!fs::exists(file, ec)) {
+  if (nome_occupato(file.string())) {
+    // Joined only as a hub file: one that is a link to another project file would have every push applied there.
+    auto hub = verifica_hub_raggiungibile(cartella);
+    if (!hub) return hub;
+  } else {
     fs::create_directories(cartella, ec);
     if (ec) return errore(ec.message());
     auto c = crea_hub(db, file, cartella.string());

@@ -29,33 +29,6 @@ namespace {
 
 std::string testo_errno(int e) { return std::strerror(e); }
 
-fs::path percorso_tmp(const fs::path& p) {
-  fs::path t = p;
-  if (p.has_extension()) t.replace_extension("tmp");
-  else t += ".tmp";
-  return t;
-}
-
-// Whole write of one file descriptor, retried over short writes and interruptions.
-bool scrivi_tutto(int fd, std::string_view byte) {
-  std::size_t fatto = 0;
-  while (fatto < byte.size()) {
-    ssize_t n = ::write(fd, byte.data() + fatto, byte.size() - fatto);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    fatto += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-std::optional<std::string> leggi_piccolo(const fs::path& p) {
-  auto t = leggi_file_regolare(p.string(), kMassimoLockHub);
-  if (!t) return std::nullopt;
-  return std::move(*t);
-}
-
 // A lock file as it was found: when it was last written and what it holds (a token, or the beginning of something
 // that is no token, compared only with another reading made the same way).
 struct LockTrovato {
@@ -80,12 +53,62 @@ std::optional<LockTrovato> lock_da(int fd) {
   return l;
 }
 
+// Opens a lock file for reading without following a link or waiting on a FIFO.
+int apri_lock(const fs::path& p) { return ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW); }
+
 std::optional<LockTrovato> leggi_lock(const fs::path& p) {
-  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = apri_lock(p);
   if (fd < 0) return std::nullopt;
   auto l = lock_da(fd);
   ::close(fd);
   return l;
+}
+
+// What stands at `p` in the hub folder must be a regular file, or nothing when `puo_mancare`: a link or a thing of
+// another kind is refused with a sentence that names it. Answers the file's identity (device, inode), none when
+// missing.
+struct Identita {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool operator==(const Identita&) const = default;
+};
+
+Result<std::optional<Identita>> file_regolare_nell_hub(const fs::path& p) {
+  struct stat st {};
+  if (::lstat(p.c_str(), &st) != 0) {
+    if (errno == ENOENT) return std::optional<Identita>{};
+    return errore("lettura di " + p.string() + ": " + testo_errno(errno));
+  }
+  if (S_ISLNK(st.st_mode)) return errore(collegamento_rifiutato(p.string()));
+  if (!S_ISREG(st.st_mode)) return errore(non_file_regolare(p.string()));
+  return std::optional<Identita>(Identita{st.st_dev, st.st_ino});
+}
+
+// The names SQLite gives the hub file's side files. SQLite itself never writes through a link there, but refuses
+// with a bare "unable to open database file"; looked at first, the sentence names the file.
+constexpr const char* kCompagniHub[] = {"-journal", "-wal", "-shm"};
+
+Result<Identita> identita_file_hub(const fs::path& hub) {
+  auto r = verifica_hub_raggiungibile(hub);
+  if (!r) return errore(r.error());
+  const fs::path file = hub / kFileHub;
+  auto id = file_regolare_nell_hub(file);
+  if (!id) return errore(id.error());
+  if (!*id) return errore("hub non raggiungibile: " + hub.string());
+  for (const char* coda : kCompagniHub) {
+    auto c = file_regolare_nell_hub(file.string() + coda);
+    if (!c) return errore(c.error());
+  }
+  return **id;
+}
+
+// What SQLite opened (without following a link) is the file that was looked at: the name still gives that file.
+Result<void> stesso_file_hub(const fs::path& hub, const Identita& visto) {
+  const fs::path file = hub / kFileHub;
+  auto ora = file_regolare_nell_hub(file);
+  if (!ora) return errore(ora.error());
+  if (!*ora || !(**ora == visto)) return errore("il file " + file.string() + " è cambiato durante l'apertura: riprova");
+  return {};
 }
 
 std::optional<int64_t> cifre_in_intero(std::string_view s) {
@@ -104,28 +127,52 @@ std::optional<int64_t> cifre_in_intero(std::string_view s) {
 
 Result<void> verifica_hub_raggiungibile(const fs::path& hub) {
   std::error_code ec;
-  if (!fs::is_directory(hub, ec) || !fs::exists(hub / kFileHub, ec)) {
-    return errore("hub non raggiungibile: " + hub.string());
-  }
+  if (!fs::is_directory(hub, ec)) return errore("hub non raggiungibile: " + hub.string());
+  auto id = file_regolare_nell_hub(hub / kFileHub);
+  if (!id) return errore(id.error());
+  if (!*id) return errore("hub non raggiungibile: " + hub.string());
   return {};
 }
 
-Result<void> scrivi_file_atomico(const fs::path& percorso, std::string_view byte) {
-  const fs::path tmp = percorso_tmp(percorso);
-  // O_NONBLOCK: a FIFO left at the temporary name is refused at once instead of holding the push.
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
-  if (fd < 0) return errore("scrittura di " + tmp.string() + ": " + testo_errno(errno));
-  const bool ok = scrivi_tutto(fd, byte) && ::fsync(fd) == 0;
-  const int e = errno;
-  ::close(fd);
-  if (!ok) return errore("scrittura di " + tmp.string() + ": " + testo_errno(e));
-  if (::rename(tmp.c_str(), percorso.c_str()) != 0) {
-    return errore("spostamento di " + tmp.string() + " in " + percorso.string() + ": " + testo_errno(errno));
+Result<void> verifica_cartella_hub(const fs::path& hub) {
+  auto file = identita_file_hub(hub);
+  if (!file) return errore(file.error());
+  for (const char* cartella : {kCartellaIncoming, kCartellaApplied}) {
+    auto c = verifica_cartella_propria((hub / cartella).string());
+    if (!c) return c;
   }
+  // The state file is only a summary of "applied": anything but a link there is replaced by the next one written.
+  const fs::path stato = hub / kFileStato;
+  struct stat st {};
+  if (::lstat(stato.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return errore(collegamento_rifiutato(stato.string()));
   return {};
 }
 
-Result<std::string> leggi_file(const fs::path& percorso) { return leggi_file_regolare(percorso.string(), kMassimoPackage); }
+Result<Db> apri_file_hub(const fs::path& hub) {
+  auto visto = identita_file_hub(hub);
+  if (!visto) return errore(visto.error());
+  return apri_database_senza_seguire((hub / kFileHub).string(), [&] { return stesso_file_hub(hub, *visto); });
+}
+
+Result<Db> apri_file_hub_in_lettura(const fs::path& hub) {
+  auto visto = identita_file_hub(hub);
+  if (!visto) return errore(visto.error());
+  auto db = apri_sqlite_con((hub / kFileHub).string(), false, true, true);
+  if (!db) return errore(db.error());
+  auto stesso = stesso_file_hub(hub, *visto);
+  if (!stesso) return errore(stesso.error());
+  return db;
+}
+
+Result<void> scrivi_file_nuovo(const fs::path& percorso, std::string_view byte) {
+  auto w = crea_file_nuovo(percorso.string(), byte, "il file " + percorso.string() + " esiste già");
+  if (!w) return errore("scrittura di " + percorso.string() + ": " + w.error());
+  return {};
+}
+
+Result<std::string> leggi_file(const fs::path& percorso) {
+  return leggi_file_regolare_senza_seguire(percorso.string(), kMassimoPackage);
+}
 
 std::string stato_in_testo(const StatoHub& s) {
   Json j = Json::object();
@@ -151,7 +198,10 @@ Result<StatoHub> stato_da_testo(std::string_view testo, const fs::path& file) {
 }
 
 Result<void> scrivi_stato_hub(const fs::path& hub, const StatoHub& s) {
-  return scrivi_file_atomico(hub / kFileStato, stato_in_testo(s));
+  const fs::path file = hub / kFileStato;
+  auto w = sostituisci_file_senza_seguire(file.string(), stato_in_testo(s));
+  if (!w) return errore("scrittura di " + file.string() + ": " + w.error());
+  return {};
 }
 
 std::string nome_applied(int64_t revisione, std::string_view package_uid) {
@@ -163,6 +213,8 @@ std::string nome_applied(int64_t revisione, std::string_view package_uid) {
 Result<std::vector<FileApplied>> elenca_applied(const fs::path& hub) {
   std::vector<FileApplied> out;
   const fs::path cartella = hub / kCartellaApplied;
+  auto propria = verifica_cartella_propria(cartella.string());
+  if (!propria) return errore(propria.error());
   std::error_code ec;
   if (!fs::exists(cartella, ec)) return out;
   fs::directory_iterator it(cartella, ec);
@@ -195,12 +247,12 @@ Result<StatoHub> leggi_stato_hub(const fs::path& hub) {
   const int64_t massimo = elenco->empty() ? 0 : elenco->back().revisione;
 
   const fs::path file = hub / kFileStato;
-  std::error_code ec;
-  if (!fs::exists(file, ec)) {
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) != 0 && errno == ENOENT) {
     if (massimo == 0) return StatoHub{0, adesso_iso()};
     return StatoHub{massimo, adesso_iso()};
   }
-  auto testo = leggi_file_regolare(file.string(), kMassimoStatoHub);
+  auto testo = leggi_file_regolare_senza_seguire(file.string(), kMassimoStatoHub);
   Result<StatoHub> stato = testo ? stato_da_testo(*testo, file)
                                  : Result<StatoHub>(errore("lettura di " + file.string() + ": " + testo.error()));
   if (!stato) {
@@ -224,53 +276,77 @@ BloccoHub::~BloccoHub() { rilascia(); }
 void BloccoHub::rilascia() {
   if (!tenuto_) return;
   tenuto_ = false;
-  auto t = leggi_piccolo(file_);
-  if (t && *t == token_) ::unlink(file_.c_str());
+  auto l = leggi_lock(file_);
+  if (l && l->token == token_) ::unlink(file_.c_str());
 }
 
 Result<void> BloccoHub::rinnova() {
-  auto t = leggi_piccolo(file_);
-  if (!t || *t != token_) {
+  const int fd = apri_lock(file_);
+  const auto l = fd >= 0 ? lock_da(fd) : std::nullopt;
+  if (!l || l->token != token_) {
+    if (fd >= 0) ::close(fd);
     tenuto_ = false;
     return errore("il lock dell'hub è stato preso da un altro push: riprova più tardi");
   }
-  ::utimensat(AT_FDCWD, file_.c_str(), nullptr, 0);
+  (void)::futimens(fd, nullptr);
+  ::close(fd);
   return {};
 }
+
+namespace {
+
+// How long a lock found with that time has left before it counts as abandoned, by this computer's clock; none when
+// it already does. Its age counts in either direction: a lock dated in the future by more than the limit was made
+// by a clock running ahead, or touched, and would otherwise hold every push until that date.
+std::optional<std::chrono::system_clock::duration> resto_del_lock(std::chrono::system_clock::time_point modificato) {
+  const auto eta = std::chrono::system_clock::now() - modificato;
+  if (eta > kEtaLockScaduto || eta < -kEtaLockScaduto) return std::nullopt;
+  return kEtaLockScaduto - eta;
+}
+
+std::string frase_hub_occupato(std::optional<std::chrono::system_clock::duration> resto) {
+  std::string frase = "hub occupato da un altro push: riprova più tardi";
+  if (resto) {
+    const auto secondi = std::max<int64_t>(1, std::chrono::ceil<std::chrono::seconds>(*resto).count());
+    frase += " (il lock sarà considerato abbandonato fra " + std::to_string(secondi) + " secondi)";
+  }
+  return frase;
+}
+
+}  // namespace
 
 Result<BloccoHub> prendi_lock(const fs::path& hub) {
   const fs::path lock = hub / kFileLock;
   const std::string token = identita::nuovo_global_uid();
+  auto fallita = [&](const std::string& motivo) { return errore("creazione del lock " + lock.string() + ": " + motivo); };
+  // The lock is made whole (its token inside) under a hidden name and moved to its name only where that is free:
+  // nothing at the name is ever followed or replaced, and no reader finds a lock without its token.
+  auto nuovo = FileNuovo::accanto_a(lock.string());
+  if (!nuovo) return fallita(nuovo.error());
+  auto scritto = nuovo->scrivi(token);
+  if (!scritto) return fallita(scritto.error());
+  static constexpr std::string_view kPreso = "preso";
+  std::optional<std::chrono::system_clock::duration> resto;
   for (int tentativo = 0; tentativo < 10; ++tentativo) {
-    int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-      const bool ok = scrivi_tutto(fd, token) && ::fsync(fd) == 0;
-      ::close(fd);
-      if (!ok) {
-        ::unlink(lock.c_str());
-        return errore("creazione del lock " + lock.string() + ": " + testo_errno(errno));
-      }
-      return BloccoHub(lock, token);
-    }
-    if (errno != EEXIST) return errore("creazione del lock " + lock.string() + ": " + testo_errno(errno));
-    // No push makes anything but a file here: a folder or a FIFO is no lock that could ever be released.
-    if (struct stat visto_st {}; ::lstat(lock.c_str(), &visto_st) == 0 && !S_ISREG(visto_st.st_mode)) {
-      return errore(non_file_regolare(lock.string()));
-    }
+    auto collocato = nuovo->colloca_nuovo(kPreso);
+    if (collocato) return BloccoHub(lock, token);
+    if (collocato.error() != kPreso) return fallita(collocato.error());
+    // No push makes anything but a file here: a link, a folder or a FIFO is no lock that could ever be released.
+    auto tipo = file_regolare_nell_hub(lock);
+    if (!tipo) return errore(tipo.error());
+    if (!*tipo) continue;  // released meanwhile: try again at once
 
     // Its age and its token are read through one descriptor, so that both belong to the same file. Looked up by
     // name twice, they could belong to the stale lock and to a fresh one that another pusher took in between, and
     // that live lock would then be broken as stale.
-    const int trovato = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (trovato < 0) continue;  // released meanwhile: try again at once
+    const int trovato = apri_lock(lock);
+    if (trovato < 0) continue;
     punto_di_guasto("push.lock_trovato");
     const auto visto = lock_da(trovato);
     ::close(trovato);
     if (!visto) continue;
-    const auto adesso = std::chrono::system_clock::now();
-    const auto eta =
-        adesso > visto->modificato ? adesso - visto->modificato : std::chrono::system_clock::duration::zero();
-    if (eta > kEtaLockScaduto) {
+    resto = resto_del_lock(visto->modificato);
+    if (!resto) {
       const fs::path rotto = hub / (std::string(kFileLock) + "." + token + ".rotto");
       if (::rename(lock.c_str(), rotto.c_str()) == 0) {
         const auto preso = leggi_lock(rotto);
@@ -287,15 +363,16 @@ Result<BloccoHub> prendi_lock(const fs::path& hub) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  return errore("hub occupato da un altro push: riprova più tardi");
+  return errore(frase_hub_occupato(resto));
 }
 
 Result<void> archivia_package(const fs::path& hub, std::string_view package_uid, int64_t revisione) {
   const fs::path sorgente = hub / kCartellaIncoming / (std::string(package_uid) + ".json");
   const fs::path cartella = hub / kCartellaApplied;
-  std::error_code ec;
-  fs::create_directories(cartella, ec);
-  if (ec) return errore(ec.message());
+  auto propria = assicura_cartella_propria(cartella.string());
+  if (!propria) return errore(propria.error());
+  auto incoming = verifica_cartella_propria((hub / kCartellaIncoming).string());
+  if (!incoming) return errore(incoming.error());
   const fs::path destinazione = cartella / nome_applied(revisione, package_uid);
   if (::link(sorgente.c_str(), destinazione.c_str()) == 0) {
     ::unlink(sorgente.c_str());
@@ -357,6 +434,17 @@ Result<void> registra_come_storia(Db& db, const std::string& uid) {
 
 }  // namespace
 
+Result<void> copia_database(Db& sorgente, const std::string& destinazione) {
+  auto copia = apri_sqlite(destinazione, false);
+  if (!copia) return errore(copia.error());
+  sqlite3_backup* b = sqlite3_backup_init(copia->handle(), "main", sorgente.handle(), "main");
+  if (!b) return errore("copia del file: " + copia->last_error());
+  const int rc = sqlite3_backup_step(b, -1);
+  sqlite3_backup_finish(b);
+  if (rc != SQLITE_DONE) return errore("copia del file: " + std::string(sqlite3_errstr(rc)));
+  return {};
+}
+
 Result<void> crea_hub(Db& sorgente, const fs::path& destinazione, std::string_view cartella_hub) {
   const std::string dest = destinazione.string();
   if (nome_occupato(dest)) return errore("il file " + dest + " esiste già");
@@ -367,13 +455,8 @@ Result<void> crea_hub(Db& sorgente, const fs::path& destinazione, std::string_vi
   const std::string tmp = nuovo->temporaneo();
   auto fallisci = [&](std::string m) -> Result<void> { return errore(std::move(m)); };
   {
-    auto copia = apri_sqlite(tmp, false);
+    auto copia = copia_database(sorgente, tmp);
     if (!copia) return fallisci(copia.error());
-    sqlite3_backup* b = sqlite3_backup_init(copia->handle(), "main", sorgente.handle(), "main");
-    if (!b) return fallisci("copia del file: " + copia->last_error());
-    const int rc = sqlite3_backup_step(b, -1);
-    sqlite3_backup_finish(b);
-    if (rc != SQLITE_DONE) return fallisci("copia del file: " + std::string(sqlite3_errstr(rc)));
   }
   const std::string uid = identita::nuovo_global_uid();
   {

@@ -16,8 +16,7 @@
 #include <vector>
 
 #include "base/risultato.h"
-
-class Db;
+#include "evm-db/sqlite.h"
 
 namespace sincro {
 
@@ -32,19 +31,38 @@ struct StatoHub {
   std::string updated_at;
 };
 
+// The hub folder is other people's ground: anything in it may have been put there by anyone who can write the share.
+// Nothing in it is ever followed: the hub file, the state file, the lock, the package files and the folders
+// "incoming" and "applied" must each be what they should be, and a symbolic link or a thing of another kind is
+// refused with a sentence that names it. Files are made and replaced only through file/creazione.h's roads for such
+// a folder, and read only through file/lettura.h's road that does not follow links.
+
 // The hub folder must exist and hold the hub file. A network share that is not mounted, or a folder that was
-// emptied, is refused with "hub non raggiungibile: <cartella>" instead of looking like a hub at revision 0.
+// emptied, is refused with "hub non raggiungibile: <cartella>" instead of looking like a hub at revision 0. A hub
+// file that is a symbolic link, or not a regular file, is refused with a sentence that names it.
 [[nodiscard]] Result<void> verifica_hub_raggiungibile(const std::filesystem::path& hub);
 
-// Writes the bytes under the same name with the extension "tmp", flushes them to disk and renames the file over
-// the target, so a reader sees the old content or the new one, never a part.
-[[nodiscard]] Result<void> scrivi_file_atomico(const std::filesystem::path& percorso, std::string_view byte);
+// Everything a push writes or reads in the hub folder is what it should be (or missing where it may be): the hub
+// file and its side files, the folders "incoming" and "applied", the state file. Looked at before a push writes
+// anything there, so a planted link stops it with a sentence that names it.
+[[nodiscard]] Result<void> verifica_cartella_hub(const std::filesystem::path& hub);
 
-// A package file, through the core's reading road (file/lettura.h): a FIFO or a device is refused at once, a file
-// beyond kMassimoPackage before it is read.
+// The hub file opened for the hub's side of a push (migrations and all, as any project file), or for reading only.
+// Never through a link: the file and the names of SQLite's side files beside it (journal, WAL, shared memory) must
+// not be links, and what SQLite opened must be the very file that was looked at.
+[[nodiscard]] Result<Db> apri_file_hub(const std::filesystem::path& hub);
+[[nodiscard]] Result<Db> apri_file_hub_in_lettura(const std::filesystem::path& hub);
+
+// Writes a new file into the hub folder (a package into "incoming") without ever replacing anything: flushed to
+// disk under a hidden temporary name and moved into place whole, so a reader never finds a part.
+[[nodiscard]] Result<void> scrivi_file_nuovo(const std::filesystem::path& percorso, std::string_view byte);
+
+// A package file, through the core's reading road that follows no link (file/lettura.h): a link, a FIFO or a
+// device is refused at once, a file beyond kMassimoPackage before it is read.
 [[nodiscard]] Result<std::string> leggi_file(const std::filesystem::path& percorso);
 
-// "hub_state.json" as written: pretty JSON, members revision and updated_at.
+// "hub_state.json" as written: pretty JSON, members revision and updated_at. Written through a hidden temporary and
+// renamed over the old one; a link at its name is refused, never written through.
 [[nodiscard]] std::string stato_in_testo(const StatoHub& s);
 [[nodiscard]] Result<StatoHub> stato_da_testo(std::string_view testo, const std::filesystem::path& file);
 [[nodiscard]] Result<void> scrivi_stato_hub(const std::filesystem::path& hub, const StatoHub& s);
@@ -92,10 +110,14 @@ class BloccoHub {
   bool tenuto_ = true;
 };
 
-// A lock older than this is left over by a push that ended without releasing it.
+// A lock older than this is left over by a push that ended without releasing it. So is one dated further than this
+// in the future by this computer's clock: a computer whose clock runs ahead, or a touched file, must not hold every
+// push until that date.
 inline constexpr std::chrono::seconds kEtaLockScaduto{120};
 
-// Create-new of "hub.lock", at most ten attempts 100 ms apart. A lock is judged by its age and token read through
+// Create-new of "hub.lock" with its token already inside (through a hidden temporary moved into place only where the
+// name is free), at most ten attempts 100 ms apart. A push that gives up says how long the lock it found has left
+// before it counts as abandoned. A lock is judged by its age and token read through
 // one descriptor, so both are of the same file. A stale lock is broken by renaming it to a name of this push's own:
 // only one of several pushers that found it stale can win that rename, and the winner checks that what it moved is
 // the very lock it judged stale (its token), putting back a fresh one it took by mistake.
@@ -105,6 +127,10 @@ inline constexpr std::chrono::seconds kEtaLockScaduto{120};
 // (a hard link, or a rename that never replaces): an existing file is never overwritten.
 [[nodiscard]] Result<void> archivia_package(const std::filesystem::path& hub, std::string_view package_uid,
                                             int64_t revisione);
+
+// A consistent copy of the open database `sorgente` into the existing empty file `destinazione`, through SQLite's
+// online backup: consistent even while another window writes the source.
+[[nodiscard]] Result<void> copia_database(Db& sorgente, const std::string& destinazione);
 
 // Makes the hub file from the open project file with SQLite's online backup, into a destination created new: a
 // copy taken this way is consistent even while another window writes the project. The new hub keeps no pending

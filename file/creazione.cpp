@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -270,4 +271,72 @@ Result<void> sostituisci_file(const std::string& percorso, std::string_view dati
   auto ancora = destinazione_sostituibile(percorso);
   if (!ancora) return errore(ancora.error());
   return nuovo->sostituisci(bersaglio->percorso);
+}
+
+Result<void> crea_file_nuovo(const std::string& percorso, std::string_view dati, std::string_view frase_se_occupato) {
+  if (nome_occupato(percorso)) return errore(std::string(frase_se_occupato));
+  auto nuovo = FileNuovo::accanto_a(percorso);
+  if (!nuovo) return errore(nuovo.error());
+  auto w = nuovo->scrivi(dati);
+  if (!w) return w;
+  return nuovo->colloca_nuovo(frase_se_occupato);
+}
+
+namespace {
+
+// The kind of what stands at `percorso`, never following a link; none when nothing does.
+Result<std::optional<mode_t>> tipo_senza_seguire(const std::string& percorso) {
+  if (percorso.find('\0') != std::string::npos) return errore(errore_os(EINVAL));
+  struct stat st {};
+  if (::lstat(percorso.c_str(), &st) != 0) {
+    if (errno == ENOENT) return std::optional<mode_t>{};
+    return errore(errore_os(errno));
+  }
+  return std::optional<mode_t>(st.st_mode);
+}
+
+// What stands at `percorso` may be replaced by a rename: nothing, or anything but a link or a folder.
+Result<void> sostituibile_senza_seguire(const std::string& percorso) {
+  auto tipo = tipo_senza_seguire(percorso);
+  if (!tipo) return errore(tipo.error());
+  if (!*tipo) return {};
+  if (S_ISLNK(**tipo)) return errore(collegamento_rifiutato(percorso));
+  if (S_ISDIR(**tipo)) return errore(errore_os(EISDIR));
+  return {};
+}
+
+}  // namespace
+
+Result<void> sostituisci_file_senza_seguire(const std::string& percorso, std::string_view dati) {
+  auto prima = sostituibile_senza_seguire(percorso);
+  if (!prima) return prima;
+  auto nuovo = FileNuovo::accanto_a(percorso);
+  if (!nuovo) return errore(nuovo.error());
+  auto w = nuovo->scrivi(dati);
+  if (!w) return w;
+  // Looked at again just before the rename: a link put there meanwhile stays where it is.
+  auto ancora = sostituibile_senza_seguire(percorso);
+  if (!ancora) return ancora;
+  return nuovo->sostituisci(percorso);
+}
+
+Result<void> verifica_cartella_propria(const std::string& percorso) {
+  auto tipo = tipo_senza_seguire(percorso);
+  if (!tipo) return errore(tipo.error());
+  if (!*tipo) return {};
+  if (S_ISLNK(**tipo)) return errore(collegamento_rifiutato(percorso));
+  if (!S_ISDIR(**tipo)) return errore(non_cartella(percorso));
+  return {};
+}
+
+Result<void> assicura_cartella_propria(const std::string& percorso) {
+  auto v = verifica_cartella_propria(percorso);
+  if (!v) return v;
+  // mkdir never follows a link at the name: it answers EEXIST, and the look below names what stands there.
+  if (::mkdir(percorso.c_str(), 0777) != 0 && errno != EEXIST) return errore(errore_os(errno));
+  struct stat st {};
+  if (::lstat(percorso.c_str(), &st) != 0) return errore(errore_os(errno));
+  if (S_ISLNK(st.st_mode)) return errore(collegamento_rifiutato(percorso));
+  if (!S_ISDIR(st.st_mode)) return errore(non_cartella(percorso));
+  return {};
 }

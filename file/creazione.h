@@ -68,3 +68,19 @@ class FileNuovo {
 // folder answers the system's "Is a directory". A file that existed keeps its permission bits; a new one gets an
 // ordinary new file's.
 [[nodiscard]] Result<void> sostituisci_file(const std::string& percorso, std::string_view dati);
+
+// The roads for a folder that other people write too (a shared hub): nothing standing there is ever followed.
+//
+// Creates `percorso` with `dati`, never replacing anything: a name already taken (a symbolic link that points
+// nowhere included) answers `frase_se_occupato`.
+[[nodiscard]] Result<void> crea_file_nuovo(const std::string& percorso, std::string_view dati,
+                                           std::string_view frase_se_occupato);
+// Replaces `percorso` with `dati` through a temporary beside it. A symbolic link there is refused with
+// `collegamento_rifiutato` and left as it is; a folder answers the system's "Is a directory"; anything else standing
+// there (an older file, a FIFO somebody left) is replaced by the rename, which writes nothing through it.
+[[nodiscard]] Result<void> sostituisci_file_senza_seguire(const std::string& percorso, std::string_view dati);
+// Makes the folder `percorso` when it is missing (its parent must exist). A symbolic link there is refused with
+// `collegamento_rifiutato`, anything else that is not a folder with `non_cartella`.
+[[nodiscard]] Result<void> assicura_cartella_propria(const std::string& percorso);
+// Nothing, or a folder that is no link: a missing folder is fine, the rest is refused as above.
+[[nodiscard]] Result<void> verifica_cartella_propria(const std::string& percorso);

@@ -18,6 +18,14 @@ std::string non_file_regolare(std::string_view percorso) {
   return "il percorso " + std::string(percorso) + " non è un file regolare";
 }
 
+std::string collegamento_rifiutato(std::string_view percorso) {
+  return "il percorso " + std::string(percorso) + " è un collegamento simbolico: non viene seguito";
+}
+
+std::string non_cartella(std::string_view percorso) {
+  return "il percorso " + std::string(percorso) + " non è una cartella";
+}
+
 std::string file_troppo_grande(uint64_t massimo) {
   struct Unita {
     uint64_t byte;
@@ -52,21 +60,40 @@ std::string FileInLettura::nome_per_libreria() const {
   return percorso_;
 }
 
+// The one opening behind both readers' roads. With `segui` false a symbolic link at the path is not opened.
+struct ApritoreFile {
+  static Result<FileInLettura> apri(const std::string& percorso, uint64_t massimo, FraseErroreOs frase_os, bool segui) {
+    if (percorso.find('\0') != std::string::npos) return errore(frase_os(EINVAL));
+    // O_NOCTTY: a terminal named by mistake must not become the process's controlling terminal on the way to its
+    // refusal.
+    const int fd = ::open(percorso.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (segui ? 0 : O_NOFOLLOW));
+    if (fd < 0) {
+      const int e = errno;
+      struct stat st {};
+      if (!segui && e == ELOOP && ::lstat(percorso.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        return errore(collegamento_rifiutato(percorso));
+      }
+      return errore(frase_os(e));
+    }
+    FileInLettura f(fd, 0, percorso);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return errore(frase_os(errno));
+    if (S_ISDIR(st.st_mode)) return errore(frase_os(EISDIR));
+    if (!S_ISREG(st.st_mode)) return errore(non_file_regolare(percorso));
+    const uint64_t dimensione = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    if (dimensione > massimo) return errore(file_troppo_grande(massimo));
+    f.dimensione_ = dimensione;
+    return f;
+  }
+};
+
 Result<FileInLettura> apri_file_regolare(const std::string& percorso, uint64_t massimo, FraseErroreOs frase_os) {
-  if (percorso.find('\0') != std::string::npos) return errore(frase_os(EINVAL));
-  // O_NOCTTY: a terminal named by mistake must not become the process's controlling terminal on the way to its
-  // refusal.
-  const int fd = ::open(percorso.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return errore(frase_os(errno));
-  FileInLettura f(fd, 0, percorso);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return errore(frase_os(errno));
-  if (S_ISDIR(st.st_mode)) return errore(frase_os(EISDIR));
-  if (!S_ISREG(st.st_mode)) return errore(non_file_regolare(percorso));
-  const uint64_t dimensione = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
-  if (dimensione > massimo) return errore(file_troppo_grande(massimo));
-  f.dimensione_ = dimensione;
-  return f;
+  return ApritoreFile::apri(percorso, massimo, frase_os, true);
+}
+
+Result<FileInLettura> apri_file_regolare_senza_seguire(const std::string& percorso, uint64_t massimo,
+                                                       FraseErroreOs frase_os) {
+  return ApritoreFile::apri(percorso, massimo, frase_os, false);
 }
 
 Result<bool> leggi_a_pezzi(FileInLettura& file, uint64_t massimo, const std::function<bool(std::string_view)>& pezzo,
@@ -101,6 +128,13 @@ Result<std::string> leggi_tutto(FileInLettura& file, uint64_t massimo, FraseErro
 
 Result<std::string> leggi_file_regolare(const std::string& percorso, uint64_t massimo, FraseErroreOs frase_os) {
   auto f = apri_file_regolare(percorso, massimo, frase_os);
+  if (!f) return errore(f.error());
+  return leggi_tutto(*f, massimo, frase_os);
+}
+
+Result<std::string> leggi_file_regolare_senza_seguire(const std::string& percorso, uint64_t massimo,
+                                                      FraseErroreOs frase_os) {
+  auto f = apri_file_regolare_senza_seguire(percorso, massimo, frase_os);
   if (!f) return errore(f.error());
   return leggi_tutto(*f, massimo, frase_os);
 }

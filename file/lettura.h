@@ -32,6 +32,11 @@ using FraseErroreOs = std::string (*)(int codice);
 [[nodiscard]] std::string errore_os(int codice);
 // "il percorso <percorso> non è un file regolare": a FIFO, a device, a socket.
 [[nodiscard]] std::string non_file_regolare(std::string_view percorso);
+// "il percorso <percorso> è un collegamento simbolico: non viene seguito": in a folder that other people write too
+// (the hub), a link could send a read or a write anywhere.
+[[nodiscard]] std::string collegamento_rifiutato(std::string_view percorso);
+// "il percorso <percorso> non è una cartella".
+[[nodiscard]] std::string non_cartella(std::string_view percorso);
 // "file troppo grande (massimo 20 MB)"; the bound in GB, MB or KB when it is a whole number of them.
 [[nodiscard]] std::string file_troppo_grande(uint64_t massimo);
 
@@ -51,7 +56,7 @@ class FileInLettura {
   [[nodiscard]] std::string nome_per_libreria() const;
 
  private:
-  friend Result<FileInLettura> apri_file_regolare(const std::string&, uint64_t, FraseErroreOs);
+  friend struct ApritoreFile;
   FileInLettura(int fd, uint64_t dimensione, std::string percorso)
       : fd_(fd), dimensione_(dimensione), percorso_(std::move(percorso)) {}
   int fd_ = -1;
@@ -64,6 +69,11 @@ class FileInLettura {
 // system; a FIFO, a device or a socket is `non_file_regolare`; a larger file is `file_troppo_grande`.
 [[nodiscard]] Result<FileInLettura> apri_file_regolare(const std::string& percorso, uint64_t massimo,
                                                        FraseErroreOs frase_os = testo_errore_os);
+
+// The same for a file in a folder that other people write too (the hub): a symbolic link at `percorso` is never
+// followed, and is refused with `collegamento_rifiutato`.
+[[nodiscard]] Result<FileInLettura> apri_file_regolare_senza_seguire(const std::string& percorso, uint64_t massimo,
+                                                                     FraseErroreOs frase_os = testo_errore_os);
 
 // The rest of the file from where its descriptor stands, in pieces of at most 64 KiB handed to `pezzo` in order
 // until it answers false or the file ends; refused as soon as more than `massimo` bytes come. Answers true.
@@ -78,3 +88,5 @@ class FileInLettura {
 // Both: the whole regular file at `percorso`, within `massimo`.
 [[nodiscard]] Result<std::string> leggi_file_regolare(const std::string& percorso, uint64_t massimo,
                                                       FraseErroreOs frase_os = testo_errore_os);
+[[nodiscard]] Result<std::string> leggi_file_regolare_senza_seguire(const std::string& percorso, uint64_t massimo,
+                                                                    FraseErroreOs frase_os = testo_errore_os);

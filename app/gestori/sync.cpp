@@ -5,6 +5,7 @@
 #include "evm-db/apertura.h"
 #include "evm-sync/pull.h"
 #include "evm-sync/push.h"
+#include "evm-sync/riparti.h"
 #include "evm-sync/stato_copia.h"
 #include "evm-sync/trasporto.h"
 
@@ -137,4 +138,14 @@ Result<Json> sync_applica_pull(const ArgsSyncApplicaPull& a) {
   auto e = sincro::esegui_pull(*db, *hub, &ris, esc);
   if (!e) return errore(e.error());
   return esito_pull_json(*e);
+}
+
+Result<Json> sync_riparti_da_hub(const ArgsSyncRipartiDaHub& a) {
+  auto e = sincro::riparti_da_hub(a.percorso);
+  if (!e) return errore(e.error());
+  Json j = Json::object();
+  j["copiaPrecedente"] = e->copia_precedente;
+  j["righeRiportate"] = e->righe_riportate;
+  j["revisione"] = e->revisione;
+  return j;
 }

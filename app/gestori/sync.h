@@ -17,6 +17,7 @@ inline auto dichiarazione(std::type_identity<ArgsSyncConfiguraHub>) {
 using ArgsSyncPush = SoloPercorso;
 using ArgsSyncPull = SoloPercorso;
 using ArgsSyncAnteprimaPull = SoloPercorso;
+using ArgsSyncRipartiDaHub = SoloPercorso;
 struct ArgsSyncApplicaPull {
   std::string percorso;
   std::vector<Risoluzione> risoluzioni;
@@ -43,3 +44,7 @@ inline auto dichiarazione(std::type_identity<ArgsSyncApplicaPull>) {
 [[nodiscard]] Result<Json> sync_anteprima_pull(const ArgsSyncAnteprimaPull&);
 // {pacchettiApplicati, nuovaRevisione, conflitti, nonApplicate}
 [[nodiscard]] Result<Json> sync_applica_pull(const ArgsSyncApplicaPull&);
+
+// The way on when a hub package cannot be read: the copy made anew from the hub file with its unpushed versions
+// carried over, the old file kept beside it. {copiaPrecedente, righeRiportate, revisione}
+[[nodiscard]] Result<Json> sync_riparti_da_hub(const ArgsSyncRipartiDaHub&);

@@ -353,7 +353,8 @@ TEST(MarcheDeiComandiCopertura, OgniComandoCheScriveHaLaSuaRiga) {
       "kanban_riepilogo_effort", "kanban_sottotask_elenco", "open_point_elenco", "preview_plan_import",
       "punch_list_elenco", "riserve_dati", "documento_elenco", "documento_dettaglio",
       // Synchronisation writes received rows and its own commits, never marks (the sync tests check both).
-      "sync_anteprima_pull", "sync_applica_pull", "sync_configura_hub", "sync_pull", "sync_push", "sync_stato"};
+      "sync_anteprima_pull", "sync_applica_pull", "sync_configura_hub", "sync_pull", "sync_push", "sync_riparti_da_hub",
+      "sync_stato"};
   for (std::string_view nome : nomi_comandi()) {
     bool trovato = std::find(senza_riga.begin(), senza_riga.end(), nome) != senza_riga.end();
     for (const Caso& c : kCasi) trovato = trovato || nome == c.comando;

@@ -365,7 +365,7 @@ class Squadra {
            (m.starts_with("push rifiutato: la riga ") &&
             m.ends_with(" lasciata fuori da un pull ha la stessa chiave di una riga di questa copia — fai un pull e "
                         "scegli un lato")) ||
-           m == "hub occupato da un altro push: riprova più tardi";
+           m.starts_with("hub occupato da un altro push: riprova più tardi");
   }
 
   void push(const std::string& f, bool uccidi) {

@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <map>
+
 #include "file/lettura.h"
 #include "tests/db/aiuto_fifo.h"
 #include "tests/sync/aiuto_sync.h"
@@ -98,3 +103,138 @@ TEST(FileSpecialiHub, UnaFifoAlPostoDelFileDiStato) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every file of a folder, a digest of its bytes by name: what a command must leave untouched outside the hub.
+std::map<std::string, std::size_t> contenuto(const fs::path& cartella) {
+  std::map<std::string, std::size_t> out;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(cartella, ec), fine; !ec && it != fine; it.increment(ec)) {
+    if (it->symlink_status().type() == fs::file_type::regular) {
+      out[fs::relative(it->path(), cartella).string()] = std::hash<std::string>{}(leggi_tutto(it->path()));
+    }
+  }
+  return out;
+}
+
+// Moves what stands at `nome` in the hub to `altrove` and leaves a symbolic link to it in its place.
+void sposta_e_collega(const fs::path& nome, const fs::path& altrove) {
+  fs::rename(nome, altrove);
+  fs::create_symlink(altrove, nome);
+}
+
+}  // namespace
+
+// Links planted in the shared folder are never followed: a push, a pull or a join that meets one where the hub keeps
+// a file or a folder of its own is refused with a sentence that names it, and nothing outside the hub changes. A
+// link at a name the hub no longer uses for its temporaries is left alone and the push goes on.
+TEST(FileSpecialiHub, UnCollegamentoNellaCartellaDellHubNonVieneSeguito) {
+  struct Caso {
+    const char* nome;
+    const char* comando;
+    bool copia_b;       // the command runs on the second copy (a pull, a join) rather than on the pushing one
+    const char* voce;   // the name in the hub the sentence must name; none: the command succeeds
+    std::function<void(Hub&, const fs::path& fuori)> prepara;
+  };
+  auto collegamento_a_file = [](const char* nome) {
+    return [nome](Hub& h, const fs::path& fuori) {
+      { std::ofstream(fuori / "bersaglio.txt") << "intatto"; }
+      fs::remove(h.hub / nome);
+      fs::create_symlink(fuori / "bersaglio.txt", h.hub / nome);
+    };
+  };
+  const Caso casi[] = {
+      {"temporaneo_dello_stato_verso_un_file", "sync_push", false, nullptr, collegamento_a_file("hub_state.tmp")},
+      {"temporaneo_dello_stato_verso_il_nulla", "sync_push", false, nullptr,
+       [](Hub& h, const fs::path& fuori) { fs::create_symlink(fuori / "nuovo.txt", h.hub / "hub_state.tmp"); }},
+      {"file_di_stato", "sync_push", false, "hub_state.json", collegamento_a_file("hub_state.json")},
+      {"lock", "sync_push", false, "hub.lock", collegamento_a_file("hub.lock")},
+      {"giornale_del_file_hub", "sync_push", false, "hub.evmproj-journal", collegamento_a_file("hub.evmproj-journal")},
+      {"file_hub_verso_un_altro_progetto", "sync_push", false, "hub.evmproj",
+       [](Hub& h, const fs::path& fuori) { sposta_e_collega(h.hub / "hub.evmproj", fuori / "altro.evmproj"); }},
+      {"cartella_applied", "sync_push", false, "applied",
+       [](Hub& h, const fs::path& fuori) { sposta_e_collega(h.hub / "applied", fuori / "applied"); }},
+      {"cartella_incoming", "sync_push", false, "incoming",
+       [](Hub& h, const fs::path& fuori) {
+         fs::create_directory(fuori / "incoming");
+         fs::remove_all(h.hub / "incoming");
+         fs::create_symlink(fuori / "incoming", h.hub / "incoming");
+       }},
+      {"package_in_applied", "sync_pull", true, "applied/00000000000000000001_x.json",
+       [](Hub& h, const fs::path& fuori) {
+         // The second copy is set back before revision 1, whose file now points outside.
+         ok("sync_configura_hub", {{"percorso", h.b}, {"cartella", h.hub.string()}});
+         Db db = apri(h.b);
+         ASSERT_TRUE(db.exec("DELETE FROM hub_sync_state").has_value());
+         for (const auto& e : fs::directory_iterator(h.hub / "applied")) {
+           fs::rename(e.path(), h.hub / "applied" / "00000000000000000001_x.json");
+           break;
+         }
+         sposta_e_collega(h.hub / "applied" / "00000000000000000001_x.json", fuori / "package.json");
+       }},
+      {"file_hub_di_chi_si_unisce", "sync_configura_hub", true, "hub.evmproj",
+       [](Hub& h, const fs::path& fuori) { sposta_e_collega(h.hub / "hub.evmproj", fuori / "altro.evmproj"); }},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    Hub h;
+    const fs::path fuori = h.c.percorso() / "fuori";
+    fs::create_directory(fuori);
+    c.prepara(h, fuori);
+    const auto prima = contenuto(fuori);
+    Json args = {{"percorso", c.copia_b ? h.b : h.a}};
+    if (std::string_view(c.comando) == "sync_configura_hub") args["cartella"] = h.hub.string();
+    Json r = comando(c.comando, args);
+    if (c.voce) {
+      const std::string attesa = collegamento_rifiutato((h.hub / c.voce).string());
+      EXPECT_NE(r.value("errore", "").find(attesa), std::string::npos) << r.dump();
+      // The link is left where it is, for whoever planted it to be found.
+      EXPECT_EQ(fs::symlink_status(h.hub / c.voce).type(), fs::file_type::symlink);
+    } else {
+      EXPECT_EQ(r.dump(), R"({"inviato":true,"nuovaRevisione":2})");
+      EXPECT_EQ(fs::symlink_status(h.hub / "hub_state.json").type(), fs::file_type::regular);
+    }
+    EXPECT_EQ(contenuto(fuori), prima);
+    EXPECT_FALSE(fs::exists(fuori / "nuovo.txt"));
+  }
+}
+
+// A lock is judged by its age on this computer's clock in either direction: one dated in the future beyond the limit
+// (a computer whose clock runs ahead, a touched file) is abandoned like an old one, and a push that gives up on a
+// live lock says how long that lock has left.
+TEST(FileSpecialiHub, IlLockSiGiudicaDallEtaInEntrambeLeDirezioni) {
+  struct Caso {
+    const char* nome;
+    std::chrono::seconds spostamento;  // the lock's time against now
+    bool accettato;
+    int64_t resto_minimo, resto_massimo;  // the seconds the refusal may name
+  };
+  const Caso casi[] = {
+      {"futuro_di_un_giorno", std::chrono::hours(24), true, 0, 0},
+      {"futuro_di_un_ora", std::chrono::hours(1), true, 0, 0},
+      {"passato_di_un_ora", -std::chrono::hours(1), true, 0, 0},
+      {"futuro_di_un_minuto", std::chrono::seconds(60), false, 121, 180},
+      {"passato_di_cinque_secondi", std::chrono::seconds(-5), false, 1, 115},
+  };
+  const std::string kOccupato = "hub occupato da un altro push: riprova più tardi (il lock sarà considerato abbandonato fra ";
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    Hub h;
+    const fs::path lock = h.hub / "hub.lock";
+    { std::ofstream(lock) << "altro"; }
+    fs::last_write_time(lock, fs::file_time_type::clock::now() + c.spostamento);
+    Json r = comando("sync_push", {{"percorso", h.a}});
+    if (c.accettato) {
+      EXPECT_EQ(r.dump(), R"({"inviato":true,"nuovaRevisione":2})");
+      EXPECT_FALSE(fs::exists(lock));
+      continue;
+    }
+    const std::string e = r.value("errore", "");
+    ASSERT_TRUE(e.starts_with(kOccupato) && e.ends_with(" secondi)")) << e;
+    const int64_t resto = std::stoll(e.substr(kOccupato.size()));
+    EXPECT_GE(resto, c.resto_minimo);
+    EXPECT_LE(resto, c.resto_massimo);
+    EXPECT_EQ(leggi_tutto(lock), "altro");
+  }
+}

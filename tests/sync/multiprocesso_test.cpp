@@ -188,7 +188,7 @@ TEST(SyncMultiprocesso, DuePusherInsiemeELockScaduto) {
     } else {
       const std::string m = x.risposta.is_string() ? x.risposta.get<std::string>() : x.risposta.dump();
       EXPECT_TRUE(m.starts_with("push rifiutato: costruito sulla revisione 1") ||
-                  m == "hub occupato da un altro push: riprova più tardi")
+                  m.starts_with("hub occupato da un altro push: riprova più tardi"))
           << m;
     }
   }
@@ -203,7 +203,9 @@ TEST(SyncMultiprocesso, DuePusherInsiemeELockScaduto) {
   (void)r.pull(r.copie[0]);
   const auto t0 = std::chrono::steady_clock::now();
   Uscita occupato = invoca("sync_push", {{"percorso", r.copie[0]}});
-  EXPECT_EQ(occupato.risposta, "hub occupato da un altro push: riprova più tardi");
+  EXPECT_TRUE(occupato.risposta.is_string() && occupato.risposta.get<std::string>().starts_with(
+      "hub occupato da un altro push: riprova più tardi (il lock sarà considerato abbandonato fra "))
+      << occupato.risposta.dump();
   EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(800));
   EXPECT_TRUE(fs::exists(lock));
   r.invecchia_lock();
@@ -396,7 +398,9 @@ TEST(SyncMultiprocesso, LockScadutoGiudicatoSulFileCheSiLegge) {
   ASSERT_TRUE(primo.arrivato());
   secondo.rilascia();
   Uscita u2 = secondo.esito();
-  EXPECT_EQ(u2.risposta, "hub occupato da un altro push: riprova più tardi");
+  EXPECT_TRUE(u2.risposta.is_string() && u2.risposta.get<std::string>().starts_with(
+      "hub occupato da un altro push: riprova più tardi (il lock sarà considerato abbandonato fra "))
+      << u2.risposta.dump();
   primo.rilascia();
   Uscita u1 = primo.esito();
   ASSERT_EQ(u1.codice, 0) << u1.risposta.dump();

@@ -393,4 +393,30 @@ describe("Synchronization screen", () => {
     await act(async () => {});
     expect(screen.queryByTestId("ultimo-pull")).toBeNull();
   });
+  test("a pull stopped by an unreadable hub package offers the re-join, which runs and reports the old file", async () => {
+    const chiamati: string[] = [];
+    rispondi({
+      sync_stato: () => stato({ revisioneNota: 1, revisioneHub: 3 }),
+      sync_anteprima_pull: () => {
+        throw (
+          "00000000000000000002_x.json: package malformato: EOF — questa copia non può leggere il package: per " +
+          "andare avanti, riparti dal file dell'hub (le versioni salvate e non ancora inviate passano nella nuova copia)"
+        );
+      },
+      sync_riparti_da_hub: () => {
+        chiamati.push("sync_riparti_da_hub");
+        return { copiaPrecedente: "/p.prima-della-ripartenza-20261215T101500Z.evmproj", righeRiportate: 3, revisione: 3 };
+      },
+    });
+    await monta();
+    expect(screen.queryByText("Re-join from the hub file")).toBeNull();
+    fireEvent.click(screen.getByText("Pull"));
+    await act(async () => {});
+    expect(titoli()).toContain("Pull preview failed");
+    fireEvent.click(screen.getByText("Re-join from the hub file"));
+    await act(async () => {});
+    expect(chiamati).toEqual(["sync_riparti_da_hub"]);
+    expect(titoli()).toContain("Re-joined from the hub file at revision 3 — push to send your unpushed versions");
+    expect(screen.queryByText("Re-join from the hub file")).toBeNull();
+  });
 });

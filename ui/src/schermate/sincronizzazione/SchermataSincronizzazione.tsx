@@ -1,5 +1,5 @@
 import { useState, type ReactNode } from "react";
-import { Download, FolderOpen, TriangleAlert, Upload } from "lucide-react";
+import { Download, FolderOpen, RotateCcw, TriangleAlert, Upload } from "lucide-react";
 import { Button } from "@/componenti/Button";
 import { MessaggioSchermata, Sezione } from "@/componenti/Sezione";
 import { formatoDataOra } from "@/formati/numeri";
@@ -9,6 +9,7 @@ import { dialogoApri } from "@/ponte/shell";
 import { storeVersioneDati } from "@/stato/versioneDati";
 import {
   argomentiApplica,
+  chiedeRipartenza,
   conflittiFuoriAnteprima,
   conflittiInclusi,
   promemoriaNonSalvate,
@@ -16,6 +17,7 @@ import {
   sceltaCompleta,
   type AnteprimaPull,
   type EsitoPull,
+  type EsitoRipartenza,
   type Lato,
   type StatoSync,
 } from "./modello";
@@ -42,6 +44,8 @@ export function SchermataSincronizzazione() {
   const [scelte, setScelte] = useState<Map<string, Lato>>(new Map());
   // What the last apply renumbered, removed or did not apply: shown until the next action of this screen.
   const [ultimoPull, setUltimoPull] = useState<EsitoPull | null>(null);
+  // Set when the last pull or preview stopped at a hub package this copy cannot read: the way on is offered.
+  const [ripartenza, setRipartenza] = useState(false);
 
   if (!percorso) return <MessaggioSchermata messaggio="Open or create a project to configure synchronization." />;
   if (!stato) return <MessaggioSchermata messaggio="Loading…" />;
@@ -87,8 +91,10 @@ export function SchermataSincronizzazione() {
       setEsclusi(new Set());
       setScelte(new Map());
       setUltimoPull(null);
+      setRipartenza(false);
     } catch (e) {
       mostraErrore("Pull preview failed", e);
+      setRipartenza(chiedeRipartenza(e));
     }
     setOccupato(false);
   };
@@ -102,8 +108,27 @@ export function SchermataSincronizzazione() {
       if (r.pacchettiApplicati > 0) storeVersioneDati.getState().aggiorna();
       setUltimoPull(r);
       chiudiAnteprima();
+      setRipartenza(false);
     } catch (e) {
       mostraErrore("Pull failed", e);
+      setRipartenza(chiedeRipartenza(e));
+    }
+    setOccupato(false);
+    await ricarica();
+  };
+
+  const riparti = async () => {
+    setOccupato(true);
+    try {
+      const r = await invocaComando<EsitoRipartenza>(percorso, "sync_riparti_da_hub");
+      notifica(
+        `Re-joined from the hub file at revision ${r.revisione} — push to send your unpushed versions`,
+        `Your previous file is kept as ${r.copiaPrecedente}`,
+      );
+      storeVersioneDati.getState().aggiorna();
+      setRipartenza(false);
+    } catch (e) {
+      mostraErrore("Re-join failed", e);
     }
     setOccupato(false);
     await ricarica();
@@ -167,6 +192,22 @@ export function SchermataSincronizzazione() {
             <Button variant="secondary" disabled={occupato} onClick={() => void apriAnteprima()}>
               <Download />
               Pull
+            </Button>
+          </div>
+        </Sezione>
+      )}
+
+      {stato.hubConfigurato && anteprima === null && ripartenza && (
+        <Sezione titolo="A hub package cannot be read">
+          <p className="text-sm text-muted-foreground">
+            This copy cannot pull past a damaged package of the hub. Re-join from the hub file, which holds everything
+            the hub accepted: the copy is made anew from it, and the versions you saved and never pushed are carried
+            over, ready to push. Save a version of your changes first. Your current file is kept beside the new one.
+          </p>
+          <div className="mt-3">
+            <Button variant="outline" disabled={occupato} onClick={() => void riparti()}>
+              <RotateCcw />
+              Re-join from the hub file
             </Button>
           </div>
         </Sezione>

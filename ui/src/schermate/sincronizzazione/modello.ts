@@ -179,3 +179,14 @@ export function promemoriaNonSalvate(n: number): string {
     "Go to Version history to save one."
   );
 }
+
+/** Whether a failed push or pull names a hub package this copy cannot read: the core's sentence then ends with the
+ * way on, re-joining from the hub file. */
+export const chiedeRipartenza = (errore: unknown) => String(errore).includes("riparti dal file dell'hub");
+
+/** What the re-join answers. */
+export interface EsitoRipartenza {
+  copiaPrecedente: string;
+  righeRiportate: number;
+  revisione: number;
+}

@@ -1,0 +1,202 @@
+#include "evm-sync/riparti.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+
+#include "base/data_ora.h"
+#include "evm-db/apertura.h"
+#include "evm-db/sqlite.h"
+#include "evm-db/sync/commit_log.h"
+#include "evm-db/sync/stato_hub.h"
+#include "evm-db/sync/versioni.h"
+#include "evm-sync/applica.h"
+#include "evm-sync/ripianifica.h"
+#include "evm-sync/stato_copia.h"
+#include "evm-sync/trasporto.h"
+#include "evm-sync/uscita.h"
+#include "file/creazione.h"
+
+namespace fs = std::filesystem;
+
+namespace sincro {
+
+std::string con_via_d_uscita(std::string frase) {
+  return frase +
+         " — questa copia non può leggere il package: per andare avanti, riparti dal file dell'hub (le versioni "
+         "salvate e non ancora inviate passano nella nuova copia)";
+}
+
+namespace {
+
+// "ponte.evmproj" → "ponte.prima-della-ripartenza-20261215T101500Z.evmproj", beside it.
+std::string nome_copia_precedente(const std::string& percorso) {
+  const fs::path p(percorso);
+  std::string istante = adesso_iso();
+  std::erase(istante, '-');
+  std::erase(istante, ':');
+  return (p.parent_path() / (p.stem().string() + ".prima-della-ripartenza-" + istante + p.extension().string()))
+      .string();
+}
+
+// A changed row carries only what this copy changed over what the hub holds now: its other members are the hub's,
+// since the packages this copy could not read may have changed them. Rows of one entity build on one another.
+Result<void> solo_membri_cambiati(Db& nuova, CercaRighe& cerca, std::vector<RigaPackage>& righe) {
+  std::map<Chiave, Json> correnti;
+  for (auto& r : righe) {
+    if (r.action == "elimina" || !r.entity_global_uid) continue;
+    const Json* prima = r.prima();
+    const Json* dopo = r.dopo();
+    if (!prima || !dopo) continue;
+    const Chiave k{r.entity, *r.entity_global_uid};
+    auto it = correnti.find(k);
+    if (it == correnti.end()) {
+      auto id = cerca.rowid(r.entity, *r.entity_global_uid);
+      if (!id) return errore(id.error());
+      if (!*id) continue;
+      auto riga = riga_completa(nuova, r.entity, **id);
+      if (!riga) return errore(riga.error());
+      if (!*riga) continue;
+      auto uscita = traduci_riferimenti_in_uscita(nuova, r.entity, testo_fotografia(**riga));
+      if (!uscita) return errore(uscita.error());
+      if (!*uscita) continue;
+      Json hub = Json::parse(**uscita, nullptr, false);
+      if (!hub.is_object()) continue;
+      it = correnti.emplace(k, std::move(hub)).first;
+    }
+    for (auto m = dopo->begin(); m != dopo->end(); ++m) {
+      auto p = prima->find(m.key());
+      if (p == prima->end() || *p != m.value()) it->second[m.key()] = m.value();
+    }
+    // Members in byte order, as every row text is written.
+    std::map<std::string, Json> ordinati;
+    for (auto m = it->second.begin(); m != it->second.end(); ++m) ordinati[m.key()] = m.value();
+    Json testo = Json::object();
+    for (auto& [nome, valore] : ordinati) testo[nome] = std::move(valore);
+    r.after_json = json_compatto(testo);
+  }
+  return {};
+}
+
+// This copy's unpushed rows applied to the new copy and marked, so that saving a version there records them.
+Result<int64_t> riporta_righe(Db& nuova, std::vector<RigaPackage> righe) {
+  // The rows to delete are found before they go: their marks need their ids.
+  std::map<Chiave, int64_t> eliminande;
+  CercaRighe cerca(nuova);
+  auto ridotte = solo_membri_cambiati(nuova, cerca, righe);
+  if (!ridotte) return errore(ridotte.error());
+  for (const auto& r : righe) {
+    if (r.action != "elimina" || !r.entity_global_uid) continue;
+    auto id = cerca.rowid(r.entity, *r.entity_global_uid);
+    if (!id) return errore(id.error());
+    if (*id) eliminande[{r.entity, *r.entity_global_uid}] = **id;
+  }
+  auto tx = Transaction::begin(nuova);
+  if (!tx) return errore(tx.error());
+  auto esito = applica_righe(nuova, prepara_applicazione(righe));
+  if (!esito) return errore(esito.error());
+  for (const auto& k : esito->scritte) {
+    auto id = cerca.rowid(k.first, k.second);
+    if (!id) return errore(id.error());
+    if (!*id) continue;
+    auto m = marca_entita(nuova, k.first, **id);
+    if (!m) return errore(m.error());
+  }
+  for (const auto& k : esito->eliminate) {
+    auto it = eliminande.find(k);
+    if (it == eliminande.end()) continue;
+    auto m = marca_entita(nuova, k.first, it->second);
+    if (!m) return errore(m.error());
+  }
+  auto rp = ripianifica_dopo_applicazione(nuova, *esito);
+  if (!rp) return errore(rp.error());
+  auto c = tx->commit();
+  if (!c) return errore(c.error());
+  return static_cast<int64_t>(esito->applicate);
+}
+
+}  // namespace
+
+Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
+  std::string cartella;
+  std::string impronta;
+  std::vector<RigaPackage> righe;
+  {
+    auto db = apri_database(percorso, ModoApertura::esistente);
+    if (!db) return errore(db.error());
+    auto hub = leggi_hub_folder(*db);
+    if (!hub) return errore(hub.error());
+    if (!*hub) return errore("nessuna cartella di sync configurata");
+    cartella = **hub;
+    auto fp = leggi_sync_fingerprint(*db);
+    if (!fp) return errore(fp.error());
+    impronta = *fp;
+    // What is not in a version would be neither carried over nor kept in the new copy.
+    auto sospese = conta_modifiche_non_salvate(*db);
+    if (!sospese) return errore(sospese.error());
+    if (*sospese > 0) {
+      return errore(*sospese == 1 ? std::string("c'è 1 modifica non salvata in una versione: salva una versione prima "
+                                                "di ripartire dal file dell'hub")
+                                  : "ci sono " + std::to_string(*sospese) +
+                                        " modifiche non salvate in una versione: salva una versione prima di ripartire "
+                                        "dal file dell'hub");
+    }
+    auto locali = commit_da_inviare(*db, std::nullopt, std::nullopt);
+    if (!locali) return errore(locali.error());
+    righe = std::move(locali->righe);
+  }
+
+  // The new copy is made whole under a temporary name beside this one and put in its place only at the end.
+  auto nuova = FileNuovo::accanto_a(percorso);
+  if (!nuova) return errore("copia del file: " + nuova.error());
+  // A private project stays private: the new file takes the old one's permissions.
+  if (struct stat st {}; ::stat(percorso.c_str(), &st) == 0) (void)nuova->imposta_permessi(st.st_mode).has_value();
+  {
+    auto hub = apri_file_hub_in_lettura(cartella);
+    if (!hub) return errore(hub.error());
+    auto c = copia_database(*hub, nuova->temporaneo());
+    if (!c) return errore(c.error());
+  }
+  EsitoRipartenza esito;
+  {
+    auto db = apri_database(nuova->temporaneo(), ModoApertura::esistente);
+    if (!db) return errore(db.error());
+    auto h = verifica_progetto(*db);
+    if (!h) return errore(h.error());
+    // Only a hub of this very project: another project's file would take this one's place.
+    auto fp = leggi_sync_fingerprint(*db);
+    if (!fp) return errore(fp.error());
+    if (*fp != impronta) return errore("il file dell'hub è di un altro progetto (fingerprint di progetto diverso)");
+    auto imposta = imposta_hub_folder(*db, cartella);
+    if (!imposta) return errore(imposta.error());
+    auto riportate = riporta_righe(*db, std::move(righe));
+    if (!riportate) return errore("le versioni non inviate non passano nella copia dell'hub: " + riportate.error());
+    esito.righe_riportate = *riportate;
+    auto v = crea_versione(*db);
+    if (!v) return errore(v.error());
+    auto rev = revisione_nota(*db);
+    if (!rev) return errore(rev.error());
+    esito.revisione = *rev;
+  }
+
+  // The old file is kept whole under a new name before the new copy takes its place.
+  esito.copia_precedente = nome_copia_precedente(percorso);
+  {
+    auto vecchia = FileNuovo::accanto_a(esito.copia_precedente);
+    if (!vecchia) return errore("copia del file: " + vecchia.error());
+    {
+      auto db = apri_sqlite(percorso, false);
+      if (!db) return errore(db.error());
+      auto c = copia_database(*db, vecchia->temporaneo());
+      if (!c) return errore(c.error());
+    }
+    auto k = vecchia->colloca_nuovo("il file " + esito.copia_precedente + " esiste già");
+    if (!k) return errore(k.error());
+  }
+  auto s = nuova->sostituisci(percorso);
+  if (!s) return errore("sostituzione di " + percorso + ": " + s.error());
+  return esito;
+}
+
+}  // namespace sincro

@@ -1,0 +1,26 @@
+#pragma once
+// The way on for a copy that cannot read a package of the hub (a truncated or damaged file in "applied" stops every
+// pull, preview and push below that revision, and nobody can write it again). The hub file holds the state those
+// packages built: the copy is made anew from it, as a second computer joins, and the versions this copy saved and
+// never pushed are carried over as one new version of the new copy, so its next push sends them. The old file is
+// kept beside it, whole, for what does not travel (predecessor lists, progress entries).
+#include <cstdint>
+#include <string>
+
+#include "base/risultato.h"
+
+namespace sincro {
+
+struct EsitoRipartenza {
+  std::string copia_precedente;  // where the old file is kept
+  int64_t righe_riportate = 0;   // rows of this copy's unpushed versions carried over
+  int64_t revisione = 0;         // the hub revision the new copy knows
+};
+
+// Refused while the copy has changes not saved in a version. Any failure leaves the copy as it was.
+[[nodiscard]] Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso);
+
+// A sentence about a hub package this copy cannot read, with the way on.
+[[nodiscard]] std::string con_via_d_uscita(std::string frase);
+
+}  // namespace sincro
