@@ -194,19 +194,18 @@ TEST(SyncMultiprocesso, DuePusherInsiemeELockScaduto) {
   }
   EXPECT_EQ(accettati, 1);
 
-  // A live lock (5 seconds old) makes a push give up after about a second; one older than 120 seconds is broken.
+  // A live lock (5 seconds old) makes a push give up, saying when the lock will count as abandoned, and leaves the lock
+  // alone; one older than 120 seconds is broken.
   const fs::path lock = fs::path(r.hub) / "hub.lock";
   { std::ofstream(lock) << "altro"; }
   fs::last_write_time(lock, fs::file_time_type::clock::now() - std::chrono::seconds(5));
   r.rinomina(r.copie[0], "4", "dopo il lock");
   ok_p("salva_versione", {{"percorso", r.copie[0]}});
   (void)r.pull(r.copie[0]);
-  const auto t0 = std::chrono::steady_clock::now();
   Uscita occupato = invoca("sync_push", {{"percorso", r.copie[0]}});
   EXPECT_TRUE(occupato.risposta.is_string() && occupato.risposta.get<std::string>().starts_with(
       "hub occupato da un altro push: riprova più tardi (il lock sarà considerato abbandonato fra "))
       << occupato.risposta.dump();
-  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(800));
   EXPECT_TRUE(fs::exists(lock));
   r.invecchia_lock();
   EXPECT_EQ(ok_p("sync_push", {{"percorso", r.copie[0]}})["inviato"], true);
