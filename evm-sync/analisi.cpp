@@ -174,6 +174,11 @@ class Rilevatore {
     return id->has_value();
   }
 
+  bool eliminato_qui(const Chiave& k) const {
+    auto m = a_.miei.find({k.first, k.second});
+    return m != a_.miei.end() && m->second.eliminata;
+  }
+
   // The conflict on a deleted entity, made when it is not there yet.
   Conflitto& eliminazione(const Chiave& k, const std::string& lato) {
     auto it = eliminazioni_.find(k);
@@ -239,6 +244,8 @@ class Rilevatore {
         auto q = presente(su);
         if (!q) return errore(q.error());
         if (*q) continue;
+        // A user deleted here gave way to the same person's user made on this copy: the row names that one.
+        if (su.first == "user_profile" && eliminato_qui(su)) continue;
         auto radice = radice_eliminata_qui(su);
         if (!radice) return errore(radice.error());
         aggiungi_dipendente(eliminazione(*radice, "mio"), k);

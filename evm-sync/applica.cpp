@@ -124,6 +124,66 @@ Result<std::optional<int64_t>> rowid_da_global_uid(Db& db, std::string_view tabe
   return std::optional<int64_t>(st->col_int64(0));
 }
 
+Result<bool> unisci_utente(Db& db, std::string_view da, std::string_view a) {
+  auto vecchio = rowid_da_global_uid(db, "user_profile", da);
+  if (!vecchio) return errore(vecchio.error());
+  if (!*vecchio) return false;
+  auto nuovo = rowid_da_global_uid(db, "user_profile", a);
+  if (!nuovo) return errore(nuovo.error());
+  if (!*nuovo) {
+    auto st = db.prepare("UPDATE user_profile SET global_uid = ?2 WHERE id = ?1");
+    if (!st) return errore(st.error());
+    st->bind_int64(1, **vecchio);
+    st->bind_text(2, a);
+    auto x = st->execute();
+    if (!x) return errore("user_profile (global_uid " + std::string(da) + "): " + x.error());
+    return true;
+  }
+  // Every reference to a user in this file's own schema, the tables that never travel included.
+  std::vector<std::pair<std::string, std::string>> colonne;
+  {
+    auto st = db.prepare(
+        "SELECT m.name, f.\"from\" FROM sqlite_schema m, pragma_foreign_key_list(m.name) f "
+        "WHERE m.type = 'table' AND f.\"table\" = 'user_profile'");
+    if (!st) return errore(st.error());
+    for (;;) {
+      auto r = st->step();
+      if (!r) return errore(r.error());
+      if (!*r) break;
+      colonne.emplace_back(st->col_text(0), st->col_text(1));
+    }
+  }
+  auto nome_sql = [](const std::string& n) {
+    std::string out = "\"";
+    for (char c : n) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+  };
+  for (const auto& [tabella, colonna] : colonne) {
+    // A role the user that stays holds already is not given twice: the one left behind goes with its user.
+    auto st = db.prepare("UPDATE OR IGNORE " + nome_sql(tabella) + " SET " + nome_sql(colonna) + " = ?2 WHERE " +
+                         nome_sql(colonna) + " = ?1");
+    if (!st) return errore(st.error());
+    st->bind_int64(1, **vecchio);
+    st->bind_int64(2, **nuovo);
+    auto x = st->execute();
+    if (!x) return errore(tabella + "." + colonna + ": " + x.error());
+  }
+  auto pw = db.prepare(
+      "UPDATE user_profile SET password_hash = (SELECT password_hash FROM user_profile WHERE id = ?1) "
+      "WHERE id = ?2 AND password_hash IS NULL");
+  if (!pw) return errore(pw.error());
+  pw->bind_int64(1, **vecchio);
+  pw->bind_int64(2, **nuovo);
+  auto x = pw->execute();
+  if (!x) return errore(x.error());
+  auto del = db.prepare("DELETE FROM user_profile WHERE id = ?1");
+  if (!del) return errore(del.error());
+  del->bind_int64(1, **vecchio);
+  auto d = del->execute();
+  if (!d) return errore("user_profile (global_uid " + std::string(da) + "): " + d.error());
+  return true;
+}
+
 Result<std::vector<Chiave>> righe_che_riferiscono(Db& db, const SchemaSync& schema, std::string_view tabella,
                                                  int64_t rowid) {
   std::vector<Chiave> out;
@@ -353,6 +413,7 @@ struct Applicatore {
   std::map<std::string, Statement, std::less<>> istruzioni;
   std::vector<NumeroDaScrivere> numeri;
   std::set<std::string> baseline_nuove;  // baselines inserted by this call: their rows may still arrive
+  std::map<std::string, std::string> utenti_uniti;  // user → the user with the same user id that stays
   std::set<Chiave> scritte_viste;
   std::set<std::string> da_ripianificare_visti;
   int64_t segnaposto = 0;
@@ -439,13 +500,28 @@ struct Applicatore {
     return bloccata && !(gid && baseline_nuove.count(*gid));
   }
 
-  // Rows of a locked baseline are never rewritten or removed by a package: the lock is this file's promise.
+  // What the lock of a baseline forbids to every command, it forbids to a package: a locked baseline is never
+  // removed, and changes only by being archived; the rows of its tasks never change. What a command may do (archive
+  // it, set its scope) arrives as it does everywhere else. `nomi` and `valori`: the row to write (none for a
+  // deletion).
   Result<bool> tocca_baseline_bloccata(const RigaPackage& r, std::optional<int64_t> rowid,
-                                       const std::optional<int64_t>& baseline_in_arrivo) {
-    if (!e_baseline(r.entity)) return false;
+                                       const std::optional<int64_t>& baseline_in_arrivo,
+                                       const std::vector<std::string_view>* nomi = nullptr,
+                                       const std::vector<ValoreSql>* valori = nullptr) {
+    if (!e_baseline(r.entity) || r.entity == "baseline_scope") return false;
     if (r.entity == "baseline") {
       if (!rowid) return false;
-      return baseline_bloccata_per_id(*rowid);
+      auto bloccata = baseline_bloccata_per_id(*rowid);
+      if (!bloccata || !*bloccata || !nomi || !valori) return bloccata;
+      auto cambiate = colonne_cambiate(r.entity, *rowid, *nomi, *valori);
+      if (!cambiate) return errore(cambiate.error());
+      for (std::size_t k : *cambiate) {
+        const ValoreSql& v = (*valori)[k];
+        const bool archivia = (*nomi)[k] == "archiviata" && std::holds_alternative<int64_t>(v) &&
+                              std::get<int64_t>(v) == 1;
+        if (!archivia) return true;
+      }
+      return false;
     }
     std::optional<int64_t> baseline_locale;
     if (rowid) {
@@ -521,6 +597,15 @@ struct Applicatore {
     auto esistente = cerca.rowid(r.entity, gid);
     if (!esistente) return errore(chi + ": " + esistente.error());
 
+    if (r.action == "elimina" && r.entity == "user_profile") {
+      if (auto u = utenti_uniti.find(gid); u != utenti_uniti.end()) {
+        auto unito = unisci_utente(db, gid, u->second);
+        if (!unito) return errore(unito.error());
+        if (*unito) esito.utenti_uniti.emplace_back(r.entity, gid);
+        ++esito.applicate;
+        return {};
+      }
+    }
     if (r.action == "elimina") {
       auto b = tocca_baseline_bloccata(r, *esistente, std::nullopt);
       if (!b) return errore(b.error());
@@ -610,7 +695,10 @@ struct Applicatore {
           valori.emplace_back();
           continue;
         }
-        const std::string g = v.get<std::string>();
+        std::string g = v.get<std::string>();
+        if (rif->riferita == "user_profile") {
+          if (auto u = utenti_uniti.find(g); u != utenti_uniti.end()) g = u->second;
+        }
         auto sara_eliminata = eliminata_qui(*rif, g);
         if (!sara_eliminata) return errore(sara_eliminata.error());
         if (*sara_eliminata || staccata_da_ricreata({r.entity, gid}, *rif, g)) {
@@ -649,7 +737,7 @@ struct Applicatore {
       valori.push_back(std::move(*x));
     }
 
-    auto b = tocca_baseline_bloccata(r, *esistente, baseline_in_arrivo);
+    auto b = tocca_baseline_bloccata(r, *esistente, baseline_in_arrivo, &nomi, &valori);
     if (!b) return errore(b.error());
     if (*b) {
       nota_baseline(r);
@@ -863,6 +951,38 @@ struct Applicatore {
   }
 };
 
+// Users deleted by the list whose user id a user written by the list takes: no command deletes a user, so such a
+// deletion is the user of one copy giving way to the same person's user made on another.
+// Read on the list as it arrives, before its rows are reduced to each entity's last: a user made and then deleted by
+// the list (the packages of two copies pulled together) keeps its user id only in the row that made it.
+std::map<std::string, std::string> utenti_uniti_nella_lista(const std::vector<RigaPackage>& righe) {
+  std::map<std::string, std::string> uid_di;  // global id → user id, from any of its rows
+  std::map<std::string, bool> eliminato;      // global id → whether its last row deletes it
+  for (const auto& r : righe) {
+    if (r.entity != "user_profile" || !r.entity_global_uid) continue;
+    const std::string& gid = *r.entity_global_uid;
+    eliminato[gid] = r.action == "elimina";
+    for (const Json* riga : {r.prima(), r.dopo()}) {
+      if (!riga) continue;
+      auto uid = riga->find("user_uid");
+      if (uid != riga->end() && uid->is_string()) uid_di[gid] = uid->get<std::string>();
+    }
+  }
+  std::map<std::string, std::string> scritti;  // user id → the global id that holds it in the end
+  for (const auto& [gid, via] : eliminato) {
+    auto u = uid_di.find(gid);
+    if (!via && u != uid_di.end()) scritti[u->second] = gid;
+  }
+  std::map<std::string, std::string> out;
+  for (const auto& [gid, via] : eliminato) {
+    auto u = uid_di.find(gid);
+    if (!via || u == uid_di.end()) continue;
+    auto s = scritti.find(u->second);
+    if (s != scritti.end()) out[gid] = s->second;
+  }
+  return out;
+}
+
 // The entities whose last row in the list deletes them.
 std::set<Chiave> eliminate_alla_fine(const std::vector<RigaPackage>& righe) {
   std::map<Chiave, bool> ultimo;
@@ -890,6 +1010,10 @@ Result<EsitoApplicazione> applica(Db& db, const std::vector<RigaPackage>& righe,
   Applicatore a(db, h->id, *schema, opzioni.eliminate);
   a.lista = lista;
   a.proprie = &opzioni.proprie;
+  a.utenti_uniti = opzioni.utenti_uniti;
+  for (auto& [da, verso] : lista ? lista->utenti_uniti : utenti_uniti_nella_lista(righe)) {
+    a.utenti_uniti.emplace(da, verso);
+  }
   for (const auto& k : eliminate_alla_fine(righe)) a.eliminate.insert(k);
   for (const auto& r : righe) {
     if (r.entity_global_uid && r.action != "elimina") a.in_lista.insert({r.entity, *r.entity_global_uid});
@@ -920,6 +1044,7 @@ ListaDaApplicare prepara_applicazione(std::vector<RigaPackage> righe) {
   for (const auto& [k, d] : cancellazioni) {
     if (l.posizioni[k] > d) l.ricreate[k] = d;
   }
+  l.utenti_uniti = utenti_uniti_nella_lista(righe);
   l.righe = ordina_per_applicazione(std::move(righe));
   return l;
 }

@@ -16,12 +16,13 @@ import {
   sceltaCompleta,
   type AnteprimaPull,
   type EsitoPull,
+  type EsitoPush,
   type Lato,
   type StatoSync,
 } from "./modello";
 import { haDaDire, PannelloUltimoPull } from "./PannelloUltimoPull";
 import { ConflittiFuoriAnteprima, RigaPreview } from "./RigaPreview";
-import { notificaPull } from "./testi";
+import { notificaPull, notificaPush } from "./testi";
 
 function Cifra({ etichetta, children }: { etichetta: string; children: ReactNode }) {
   return (
@@ -42,6 +43,8 @@ export function SchermataSincronizzazione() {
   const [scelte, setScelte] = useState<Map<string, Lato>>(new Map());
   // What the last apply renumbered, removed or did not apply: shown until the next action of this screen.
   const [ultimoPull, setUltimoPull] = useState<EsitoPull | null>(null);
+  // The rows of the last push that the hub did not apply, likewise.
+  const [nonApplicatePush, setNonApplicatePush] = useState<string[]>([]);
 
   if (!percorso) return <MessaggioSchermata messaggio="Open or create a project to configure synchronization." />;
   if (!stato) return <MessaggioSchermata messaggio="Loading…" />;
@@ -57,6 +60,7 @@ export function SchermataSincronizzazione() {
     if (typeof scelta !== "string" || scelta === "") return;
     setOccupato(true);
     setUltimoPull(null);
+    setNonApplicatePush([]);
     const riuscito = await eseguiAzione(
       "Folder not configured",
       () => invocaComando(percorso, "sync_configura_hub", { cartella: scelta }),
@@ -69,9 +73,11 @@ export function SchermataSincronizzazione() {
   const push = async () => {
     setOccupato(true);
     setUltimoPull(null);
+    setNonApplicatePush([]);
     try {
-      const r = await invocaComando<{ inviato: boolean; nuovaRevisione: number | null }>(percorso, "sync_push");
-      notifica(r.inviato ? `Pushed — hub is now at revision ${r.nuovaRevisione}` : "Nothing to push");
+      const r = await invocaComando<EsitoPush>(percorso, "sync_push");
+      notifica(notificaPush(r));
+      setNonApplicatePush(r.nonApplicate ?? []);
     } catch (e) {
       mostraErrore("Push failed", e);
     }
@@ -87,6 +93,7 @@ export function SchermataSincronizzazione() {
       setEsclusi(new Set());
       setScelte(new Map());
       setUltimoPull(null);
+      setNonApplicatePush([]);
     } catch (e) {
       mostraErrore("Pull preview failed", e);
     }
@@ -173,6 +180,22 @@ export function SchermataSincronizzazione() {
       )}
 
       {stato.hubConfigurato && anteprima === null && haDaDire(ultimoPull) && <PannelloUltimoPull esito={ultimoPull} />}
+
+      {stato.hubConfigurato && anteprima === null && nonApplicatePush.length > 0 && (
+        <Sezione titolo="Last push">
+          <div className="text-sm" data-testid="push-non-applicate">
+            <div className="font-medium">
+              {nonApplicatePush.length} {nonApplicatePush.length === 1 ? "row" : "rows"} of this push{" "}
+              {nonApplicatePush.length === 1 ? "was" : "were"} not applied by the hub and reach no other copy:
+            </div>
+            <ul className="mt-1 list-disc pl-5 text-muted-foreground">
+              {nonApplicatePush.map((n) => (
+                <li key={n}>{n}</li>
+              ))}
+            </ul>
+          </div>
+        </Sezione>
+      )}
 
       {anteprima !== null && (
         <Sezione titolo="Pull preview">
