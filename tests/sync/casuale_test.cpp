@@ -371,10 +371,10 @@ class Squadra {
     return uno(f, "SELECT user_profile_id FROM user_role WHERE role = 'coordinatore_piano'");
   }
 
-  // A user of one of two ids, made here with roles of its own and a scope it owns: the same id may be made on
-  // another copy too.
+  // A user of a few ids, made here with roles of its own and a scope it owns: the same id may be made on another
+  // copy too before either reaches the other.
   void utente_fatto_qui(const std::string& f) {
-    const std::string uid = caso(2) ? "mrossi" : "lbianchi";
+    const std::string uid = "utente" + std::to_string(caso(6));
     if (auto admin = amministratore(f)) {
       edita(f, "crea_utente", {{"attoreId", *admin}, {"uid", uid}, {"nome", parola()}, {"password", "chiave"},
                                {"ruoli", {caso(2) ? "coordinatore_piano" : "supervisore"}}});

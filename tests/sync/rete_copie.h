@@ -11,8 +11,6 @@ namespace prova_sync {
 
 using Scelta = std::function<std::string(const Json& conflitto)>;
 
-inline std::string sempre(const std::string& lato, const Json&) { return lato; }
-
 // Preview, then apply with a side chosen for each conflict: the reply of the apply, or the error under "errore".
 inline Json pull_con_scelta(const std::string& f, const Scelta& scelta) {
   Json a = comando("sync_anteprima_pull", {{"percorso", f}});
@@ -24,6 +22,34 @@ inline Json pull_con_scelta(const std::string& f, const Scelta& scelta) {
                    {"lato", scelta(k)}});
   }
   return comando("sync_applica_pull", {{"percorso", f}, {"risoluzioni", ris}, {"escludi", Json::array()}});
+}
+
+// Save, pull (keeping mine) and push on every copy until nothing moves; every step must succeed.
+inline void sincronizza_copie(const std::vector<std::string>& copie) {
+  for (int giro = 0; giro < 5; ++giro) {
+    bool mosso = false;
+    for (const auto& f : copie) {
+      salva_versione(f);
+      Json p = pull_con_scelta(f, [](const Json&) { return std::string("mio"); });
+      EXPECT_FALSE(p.contains("errore")) << f << ": " << p.dump();
+      if (p.value("pacchettiApplicati", 0) != 0) mosso = true;
+      Json s = comando("sync_push", {{"percorso", f}});
+      EXPECT_FALSE(s.contains("errore")) << f << ": " << s.dump();
+      if (s.value("inviato", false)) mosso = true;
+    }
+    if (!mosso) return;
+  }
+  ADD_FAILURE() << "le copie non si fermano";
+}
+
+// Every copy and the hub hold the same synchronised rows, and nothing waits to be pushed.
+inline void copie_convergono(const std::vector<std::string>& copie, const std::string& file_hub) {
+  const std::string atteso = impronta_sync(file_hub);
+  for (const auto& f : copie) {
+    const std::string mia = impronta_sync(f);
+    EXPECT_TRUE(mia == atteso) << f << "\n" << differenze(atteso, mia);
+    EXPECT_EQ(valore(f, "SELECT COUNT(*) FROM audit_log WHERE pushed_in_package IS NULL"), "0") << f;
+  }
 }
 
 struct CopieInRete {
@@ -50,33 +76,8 @@ struct CopieInRete {
 
   [[nodiscard]] std::string file_hub() const { return (std::filesystem::path(hub) / "hub.evmproj").string(); }
 
-  // Save, pull (keeping mine) and push on every copy until nothing moves; every step must succeed.
-  void sincronizza() {
-    for (int giro = 0; giro < 5; ++giro) {
-      bool mosso = false;
-      for (const auto& f : copie) {
-        salva_versione(f);
-        Json p = pull_con_scelta(f, [](const Json&) { return std::string("mio"); });
-        EXPECT_FALSE(p.contains("errore")) << f << ": " << p.dump();
-        if (p.value("pacchettiApplicati", 0) != 0) mosso = true;
-        Json s = comando("sync_push", {{"percorso", f}});
-        EXPECT_FALSE(s.contains("errore")) << f << ": " << s.dump();
-        if (s.value("inviato", false)) mosso = true;
-      }
-      if (!mosso) return;
-    }
-    ADD_FAILURE() << "le copie non si fermano";
-  }
-
-  // Every copy and the hub hold the same synchronised rows, and nothing waits to be pushed.
-  void convergono() {
-    const std::string atteso = impronta_sync(file_hub());
-    for (const auto& f : copie) {
-      const std::string mia = impronta_sync(f);
-      EXPECT_TRUE(mia == atteso) << f << "\n" << differenze(atteso, mia);
-      EXPECT_EQ(valore(f, "SELECT COUNT(*) FROM audit_log WHERE pushed_in_package IS NULL"), "0") << f;
-    }
-  }
+  void sincronizza() { sincronizza_copie(copie); }
+  void convergono() { copie_convergono(copie, file_hub()); }
 };
 
 }  // namespace prova_sync
