@@ -132,6 +132,14 @@ class Rilevatore {
     for (const auto& c : a_.conflitti) {
       if (c.tipo == TipoConflitto::chiave_naturale) coda.push_back({c.entity, c.entity_global_uid});
     }
+    // A user deleted there gave way to the same person's user made on another copy: the users come together or
+    // the one that gave way would be deleted here with rows still naming it.
+    const bool utenti_uniti = std::any_of(a_.ordine.begin(), a_.ordine.end(), [&](const Chiave& k) {
+      return k.first == "user_profile" && !a_.finale.at(k);
+    });
+    for (const auto& k : a_.ordine) {
+      if (utenti_uniti && k.first == "user_profile") coda.push_back(k);
+    }
     for (std::size_t i = 0; i < coda.size(); ++i) {
       const Chiave k = coda[i];
       if (!a_.non_escludibili.insert(k).second) continue;

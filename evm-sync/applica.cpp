@@ -541,6 +541,17 @@ struct Applicatore {
     return false;
   }
 
+  // The user a user id settles on: a user may have given way to one that gave way in turn (the same id made on
+  // three copies).
+  std::string utente_che_resta(std::string gid) const {
+    for (std::size_t passi = 0; passi <= utenti_uniti.size(); ++passi) {
+      auto u = utenti_uniti.find(gid);
+      if (u == utenti_uniti.end() || u->second == gid) break;
+      gid = u->second;
+    }
+    return gid;
+  }
+
   void salta(const RigaPackage& r) {
     if (r.entity_global_uid) esito.saltate.emplace_back(r.entity, *r.entity_global_uid);
   }
@@ -598,8 +609,8 @@ struct Applicatore {
     if (!esistente) return errore(chi + ": " + esistente.error());
 
     if (r.action == "elimina" && r.entity == "user_profile") {
-      if (auto u = utenti_uniti.find(gid); u != utenti_uniti.end()) {
-        auto unito = unisci_utente(db, gid, u->second);
+      if (utenti_uniti.count(gid)) {
+        auto unito = unisci_utente(db, gid, utente_che_resta(gid));
         if (!unito) return errore(unito.error());
         if (*unito) esito.utenti_uniti.emplace_back(r.entity, gid);
         ++esito.applicate;
@@ -696,9 +707,7 @@ struct Applicatore {
           continue;
         }
         std::string g = v.get<std::string>();
-        if (rif->riferita == "user_profile") {
-          if (auto u = utenti_uniti.find(g); u != utenti_uniti.end()) g = u->second;
-        }
+        if (rif->riferita == "user_profile") g = utente_che_resta(g);
         auto sara_eliminata = eliminata_qui(*rif, g);
         if (!sara_eliminata) return errore(sara_eliminata.error());
         if (*sara_eliminata || staccata_da_ricreata({r.entity, gid}, *rif, g)) {
@@ -951,38 +960,6 @@ struct Applicatore {
   }
 };
 
-// Users deleted by the list whose user id a user written by the list takes: no command deletes a user, so such a
-// deletion is the user of one copy giving way to the same person's user made on another.
-// Read on the list as it arrives, before its rows are reduced to each entity's last: a user made and then deleted by
-// the list (the packages of two copies pulled together) keeps its user id only in the row that made it.
-std::map<std::string, std::string> utenti_uniti_nella_lista(const std::vector<RigaPackage>& righe) {
-  std::map<std::string, std::string> uid_di;  // global id → user id, from any of its rows
-  std::map<std::string, bool> eliminato;      // global id → whether its last row deletes it
-  for (const auto& r : righe) {
-    if (r.entity != "user_profile" || !r.entity_global_uid) continue;
-    const std::string& gid = *r.entity_global_uid;
-    eliminato[gid] = r.action == "elimina";
-    for (const Json* riga : {r.prima(), r.dopo()}) {
-      if (!riga) continue;
-      auto uid = riga->find("user_uid");
-      if (uid != riga->end() && uid->is_string()) uid_di[gid] = uid->get<std::string>();
-    }
-  }
-  std::map<std::string, std::string> scritti;  // user id → the global id that holds it in the end
-  for (const auto& [gid, via] : eliminato) {
-    auto u = uid_di.find(gid);
-    if (!via && u != uid_di.end()) scritti[u->second] = gid;
-  }
-  std::map<std::string, std::string> out;
-  for (const auto& [gid, via] : eliminato) {
-    auto u = uid_di.find(gid);
-    if (!via || u == uid_di.end()) continue;
-    auto s = scritti.find(u->second);
-    if (s != scritti.end()) out[gid] = s->second;
-  }
-  return out;
-}
-
 // The entities whose last row in the list deletes them.
 std::set<Chiave> eliminate_alla_fine(const std::vector<RigaPackage>& righe) {
   std::map<Chiave, bool> ultimo;
@@ -1030,6 +1007,36 @@ Result<EsitoApplicazione> applica(Db& db, const std::vector<RigaPackage>& righe,
 }
 
 }  // namespace
+
+// Read on the list as it arrives, before its rows are reduced to each entity's last: a user made and then deleted by
+// the list (the packages of two copies pulled together) keeps its user id only in the row that made it.
+std::map<std::string, std::string> utenti_uniti_nella_lista(const std::vector<RigaPackage>& righe) {
+  std::map<std::string, std::string> uid_di;  // global id → user id, from any of its rows
+  std::map<std::string, bool> eliminato;      // global id → whether its last row deletes it
+  for (const auto& r : righe) {
+    if (r.entity != "user_profile" || !r.entity_global_uid) continue;
+    const std::string& gid = *r.entity_global_uid;
+    eliminato[gid] = r.action == "elimina";
+    for (const Json* riga : {r.prima(), r.dopo()}) {
+      if (!riga) continue;
+      auto uid = riga->find("user_uid");
+      if (uid != riga->end() && uid->is_string()) uid_di[gid] = uid->get<std::string>();
+    }
+  }
+  std::map<std::string, std::string> scritti;  // user id → the global id that holds it in the end
+  for (const auto& [gid, via] : eliminato) {
+    auto u = uid_di.find(gid);
+    if (!via && u != uid_di.end()) scritti[u->second] = gid;
+  }
+  std::map<std::string, std::string> out;
+  for (const auto& [gid, via] : eliminato) {
+    auto u = uid_di.find(gid);
+    if (!via || u == uid_di.end()) continue;
+    auto s = scritti.find(u->second);
+    if (s != scritti.end()) out[gid] = s->second;
+  }
+  return out;
+}
 
 ListaDaApplicare prepara_applicazione(std::vector<RigaPackage> righe) {
   ListaDaApplicare l;

@@ -79,6 +79,10 @@ struct ListaDaApplicare {
 };
 [[nodiscard]] ListaDaApplicare prepara_applicazione(std::vector<RigaPackage> righe);
 
+// Users deleted by the list whose user id a user written by the list takes (global id → global id): no command
+// deletes a user, so such a deletion is the user of one copy giving way to the same person's user made on another.
+[[nodiscard]] std::map<std::string, std::string> utenti_uniti_nella_lista(const std::vector<RigaPackage>& righe);
+
 // Applies a prepared list: as below, and a row that hung from an entity deleted and written again before its own
 // last row follows the schema's ON DELETE as it did where the deletion was applied; so do this file's rows under
 // such an entity that the list does not write, except `opzioni.proprie`.

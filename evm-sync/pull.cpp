@@ -142,6 +142,8 @@ class Pull {
       }
     }
     for (const auto& k : ripristinate) p_.eliminate_qui.erase(k);
+    // Read on every incoming row: the user that stays there may be left out here, given way to this copy's own.
+    for (auto& [da, verso] : utenti_uniti_nella_lista(a_.hub.righe_in_arrivo)) p_.utenti_uniti.emplace(da, verso);
     auto u = utenti_uniti_in_attesa();
     if (!u) return u;
     for (const auto& [k, mio] : a_.miei) {

@@ -23,7 +23,7 @@ void utente_con_righe(const std::string& f, const std::string& nome, const std::
                          {"ownerUid", "mrossi"}});
   ok("open_point_crea", {{"percorso", f}, {"attoreId", io}, {"descrizione", "Permesso " + nome},
                          {"priorita", "high"}, {"ownerUid", "mrossi"}});
-  ok("daily_report_crea_giorno", {{"percorso", f}, {"attoreId", io}, {"data", nome == "Mario A" ? "2026-12-01" : "2026-12-02"}});
+  ok("daily_report_crea_giorno", {{"percorso", f}, {"attoreId", io}, {"data", "2026-12-0" + std::to_string(1 + nome.back() - 'A')}});
   ok("documento_crea", {{"percorso", f}, {"attoreId", io}, {"dati", {{"title", "Verbale " + nome}}}});
   Db db = apri(f);
   // Progress entries stay on the copy that recorded them, and still name their user.
@@ -86,6 +86,42 @@ TEST(UtenteDoppio, UnoSoloOvunqueConLeRigheDiEntrambi) {
       EXPECT_EQ(valore(f, "SELECT p.user_uid FROM progress_entry e JOIN user_profile p ON p.id = e.entered_by"),
                 "mrossi")
           << f;
+    }
+  }
+}
+
+// The same user id made on three copies: the second copy settles it with the first, the third with the user that
+// came out of it, each answer either way; one user stays everywhere, with the rows of all three.
+TEST(UtenteDoppio, FattoSuTreCopie) {
+  for (const auto& [lato_b, lato_c] : {std::pair{"mio", "mio"}, std::pair{"mio", "loro"}, std::pair{"loro", "mio"},
+                                       std::pair{"loro", "loro"}}) {
+    SCOPED_TRACE(std::string(lato_b) + " " + lato_c);
+    CopieInRete r(3, [](const std::string& a) {
+      ok("crea_wbs", {{"percorso", a}, {"codice", "1"}, {"nome", "Opere"}});
+      ok("crea_task", {{"percorso", a}, {"input", {{"nome", "Scavo"}, {"codiceWbs", "1"}, {"durataGiorni", 5}}}});
+    });
+    const auto& a = r.copie[0];
+    const auto& b = r.copie[1];
+    const auto& c = r.copie[2];
+    utente_con_righe(a, "Mario A", "chiaveA", "supervisore");
+    utente_con_righe(b, "Mario B", "chiaveB", "project_engineer");
+    utente_con_righe(c, "Mario C", "chiaveC", "coordinatore_piano");
+    for (const auto& f : {a, b, c}) salva_versione(f);
+    ASSERT_EQ(comando("sync_push", {{"percorso", a}})["nuovaRevisione"], 2);
+    Json pull_b = pull_con_scelta(b, [&](const Json&) { return std::string(lato_b); });
+    ASSERT_FALSE(pull_b.contains("errore")) << pull_b.dump();
+    ASSERT_EQ(comando("sync_push", {{"percorso", b}})["nuovaRevisione"], 3);
+    Json pull_c = pull_con_scelta(c, [&](const Json&) { return std::string(lato_c); });
+    ASSERT_FALSE(pull_c.contains("errore")) << pull_c.dump();
+    r.sincronizza();
+    r.convergono();
+    for (const auto& f : {a, b, c, r.file_hub()}) {
+      EXPECT_EQ(valore(f, "SELECT COUNT(*) FROM user_profile WHERE user_uid = 'mrossi'"), "1") << f;
+      EXPECT_EQ(valore(f, kRigheDelloUtente), "21") << f;
+    }
+    for (const auto& [f, password] : {std::pair{a, "chiaveA"}, std::pair{b, "chiaveB"}, std::pair{c, "chiaveC"}}) {
+      Json accesso = comando("accedi", {{"percorso", f}, {"userUid", "mrossi"}, {"password", password}});
+      EXPECT_FALSE(accesso.contains("errore")) << f << accesso.dump();
     }
   }
 }
