@@ -79,10 +79,6 @@ struct ListaDaApplicare {
 };
 [[nodiscard]] ListaDaApplicare prepara_applicazione(std::vector<RigaPackage> righe);
 
-// Users deleted by the list whose user id a user written by the list takes (global id → global id): no command
-// deletes a user, so such a deletion is the user of one copy giving way to the same person's user made on another.
-[[nodiscard]] std::map<std::string, std::string> utenti_uniti_nella_lista(const std::vector<RigaPackage>& righe);
-
 // Applies a prepared list: as below, and a row that hung from an entity deleted and written again before its own
 // last row follows the schema's ON DELETE as it did where the deletion was applied; so do this file's rows under
 // such an entity that the list does not write, except `opzioni.proprie`.
@@ -121,12 +117,6 @@ struct ListaDaApplicare {
 // The rows of this file that refer to the row `rowid` of `tabella` (by global id), table by table.
 [[nodiscard]] Result<std::vector<Chiave>> righe_che_riferiscono(Db& db, const SchemaSync& schema,
                                                                std::string_view tabella, int64_t rowid);
-
-// Makes this file's user `da` (a global id) the user `a`, the same person made on another copy. Without a row `a`
-// here, the row takes that global id and keeps its local id, password and roles, so every row that named it names
-// that user; with both here, every row of the file that names `da` names `a`, `a` takes the roles and the password
-// of `da` it lacks, and `da` goes. Whether `da` was here.
-[[nodiscard]] Result<bool> unisci_utente(Db& db, std::string_view da, std::string_view a);
 
 [[nodiscard]] Result<std::optional<int64_t>> rowid_da_global_uid(Db& db, std::string_view tabella,
                                                                  std::string_view gid);

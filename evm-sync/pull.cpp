@@ -21,6 +21,7 @@
 #include "evm-sync/stato_copia.h"
 #include "evm-sync/trasporto.h"
 #include "evm-sync/uscita.h"
+#include "evm-sync/utenti_uniti.h"
 
 namespace fs = std::filesystem;
 
