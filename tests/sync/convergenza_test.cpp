@@ -16,14 +16,10 @@ namespace {
 
 // A project with a WBS, three tasks (the third under the first), a Kanban board with two columns and a card, a
 // daily report field; saved, pushed, and joined by the other copies the way the README says.
-struct Rete {
-  Cartella c;
-  std::string hub = c.file("hub");
-  std::vector<std::string> copie;
+struct Rete : CopieInRete {
+  explicit Rete(int n = 2) : CopieInRete(n, progetto) {}
 
-  explicit Rete(int n = 2) {
-    const std::string a = c.file("a.evmproj");
-    ok("nuovo_progetto", {{"percorso", a}, {"nome", "Ponte"}});
+  static void progetto(const std::string& a) {
     ok("crea_wbs", {{"percorso", a}, {"codice", "1"}, {"nome", "Opere"}});
     ok("crea_wbs", {{"percorso", a}, {"codice", "1.2"}, {"nome", "Strutture"}});
     ok("crea_wbs", {{"percorso", a}, {"codice", "1.2.4"}, {"nome", "Pile"}});
@@ -39,19 +35,7 @@ struct Rete {
     ok("kanban_crea_sottotask",
        {{"percorso", a}, {"taskUid", "1"}, {"colonnaId", colonna(a, "Da fare")}, {"nome", "Picchetti"}, {"puntiEffort", 2}});
     ok("daily_report_crea_campo", {{"percorso", a}, {"nome", "Meteo"}, {"tipo", "text"}});
-    salva_versione(a);
-    ok("sync_configura_hub", {{"percorso", a}, {"cartella", hub}});
-    EXPECT_EQ(ok("sync_push", {{"percorso", a}})["nuovaRevisione"], 1);
-    copie.push_back(a);
-    for (int i = 1; i < n; ++i) {
-      const std::string f = c.file(std::string(1, static_cast<char>('a' + i)) + ".evmproj");
-      fs::copy_file(fs::path(hub) / "hub.evmproj", f);
-      ok("sync_configura_hub", {{"percorso", f}, {"cartella", hub}});
-      copie.push_back(f);
-    }
   }
-
-  [[nodiscard]] std::string file_hub() const { return (fs::path(hub) / "hub.evmproj").string(); }
 
   static int64_t id(const std::string& f, const std::string& sql) {
     const std::string v = valore(f, sql);
@@ -71,9 +55,6 @@ struct Rete {
   }
 
   static Json push(const std::string& f) { return comando("sync_push", {{"percorso", f}}); }
-
-  void sincronizza() { sincronizza_copie(copie); }
-  void convergono() { copie_convergono(copie, file_hub()); }
 };
 
 Json conflitto_su(const Json& anteprima, const std::string& entita) {

@@ -12,6 +12,11 @@ int64_t utente(const std::string& f, const std::string& uid) {
   return std::stoll(valore(f, "SELECT id FROM user_profile WHERE user_uid = '" + uid + "'"));
 }
 
+void progetto_con_un_task(const std::string& a) {
+  ok("crea_wbs", {{"percorso", a}, {"codice", "1"}, {"nome", "Opere"}});
+  ok("crea_task", {{"percorso", a}, {"input", {{"nome", "Scavo"}, {"codiceWbs", "1"}, {"durataGiorni", 5}}}});
+}
+
 // A user "mrossi" made here with its own password and roles, and rows of every kind that name it.
 void utente_con_righe(const std::string& f, const std::string& nome, const std::string& password,
                       const std::string& ruolo) {
@@ -44,10 +49,7 @@ constexpr const char* kRigheDelloUtente =
 TEST(UtenteDoppio, UnoSoloOvunqueConLeRigheDiEntrambi) {
   for (const std::string lato : {"mio", "loro"}) {
     SCOPED_TRACE(lato);
-    CopieInRete r(3, [](const std::string& a) {
-      ok("crea_wbs", {{"percorso", a}, {"codice", "1"}, {"nome", "Opere"}});
-      ok("crea_task", {{"percorso", a}, {"input", {{"nome", "Scavo"}, {"codiceWbs", "1"}, {"durataGiorni", 5}}}});
-    });
+    CopieInRete r(3, progetto_con_un_task);
     const auto& a = r.copie[0];
     const auto& b = r.copie[1];
     const auto& c = r.copie[2];
@@ -96,10 +98,7 @@ TEST(UtenteDoppio, FattoSuTreCopie) {
   for (const auto& [lato_b, lato_c] : {std::pair{"mio", "mio"}, std::pair{"mio", "loro"}, std::pair{"loro", "mio"},
                                        std::pair{"loro", "loro"}}) {
     SCOPED_TRACE(std::string(lato_b) + " " + lato_c);
-    CopieInRete r(3, [](const std::string& a) {
-      ok("crea_wbs", {{"percorso", a}, {"codice", "1"}, {"nome", "Opere"}});
-      ok("crea_task", {{"percorso", a}, {"input", {{"nome", "Scavo"}, {"codiceWbs", "1"}, {"durataGiorni", 5}}}});
-    });
+    CopieInRete r(3, progetto_con_un_task);
     const auto& a = r.copie[0];
     const auto& b = r.copie[1];
     const auto& c = r.copie[2];
