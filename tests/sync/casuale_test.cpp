@@ -367,8 +367,15 @@ class Squadra {
   std::optional<int64_t> amministratore(const std::string& f) {
     return uno(f, "SELECT user_profile_id FROM user_role WHERE role = 'amministratore'");
   }
+  // A plan coordinator of this copy (roles stay on the copy that gave them), made when there is none.
   std::optional<int64_t> coordinatore(const std::string& f) {
-    return uno(f, "SELECT user_profile_id FROM user_role WHERE role = 'coordinatore_piano'");
+    const std::string sql = "SELECT user_profile_id FROM user_role WHERE role = 'coordinatore_piano'";
+    if (auto c = uno(f, sql)) return c;
+    if (auto admin = amministratore(f)) {
+      edita(f, "crea_utente", {{"attoreId", *admin}, {"uid", "coord_" + fs::path(f).stem().string()},
+                               {"nome", parola()}, {"password", "chiave"}, {"ruoli", {"coordinatore_piano"}}});
+    }
+    return uno(f, sql);
   }
 
   // A user of a few ids, made here with roles of its own and a scope it owns: the same id may be made on another
@@ -406,6 +413,9 @@ class Squadra {
   }
 
   void baseline_bloccata_qui(const std::string& f) {
+    if (auto w = uno_testo(f, "SELECT code FROM wbs")) {
+      edita(f, "imposta_budget_wbs", {{"codice", *w}, {"budget", 1000 * (1 + caso(50))}});
+    }
     if (auto c = coordinatore(f)) {
       edita(f, "blocca_baseline_budget", {{"attoreId", *c}, {"nome", parola()}, {"tipo", "stima"},
                                           {"bacIndiretto", 10 * caso(5)}, {"bacContingency", 0}});
