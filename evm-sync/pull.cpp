@@ -529,23 +529,31 @@ class Pull {
     return {};
   }
 
-  // Users this copy deleted in a pending commit because the same person's user made on another copy took their
-  // place here (an earlier pull): rows that still arrive naming them name the user that stays.
+  // Users this copy deleted because the same person's user made on another copy took their place here (an earlier
+  // pull; no command deletes a user): rows that still arrive naming them, sent before the merge or left out of a pull
+  // and offered again, name the user that stays. Pushed or not, the deletion stays in this copy's history.
   Result<void> utenti_uniti_in_attesa() {
+    auto eliminati = db_.prepare(
+        "SELECT before_json FROM audit_log WHERE entity = 'user_profile' AND action = 'elimina' "
+        "AND before_json IS NOT NULL");
+    if (!eliminati) return errore(eliminati.error());
     auto st = db_.prepare("SELECT global_uid FROM user_profile WHERE user_uid = ?1");
     if (!st) return errore(st.error());
-    for (const auto& r : a_.hub.righe_locali) {
-      if (r.entity != "user_profile" || r.action != "elimina" || !r.entity_global_uid) continue;
-      const Json* prima = r.prima();
-      if (!prima) continue;
-      auto uid = prima->find("user_uid");
-      if (uid == prima->end() || !uid->is_string()) continue;
+    for (;;) {
+      auto e = eliminati->step();
+      if (!e) return errore(e.error());
+      if (!*e) break;
+      const Json prima = Json::parse(eliminati->col_text(0), nullptr, false);
+      if (!prima.is_object()) continue;
+      auto gid = prima.find("global_uid");
+      auto uid = prima.find("user_uid");
+      if (gid == prima.end() || !gid->is_string() || uid == prima.end() || !uid->is_string()) continue;
       st->reset();
       st->bind_text(1, uid->get<std::string>());
       auto x = st->step();
       if (!x) return errore(x.error());
-      if (!*x || st->col_is_null(0) || st->col_text(0) == *r.entity_global_uid) continue;
-      p_.utenti_uniti.emplace(*r.entity_global_uid, st->col_text(0));
+      if (!*x || st->col_is_null(0) || st->col_text(0) == gid->get<std::string>()) continue;
+      p_.utenti_uniti.emplace(gid->get<std::string>(), st->col_text(0));
     }
     return {};
   }

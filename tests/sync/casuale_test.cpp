@@ -1,9 +1,10 @@
 // A team at work, at random: a hub and three copies, a few hundred steps of every kind of edit the synchronised
-// tables take (tasks, WBS, Kanban, daily reports, punch items and open points, documents), saved versions, pushes
-// and pulls with sides chosen either way and rows left out, two copies pushing at once, and pushes and pulls
-// killed at random steps. No synchronisation command may ever fail but for the reasons a user is meant to see (an
-// older revision, a busy hub); at the end, after every copy has saved, pulled and pushed until nothing moves, the
-// copies and the hub hold the same rows, the revisions run 1..N and nothing waits to be pushed.
+// tables take (tasks, WBS, Kanban, daily reports, punch items and open points, documents, users made on two copies,
+// locked baselines), saved versions, pushes and pulls with sides chosen either way and rows left out, two copies
+// pushing at once, and pushes and pulls killed at random steps. No synchronisation command may ever fail but for the
+// reasons a user is meant to see (an older revision, a busy hub); at the end, after every copy has saved, pulled and
+// pushed until nothing moves, the copies and the hub hold the same rows, the revisions run 1..N and nothing waits to
+// be pushed.
 //
 // ORVANA_SEME_SYNC picks one seed, ORVANA_SEMI_SYNC runs that many seeds from it, ORVANA_PASSI_SYNC sets the steps
 // per seed; a failure prints its seed and the steps before it.
@@ -398,10 +399,12 @@ class Squadra {
     switch (caso(5)) {
       case 0: edita(f, "crea_perimetro", {{"nome", parola()}, {"codiceWbs", "2"}, {"proprietarioUid", *uid}}); break;
       case 1:
-        edita(f, "punch_list_crea", {{"attoreId", id}, {"descrizione", parola()}, {"gravita", "minor"}, {"ownerUid", *uid}});
+        edita(f, "punch_list_crea",
+              {{"attoreId", id}, {"descrizione", parola()}, {"gravita", "minor"}, {"ownerUid", *uid}});
         break;
       case 2:
-        edita(f, "open_point_crea", {{"attoreId", id}, {"descrizione", parola()}, {"priorita", "low"}, {"ownerUid", *uid}});
+        edita(f, "open_point_crea",
+              {{"attoreId", id}, {"descrizione", parola()}, {"priorita", "low"}, {"ownerUid", *uid}});
         break;
       case 3: edita(f, "documento_crea", {{"attoreId", id}, {"dati", {{"title", parola()}}}}); break;
       default:

@@ -23,12 +23,15 @@ void utente_con_righe(const std::string& f, const std::string& nome, const std::
   ok("crea_utente", {{"percorso", f}, {"attoreId", utente(f, "admin")}, {"uid", "mrossi"}, {"nome", nome},
                      {"password", password}, {"ruoli", {ruolo}}});
   const int64_t io = utente(f, "mrossi");
-  ok("crea_perimetro", {{"percorso", f}, {"nome", "Ambito " + nome}, {"codiceWbs", "1"}, {"proprietarioUid", "mrossi"}});
+  ok("crea_perimetro",
+     {{"percorso", f}, {"nome", "Ambito " + nome}, {"codiceWbs", "1"}, {"proprietarioUid", "mrossi"}});
   ok("punch_list_crea", {{"percorso", f}, {"attoreId", io}, {"descrizione", "Quota " + nome}, {"gravita", "minor"},
                          {"ownerUid", "mrossi"}});
   ok("open_point_crea", {{"percorso", f}, {"attoreId", io}, {"descrizione", "Permesso " + nome},
                          {"priorita", "high"}, {"ownerUid", "mrossi"}});
-  ok("daily_report_crea_giorno", {{"percorso", f}, {"attoreId", io}, {"data", "2026-12-0" + std::to_string(1 + nome.back() - 'A')}});
+  // One day per copy: the reports themselves never clash.
+  const std::string giorno = "2026-12-0" + std::to_string(1 + nome.back() - 'A');
+  ok("daily_report_crea_giorno", {{"percorso", f}, {"attoreId", io}, {"data", giorno}});
   ok("documento_crea", {{"percorso", f}, {"attoreId", io}, {"dati", {{"title", "Verbale " + nome}}}});
   Db db = apri(f);
   // Progress entries stay on the copy that recorded them, and still name their user.
