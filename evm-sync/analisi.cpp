@@ -133,6 +133,14 @@ class Rilevatore {
     for (const auto& c : a_.conflitti) {
       if (c.tipo == TipoConflitto::chiave_naturale) coda.push_back({c.entity, c.entity_global_uid});
     }
+    // A user deleted there gave way to the same person's user made on another copy: the users come together or
+    // the one that gave way would be deleted here with rows still naming it.
+    const bool utenti_uniti = std::any_of(a_.ordine.begin(), a_.ordine.end(), [&](const Chiave& k) {
+      return k.first == "user_profile" && !a_.finale.at(k);
+    });
+    for (const auto& k : a_.ordine) {
+      if (utenti_uniti && k.first == "user_profile") coda.push_back(k);
+    }
     for (std::size_t i = 0; i < coda.size(); ++i) {
       const Chiave k = coda[i];
       if (!a_.non_escludibili.insert(k).second) continue;
@@ -173,6 +181,11 @@ class Rilevatore {
     auto id = cerca_.rowid(k.first, k.second);
     if (!id) return errore(id.error());
     return id->has_value();
+  }
+
+  bool eliminato_qui(const Chiave& k) const {
+    auto m = a_.miei.find({k.first, k.second});
+    return m != a_.miei.end() && m->second.eliminata;
   }
 
   // The conflict on a deleted entity, made when it is not there yet.
@@ -240,6 +253,8 @@ class Rilevatore {
         auto q = presente(su);
         if (!q) return errore(q.error());
         if (*q) continue;
+        // A user deleted here gave way to the same person's user made on this copy: the row names that one.
+        if (su.first == "user_profile" && eliminato_qui(su)) continue;
         auto radice = radice_eliminata_qui(su);
         if (!radice) return errore(radice.error());
         aggiungi_dipendente(eliminazione(*radice, "mio"), k);

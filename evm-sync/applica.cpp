@@ -1,3 +1,6 @@
+// Over a thousand lines on purpose: every step of a row (references, locks, numbers, users that gave way) reads
+// and feeds one state of the application, and the ordering of a list lives beside it because its rules are the
+// applier's own; split, the two would have to keep each other's rules in step.
 #include "evm-sync/applica.h"
 
 #include <algorithm>
@@ -13,6 +16,7 @@
 #include "evm-db/sqlite.h"
 #include "evm-db/sync/commit_log.h"
 #include "evm-sync/uscita.h"
+#include "evm-sync/utenti_uniti.h"
 
 namespace sincro {
 
@@ -353,6 +357,7 @@ struct Applicatore {
   std::map<std::string, Statement, std::less<>> istruzioni;
   std::vector<NumeroDaScrivere> numeri;
   std::set<std::string> baseline_nuove;  // baselines inserted by this call: their rows may still arrive
+  std::map<std::string, std::string> utenti_uniti;  // user → the user with the same user id that stays
   std::set<Chiave> scritte_viste;
   std::set<std::string> da_ripianificare_visti;
   int64_t segnaposto = 0;
@@ -439,13 +444,28 @@ struct Applicatore {
     return bloccata && !(gid && baseline_nuove.count(*gid));
   }
 
-  // Rows of a locked baseline are never rewritten or removed by a package: the lock is this file's promise.
+  // What the lock of a baseline forbids to every command, it forbids to a package: a locked baseline is never
+  // removed, and changes only by being archived; the rows of its tasks never change. What a command may do (archive
+  // it, set its scope) arrives as it does everywhere else. `nomi` and `valori`: the row to write (none for a
+  // deletion).
   Result<bool> tocca_baseline_bloccata(const RigaPackage& r, std::optional<int64_t> rowid,
-                                       const std::optional<int64_t>& baseline_in_arrivo) {
-    if (!e_baseline(r.entity)) return false;
+                                       const std::optional<int64_t>& baseline_in_arrivo,
+                                       const std::vector<std::string_view>* nomi = nullptr,
+                                       const std::vector<ValoreSql>* valori = nullptr) {
+    if (!e_baseline(r.entity) || r.entity == "baseline_scope") return false;
     if (r.entity == "baseline") {
       if (!rowid) return false;
-      return baseline_bloccata_per_id(*rowid);
+      auto bloccata = baseline_bloccata_per_id(*rowid);
+      if (!bloccata || !*bloccata || !nomi || !valori) return bloccata;
+      auto cambiate = colonne_cambiate(r.entity, *rowid, *nomi, *valori);
+      if (!cambiate) return errore(cambiate.error());
+      for (std::size_t k : *cambiate) {
+        const ValoreSql& v = (*valori)[k];
+        const bool archivia = (*nomi)[k] == "archiviata" && std::holds_alternative<int64_t>(v) &&
+                              std::get<int64_t>(v) == 1;
+        if (!archivia) return true;
+      }
+      return false;
     }
     std::optional<int64_t> baseline_locale;
     if (rowid) {
@@ -463,6 +483,17 @@ struct Applicatore {
       if (*b) return true;
     }
     return false;
+  }
+
+  // The user a user id settles on: a user may have given way to one that gave way in turn (the same id made on
+  // three copies).
+  std::string utente_che_resta(std::string gid) const {
+    for (std::size_t passi = 0; passi <= utenti_uniti.size(); ++passi) {
+      auto u = utenti_uniti.find(gid);
+      if (u == utenti_uniti.end() || u->second == gid) break;
+      gid = u->second;
+    }
+    return gid;
   }
 
   void salta(const RigaPackage& r) {
@@ -521,6 +552,15 @@ struct Applicatore {
     auto esistente = cerca.rowid(r.entity, gid);
     if (!esistente) return errore(chi + ": " + esistente.error());
 
+    if (r.action == "elimina" && r.entity == "user_profile") {
+      if (utenti_uniti.count(gid)) {
+        auto unito = unisci_utente(db, gid, utente_che_resta(gid));
+        if (!unito) return errore(unito.error());
+        if (*unito) esito.utenti_uniti.emplace_back(r.entity, gid);
+        ++esito.applicate;
+        return {};
+      }
+    }
     if (r.action == "elimina") {
       auto b = tocca_baseline_bloccata(r, *esistente, std::nullopt);
       if (!b) return errore(b.error());
@@ -610,7 +650,8 @@ struct Applicatore {
           valori.emplace_back();
           continue;
         }
-        const std::string g = v.get<std::string>();
+        std::string g = v.get<std::string>();
+        if (rif->riferita == "user_profile") g = utente_che_resta(g);
         auto sara_eliminata = eliminata_qui(*rif, g);
         if (!sara_eliminata) return errore(sara_eliminata.error());
         if (*sara_eliminata || staccata_da_ricreata({r.entity, gid}, *rif, g)) {
@@ -649,7 +690,7 @@ struct Applicatore {
       valori.push_back(std::move(*x));
     }
 
-    auto b = tocca_baseline_bloccata(r, *esistente, baseline_in_arrivo);
+    auto b = tocca_baseline_bloccata(r, *esistente, baseline_in_arrivo, &nomi, &valori);
     if (!b) return errore(b.error());
     if (*b) {
       nota_baseline(r);
@@ -890,6 +931,10 @@ Result<EsitoApplicazione> applica(Db& db, const std::vector<RigaPackage>& righe,
   Applicatore a(db, h->id, *schema, opzioni.eliminate);
   a.lista = lista;
   a.proprie = &opzioni.proprie;
+  a.utenti_uniti = opzioni.utenti_uniti;
+  for (auto& [da, verso] : lista ? lista->utenti_uniti : utenti_uniti_nella_lista(righe)) {
+    a.utenti_uniti.emplace(da, verso);
+  }
   for (const auto& k : eliminate_alla_fine(righe)) a.eliminate.insert(k);
   for (const auto& r : righe) {
     if (r.entity_global_uid && r.action != "elimina") a.in_lista.insert({r.entity, *r.entity_global_uid});
@@ -920,6 +965,7 @@ ListaDaApplicare prepara_applicazione(std::vector<RigaPackage> righe) {
   for (const auto& [k, d] : cancellazioni) {
     if (l.posizioni[k] > d) l.ricreate[k] = d;
   }
+  l.utenti_uniti = utenti_uniti_nella_lista(righe);
   l.righe = ordina_per_applicazione(std::move(righe));
   return l;
 }

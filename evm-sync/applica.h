@@ -36,6 +36,8 @@ struct EsitoApplicazione {
   std::vector<std::string> task_da_ripianificare;
   // Global ids of the WBS nodes written: their codes and their descendants' follow their parents.
   std::vector<std::string> wbs_scritte;
+  // Users of this file that became another copy's user with the same user id (their global ids before).
+  std::vector<Chiave> utenti_uniti;
 };
 
 struct OpzioniApplicazione {
@@ -45,6 +47,9 @@ struct OpzioniApplicazione {
   // This file's rows with changes not pushed yet: a row deleted and written again by the list leaves them where
   // they are (they reach the hub after it, where the row stands again).
   std::set<Chiave> proprie;
+  // Users that gave way to another user with the same user id (global id → global id of the user that stays):
+  // a row that names one is written naming the other.
+  std::map<std::string, std::string> utenti_uniti;
 };
 
 using ValoreSql = std::variant<std::monostate, int64_t, double, std::string>;
@@ -70,6 +75,7 @@ struct ListaDaApplicare {
   std::vector<RigaPackage> righe;
   std::map<Chiave, std::size_t> ricreate;    // entity → place of its last deletion, for entities written after it
   std::map<Chiave, std::size_t> posizioni;   // entity → place of its last row
+  std::map<std::string, std::string> utenti_uniti;  // users deleted by the list → the user with their user id
 };
 [[nodiscard]] ListaDaApplicare prepara_applicazione(std::vector<RigaPackage> righe);
 
@@ -80,8 +86,13 @@ struct ListaDaApplicare {
                                                       const OpzioniApplicazione& opzioni = {});
 
 // Applies the rows in the order given. Rows that cannot be applied as whole rows (progress entries, predecessor
-// lists, rows without a global id or in a format this schema lacks, rows of a baseline locked here) are skipped,
-// each with a note that names it; anything else stops the application with one sentence that names the row.
+// lists, rows without a global id or in a format this schema lacks, rows that change a baseline locked here in a way
+// its lock forbids to every command) are skipped, each with a note that names it; anything else stops the
+// application with one sentence that names the row.
+//
+// A user deleted by the list whose user id a user written by the list takes is the same person made on two copies:
+// where this file has it, its row becomes the user that stays (local id, password and roles kept, so every row that
+// named it names that user), and rows that name it are written naming that user.
 //
 // A row that refers to a row the list itself deletes in the end, or to one of `opzioni.eliminate`, is treated as
 // the schema treats it at that deletion: not written (CASCADE) or written with the reference empty (SET NULL).

@@ -71,7 +71,7 @@ Result<PackageFirmato> leggi_e_verifica(const fs::path& file, std::string_view s
 
 }  // namespace
 
-Result<int64_t> applica_push(const fs::path& hub, std::string_view package_uid, BloccoHub& blocco) {
+Result<AccettazioneHub> applica_push(const fs::path& hub, std::string_view package_uid, BloccoHub& blocco) {
   const std::string uid(package_uid);
   const fs::path file = hub / kCartellaIncoming / (uid + ".json");
   auto testo = leggi_file(file);
@@ -161,7 +161,7 @@ Result<int64_t> applica_push(const fs::path& hub, std::string_view package_uid, 
   punto_di_guasto("push.hub_confermato");
   (void)scrivi_stato_hub(hub, StatoHub{nuova, adesso_iso()});
   punto_di_guasto("push.stato_scritto");
-  return nuova;
+  return AccettazioneHub{nuova, std::move(applicato->note)};
 }
 
 }  // namespace sincro

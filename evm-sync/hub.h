@@ -4,17 +4,25 @@
 // the package under the next revision.
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/risultato.h"
 #include "evm-sync/trasporto.h"
 
 namespace sincro {
 
+struct AccettazioneHub {
+  int64_t revisione = 0;
+  // The package's rows the hub file did not apply, each named with its reason: they reach no other copy.
+  std::vector<std::string> non_applicate;
+};
+
 // Answers the new revision. The package counts as accepted from the moment it is filed in "applied"; the hub file's
 // transaction is committed right after, and a hub file left behind by a crash in between is brought forward from
 // "applied" by the next push.
-[[nodiscard]] Result<int64_t> applica_push(const std::filesystem::path& hub, std::string_view package_uid,
+[[nodiscard]] Result<AccettazioneHub> applica_push(const std::filesystem::path& hub, std::string_view package_uid,
                                            BloccoHub& blocco);
 
 }  // namespace sincro

@@ -21,6 +21,7 @@
 #include "evm-sync/stato_copia.h"
 #include "evm-sync/trasporto.h"
 #include "evm-sync/uscita.h"
+#include "evm-sync/utenti_uniti.h"
 
 namespace fs = std::filesystem;
 
@@ -52,6 +53,8 @@ struct Piano {
   std::vector<Chiave> cedi;                   // rows of this copy that give their natural key up
   std::vector<Chiave> rimuovi;                // the other copy's rows that give their natural key up
   std::map<Chiave, std::set<std::string>> tenuti;  // members kept "mine" where both sides changed them
+  std::map<Chiave, std::string> utenti_ceduti;  // users of this copy that become the other copy's user (its gid)
+  std::map<std::string, std::string> utenti_uniti;  // users that gave way → the user with their user id here
   std::set<Chiave> risolte_mio;
   std::set<Chiave> toccate;                   // rows whose pending commits are rewritten after the pull
 };
@@ -130,13 +133,20 @@ class Pull {
             p_.esclusi.insert(k);
             p_.eliminate_qui.insert(k);
             p_.rimuovi.push_back(k);
+            // The same person made on both copies: the rows that name the other copy's user name this one.
+            if (c.entity == "user_profile") p_.utenti_uniti[c.entity_global_uid] = c.global_uid_locale;
           } else {
             p_.cedi.push_back({c.entity, c.global_uid_locale});
+            if (c.entity == "user_profile") p_.utenti_ceduti[{c.entity, c.global_uid_locale}] = c.entity_global_uid;
           }
           break;
       }
     }
     for (const auto& k : ripristinate) p_.eliminate_qui.erase(k);
+    // Read on every incoming row: the user that stays there may be left out here, given way to this copy's own.
+    for (auto& [da, verso] : utenti_uniti_nella_lista(a_.hub.righe_in_arrivo)) p_.utenti_uniti.emplace(da, verso);
+    auto u = utenti_uniti_in_attesa();
+    if (!u) return u;
     for (const auto& [k, mio] : a_.miei) {
       const Chiave c = chiave_di(k);
       if (a_.loro.count(k) && !p_.esclusi_utente.count(c)) p_.toccate.insert(c);
@@ -386,6 +396,7 @@ class Pull {
       for (const auto& g : *titolari) {
         if (a_.finale.count({r.entity, g})) continue;
         p_.cedi.push_back({r.entity, g});
+        if (r.entity == "user_profile") p_.utenti_ceduti[{r.entity, g}] = *r.entity_global_uid;
         p_.toccate.insert({r.entity, g});
       }
     }
@@ -484,8 +495,13 @@ class Pull {
     if (righe.empty()) return EsitoApplicazione{};
     OpzioniApplicazione opz;
     opz.eliminate = p_.eliminate_qui;
+    opz.utenti_uniti = p_.utenti_uniti;
     for (const auto& [k, c] : commit_di_) opz.proprie.insert(k);
-    return applica_righe(db_, prepara_applicazione(std::move(righe)), opz);
+    auto e = applica_righe(db_, prepara_applicazione(std::move(righe)), opz);
+    if (e) {
+      for (const auto& k : e->utenti_uniti) rimossa(k, "utenteUnito");
+    }
+    return e;
   }
 
   // The references this copy's deletion emptied on rows that stayed, given back once the restored rows are in.
@@ -513,9 +529,45 @@ class Pull {
     return {};
   }
 
-  // This copy's rows that give their natural key up to the other copy's rows.
+  // Users this copy deleted because the same person's user made on another copy took their place here (an earlier
+  // pull; no command deletes a user): rows that still arrive naming them, sent before the merge or left out of a pull
+  // and offered again, name the user that stays. Pushed or not, the deletion stays in this copy's history.
+  Result<void> utenti_uniti_in_attesa() {
+    auto eliminati = db_.prepare(
+        "SELECT before_json FROM audit_log WHERE entity = 'user_profile' AND action = 'elimina' "
+        "AND before_json IS NOT NULL");
+    if (!eliminati) return errore(eliminati.error());
+    auto st = db_.prepare("SELECT global_uid FROM user_profile WHERE user_uid = ?1");
+    if (!st) return errore(st.error());
+    for (;;) {
+      auto e = eliminati->step();
+      if (!e) return errore(e.error());
+      if (!*e) break;
+      const Json prima = Json::parse(eliminati->col_text(0), nullptr, false);
+      if (!prima.is_object()) continue;
+      auto gid = prima.find("global_uid");
+      auto uid = prima.find("user_uid");
+      if (gid == prima.end() || !gid->is_string() || uid == prima.end() || !uid->is_string()) continue;
+      st->reset();
+      st->bind_text(1, uid->get<std::string>());
+      auto x = st->step();
+      if (!x) return errore(x.error());
+      if (!*x || st->col_is_null(0) || st->col_text(0) == gid->get<std::string>()) continue;
+      p_.utenti_uniti.emplace(gid->get<std::string>(), st->col_text(0));
+    }
+    return {};
+  }
+
+  // This copy's rows that give their natural key up to the other copy's rows. A user is the same person: its row
+  // becomes the other copy's user, keeping this copy's password, roles and every row that names it.
   Result<void> cedi() {
     for (const auto& k : p_.cedi) {
+      if (auto u = p_.utenti_ceduti.find(k); u != p_.utenti_ceduti.end()) {
+        auto unito = unisci_utente(db_, k.second, u->second);
+        if (!unito) return errore(unito.error());
+        rimossa(k, "utenteUnito");
+        continue;
+      }
       auto st = db_.prepare("DELETE FROM \"" + k.first + "\" WHERE global_uid = ?1");
       if (!st) return errore(st.error());
       st->bind_text(1, k.second);
@@ -580,6 +632,7 @@ class Pull {
   Result<EsitoApplicazione> applica_in_arrivo() {
     OpzioniApplicazione opz;
     opz.eliminate = p_.eliminate_qui;
+    opz.utenti_uniti = p_.utenti_uniti;
     for (const auto& [k, c] : commit_di_) opz.proprie.insert(k);
     // Every incoming row in revision order, then the rows brought back from the hub file (newer still): applied as
     // one list, where only each entity's last row counts.
@@ -597,6 +650,7 @@ class Pull {
     if (!e) return errore(e.error());
     esito_.non_applicate.insert(esito_.non_applicate.end(), e->note.begin(), e->note.end());
     for (const auto& k : e->cadute) rimossa(k, "eliminataQui");
+    for (const auto& k : e->utenti_uniti) rimossa(k, "utenteUnito");
     for (const auto& k : p_.esclusi_utente) {
       if (a_.finale.count(k)) {
         esito_.non_applicate.push_back(k.first + " (global_uid " + k.second + "): escluso da questo pull");
@@ -656,6 +710,10 @@ class Pull {
       if (!*id) continue;
       auto cols = colonne_tabella(db_, k.first);
       if (!cols) return errore(cols.error());
+      // A member that already holds this copy's value is not written again: writing it would be no change, and a
+      // locked baseline refuses any write but its archiving (both copies archived it: "mine" is what it holds).
+      auto ora = riga_completa(db_, k.first, **id);
+      if (!ora) return errore(ora.error());
       const auto numero = colonna_numero(k.first);
       std::string sql = "UPDATE \"" + k.first + "\" SET ";
       std::vector<ValoreSql> legati;
@@ -664,6 +722,10 @@ class Pull {
         // Member names come from package rows: they enter the statement only once found among the real columns.
         if (std::find(cols->begin(), cols->end(), campo) == cols->end()) continue;
         if (numero && campo == *numero) continue;  // set aside before the incoming rows, given back later
+        if (*ora) {
+          auto attuale = (**ora).find(campo);
+          if (attuale != (**ora).end() && json_uguali(*attuale, v)) continue;
+        }
         auto x = valore_sql_da_json(v);
         if (!x) return errore(k.first + "." + campo + ": " + x.error());
         if (!legati.empty()) sql += ", ";

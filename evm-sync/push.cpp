@@ -232,7 +232,7 @@ Result<EsitoPush> esegui_push(Db& db, const fs::path& hub) {
 
   auto package = commit_da_inviare(db, base, std::nullopt);
   if (!package) return errore(package.error());
-  if (package->righe.empty()) return EsitoPush{false, std::nullopt};
+  if (package->righe.empty()) return EsitoPush{false, std::nullopt, {}};
   if (!raggiungibile) return errore(raggiungibile.error());
   {
     auto cartella = verifica_cartella_hub(hub);
@@ -282,9 +282,9 @@ Result<EsitoPush> esegui_push(Db& db, const fs::path& hub) {
   if (!revisione) return fallito(revisione.error());
   punto_di_guasto("push.lock_rilasciato");
 
-  auto reg = registra_accettazione(db, &volo, uid, base, *revisione, fino_a);
+  auto reg = registra_accettazione(db, &volo, uid, base, revisione->revisione, fino_a);
   if (!reg) return errore(reg.error());
-  return EsitoPush{true, *revisione};
+  return EsitoPush{true, revisione->revisione, std::move(revisione->non_applicate)};
 }
 
 Result<void> configura_hub(Db& db, const fs::path& cartella) {

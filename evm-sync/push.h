@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "base/risultato.h"
 
@@ -13,6 +15,8 @@ namespace sincro {
 struct EsitoPush {
   bool inviato = false;
   std::optional<int64_t> nuova_revisione;
+  // Rows of the package the hub did not apply, named with their reason: they did not travel.
+  std::vector<std::string> non_applicate;
 };
 
 // The whole push. A push in flight is written down in the copy (its `progress_package` row without a hub revision)

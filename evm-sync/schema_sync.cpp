@@ -66,6 +66,8 @@ const std::vector<ChiaveNaturale>& chiavi_naturali() {
       {"daily_report_field_def", {"name"}, false},
       {"daily_report_field_value", {"daily_report_id", "field_id"}, false},
       {"user_profile", {"user_uid"}, false},
+      // One scope row per node of a baseline: set on two copies, a person chooses which note stands.
+      {"baseline_scope", {"baseline_id", "wbs_id"}, false},
   };
   return k;
 }

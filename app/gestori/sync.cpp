@@ -95,6 +95,12 @@ Result<Json> sync_push(const ArgsSyncPush& a) {
   Json j = Json::object();
   j["inviato"] = e->inviato;
   j["nuovaRevisione"] = opz(e->nuova_revisione);
+  // Only a push that has something to say gets the member: the reply of every other push stays as it was.
+  if (!e->non_applicate.empty()) {
+    Json n = Json::array();
+    for (const auto& x : e->non_applicate) n.push_back(x);
+    j["nonApplicate"] = std::move(n);
+  }
   return j;
 }
 

@@ -1,9 +1,10 @@
 // A team at work, at random: a hub and three copies, a few hundred steps of every kind of edit the synchronised
-// tables take (tasks, WBS, Kanban, daily reports, punch items and open points, documents), saved versions, pushes
-// and pulls with sides chosen either way and rows left out, two copies pushing at once, and pushes and pulls
-// killed at random steps. No synchronisation command may ever fail but for the reasons a user is meant to see (an
-// older revision, a busy hub); at the end, after every copy has saved, pulled and pushed until nothing moves, the
-// copies and the hub hold the same rows, the revisions run 1..N and nothing waits to be pushed.
+// tables take (tasks, WBS, Kanban, daily reports, punch items and open points, documents, users made on two copies,
+// locked baselines), saved versions, pushes and pulls with sides chosen either way and rows left out, two copies
+// pushing at once, and pushes and pulls killed at random steps. No synchronisation command may ever fail but for the
+// reasons a user is meant to see (an older revision, a busy hub); at the end, after every copy has saved, pulled and
+// pushed until nothing moves, the copies and the hub hold the same rows, the revisions run 1..N and nothing waits to
+// be pushed.
 //
 // ORVANA_SEME_SYNC picks one seed, ORVANA_SEMI_SYNC runs that many seeds from it, ORVANA_PASSI_SYNC sets the steps
 // per seed; a failure prints its seed and the steps before it.
@@ -195,7 +196,9 @@ class Squadra {
   }
 
   void modifica(const std::string& f) {
-    switch (caso(30)) {
+    const int tipo = caso(30 + static_cast<int>(mosse_utenti_e_baseline().size()));
+    if (tipo >= 30) return (this->*mosse_utenti_e_baseline()[static_cast<std::size_t>(tipo - 30)])(f);
+    switch (tipo) {
       case 0:
         edita(f, "crea_task", {{"input", {{"nome", parola()}, {"durataGiorni", 1 + caso(9)}}}});
         break;
@@ -349,6 +352,92 @@ class Squadra {
           edita(f, caso(3) ? "documento_duplica" : "documento_elimina", {{"id", *d}});
         }
         break;
+    }
+  }
+
+  // Users made twice and locked baselines, on any copy: one user id made on two copies with rows that name it,
+  // baselines locked, archived and scoped wherever a coordinator of that copy is.
+  using Mossa = void (Squadra::*)(const std::string&);
+  static const std::vector<Mossa>& mosse_utenti_e_baseline() {
+    static const std::vector<Mossa> k{&Squadra::utente_fatto_qui, &Squadra::righe_di_un_utente,
+                                      &Squadra::baseline_bloccata_qui, &Squadra::baseline_archiviata_qui,
+                                      &Squadra::ambito_di_baseline_qui};
+    return k;
+  }
+
+  std::optional<int64_t> amministratore(const std::string& f) {
+    return uno(f, "SELECT user_profile_id FROM user_role WHERE role = 'amministratore'");
+  }
+  // A plan coordinator of this copy (roles stay on the copy that gave them), made when there is none.
+  std::optional<int64_t> coordinatore(const std::string& f) {
+    const std::string sql = "SELECT user_profile_id FROM user_role WHERE role = 'coordinatore_piano'";
+    if (auto c = uno(f, sql)) return c;
+    if (auto admin = amministratore(f)) {
+      edita(f, "crea_utente", {{"attoreId", *admin}, {"uid", "coord_" + fs::path(f).stem().string()},
+                               {"nome", parola()}, {"password", "chiave"}, {"ruoli", {"coordinatore_piano"}}});
+    }
+    return uno(f, sql);
+  }
+
+  // A user of a few ids, made here with roles of its own and a scope it owns: the same id may be made on another
+  // copy too before either reaches the other.
+  void utente_fatto_qui(const std::string& f) {
+    const std::string uid = "utente" + std::to_string(caso(6));
+    if (auto admin = amministratore(f)) {
+      edita(f, "crea_utente", {{"attoreId", *admin}, {"uid", uid}, {"nome", parola()}, {"password", "chiave"},
+                               {"ruoli", {caso(2) ? "coordinatore_piano" : "supervisore"}}});
+    }
+    edita(f, "crea_perimetro", {{"nome", parola()}, {"codiceWbs", "1"}, {"proprietarioUid", uid}});
+  }
+
+  // A row that names a user other than the administrator: owner, author or creator.
+  void righe_di_un_utente(const std::string& f) {
+    auto uid = uno_testo(f, "SELECT p.user_uid FROM user_profile p WHERE NOT EXISTS (SELECT 1 FROM user_role r "
+                            "WHERE r.user_profile_id = p.id AND r.role = 'amministratore')");
+    if (!uid) return;
+    const int64_t id = std::stoll(valore(f, "SELECT id FROM user_profile WHERE user_uid = '" + *uid + "'"));
+    switch (caso(5)) {
+      case 0: edita(f, "crea_perimetro", {{"nome", parola()}, {"codiceWbs", "2"}, {"proprietarioUid", *uid}}); break;
+      case 1:
+        edita(f, "punch_list_crea",
+              {{"attoreId", id}, {"descrizione", parola()}, {"gravita", "minor"}, {"ownerUid", *uid}});
+        break;
+      case 2:
+        edita(f, "open_point_crea",
+              {{"attoreId", id}, {"descrizione", parola()}, {"priorita", "low"}, {"ownerUid", *uid}});
+        break;
+      case 3: edita(f, "documento_crea", {{"attoreId", id}, {"dati", {{"title", parola()}}}}); break;
+      default:
+        if (auto k = uno(f, "SELECT id FROM kanban_subtask")) {
+          edita(f, "kanban_crea_nota_sottotask", {{"attoreId", id}, {"subtaskId", *k}, {"contenuto", parola()}});
+        }
+        break;
+    }
+  }
+
+  void baseline_bloccata_qui(const std::string& f) {
+    if (auto w = uno_testo(f, "SELECT code FROM wbs")) {
+      edita(f, "imposta_budget_wbs", {{"codice", *w}, {"budget", 1000 * (1 + caso(50))}});
+    }
+    if (auto c = coordinatore(f)) {
+      edita(f, "blocca_baseline_budget", {{"attoreId", *c}, {"nome", parola()}, {"tipo", "stima"},
+                                          {"bacIndiretto", 10 * caso(5)}, {"bacContingency", 0}});
+    }
+  }
+
+  void baseline_archiviata_qui(const std::string& f) {
+    auto c = coordinatore(f);
+    auto b = uno(f, "SELECT id FROM baseline WHERE archiviata = 0");
+    if (c && b) edita(f, "archivia_baseline", {{"attoreId", *c}, {"id", *b}});
+  }
+
+  void ambito_di_baseline_qui(const std::string& f) {
+    auto c = coordinatore(f);
+    auto b = uno(f, "SELECT id FROM baseline");
+    auto w = uno(f, "SELECT id FROM wbs");
+    if (c && b && w) {
+      edita(f, "imposta_baseline_scope",
+            {{"attoreId", *c}, {"baselineId", *b}, {"wbsId", *w}, {"incluso", caso(2) == 0}, {"nota", parola()}});
     }
   }
 

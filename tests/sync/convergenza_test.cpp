@@ -6,26 +6,20 @@
 #include <functional>
 
 #include "evm-sync/trasporto.h"
-#include "tests/sync/aiuto_sync.h"
+#include "tests/sync/rete_copie.h"
 
 using namespace prova_sync;
 namespace fs = std::filesystem;
 
 namespace {
 
-using Scelta = std::function<std::string(const Json& conflitto)>;
-
 
 // A project with a WBS, three tasks (the third under the first), a Kanban board with two columns and a card, a
 // daily report field; saved, pushed, and joined by the other copies the way the README says.
-struct Rete {
-  Cartella c;
-  std::string hub = c.file("hub");
-  std::vector<std::string> copie;
+struct Rete : CopieInRete {
+  explicit Rete(int n = 2) : CopieInRete(n, progetto) {}
 
-  explicit Rete(int n = 2) {
-    const std::string a = c.file("a.evmproj");
-    ok("nuovo_progetto", {{"percorso", a}, {"nome", "Ponte"}});
+  static void progetto(const std::string& a) {
     ok("crea_wbs", {{"percorso", a}, {"codice", "1"}, {"nome", "Opere"}});
     ok("crea_wbs", {{"percorso", a}, {"codice", "1.2"}, {"nome", "Strutture"}});
     ok("crea_wbs", {{"percorso", a}, {"codice", "1.2.4"}, {"nome", "Pile"}});
@@ -41,19 +35,7 @@ struct Rete {
     ok("kanban_crea_sottotask",
        {{"percorso", a}, {"taskUid", "1"}, {"colonnaId", colonna(a, "Da fare")}, {"nome", "Picchetti"}, {"puntiEffort", 2}});
     ok("daily_report_crea_campo", {{"percorso", a}, {"nome", "Meteo"}, {"tipo", "text"}});
-    salva_versione(a);
-    ok("sync_configura_hub", {{"percorso", a}, {"cartella", hub}});
-    EXPECT_EQ(ok("sync_push", {{"percorso", a}})["nuovaRevisione"], 1);
-    copie.push_back(a);
-    for (int i = 1; i < n; ++i) {
-      const std::string f = c.file(std::string(1, static_cast<char>('a' + i)) + ".evmproj");
-      fs::copy_file(fs::path(hub) / "hub.evmproj", f);
-      ok("sync_configura_hub", {{"percorso", f}, {"cartella", hub}});
-      copie.push_back(f);
-    }
   }
-
-  [[nodiscard]] std::string file_hub() const { return (fs::path(hub) / "hub.evmproj").string(); }
 
   static int64_t id(const std::string& f, const std::string& sql) {
     const std::string v = valore(f, sql);
@@ -69,46 +51,10 @@ struct Rete {
 
   // Preview, then apply with a side chosen for each conflict. The reply of the apply, or the error under "errore".
   static Json pull(const std::string& f, const Scelta& scelta = [](const Json&) { return std::string("mio"); }) {
-    Json a = comando("sync_anteprima_pull", {{"percorso", f}});
-    if (a.is_object() && a.contains("errore")) return a;
-    Json ris = Json::array();
-    for (const auto& k : a["conflitti"]) {
-      Json campo = k["tipo"]["tipo"] == "campoDiverso" ? k["tipo"]["campo"] : Json(nullptr);
-      ris.push_back({{"entity", k["entity"]}, {"entityGlobalUid", k["entityGlobalUid"]}, {"campo", campo},
-                     {"lato", scelta(k)}});
-    }
-    return comando("sync_applica_pull", {{"percorso", f}, {"risoluzioni", ris}, {"escludi", Json::array()}});
+    return pull_con_scelta(f, scelta);
   }
 
   static Json push(const std::string& f) { return comando("sync_push", {{"percorso", f}}); }
-
-  // Save, pull (keeping mine) and push on every copy until nothing moves; every step must succeed.
-  void sincronizza() {
-    for (int giro = 0; giro < 5; ++giro) {
-      bool mosso = false;
-      for (const auto& f : copie) {
-        salva_versione(f);
-        Json p = pull(f);
-        EXPECT_FALSE(p.contains("errore")) << f << ": " << p.dump();
-        if (p.value("pacchettiApplicati", 0) != 0) mosso = true;
-        Json s = push(f);
-        EXPECT_FALSE(s.contains("errore")) << f << ": " << s.dump();
-        if (s.value("inviato", false)) mosso = true;
-      }
-      if (!mosso) return;
-    }
-    ADD_FAILURE() << "le copie non si fermano";
-  }
-
-  // Every copy and the hub hold the same synchronised rows, and nothing waits to be pushed.
-  void convergono() {
-    const std::string atteso = impronta_sync(file_hub());
-    for (const auto& f : copie) {
-      const std::string mia = impronta_sync(f);
-      EXPECT_TRUE(mia == atteso) << f << "\n" << differenze(atteso, mia);
-      EXPECT_EQ(valore(f, "SELECT COUNT(*) FROM audit_log WHERE pushed_in_package IS NULL"), "0") << f;
-    }
-  }
 };
 
 Json conflitto_su(const Json& anteprima, const std::string& entita) {

@@ -218,6 +218,23 @@ describe("Synchronization screen", () => {
     expect(screen.getByText("Apply pull").closest("button")!.disabled).toBe(false);
   });
 
+  test("a push whose rows the hub did not apply names them until the next action", async () => {
+    const nota = "baseline #1 (global_uid 0190bbbb): baseline bloccata su questa copia, riga non applicata";
+    rispondi({
+      sync_stato: () => stato({ revisioneNota: 1, revisioneHub: 1 }),
+      sync_push: () => ({ inviato: true, nuovaRevisione: 2, nonApplicate: [nota] }),
+      sync_anteprima_pull: () => ({ pacchetti: 0, righe: [], conflitti: [] }),
+    });
+    await monta();
+    fireEvent.click(screen.getByText("Push"));
+    await act(async () => {});
+    expect(titoli()).toContain("Pushed — hub is now at revision 2 · 1 row not applied by the hub");
+    within(screen.getByTestId("push-non-applicate")).getByText(nota);
+    fireEvent.click(screen.getByText("Pull"));
+    await act(async () => {});
+    expect(screen.queryByTestId("push-non-applicate")).toBeNull();
+  });
+
   // As the core answers when this copy deleted task 3 while another copy added a card under it and a task of its
   // own that takes the UID this copy's new task had.
   const TASK3 = "01a277ed-bca2-7699";

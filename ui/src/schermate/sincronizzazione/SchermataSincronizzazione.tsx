@@ -18,12 +18,13 @@ import {
   type AnteprimaPull,
   type EsitoPull,
   type EsitoRipartenza,
+  type EsitoPush,
   type Lato,
   type StatoSync,
 } from "./modello";
 import { haDaDire, PannelloUltimoPull } from "./PannelloUltimoPull";
 import { ConflittiFuoriAnteprima, RigaPreview } from "./RigaPreview";
-import { notificaPull } from "./testi";
+import { notificaPull, notificaPush } from "./testi";
 
 function Cifra({ etichetta, children }: { etichetta: string; children: ReactNode }) {
   return (
@@ -46,6 +47,8 @@ export function SchermataSincronizzazione() {
   const [ultimoPull, setUltimoPull] = useState<EsitoPull | null>(null);
   // Set when the last pull or preview stopped at a hub package this copy cannot read: the way on is offered.
   const [ripartenza, setRipartenza] = useState(false);
+  // The rows of the last push that the hub did not apply, likewise.
+  const [nonApplicatePush, setNonApplicatePush] = useState<string[]>([]);
 
   if (!percorso) return <MessaggioSchermata messaggio="Open or create a project to configure synchronization." />;
   if (!stato) return <MessaggioSchermata messaggio="Loading…" />;
@@ -61,6 +64,7 @@ export function SchermataSincronizzazione() {
     if (typeof scelta !== "string" || scelta === "") return;
     setOccupato(true);
     setUltimoPull(null);
+    setNonApplicatePush([]);
     const riuscito = await eseguiAzione(
       "Folder not configured",
       () => invocaComando(percorso, "sync_configura_hub", { cartella: scelta }),
@@ -73,9 +77,11 @@ export function SchermataSincronizzazione() {
   const push = async () => {
     setOccupato(true);
     setUltimoPull(null);
+    setNonApplicatePush([]);
     try {
-      const r = await invocaComando<{ inviato: boolean; nuovaRevisione: number | null }>(percorso, "sync_push");
-      notifica(r.inviato ? `Pushed — hub is now at revision ${r.nuovaRevisione}` : "Nothing to push");
+      const r = await invocaComando<EsitoPush>(percorso, "sync_push");
+      notifica(notificaPush(r));
+      setNonApplicatePush(r.nonApplicate ?? []);
     } catch (e) {
       mostraErrore("Push failed", e);
     }
@@ -92,6 +98,7 @@ export function SchermataSincronizzazione() {
       setScelte(new Map());
       setUltimoPull(null);
       setRipartenza(false);
+      setNonApplicatePush([]);
     } catch (e) {
       mostraErrore("Pull preview failed", e);
       setRipartenza(chiedeRipartenza(e));
@@ -214,6 +221,22 @@ export function SchermataSincronizzazione() {
       )}
 
       {stato.hubConfigurato && anteprima === null && haDaDire(ultimoPull) && <PannelloUltimoPull esito={ultimoPull} />}
+
+      {stato.hubConfigurato && anteprima === null && nonApplicatePush.length > 0 && (
+        <Sezione titolo="Last push">
+          <div className="text-sm" data-testid="push-non-applicate">
+            <div className="font-medium">
+              {nonApplicatePush.length} {nonApplicatePush.length === 1 ? "row" : "rows"} of this push{" "}
+              {nonApplicatePush.length === 1 ? "was" : "were"} not applied by the hub and reach no other copy:
+            </div>
+            <ul className="mt-1 list-disc pl-5 text-muted-foreground">
+              {nonApplicatePush.map((n) => (
+                <li key={n}>{n}</li>
+              ))}
+            </ul>
+          </div>
+        </Sezione>
+      )}
 
       {anteprima !== null && (
         <Sezione titolo="Pull preview">

@@ -75,7 +75,7 @@ export interface Rinumerazione extends RigaNominata {
   valoreDopo: unknown;
 }
 
-export type MotivoRimozione = "eliminataQui" | "eliminataAltrove" | "chiaveCeduta" | "chiaveTenuta";
+export type MotivoRimozione = "eliminataQui" | "eliminataAltrove" | "chiaveCeduta" | "chiaveTenuta" | "utenteUnito";
 
 export interface RigaRimossa extends RigaNominata {
   motivo: MotivoRimozione;
@@ -88,6 +88,13 @@ export interface EsitoPull {
   nonApplicate?: string[];
   rinumerati?: Rinumerazione[];
   rimosse?: RigaRimossa[];
+}
+
+/** The reply of a push: `nonApplicate` names the rows the hub did not apply (they reach no other copy). */
+export interface EsitoPush {
+  inviato: boolean;
+  nuovaRevisione: number | null;
+  nonApplicate?: string[];
 }
 
 export type Lato = "mio" | "loro";

@@ -1,8 +1,9 @@
 import { describe, expect, test } from "vitest";
-import type { Conflitto, EsitoPull, RigaRimossa, Rinumerazione } from "./modello";
+import type { Conflitto, EsitoPull, EsitoPush, RigaRimossa, Rinumerazione } from "./modello";
 import {
   motivoNonEscludibile,
   notificaPull,
+  notificaPush,
   spiegazioneEliminaVsModifica,
   testoChiaveNaturale,
   testoEliminaVsModifica,
@@ -78,6 +79,7 @@ test.each([
   { nome: "key_clash", entity: "daily_report", chiaveNaturale: true, atteso: "a row of this copy holds the same key" },
   { nome: "task", entity: "task", chiaveNaturale: false, atteso: "task UIDs have to stay the same" },
   { nome: "column", entity: "kanban_column", chiaveNaturale: false, atteso: "column positions have to stay the same" },
+  { nome: "user_made_twice", entity: "user_profile", chiaveNaturale: false, atteso: "a user id made on two copies becomes one user" },
   { nome: "needed_row", entity: "wbs", chiaveNaturale: false, atteso: "another incoming row that cannot be left out needs it" },
 ])("why a row cannot be left out: $nome", ({ entity, chiaveNaturale, atteso }) => {
   const riga = { entity, entityGlobalUid: "g", eNuova: true, eliminata: false, campi: [], inConflitto: false, escludibile: false };
@@ -142,7 +144,24 @@ describe("what the last pull did to this copy's rows", () => {
       r: { entity: "task", entityGlobalUid: "t", motivo: "chiaveTenuta", etichetta: { codice: "4", nome: "Varo B" } },
       atteso: "Removed: Task 4 · Varo B (the row from another copy gave its key to yours)",
     },
+    {
+      nome: "user_made_on_both_copies",
+      r: { entity: "user_profile", entityGlobalUid: "u", motivo: "utenteUnito", etichetta: { codice: "mrossi" } },
+      atteso:
+        "Removed: User mrossi (the same user id was made on another copy: it is one user now, everywhere, with the " +
+        "rows of both; here it signs in with this copy's password and roles, as before)",
+    },
   ])("removed $nome", ({ r, atteso }) => expect(testoRimozione(r)).toBe(atteso));
+
+  test.each<{ nome: string; e: EsitoPush; atteso: string }>([
+    { nome: "nothing", e: { inviato: false, nuovaRevisione: null }, atteso: "Nothing to push" },
+    { nome: "all_applied", e: { inviato: true, nuovaRevisione: 4, nonApplicate: [] }, atteso: "Pushed — hub is now at revision 4" },
+    {
+      nome: "one_not_applied",
+      e: { inviato: true, nuovaRevisione: 4, nonApplicate: ["baseline #1 (global_uid b): baseline bloccata"] },
+      atteso: "Pushed — hub is now at revision 4 · 1 row not applied by the hub",
+    },
+  ])("push notice $nome", ({ e, atteso }) => expect(notificaPush(e)).toBe(atteso));
 
   test.each<{ nome: string; e: EsitoPull; atteso: string }>([
     {

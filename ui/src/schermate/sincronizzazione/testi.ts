@@ -7,6 +7,7 @@ import {
   valoreVisibile,
   type Conflitto,
   type EsitoPull,
+  type EsitoPush,
   type RigaAnteprima,
   type RigaRimossa,
   type Rinumerazione,
@@ -56,6 +57,8 @@ export function motivoNonEscludibile(r: RigaAnteprima, conflitti: readonly Confl
     motivo = "task UIDs have to stay the same on every copy.";
   } else if (r.entity === "kanban_column") {
     motivo = "column positions have to stay the same on every copy.";
+  } else if (r.entity === "user_profile") {
+    motivo = "a user id made on two copies becomes one user, the same on every copy.";
   }
   return `This row cannot be left out: ${motivo}`;
 }
@@ -84,12 +87,23 @@ const MOTIVI: Record<string, string> = {
   eliminataAltrove: "it belonged to a row deleted on another copy",
   chiaveCeduta: "yours gave its key to the row from another copy",
   chiaveTenuta: "the row from another copy gave its key to yours",
+  utenteUnito:
+    "the same user id was made on another copy: it is one user now, everywhere, with the rows of both; here it " +
+    "signs in with this copy's password and roles, as before",
 };
 
 /** "Removed: Card «Casseri» · task 3 (it belonged to a row deleted on another copy)". */
 export function testoRimozione(r: RigaRimossa): string {
   const motivo = MOTIVI[r.motivo];
   return `Removed: ${nomeRiga(r)}${motivo ? ` (${motivo})` : ""}`;
+}
+
+/** The notice of a push, with the rows the hub did not apply. */
+export function notificaPush(e: EsitoPush): string {
+  if (!e.inviato) return "Nothing to push";
+  const n = e.nonApplicate?.length ?? 0;
+  const testo = `Pushed — hub is now at revision ${e.nuovaRevisione}`;
+  return n > 0 ? `${testo} · ${n} ${plurale(n, "row", "rows")} not applied by the hub` : testo;
 }
 
 /** The notice of a pull that applied something, with what it renumbered and removed. */
