@@ -143,6 +143,10 @@ class Pull {
     }
     for (const auto& k : p_.cedi) p_.toccate.insert(k);
     for (const auto& k : p_.rimuovi) p_.toccate.insert(k);
+    // Members kept against rows that would take them back: this copy's value goes out again, over the hub's.
+    for (const auto& [k, campi] : p_.tenuti) {
+      if (!campi.empty() && !p_.esclusi.count(k)) p_.toccate.insert(k);
+    }
     return {};
   }
 
@@ -173,7 +177,10 @@ class Pull {
     for (const auto& k : p_.toccate) {
       auto mio = a_.miei.find({k.first, k.second});
       auto loro = a_.loro.find({k.first, k.second});
-      if (mio == a_.miei.end() || loro == a_.loro.end() || mio->second.eliminata || loro->second.eliminata) continue;
+      if (loro == a_.loro.end() || loro->second.eliminata) continue;
+      if (mio != a_.miei.end() && mio->second.eliminata) continue;
+      auto tenuti_k = p_.tenuti.find(k);
+      if (mio == a_.miei.end() && (tenuti_k == p_.tenuti.end() || tenuti_k->second.empty())) continue;
       if (p_.esclusi.count(k)) continue;
       auto id = cerca_.rowid(k.first, k.second);
       if (!id) return errore(id.error());
@@ -183,7 +190,12 @@ class Pull {
       if (!*riga) continue;
       const auto& tenuti = p_.tenuti[k];
       const std::set<Chiave> mantenute(p_.mantieni.begin(), p_.mantieni.end());
-      for (const auto& [campo, v] : mio->second.campi) {
+      // This copy's pending members, and the members it keeps against rows that would take them back.
+      std::set<std::string> propri(tenuti.begin(), tenuti.end());
+      if (mio != a_.miei.end()) {
+        for (const auto& [campo, v] : mio->second.campi) propri.insert(campo);
+      }
+      for (const auto& campo : propri) {
         if (loro->second.campi.count(campo) && !tenuti.count(campo)) continue;  // resolved "theirs"
         if (campo == "password_hash" || colonna_locale(k.first, campo)) continue;
         if (!(*riga)->contains(campo)) continue;

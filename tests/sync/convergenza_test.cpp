@@ -493,3 +493,97 @@ TEST(Convergenza, CopiaDelFileHubPrimaDelPrimoPush) {
   EXPECT_TRUE(impronta_sync(b) == impronta_sync((fs::path(hub) / "hub.evmproj").string()))
       << differenze(impronta_sync((fs::path(hub) / "hub.evmproj").string()), impronta_sync(b));
 }
+
+namespace {
+
+// The incoming rows of one entity left out of a pull, every conflict answered "mio".
+Json pull_escludendo(const std::string& f, const std::string& entita, const std::string& gid) {
+  Json anteprima = comando("sync_anteprima_pull", {{"percorso", f}});
+  if (anteprima.contains("errore")) return anteprima;
+  Json ris = Json::array();
+  for (const auto& k : anteprima["conflitti"]) {
+    Json campo = k["tipo"]["tipo"] == "campoDiverso" ? k["tipo"]["campo"] : Json(nullptr);
+    ris.push_back({{"entity", k["entity"]}, {"entityGlobalUid", k["entityGlobalUid"]}, {"campo", campo},
+                   {"lato", "mio"}});
+  }
+  const Json escludi = Json::array({{{"entity", entita}, {"entityGlobalUid", gid}}});
+  return comando("sync_applica_pull", {{"percorso", f}, {"risoluzioni", ris}, {"escludi", escludi}});
+}
+
+}  // namespace
+
+// Copy A lengthens a task and pushes; copy B leaves that task out of its pull, renames it and pushes the whole row,
+// duration included as B still has it. A's preview shows the duration that row would take back as a conflict; A
+// keeps its own and, whatever order the copies then synchronise in, every copy ends with A's duration and B's name.
+// Answered "loro", the old duration is taken everywhere, as chosen.
+TEST(Convergenza, RigaEsclusaEModificataNonRiportaIndietroICampiAltrui) {
+  for (const std::string lato : {"mio", "loro"}) {
+    SCOPED_TRACE(lato);
+    Rete r(3);
+    const auto& a = r.copie[0];
+    const auto& b = r.copie[1];
+    const std::string gid = valore(a, "SELECT global_uid FROM task WHERE name = 'Getto'");
+    ok("task_imposta_durata", {{"percorso", a}, {"id", Rete::task(a, "Getto")}, {"durata", 9}});
+    salva_versione(a);
+    ASSERT_EQ(Rete::push(a)["nuovaRevisione"], 2);
+
+    Json esclusa = pull_escludendo(b, "task", gid);
+    ASSERT_FALSE(esclusa.contains("errore")) << esclusa.dump();
+    ok("task_imposta_nome", {{"percorso", b}, {"id", Rete::task(b, "Getto")}, {"nome", "Getto pile"}});
+    salva_versione(b);
+    ASSERT_EQ(Rete::push(b)["nuovaRevisione"], 3);
+
+    Json anteprima = ok("sync_anteprima_pull", {{"percorso", a}});
+    Json durata;
+    for (const auto& c : anteprima["conflitti"]) {
+      if (c["entityGlobalUid"] == gid && c["tipo"]["tipo"] == "campoDiverso" &&
+          c["tipo"]["campo"] == "duration_planned_days") {
+        durata = c;
+      }
+    }
+    ASSERT_FALSE(durata.is_null()) << anteprima.dump();
+    EXPECT_EQ(durata["tipo"]["valoreMio"], 9);
+    EXPECT_EQ(durata["tipo"]["valoreLoro"], 3);
+    Json p = Rete::pull(a, [&](const Json&) { return lato; });
+    ASSERT_FALSE(p.contains("errore")) << p.dump();
+    r.sincronizza();
+    r.convergono();
+    EXPECT_EQ(valore(r.file_hub(), "SELECT name || ' ' || CAST(duration_planned_days AS INTEGER) FROM task WHERE global_uid = '" +
+                                       gid + "'"),
+              lato == "mio" ? "Getto pile 9" : "Getto pile 3");
+  }
+}
+
+// Copy C keeps a task that copy B deleted ("mio"), and sends it again whole; copy A had renamed the same task. The
+// whole row carries the old name, which neither B nor C changed: no conflict on it, and A's name stays everywhere
+// next to C's duration.
+TEST(Convergenza, RigaRimandataInteraNonFaConflittoSuValoriVecchi) {
+  Rete r(3);
+  const auto& a = r.copie[0];
+  const auto& b = r.copie[1];
+  const auto& c = r.copie[2];
+  const std::string gid = valore(a, "SELECT global_uid FROM task WHERE name = 'Getto'");
+  ok("task_imposta_nome", {{"percorso", a}, {"id", Rete::task(a, "Getto")}, {"nome", "Getto travi"}});
+  salva_versione(a);
+  ok("task_elimina", {{"percorso", b}, {"id", Rete::task(b, "Getto")}});
+  salva_versione(b);
+  ASSERT_EQ(Rete::push(b)["nuovaRevisione"], 2);
+  ok("task_imposta_durata", {{"percorso", c}, {"id", Rete::task(c, "Getto")}, {"durata", 8}});
+  salva_versione(c);
+  Json tenuto = Rete::pull(c);
+  ASSERT_FALSE(tenuto.contains("errore")) << tenuto.dump();
+  ASSERT_EQ(Rete::push(c)["nuovaRevisione"], 3);
+
+  Json anteprima = ok("sync_anteprima_pull", {{"percorso", a}});
+  for (const auto& k : anteprima["conflitti"]) {
+    EXPECT_FALSE(k["entityGlobalUid"] == gid && k["tipo"]["tipo"] == "campoDiverso" && k["tipo"]["campo"] == "name")
+        << k.dump();
+  }
+  Json p = Rete::pull(a, [](const Json&) { return std::string("loro"); });
+  ASSERT_FALSE(p.contains("errore")) << p.dump();
+  r.sincronizza();
+  r.convergono();
+  EXPECT_EQ(valore(r.file_hub(), "SELECT name || ' ' || CAST(duration_planned_days AS INTEGER) FROM task WHERE global_uid = '" + gid +
+                                     "'"),
+            "Getto travi 8");
+}
