@@ -378,7 +378,7 @@ class Squadra {
       fotografa_hub();
       EXPECT_TRUE(u.codice == 0 || u.codice == 86 ||
                   (u.codice == 1 && u.risposta.is_string() && rifiuto_ammesso(u.risposta.get<std::string>())))
-          << traccia() << u.risposta.dump();
+          << traccia() << "uscita " << u.codice << ": " << u.risposta.dump();
       return;
     }
     Json r = comando("sync_push", {{"percorso", f}});
@@ -598,7 +598,7 @@ class Squadra {
     for (const Uscita* u : {&ux, &uy}) {
       if (u->codice != 0) {
         EXPECT_TRUE(u->risposta.is_string() && rifiuto_ammesso(u->risposta.get<std::string>()))
-            << traccia() << u->risposta.dump();
+            << traccia() << "uscita " << u->codice << ": " << u->risposta.dump();
       }
     }
   }
