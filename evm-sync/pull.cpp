@@ -271,6 +271,10 @@ class Pull {
       if (!r) return errore(r.error());
     }
     {
+      auto r = proprie_assenti_sul_hub();
+      if (!r) return errore(r.error());
+    }
+    {
       auto r = ricollega(ricevute);
       if (!r) return errore(r.error());
     }
@@ -636,6 +640,29 @@ class Pull {
       if (*h) continue;
       p_.toccate.insert(k);
       senza_base_.insert(k);
+    }
+    return {};
+  }
+
+  // A row of this copy with changes not pushed yet, that the hub held when this copy last had it and holds no more
+  // although no incoming row deletes it: it went there with a row deleted on another copy (a card with the column it
+  // had left here). This copy's change brings it back there; it goes back whole, with the rows this copy holds under
+  // it (the card's notes, which went with it there), as a row kept against a deletion does.
+  Result<void> proprie_assenti_sul_hub() {
+    const bool eliminazioni = std::any_of(a_.hub.righe_in_arrivo.begin(), a_.hub.righe_in_arrivo.end(),
+                                          [](const RigaPackage& r) { return r.action == "elimina"; });
+    if (!eliminazioni) return {};
+    for (const auto& [k, c] : commit_di_) {
+      if (a_.finale.count(k) || eliminata_in(a_.miei, k) || p_.esclusi.count(k)) continue;
+      auto base = base_nota_.find(k);
+      if (base == base_nota_.end() || !base->second) continue;
+      auto id = cerca_.rowid(k.first, k.second);
+      if (!id) return errore(id.error());
+      if (!*id) continue;
+      auto h = hub_file_.riga(k.first, k.second);
+      if (!h) return errore(h.error());
+      if (*h) continue;
+      p_.mantieni.push_back(k);
     }
     return {};
   }

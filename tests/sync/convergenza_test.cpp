@@ -587,3 +587,86 @@ TEST(Convergenza, RigaRimandataInteraNonFaConflittoSuValoriVecchi) {
                                      "'"),
             "Getto travi 8");
 }
+
+// A day's report deleted on copy B; copy A had filled two of its fields, keeps them ("mio") and leaves the report's
+// deletion out of its pull; copy C keeps the report against the deletion and sends it back whole. A ends with its
+// two values, as the hub and every copy do.
+TEST(Convergenza, ValoriDiUnGiornoTenutoTornanoConIlGiorno) {
+  Rete r(3);
+  const auto& a = r.copie[0];
+  const auto& b = r.copie[1];
+  const auto& c = r.copie[2];
+  ok("daily_report_crea_campo", {{"percorso", a}, {"nome", "Squadra"}, {"tipo", "text"}});
+  ok("daily_report_crea_giorno", {{"percorso", a}, {"data", "2026-03-02"}, {"nota", "inizio"}});
+  salva_versione(a);
+  ASSERT_EQ(Rete::push(a)["nuovaRevisione"], 2);
+  for (const auto& f : {b, c}) ASSERT_FALSE(Rete::pull(f).contains("errore"));
+  const std::string giorno = "SELECT id FROM daily_report WHERE report_date = '2026-03-02'";
+  const std::string gid = valore(a, "SELECT global_uid FROM daily_report WHERE report_date = '2026-03-02'");
+
+  ok("daily_report_elimina_giorno", {{"percorso", b}, {"id", Rete::id(b, giorno)}});
+  salva_versione(b);
+  ASSERT_EQ(Rete::push(b)["nuovaRevisione"], 3);
+
+  for (const char* campo : {"Meteo", "Squadra"}) {
+    ok("daily_report_imposta_valore_campo",
+       {{"percorso", a}, {"giornoId", Rete::id(a, giorno)},
+        {"campoId", Rete::id(a, std::string("SELECT id FROM daily_report_field_def WHERE name = '") + campo + "'")},
+        {"valore", std::string("valore ") + campo}});
+  }
+  salva_versione(a);
+  Json esclusa = pull_escludendo(a, "daily_report", gid);
+  ASSERT_FALSE(esclusa.contains("errore")) << esclusa.dump();
+  Json pa = Rete::push(a);
+  ASSERT_FALSE(pa.contains("errore")) << pa.dump();
+
+  ok("daily_report_modifica_nota", {{"percorso", c}, {"id", Rete::id(c, giorno)}, {"nota", "tenuto"}});
+  salva_versione(c);
+  ASSERT_FALSE(Rete::pull(c).contains("errore"));
+  ASSERT_FALSE(Rete::push(c).contains("errore"));
+
+  Json pull_a = Rete::pull(a);
+  ASSERT_FALSE(pull_a.contains("errore")) << pull_a.dump();
+  r.sincronizza();
+  r.convergono();
+  for (const auto& f : {a, r.file_hub()}) {
+    EXPECT_EQ(valore(f, "SELECT COUNT(*) FROM daily_report_field_value v JOIN daily_report d ON d.id = "
+                        "v.daily_report_id WHERE d.report_date = '2026-03-02' AND v.value LIKE 'valore %'"),
+              "2")
+        << f;
+  }
+}
+
+// Copy A deletes a Kanban column where copy B then put a card with a note, and keeps its deletion ("mio"); copy C
+// had taken the card out of that column before the deletion reached it. On the hub the deletion took the card and
+// its note; C's move brings the card back there, and the note comes back with it, on every copy.
+TEST(Convergenza, SchedaSpostataFuoriDaUnaColonnaEliminataAltroveTornaConLeNote) {
+  Rete r(3);
+  const auto& a = r.copie[0];
+  const auto& b = r.copie[1];
+  const auto& c = r.copie[2];
+  const std::string scheda = "SELECT id FROM kanban_subtask WHERE name = 'Picchetti'";
+  ok("kanban_elimina_colonna", {{"percorso", a}, {"id", Rete::colonna(a, "Fatto")}});
+  salva_versione(a);
+  ok("kanban_sposta_sottotask",
+     {{"percorso", b}, {"id", Rete::id(b, scheda)}, {"colonnaId", Rete::colonna(b, "Fatto")}, {"indice", 0}});
+  ok("kanban_crea_nota_sottotask", {{"percorso", b}, {"subtaskId", Rete::id(b, scheda)}, {"contenuto", "Picchetti storti"}});
+  salva_versione(b);
+  ASSERT_EQ(Rete::push(b)["nuovaRevisione"], 2);
+  ASSERT_FALSE(Rete::pull(c).contains("errore"));
+  ok("kanban_sposta_sottotask",
+     {{"percorso", c}, {"id", Rete::id(c, scheda)}, {"colonnaId", Rete::colonna(c, "Da fare")}, {"indice", 0}});
+  salva_versione(c);
+
+  Json pa = Rete::pull(a);
+  ASSERT_FALSE(pa.contains("errore")) << pa.dump();
+  ASSERT_EQ(Rete::push(a)["nuovaRevisione"], 3);
+  Json pc = Rete::pull(c);
+  ASSERT_FALSE(pc.contains("errore")) << pc.dump();
+  ASSERT_EQ(Rete::push(c)["nuovaRevisione"], 4);
+  r.sincronizza();
+  r.convergono();
+  EXPECT_EQ(valore(r.file_hub(), "SELECT n.content || ' / ' || k.name || ' / ' || c.name FROM kanban_subtask_note n "
+                                 "JOIN kanban_subtask k ON k.id = n.subtask_id JOIN kanban_column c ON c.id = k.column_id"),
+            "Picchetti storti / Picchetti / Da fare");
+}
