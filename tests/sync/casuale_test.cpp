@@ -33,7 +33,7 @@ namespace {
 
 class Squadra {
  public:
-  explicit Squadra(uint32_t seme) : g_(seme), intreccio_(seme ^ 0x9e3779b9u) {
+  explicit Squadra(uint32_t seme) : g_(seme), intreccio_(seme ^ 0x9e3779b9u), scelte_(seme ^ 0x85ebca6bu) {
     const std::string a = c_.file("a.evmproj");
     ok("nuovo_progetto", {{"percorso", a}, {"nome", "Cantiere"}});
     for (const char* w : {"1", "1.1", "1.2", "2", "2.1"}) {
@@ -146,6 +146,10 @@ class Squadra {
 
  private:
   int caso(int n) { return static_cast<int>(g_() % static_cast<uint32_t>(n)); }
+  // The answers a pull gives (sides, rows left out) come from a stream of their own: how many conflicts and rows a
+  // preview has can turn on the clock (an edit in the same second leaves a time stamp as it was), and must not move
+  // the steps the seed plays.
+  int scelta(int n) { return static_cast<int>(scelte_() % static_cast<uint32_t>(n)); }
 
   void annota(const std::string& f, const std::string& cosa, const Json& r) {
     std::string esito = r.is_object() && r.contains("errore") ? " ✗ " + r["errore"].get<std::string>()
@@ -409,7 +413,7 @@ class Squadra {
         if (k["tipo"]["tipo"] == "chiaveNaturale") chiavi_contese.insert(k["entityGlobalUid"].get<std::string>());
       }
       for (const auto& r : a["righe"]) {
-        if (caso(esclusione_) == 0 && r["escludibile"] == true && !chiavi_contese.count(r["entityGlobalUid"].get<std::string>())) {
+        if (scelta(esclusione_) == 0 && r["escludibile"] == true && !chiavi_contese.count(r["entityGlobalUid"].get<std::string>())) {
           escludi.push_back({{"entity", r["entity"]}, {"entityGlobalUid", r["entityGlobalUid"]}});
           esclusi.insert(r["entity"].get<std::string>() + ":" + r["entityGlobalUid"].get<std::string>());
         }
@@ -432,7 +436,7 @@ class Squadra {
         }
       }
       if (!candidate.empty()) {
-        const Json& r = *candidate[static_cast<std::size_t>(caso(static_cast<int>(candidate.size())))];
+        const Json& r = *candidate[static_cast<std::size_t>(scelta(static_cast<int>(candidate.size())))];
         escludi.push_back({{"entity", r["entity"]}, {"entityGlobalUid", r["entityGlobalUid"]}});
         esclusa_ = {r["entity"].get<std::string>(), r["entityGlobalUid"].get<std::string>()};
       }
@@ -440,7 +444,7 @@ class Squadra {
     for (const auto& k : a["conflitti"]) {
       Json campo = k["tipo"]["tipo"] == "campoDiverso" ? k["tipo"]["campo"] : Json(nullptr);
       ris.push_back({{"entity", k["entity"]}, {"entityGlobalUid", k["entityGlobalUid"]}, {"campo", campo},
-                     {"lato", a_caso && caso(2) ? "loro" : "mio"}});
+                     {"lato", a_caso && scelta(2) ? "loro" : "mio"}});
     }
     const Json args{{"percorso", f}, {"risoluzioni", ris}, {"escludi", escludi}};
     if (uccidi) {
@@ -616,6 +620,7 @@ class Squadra {
   std::mt19937 g_;
   // Which point the first of two pushes waits at: a stream of its own, so the edits a seed plays stay the same.
   std::mt19937 intreccio_;
+  std::mt19937 scelte_;
   std::optional<std::pair<std::string, std::string>> esclusa_;  // the row the last pull left out on purpose
   // One row in this many is left out of a pull (ORVANA_SYNC_ESCLUSIONI; 0 leaves nothing out).
   int esclusione_ = std::getenv("ORVANA_SYNC_ESCLUSIONI") ? std::atoi(std::getenv("ORVANA_SYNC_ESCLUSIONI")) : 25;
