@@ -609,7 +609,24 @@ class Pull {
     aggiungi(a_.righe_riproposte);
     for (const auto& p : a_.hub.pacchetti) aggiungi(p.firmato.package.righe);
     righe.insert(righe.end(), righe_ripristino_.begin(), righe_ripristino_.end());
-    auto e = applica_righe(db_, prepara_applicazione(std::move(righe)), opz);
+    const ListaDaApplicare lista = prepara_applicazione(std::move(righe));
+    // This file's rows under an entity the list deletes and writes again go the way that deletion took them where it
+    // was applied, unless the hub holds them still: they reached it after that deletion (a note written here on a
+    // card left out of an earlier pull, and pushed meanwhile), and stay.
+    for (const auto& [k, posizione] : lista.ricreate) {
+      auto id = cerca_.rowid(k.first, k.second);
+      if (!id) return errore(id.error());
+      if (!*id) continue;
+      auto figli = righe_che_riferiscono(db_, schema_, k.first, **id);
+      if (!figli) return errore(figli.error());
+      for (const auto& f : *figli) {
+        if (opz.proprie.count(f)) continue;
+        auto h = hub_file_.riga(f.first, f.second);
+        if (!h) return errore(h.error());
+        if (*h) opz.proprie.insert(f);
+      }
+    }
+    auto e = applica_righe(db_, lista, opz);
     if (!e) return errore(e.error());
     esito_.non_applicate.insert(esito_.non_applicate.end(), e->note.begin(), e->note.end());
     for (const auto& k : e->cadute) rimossa(k, "eliminataQui");

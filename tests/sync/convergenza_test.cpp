@@ -670,3 +670,36 @@ TEST(Convergenza, SchedaSpostataFuoriDaUnaColonnaEliminataAltroveTornaConLeNote)
                                  "JOIN kanban_subtask k ON k.id = n.subtask_id JOIN kanban_column c ON c.id = k.column_id"),
             "Picchetti storti / Picchetti / Da fare");
 }
+
+// Copy C deletes a Kanban card, copy B keeps it ("mio") and sends it back whole; copy A leaves the card out of its
+// pull, writes a note on it and pushes (the hub has the card again, and takes the note). When the card comes to A
+// again, deleted and written again, the note A made after that deletion stays, as it does on the hub.
+TEST(Convergenza, NotaFattaDopoLEliminazioneDiUnaSchedaRicreataResta) {
+  Rete r(3);
+  const auto& a = r.copie[0];
+  const auto& b = r.copie[1];
+  const auto& c = r.copie[2];
+  const std::string scheda = "SELECT id FROM kanban_subtask WHERE name = 'Picchetti'";
+  const std::string gid = valore(a, "SELECT global_uid FROM kanban_subtask WHERE name = 'Picchetti'");
+  ok("kanban_elimina_sottotask", {{"percorso", c}, {"id", Rete::id(c, scheda)}});
+  salva_versione(c);
+  ASSERT_EQ(Rete::push(c)["nuovaRevisione"], 2);
+  ok("kanban_modifica_sottotask", {{"percorso", b}, {"id", Rete::id(b, scheda)}, {"nome", "Picchetti"}, {"puntiEffort", 5}});
+  salva_versione(b);
+  ASSERT_FALSE(Rete::pull(b).contains("errore"));
+  ASSERT_EQ(Rete::push(b)["nuovaRevisione"], 3);
+
+  Json esclusa = pull_escludendo(a, "kanban_subtask", gid);
+  ASSERT_FALSE(esclusa.contains("errore")) << esclusa.dump();
+  ok("kanban_crea_nota_sottotask", {{"percorso", a}, {"subtaskId", Rete::id(a, scheda)}, {"contenuto", "Picchetti storti"}});
+  salva_versione(a);
+  ASSERT_EQ(Rete::push(a)["nuovaRevisione"], 4);
+  Json pa = Rete::pull(a);
+  ASSERT_FALSE(pa.contains("errore")) << pa.dump();
+  EXPECT_EQ(valore(a, "SELECT COUNT(*) FROM kanban_subtask_note"), "1");
+  r.sincronizza();
+  r.convergono();
+  EXPECT_EQ(valore(r.file_hub(), "SELECT n.content || ' / ' || k.name || ' / ' || CAST(k.effort_points AS INTEGER) FROM "
+                                 "kanban_subtask_note n JOIN kanban_subtask k ON k.id = n.subtask_id"),
+            "Picchetti storti / Picchetti / 5");
+}
