@@ -48,13 +48,13 @@ fuzz:
 	FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz.sh
 
 # The randomized synchronisation test over many seeds (`make test` plays three): SYNC_SEMI seeds from SYNC_SEME,
-# SYNC_PASSI steps each; a failing seed is printed with the command that replays it.
+# SYNC_PASSI steps each, JOBS seeds at once; a failing seed is printed with the command that replays it.
 SYNC_SEME ?= 1
 SYNC_SEMI ?= 200
 SYNC_PASSI ?= 300
 sync-casuale: core
 	ORVANA_SEME_SYNC=$(SYNC_SEME) ORVANA_SEMI_SYNC=$(SYNC_SEMI) ORVANA_PASSI_SYNC=$(SYNC_PASSI) \
-	  scripts/sync-casuale.sh $(BUILD_DIR)
+	  ORVANA_PROCESSI_SYNC=$(JOBS) scripts/sync-casuale.sh $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR) ui/dist packages/engine/dist

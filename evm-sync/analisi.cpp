@@ -6,6 +6,7 @@
 #include "base/data_ora.h"
 #include "evm-db/sqlite.h"
 #include "evm-db/sync/commit_log.h"
+#include "evm-db/sync/effetto_netto.h"
 #include "evm-sync/applica.h"
 #include "evm-sync/hub_lettura.h"
 #include "evm-sync/stato_copia.h"
@@ -20,6 +21,10 @@ namespace sincro {
 namespace {
 
 constexpr std::string_view kPrefissoEscluso = "escluso: ";
+
+bool e_tabella_baseline(std::string_view t) {
+  return t == "baseline" || t == "baseline_task" || t == "baseline_scope" || t == "baseline_timephased";
+}
 
 // How far up a chain of references the analysis looks for the deleted row that took a row with it.
 constexpr int kProfonditaMassima = 8;
@@ -94,6 +99,29 @@ Result<void> aggiungi_riproposte(Db& db, const fs::path& hub, Analisi& a) {
   return {};
 }
 
+// Conflicts come from members both sides changed since their common base: the hub's row as this copy last had it,
+// the "before" of its first pending commit of the row. An incoming value equal to it is no change of theirs, however
+// it travels (a row sent again whole after a side was chosen carries every member): this copy's value stands.
+void togli_valori_della_base(Analisi& a) {
+  std::set<Chiave> visti;
+  for (const auto& r : a.hub.righe_locali) {
+    if (!r.entity_global_uid || !visti.insert({r.entity, *r.entity_global_uid}).second) continue;
+    const Json* base = r.prima();
+    if (!base || !base->is_object()) continue;
+    const ChiaveEntita k{r.entity, *r.entity_global_uid};
+    auto mio = a.miei.find(k);
+    auto loro = a.loro.find(k);
+    if (mio == a.miei.end() || loro == a.loro.end() || mio->second.eliminata || loro->second.eliminata) continue;
+    for (const auto& [n, v] : mio->second.campi) {
+      auto suo = loro->second.campi.find(n);
+      auto b = base->find(n);
+      if (suo != loro->second.campi.end() && b != base->end() && json_uguali(*b, suo->second)) {
+        loro->second.campi.erase(suo);
+      }
+    }
+  }
+}
+
 void calcola_finale(Analisi& a) {
   for (const auto& r : a.hub.righe_in_arrivo) {
     if (!r.entity_global_uid) continue;
@@ -161,6 +189,10 @@ class Rilevatore {
 
   Result<void> esegui() {
     a_.conflitti = rileva_conflitti(a_.hub.righe_locali, a_.miei, a_.loro);
+    {
+      auto r = campi_riportati_indietro();
+      if (!r) return r;
+    }
     for (std::size_t i = 0; i < a_.conflitti.size(); ++i) {
       const auto& c = a_.conflitti[i];
       if (c.tipo == TipoConflitto::elimina_vs_modifica) eliminazioni_[{c.entity, c.entity_global_uid}] = i;
@@ -333,6 +365,105 @@ class Rilevatore {
     if (!u) return errore(u.error());
     if (!*u) return std::optional<Json>{};
     return std::optional<Json>(Json::parse(**u));
+  }
+
+  // A row travels whole: a copy that left another copy's change of a row out of a pull, and then changed the same
+  // row itself, sends the members it never touched with the values it still has. Applied as they come, they would
+  // silently take back a change this copy holds (and the hub already took them). Each such member is a conflict:
+  // this copy's value against the one the incoming rows would write. A member the sender changed itself, or this
+  // copy changed in its pending commits (kept by the pull anyway), or a number the pull hands out again, is no
+  // such member. A row sent whole without a "before" (created, or sent again whole) says nothing of what its sender
+  // touched, and is taken as it comes.
+  Result<void> campi_riportati_indietro() {
+    struct Corso {
+      std::optional<Json> valori;       // each member's value as the incoming rows leave it so far
+      std::set<std::string> riportati;  // members a row took back to an older value without changing them
+      std::optional<std::optional<Json>> qui;  // this copy's row in outgoing form, once read
+    };
+    std::map<Chiave, Corso> corsi;
+    auto riga_qui = [&](const Chiave& k, Corso& c) -> Result<const std::optional<Json>*> {
+      if (!c.qui) {
+        auto r = riga_locale(k);
+        if (!r) return errore(r.error());
+        c.qui = std::move(*r);
+      }
+      return &*c.qui;
+    };
+    for (const auto& r : a_.hub.righe_in_arrivo) {
+      if (!r.entity_global_uid) continue;
+      const Chiave k{r.entity, *r.entity_global_uid};
+      auto f = a_.finale.find(k);
+      if (f == a_.finale.end() || !f->second) continue;
+      auto& c = corsi[k];
+      if (r.action == "elimina") {
+        c.valori = Json::object();
+        c.riportati.clear();
+        continue;
+      }
+      const Json* dopo = r.dopo();
+      if (!dopo || !dopo->is_object()) continue;
+      const Json* prima = r.prima();
+      if (prima && !prima->is_object()) prima = nullptr;
+      if (!c.valori) {
+        c.valori = Json::object();
+        if (prima) {
+          auto qui = riga_qui(k, c);
+          if (!qui) return errore(qui.error());
+          if (**qui) c.valori = ***qui;
+        }
+      }
+      for (auto it = dopo->begin(); it != dopo->end(); ++it) {
+        const std::string& n = it.key();
+        bool intatto = false;
+        if (prima) {
+          auto p = prima->find(n);
+          intatto = p != prima->end() && json_uguali(*p, *it);
+        }
+        auto v = c.valori->find(n);
+        if (intatto && v != c.valori->end() && !json_uguali(*v, *it)) c.riportati.insert(n);
+        else c.riportati.erase(n);
+        (*c.valori)[n] = *it;
+      }
+    }
+    for (const auto& k : a_.ordine) {
+      auto c = corsi.find(k);
+      if (c == corsi.end() || c->second.riportati.empty()) continue;
+      const auto mio = a_.miei.find({k.first, k.second});
+      if (mio != a_.miei.end() && mio->second.eliminata) continue;
+      auto qui = riga_qui(k, c->second);
+      if (!qui) return errore(qui.error());
+      if (!**qui) continue;
+      const Json& locale = ***qui;
+      const Json& finale = *a_.finale.at(k);
+      const ChiaveNaturale* cn = chiave_naturale_di(k.first);
+      std::vector<std::string> campi;
+      for (const auto& n : c->second.riportati) {
+        if (mio != a_.miei.end() && mio->second.campi.count(n)) continue;
+        if (n == "global_uid" || (cn && cn->numera && n == cn->colonne.back())) continue;
+        auto mia = locale.find(n);
+        auto loro = finale.find(n);
+        if (mia == locale.end() || loro == finale.end() || json_uguali(*mia, *loro)) continue;
+        if (!e_tabella_baseline(k.first)) {
+          Conflitto x;
+          x.entity = k.first;
+          x.entity_global_uid = k.second;
+          x.tipo = TipoConflitto::campo_diverso;
+          x.campo = n;
+          x.valore_mio = *mia;
+          x.valore_loro = *loro;
+          a_.conflitti.push_back(std::move(x));
+        }
+        campi.push_back(n);
+      }
+      if (campi.empty() || !e_tabella_baseline(k.first)) continue;
+      Conflitto x;
+      x.entity = k.first;
+      x.entity_global_uid = k.second;
+      x.tipo = TipoConflitto::riga_intera;
+      x.campi_sovrapposti = std::move(campi);
+      a_.conflitti.push_back(std::move(x));
+    }
+    return {};
   }
 
   // An incoming row whose natural key (a meaning one) is held here by another row that stays.
@@ -524,6 +655,7 @@ Result<Analisi> analizza(Db& db, const fs::path& hub, const SchemaSync& schema, 
   if (!r) return errore(r.error());
   a.miei = indicizza_righe_per_entita(a.hub.righe_locali);
   a.loro = indicizza_righe_per_entita(a.hub.righe_in_arrivo);
+  togli_valori_della_base(a);
   calcola_finale(a);
   if (a.niente_di_nuovo()) return a;
   Rilevatore ril(db, schema, hub_file, a);

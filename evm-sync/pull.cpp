@@ -153,6 +153,10 @@ class Pull {
     }
     for (const auto& k : p_.cedi) p_.toccate.insert(k);
     for (const auto& k : p_.rimuovi) p_.toccate.insert(k);
+    // Members kept against rows that would take them back: this copy's value goes out again, over the hub's.
+    for (const auto& [k, campi] : p_.tenuti) {
+      if (!campi.empty() && !p_.esclusi.count(k)) p_.toccate.insert(k);
+    }
     return {};
   }
 
@@ -183,7 +187,10 @@ class Pull {
     for (const auto& k : p_.toccate) {
       auto mio = a_.miei.find({k.first, k.second});
       auto loro = a_.loro.find({k.first, k.second});
-      if (mio == a_.miei.end() || loro == a_.loro.end() || mio->second.eliminata || loro->second.eliminata) continue;
+      if (loro == a_.loro.end() || loro->second.eliminata) continue;
+      if (mio != a_.miei.end() && mio->second.eliminata) continue;
+      auto tenuti_k = p_.tenuti.find(k);
+      if (mio == a_.miei.end() && (tenuti_k == p_.tenuti.end() || tenuti_k->second.empty())) continue;
       if (p_.esclusi.count(k)) continue;
       auto id = cerca_.rowid(k.first, k.second);
       if (!id) return errore(id.error());
@@ -193,7 +200,12 @@ class Pull {
       if (!*riga) continue;
       const auto& tenuti = p_.tenuti[k];
       const std::set<Chiave> mantenute(p_.mantieni.begin(), p_.mantieni.end());
-      for (const auto& [campo, v] : mio->second.campi) {
+      // This copy's pending members, and the members it keeps against rows that would take them back.
+      std::set<std::string> propri(tenuti.begin(), tenuti.end());
+      if (mio != a_.miei.end()) {
+        for (const auto& [campo, v] : mio->second.campi) propri.insert(campo);
+      }
+      for (const auto& campo : propri) {
         if (loro->second.campi.count(campo) && !tenuti.count(campo)) continue;  // resolved "theirs"
         if (campo == "password_hash" || colonna_locale(k.first, campo)) continue;
         if (!(*riga)->contains(campo)) continue;
@@ -266,6 +278,10 @@ class Pull {
     unisci(applicato, *in_arrivo);
     {
       auto r = riproposte_assenti_sul_hub(in_arrivo->scritte);
+      if (!r) return errore(r.error());
+    }
+    {
+      auto r = proprie_assenti_sul_hub();
       if (!r) return errore(r.error());
     }
     {
@@ -646,7 +662,24 @@ class Pull {
     aggiungi(a_.righe_riproposte);
     for (const auto& p : a_.hub.pacchetti) aggiungi(p.firmato.package.righe);
     righe.insert(righe.end(), righe_ripristino_.begin(), righe_ripristino_.end());
-    auto e = applica_righe(db_, prepara_applicazione(std::move(righe)), opz);
+    const ListaDaApplicare lista = prepara_applicazione(std::move(righe));
+    // This file's rows under an entity the list deletes and writes again go the way that deletion took them where it
+    // was applied, unless the hub holds them still: they reached it after that deletion (a note written here on a
+    // card left out of an earlier pull, and pushed meanwhile), and stay.
+    for (const auto& [k, posizione] : lista.ricreate) {
+      auto id = cerca_.rowid(k.first, k.second);
+      if (!id) return errore(id.error());
+      if (!*id) continue;
+      auto figli = righe_che_riferiscono(db_, schema_, k.first, **id);
+      if (!figli) return errore(figli.error());
+      for (const auto& f : *figli) {
+        if (opz.proprie.count(f)) continue;
+        auto h = hub_file_.riga(f.first, f.second);
+        if (!h) return errore(h.error());
+        if (*h) opz.proprie.insert(f);
+      }
+    }
+    auto e = applica_righe(db_, lista, opz);
     if (!e) return errore(e.error());
     esito_.non_applicate.insert(esito_.non_applicate.end(), e->note.begin(), e->note.end());
     for (const auto& k : e->cadute) rimossa(k, "eliminataQui");
@@ -678,6 +711,29 @@ class Pull {
       if (*h) continue;
       p_.toccate.insert(k);
       senza_base_.insert(k);
+    }
+    return {};
+  }
+
+  // A row of this copy with changes not pushed yet, that the hub held when this copy last had it and holds no more
+  // although no incoming row deletes it: it went there with a row deleted on another copy (a card with the column it
+  // had left here). This copy's change brings it back there; it goes back whole, with the rows this copy holds under
+  // it (the card's notes, which went with it there), as a row kept against a deletion does.
+  Result<void> proprie_assenti_sul_hub() {
+    const bool eliminazioni = std::any_of(a_.hub.righe_in_arrivo.begin(), a_.hub.righe_in_arrivo.end(),
+                                          [](const RigaPackage& r) { return r.action == "elimina"; });
+    if (!eliminazioni) return {};
+    for (const auto& [k, c] : commit_di_) {
+      if (a_.finale.count(k) || eliminata_in(a_.miei, k) || p_.esclusi.count(k)) continue;
+      auto base = base_nota_.find(k);
+      if (base == base_nota_.end() || !base->second) continue;
+      auto id = cerca_.rowid(k.first, k.second);
+      if (!id) return errore(id.error());
+      if (!*id) continue;
+      auto h = hub_file_.riga(k.first, k.second);
+      if (!h) return errore(h.error());
+      if (*h) continue;
+      p_.mantieni.push_back(k);
     }
     return {};
   }

@@ -34,7 +34,7 @@ namespace {
 
 class Squadra {
  public:
-  explicit Squadra(uint32_t seme) : g_(seme) {
+  explicit Squadra(uint32_t seme) : g_(seme), intreccio_(seme ^ 0x9e3779b9u), scelte_(seme ^ 0x85ebca6bu) {
     const std::string a = c_.file("a.evmproj");
     ok("nuovo_progetto", {{"percorso", a}, {"nome", "Cantiere"}});
     for (const char* w : {"1", "1.1", "1.2", "2", "2.1"}) {
@@ -78,7 +78,8 @@ class Squadra {
       if (x < 58) modifica(f);
       else if (x < 68) salva(f);
       else if (x < 80) push(f, caso(5) == 0);
-      else if (x < 95) pull(f, caso(6) == 0);
+      else if (x < 93) pull(f, caso(6) == 0);
+      else if (x < 95) esclusa_e_modificata(f);
       else due_push_insieme();
       // ORVANA_SYNC_OGNI_PASSO checks every copy after every step (slow; for finding the step that goes wrong).
       if (std::getenv("ORVANA_SYNC_OGNI_PASSO")) {
@@ -101,7 +102,7 @@ class Squadra {
         Json s = comando("sync_push", {{"percorso", f}});
         annota(f, "sync_push", s);
         EXPECT_FALSE(s.contains("errore")) << traccia() << f << ": " << s.dump();
-        if (::testing::Test::HasFailure()) return;
+        if (s.contains("errore")) return;
         if (s.value("inviato", false)) mosso = true;
       }
       if (!mosso) return;
@@ -146,6 +147,10 @@ class Squadra {
 
  private:
   int caso(int n) { return static_cast<int>(g_() % static_cast<uint32_t>(n)); }
+  // The answers a pull gives (sides, rows left out) come from a stream of their own: how many conflicts and rows a
+  // preview has can turn on the clock (an edit in the same second leaves a time stamp as it was), and must not move
+  // the steps the seed plays.
+  int scelta(int n) { return static_cast<int>(scelte_() % static_cast<uint32_t>(n)); }
 
   void annota(const std::string& f, const std::string& cosa, const Json& r) {
     std::string esito = r.is_object() && r.contains("errore") ? " ✗ " + r["errore"].get<std::string>()
@@ -466,7 +471,7 @@ class Squadra {
       fotografa_hub();
       EXPECT_TRUE(u.codice == 0 || u.codice == 86 ||
                   (u.codice == 1 && u.risposta.is_string() && rifiuto_ammesso(u.risposta.get<std::string>())))
-          << traccia() << u.risposta.dump();
+          << traccia() << "uscita " << u.codice << ": " << u.risposta.dump();
       return;
     }
     Json r = comando("sync_push", {{"percorso", f}});
@@ -484,7 +489,7 @@ class Squadra {
     pull_in_processo(f, true, uccidi);
   }
 
-  Json pull_in_processo(const std::string& f, bool a_caso, bool uccidi) {
+  Json pull_in_processo(const std::string& f, bool a_caso, bool uccidi, bool una_esclusa = false) {
     Json a = comando("sync_anteprima_pull", {{"percorso", f}});
     annota(f, "sync_anteprima_pull", a);
     EXPECT_FALSE(a.contains("errore")) << traccia();
@@ -497,16 +502,38 @@ class Squadra {
         if (k["tipo"]["tipo"] == "chiaveNaturale") chiavi_contese.insert(k["entityGlobalUid"].get<std::string>());
       }
       for (const auto& r : a["righe"]) {
-        if (caso(esclusione_) == 0 && r["escludibile"] == true && !chiavi_contese.count(r["entityGlobalUid"].get<std::string>())) {
+        if (scelta(esclusione_) == 0 && r["escludibile"] == true && !chiavi_contese.count(r["entityGlobalUid"].get<std::string>())) {
           escludi.push_back({{"entity", r["entity"]}, {"entityGlobalUid", r["entityGlobalUid"]}});
           esclusi.insert(r["entity"].get<std::string>() + ":" + r["entityGlobalUid"].get<std::string>());
         }
       }
     }
+    esclusa_.reset();
+    if (una_esclusa) {
+      // One row this copy has and another copy changed, to be edited here right after the pull.
+      std::set<std::string> chiavi_contese;
+      for (const auto& k : a["conflitti"]) {
+        if (k["tipo"]["tipo"] == "chiaveNaturale") chiavi_contese.insert(k["entityGlobalUid"].get<std::string>());
+      }
+      std::vector<const Json*> candidate;
+      for (const auto& r : a["righe"]) {
+        const std::string e = r["entity"];
+        if (r["escludibile"] == true && r["eNuova"] == false && r["eliminata"] == false &&
+            (e == "task" || e == "kanban_subtask" || e == "daily_report" || e == "punch_item") &&
+            !chiavi_contese.count(r["entityGlobalUid"].get<std::string>())) {
+          candidate.push_back(&r);
+        }
+      }
+      if (!candidate.empty()) {
+        const Json& r = *candidate[static_cast<std::size_t>(scelta(static_cast<int>(candidate.size())))];
+        escludi.push_back({{"entity", r["entity"]}, {"entityGlobalUid", r["entityGlobalUid"]}});
+        esclusa_ = {r["entity"].get<std::string>(), r["entityGlobalUid"].get<std::string>()};
+      }
+    }
     for (const auto& k : a["conflitti"]) {
       Json campo = k["tipo"]["tipo"] == "campoDiverso" ? k["tipo"]["campo"] : Json(nullptr);
       ris.push_back({{"entity", k["entity"]}, {"entityGlobalUid", k["entityGlobalUid"]}, {"campo", campo},
-                     {"lato", a_caso && caso(2) ? "loro" : "mio"}});
+                     {"lato", a_caso && scelta(2) ? "loro" : "mio"}});
     }
     const Json args{{"percorso", f}, {"risoluzioni", ris}, {"escludi", escludi}};
     if (uccidi) {
@@ -601,6 +628,35 @@ class Squadra {
     istantanee_[rev] = tenuto;
   }
 
+  // A row another copy changed, left out of a pull here and then edited here, saved and pushed: the change left out
+  // must not be taken back anywhere by the whole row this copy sends.
+  void esclusa_e_modificata(const std::string& f) {
+    salva(f);
+    pull_in_processo(f, true, false, true);
+    if (!esclusa_ || ::testing::Test::HasFailure()) return;
+    const auto [entita, gid] = *esclusa_;
+    auto id = uno(f, "SELECT id FROM \"" + entita + "\" WHERE global_uid = '" + gid + "'");
+    if (!id) return;
+    if (entita == "task") {
+      edita(f, "task_imposta_nome", {{"id", *id}, {"nome", parola()}});
+    } else if (entita == "kanban_subtask") {
+      edita(f, "kanban_modifica_sottotask", {{"id", *id}, {"nome", parola()}, {"puntiEffort", caso(8)}});
+    } else if (entita == "daily_report") {
+      edita(f, "daily_report_modifica_nota", {{"id", *id}, {"nota", parola()}});
+    } else {
+      edita(f, "punch_list_avvia", {{"id", *id}});
+    }
+    salva(f);
+    push(f, false);
+  }
+
+  // Points of a push at which the first of two pushes waits while the second runs whole ("" : the first runs whole
+  // first). The seed picks the point, so a seed always plays the same interleaving, whatever the machine's load.
+  static inline const std::vector<std::string> kPuntiInsieme{
+      "",                   "push.in_volo",          "push.pacchetto_scritto", "push.lock_preso",
+      "push.prima_della_transazione", "push.hub_applicato", "push.archiviato", "push.hub_confermato",
+      "push.stato_scritto", "push.lock_rilasciato",  "push.registrazione"};
+
   void due_push_insieme() {
     const int i = caso(3);
     const std::string& x = copie_[static_cast<std::size_t>(i)];
@@ -608,17 +664,34 @@ class Squadra {
     salva(x);
     salva(y);
     invecchia_hub();
-    // ORVANA_SYNC_IN_SERIE runs the two one after the other, so that a seed replays the same steps exactly.
-    const auto modo = std::getenv("ORVANA_SYNC_IN_SERIE") ? std::launch::deferred : std::launch::async;
-    auto px = std::async(modo, [&] { return invoca("sync_push", {{"percorso", x}}); });
-    auto py = std::async(modo, [&] { return invoca("sync_push", {{"percorso", y}}); });
-    for (auto* p : {&px, &py}) {
-      Uscita u = p->get();
-      annota(p == &px ? x : y, "sync_push insieme", u.risposta);
-      fotografa_hub();
-      if (u.codice != 0) {
-        EXPECT_TRUE(u.risposta.is_string() && rifiuto_ammesso(u.risposta.get<std::string>()))
-            << traccia() << u.risposta.dump();
+    const std::string punto =
+        kPuntiInsieme[static_cast<std::size_t>(intreccio_() % static_cast<uint32_t>(kPuntiInsieme.size()))];
+    const std::string pausa = c_.file("pausa-" + std::to_string(passo_));
+    const std::string ambiente =
+        punto.empty() ? "" : "ORVANA_PAUSA_SYNC=" + punto + " ORVANA_PAUSA_FILE=" + tra_apici(pausa);
+    auto px = std::async(std::launch::async, [&] { return invoca("sync_push", {{"percorso", x}}, "", ambiente); });
+    // The first push waits at its point (or ends without reaching it); only then the second runs, whole.
+    std::error_code ec;
+    if (!punto.empty()) {
+      while (px.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready &&
+             !fs::exists(pausa + ".arrivato", ec)) {
+      }
+    } else {
+      px.wait();
+    }
+    Uscita uy = invoca("sync_push", {{"percorso", y}});
+    // A push waiting inside the hub file's transaction keeps the hub file from being read whole.
+    const bool dentro = punto == "push.hub_applicato" || punto == "push.archiviato";
+    if (!dentro) fotografa_hub();
+    { std::ofstream(pausa) << "via"; }
+    Uscita ux = px.get();
+    annota(x, "sync_push insieme" + (punto.empty() ? std::string() : " fermo a " + punto), ux.risposta);
+    annota(y, "sync_push insieme", uy.risposta);
+    fotografa_hub();
+    for (const Uscita* u : {&ux, &uy}) {
+      if (u->codice != 0) {
+        EXPECT_TRUE(u->risposta.is_string() && rifiuto_ammesso(u->risposta.get<std::string>()))
+            << traccia() << "uscita " << u->codice << ": " << u->risposta.dump();
       }
     }
   }
@@ -634,6 +707,10 @@ class Squadra {
   }
 
   std::mt19937 g_;
+  // Which point the first of two pushes waits at: a stream of its own, so the edits a seed plays stay the same.
+  std::mt19937 intreccio_;
+  std::mt19937 scelte_;
+  std::optional<std::pair<std::string, std::string>> esclusa_;  // the row the last pull left out on purpose
   // One row in this many is left out of a pull (ORVANA_SYNC_ESCLUSIONI; 0 leaves nothing out).
   int esclusione_ = std::getenv("ORVANA_SYNC_ESCLUSIONI") ? std::atoi(std::getenv("ORVANA_SYNC_ESCLUSIONI")) : 25;
   Cartella c_;
@@ -643,6 +720,16 @@ class Squadra {
   std::vector<std::string> diario_;
   std::map<int64_t, std::string> istantanee_;  // the hub's state after each revision seen
 };
+
+// The failed checks of the running test so far.
+int fallimenti() {
+  const auto* r = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+  int n = 0;
+  for (int i = 0; i < r->total_part_count(); ++i) {
+    if (r->GetTestPartResult(i).failed()) ++n;
+  }
+  return n;
+}
 
 void gioca_semi(uint32_t primo, int semi, int passi) {
   for (int i = 0; i < semi; ++i) {
@@ -656,9 +743,16 @@ void gioca_semi(uint32_t primo, int semi, int passi) {
       if (std::getenv("ORVANA_SYNC_DIARIO")) std::fprintf(stderr, "%s", s.traccia().c_str());
       return;
     }
-    if (!::testing::Test::HasFailure()) s.chiudi();
-    if (!::testing::Test::HasFailure()) s.verifica();
+    // After a failed check the copies are still closed and compared: whether they end equal all the same tells a
+    // passing divergence from lost rows.
+    const int al_gioco = fallimenti();
+    s.chiudi();
+    s.verifica();
     if (::testing::Test::HasFailure()) {
+      if (al_gioco > 0) {
+        std::fprintf(stderr, "seme %u: dopo il controllo fallito le copie, chiuse, %s\n", seme,
+                     fallimenti() == al_gioco ? "convergono" : "NON convergono");
+      }
       std::fprintf(stderr, "seme %u fallito\n", seme);
       // For a person looking into it: ORVANA_SYNC_TIENI names a folder where the copies and the hub are kept.
       if (const char* dove = std::getenv("ORVANA_SYNC_TIENI")) s.conserva(dove);

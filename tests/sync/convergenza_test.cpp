@@ -439,3 +439,213 @@ TEST(Convergenza, CopiaDelFileHubPrimaDelPrimoPush) {
   EXPECT_TRUE(impronta_sync(b) == impronta_sync((fs::path(hub) / "hub.evmproj").string()))
       << differenze(impronta_sync((fs::path(hub) / "hub.evmproj").string()), impronta_sync(b));
 }
+
+namespace {
+
+// The incoming rows of one entity left out of a pull, every conflict answered "mio".
+Json pull_escludendo(const std::string& f, const std::string& entita, const std::string& gid) {
+  Json anteprima = comando("sync_anteprima_pull", {{"percorso", f}});
+  if (anteprima.contains("errore")) return anteprima;
+  Json ris = Json::array();
+  for (const auto& k : anteprima["conflitti"]) {
+    Json campo = k["tipo"]["tipo"] == "campoDiverso" ? k["tipo"]["campo"] : Json(nullptr);
+    ris.push_back({{"entity", k["entity"]}, {"entityGlobalUid", k["entityGlobalUid"]}, {"campo", campo},
+                   {"lato", "mio"}});
+  }
+  const Json escludi = Json::array({{{"entity", entita}, {"entityGlobalUid", gid}}});
+  return comando("sync_applica_pull", {{"percorso", f}, {"risoluzioni", ris}, {"escludi", escludi}});
+}
+
+}  // namespace
+
+// Copy A lengthens a task and pushes; copy B leaves that task out of its pull, renames it and pushes the whole row,
+// duration included as B still has it. A's preview shows the duration that row would take back as a conflict; A
+// keeps its own and, whatever order the copies then synchronise in, every copy ends with A's duration and B's name.
+// Answered "loro", the old duration is taken everywhere, as chosen.
+TEST(Convergenza, RigaEsclusaEModificataNonRiportaIndietroICampiAltrui) {
+  for (const std::string lato : {"mio", "loro"}) {
+    SCOPED_TRACE(lato);
+    Rete r(3);
+    const auto& a = r.copie[0];
+    const auto& b = r.copie[1];
+    const std::string gid = valore(a, "SELECT global_uid FROM task WHERE name = 'Getto'");
+    ok("task_imposta_durata", {{"percorso", a}, {"id", Rete::task(a, "Getto")}, {"durata", 9}});
+    salva_versione(a);
+    ASSERT_EQ(Rete::push(a)["nuovaRevisione"], 2);
+
+    Json esclusa = pull_escludendo(b, "task", gid);
+    ASSERT_FALSE(esclusa.contains("errore")) << esclusa.dump();
+    ok("task_imposta_nome", {{"percorso", b}, {"id", Rete::task(b, "Getto")}, {"nome", "Getto pile"}});
+    salva_versione(b);
+    ASSERT_EQ(Rete::push(b)["nuovaRevisione"], 3);
+
+    Json anteprima = ok("sync_anteprima_pull", {{"percorso", a}});
+    Json durata;
+    for (const auto& c : anteprima["conflitti"]) {
+      if (c["entityGlobalUid"] == gid && c["tipo"]["tipo"] == "campoDiverso" &&
+          c["tipo"]["campo"] == "duration_planned_days") {
+        durata = c;
+      }
+    }
+    ASSERT_FALSE(durata.is_null()) << anteprima.dump();
+    EXPECT_EQ(durata["tipo"]["valoreMio"], 9);
+    EXPECT_EQ(durata["tipo"]["valoreLoro"], 3);
+    Json p = Rete::pull(a, [&](const Json&) { return lato; });
+    ASSERT_FALSE(p.contains("errore")) << p.dump();
+    r.sincronizza();
+    r.convergono();
+    EXPECT_EQ(valore(r.file_hub(), "SELECT name || ' ' || CAST(duration_planned_days AS INTEGER) FROM task WHERE global_uid = '" +
+                                       gid + "'"),
+              lato == "mio" ? "Getto pile 9" : "Getto pile 3");
+  }
+}
+
+// Copy C keeps a task that copy B deleted ("mio"), and sends it again whole; copy A had renamed the same task. The
+// whole row carries the old name, which neither B nor C changed: no conflict on it, and A's name stays everywhere
+// next to C's duration.
+TEST(Convergenza, RigaRimandataInteraNonFaConflittoSuValoriVecchi) {
+  Rete r(3);
+  const auto& a = r.copie[0];
+  const auto& b = r.copie[1];
+  const auto& c = r.copie[2];
+  const std::string gid = valore(a, "SELECT global_uid FROM task WHERE name = 'Getto'");
+  ok("task_imposta_nome", {{"percorso", a}, {"id", Rete::task(a, "Getto")}, {"nome", "Getto travi"}});
+  salva_versione(a);
+  ok("task_elimina", {{"percorso", b}, {"id", Rete::task(b, "Getto")}});
+  salva_versione(b);
+  ASSERT_EQ(Rete::push(b)["nuovaRevisione"], 2);
+  ok("task_imposta_durata", {{"percorso", c}, {"id", Rete::task(c, "Getto")}, {"durata", 8}});
+  salva_versione(c);
+  Json tenuto = Rete::pull(c);
+  ASSERT_FALSE(tenuto.contains("errore")) << tenuto.dump();
+  ASSERT_EQ(Rete::push(c)["nuovaRevisione"], 3);
+
+  Json anteprima = ok("sync_anteprima_pull", {{"percorso", a}});
+  for (const auto& k : anteprima["conflitti"]) {
+    EXPECT_FALSE(k["entityGlobalUid"] == gid && k["tipo"]["tipo"] == "campoDiverso" && k["tipo"]["campo"] == "name")
+        << k.dump();
+  }
+  Json p = Rete::pull(a, [](const Json&) { return std::string("loro"); });
+  ASSERT_FALSE(p.contains("errore")) << p.dump();
+  r.sincronizza();
+  r.convergono();
+  EXPECT_EQ(valore(r.file_hub(), "SELECT name || ' ' || CAST(duration_planned_days AS INTEGER) FROM task WHERE global_uid = '" + gid +
+                                     "'"),
+            "Getto travi 8");
+}
+
+// A day's report deleted on copy B; copy A had filled two of its fields, keeps them ("mio") and leaves the report's
+// deletion out of its pull; copy C keeps the report against the deletion and sends it back whole. A ends with its
+// two values, as the hub and every copy do.
+TEST(Convergenza, ValoriDiUnGiornoTenutoTornanoConIlGiorno) {
+  Rete r(3);
+  const auto& a = r.copie[0];
+  const auto& b = r.copie[1];
+  const auto& c = r.copie[2];
+  ok("daily_report_crea_campo", {{"percorso", a}, {"nome", "Squadra"}, {"tipo", "text"}});
+  ok("daily_report_crea_giorno", {{"percorso", a}, {"data", "2026-03-02"}, {"nota", "inizio"}});
+  salva_versione(a);
+  ASSERT_EQ(Rete::push(a)["nuovaRevisione"], 2);
+  for (const auto& f : {b, c}) ASSERT_FALSE(Rete::pull(f).contains("errore"));
+  const std::string giorno = "SELECT id FROM daily_report WHERE report_date = '2026-03-02'";
+  const std::string gid = valore(a, "SELECT global_uid FROM daily_report WHERE report_date = '2026-03-02'");
+
+  ok("daily_report_elimina_giorno", {{"percorso", b}, {"id", Rete::id(b, giorno)}});
+  salva_versione(b);
+  ASSERT_EQ(Rete::push(b)["nuovaRevisione"], 3);
+
+  for (const char* campo : {"Meteo", "Squadra"}) {
+    ok("daily_report_imposta_valore_campo",
+       {{"percorso", a}, {"giornoId", Rete::id(a, giorno)},
+        {"campoId", Rete::id(a, std::string("SELECT id FROM daily_report_field_def WHERE name = '") + campo + "'")},
+        {"valore", std::string("valore ") + campo}});
+  }
+  salva_versione(a);
+  Json esclusa = pull_escludendo(a, "daily_report", gid);
+  ASSERT_FALSE(esclusa.contains("errore")) << esclusa.dump();
+  Json pa = Rete::push(a);
+  ASSERT_FALSE(pa.contains("errore")) << pa.dump();
+
+  ok("daily_report_modifica_nota", {{"percorso", c}, {"id", Rete::id(c, giorno)}, {"nota", "tenuto"}});
+  salva_versione(c);
+  ASSERT_FALSE(Rete::pull(c).contains("errore"));
+  ASSERT_FALSE(Rete::push(c).contains("errore"));
+
+  Json pull_a = Rete::pull(a);
+  ASSERT_FALSE(pull_a.contains("errore")) << pull_a.dump();
+  r.sincronizza();
+  r.convergono();
+  for (const auto& f : {a, r.file_hub()}) {
+    EXPECT_EQ(valore(f, "SELECT COUNT(*) FROM daily_report_field_value v JOIN daily_report d ON d.id = "
+                        "v.daily_report_id WHERE d.report_date = '2026-03-02' AND v.value LIKE 'valore %'"),
+              "2")
+        << f;
+  }
+}
+
+// Copy A deletes a Kanban column where copy B then put a card with a note, and keeps its deletion ("mio"); copy C
+// had taken the card out of that column before the deletion reached it. On the hub the deletion took the card and
+// its note; C's move brings the card back there, and the note comes back with it, on every copy.
+TEST(Convergenza, SchedaSpostataFuoriDaUnaColonnaEliminataAltroveTornaConLeNote) {
+  Rete r(3);
+  const auto& a = r.copie[0];
+  const auto& b = r.copie[1];
+  const auto& c = r.copie[2];
+  const std::string scheda = "SELECT id FROM kanban_subtask WHERE name = 'Picchetti'";
+  ok("kanban_elimina_colonna", {{"percorso", a}, {"id", Rete::colonna(a, "Fatto")}});
+  salva_versione(a);
+  ok("kanban_sposta_sottotask",
+     {{"percorso", b}, {"id", Rete::id(b, scheda)}, {"colonnaId", Rete::colonna(b, "Fatto")}, {"indice", 0}});
+  ok("kanban_crea_nota_sottotask", {{"percorso", b}, {"subtaskId", Rete::id(b, scheda)}, {"contenuto", "Picchetti storti"}});
+  salva_versione(b);
+  ASSERT_EQ(Rete::push(b)["nuovaRevisione"], 2);
+  ASSERT_FALSE(Rete::pull(c).contains("errore"));
+  ok("kanban_sposta_sottotask",
+     {{"percorso", c}, {"id", Rete::id(c, scheda)}, {"colonnaId", Rete::colonna(c, "Da fare")}, {"indice", 0}});
+  salva_versione(c);
+
+  Json pa = Rete::pull(a);
+  ASSERT_FALSE(pa.contains("errore")) << pa.dump();
+  ASSERT_EQ(Rete::push(a)["nuovaRevisione"], 3);
+  Json pc = Rete::pull(c);
+  ASSERT_FALSE(pc.contains("errore")) << pc.dump();
+  ASSERT_EQ(Rete::push(c)["nuovaRevisione"], 4);
+  r.sincronizza();
+  r.convergono();
+  EXPECT_EQ(valore(r.file_hub(), "SELECT n.content || ' / ' || k.name || ' / ' || c.name FROM kanban_subtask_note n "
+                                 "JOIN kanban_subtask k ON k.id = n.subtask_id JOIN kanban_column c ON c.id = k.column_id"),
+            "Picchetti storti / Picchetti / Da fare");
+}
+
+// Copy C deletes a Kanban card, copy B keeps it ("mio") and sends it back whole; copy A leaves the card out of its
+// pull, writes a note on it and pushes (the hub has the card again, and takes the note). When the card comes to A
+// again, deleted and written again, the note A made after that deletion stays, as it does on the hub.
+TEST(Convergenza, NotaFattaDopoLEliminazioneDiUnaSchedaRicreataResta) {
+  Rete r(3);
+  const auto& a = r.copie[0];
+  const auto& b = r.copie[1];
+  const auto& c = r.copie[2];
+  const std::string scheda = "SELECT id FROM kanban_subtask WHERE name = 'Picchetti'";
+  const std::string gid = valore(a, "SELECT global_uid FROM kanban_subtask WHERE name = 'Picchetti'");
+  ok("kanban_elimina_sottotask", {{"percorso", c}, {"id", Rete::id(c, scheda)}});
+  salva_versione(c);
+  ASSERT_EQ(Rete::push(c)["nuovaRevisione"], 2);
+  ok("kanban_modifica_sottotask", {{"percorso", b}, {"id", Rete::id(b, scheda)}, {"nome", "Picchetti"}, {"puntiEffort", 5}});
+  salva_versione(b);
+  ASSERT_FALSE(Rete::pull(b).contains("errore"));
+  ASSERT_EQ(Rete::push(b)["nuovaRevisione"], 3);
+
+  Json esclusa = pull_escludendo(a, "kanban_subtask", gid);
+  ASSERT_FALSE(esclusa.contains("errore")) << esclusa.dump();
+  ok("kanban_crea_nota_sottotask", {{"percorso", a}, {"subtaskId", Rete::id(a, scheda)}, {"contenuto", "Picchetti storti"}});
+  salva_versione(a);
+  ASSERT_EQ(Rete::push(a)["nuovaRevisione"], 4);
+  Json pa = Rete::pull(a);
+  ASSERT_FALSE(pa.contains("errore")) << pa.dump();
+  EXPECT_EQ(valore(a, "SELECT COUNT(*) FROM kanban_subtask_note"), "1");
+  r.sincronizza();
+  r.convergono();
+  EXPECT_EQ(valore(r.file_hub(), "SELECT n.content || ' / ' || k.name || ' / ' || CAST(k.effort_points AS INTEGER) FROM "
+                                 "kanban_subtask_note n JOIN kanban_subtask k ON k.id = n.subtask_id"),
+            "Picchetti storti / Picchetti / 5");
+}
