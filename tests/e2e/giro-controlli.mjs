@@ -327,7 +327,9 @@ export const ESITO_CLIC = `
   const [prima] = arguments;
   const g = window.__giro;
   const el = g.bersaglio;
-  const raggiunto = !!el && !!g.premuto && el.contains(g.premuto) && !!g.cliccato && el.contains(g.cliccato);
+  // A control the page draws anew on the press (a grid cell becoming the active one, a chevron turning) hands the
+  // click to its new self: the press must reach it, and the click follow.
+  const raggiunto = !!el && !!g.premuto && el.contains(g.premuto) && !!g.cliccato && (el.contains(g.cliccato) || !el.isConnected);
   const dialoghi = document.querySelectorAll('[role="dialog"], [role="alertdialog"]').length;
   const scheda = document.querySelector('[role="tab"][aria-selected="true"]')?.innerText.trim() ?? "";
   const effetto =
