@@ -95,7 +95,7 @@ const GIRI = [
 const RIGHE_ATTESE = {
   "baseline-cr": ["Baseline di avvio"],
   "baseline-cr.change-request": ["Vespaio aerato", "Pavimenti in legno"],
-  "buffer-riserve": ["Falda acquifera", "Aggottamento della falda", "Consulenza geotecnica integrativa"],
+  "buffer-riserve": ["Falda acquifera", "Consulenza geotecnica integrativa"],
   kanban: ["Armatura pilastri fila C"],
   "punch-list": ["Ripresa del copriferro"],
   "open-point": ["Conferma della quota di imposta"],
