@@ -207,15 +207,21 @@ describe("every screen at 1280×800 and 1920×1080, light and dark", () => {
         difetti.push(`${nome}: "${c.nome}": ${punto.fuori}`);
         continue;
       }
-      // The pointer rests on the control first: what hovering shows (a tooltip) is not the click's effect.
+      // The pointer rests on the control first: what hovering shows (a tooltip) is not the click's effect. A grid may
+      // redraw its rows meanwhile, so the control is found and placed again before the press.
       await d.actions({ async: true }).move({ x: punto.x, y: punto.y, origin: Origin.VIEWPORT }).perform();
       await quiete(500);
+      const qui = await d.executeScript(PORTA_CONTROLLO_DI_RIGA, c.i, c.k, c.nome);
+      if (qui.via || qui.fuori) {
+        if (qui.fuori) difetti.push(`${nome}: "${c.nome}": ${qui.fuori}`);
+        continue;
+      }
       const prima = await d.executeScript(STATO_PAGINA);
       // A file dialog the control asks for is answered as cancelled.
       await d.executeScript(
         "Object.assign(window.__giro, { premuto: null, cliccato: null, rispondiNo: true }); window.__orvanaRisposteDialoghi = [null]",
       );
-      await d.actions({ async: true }).press().release().perform();
+      await d.actions({ async: true }).move({ x: qui.x, y: qui.y, origin: Origin.VIEWPORT }).press().release().perform();
       let esito = { raggiunto: false, effetto: null };
       try {
         await d.wait(async () => {
