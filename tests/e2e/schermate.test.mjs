@@ -200,6 +200,8 @@ describe("every screen at 1280×800 and 1920×1080, light and dark", () => {
       }
     };
     for (const c of controlli) {
+      // A notice left by the previous control's click is dismissed, as a user would, before it hides the next one.
+      await d.executeScript(`document.querySelectorAll('button[aria-label="Dismiss notification"]').forEach((b) => b.click())`);
       const punto = await d.executeScript(PORTA_CONTROLLO_DI_RIGA, c.i, c.k, c.nome);
       // A control that changed its own label (a card made compact) is met again in the next walk.
       if (punto.via) continue;
