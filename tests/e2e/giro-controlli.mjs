@@ -51,9 +51,10 @@ export const INSTALLA_GANCIO = `
     this.addEventListener("error", fine);
     return inviaAlWorker.call(this, messaggio, ...resto);
   };
-  // The target of the latest press and click of the pointer, seen before the page handles them.
-  window.addEventListener("pointerdown", (e) => (g.premuto = e.target), true);
-  window.addEventListener("click", (e) => (g.cliccato = e.target), true);
+  // The target of the latest press and click of the pointer, seen before the page handles them, and whether it lay in
+  // the control the walk aims at (judged then: the page may take the target out of the control while it handles it).
+  window.addEventListener("pointerdown", (e) => { g.premuto = e.target; g.premutoSulBersaglio = !!g.bersaglio && g.bersaglio.contains(e.target); }, true);
+  window.addEventListener("click", (e) => { g.cliccato = e.target; g.cliccatoSulBersaglio = !!g.bersaglio && g.bersaglio.contains(e.target); }, true);
   // Notices leave after four seconds: each one is recorded as it appears.
   new MutationObserver((lista) => {
     g.ultimoCambio = performance.now();
@@ -329,7 +330,7 @@ export const ESITO_CLIC = `
   const el = g.bersaglio;
   // A control the page draws anew on the press (a grid cell becoming the active one, a chevron turning) hands the
   // click to its new self: the press must reach it, and the click follow.
-  const raggiunto = !!el && !!g.premuto && el.contains(g.premuto) && !!g.cliccato && (el.contains(g.cliccato) || !el.isConnected);
+  const raggiunto = !!el && !!g.premuto && g.premutoSulBersaglio && !!g.cliccato && (g.cliccatoSulBersaglio || !el.isConnected);
   const dialoghi = document.querySelectorAll('[role="dialog"], [role="alertdialog"]').length;
   const scheda = document.querySelector('[role="tab"][aria-selected="true"]')?.innerText.trim() ?? "";
   const effetto =
