@@ -340,6 +340,8 @@ export const ESITO_CLIC = `
     : g.inviati > prima.inviati ? "a command was sent"
     : scheda !== prima.scheda ? "another tab opened"
     : g.cambi > prima.cambi ? "the screen changed"
+    // An item of a list that is already the chosen one has nothing left to do on a click.
+    : el && el.isConnected && el.matches('[aria-selected="true"], [aria-pressed="true"], [aria-current="true"], .bg-accent') ? "it is the chosen one already"
     : null;
   return { raggiunto, effetto };
 `;
