@@ -10,7 +10,7 @@
  */
 export const INSTALLA_GANCIO = `
   if (window.__giro) return;
-  const g = (window.__giro = { errori: [], avvisi: [], inVolo: 0, ultimoCambio: performance.now() });
+  const g = (window.__giro = { errori: [], avvisi: [], inVolo: 0, inviati: 0, cambi: 0, domande: 0, rispondiNo: false, premuto: null, cliccato: null, ultimoCambio: performance.now() });
   const testo = (x) => (x instanceof Error ? x.name + ": " + x.message : typeof x === "string" ? x : (() => { try { return JSON.stringify(x); } catch { return String(x); } })());
   const originale = console.error.bind(console);
   console.error = (...a) => { g.errori.push("console.error: " + a.map(testo).join(" ")); originale(...a); };
@@ -20,7 +20,15 @@ export const INSTALLA_GANCIO = `
   const ponte = window.webkit.messageHandlers.core;
   const invia = ponte.postMessage.bind(ponte);
   ponte.postMessage = (m) => {
+    // While the walk clicks a row's controls, a question the page puts in a message box of the system is answered
+    // No, as a user who changes their mind: the box would stand outside the page, where the driver cannot answer it.
+    if (g.rispondiNo && m && m.cmd === "shell:dialogo.messaggio") {
+      g.domande++;
+      g.ultimoCambio = performance.now();
+      return Promise.resolve(JSON.stringify({ response: "no" }));
+    }
     g.inVolo++;
+    g.inviati++;
     g.ultimoCambio = performance.now();
     const fine = () => { g.inVolo--; g.ultimoCambio = performance.now(); };
     return invia(m).then((r) => { fine(); return r; }, (e) => { fine(); throw e; });
@@ -43,9 +51,14 @@ export const INSTALLA_GANCIO = `
     this.addEventListener("error", fine);
     return inviaAlWorker.call(this, messaggio, ...resto);
   };
+  // The target of the latest press and click of the pointer, seen before the page handles them, and whether it lay in
+  // the control the walk aims at (judged then: the page may take the target out of the control while it handles it).
+  window.addEventListener("pointerdown", (e) => { g.premuto = e.target; g.premutoSulBersaglio = !!g.bersaglio && g.bersaglio.contains(e.target); }, true);
+  window.addEventListener("click", (e) => { g.cliccato = e.target; g.cliccatoSulBersaglio = !!g.bersaglio && g.bersaglio.contains(e.target); }, true);
   // Notices leave after four seconds: each one is recorded as it appears.
   new MutationObserver((lista) => {
     g.ultimoCambio = performance.now();
+    g.cambi++;
     for (const m of lista)
       for (const n of m.addedNodes) {
         if (!(n instanceof HTMLElement)) continue;
@@ -204,4 +217,131 @@ export const CONTROLLA_SCHERMATA = `
   for (const t of ["not built yet", "coming soon", "Open or create a project", "arrives in later phases", "Available in a later phase"])
     if (corpo.toLowerCase().includes(t.toLowerCase())) difetti.push("placeholder text: " + t);
   return [...new Set(difetti)];
+`;
+
+/**
+ * The rows of the visible screen that hold controls (a table's or grid's body rows, a board's cards, the items of a
+ * list of buttons) and, in each, the controls a user clicks: answers { i, k, nome } for the k-th control of the i-th
+ * row, so that the walk can find each one again after the screen has been reloaded.
+ */
+const RIGHE_E_CONTROLLI = `
+  const RIGA = 'tbody tr, [role="row"]:not(:has([role="columnheader"])), [data-carta], li:has(> button)';
+  const CONTROLLO = 'button, a[href], input[type="checkbox"], [role="checkbox"], [role="switch"]';
+  const pannello = document.querySelector('[role="tabpanel"]');
+  const mostrato = (el) => {
+    if (el.closest('[aria-hidden="true"], [hidden], .sr-only')) return false;
+    const r = el.getBoundingClientRect();
+    if (r.width < 2 || r.height < 2) return false;
+    for (let p = el; p; p = p.parentElement) {
+      const st = getComputedStyle(p);
+      if (st.display === "none" || st.visibility === "hidden") return false;
+    }
+    return true;
+  };
+  const tutte = pannello ? [...pannello.querySelectorAll(RIGA)].filter(mostrato) : [];
+  // A row that opens or is chosen on a click (a version, a day) is a control itself.
+  const controlliDi = (riga) => [
+    ...(riga.hasAttribute("aria-expanded") || riga.hasAttribute("aria-selected") ? [riga] : []),
+    ...[...riga.querySelectorAll(CONTROLLO)].filter((c) => c.closest(RIGA) === riga && !c.disabled && c.getAttribute("aria-disabled") !== "true" && mostrato(c)),
+  ];
+  // Of each table, list or board, the first three rows and the last one: every column's controls show in those.
+  const gruppi = new Map();
+  for (const r of tutte.filter((r) => controlliDi(r).length > 0)) {
+    const g = r.parentElement.closest('table, [role="grid"], ul, [aria-label="Board columns"]') ?? pannello;
+    if (!gruppi.has(g)) gruppi.set(g, []);
+    gruppi.get(g).push(r);
+  }
+  const righe = [...gruppi.values()].flatMap((g) => [...new Set([g[0], g[1], g[2], g[g.length - 1]].filter(Boolean))]);
+  const nomeDi = (el) => (el.getAttribute("aria-label") || el.innerText || el.title || "").replace(/\\s+/g, " ").trim().slice(0, 60);
+  const trova = (i, k, nome) => {
+    const el = righe[i] ? controlliDi(righe[i])[k] : undefined;
+    return el && nomeDi(el) === nome ? el : null;
+  };
+`;
+
+/** The text of every row of the visible screen, and the controls of the rows to click as { i, k, nome }. */
+export const CONTROLLI_DI_RIGA = `${RIGHE_E_CONTROLLI}
+  return {
+    righe: tutte.map((r) => r.innerText.replace(/\\s+/g, " ").trim()),
+    controlli: righe.flatMap((riga, i) => controlliDi(riga).map((c, k) => ({ i, k, nome: nomeDi(c) }))),
+  };
+`;
+
+/**
+ * Brings a row's control into view and answers the point at its middle, or why a pointer cannot click there: outside
+ * the window, or covered by something else (a frame's edge, a sticky column, another control). Every frame around it
+ * starts at its left edge, where it opens. A row's actions (the controls of its last cell) must be in reach from
+ * there: the frames are scrolled only up or down to show them, never sideways. Any other control (a field in a wide
+ * table, a card on a board) is scrolled into view as the page does it for the keyboard's focus. The control is kept,
+ * so that the next press and click can be matched with it.
+ */
+export const PORTA_CONTROLLO_DI_RIGA = `${RIGHE_E_CONTROLLI}
+  const [i, k, nome] = arguments;
+  const el = trova(i, k, nome);
+  if (!el) return { via: true };
+  const riga = el.matches(RIGA) ? el : el.parentElement.closest(RIGA);
+  const celle = [...riga.children].filter((c) => c.matches('td, th, [role="gridcell"]') && mostrato(c));
+  const azione = celle.length > 1 && celle[celle.length - 1].contains(el);
+  const laterali = [];
+  for (let p = el.parentElement; p; p = p.parentElement) {
+    const st = getComputedStyle(p);
+    if (["auto", "scroll"].includes(st.overflowX)) laterali.push(p);
+  }
+  laterali.forEach((p) => (p.scrollLeft = 0));
+  el.scrollIntoView({ block: "nearest", inline: "nearest" });
+  if (azione) laterali.forEach((p) => (p.scrollLeft = 0));
+  const r = el.getBoundingClientRect();
+  const x = Math.round(r.left + r.width / 2), y = Math.round(r.top + r.height / 2);
+  const dove = "x " + Math.round(r.left) + "–" + Math.round(r.right) + ", y " + Math.round(r.top) + "–" + Math.round(r.bottom);
+  const cosa = azione ? "row action" : "row control";
+  if (x < 0 || y < 0 || x >= innerWidth || y >= innerHeight) return { azione, fuori: cosa + " outside the " + innerWidth + "×" + innerHeight + " window at " + dove };
+  const sopra = document.elementFromPoint(x, y);
+  if (!sopra || !el.contains(sopra)) {
+    const chi = sopra ? sopra.tagName.toLowerCase() + "." + String(sopra.className).split(" ").slice(0, 3).join(".") + ' "' + (sopra.innerText || "").trim().slice(0, 30) + '"' : "nothing";
+    return { azione, fuori: cosa + " covered at its middle (" + dove + ") by " + chi };
+  }
+  window.__giro.bersaglio = el;
+  return { azione, x, y };
+`;
+
+/**
+ * What the page looks like before a click, to tell the click's effect afterwards: commands sent, changes of the
+ * markup, dialogs open, the window's active tab, the answers left for file dialogs.
+ */
+export const STATO_PAGINA = `
+  const g = window.__giro;
+  return {
+    inviati: g.inviati,
+    cambi: g.cambi,
+    domande: g.domande,
+    dialoghi: document.querySelectorAll('[role="dialog"], [role="alertdialog"]').length,
+    scheda: document.querySelector('[role="tab"][aria-selected="true"]')?.innerText.trim() ?? "",
+    coda: (window.__orvanaRisposteDialoghi ?? []).length,
+  };
+`;
+
+/**
+ * After a click on the control kept by PORTA_CONTROLLO_DI_RIGA: whether the press and the click reached it, and what
+ * it did compared with the state before (null while nothing has happened yet).
+ */
+export const ESITO_CLIC = `
+  const [prima] = arguments;
+  const g = window.__giro;
+  const el = g.bersaglio;
+  // A control the page draws anew on the press (a grid cell becoming the active one, a chevron turning) hands the
+  // click to its new self: the press must reach it, and the click follow.
+  const raggiunto = !!el && !!g.premuto && g.premutoSulBersaglio && !!g.cliccato && (g.cliccatoSulBersaglio || !el.isConnected);
+  const dialoghi = document.querySelectorAll('[role="dialog"], [role="alertdialog"]').length;
+  const scheda = document.querySelector('[role="tab"][aria-selected="true"]')?.innerText.trim() ?? "";
+  const effetto =
+    dialoghi > prima.dialoghi ? "a dialog opened"
+    : g.domande > prima.domande ? "a question was asked"
+    : (window.__orvanaRisposteDialoghi ?? []).length < prima.coda ? "a file dialog was asked for"
+    : g.inviati > prima.inviati ? "a command was sent"
+    : scheda !== prima.scheda ? "another tab opened"
+    : g.cambi > prima.cambi ? "the screen changed"
+    // An item of a list that is already the chosen one has nothing left to do on a click.
+    : el && el.isConnected && el.matches('[aria-selected="true"], [aria-pressed="true"], [aria-current="true"], .bg-accent') ? "it is the chosen one already"
+    : null;
+  return { raggiunto, effetto };
 `;

@@ -9,15 +9,24 @@
 // without a window manager to stop it. Where a window cannot reach the size asked for, the test says so.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { Key } from "selenium-webdriver";
+import { Key, Origin } from "selenium-webdriver";
 import { apriSessione, salvaScreenshot, CARTELLA_SCREENSHOT, ESEGUIBILE, By, until } from "./sessione.mjs";
 import { percorsoInvoke } from "./generatore.mjs";
 import { costruisciProgetto } from "./giro-dati.mjs";
-import { CONTROLLA_SCHERMATA, INSTALLA_GANCIO, QUIETE, RACCOGLI } from "./giro-controlli.mjs";
+import {
+  CONTROLLA_SCHERMATA,
+  CONTROLLI_DI_RIGA,
+  ESITO_CLIC,
+  INSTALLA_GANCIO,
+  PORTA_CONTROLLO_DI_RIGA,
+  QUIETE,
+  RACCOGLI,
+  STATO_PAGINA,
+} from "./giro-controlli.mjs";
 
 const cartella = mkdtempSync(join(tmpdir(), "orvana-giro-"));
 const PROGETTO = join(cartella, "Residenza Le Querce.evmproj");
@@ -72,11 +81,32 @@ const TEMI = [
   ["light", "light"],
   ["dark", "dark"],
 ];
-// Size, theme and sidebar of each walk.
+// Size, theme and sidebar of each walk. At 1280×800, in both states of the sidebar, the walk also clicks the controls
+// of every row with the pointer.
 const GIRI = [
-  ...DIMENSIONI.flatMap(([w, h]) => TEMI.map(([tema, nome]) => ({ w, h, tema, nomeTema: nome, barra: "expanded" }))),
-  { w: 1280, h: 800, tema: "light", nomeTema: "light", barra: "collapsed" },
+  ...DIMENSIONI.flatMap(([w, h]) =>
+    TEMI.map(([tema, nome]) => ({ w, h, tema, nomeTema: nome, barra: "expanded", righe: w === 1280 && tema === "light" })),
+  ),
+  { w: 1280, h: 800, tema: "light", nomeTema: "light", barra: "collapsed", righe: true },
 ];
+
+// The rows the walk must meet, by screen (and tab): a text each shows, from the project the walk opens. Each of these
+// tables has controls on its rows, which the walk clicks.
+const RIGHE_ATTESE = {
+  "baseline-cr": ["Baseline di avvio"],
+  "baseline-cr.change-request": ["Vespaio aerato", "Pavimenti in legno"],
+  "buffer-riserve": ["Falda acquifera", "Consulenza geotecnica integrativa"],
+  kanban: ["Armatura pilastri fila C"],
+  "punch-list": ["Ripresa del copriferro"],
+  "open-point": ["Conferma della quota di imposta"],
+  "daily-report": [giornoDaOggi(-1)],
+  documentazione: ["Verbale di sopralluogo n. 3"],
+  "cronologia-versioni": ["task #", "documento #"],
+};
+
+function giornoDaOggi(n) {
+  return new Date(Date.now() + n * 86400000).toISOString().slice(0, 10);
+}
 
 // Notices a walk may meet that are not failures: none today. A notice is a failure when its text says so.
 const AVVISO_DI_ERRORE = /failed|error|errore|non trovato|not found|could not|unable/i;
@@ -103,10 +133,10 @@ describe("every screen at 1280×800 and 1920×1080, light and dark", () => {
    * Waits until the screen has stopped loading: no bridge call or worker request in flight and no change for a
    * moment, however long a loaded machine takes to get there.
    */
-  const quiete = () =>
+  const quiete = (ms = 250) =>
     cronometra("quiete", async () => {
       try {
-        await d.wait(() => d.executeScript(QUIETE, 250), 45000);
+        await d.wait(() => d.executeScript(QUIETE, ms), 45000);
       } catch {
         /* a screen that keeps changing (a clock, an animation) is checked as it stands */
       }
@@ -145,6 +175,82 @@ describe("every screen at 1280×800 and 1920×1080, light and dark", () => {
     }
     await trova(xp(`//*[@role="tab"][@aria-selected="true"][normalize-space()="${sch.titolo}"]`));
     await quiete();
+  };
+
+  /**
+   * Clicks, with the pointer, every control on every row of the visible screen: a row's actions without scrolling
+   * anything sideways, any other control brought into view as the page does it. Each press and click must reach the
+   * control, and the control must do something (open a dialog, send a command, change the screen). What it did is
+   * then undone: a dialog is cancelled, and after a command the project file is put back as it was and the screen
+   * opened again, so that the next control meets the same rows. Answers the faults and the rows' texts.
+   */
+  const cliccaRighe = async (sch, linguetta, nome) => {
+    const difetti = [];
+    const { righe, controlli } = await d.executeScript(CONTROLLI_DI_RIGA);
+    const copia = `${PROGETTO}.prima-dei-clic`;
+    copyFileSync(PROGETTO, copia);
+    const riapri = async () => {
+      await d.executeScript(`document.querySelectorAll('[role="tab"] button[aria-label^="Close "]').forEach((b) => b.click())`);
+      await apriSchermata(sch);
+      if (linguetta) {
+        const el = await trova(xp(`(//*[@role="tabpanel"])[1]//*[@role="tab"][normalize-space()="${linguetta}"]`));
+        await el.click();
+        await d.wait(async () => (await el.getAttribute("aria-selected")) === "true", 5000);
+        await quiete();
+      }
+    };
+    for (const c of controlli) {
+      // A notice left by the previous control's click is dismissed, as a user would, before it hides the next one.
+      await d.executeScript(`document.querySelectorAll('button[aria-label="Dismiss notification"]').forEach((b) => b.click())`);
+      const punto = await d.executeScript(PORTA_CONTROLLO_DI_RIGA, c.i, c.k, c.nome);
+      // A control that changed its own label (a card made compact) is met again in the next walk.
+      if (punto.via) continue;
+      if (punto.fuori) {
+        difetti.push(`${nome}: "${c.nome}": ${punto.fuori}`);
+        continue;
+      }
+      // The pointer rests on the control first: what hovering shows (a tooltip) is not the click's effect. A grid may
+      // redraw its rows meanwhile, so the control is found and placed again before the press.
+      await d.actions({ async: true }).move({ x: punto.x, y: punto.y, origin: Origin.VIEWPORT }).perform();
+      await quiete(500);
+      const qui = await d.executeScript(PORTA_CONTROLLO_DI_RIGA, c.i, c.k, c.nome);
+      if (qui.via || qui.fuori) {
+        if (qui.fuori) difetti.push(`${nome}: "${c.nome}": ${qui.fuori}`);
+        continue;
+      }
+      const prima = await d.executeScript(STATO_PAGINA);
+      // A file dialog the control asks for is answered as cancelled.
+      await d.executeScript(
+        "Object.assign(window.__giro, { premuto: null, cliccato: null, rispondiNo: true }); window.__orvanaRisposteDialoghi = [null]",
+      );
+      await d.actions({ async: true }).move({ x: qui.x, y: qui.y, origin: Origin.VIEWPORT }).press().release().perform();
+      let esito = { raggiunto: false, effetto: null };
+      try {
+        await d.wait(async () => {
+          esito = await d.executeScript(ESITO_CLIC, { ...prima, coda: 1 });
+          return esito.effetto !== null;
+        }, 10000);
+      } catch {
+        /* judged below */
+      }
+      if (!esito.raggiunto) difetti.push(`${nome}: "${c.nome}": the pointer's click did not reach the control`);
+      else if (esito.effetto === null) difetti.push(`${nome}: "${c.nome}": clicked, and nothing happened`);
+      await d.executeScript("window.__giro.rispondiNo = false; window.__orvanaRisposteDialoghi = []");
+      if ((await d.findElements(By.css('[role="dialog"], [role="alertdialog"]'))).length > 0) {
+        await d.actions().sendKeys(Key.ESCAPE).perform();
+        await d.wait(async () => (await d.findElements(By.css('[role="dialog"], [role="alertdialog"]'))).length === 0, 5000, `${nome}: "${c.nome}": its dialog closes on Escape`);
+      }
+      await quiete();
+      const dopo = await d.executeScript(STATO_PAGINA);
+      if (dopo.inviati > prima.inviati || dopo.scheda !== prima.scheda) {
+        copyFileSync(copia, PROGETTO);
+        await riapri();
+      }
+      // A notice of the command's own outcome belongs to the click, not to the screen.
+      await d.executeScript(RACCOGLI);
+    }
+    rmSync(copia, { force: true });
+    return { difetti, righe };
   };
 
   const chiudiSchedaAttiva = () =>
@@ -235,7 +341,7 @@ describe("every screen at 1280×800 and 1920×1080, light and dark", () => {
     rmSync(cartella, { recursive: true, force: true });
   });
 
-  for (const { w, h, tema, nomeTema, barra } of GIRI) {
+  for (const { w, h, tema, nomeTema, barra, righe: conRighe } of GIRI) {
     test(`${w}×${h}, ${nomeTema} theme, sidebar ${barra}`, async (t) => {
       const [iw, ih] = await dimensiona(w, h);
       if (iw !== w || ih !== h) t.diagnostic(`the window is ${iw}×${ih}: the screen does not allow ${w}×${h}`);
@@ -245,9 +351,17 @@ describe("every screen at 1280×800 and 1920×1080, light and dark", () => {
       const difetti = [];
       const inizio = Date.now();
       for (const k of Object.keys(tempi)) tempi[k] = 0;
+      const incontrate = {};
+      const provaRighe = async (sch, linguetta, nome) => {
+        if (!conRighe) return;
+        const esito = await cliccaRighe(sch, linguetta, nome);
+        difetti.push(...esito.difetti);
+        incontrate[nome] = esito.righe;
+      };
       for (const sch of SCHERMATE) {
         await apriSchermata(sch);
         difetti.push(...(await esamina(sch.id, w, h, nomeGiro, sch.citaTesti)));
+        await provaRighe(sch, null, sch.id);
         const schede = await linguette();
         for (const [i, etichetta] of schede.entries()) {
           if (i === 0) continue; // the first tab is the screen as it opens, checked above
@@ -257,8 +371,14 @@ describe("every screen at 1280×800 and 1920×1080, light and dark", () => {
           await el.click();
           await quiete();
           difetti.push(...(await esamina(`${sch.id}.${lettere(etichetta)}`, w, h, nomeGiro)));
+          await provaRighe(sch, etichetta, `${sch.id}.${lettere(etichetta)}`);
         }
         await chiudiSchedaAttiva();
+      }
+      if (conRighe) {
+        for (const [nome, testi] of Object.entries(RIGHE_ATTESE)) {
+          for (const t of testi) if (!(incontrate[nome] ?? []).some((r) => r.includes(t))) difetti.push(`${nome}: no row shows "${t}"`);
+        }
       }
       for (const dlg of DIALOGHI) difetti.push(...(await visitaDialogo(dlg, w, h, nomeGiro)));
       t.diagnostic(`${Date.now() - inizio} ms: waiting for screens ${tempi.quiete}, checks ${tempi.controlli}, screenshots ${tempi.screenshot}`);

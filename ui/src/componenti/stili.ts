@@ -7,3 +7,9 @@ export const stileIntestazioneTabella =
   "sticky top-0 bg-zona-schede px-3 py-2 text-left text-xs font-semibold uppercase tracking-wider text-muted-foreground";
 
 export const stileCellaTabella = "border-b px-3 py-1.5 align-middle";
+
+/**
+ * A row's actions kept at the right edge of a table that scrolls sideways, in reach however far it is scrolled: the
+ * cells need a ground of their own (the columns scrolled under them would show through) and a rule at their left.
+ */
+export const colonnaAzioniFissa = "sticky right-0 bg-card shadow-[inset_1px_0_0_hsl(var(--border))]";

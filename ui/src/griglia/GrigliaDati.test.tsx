@@ -249,4 +249,46 @@ describe("data grid", () => {
       expect(testi("extra9")).toHaveLength(10);
     });
   });
+
+  describe("a row's actions pinned at the right edge", () => {
+    // The actions are defined between other columns: pinned right, they are drawn last whatever the order.
+    const conAzioni: ColonnaGriglia<Riga>[] = [
+      COLONNE[0],
+      {
+        id: "azioni",
+        header: "Actions",
+        size: 90,
+        meta: { filterable: false },
+        cell: ({ row }) => <button type="button">{`Archive ${row.original.uid}`}</button>,
+      },
+      ...COLONNE.slice(1),
+      ...Array.from({ length: 8 }, (_, i) => ({ id: `extra${i}`, header: `Extra ${i}`, size: 150 })),
+    ];
+
+    test.each([
+      { nome: "a short list", quante: 5 },
+      { nome: "a list long enough to draw only the columns in view", quante: 1500 },
+    ])("$nome: the column sticks to the right edge in every row and in the header", ({ quante }) => {
+      griglia({ columns: conAzioni, pinnedRightColumnIds: ["azioni"], data: Array.from({ length: quante }, (_, i) => ({ ...RIGHE[i % 5], id: String(i + 1), uid: String(i + 1) })) });
+      for (const r of righe()) {
+        const ultima = within(r).getAllByRole("gridcell").at(-1) as HTMLElement;
+        expect(ultima.textContent).toBe(`Archive ${r.getAttribute("aria-rowindex")}`);
+        expect(ultima.className).toMatch(/(^| )sticky( |$)/);
+        expect(ultima.style.right).toBe("0px");
+      }
+      const titoli = screen.getAllByRole("columnheader");
+      const ultimo = titoli.at(-1) as HTMLElement;
+      expect(ultimo.textContent).toBe("Actions");
+      expect([ultimo.style.position, ultimo.style.right]).toEqual(["sticky", "0px"]);
+      // Whatever is scrolled into view stops clear of it.
+      expect(screen.getByRole("grid").style.scrollPaddingRight).toBe("90px");
+    });
+
+    test("without a column pinned right, the columns keep their order and none sticks to the right", () => {
+      griglia({ columns: conAzioni });
+      const celle = within(righe()[0]).getAllByRole("gridcell");
+      expect(celle[1].textContent).toBe("Archive 1");
+      expect(celle.every((c) => c.style.right === "")).toBe(true);
+    });
+  });
 });

@@ -22,7 +22,7 @@ import { unisciClassi } from "@/componenti";
 import { misura, segna, tempiAttivi } from "@/formati/tempi";
 import { BarraGriglia } from "./Barra";
 import { CellaGriglia, CLASSI_CELLA_A_RIPOSO, SFONDO_TIPO } from "./CellaGriglia";
-import { ALTEZZA_TESTATA, IntestazioneGriglia } from "./Intestazione";
+import { ALTEZZA_TESTATA, BORDO_FISSATA_DESTRA, IntestazioneGriglia } from "./Intestazione";
 import {
   azioneTastoCella,
   cellaVicina,
@@ -147,10 +147,10 @@ function CellaRiga<R>({
   const meta = colonna.columnDef.meta ?? {};
   const riga = cella.row.original;
   const tipo = ctx.tipoCella(riga, colonna.id);
-  const fissata = colonna.getIsPinned() === "left";
+  const fissata = colonna.getIsPinned();
   // Pinned cells are drawn over the scrolled ones, so they need a background of their own.
-  const fondo = fissata && "bg-card group-hover/riga:bg-accent";
-  const fissa = fissata && CLASSE_FISSATA;
+  const fondo = fissata !== false && "bg-card group-hover/riga:bg-accent";
+  const fissa = fissata === "left" ? CLASSE_FISSATA : fissata === "right" && CLASSE_FISSATA_DESTRA;
   const base = "h-full shrink-0 overflow-hidden border-r";
   const indirizzo = `${cella.row.id}:${colonna.id}`;
   const destra = meta.align === "right";
@@ -231,10 +231,20 @@ const tipoNormale = (): TipoCella => "normale";
  * vertical scroll frame cost tens of milliseconds more, while at the left edge the cells are where they belong anyway.
  */
 const CLASSE_FISSATA = "[[data-laterale]_&]:sticky [[data-laterale]_&]:z-10";
+/**
+ * A column pinned right (a row's actions) sticks to the right edge from the start: that is where a grid wider than
+ * its frame opens. Only a few short tables pin one, so its sticky cells cost little.
+ */
+const CLASSE_FISSATA_DESTRA = unisciClassi("sticky z-10", BORDO_FISSATA_DESTRA);
 
-function stileCella<R>(colonna: Column<R, unknown>, fissata: boolean): CSSProperties {
+function stileCella<R>(colonna: Column<R, unknown>, fissata: false | "left" | "right"): CSSProperties {
   const larghezza = colonna.getSize();
-  return { width: larghezza, minWidth: larghezza, left: fissata ? colonna.getStart("left") : undefined };
+  return {
+    width: larghezza,
+    minWidth: larghezza,
+    left: fissata === "left" ? colonna.getStart("left") : undefined,
+    right: fissata === "right" ? colonna.getAfter("right") : undefined,
+  };
 }
 
 /** The displayed rows: how many, each one by position, and their ids in display order. */
@@ -280,6 +290,7 @@ export function GrigliaDati<R extends RigaGriglia>({
   data,
   quickFilters,
   pinnedColumnIds,
+  pinnedRightColumnIds,
   getCellKind,
   getLockedReason,
   onCellEdit,
@@ -299,7 +310,10 @@ export function GrigliaDati<R extends RigaGriglia>({
   const [viste, setViste] = useState<VistaSalvata[]>(() => leggiViste(tableId));
 
   const righeDate = useMemo(() => righeFiltriRapidi(data, quickFilters, filtriAttivi), [data, quickFilters, filtriAttivi]);
-  const fissate = useMemo(() => ({ left: [...(pinnedColumnIds ?? [])], right: [] }), [pinnedColumnIds]);
+  const fissate = useMemo(
+    () => ({ left: [...(pinnedColumnIds ?? [])], right: [...(pinnedRightColumnIds ?? [])] }),
+    [pinnedColumnIds, pinnedRightColumnIds],
+  );
 
   const table = useReactTable<R>({
     data: righeDate,
@@ -324,7 +338,8 @@ export function GrigliaDati<R extends RigaGriglia>({
   const idRighe = righe.ids;
   const sinistra = table.getLeftVisibleLeafColumns();
   const centro = table.getCenterVisibleLeafColumns();
-  const colonne = useMemo(() => [...sinistra, ...centro], [sinistra, centro]);
+  const destra = table.getRightVisibleLeafColumns();
+  const colonne = useMemo(() => [...sinistra, ...centro, ...destra], [sinistra, centro, destra]);
   const idColonne = useMemo(() => colonne.map((c) => c.id), [colonne]);
   const larghezza = table.getTotalSize();
   const impronta = useMemo(() => JSON.stringify(columnSizing), [columnSizing]);
@@ -567,7 +582,7 @@ export function GrigliaDati<R extends RigaGriglia>({
         data-griglia={tableId}
         className="relative min-h-0 flex-1 overflow-auto outline-none focus-visible:ring-2 focus-visible:ring-inset focus-visible:ring-ring"
         // A focused cell is scrolled into view by the browser: not under the sticky header or the pinned columns.
-        style={{ scrollPaddingTop: ALTEZZA_TESTATA, scrollPaddingLeft: table.getLeftTotalSize() }}
+        style={{ scrollPaddingTop: ALTEZZA_TESTATA, scrollPaddingLeft: table.getLeftTotalSize(), scrollPaddingRight: table.getRightTotalSize() }}
         onKeyDown={(e) => {
           // Keys from a cell are handled there; here only when the grid itself holds the focus: the active cell is
           // on a read-only column, or scrolled out of the rendered rows.

@@ -20,15 +20,27 @@ import { spostaColonna } from "./logica";
 export const ALTEZZA_RIGA_TITOLI = 32;
 export const ALTEZZA_RIGA_FILTRI = 28;
 export const ALTEZZA_TESTATA = ALTEZZA_RIGA_TITOLI + ALTEZZA_RIGA_FILTRI;
+/** The rule that parts a column kept at the right edge from the cells scrolled under it. */
+export const BORDO_FISSATA_DESTRA = "shadow-[inset_1px_0_0_hsl(var(--border))]";
 
-/** Width and, for a pinned column, its place at the left edge, drawn over the cells scrolled under it. */
+/** Width and, for a pinned column, its place at the left or the right edge, drawn over the cells scrolled under it. */
 export function stileColonna<R>(colonna: Column<R, unknown>, livello: number): CSSProperties {
-  const fissata = colonna.getIsPinned() === "left";
+  const fissata = colonna.getIsPinned();
   return {
     width: colonna.getSize(),
     minWidth: colonna.getSize(),
-    ...(fissata ? { position: "sticky", left: colonna.getStart("left"), zIndex: livello } : {}),
+    ...(fissata === "left" ? { position: "sticky", left: colonna.getStart("left"), zIndex: livello } : {}),
+    ...(fissata === "right" ? { position: "sticky", right: colonna.getAfter("right"), zIndex: livello } : {}),
   };
+}
+
+/** The headers in the order the row draws its cells: those pinned left, the others, those pinned right. */
+export function inOrdineDisegnato<T extends { column: { getIsPinned: () => false | "left" | "right" } }>(voci: readonly T[]): T[] {
+  return [
+    ...voci.filter((h) => h.column.getIsPinned() === "left"),
+    ...voci.filter((h) => !h.column.getIsPinned()),
+    ...voci.filter((h) => h.column.getIsPinned() === "right"),
+  ];
 }
 
 export function titoloColonna<R>(colonna: Column<R, unknown>): string {
@@ -55,7 +67,7 @@ function TitoloColonna<R>({ header }: { header: Header<R, unknown> }) {
       role="columnheader"
       aria-sort={ordinato === "asc" ? "ascending" : ordinato === "desc" ? "descending" : undefined}
       style={stile}
-      className="relative flex h-full items-center border-r bg-zona-schede"
+      className={unisciClassi("relative flex h-full items-center border-r bg-zona-schede", colonna.getIsPinned() === "right" && BORDO_FISSATA_DESTRA)}
     >
       <div
         {...attributes}
@@ -93,7 +105,10 @@ function TitoloColonna<R>({ header }: { header: Header<R, unknown> }) {
 function FiltroColonna<R>({ colonna }: { colonna: Column<R, unknown> }) {
   const visibile = colonna.getCanFilter() && colonna.columnDef.meta?.filterable !== false;
   return (
-    <div style={stileColonna(colonna, 30)} className="flex h-full items-center border-r bg-zona-schede px-1">
+    <div
+      style={stileColonna(colonna, 30)}
+      className={unisciClassi("flex h-full items-center border-r bg-zona-schede px-1", colonna.getIsPinned() === "right" && BORDO_FISSATA_DESTRA)}
+    >
       {visibile && (
         <input
           value={(colonna.getFilterValue() as string | undefined) ?? ""}
@@ -135,10 +150,8 @@ function Intestazione<R>({
     useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }),
   );
   const gruppo = table.getHeaderGroups().at(-1);
-  const intestazioni = gruppo
-    ? [...gruppo.headers.filter((h) => h.column.getIsPinned() === "left"), ...gruppo.headers.filter((h) => !h.column.getIsPinned())]
-    : [];
-  // Pinned headers come first in the row whatever the column order, so the list must follow what is drawn.
+  const intestazioni = gruppo ? inOrdineDisegnato(gruppo.headers) : [];
+  // Pinned headers come first (or last) in the row whatever the column order, so the list must follow what is drawn.
   const visibili = intestazioni.map((h) => h.column.id);
 
   const finisci = ({ active, over }: DragEndEvent) => {

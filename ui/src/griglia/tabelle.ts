@@ -29,6 +29,7 @@ export const TABELLE_GRIGLIA = {
   "task-evm": {
     tableId: "task-evm",
     pinnedColumnIds: ["uid", "wbs", "nome"],
+    pinnedRightColumnIds: ["azioni"],
     quickFilters: FILTRI_RAPIDI_TASK,
     getCellKind: tipiPerColonna(["wbs", "nome", "padreUid", "predecessori", "durataGiorni", "inizioPianificato", "finePianificata"]),
     emptyMessage: "No task. Fill in the form below or import a plan.",
@@ -42,12 +43,14 @@ export const TABELLE_GRIGLIA = {
   assegnazioni: {
     tableId: "assegnazioni",
     pinnedColumnIds: ["taskUid"],
+    pinnedRightColumnIds: ["azioni"],
     getCellKind: tipiPerColonna(["percentuale"], ["orePianificate", "costoPianificato"]),
     emptyMessage: "No assignment.",
   },
   baseline: {
     tableId: "baseline",
     pinnedColumnIds: ["nome"],
+    pinnedRightColumnIds: ["azioni"],
     getCellKind: tipiPerColonna([]),
     emptyMessage: "No active baseline: lock one once the WBS budget is defined.",
   },
@@ -61,6 +64,7 @@ export const TABELLE_GRIGLIA = {
   "change-request": {
     tableId: "change-request",
     pinnedColumnIds: ["crId"],
+    pinnedRightColumnIds: ["approvazione"],
     getCellKind: tipiPerColonna([]),
     emptyMessage: "No change request. A locked baseline only changes through an approved change request.",
   },

@@ -48,6 +48,8 @@ export interface ProprietaGriglia<R extends RigaGriglia> {
   data: R[];
   quickFilters?: FiltroRapido<R>[];
   pinnedColumnIds?: readonly string[];
+  /** Columns kept at the right edge while the grid scrolls sideways: a row's actions, always in reach. */
+  pinnedRightColumnIds?: readonly string[];
   getCellKind?: (riga: R, columnId: string) => TipoCella;
   getLockedReason?: (riga: R, columnId: string) => string | undefined | null;
   /** Every committed edit, fill-down and pasted value, always as text; the owner ignores columns it does not handle. */

@@ -1,5 +1,5 @@
 import type { ReactNode, ThHTMLAttributes, TdHTMLAttributes } from "react";
-import { stileCellaTabella, stileIntestazioneTabella, unisciClassi, usaMarginiScorrimento } from "@/componenti";
+import { colonnaAzioniFissa, stileCellaTabella, stileIntestazioneTabella, unisciClassi, usaMarginiScorrimento } from "@/componenti";
 
 /**
  * A plain table of figures that scrolls inside its own frame; headers stay on top. Whatever the browser scrolls into
@@ -22,7 +22,7 @@ export const COLONNA_FISSA_1 = "sticky left-0 w-16 min-w-16 max-w-16 bg-card";
 export const COLONNA_FISSA_2 = "sticky left-16 bg-card shadow-[inset_-1px_0_0_hsl(var(--border))]";
 export const INTESTAZIONE_FISSA = "z-20 bg-zona-schede";
 /** A row's actions at the right edge, in reach however far the table is scrolled. */
-export const COLONNA_AZIONI_FISSA = "sticky right-0 bg-card shadow-[inset_1px_0_0_hsl(var(--border))]";
+export const COLONNA_AZIONI_FISSA = colonnaAzioniFissa;
 
 export function Th({ destra, className, ...resto }: ThHTMLAttributes<HTMLTableCellElement> & { destra?: boolean }) {
   return <th scope="col" className={unisciClassi(stileIntestazioneTabella, "z-10 whitespace-nowrap", destra && "text-right", className)} {...resto} />;

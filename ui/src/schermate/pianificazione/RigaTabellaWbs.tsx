@@ -3,7 +3,7 @@ import { Check, ChevronDown, ChevronRight, Pencil, Save, Trash2, X } from "lucid
 import { BadgeStato, type StatoBadge } from "@/componenti/BadgeStato";
 import { Button } from "@/componenti/Button";
 import { unisciClassi } from "@/componenti/classi";
-import { stileCampo } from "@/componenti/stili";
+import { colonnaAzioniFissa, stileCampo } from "@/componenti/stili";
 import { formatoEuroIntero, formatoNumero2, TRATTINO } from "@/formati/numeri";
 import { lucePeggiore, type IndiciNodo, type RigaAlberoWbs } from "./alberoWbs";
 import type { RigaWbs } from "./tipi";
@@ -186,7 +186,8 @@ export function RigaTabellaWbs({
       <td className={numero}>{quotaPercento(input?.ev, input?.bac)}</td>
       <td className={numero}>{copertura === null ? TRATTINO : `${formatoNumero2(copertura * 100)}%`}</td>
       <td className={numero}>{nodo.task}</td>
-      <td className={cella} onClick={ferma} onKeyDown={ferma}>
+      {/* The row's status and actions stay at the right edge, in reach however far the figures are scrolled. */}
+      <td className={unisciClassi(cella, colonnaAzioniFissa, "z-[1]")} onClick={ferma} onKeyDown={ferma}>
         <div className="flex items-center justify-end gap-1 whitespace-nowrap">
           {modifica ? (
             <>

@@ -2,7 +2,7 @@ import { useMemo, useRef, useState, type FormEvent, type KeyboardEvent } from "r
 import { Plus } from "lucide-react";
 import { Button } from "@/componenti/Button";
 import { CampoEtichettato, MessaggioSchermata, Sezione } from "@/componenti/Sezione";
-import { stileCampo, stileIntestazioneTabella } from "@/componenti/stili";
+import { colonnaAzioniFissa, stileCampo, stileIntestazioneTabella } from "@/componenti/stili";
 import { usaMarginiScorrimento } from "@/componenti/margini";
 import { unisciClassi } from "@/componenti/classi";
 import { formatoEuroIntero } from "@/formati/numeri";
@@ -213,6 +213,7 @@ export function SchermataWbs() {
                           i >= 2 && "text-right",
                           i === 0 && unisciClassi(FISSA_CODICE, "z-20 bg-zona-schede"),
                           i === 1 && unisciClassi(FISSA_NOME, "z-20 bg-zona-schede"),
+                          i === INTESTAZIONI.length - 1 && unisciClassi(colonnaAzioniFissa, "z-20 bg-zona-schede"),
                         )}
                       >
                         {t}
