@@ -1,6 +1,8 @@
 #include "formati/tabella.h"
 
+#include <algorithm>
 #include <charconv>
+#include <span>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -56,12 +58,14 @@ std::optional<TipoColonna> tipo_da_intestazione(std::string_view cella) {
   return std::nullopt;
 }
 
-// The trimmed cell of a kind, or none when the row lacks it or it is blank.
+// The trimmed cell of a kind, or none when the row lacks it, it is blank or it is among `vuote` (cells whose text is
+// no value: see `NotaCella`).
 std::optional<std::string_view> cella(const std::vector<std::string>& riga, const IntestazioneRilevata& h,
-                                      TipoColonna tipo) {
+                                      TipoColonna tipo, std::span<const std::size_t> vuote = {}) {
   for (const auto& [t, indice] : h.colonne) {
     if (t != tipo) continue;
     if (indice >= riga.size()) return std::nullopt;
+    if (std::find(vuote.begin(), vuote.end(), indice) != vuote.end()) return std::nullopt;
     auto v = taglia_spazi(riga[indice]);
     if (v.empty()) return std::nullopt;
     return v;
@@ -285,7 +289,7 @@ std::vector<std::string> colonne_rilevate(const RigheTabella& righe) {
   return out;
 }
 
-Result<ListePiano> leggi_tabella(const RigheTabella& righe) {
+Result<ListePiano> leggi_tabella(const RigheTabella& righe, const std::vector<NotaCella>& note) {
   auto h = rileva_intestazione(righe);
   if (!h) return errore("intestazione non riconosciuta: servono almeno le colonne Nome e UID/ID");
   bool ha_uid = false;
@@ -300,12 +304,47 @@ Result<ListePiano> leggi_tabella(const RigheTabella& righe) {
   };
   p.colonne = ColonnePiano{ha(TipoColonna::Inizio), ha(TipoColonna::Fine), ha(TipoColonna::MargineTotale),
                            ha(TipoColonna::Critico)};
+  auto nota = std::lower_bound(note.begin(), note.end(), h->riga + 1,
+                               [](const NotaCella& x, std::size_t r) { return x.riga < r; });
+  std::vector<std::size_t> vuote;
+  std::vector<std::string> avvisi_celle;
   for (std::size_t r = h->riga + 1; r < righe.size(); ++r) {
     const auto& riga = righe[r];
     const std::size_t n = r + 1;
-    auto nome = cella(riga, *h, TipoColonna::Nome);
+    // The row's cells that hold no value in a recognised column: left empty, each with its warning.
+    vuote.clear();
+    avvisi_celle.clear();
+    bool nome_nota = false;
+    for (; nota != note.end() && nota->riga == r; ++nota) {
+      std::optional<TipoColonna> tipo;
+      for (const auto& [t, i] : h->colonne)
+        if (i == nota->colonna) tipo = t;
+      if (!tipo) continue;
+      const bool data = *tipo == TipoColonna::Inizio || *tipo == TipoColonna::Fine ||
+                        *tipo == TipoColonna::InizioEffettivo || *tipo == TipoColonna::FineEffettiva;
+      // A time or a duration is read as one by a duration column (36:00 is 36 hours).
+      if (nota->tipo == NotaCella::Tipo::durata && !data) continue;
+      vuote.push_back(nota->colonna);
+      nome_nota = nome_nota || *tipo == TipoColonna::Nome;
+      const std::string colonna = "riga " + std::to_string(n) + ": «" +
+                                  std::string(taglia_spazi(righe[h->riga][nota->colonna])) + "» ";
+      switch (nota->tipo) {
+        case NotaCella::Tipo::errore:
+          avvisi_celle.push_back(colonna + "contiene l'errore " + nota->testo + ", non un valore: cella lasciata vuota");
+          break;
+        case NotaCella::Tipo::senza_risultato:
+          avvisi_celle.push_back(colonna + "è una formula salvata senza il suo risultato: cella lasciata vuota");
+          break;
+        case NotaCella::Tipo::durata:
+          avvisi_celle.push_back(colonna + "contiene un'ora o una durata, non una data: cella lasciata vuota");
+          break;
+      }
+    }
+    auto nome = cella(riga, *h, TipoColonna::Nome, vuote);
+    // A row without a name vanishes; one whose name is an error or a formula without its result says so.
+    if (nome || nome_nota) p.warnings.insert(p.warnings.end(), avvisi_celle.begin(), avvisi_celle.end());
     if (!nome) continue;
-    auto uid = cella(riga, *h, TipoColonna::Uid);
+    auto uid = cella(riga, *h, TipoColonna::Uid, vuote);
     if (!uid) {
       p.warnings.push_back("riga " + std::to_string(n) + " (" + std::string(*nome) + "): UID mancante, riga scartata");
       continue;
@@ -313,18 +352,18 @@ Result<ListePiano> leggi_tabella(const RigheTabella& righe) {
     TaskImportato t;
     t.uid = std::string(*uid);
     t.name = std::string(*nome);
-    if (auto v = cella(riga, *h, TipoColonna::Wbs)) t.wbs = std::string(*v);
-    if (auto v = cella(riga, *h, TipoColonna::Riepilogo)) t.is_summary = flag_da_testo(*v);
-    if (auto v = cella(riga, *h, TipoColonna::Milestone)) t.is_milestone = flag_da_testo(*v);
-    if (auto v = cella(riga, *h, TipoColonna::Critico)) t.is_critical = flag_da_testo(*v);
-    if (auto v = cella(riga, *h, TipoColonna::Inizio)) t.start = interpreta_data(*v);
-    if (auto v = cella(riga, *h, TipoColonna::Fine)) t.finish = interpreta_data(*v);
-    if (auto v = cella(riga, *h, TipoColonna::InizioEffettivo)) t.actual_start = interpreta_data(*v);
-    if (auto v = cella(riga, *h, TipoColonna::FineEffettiva)) t.actual_finish = interpreta_data(*v);
-    if (auto v = cella(riga, *h, TipoColonna::Durata)) t.duration_days = giorni_da_testo(*v);
-    if (auto v = cella(riga, *h, TipoColonna::MargineTotale)) t.float_days = giorni_da_testo(*v);
-    if (auto v = cella(riga, *h, TipoColonna::PercentualeCompletamento)) t.pct_complete = numero_da_testo(*v);
-    if (auto v = cella(riga, *h, TipoColonna::Lavoro)) {
+    if (auto v = cella(riga, *h, TipoColonna::Wbs, vuote)) t.wbs = std::string(*v);
+    if (auto v = cella(riga, *h, TipoColonna::Riepilogo, vuote)) t.is_summary = flag_da_testo(*v);
+    if (auto v = cella(riga, *h, TipoColonna::Milestone, vuote)) t.is_milestone = flag_da_testo(*v);
+    if (auto v = cella(riga, *h, TipoColonna::Critico, vuote)) t.is_critical = flag_da_testo(*v);
+    if (auto v = cella(riga, *h, TipoColonna::Inizio, vuote)) t.start = interpreta_data(*v);
+    if (auto v = cella(riga, *h, TipoColonna::Fine, vuote)) t.finish = interpreta_data(*v);
+    if (auto v = cella(riga, *h, TipoColonna::InizioEffettivo, vuote)) t.actual_start = interpreta_data(*v);
+    if (auto v = cella(riga, *h, TipoColonna::FineEffettiva, vuote)) t.actual_finish = interpreta_data(*v);
+    if (auto v = cella(riga, *h, TipoColonna::Durata, vuote)) t.duration_days = giorni_da_testo(*v);
+    if (auto v = cella(riga, *h, TipoColonna::MargineTotale, vuote)) t.float_days = giorni_da_testo(*v);
+    if (auto v = cella(riga, *h, TipoColonna::PercentualeCompletamento, vuote)) t.pct_complete = numero_da_testo(*v);
+    if (auto v = cella(riga, *h, TipoColonna::Lavoro, vuote)) {
       // Work is hours; written in days ("5d", "5 giorni") it is five days of 8 hours.
       std::string m = minuscole(*v);
       auto x = numero_da_testo(*v);
@@ -332,11 +371,11 @@ Result<ListePiano> leggi_tabella(const RigheTabella& righe) {
                        (m.find('d') != std::string::npos || m.find('g') != std::string::npos);
       if (x) t.work_hours = in_giorni ? *x * 8.0 : *x;
     }
-    if (auto v = cella(riga, *h, TipoColonna::Costo)) t.cost = numero_da_testo(*v);
-    if (auto v = cella(riga, *h, TipoColonna::Predecessori)) leggi_predecessori(*v, n, t, p.warnings);
+    if (auto v = cella(riga, *h, TipoColonna::Costo, vuote)) t.cost = numero_da_testo(*v);
+    if (auto v = cella(riga, *h, TipoColonna::Predecessori, vuote)) leggi_predecessori(*v, n, t, p.warnings);
     std::string uid_task = t.uid;
     p.tasks.push_back(std::move(t));
-    if (auto v = cella(riga, *h, TipoColonna::Risorse)) leggi_risorse(*v, uid_task, p);
+    if (auto v = cella(riga, *h, TipoColonna::Risorse, vuote)) leggi_risorse(*v, uid_task, p);
   }
   if (p.tasks.empty()) return errore("nessuna riga di attività trovata sotto l'intestazione");
   return p;
@@ -356,8 +395,24 @@ std::string testo_cella(const Cella& c) {
       auto d = data_da_seriale_excel(c.numero);
       return d ? *d : numero_in_testo(c.numero);
     }
+    case TipoCella::durata:
+      // As hours, which a duration column reads as such: 36:00 (1.5 days on the clock) is 36 hours.
+      return numero_in_testo(std::round(c.numero * 24.0 * 1e9) / 1e9) + "h";
   }
   return "";
+}
+
+std::vector<NotaCella> note_foglio(const Foglio& foglio) {
+  std::vector<NotaCella> note;
+  for (const auto& p : foglio.righe.piene()) {
+    if (p.cella.tipo == TipoCella::errore)
+      note.push_back(NotaCella{p.riga, p.colonna, NotaCella::Tipo::errore, std::string(p.cella.testo)});
+    else if (p.cella.tipo == TipoCella::vuota && p.cella.formula)
+      note.push_back(NotaCella{p.riga, p.colonna, NotaCella::Tipo::senza_risultato, {}});
+    else if (p.cella.tipo == TipoCella::durata)
+      note.push_back(NotaCella{p.riga, p.colonna, NotaCella::Tipo::durata, {}});
+  }
+  return note;
 }
 
 std::vector<std::string> testi_riga_foglio(const RigaFoglio& riga) {
@@ -382,7 +437,7 @@ Result<RigheTabella> righe_foglio(const Foglio& foglio, uint64_t massimo_celle) 
   return righe;
 }
 
-Result<RigheTabella> leggi_xlsx(const std::string& percorso) {
+Result<TabellaFoglio> leggi_xlsx_con_note(const std::string& percorso) {
   const LimitiFoglio limiti;
   auto cartella = apri_cartella(percorso, limiti);
   if (!cartella) return errore("Excel non leggibile: " + cartella.error());
@@ -391,5 +446,11 @@ Result<RigheTabella> leggi_xlsx(const std::string& percorso) {
   if (!foglio) return errore("foglio «" + cartella->nomi_fogli()[0] + "» non leggibile: " + foglio.error());
   auto righe = righe_foglio(*foglio, limiti.celle_righe);
   if (!righe) return errore("foglio «" + cartella->nomi_fogli()[0] + "» non leggibile: " + righe.error());
-  return righe;
+  return TabellaFoglio{std::move(*righe), note_foglio(*foglio)};
+}
+
+Result<RigheTabella> leggi_xlsx(const std::string& percorso) {
+  auto t = leggi_xlsx_con_note(percorso);
+  if (!t) return errore(t.error());
+  return std::move(t->righe);
 }
