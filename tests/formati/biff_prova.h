@@ -32,27 +32,23 @@ inline std::string record(uint16_t tipo, std::string_view dati) {
   return r;
 }
 
-// An Excel 97 text: its length (one or two bytes), a flag byte, one byte per character (Latin-1 only).
-inline std::string testo8(std::string_view latin1, int byte_lunghezza) {
-  std::string b;
-  if (byte_lunghezza == 1)
-    b += static_cast<char>(latin1.size());
-  else
-    u16(b, static_cast<uint32_t>(latin1.size()));
-  b += '\0';
-  b += latin1;
-  return b;
-}
-
-// An Excel 5 text: its length (one or two bytes), then the bytes in the file's code page.
-inline std::string testo5(std::string_view byte, int byte_lunghezza) {
+// A text: its length (one or two bytes), then for Excel 97 a flag byte and one byte per character (Latin-1 only),
+// for Excel 5 the bytes in the file's code page.
+inline std::string testo_con_lunghezza(std::string_view byte, int byte_lunghezza, bool biff8) {
   std::string b;
   if (byte_lunghezza == 1)
     b += static_cast<char>(byte.size());
   else
     u16(b, static_cast<uint32_t>(byte.size()));
+  if (biff8) b += '\0';
   b += byte;
   return b;
+}
+inline std::string testo8(std::string_view latin1, int byte_lunghezza) {
+  return testo_con_lunghezza(latin1, byte_lunghezza, true);
+}
+inline std::string testo5(std::string_view byte, int byte_lunghezza) {
+  return testo_con_lunghezza(byte, byte_lunghezza, false);
 }
 
 struct Foglio {
