@@ -975,7 +975,8 @@ Result<Cartella> apri_cartella_ooxml(std::string byte, const LimitiFoglio& limit
   for (uint32_t id : st.xf) {
     auto it = st.formati.find(id);
     const std::string_view codice = it != st.formati.end() ? it->second : formato_predefinito(id);
-    tabelle->stili.push_back(StileCella{codice, formato_data(codice), formato_durata(codice), formato_percento(codice)});
+    tabelle->stili.push_back(
+        StileCella{codice, formato_data(codice), formato_durata(codice), formato_percento(codice)});
   }
   d->tabelle = std::move(tabelle);
   d->byte_tabelle = conto.usato;

@@ -11,28 +11,28 @@
 //   cartella.leggi_foglio("Nome") / leggi_foglio(0)    one sheet: its used range (first to last row and column
 //                                                      holding a value), read as rows of `Cella`.
 //
-// Each `Cella` carries its kind as the sheet shows it (`TipoCella`: empty, text, number, boolean, date via the
-// style's number format, time or duration via the format, percent via the format, error), the raw number (`numero`: the serial for a date, 0.5 for
-// a cell showing 50 %, 1/0 for a boolean), the text (`testo`: a string's text or an error code such as #DIV/0!),
-// the number format code, and for a formula cell its formula text (without "=") while the value fields hold the
-// CACHED result the spreadsheet saved. A .xls formula cell holds its cached result only: its formula is kept in a
-// compiled form that is not turned back into text. A workbook on the 1904 date system has its date serials moved to
-// the 1900 system, so a date serial always means the same day (a value below 1 in a date format, a time of day, is
-// left as it is: it is no day in either system). A formula saved without its result is kept as an empty cell with
-// its formula, so that a reader can tell it from a cell that holds nothing.
+// Each `Cella` carries its kind as the sheet shows it (`TipoCella`: empty, text, number, boolean, date via the style's
+// number format, time or duration via the format, percent via the format, error), the raw number (`numero`: the serial
+// for a date, the days of a duration, 0.5 for a cell showing 50 %, 1/0 for a boolean), the text (`testo`: a string's
+// text or an error code such as #DIV/0!), the number format code, and for a formula cell its formula text (without "=")
+// while the value fields hold the CACHED result the spreadsheet saved. A .xls formula cell holds its cached result
+// only: its formula is kept in a compiled form that is not turned back into text. A workbook on the 1904 date system
+// has its date serials moved to the 1900 system, so a date serial always means the same day (a value below 1 in a date
+// format, a time of day, is left as it is: it is no day in either system). A formula saved without its result is kept
+// as an empty cell with its formula, so that a reader can tell it from a cell that holds nothing.
 //
 // Memory follows what the file holds, not what it claims: only cells holding a value are kept, a row of the used
 // range is a view over its own filled cells (its empty cells answer an empty `Cella`), and a cell's texts are views
 // into the workbook's shared strings and number formats or into the sheet's own text, never copies. The views live
 // as long as the `Foglio` (or any copy of it), which keeps what they point into.
 //
-// Reading is bounded (`LimitiFoglio`) by what the sheet holds, never by the rectangle its cells span (one far
-// cell costs one cell): a file or a ZIP entry beyond its size (a zip bomb), too many cells holding values, more
-// text than the bound (counted each time a cell shows it: one long shared string in a thousand cells is a thousand times its
-// length for whoever reads the cells), too many shared strings, styles or sheets, or XML nested too deep all end in
-// the reader's error sentence; nothing grows without bound. Errors are Italian sentences describing the fault; the
-// callers put their own words in front of them. The file itself is read through the core's reading road
-// (file/lettura.h): a FIFO, a device or a folder is refused at once.
+// Reading is bounded (`LimitiFoglio`) by what the sheet holds, never by the rectangle its cells span (one far cell
+// costs one cell): a file or a ZIP entry beyond its size (a zip bomb), too many cells holding values, more text than
+// the bound (counted each time a cell shows it: one long shared string in a thousand cells is a thousand times its
+// length for whoever reads the cells), too many shared strings, styles or sheets, or XML nested too deep all end in the
+// reader's error sentence; nothing grows without bound. Errors are Italian sentences describing the fault; the callers
+// put their own words in front of them. The file itself is read through the core's reading road (file/lettura.h): a
+// FIFO, a device or a folder is refused at once.
 #include <cstddef>
 #include <cstdint>
 #include <iterator>

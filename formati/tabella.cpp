@@ -330,7 +330,8 @@ Result<ListePiano> leggi_tabella(const RigheTabella& righe, const std::vector<No
                                   std::string(taglia_spazi(righe[h->riga][nota->colonna])) + "» ";
       switch (nota->tipo) {
         case NotaCella::Tipo::errore:
-          avvisi_celle.push_back(colonna + "contiene l'errore " + nota->testo + ", non un valore: cella lasciata vuota");
+          avvisi_celle.push_back(colonna + "contiene l'errore " + nota->testo +
+                                 ", non un valore: cella lasciata vuota");
           break;
         case NotaCella::Tipo::senza_risultato:
           avvisi_celle.push_back(colonna + "è una formula salvata senza il suo risultato: cella lasciata vuota");

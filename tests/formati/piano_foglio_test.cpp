@@ -41,7 +41,8 @@ TEST(PianoDaFoglio, UnaCellaLontanaNonRifiutaIlFoglio) {
   CartellaTemporanea t;
   std::string righe = riga(1, testo("A1", "UID") + testo("B1", "Nome"));
   for (int i = 1; i <= 10; ++i)
-    righe += riga(i + 1, numero("A" + std::to_string(i + 1), i) + testo("B" + std::to_string(i + 1), "T" + std::to_string(i)));
+    righe += riga(i + 1, numero("A" + std::to_string(i + 1), i) +
+                             testo("B" + std::to_string(i + 1), "T" + std::to_string(i)));
   righe += riga(1048576, testo("XFD1048576", "x"));
   const std::string xlsx = xlsx_prova({{"Piano", righe}});
   EXPECT_LT(xlsx.size(), 4096u);
@@ -51,11 +52,13 @@ TEST(PianoDaFoglio, UnaCellaLontanaNonRifiutaIlFoglio) {
   c.xf = {0};
   c.sst = {"UID", "Nome", "x"};
   bp::Foglio f{"Piano", bp::testo_sst(0, 0, 0) + bp::testo_sst(0, 1, 1)};
-  for (uint16_t i = 1; i <= 10; ++i) f.celle += bp::numero(i, 0, 0, i) + bp::etichetta(true, i, 1, "T" + std::to_string(i));
+  for (uint16_t i = 1; i <= 10; ++i)
+    f.celle += bp::numero(i, 0, 0, i) + bp::etichetta(true, i, 1, "T" + std::to_string(i));
   f.celle += bp::testo_sst(65535, 255, 2);
   c.fogli = {f};
 
-  for (const auto& [nome, byte] : {std::pair{"lontana.xlsx", xlsx}, std::pair{"lontana.xls", bp::file_composto(bp::flusso(c))}}) {
+  const std::string xls = bp::file_composto(bp::flusso(c));
+  for (const auto& [nome, byte] : {std::pair{"lontana.xlsx", xlsx}, std::pair{"lontana.xls", xls}}) {
     SCOPED_TRACE(nome);
     auto p = leggi_piano(scrivi(t, nome, byte));
     ASSERT_TRUE(p.has_value()) << p.error();
@@ -68,7 +71,8 @@ TEST(PianoDaFoglio, UnaCellaLontanaNonRifiutaIlFoglio) {
 
 // Styles: 0 General, 1 date, 2 [h]:mm, 3 hh:mm, 4 h:mm:ss, 5 [mm]:ss, 6 date and time, 7 h:mm AM/PM.
 const std::string kStiliOre =
-    "<numFmts count=\"5\"><numFmt numFmtId=\"164\" formatCode=\"[h]:mm\"/><numFmt numFmtId=\"165\" formatCode=\"hh:mm\"/>"
+    "<numFmts count=\"5\"><numFmt numFmtId=\"164\" formatCode=\"[h]:mm\"/>"
+    "<numFmt numFmtId=\"165\" formatCode=\"hh:mm\"/>"
     "<numFmt numFmtId=\"166\" formatCode=\"[mm]:ss\"/><numFmt numFmtId=\"167\" formatCode=\"dd/mm/yyyy hh:mm\"/>"
     "<numFmt numFmtId=\"168\" formatCode=\"dd/mm/yyyy\"/></numFmts>"
     "<cellXfs count=\"8\"><xf numFmtId=\"0\"/><xf numFmtId=\"168\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/>"
@@ -121,7 +125,8 @@ TEST(PianoDaFoglio, OreEDurateNonSonoDate) {
       ASSERT_TRUE(task.duration_days.has_value());
       EXPECT_EQ(numero_in_testo(*task.duration_days), c.durata);
       if (c.fine_vuota)
-        attesi += "riga " + std::to_string(i + 2) + ": «Fine» contiene un'ora o una durata, non una data: cella lasciata vuota\n";
+        attesi += "riga " + std::to_string(i + 2) +
+                  ": «Fine» contiene un'ora o una durata, non una data: cella lasciata vuota\n";
     }
     EXPECT_EQ(p->tasks.back().finish, "2025-03-17");
     EXPECT_EQ(avvisi(*p), attesi);
@@ -244,7 +249,8 @@ TEST(PianoDaFoglio, GraficiNelFormatoLegacy) {
   const std::string grafico = bp::bof(true, 0x0020) + bp::record(0x1002, std::string(16, '\0')) + bp::eof();
   c.fogli = {bp::Foglio{"Grafico1", bp::record(0x1002, std::string(16, '\0')), 2},
              bp::Foglio{"Piano", bp::testo_sst(0, 0, 0) + bp::testo_sst(0, 1, 1) + bp::numero(1, 0, 0, 1) +
-                                     bp::testo_sst(1, 1, 2) + grafico + bp::numero(2, 0, 0, 2) + bp::testo_sst(2, 1, 3)},
+                                     bp::testo_sst(1, 1, 2) + grafico + bp::numero(2, 0, 0, 2) +
+                                     bp::testo_sst(2, 1, 3)},
              bp::Foglio{"Grafico2", "", 2}};
   CartellaTemporanea t;
   const std::string percorso = scrivi(t, "grafici.xls", bp::file_composto(bp::flusso(c)));
