@@ -9,7 +9,8 @@
 #include <vector>
 
 enum class TipoAvviso : unsigned char {
-  task_senza_nome, nome_troncato, uid_mancante, predecessore_ignoto, ritardo_ignoto, ritardo_percentuale, n_tipi,
+  task_senza_nome, nome_troncato, uid_mancante, predecessore_ignoto, ritardo_ignoto, ritardo_percentuale,
+  cella_errore, formula_senza_risultato, durata_in_data, n_tipi,
 };
 
 inline constexpr std::size_t kAvvisiPerTipo = 100;
@@ -42,6 +43,9 @@ class AvvisiRaggruppati {
       case TipoAvviso::predecessore_ignoto: return "e altri " + q + " predecessori non riconosciuti";
       case TipoAvviso::ritardo_ignoto: return "e altri " + q + " ritardi non riconosciuti";
       case TipoAvviso::ritardo_percentuale: return "e altri " + q + " ritardi in percentuale senza durata nota";
+      case TipoAvviso::cella_errore: return "e altre " + q + " celle con un errore lasciate vuote";
+      case TipoAvviso::formula_senza_risultato: return "e altre " + q + " formule senza risultato lasciate vuote";
+      case TipoAvviso::durata_in_data: return "e altre " + q + " ore o durate in colonne di date lasciate vuote";
       case TipoAvviso::n_tipi: break;
     }
     return "e altri " + q + " avvisi";

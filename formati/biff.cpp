@@ -1,5 +1,8 @@
 #include "formati/biff.h"
 
+#include <iconv.h>
+
+#include <cerrno>
 #include <cstring>
 #include <optional>
 
@@ -182,6 +185,7 @@ class TestoBiff8 {
  public:
   explicit TestoBiff8(std::size_t caratteri) : mancanti_(caratteri) {}
   [[nodiscard]] bool finito() const { return mancanti_ == 0; }
+  [[nodiscard]] std::size_t mancanti() const { return mancanti_; }
   // Reads from `b` (which begins with the flag byte) as many characters as it holds; false when it is malformed.
   bool leggi(std::string_view b) {
     if (b.empty()) return mancanti_ == 0;
@@ -219,12 +223,47 @@ class TestoBiff8 {
   uint32_t alto_ = 0;
 };
 
+// The single-byte (or East Asian double-byte) texts of an Excel 5 file, in the code page its CODEPAGE record names.
+// Windows Western, and any code page the system cannot convert, read as Windows-1252; a byte the code page does
+// not define becomes U+FFFD.
+std::string utf8_da_codepage(std::string_view b, uint16_t codepage) {
+  std::string nome;
+  switch (codepage) {
+    case 1252: case 367: case 20127: case 0x8001: case 1200: return utf8_da_cp1252(b);
+    case 65001: return std::string(b);
+    case 10000: case 0x8000: nome = "MACINTOSH"; break;
+    default: nome = "CP" + std::to_string(codepage); break;
+  }
+  iconv_t cd = iconv_open("UTF-8", nome.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return utf8_da_cp1252(b);
+  std::string out;
+  std::string in(b);
+  char* pin = in.data();
+  std::size_t resta = in.size();
+  char buf[256];
+  while (resta > 0) {
+    char* pout = buf;
+    std::size_t libero = sizeof buf;
+    const std::size_t rc = iconv(cd, &pin, &resta, &pout, &libero);
+    out.append(buf, static_cast<std::size_t>(pout - buf));
+    if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) {
+      // An undefined or cut byte: one replacement character, then the next byte.
+      aggiungi_utf8(out, 0xFFFD);
+      ++pin;
+      --resta;
+    }
+  }
+  iconv_close(cd);
+  return out;
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Records
 
 constexpr uint16_t kBof = 0x0809, kEof = 0x000A, kBoundsheet = 0x0085, kFormat = 0x041E, kXf = 0x00E0,
                    kDatemode = 0x0022, kFilepass = 0x002F, kNumber = 0x0203, kRk = 0x027E, kMulrk = 0x00BD,
-                   kBoolerr = 0x0205, kFormula = 0x0006, kString = 0x0207, kContinue = 0x003C;
+                   kBoolerr = 0x0205, kFormula = 0x0006, kString = 0x0207, kContinue = 0x003C, kCodepage = 0x0042,
+                   kSst = 0x00FC, kLabelSst = 0x00FD, kLabel = 0x0204, kRstring = 0x00D6;
 
 struct Record {
   uint16_t tipo;
@@ -247,6 +286,22 @@ class Records {
   Result<std::optional<Record>> prossimo_del_blocco() {
     auto r = prossimo();
     if (r && *r && (*r)->tipo == kEof) return std::optional<Record>();
+    return r;
+  }
+  // The next record of the substream, an embedded substream (the BOF … EOF of a chart drawn on a worksheet)
+  // passed over whole: its records are not the sheet's.
+  Result<std::optional<Record>> prossimo_del_foglio() {
+    auto r = prossimo_del_blocco();
+    while (r && *r && (*r)->tipo == kBof) {
+      for (std::size_t livello = 1; livello > 0;) {
+        auto dentro = prossimo();
+        if (!dentro) return errore(dentro.error());
+        if (!*dentro) return std::optional<Record>();
+        if ((*dentro)->tipo == kBof) ++livello;
+        if ((*dentro)->tipo == kEof) --livello;
+      }
+      r = prossimo_del_blocco();
+    }
     return r;
   }
   // The next record, if it is a CONTINUE, consumed.
@@ -292,12 +347,115 @@ std::string codice_errore(uint8_t e) {
 struct Globali {
   bool biff8 = true;
   bool data_1904 = false;
-  std::vector<uint32_t> fogli;    // stream offset of each sheet's BOF, in the workbook's order
+  uint16_t codepage = 1252;
+  std::vector<uint32_t> fogli;    // stream offset of each worksheet's BOF, in the workbook's order
+  std::vector<std::string> nomi;  // the worksheets' names, in the same order
   std::vector<uint16_t> formato_xf;  // number format id of each XF record, by index
   std::unordered_map<uint16_t, std::string> formati;
+  std::string stringhe;               // the shared strings, one after the other
+  std::vector<uint64_t> fine_stringhe;  // where each ends in `stringhe`
 };
 
-Result<Globali> leggi_globali(std::string_view flusso) {
+// The shared-string table of BIFF8: its record and the CONTINUE records after it make one sequence of bytes, except
+// that a string's characters that go on in a CONTINUE record start there with a flag byte of their own.
+class LettoreSst {
+ public:
+  explicit LettoreSst(std::vector<std::string_view> pezzi) : pezzi_(std::move(pezzi)) {}
+
+  // The strings, until the bytes end; false for a string cut short, or one beyond `voci_massime` (`troppe`).
+  bool leggi(Globali& g, uint64_t voci_massime) {
+    if (!byte(8, nullptr)) return true;
+    while (!fine()) {
+      if (g.fine_stringhe.size() >= voci_massime) {
+        troppe = true;
+        return false;
+      }
+      std::string h;
+      if (!byte(3, &h)) return false;
+      const std::size_t caratteri = u16(h, 0);
+      const uint8_t flag = static_cast<uint8_t>(h[2]);
+      uint64_t dopo = 0;
+      if (flag & 0x08) {
+        std::string n;
+        if (!byte(2, &n)) return false;
+        dopo += 4ull * u16(n, 0);
+      }
+      if (flag & 0x04) {
+        std::string n;
+        if (!byte(4, &n)) return false;
+        dopo += u32(n, 0);
+      }
+      if (!caratteri_utf8(caratteri, flag & 1, g.stringhe)) return false;
+      g.fine_stringhe.push_back(g.stringhe.size());
+      if (!byte(dopo, nullptr)) return false;
+    }
+    return true;
+  }
+  bool troppe = false;
+
+ private:
+  [[nodiscard]] bool fine() const {
+    std::size_t p = pezzo_, o = pos_;
+    while (p < pezzi_.size() && o >= pezzi_[p].size()) ++p, o = 0;
+    return p >= pezzi_.size();
+  }
+  // `n` bytes, across the pieces, kept in `out` when given.
+  bool byte(uint64_t n, std::string* out) {
+    while (n > 0) {
+      while (pezzo_ < pezzi_.size() && pos_ >= pezzi_[pezzo_].size()) ++pezzo_, pos_ = 0;
+      if (pezzo_ >= pezzi_.size()) return false;
+      const std::string_view p = pezzi_[pezzo_];
+      const std::size_t k = static_cast<std::size_t>(std::min<uint64_t>(n, p.size() - pos_));
+      if (out) out->append(p.substr(pos_, k));
+      pos_ += k;
+      n -= k;
+    }
+    return true;
+  }
+  // The characters stay in the piece where the header ended, even at its very end: characters that begin in the
+  // next piece begin there after a flag byte.
+  bool caratteri_utf8(std::size_t caratteri, bool doppi, std::string& out) {
+    TestoBiff8 t(caratteri);
+    while (!t.finito()) {
+      if (pezzo_ >= pezzi_.size()) return false;
+      const std::string_view p = pezzi_[pezzo_];
+      // The first piece goes on after the string's own flag byte: give the reader that flag in front of it.
+      std::string pezzo(1, doppi ? '\x01' : '\x00');
+      const std::size_t larghezza = doppi ? 2 : 1;
+      const std::size_t presi = std::min(t.mancanti(), (p.size() - pos_) / larghezza);
+      pezzo.append(p.substr(pos_, presi * larghezza));
+      t.leggi(pezzo);
+      pos_ += presi * larghezza;
+      if (t.finito()) break;
+      // The rest of the characters is in the next CONTINUE record, which begins with its own flag byte.
+      ++pezzo_;
+      pos_ = 0;
+      if (pezzo_ >= pezzi_.size() || pezzi_[pezzo_].empty()) return false;
+      doppi = pezzi_[pezzo_][0] & 1;
+      pos_ = 1;
+    }
+    out.append(t.testo);
+    return true;
+  }
+
+  std::vector<std::string_view> pezzi_;
+  std::size_t pezzo_ = 0, pos_ = 0;
+};
+
+// A text of the workbook as the file's version writes it: BIFF8 with its own flag byte (UTF-16 or one byte per
+// character), Excel 5 in the file's code page. `lung` is the length field's size (1 or 2 bytes).
+std::optional<std::string> testo_record(std::string_view d, std::size_t o, std::size_t lung, const Globali& g) {
+  if (o + lung > d.size()) return std::nullopt;
+  const std::size_t n = lung == 1 ? static_cast<unsigned char>(d[o]) : u16(d, o);
+  if (g.biff8) {
+    TestoBiff8 t(n);
+    if (!t.leggi(d.substr(o + lung))) return std::nullopt;
+    return std::move(t.testo);
+  }
+  return utf8_da_codepage(d.substr(o + lung, n), g.codepage);
+}
+
+Result<Globali> leggi_globali(std::string_view flusso, uint64_t stringhe_massime) {
   Globali g;
   Records rs(flusso);
   auto primo = rs.prossimo();
@@ -307,6 +465,8 @@ Result<Globali> leggi_globali(std::string_view flusso) {
   const uint16_t versione = u16((*primo)->dati, 0);
   if (versione != 0x0600 && versione != 0x0500) return errore("versione BIFF non supportata");
   g.biff8 = versione == 0x0600;
+  // The format codes of an Excel 5 file are decoded once its code page is known, wherever that record stands.
+  std::vector<std::pair<uint16_t, std::string_view>> formati_biff5;
   auto r = rs.prossimo_del_blocco();
   for (; r && *r; r = rs.prossimo_del_blocco()) {
     const std::string_view d = (*r)->dati;
@@ -315,9 +475,18 @@ Result<Globali> leggi_globali(std::string_view flusso) {
       case kDatemode:
         if (d.size() >= 2) g.data_1904 = u16(d, 0) == 1;
         break;
-      case kBoundsheet:
-        if (d.size() >= 4) g.fogli.push_back(u32(d, 0));
+      case kCodepage:
+        if (d.size() >= 2) g.codepage = u16(d, 0);
         break;
+      case kBoundsheet: {
+        // Only worksheets: a chart sheet, a macro sheet or a module has no cells to read.
+        if (d.size() < 6 || d[5] != 0) break;
+        g.fogli.push_back(u32(d, 0));
+        // An Excel 5 name is decoded at the end, when the code page is surely known.
+        g.nomi.push_back(g.biff8 ? testo_record(d, 6, 1, g).value_or("")
+                                 : std::string(d.substr(7, static_cast<unsigned char>(d[6]))));
+        break;
+      }
       case kXf:
         if (d.size() >= 4) g.formato_xf.push_back(u16(d, 2));
         break;
@@ -325,20 +494,29 @@ Result<Globali> leggi_globali(std::string_view flusso) {
         if (d.size() < 3) break;
         const uint16_t id = u16(d, 0);
         if (g.biff8) {
-          if (d.size() < 5) break;
-          TestoBiff8 t(u16(d, 2));
-          if (!t.leggi(d.substr(4))) break;
-          g.formati[id] = std::move(t.testo);
+          if (auto t = testo_record(d, 2, 2, g)) g.formati[id] = std::move(*t);
         } else {
           const std::size_t n = static_cast<unsigned char>(d[2]);
-          g.formati[id] = utf8_da_cp1252(d.substr(3, n));
+          formati_biff5.emplace_back(id, d.substr(3, n));
         }
+        break;
+      }
+      case kSst: {
+        std::vector<std::string_view> pezzi{d};
+        while (auto c = rs.continuazione()) pezzi.push_back(*c);
+        LettoreSst sst(std::move(pezzi));
+        if (!sst.leggi(g, stringhe_massime))
+          return errore(sst.troppe ? "troppi testi condivisi (oltre " + std::to_string(stringhe_massime) + ")"
+                                   : std::string("tabella dei testi condivisi non valida"));
         break;
       }
       default: break;
     }
   }
   if (!r) return errore(r.error());
+  for (const auto& [id, byte] : formati_biff5) g.formati[id] = utf8_da_codepage(byte, g.codepage);
+  if (!g.biff8)
+    for (auto& n : g.nomi) n = utf8_da_codepage(n, g.codepage);
   return g;
 }
 
@@ -352,10 +530,29 @@ class LettoreFoglioBiff {
     if (!bof) return errore(bof.error());
     if (!*bof || (*bof)->tipo != kBof) return errore("il foglio non comincia con un record BOF");
     std::optional<ValoreBiff> in_attesa;  // a formula whose text result follows in a STRING record
-    auto r = rs.prossimo_del_blocco();
-    for (; r && *r; r = rs.prossimo_del_blocco()) {
+    auto r = rs.prossimo_del_foglio();
+    for (; r && *r; r = rs.prossimo_del_foglio()) {
       const std::string_view d = (*r)->dati;
       switch ((*r)->tipo) {
+        case kLabelSst:
+          if (d.size() >= 10) {
+            const uint32_t i = u32(d, 6);
+            if (i >= g_.fine_stringhe.size()) return errore("indice di testo condiviso non valido");
+            ValoreBiff v = valore(u16(d, 0), u16(d, 2), u16(d, 4), ValoreBiff::Tipo::testo);
+            v.condiviso = i;
+            metti(std::move(v));
+          }
+          break;
+        case kLabel:
+        case kRstring:
+          if (d.size() >= 8) {
+            ValoreBiff v = valore(u16(d, 0), u16(d, 2), u16(d, 4), ValoreBiff::Tipo::testo);
+            auto t = testo_record(d, 6, 2, g_);
+            if (!t) return errore("testo di una cella non valido");
+            v.testo = std::move(*t);
+            if (!v.testo.empty()) metti(std::move(v));
+          }
+          break;
         case kNumber:
           if (d.size() >= 14) numero(u16(d, 0), u16(d, 2), u16(d, 4), f64(d, 6));
           break;
@@ -398,7 +595,7 @@ class LettoreFoglioBiff {
             }
             v.testo = std::move(t.testo);
           } else {
-            v.testo = utf8_da_cp1252(d.substr(2, u16(d, 0)));
+            v.testo = utf8_da_codepage(d.substr(2, u16(d, 0)), g_.codepage);
           }
           if (!v.testo.empty()) metti(std::move(v));
           break;
@@ -452,7 +649,8 @@ class LettoreFoglioBiff {
 
 }  // namespace
 
-Result<CelleBiff> leggi_celle_biff_da_byte(std::string_view byte, std::size_t indice, uint64_t celle_massime) {
+Result<CelleBiff> leggi_celle_biff_da_byte(std::string_view byte, std::size_t indice, uint64_t celle_massime,
+                                           uint64_t stringhe_massime) {
   CelleBiff out;
   static constexpr std::string_view kFirma("\xD0\xCF\x11\xE0", 4);
   if (byte.substr(0, 4) != kFirma) return out;  // an older stream without a container: FreeXL's alone
@@ -465,22 +663,27 @@ Result<CelleBiff> leggi_celle_biff_da_byte(std::string_view byte, std::size_t in
     if (!flusso) return errore(flusso.error());
   }
   if (!*flusso) return errore("il file non contiene una cartella di lavoro");
-  auto g = leggi_globali(**flusso);
+  auto g = leggi_globali(**flusso, stringhe_massime);
   if (!g) return errore(g.error());
-  if (indice >= g->fogli.size()) return errore("foglio " + std::to_string(indice + 1) + " inesistente");
-  LettoreFoglioBiff lettore(*g, celle_massime);
-  auto valori = lettore.leggi(**flusso, g->fogli[indice]);
-  if (!valori) return errore(valori.error());
   out.letto = true;
   out.data_1904 = g->data_1904;
-  out.formati = std::move(g->formati);
-  out.valori = std::move(*valori);
+  out.nomi = g->nomi;
+  if (indice != kSoloNomi) {
+    if (indice >= g->fogli.size()) return errore("foglio " + std::to_string(indice + 1) + " inesistente");
+    LettoreFoglioBiff lettore(*g, celle_massime);
+    auto valori = lettore.leggi(**flusso, g->fogli[indice]);
+    if (!valori) return errore(valori.error());
+    out.valori = std::move(*valori);
+    out.formati = std::move(g->formati);
+    out.stringhe = std::move(g->stringhe);
+    out.fine_stringhe = std::move(g->fine_stringhe);
+  }
   return out;
 }
 
 Result<CelleBiff> leggi_celle_biff(const std::string& percorso, std::size_t indice, uint64_t byte_massimi,
-                                   uint64_t celle_massime, FraseErroreOs frase_os) {
+                                   uint64_t celle_massime, uint64_t stringhe_massime, FraseErroreOs frase_os) {
   auto byte = leggi_file_regolare(percorso, byte_massimi, frase_os);
   if (!byte) return errore(byte.error());
-  return leggi_celle_biff_da_byte(*byte, indice, celle_massime);
+  return leggi_celle_biff_da_byte(*byte, indice, celle_massime, stringhe_massime);
 }

@@ -44,11 +44,11 @@ class ArchivioTesti {
   std::size_t libero_ = 0;
 };
 
-// How a cell style shows its number: its format code, and whether that code shows a date or a percentage (worked
-// out once per style, not once per cell: a format code may be long).
+// How a cell style shows its number: its format code, and whether that code shows a date, a time or duration, or a
+// percentage (worked out once per style, not once per cell: a format code may be long).
 struct StileCella {
   std::string_view formato;
-  bool data = false, percento = false;
+  bool data = false, durata = false, percento = false;
 };
 
 // What the cells of every sheet point into: the shared strings (one text, ends of its pieces) and the styles.
@@ -141,7 +141,8 @@ std::string_view formato_predefinito(uint32_t id) {
 }
 
 // Walks the characters of a format code that are shown as format symbols: quoted text, escaped characters,
-// padding and fill characters and [colour]/[$locale] parts are skipped; [h], [m], [s] (elapsed time) are kept.
+// padding and fill characters and [colour]/[$locale] parts are skipped; [h], [m], [s] (elapsed time) are kept as
+// "[" and the letter.
 template <class F>
 void simboli_formato(std::string_view c, F&& f) {
   for (std::size_t i = 0; i < c.size(); ++i) {
@@ -157,8 +158,10 @@ void simboli_formato(std::string_view c, F&& f) {
       if (j == std::string_view::npos) return;
       std::string_view dentro = c.substr(i + 1, j - i - 1);
       if (!dentro.empty() && (dentro[0] == 'h' || dentro[0] == 'H' || dentro[0] == 'm' || dentro[0] == 'M' ||
-                              dentro[0] == 's' || dentro[0] == 'S'))
+                              dentro[0] == 's' || dentro[0] == 'S')) {
+        f('[');
         f(static_cast<char>(dentro[0] | 0x20));
+      }
       i = j;
     } else {
       f(ch);
@@ -168,15 +171,66 @@ void simboli_formato(std::string_view c, F&& f) {
 
 }  // namespace
 
-bool formato_data(std::string_view codice) {
-  bool data = false;
-  simboli_formato(codice, [&](char ch) {
-    char m = static_cast<char>(ch | 0x20);
-    if (ch >= 'A' && ch <= 'z' && (m == 'd' || m == 'm' || m == 'y' || m == 'h' || m == 's')) data = true;
-  });
-  // "General" names no symbol of its own but spells letters that are not date symbols anyway.
-  return data;
+namespace {
+
+// The date and time symbols of a format code, in order: d, m, y, h, s, with "[" in front of an elapsed-time part
+// ([h], [mm], [ss]); AM/PM and A/P markers are left out (their M is no month).
+std::string simboli_data_ora(std::string_view codice) {
+  std::string tutti;
+  simboli_formato(codice, [&](char ch) { tutti += ch == '[' ? '[' : static_cast<char>(ch | 0x20); });
+  std::string out;
+  for (std::size_t i = 0; i < tutti.size(); ++i) {
+    if (tutti.compare(i, 5, "am/pm") == 0) {
+      i += 4;
+    } else if (tutti.compare(i, 3, "a/p") == 0) {
+      i += 2;
+    } else if (tutti[i] == '[' || tutti[i] == 'd' || tutti[i] == 'm' || tutti[i] == 'y' || tutti[i] == 'h' ||
+               tutti[i] == 's') {
+      out += tutti[i];
+    }
+  }
+  return out;
 }
+
+enum class GenereFormato { altro, data, ora };
+
+// A format shows a date when it has a day, a month or a year; a time or a duration when it has hours, minutes or
+// seconds and none of those. An "m" is minutes after hours, before seconds, or elapsed ([m]); else it is a month.
+GenereFormato genere_formato(std::string_view codice) {
+  const std::string s = simboli_data_ora(codice);
+  bool data = false, ora = false;
+  char prima = 0;  // the previous symbol, runs of the same letter taken as one
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const bool trascorso = s[i] == '[';
+    if (trascorso) {
+      if (++i >= s.size()) break;
+      ora = true;
+    }
+    const char ch = s[i];
+    if (ch == 'd' || ch == 'y') {
+      data = true;
+    } else if (ch == 'h' || ch == 's') {
+      ora = true;
+    } else if (ch == 'm' && !trascorso) {
+      std::size_t j = i;
+      while (j + 1 < s.size() && s[j + 1] == 'm') ++j;
+      const char dopo = j + 1 < s.size() ? (s[j + 1] == '[' && j + 2 < s.size() ? s[j + 2] : s[j + 1]) : 0;
+      if (prima == 'h' || dopo == 's')
+        ora = true;
+      else
+        data = true;
+      i = j;
+    }
+    prima = ch;
+  }
+  return data ? GenereFormato::data : ora ? GenereFormato::ora : GenereFormato::altro;
+}
+
+}  // namespace
+
+bool formato_data(std::string_view codice) { return genere_formato(codice) == GenereFormato::data; }
+
+bool formato_durata(std::string_view codice) { return genere_formato(codice) == GenereFormato::ora; }
 
 bool formato_percento(std::string_view codice) {
   bool p = false;
@@ -438,6 +492,19 @@ std::optional<double> seriale_da_iso(std::string_view s) {
   return serial;
 }
 
+// The kind of a number cell by its format. A time or a duration is no date, in either date system; a date serial
+// of a 1904 workbook moves to the 1900 system, except a value below 1, which is no day in either (a time of day in
+// a date-time format), so that it reads as it does in a 1900 workbook.
+TipoCella tipo_numero(bool data, bool durata, bool percento, bool data_1904, double& numero) {
+  if (data) {
+    if (data_1904 && numero >= 1) numero += 1462;
+    return TipoCella::data;
+  }
+  if (durata) return TipoCella::durata;
+  if (percento) return TipoCella::percentuale;
+  return TipoCella::numero;
+}
+
 // A cell as read, at its place in the sheet; the range's corner is known only at the end.
 using CellaLetta = CellaPosta;
 
@@ -566,7 +633,10 @@ struct LettoreFoglio : LettoreXml {
       c.tipo = TipoCella::testo;
       if (!proprio(ha_inline ? inline_testo : valore, c.testo)) return;
     } else if (!ha_valore) {
-      return metti(c);  // styled but empty, or a formula without a saved result
+      // Styled but empty, or a formula without a saved result: that one is kept, empty, with its formula (the
+      // text of a shared formula's later cells is in its first cell), for the readers to name it.
+      if (ha_formula && !c.formula) c.formula = std::string_view();
+      return metti(c);
     } else if (t == "s") {
       std::size_t i = 0;
       auto [p, ec] = std::from_chars(valore.data(), valore.data() + valore.size(), i);
@@ -596,20 +666,13 @@ struct LettoreFoglio : LettoreXml {
       double x = 0;
       if (!leggi_double(valore, x)) return ferma("valore numerico non valido: " + valore);
       c.numero = x;
-      if (st && st->data) {
-        c.tipo = TipoCella::data;
-        if (data_1904) c.numero += 1462;
-      } else if (st && st->percento) {
-        c.tipo = TipoCella::percentuale;
-      } else {
-        c.tipo = TipoCella::numero;
-      }
+      c.tipo = tipo_numero(st && st->data, st && st->durata, st && st->percento, data_1904, c.numero);
     }
     metti(c);
   }
 
   void metti(const Cella& c) {
-    if (c.tipo == TipoCella::vuota) return;  // nothing saved: a formula without its value shows nothing either
+    if (c.tipo == TipoCella::vuota && !c.formula) return;  // a styled cell that holds nothing
     if (celle.size() >= d.limiti.celle_piene)
       return ferma("troppe celle con un valore (oltre " + std::to_string(d.limiti.celle_piene) + ")");
     celle.push_back(CellaLetta{riga_corrente, colonna_corrente, c});
@@ -619,7 +682,7 @@ struct LettoreFoglio : LettoreXml {
 // The used range of the cells read (at their places in the sheet): checked against its bound, then the cells in
 // row and column order, each place once (the last one written wins, as the spreadsheet shows it), moved to places
 // within the range.
-Result<Foglio> rettangolo(std::string nome, std::vector<CellaLetta> celle, const LimitiFoglio& lim,
+Result<Foglio> rettangolo(std::string nome, std::vector<CellaLetta> celle, const LimitiFoglio&,
                           std::shared_ptr<const TestiFoglio> testi) {
   Foglio f;
   f.nome = std::move(nome);
@@ -631,10 +694,9 @@ Result<Foglio> rettangolo(std::string nome, std::vector<CellaLetta> celle, const
     c0 = std::min(c0, c.colonna);
     c1 = std::max(c1, c.colonna);
   }
+  // The range is never built: only its filled cells are kept, so a far cell costs one cell, and the reading is
+  // bounded by the cells and the text the sheet holds (`LimitiFoglio`), not by the rectangle they span.
   uint64_t righe = uint64_t(r1) - r0 + 1, colonne = uint64_t(c1) - c0 + 1;
-  if (righe * colonne > lim.celle_area)
-    return errore("area usata troppo grande (" + std::to_string(righe) + " righe × " + std::to_string(colonne) +
-                  " colonne, al massimo " + std::to_string(lim.celle_area) + " celle)");
   const auto prima = [](const CellaLetta& a, const CellaLetta& b) {
     return a.riga != b.riga ? a.riga < b.riga : a.colonna < b.colonna;
   };
@@ -703,21 +765,35 @@ std::string descrizione_freexl(int rc) {
   }
 }
 
+// How the spreadsheet reader words a failure of the system to open or read the file.
+std::string file_non_leggibile(int codice) { return "file non leggibile (" + testo_errore_os(codice) + ")"; }
+
 Result<bool> apri_xls(std::shared_ptr<FileInLettura> file, const LimitiFoglio& limiti, Cartella::Dati& d,
                       std::vector<std::string>& nomi, bool& d1904) {
-  ManigliaXls m;
-  // FreeXL opens by name: the name of the descriptor already checked, never the path again.
-  int rc = freexl_open(file->nome_per_libreria().c_str(), &m.h);
-  if (rc != FREEXL_OK) return errore(descrizione_freexl(rc));
-  unsigned int n = 0;
-  if (freexl_get_info(m.h, FREEXL_BIFF_SHEET_COUNT, &n) != FREEXL_OK) return errore("numero di fogli non leggibile");
-  if (n > limiti.voci) return errore(troppe_voci(limiti.voci));
-  unsigned int modo = 0;
-  if (freexl_get_info(m.h, FREEXL_BIFF_DATEMODE, &modo) == FREEXL_OK) d1904 = modo == FREEXL_BIFF_DATEMODE_1904;
-  for (unsigned int i = 0; i < n && i < 65535; ++i) {
-    const char* nome = nullptr;
-    if (freexl_get_worksheet_name(m.h, static_cast<unsigned short>(i), &nome) != FREEXL_OK) nome = nullptr;
-    nomi.emplace_back(nome ? nome : "");
+  // Excel 5 to 2003: the worksheets as the workbook's own records list them, chart sheets left out. The records
+  // are read through the descriptor already checked, never the path again.
+  auto biff = leggi_celle_biff(file->nome_per_libreria(), kSoloNomi, limiti.byte_voce, limiti.celle_piene,
+                               limiti.stringhe_condivise, file_non_leggibile);
+  if (!biff) return errore(biff.error());
+  if (biff->letto) {
+    if (biff->nomi.size() > limiti.voci) return errore(troppe_voci(limiti.voci));
+    nomi = std::move(biff->nomi);
+    d1904 = biff->data_1904;
+  } else {
+    ManigliaXls m;
+    // FreeXL opens by name: the name of the descriptor already checked, never the path again.
+    int rc = freexl_open(file->nome_per_libreria().c_str(), &m.h);
+    if (rc != FREEXL_OK) return errore(descrizione_freexl(rc));
+    unsigned int n = 0;
+    if (freexl_get_info(m.h, FREEXL_BIFF_SHEET_COUNT, &n) != FREEXL_OK) return errore("numero di fogli non leggibile");
+    if (n > limiti.voci) return errore(troppe_voci(limiti.voci));
+    unsigned int modo = 0;
+    if (freexl_get_info(m.h, FREEXL_BIFF_DATEMODE, &modo) == FREEXL_OK) d1904 = modo == FREEXL_BIFF_DATEMODE_1904;
+    for (unsigned int i = 0; i < n && i < 65535; ++i) {
+      const char* nome = nullptr;
+      if (freexl_get_worksheet_name(m.h, static_cast<unsigned short>(i), &nome) != FREEXL_OK) nome = nullptr;
+      nomi.emplace_back(nome ? nome : "");
+    }
   }
   d.ooxml = false;
   d.file_xls = std::move(file);
@@ -748,30 +824,53 @@ Cella cella_da_biff(const ValoreBiff& v, std::string_view testo,
       break;
     case ValoreBiff::Tipo::numero:
       c.numero = v.numero;
-      if (formato_data(c.formato)) {
-        c.tipo = TipoCella::data;
-        if (data_1904) c.numero += 1462;
-      } else if (formato_percento(c.formato)) {
-        c.tipo = TipoCella::percentuale;
-      } else {
-        c.tipo = TipoCella::numero;
-      }
+      c.tipo = tipo_numero(formato_data(c.formato), formato_durata(c.formato), formato_percento(c.formato), data_1904,
+                           c.numero);
       break;
   }
   return c;
 }
 
-// How the spreadsheet reader words a failure of the system to open or read the file.
-std::string file_non_leggibile(int codice) { return "file non leggibile (" + testo_errore_os(codice) + ")"; }
-
 Result<Foglio> leggi_foglio_xls(const Cartella::Dati& d, std::size_t indice, const std::string& nome) {
-  // FreeXL reads a formula cell as empty, a time of day with a date format as 1900-01-01 and an error cell as 1,
-  // and gives no number formats: the numbers, booleans, errors and formula results come from the workbook's own
-  // records (biff.h), the typed texts from FreeXL. A file older than Excel 5 keeps FreeXL's values.
-  // The records are read again through the descriptor checked at opening, never the path.
+  // Excel 5 to 2003 files are read from the workbook's own records (biff.h): only the cells the file holds are
+  // kept, whatever rectangle they span. The records are read again through the descriptor checked at opening.
   auto biff = leggi_celle_biff(d.file_xls->nome_per_libreria(), indice, d.limiti.byte_voce, d.limiti.celle_piene,
-                               file_non_leggibile);
+                               d.limiti.stringhe_condivise, file_non_leggibile);
   if (!biff) return errore(biff.error());
+  auto testi = std::make_shared<TestiFoglio>();
+  ContoTesto conto{0, d.limiti.byte_testo};
+  if (biff->letto) {
+    // The shared strings once; every cell that shows one points into them and counts it again.
+    auto tabelle = std::make_shared<TabelleCondivise>();
+    if (!conto.aggiungi(biff->stringhe.size())) return errore(conto.frase());
+    tabelle->stringhe = std::move(biff->stringhe);
+    tabelle->fine_stringhe = std::move(biff->fine_stringhe);
+    testi->tabelle = tabelle;
+    // The file's own format codes, copied once into the sheet's text for its cells to point into.
+    std::unordered_map<uint16_t, std::string_view> formati;
+    for (const auto& [id, codice] : biff->formati) {
+      if (!conto.aggiungi(codice.size())) return errore(conto.frase());
+      formati.emplace(id, testi->propri.copia(codice));
+    }
+    std::vector<CellaLetta> celle;
+    celle.reserve(biff->valori.size());
+    for (const auto& v : biff->valori) {
+      std::string_view testo;
+      if (v.condiviso != UINT32_MAX) {
+        testo = tabelle->stringa(v.condiviso);
+        if (testo.empty()) continue;
+        if (!conto.aggiungi(testo.size())) return errore(conto.frase());
+      } else if (v.tipo == ValoreBiff::Tipo::testo || v.tipo == ValoreBiff::Tipo::errore) {
+        if (!conto.aggiungi(v.testo.size())) return errore(conto.frase());
+        testo = testi->propri.copia(v.testo);
+      }
+      celle.push_back(CellaLetta{v.riga, v.colonna, cella_da_biff(v, testo, formati, biff->data_1904)});
+    }
+    biff->valori = std::vector<ValoreBiff>();
+    return rettangolo(nome, std::move(celle), d.limiti, std::move(testi));
+  }
+  // A file older than Excel 5 (at most 16,384 rows × 256 columns): FreeXL's values. FreeXL keeps the sheet's
+  // whole rectangle, which this walks cell by cell: that rectangle keeps its own bound.
   ManigliaXls m;
   int rc = freexl_open(d.file_xls->nome_per_libreria().c_str(), &m.h);
   if (rc != FREEXL_OK) return errore(descrizione_freexl(rc));
@@ -783,31 +882,11 @@ Result<Foglio> leggi_foglio_xls(const Cartella::Dati& d, std::size_t indice, con
   if (uint64_t(righe) * colonne > d.limiti.celle_area)
     return errore("area usata troppo grande (" + std::to_string(righe) + " righe × " + std::to_string(colonne) +
                   " colonne)");
-  auto testi = std::make_shared<TestiFoglio>();
-  ContoTesto conto{0, d.limiti.byte_testo};
-  // The file's own format codes, copied once into the sheet's text for its cells to point into.
-  std::unordered_map<uint16_t, std::string_view> formati;
-  for (const auto& [id, codice] : biff->formati) {
-    if (!conto.aggiungi(codice.size())) return errore(conto.frase());
-    formati.emplace(id, testi->propri.copia(codice));
-  }
   std::vector<CellaLetta> celle;
-  celle.reserve(biff->valori.size());
-  for (const auto& v : biff->valori) {
-    std::string_view testo;
-    if (v.tipo == ValoreBiff::Tipo::testo || v.tipo == ValoreBiff::Tipo::errore) {
-      if (!conto.aggiungi(v.testo.size())) return errore(conto.frase());
-      testo = testi->propri.copia(v.testo);
-    }
-    celle.push_back(CellaLetta{v.riga, v.colonna, cella_da_biff(v, testo, formati, biff->data_1904)});
-  }
-  biff->valori = std::vector<ValoreBiff>();  // copied: its memory goes before FreeXL reads the sheet
   for (unsigned int r = 0; r < righe; ++r) {
     for (unsigned short k = 0; k < colonne; ++k) {
       FreeXL_CellValue v;
       if (freexl_get_cell_value(m.h, r, k, &v) != FREEXL_OK) continue;
-      const bool testo = v.type == FREEXL_CELL_TEXT || v.type == FREEXL_CELL_SST_TEXT;
-      if (biff->letto && !testo) continue;
       Cella c;
       switch (v.type) {
         case FREEXL_CELL_INT:
@@ -842,7 +921,7 @@ Result<Foglio> leggi_foglio_xls(const Cartella::Dati& d, std::size_t indice, con
         case FREEXL_CELL_TIME: {
           int hh = 0, mm = 0, ss = 0;
           if (!v.value.text_value || std::sscanf(v.value.text_value, "%d:%d:%d", &hh, &mm, &ss) != 3) continue;
-          c.tipo = TipoCella::data;
+          c.tipo = TipoCella::durata;
           c.numero = (hh * 3600 + mm * 60 + ss) / 86400.0;
           break;
         }
@@ -898,7 +977,8 @@ Result<Cartella> apri_cartella_ooxml(std::string byte, const LimitiFoglio& limit
   for (uint32_t id : st.xf) {
     auto it = st.formati.find(id);
     const std::string_view codice = it != st.formati.end() ? it->second : formato_predefinito(id);
-    tabelle->stili.push_back(StileCella{codice, formato_data(codice), formato_percento(codice)});
+    tabelle->stili.push_back(
+        StileCella{codice, formato_data(codice), formato_durata(codice), formato_percento(codice)});
   }
   d->tabelle = std::move(tabelle);
   d->byte_tabelle = conto.usato;

@@ -2,34 +2,37 @@
 // Spreadsheet reader: the cells of an Excel workbook, for the plan import and the workbook import.
 //
 //   Result<Cartella> apri_cartella(path)              opens .xlsx / .xlsm (Office Open XML, via libzip + expat) or
-//                                                      .xls (BIFF, via FreeXL); the kind follows the extension,
-//                                                      and an extension it does not know (XLSX in capitals, none)
-//                                                      tries each kind in turn.
+//                                                      .xls (BIFF: Excel 5 to 2003 through the workbook's own
+//                                                      records, biff.h; older files via FreeXL); the kind follows
+//                                                      the extension, and an extension it does not know (XLSX in
+//                                                      capitals, none) tries each kind in turn.
 //   Result<Cartella> apri_cartella_ooxml(bytes)        the same for an Office Open XML file already in memory.
-//   cartella.nomi_fogli()                              sheet names in workbook order.
+//   cartella.nomi_fogli()                              worksheet names in workbook order (chart sheets are none).
 //   cartella.leggi_foglio("Nome") / leggi_foglio(0)    one sheet: its used range (first to last row and column
 //                                                      holding a value), read as rows of `Cella`.
 //
-// Each `Cella` carries its kind as the sheet shows it (`TipoCella`: empty, text, number, boolean, date via the
-// style's number format, percent via the format, error), the raw number (`numero`: the serial for a date, 0.5 for
-// a cell showing 50 %, 1/0 for a boolean), the text (`testo`: a string's text or an error code such as #DIV/0!),
-// the number format code, and for a formula cell its formula text (without "=") while the value fields hold the
-// CACHED result the spreadsheet saved. A .xls formula cell holds its cached result only: its formula is kept in a
-// compiled form that is not turned back into text. A workbook on the 1904 date system has its date serials moved to
-// the 1900 system, so a date serial always means the same day.
+// Each `Cella` carries its kind as the sheet shows it (`TipoCella`: empty, text, number, boolean, date via the style's
+// number format, time or duration via the format, percent via the format, error), the raw number (`numero`: the serial
+// for a date, the days of a duration, 0.5 for a cell showing 50 %, 1/0 for a boolean), the text (`testo`: a string's
+// text or an error code such as #DIV/0!), the number format code, and for a formula cell its formula text (without "=")
+// while the value fields hold the CACHED result the spreadsheet saved. A .xls formula cell holds its cached result
+// only: its formula is kept in a compiled form that is not turned back into text. A workbook on the 1904 date system
+// has its date serials moved to the 1900 system, so a date serial always means the same day (a value below 1 in a date
+// format, a time of day, is left as it is: it is no day in either system). A formula saved without its result is kept
+// as an empty cell with its formula, so that a reader can tell it from a cell that holds nothing.
 //
 // Memory follows what the file holds, not what it claims: only cells holding a value are kept, a row of the used
 // range is a view over its own filled cells (its empty cells answer an empty `Cella`), and a cell's texts are views
 // into the workbook's shared strings and number formats or into the sheet's own text, never copies. The views live
 // as long as the `Foglio` (or any copy of it), which keeps what they point into.
 //
-// Reading is bounded (`LimitiFoglio`): a file or a ZIP entry beyond its size (a zip bomb), a used range beyond the
-// bound of cells (millions of empty rows between two values), too many cells holding values, more text than the
-// bound (counted each time a cell shows it: one long shared string in a thousand cells is a thousand times its
-// length for whoever reads the cells), too many shared strings, styles or sheets, or XML nested too deep all end in
-// the reader's error sentence; nothing grows without bound. Errors are Italian sentences describing the fault; the
-// callers put their own words in front of them. The file itself is read through the core's reading road
-// (file/lettura.h): a FIFO, a device or a folder is refused at once.
+// Reading is bounded (`LimitiFoglio`) by what the sheet holds, never by the rectangle its cells span (one far cell
+// costs one cell): a file or a ZIP entry beyond its size (a zip bomb), too many cells holding values, more text than
+// the bound (counted each time a cell shows it: one long shared string in a thousand cells is a thousand times its
+// length for whoever reads the cells), too many shared strings, styles or sheets, or XML nested too deep all end in the
+// reader's error sentence; nothing grows without bound. Errors are Italian sentences describing the fault; the callers
+// put their own words in front of them. The file itself is read through the core's reading road (file/lettura.h): a
+// FIFO, a device or a folder is refused at once.
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -43,14 +46,18 @@
 #include "base/risultato.h"
 #include "base/testo.h"
 
-enum class TipoCella { vuota, testo, numero, booleano, data, percentuale, errore };
+// `durata`: a number shown in a time or duration format (h:mm, [h]:mm, mm:ss, h:mm:ss …, with no day, month or
+// year), in days: 1.5 is 36 hours. It is never a date.
+enum class TipoCella { vuota, testo, numero, booleano, data, percentuale, errore, durata };
 
 struct Cella {
   TipoCella tipo = TipoCella::vuota;
-  double numero = 0;               // number, date serial (1900 system), percent as stored (0.5 for 50 %), boolean 1/0
+  double numero = 0;  // number, date serial (1900 system), days of a duration, percent as stored (0.5 for 50 %),
+                      // boolean 1/0
   std::string_view testo;          // text, or an error's code
   std::string_view formato;        // the number format code ("General" or empty when none)
   std::optional<std::string_view> formula;  // formula text without the leading "=", when the file keeps it
+                                            // (an empty cell with a formula: one saved without its result)
 };
 
 // A cell holding a value, at its place in the used range (0-based from the range's top-left cell).
@@ -138,7 +145,7 @@ struct Foglio {
 struct LimitiFoglio {
   uint64_t byte_voce = 256ull << 20;  // bytes of the file, and uncompressed bytes of one ZIP entry
   uint64_t celle_piene = 2'000'000;   // cells holding a value
-  uint64_t celle_area = 20'000'000;   // cells of the used range (rows × columns)
+  uint64_t celle_area = 20'000'000;   // cells of the rectangle FreeXL builds for a file older than Excel 5
   uint64_t celle_righe = 4'000'000;   // cells a reading row by row goes through (each row up to its last value)
   uint64_t byte_testo = 128ull << 20; // text: the shared tables once, then every cell's text and formula as shown
   uint64_t stringhe_condivise = 4'000'000;  // entries of the shared-string table
@@ -167,6 +174,8 @@ class Cartella {
 [[nodiscard]] Result<Cartella> apri_cartella(const std::string& percorso, const LimitiFoglio& limiti = {});
 [[nodiscard]] Result<Cartella> apri_cartella_ooxml(std::string byte, const LimitiFoglio& limiti = {});
 
-// True when a number format code shows a date or time / a percentage (quoted text and [colour] parts skipped).
+// True when a number format code shows a date (a day, a month or a year, with or without a time) / a time or a
+// duration and no date / a percentage (quoted text and [colour] parts skipped).
 [[nodiscard]] bool formato_data(std::string_view codice);
+[[nodiscard]] bool formato_durata(std::string_view codice);
 [[nodiscard]] bool formato_percento(std::string_view codice);

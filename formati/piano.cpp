@@ -404,9 +404,9 @@ Result<PianoImportato> leggi_piano(const std::string& percorso) {
       return true;
     });
     if (!letto) return errore(letto.error());
-    auto righe = leggi_xlsx(percorso);
-    if (!righe) return errore(righe.error());
-    liste = leggi_tabella(*righe);
+    auto tabella = leggi_xlsx_con_note(percorso);
+    if (!tabella) return errore(tabella.error());
+    liste = leggi_tabella(tabella->righe, tabella->note);
     piano.source_type = "excel";
     piano.import_kind = "piano_excel";
   } else {

@@ -1,5 +1,6 @@
 #include "formati/tabella.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -57,12 +58,14 @@ std::optional<TipoColonna> tipo_da_intestazione(std::string_view cella) {
   return std::nullopt;
 }
 
-// The trimmed cell of a kind, or none when the row lacks it or it is blank.
+// The trimmed cell of a kind, or none when the row lacks it, it is blank or it is among `vuote` (cells whose text is
+// no value: see `NotaCella`).
 std::optional<std::string_view> cella(std::span<const std::string> riga, const IntestazioneRilevata& h,
-                                      TipoColonna tipo) {
+                                      TipoColonna tipo, std::span<const std::size_t> vuote = {}) {
   for (const auto& [t, indice] : h.colonne) {
     if (t != tipo) continue;
     if (indice >= riga.size()) return std::nullopt;
+    if (std::ranges::find(vuote, indice) != vuote.end()) return std::nullopt;
     auto v = taglia_spazi(riga[indice]);
     if (v.empty()) return std::nullopt;
     return v;
@@ -146,6 +149,11 @@ std::vector<std::string_view> voci_predecessori(std::string_view s) {
     inizio = i + 1;
   }
   return out;
+}
+
+bool colonna_data(TipoColonna tipo) {
+  return tipo == TipoColonna::Inizio || tipo == TipoColonna::Fine || tipo == TipoColonna::InizioEffettivo ||
+         tipo == TipoColonna::FineEffettiva;
 }
 
 std::size_t massimo_colonna(TipoColonna tipo) {
@@ -252,9 +260,9 @@ std::vector<std::string> colonne_rilevate(const RigheTabella& righe) {
   return out;
 }
 
-Result<ListePiano> leggi_tabella(const RigheTabella& righe) {
+Result<ListePiano> leggi_tabella(const RigheTabella& righe, std::span<const NotaCella> note) {
   RaccoltaPiano raccolta;
-  LetturaTabella lettura(raccolta);
+  LetturaTabella lettura(raccolta, note);
   for (const auto& riga : righe) lettura.record(riga);
   auto colonne = lettura.concludi();
   if (!colonne) return errore(colonne.error());
@@ -318,25 +326,36 @@ bool LetturaTabella::fuori_misura(std::size_t colonna, std::string_view testo, s
 
 void LetturaTabella::leggi_riga(std::span<const std::string> riga) {
   const std::size_t n = righe_;
+  // The row's recognised cells that hold no value: left empty, each with its warning.
+  std::vector<std::size_t> vuote;
+  const auto note = note_della_riga(n - 1, vuote);
+  const auto vuota = [&](std::size_t i) { return std::ranges::find(vuote, i) != vuote.end(); };
   // The name as far as its bound: cut there, with a warning, when it goes beyond.
   std::string nome;
-  bool troncato = false;
+  bool troncato = false, nome_nota = false;
   for (const auto& [t, i] : h_->colonne) {
     if (t != TipoColonna::Nome || i >= riga.size()) continue;
+    if (vuota(i)) {
+      nome_nota = true;
+      continue;
+    }
     nome = riga[i];
     troncato = nome.size() > kMassimoTestoPiano;
     tronca_utf8(nome, kMassimoTestoPiano);
     nome = std::string(taglia_spazi(nome));
   }
+  // A row without a name vanishes; one whose name is an error or a formula without its result says so.
+  if (!nome.empty() || nome_nota) avvisa_note(n, note);
   if (nome.empty()) return;
-  auto uid = cella(riga, *h_, TipoColonna::Uid);
+  auto uid = cella(riga, *h_, TipoColonna::Uid, vuote);
   if (!uid) {
     if (avvisi_.da_dare(TipoAvviso::uid_mancante))
       r_.avviso("riga " + std::to_string(n) + " (" + nome + "): UID mancante, riga scartata");
     return;
   }
   for (const auto& [t, i] : h_->colonne)
-    if (t != TipoColonna::Nome && i < riga.size() && fuori_misura(i, riga[i], massimo_colonna(t))) return;
+    if (t != TipoColonna::Nome && i < riga.size() && !vuota(i) && fuori_misura(i, riga[i], massimo_colonna(t)))
+      return;
   if (troncato && avvisi_.da_dare(TipoAvviso::nome_troncato))
     r_.avviso("riga " + std::to_string(n) + ": nome più lungo di " + std::to_string(kMassimoTestoPiano) +
               " byte, troncato");
@@ -344,18 +363,18 @@ void LetturaTabella::leggi_riga(std::span<const std::string> riga) {
   t.uid = std::string(*uid);
   t.name = std::move(nome);
   const IntestazioneRilevata& h = *h_;
-  if (auto v = cella(riga, h, TipoColonna::Wbs)) t.wbs = std::string(*v);
-  if (auto v = cella(riga, h, TipoColonna::Riepilogo)) t.is_summary = flag_da_testo(*v);
-  if (auto v = cella(riga, h, TipoColonna::Milestone)) t.is_milestone = flag_da_testo(*v);
-  if (auto v = cella(riga, h, TipoColonna::Critico)) t.is_critical = flag_da_testo(*v);
-  if (auto v = cella(riga, h, TipoColonna::Inizio)) t.start = interpreta_data(*v);
-  if (auto v = cella(riga, h, TipoColonna::Fine)) t.finish = interpreta_data(*v);
-  if (auto v = cella(riga, h, TipoColonna::InizioEffettivo)) t.actual_start = interpreta_data(*v);
-  if (auto v = cella(riga, h, TipoColonna::FineEffettiva)) t.actual_finish = interpreta_data(*v);
-  if (auto v = cella(riga, h, TipoColonna::Durata)) t.duration_days = giorni_da_testo(*v);
-  if (auto v = cella(riga, h, TipoColonna::MargineTotale)) t.float_days = giorni_da_testo(*v);
-  if (auto v = cella(riga, h, TipoColonna::PercentualeCompletamento)) t.pct_complete = numero_da_testo(*v);
-  if (auto v = cella(riga, h, TipoColonna::Lavoro)) {
+  if (auto v = cella(riga, h, TipoColonna::Wbs, vuote)) t.wbs = std::string(*v);
+  if (auto v = cella(riga, h, TipoColonna::Riepilogo, vuote)) t.is_summary = flag_da_testo(*v);
+  if (auto v = cella(riga, h, TipoColonna::Milestone, vuote)) t.is_milestone = flag_da_testo(*v);
+  if (auto v = cella(riga, h, TipoColonna::Critico, vuote)) t.is_critical = flag_da_testo(*v);
+  if (auto v = cella(riga, h, TipoColonna::Inizio, vuote)) t.start = interpreta_data(*v);
+  if (auto v = cella(riga, h, TipoColonna::Fine, vuote)) t.finish = interpreta_data(*v);
+  if (auto v = cella(riga, h, TipoColonna::InizioEffettivo, vuote)) t.actual_start = interpreta_data(*v);
+  if (auto v = cella(riga, h, TipoColonna::FineEffettiva, vuote)) t.actual_finish = interpreta_data(*v);
+  if (auto v = cella(riga, h, TipoColonna::Durata, vuote)) t.duration_days = giorni_da_testo(*v);
+  if (auto v = cella(riga, h, TipoColonna::MargineTotale, vuote)) t.float_days = giorni_da_testo(*v);
+  if (auto v = cella(riga, h, TipoColonna::PercentualeCompletamento, vuote)) t.pct_complete = numero_da_testo(*v);
+  if (auto v = cella(riga, h, TipoColonna::Lavoro, vuote)) {
     // Work is hours; written in days ("5d", "5 giorni") it is five days of 8 hours.
     std::string m = minuscole(*v);
     auto x = numero_da_testo(*v);
@@ -363,11 +382,11 @@ void LetturaTabella::leggi_riga(std::span<const std::string> riga) {
                      (m.find('d') != std::string::npos || m.find('g') != std::string::npos);
     if (x) t.work_hours = in_giorni ? *x * 8.0 : *x;
   }
-  if (auto v = cella(riga, h, TipoColonna::Costo)) t.cost = numero_da_testo(*v);
-  if (auto v = cella(riga, h, TipoColonna::Predecessori)) leggi_predecessori(*v, t);
+  if (auto v = cella(riga, h, TipoColonna::Costo, vuote)) t.cost = numero_da_testo(*v);
+  if (auto v = cella(riga, h, TipoColonna::Predecessori, vuote)) leggi_predecessori(*v, t);
   if (!errore_.empty()) return;
   std::string uid_task = t.uid;
-  auto risorse = cella(riga, h, TipoColonna::Risorse);
+  auto risorse = cella(riga, h, TipoColonna::Risorse, vuote);
   // The resources are checked before the task goes, so that a refused row hands nothing over.
   if (risorse) {
     for (auto pezzo : voci_elenco(*risorse)) {
@@ -381,6 +400,54 @@ void LetturaTabella::leggi_riga(std::span<const std::string> riga) {
   ha_task_ = true;
   r_.task(std::move(t));
   if (risorse) leggi_risorse(*risorse, uid_task);
+}
+
+std::span<const NotaCella> LetturaTabella::note_della_riga(std::size_t indice, std::vector<std::size_t>& vuote) {
+  while (!note_.empty() && note_.front().riga < indice) note_ = note_.subspan(1);
+  std::size_t k = 0;
+  while (k < note_.size() && note_[k].riga == indice) ++k;
+  const auto note = note_.first(k);
+  note_ = note_.subspan(k);
+  for (const auto& nota : note) {
+    const auto tipo = tipo_colonna(nota.colonna);
+    if (!tipo) continue;
+    // A time or a duration is read as one by a duration column (36:00 is 36 hours).
+    if (nota.tipo == NotaCella::Tipo::durata && !colonna_data(*tipo)) continue;
+    vuote.push_back(nota.colonna);
+  }
+  return note;
+}
+
+std::optional<TipoColonna> LetturaTabella::tipo_colonna(std::size_t colonna) const {
+  for (const auto& [t, i] : h_->colonne)
+    if (i == colonna) return t;
+  return std::nullopt;
+}
+
+void LetturaTabella::avvisa_note(std::size_t n, std::span<const NotaCella> note) {
+  for (const auto& nota : note) {
+    const auto tipo = tipo_colonna(nota.colonna);
+    if (!tipo || (nota.tipo == NotaCella::Tipo::durata && !colonna_data(*tipo))) continue;
+    const auto tipo_avviso = nota.tipo == NotaCella::Tipo::errore            ? TipoAvviso::cella_errore
+                             : nota.tipo == NotaCella::Tipo::senza_risultato ? TipoAvviso::formula_senza_risultato
+                                                                             : TipoAvviso::durata_in_data;
+    if (!avvisi_.da_dare(tipo_avviso)) continue;
+    std::string_view intestazione;
+    for (std::size_t k = 0; k < h_->colonne.size(); ++k)
+      if (h_->colonne[k].second == nota.colonna) intestazione = taglia_spazi(intestazioni_[k]);
+    const std::string colonna = "riga " + std::to_string(n) + ": «" + std::string(intestazione) + "» ";
+    switch (nota.tipo) {
+      case NotaCella::Tipo::errore:
+        r_.avviso(colonna + "contiene l'errore " + nota.testo + ", non un valore: cella lasciata vuota");
+        break;
+      case NotaCella::Tipo::senza_risultato:
+        r_.avviso(colonna + "è una formula salvata senza il suo risultato: cella lasciata vuota");
+        break;
+      case NotaCella::Tipo::durata:
+        r_.avviso(colonna + "contiene un'ora o una durata, non una data: cella lasciata vuota");
+        break;
+    }
+  }
 }
 
 void LetturaTabella::leggi_predecessori(std::string_view testo, TaskImportato& t) {
@@ -443,8 +510,24 @@ std::string testo_cella(const Cella& c) {
       auto d = data_da_seriale_excel(c.numero);
       return d ? *d : numero_in_testo(c.numero);
     }
+    case TipoCella::durata:
+      // As hours, which a duration column reads as such: 36:00 (1.5 days on the clock) is 36 hours.
+      return numero_in_testo(std::round(c.numero * 24.0 * 1e9) / 1e9) + "h";
   }
   return "";
+}
+
+std::vector<NotaCella> note_foglio(const Foglio& foglio) {
+  std::vector<NotaCella> note;
+  for (const auto& p : foglio.righe.piene()) {
+    if (p.cella.tipo == TipoCella::errore)
+      note.push_back(NotaCella{p.riga, p.colonna, NotaCella::Tipo::errore, std::string(p.cella.testo)});
+    else if (p.cella.tipo == TipoCella::vuota && p.cella.formula)
+      note.push_back(NotaCella{p.riga, p.colonna, NotaCella::Tipo::senza_risultato, {}});
+    else if (p.cella.tipo == TipoCella::durata)
+      note.push_back(NotaCella{p.riga, p.colonna, NotaCella::Tipo::durata, {}});
+  }
+  return note;
 }
 
 std::vector<std::string> testi_riga_foglio(const RigaFoglio& riga) {
@@ -469,7 +552,7 @@ Result<RigheTabella> righe_foglio(const Foglio& foglio, uint64_t massimo_celle) 
   return righe;
 }
 
-Result<RigheTabella> leggi_xlsx(const std::string& percorso) {
+Result<TabellaFoglio> leggi_xlsx_con_note(const std::string& percorso) {
   const LimitiFoglio limiti;
   auto cartella = apri_cartella(percorso, limiti);
   if (!cartella) return errore("Excel non leggibile: " + cartella.error());
@@ -478,5 +561,11 @@ Result<RigheTabella> leggi_xlsx(const std::string& percorso) {
   if (!foglio) return errore("foglio «" + cartella->nomi_fogli()[0] + "» non leggibile: " + foglio.error());
   auto righe = righe_foglio(*foglio, limiti.celle_righe);
   if (!righe) return errore("foglio «" + cartella->nomi_fogli()[0] + "» non leggibile: " + righe.error());
-  return righe;
+  return TabellaFoglio{std::move(*righe), note_foglio(*foglio)};
+}
+
+Result<RigheTabella> leggi_xlsx(const std::string& percorso) {
+  auto t = leggi_xlsx_con_note(percorso);
+  if (!t) return errore(t.error());
+  return std::move(t->righe);
 }

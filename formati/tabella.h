@@ -33,10 +33,26 @@ inline constexpr std::size_t kMassimoIntestazione = 256;
 // The recognised columns of one row (`indice` from 0), when it names a task name column.
 [[nodiscard]] std::optional<IntestazioneRilevata> intestazione_della_riga(std::span<const std::string> riga,
                                                                          std::size_t indice);
+// A cell of a sheet whose text is no value for the plan: an error (#DIV/0!), a formula saved without its result, or
+// a time or a duration (a date column cannot take it). Rows and columns are positions in the sheet's rows.
+struct NotaCella {
+  enum class Tipo { errore, senza_risultato, durata };
+  std::size_t riga = 0, colonna = 0;
+  Tipo tipo = Tipo::errore;
+  std::string testo;  // the error's code
+};
+
+// A sheet's rows as texts, and its cells that need a word.
+struct TabellaFoglio {
+  RigheTabella righe;
+  std::vector<NotaCella> note;
+};
+
 [[nodiscard]] std::optional<IntestazioneRilevata> rileva_intestazione(const RigheTabella& righe);
 // The header texts of the recognised columns, as written in the file.
 [[nodiscard]] std::vector<std::string> colonne_rilevate(const RigheTabella& righe);
-[[nodiscard]] Result<ListePiano> leggi_tabella(const RigheTabella& righe);
+// `note` (in row order): a recognised cell among them stays empty, with a warning naming its row and column.
+[[nodiscard]] Result<ListePiano> leggi_tabella(const RigheTabella& righe, std::span<const NotaCella> note = {});
 
 // The table reader row by row, each task, resource and assignment going to the receiver as soon as its row is read.
 // It asks the CSV reader for the text of the recognised columns only, each within the bound of its field
@@ -45,7 +61,10 @@ inline constexpr std::size_t kMassimoIntestazione = 256;
 // "riga N: testo oltre M byte nella colonna «…»", a name over it is cut with a warning.
 class LetturaTabella : public RicevitoreCsv {
  public:
-  explicit LetturaTabella(RicevitorePiano& ricevitore) : r_(ricevitore) {}
+  // `note`: the cells of the rows to come that hold no value (`NotaCella`, in row order, rows counted from the first
+  // record); they must outlive the reading.
+  explicit LetturaTabella(RicevitorePiano& ricevitore, std::span<const NotaCella> note = {})
+      : r_(ricevitore), note_(note) {}
   [[nodiscard]] std::size_t da_tenere(std::size_t colonna) const override;
   void record(std::span<const std::string> celle) override;
   [[nodiscard]] Result<ColonnePiano> concludi();
@@ -55,8 +74,13 @@ class LetturaTabella : public RicevitoreCsv {
   [[nodiscard]] bool fuori_misura(std::size_t colonna, std::string_view testo, std::size_t massimo);
   void leggi_predecessori(std::string_view testo, TaskImportato& t);
   void leggi_risorse(std::string_view testo, const std::string& uid_task);
+  // The notes of row `indice` (from 0), its cells that stay empty added to `vuote`.
+  [[nodiscard]] std::span<const NotaCella> note_della_riga(std::size_t indice, std::vector<std::size_t>& vuote);
+  void avvisa_note(std::size_t n, std::span<const NotaCella> note);
+  [[nodiscard]] std::optional<TipoColonna> tipo_colonna(std::size_t colonna) const;
 
   RicevitorePiano& r_;
+  std::span<const NotaCella> note_;  // those of the rows not yet read
   std::size_t righe_ = 0;  // rows read
   std::optional<IntestazioneRilevata> h_;
   std::vector<std::string> intestazioni_;  // the header text of each recognised column, in h_'s order
@@ -70,6 +94,10 @@ class LetturaTabella : public RicevitoreCsv {
 // The rows of a workbook's first sheet ("Excel non leggibile: …", "il workbook non contiene fogli",
 // "foglio «…» non leggibile: …").
 [[nodiscard]] Result<RigheTabella> leggi_xlsx(const std::string& percorso);
+// The same, with the notes of its cells, for the plan import.
+[[nodiscard]] Result<TabellaFoglio> leggi_xlsx_con_note(const std::string& percorso);
+// The cells of a sheet that need a word, in row order.
+[[nodiscard]] std::vector<NotaCella> note_foglio(const Foglio& foglio);
 // A sheet's rows as texts, each up to its last value; refused when that makes more than `massimo_celle` cells.
 [[nodiscard]] Result<RigheTabella> righe_foglio(const Foglio& foglio, uint64_t massimo_celle);
 // A sheet row's texts, up to its last value.

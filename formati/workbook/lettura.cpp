@@ -56,7 +56,8 @@ struct IntestazioneFoglio {
 };
 
 bool numerica(const Cella& c) {
-  return c.tipo == TipoCella::numero || c.tipo == TipoCella::percentuale || c.tipo == TipoCella::data;
+  return c.tipo == TipoCella::numero || c.tipo == TipoCella::percentuale || c.tipo == TipoCella::data ||
+         c.tipo == TipoCella::durata;
 }
 
 // Six decimals, then trailing zeros and a trailing point dropped: 1234.5, 7, 0.3 for 0.1 + 0.2.

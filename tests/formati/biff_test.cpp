@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "tests/formati/biff_prova.h"
+
 namespace {
 
 std::string formule_xls() {
@@ -64,6 +66,39 @@ TEST(Biff, FileDanneggiati) {
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error(), c.errore);
   }
+}
+
+// The shared-string table as Excel splits it: a text whose characters go on in a CONTINUE record, which starts
+// with a flag byte of its own (here switching to two bytes per character), and a text whose characters all begin in
+// the next record. A cell naming a text beyond the table is refused.
+TEST(Biff, TestiCondivisiSpezzati) {
+  namespace bp = biff_prova;
+  std::string sst;
+  bp::u32(sst, 3);
+  bp::u32(sst, 3);
+  sst += std::string("\x05\x00\x00Sc", 5);  // "Scavo": 5 characters, one byte each, 2 of them here
+  std::string segue("\x01" "a\0v\0o\0", 7);   // the other 3, two bytes each
+  segue += std::string("\x03\x00\x00", 3);   // "Già": its header ends the record
+  std::string ultimo("\x01" "G\0i\0\xE0\0", 7);
+  ultimo += std::string("\x02\x00\x00" "ok", 5);
+  bp::Cartella c;
+  c.xf = {0};
+  c.altri = bp::record(0x00FC, sst) + bp::record(0x003C, segue) + bp::record(0x003C, ultimo);
+  c.fogli = {bp::Foglio{"S", bp::testo_sst(0, 0, 0) + bp::testo_sst(1, 0, 1) + bp::testo_sst(2, 0, 2)}};
+  auto r = leggi_celle_biff_da_byte(bp::file_composto(bp::flusso(c)), 0, 1000);
+  ASSERT_TRUE(r.has_value()) << r.error();
+  ASSERT_EQ(r->valori.size(), 3u);
+  EXPECT_EQ(r->stringa(r->valori[0].condiviso), "Scavo");
+  EXPECT_EQ(r->stringa(r->valori[1].condiviso), "Già");
+  EXPECT_EQ(r->stringa(r->valori[2].condiviso), "ok");
+
+  c.fogli[0].celle += bp::testo_sst(3, 0, 3);
+  r = leggi_celle_biff_da_byte(bp::file_composto(bp::flusso(c)), 0, 1000);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), "indice di testo condiviso non valido");
+  r = leggi_celle_biff_da_byte(bp::file_composto(bp::flusso(c)), 0, 1000, 2);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), "troppi testi condivisi (oltre 2)");
 }
 
 }  // namespace

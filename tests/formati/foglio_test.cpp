@@ -87,7 +87,7 @@ TEST(Foglio, TipiDelleCelleDalFormato) {
       {"percento_personalizzato", 8, TipoCella::percentuale, 0.125, ""},
       {"lettera_d_tra_virgolette", 9, TipoCella::numero, 5, ""},
       {"colore_non_e_data", 10, TipoCella::numero, -2.5, ""},
-      {"ore_trascorse", 11, TipoCella::data, 1.5, ""},
+      {"ore_trascorse", 11, TipoCella::durata, 1.5, ""},
       {"formula_numerica_valore_salvato", 12, TipoCella::numero, 24, ""},
       {"formula_testo_valore_salvato", 13, TipoCella::testo, 0, "SCAVO"},
   };
@@ -122,14 +122,20 @@ TEST(Foglio, AreaUsataRettangolareConCelleVuote) {
 }
 
 TEST(Foglio, Sistema1904SpostaLeDate) {
-  auto x = xlsx_prova({{"S", "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>0</v></c><c r=\"B1\"><v>0</v></c></row>"}}, {},
-                      kStili, "<workbookPr date1904=\"1\"/>");
+  auto x = xlsx_prova({{"S", "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>1</v></c><c r=\"B1\"><v>0</v></c>"
+                             "<c r=\"C1\" s=\"1\"><v>0.5</v></c><c r=\"D1\" s=\"7\"><v>0.5</v></c></row>"}},
+                      {}, kStili, "<workbookPr date1904=\"1\"/>");
   auto c = apri_cartella_ooxml(x);
   ASSERT_TRUE(c.has_value());
   EXPECT_TRUE(c->data_1904());
   Foglio f = leggi(x);
-  EXPECT_DOUBLE_EQ(f.righe[0][0].numero, 1462);  // 1904-01-01 in the 1900 system
+  EXPECT_DOUBLE_EQ(f.righe[0][0].numero, 1463);  // 1904-01-02 in the 1900 system
   EXPECT_DOUBLE_EQ(f.righe[0][1].numero, 0);     // plain numbers stay as they are
+  // A time of day is no day in either system, and a duration never moves.
+  EXPECT_EQ(f.righe[0][2].tipo, TipoCella::data);
+  EXPECT_DOUBLE_EQ(f.righe[0][2].numero, 0.5);
+  EXPECT_EQ(f.righe[0][3].tipo, TipoCella::durata);
+  EXPECT_DOUBLE_EQ(f.righe[0][3].numero, 0.5);
 }
 
 TEST(Foglio, FileGuasti) {
@@ -192,14 +198,16 @@ TEST(Foglio, LimitiControFileOstili) {
   ASSERT_FALSE(f.has_value());
   EXPECT_NE(f.error().find("troppo grande una volta decompressa"), std::string::npos) << f.error();
 
-  // Two values a million rows apart.
+  // Two values a million rows and sixteen thousand columns apart: two cells, whatever rectangle they span.
   c = apri_cartella_ooxml(
       xlsx_prova({{"S", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
                         "<row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row>"}}),
       piccoli);
   f = c->leggi_foglio(0);
-  ASSERT_FALSE(f.has_value());
-  EXPECT_TRUE(f.error().starts_with("area usata troppo grande (1048576 righe × 16384 colonne")) << f.error();
+  ASSERT_TRUE(f.has_value()) << f.error();
+  EXPECT_EQ(f->righe.size(), 1048576u);
+  EXPECT_EQ(f->righe.colonne(), 16384u);
+  EXPECT_EQ(f->righe.piene().size(), 2u);
 
   // Millions of empty rows cost no memory and leave the used range small.
   std::string vuote;
@@ -249,19 +257,37 @@ TEST(Foglio, FormatiDataEPercento) {
   struct Caso {
     const char* nome;
     const char* codice;
-    bool data, percento;
+    bool data, durata, percento;
   } casi[] = {
-      {"generale", "General", false, false},       {"intero", "0", false, false},
-      {"giorno_mese_anno", "dd/mm/yyyy", true, false}, {"ora", "h:mm", true, false},
-      {"trascorso", "[h]:mm:ss", true, false},     {"percento", "0.00%", false, true},
-      {"testo_tra_virgolette", "0\" days\"", false, false}, {"escape", "0\\d", false, false},
-      {"colore_e_valuta", "[Red][$€-410] #,##0.00", false, false},
-      {"percento_tra_virgolette", "0\"%\"", false, false},
-      {"mese_abbreviato", "mmm-yy", true, false},
+      {"generale", "General", false, false, false},
+      {"intero", "0", false, false, false},
+      {"giorno_mese_anno", "dd/mm/yyyy", true, false, false},
+      {"ora", "h:mm", false, true, false},
+      {"trascorso", "[h]:mm:ss", false, true, false},
+      {"ore_trascorse_minuti", "[h]:mm", false, true, false},
+      {"ore_minuti_secondi", "h:mm:ss", false, true, false},
+      {"minuti_trascorsi", "[mm]:ss", false, true, false},
+      {"minuti_secondi", "mm:ss", false, true, false},
+      {"minuti_decimi", "mmss.0", false, true, false},
+      {"ora_am_pm", "h:mm AM/PM", false, true, false},
+      {"ora_a_p", "h:mm A/P", false, true, false},
+      {"ora_con_locale", "[$-410]hh:mm;@", false, true, false},
+      {"data_e_ora", "m/d/yy h:mm", true, false, false},
+      {"data_ora_iso", "yyyy-mm-dd hh:mm:ss", true, false, false},
+      {"giorno_mese", "d-mmm", true, false, false},
+      {"solo_mese", "mm", true, false, false},
+      {"percento", "0.00%", false, false, true},
+      {"testo_tra_virgolette", "0\" days\"", false, false, false},
+      {"ore_tra_virgolette", "0\" h\"", false, false, false},
+      {"escape", "0\\d", false, false, false},
+      {"colore_e_valuta", "[Red][$€-410] #,##0.00", false, false, false},
+      {"percento_tra_virgolette", "0\"%\"", false, false, false},
+      {"mese_abbreviato", "mmm-yy", true, false, false},
   };
   for (const auto& c : casi) {
     SCOPED_TRACE(c.nome);
     EXPECT_EQ(formato_data(c.codice), c.data);
+    EXPECT_EQ(formato_durata(c.codice), c.durata);
     EXPECT_EQ(formato_percento(c.codice), c.percento);
   }
 }

@@ -285,4 +285,25 @@ TEST(MemoriaPiano, LetturaPerIlCommitNonTieneIlFile) {
   EXPECT_LT(picco, 4 * kMiB);
 }
 
+// Ten tasks and one value in the sheet's last cell (XFD1048576): the plan imports, and what the reading keeps is
+// the cells and one entry per row, never the rectangle of more than 17 billion cells they span.
+TEST(MemoriaFoglio, PianoConUnaCellaNellUltimaCasellaDelFoglio) {
+  std::string righe = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>UID</t></is></c>"
+                      "<c r=\"B1\" t=\"inlineStr\"><is><t>Nome</t></is></c></row>";
+  for (int i = 2; i <= 11; ++i)
+    righe += "<row r=\"" + std::to_string(i) + "\"><c r=\"A" + std::to_string(i) + "\"><v>" + std::to_string(i) +
+             "</v></c><c r=\"B" + std::to_string(i) + "\" t=\"inlineStr\"><is><t>T</t></is></c></row>";
+  righe += "<row r=\"1048576\"><c r=\"XFD1048576\"><v>7</v></c></row>";
+  CartellaTemporanea cartella;
+  const std::string file = cartella.file("lontana.xlsx");
+  std::ofstream(file, std::ios::binary) << xlsx_prova({{"Piano", righe}});
+  std::size_t picco = picco_durante(kTetto, [&] {
+    auto piano = leggi_piano(file);
+    ASSERT_TRUE(piano.has_value()) << piano.error();
+    EXPECT_EQ(piano->tasks.size(), 10u);
+  });
+  // One empty row text per sheet row (24 MiB at most), the far row up to its cell, and the rest small.
+  EXPECT_LT(picco, 32 * kMiB);
+}
+
 }  // namespace

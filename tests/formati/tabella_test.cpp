@@ -302,6 +302,31 @@ TEST(Tabella, AvvisiRipetutiRaggruppati) {
   EXPECT_EQ(p->warnings[102], "… e altre 50 righe senza UID");
 }
 
+// A sheet's cells that hold no value stay empty, each warning naming its row and column, grouped by kind as the
+// others: 150 error cells and 120 durations in a date column give a hundred lines of each and two counts. A duration
+// in the duration column is read as hours and says nothing; a note on the header row is none of the plan's.
+TEST(Tabella, NoteDelleCelleRaggruppate) {
+  RigheTabella righe{{"UID", "Nome", "Costo", "Fine", "Durata"}};
+  std::vector<NotaCella> note{{0, 1, NotaCella::Tipo::errore, "#REF!"}};
+  for (std::size_t i = 1; i <= 150; ++i) {
+    righe.push_back({std::to_string(i), "T" + std::to_string(i), "#DIV/0!", "12h", "36h"});
+    note.push_back({i, 2, NotaCella::Tipo::errore, "#DIV/0!"});
+    if (i <= 120) note.push_back({i, 3, NotaCella::Tipo::durata, {}});
+    note.push_back({i, 4, NotaCella::Tipo::durata, {}});
+  }
+  auto p = leggi_tabella(righe, note);
+  ASSERT_TRUE(p.has_value()) << p.error();
+  ASSERT_EQ(p->tasks.size(), 150u);
+  EXPECT_EQ(p->tasks[0].cost, std::nullopt);
+  EXPECT_EQ(p->tasks[0].finish, std::nullopt);
+  EXPECT_EQ(p->tasks[0].duration_days, 4.5);
+  ASSERT_EQ(p->warnings.size(), 202u);
+  EXPECT_EQ(p->warnings[0], "riga 2: «Costo» contiene l'errore #DIV/0!, non un valore: cella lasciata vuota");
+  EXPECT_EQ(p->warnings[1], "riga 2: «Fine» contiene un'ora o una durata, non una data: cella lasciata vuota");
+  EXPECT_EQ(p->warnings[200], "… e altre 50 celle con un errore lasciate vuote");
+  EXPECT_EQ(p->warnings[201], "… e altre 20 ore o durate in colonne di date lasciate vuote");
+}
+
 TEST(Tabella, TestoDelleCelleDelFoglio) {
   struct Caso {
     const char* nome;

@@ -3,12 +3,14 @@
 // export cached in it. Skipped where LibreOffice is not installed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 
+#include "formati/workbook/lettura.h"
 #include "tests/workbook/aiuto_workbook.h"
 
 namespace {
@@ -191,6 +193,41 @@ TEST_F(ConLibreOffice, SenzaFormuleIValoriSonoQuelliDelMotore) {
     }
   }
   confronta(f, d, cache);
+}
+
+// The exported workbook saved by LibreOffice as an Excel 97 file: its charts become chart substreams of the legacy
+// file, which are no sheets; the sheets still read, with the same activities, checkpoints and risks.
+TEST_F(ConLibreOffice, WorkbookConGraficiSalvatoComeExcel97) {
+  if (!libreoffice_presente()) GTEST_SKIP() << "LibreOffice is not installed";
+  const DatiWorkbook d = dati_con_checkpoint_senza_costo();
+  salva(d);
+  const std::string xlsx = esporta(cache_come_il_motore(d));
+  const fs::path base = fs::path(file("lo97"));
+  fs::create_directories(base / "profilo");
+  const std::string comando = "HOME='" + base.string() + "' soffice -env:UserInstallation=file://" +
+                              (base / "profilo").string() +
+                              " --headless --norestore --convert-to 'xls:MS Excel 97' --outdir '" + base.string() +
+                              "' '" + xlsx + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(comando.c_str()), 0);
+  const std::string xls = (base / "w.xls").string();
+  ASSERT_TRUE(fs::exists(xls));
+  auto c = apri_cartella(xls);
+  ASSERT_TRUE(c.has_value()) << c.error();
+  for (const char* nome : {"Parametri", "WBS e Stima Costi", "Monitoraggio EVM", "Buffer e Contingency", "Dashboard",
+                           "_meta"}) {
+    EXPECT_NE(std::find(c->nomi_fogli().begin(), c->nomi_fogli().end(), nome), c->nomi_fogli().end()) << nome;
+  }
+  auto letto = leggi_workbook(xls);
+  ASSERT_TRUE(letto.has_value()) << letto.error();
+  ASSERT_EQ(letto->attivita.size(), d.attivita.size());
+  for (std::size_t i = 0; i < d.attivita.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(letto->attivita[i].id, d.attivita[i].id);
+    EXPECT_EQ(letto->attivita[i].o, d.attivita[i].o);
+  }
+  EXPECT_EQ(letto->checkpoint.size(), d.checkpoint.size());
+  EXPECT_EQ(letto->rischi.size(), d.rischi.size());
+  EXPECT_EQ(letto->parametri.inizio, d.parametri.inizio);
 }
 
 }  // namespace
