@@ -93,8 +93,11 @@ std::vector<Conflitto> rileva_conflitti(const std::vector<RigaPackage>& miei, co
       continue;
     }
     std::vector<std::string> sovrapposti;
+    // A field both sides set to the same value is no conflict: either answer leaves the same row. A copy restored
+    // from an older backup of itself meets its own later pushes this way.
     for (const auto& [n, v] : mio.campi) {
-      if (suo.campi.count(n)) sovrapposti.push_back(n);
+      auto suo_v = suo.campi.find(n);
+      if (suo_v != suo.campi.end() && !uguali(v, suo_v->second)) sovrapposti.push_back(n);
     }
     if (sovrapposti.empty()) continue;
     if (e_baseline(k.entity)) {

@@ -1245,8 +1245,43 @@ Result<AnteprimaPull> anteprima_pull(Db& db, const fs::path& hub) {
   p.pacchetti = a->pacchetti_letti();
   p.conflitti = std::move(a->conflitti);
   p.righe = righe_anteprima(a->hub.righe_in_arrivo, p.conflitti);
+  // What this copy already holds, or pushed itself, is no news to it: a row already in the file (a copy restored from
+  // an older backup of itself meets the rows it had made and pushed since), and every row of a package this copy
+  // pushed, which names one of this copy's own commits. A package's rows come in the order of their commits, so the
+  // first one tells: a restored copy holds the older commits of its own later packages.
+  std::set<Chiave> proprie;
+  {
+    auto st = db.prepare(
+        "SELECT 1 FROM audit_log WHERE local_seq = ?1 AND entity = ?2 AND "
+        "(json_extract(after_json, '$.global_uid') = ?3 OR json_extract(before_json, '$.global_uid') = ?3) LIMIT 1");
+    if (!st) return errore(st.error());
+    for (const auto& pk : a->hub.pacchetti) {
+      bool propria = false;
+      for (const auto& r : pk.firmato.package.righe) {
+        if (!r.entity_global_uid) continue;
+        st->reset();
+        st->bind_int64(1, r.local_seq);
+        st->bind_text(2, r.entity);
+        st->bind_text(3, *r.entity_global_uid);
+        auto x = st->step();
+        if (!x) return errore(x.error());
+        propria = *x;
+        break;
+      }
+      if (!propria) continue;
+      for (const auto& r : pk.firmato.package.righe) {
+        if (r.entity_global_uid) proprie.insert({r.entity, *r.entity_global_uid});
+      }
+    }
+  }
+  CercaRighe qui(db);
   Etichettatore et(db, &a->finale, &hub_file);
   for (auto& r : p.righe) {
+    if (r.e_nuova) {
+      auto id = qui.rowid(r.entity, r.entity_global_uid);
+      if (!id) return errore(id.error());
+      if (*id || proprie.count({r.entity, r.entity_global_uid})) r.e_nuova = false;
+    }
     auto e = et.di({r.entity, r.entity_global_uid});
     if (!e) return errore(e.error());
     r.etichetta = std::move(*e);

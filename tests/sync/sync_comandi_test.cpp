@@ -192,6 +192,36 @@ TEST(SyncComandi, RiferimentiERigheRimosseNominateComeLeConoscono) {
   EXPECT_EQ(rimosse["daily_report_field_value"].dump(), R"({"nome":"Meteo","data":"2026-03-02"})") << esito.dump();
 }
 
+// A copy restored from an older backup of itself meets its own later pushes: what it held already is neither new
+// nor in conflict with itself, the pull brings what it made since, and it goes on pushing.
+TEST(SyncComandi, CopiaRipristinataDaUnBackupNonVedeSeStessaComeNovita) {
+  DueCopie d;
+  ok("task_imposta_nome", {{"percorso", d.a}, {"id", d.id_task(d.a, "Scavo")}, {"nome", "Scavo B"}});
+  ok("crea_task", {{"percorso", d.a}, {"input", {{"nome", "Varo"}, {"durataGiorni", 2}}}});
+  salva_versione(d.a);
+  const std::string backup = d.c.file("backup.evmproj");
+  fs::copy_file(d.a, backup);
+  ok("sync_push", {{"percorso", d.a}});
+  ok("crea_task", {{"percorso", d.a}, {"input", {{"nome", "Armatura"}, {"durataGiorni", 4}}}});
+  salva_versione(d.a);
+  ok("sync_push", {{"percorso", d.a}});
+  fs::copy_file(backup, d.a, fs::copy_options::overwrite_existing);
+
+  Json a = ok("sync_anteprima_pull", {{"percorso", d.a}});
+  EXPECT_TRUE(a["conflitti"].empty()) << a["conflitti"].dump();
+  for (const Json& r : a["righe"]) {
+    if (r["etichetta"].value("nome", "") != "Armatura") {
+      EXPECT_FALSE(r["eNuova"].get<bool>()) << r.dump();
+    }
+  }
+  ok("sync_applica_pull", {{"percorso", d.a}, {"risoluzioni", Json::array()}, {"escludi", Json::array()}});
+  EXPECT_EQ(valore(d.a, "SELECT COUNT(*) FROM task WHERE name IN ('Scavo B', 'Varo', 'Armatura')"), "3");
+  ok("sync_push", {{"percorso", d.a}});
+  ok("sync_applica_pull", {{"percorso", d.b}, {"risoluzioni", Json::array()}, {"escludi", Json::array()}});
+  EXPECT_EQ(impronta_task(d.a), impronta_task(d.b));
+  EXPECT_EQ(impronta_task(d.a), impronta_task((fs::path(d.hub) / "hub.evmproj").string()));
+}
+
 TEST(SyncComandi, EliminaControModifica) {
   struct Caso {
     const char* nome;
