@@ -30,7 +30,7 @@ const VERBALE = join(cartella, "verbale-sopralluogo.pdf");
 writeFileSync(VERBALE, "%PDF-1.4\n% verbale di sopralluogo\n" + "x".repeat(1500));
 
 function sql(testo) {
-  return execFileSync("sqlite3", [PROGETTO, testo], { encoding: "utf8" }).trim();
+  return execFileSync("sqlite3", ["-cmd", ".timeout 30000", PROGETTO, testo], { encoding: "utf8" }).trim();
 }
 
 describe("progress and analysis screens", () => {

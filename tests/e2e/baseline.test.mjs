@@ -13,7 +13,7 @@ import { apriSessione, invocaDallaPagina, salvaScreenshot, By, until } from "./s
 
 const cartella = mkdtempSync(join(tmpdir(), "orvana-baseline-"));
 const PROGETTO = join(cartella, "ampliamento-scuola.evmproj");
-const sql = (testo) => execFileSync("sqlite3", [PROGETTO, testo], { encoding: "utf8" }).trim();
+const sql = (testo) => execFileSync("sqlite3", ["-cmd", ".timeout 30000", PROGETTO, testo], { encoding: "utf8" }).trim();
 const spazi = (t) => t.replace(/[\s\u00a0\u202f]+/g, " ").trim();
 
 describe("baselines, change requests, reserves and cost governance", () => {

@@ -102,7 +102,7 @@ describe("screens that stay true after every edit and agree with each other", ()
       env: { ...process.env, ORVANA_ADMIN_UID: ADMIN, ORVANA_ADMIN_PASSWORD: ADMIN_PASSWORD },
       stdio: ["ignore", "ignore", "inherit"],
     });
-    execFileSync("sqlite3", [IMPORTATO, "UPDATE wbs SET bac = NULL;"]);
+    execFileSync("sqlite3", ["-cmd", ".timeout 30000", IMPORTATO, "UPDATE wbs SET bac = NULL;"]);
     s = await apriSessione();
     d = s.driver;
     await d.manage().window().setRect({ x: 0, y: 0, width: 1280, height: 800 });

@@ -227,6 +227,8 @@ export async function costruisciProgetto(percorso, invoke, cartella) {
       .map(([chiave, [pct, ac]]) => `(last_insert_rowid(), (SELECT id FROM task WHERE uid_source = '${uid[chiave]}'), '${giorno(TASK.find((t) => t[0] === chiave)[3])}', ${pct}, ${ac})`)
       .join(", ");
     execFileSync("sqlite3", [
+      "-cmd",
+      ".timeout 30000",
       percorso,
       `INSERT INTO status_snapshot (project_id, status_date, label, source) VALUES ((SELECT MIN(id) FROM project), '${data}', 'SAL ${data}', 'manuale');
        INSERT INTO snapshot_task (snapshot_id, task_id, actual_start, pct_complete, ac_cost) VALUES ${valori.replaceAll("last_insert_rowid()", "(SELECT MAX(id) FROM status_snapshot)")};`,

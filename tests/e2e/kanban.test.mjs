@@ -17,7 +17,7 @@ const cartella = mkdtempSync(join(tmpdir(), "orvana-kanban-"));
 const PROGETTO = join(cartella, "palazzina-uffici.evmproj");
 
 function sql(testo) {
-  return execFileSync("sqlite3", [PROGETTO, testo], { encoding: "utf8" }).trim();
+  return execFileSync("sqlite3", ["-cmd", ".timeout 30000", PROGETTO, testo], { encoding: "utf8" }).trim();
 }
 
 describe("Kanban screen", () => {
