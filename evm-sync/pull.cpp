@@ -1025,6 +1025,23 @@ class Pull {
         senza_base.insert(k);
       }
     }
+    // A row changed here whose deletion elsewhere is left out of this pull: this copy's pending change brings it back
+    // to the hub at the next push, but the rows under it that went with the deletion there (a day's field values)
+    // are not pending here. They go out again whole with it, or the hub would hold the row without them.
+    for (const auto& k : p_.esclusi_utente) {
+      auto mio = a_.miei.find({k.first, k.second});
+      if (mio == a_.miei.end() || mio->second.eliminata || !eliminata_in(a_.loro, k)) continue;
+      auto chiusura = sotto(k);
+      if (!chiusura) return errore(chiusura.error());
+      for (const auto& f : *chiusura) {
+        if (f == k) continue;
+        auto sul_hub = hub_file_.riga(f.first, f.second);
+        if (!sul_hub) return errore(sul_hub.error());
+        if (*sul_hub) continue;  // still there (a reference emptied, not deleted): its own commits say the rest
+        p_.toccate.insert(f);
+        senza_base.insert(f);
+      }
+    }
     // This copy's rows that are gone now without a deletion of their own: they went with a row deleted here or
     // there, or gave their key up. And rows whose references a deletion emptied after their commit was written: the
     // commit still names the row they belonged to, which may be back now (kept on another copy, or brought back).

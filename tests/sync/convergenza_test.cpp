@@ -649,3 +649,42 @@ TEST(Convergenza, NotaFattaDopoLEliminazioneDiUnaSchedaRicreataResta) {
                                  "kanban_subtask_note n JOIN kanban_subtask k ON k.id = n.subtask_id"),
             "Picchetti storti / Picchetti / 5");
 }
+
+// Copy C deletes a day's report whose field value the hub already had; copy B, which had changed the report's note,
+// leaves the deletion out of its pull and pushes its note, which brings the report back to the hub. The deletion
+// took the value with it there: the value B still holds goes back with the report, so right after B's push the hub
+// holds what B holds, and every copy ends with the value.
+TEST(Convergenza, GiornoRiportatoDaUnaModificaDopoUnaEliminazioneEsclusaTornaConIValori) {
+  Rete r(3);
+  const auto& a = r.copie[0];
+  const auto& b = r.copie[1];
+  const auto& c = r.copie[2];
+  const std::string giorno = "SELECT id FROM daily_report WHERE report_date = '2026-03-04'";
+  ok("daily_report_crea_giorno", {{"percorso", a}, {"data", "2026-03-04"}, {"nota", "getto"}});
+  ok("daily_report_imposta_valore_campo",
+     {{"percorso", a}, {"giornoId", Rete::id(a, giorno)},
+      {"campoId", Rete::id(a, "SELECT id FROM daily_report_field_def WHERE name = 'Meteo'")}, {"valore", "sereno"}});
+  salva_versione(a);
+  ASSERT_EQ(Rete::push(a)["nuovaRevisione"], 2);
+  for (const auto& f : {b, c}) ASSERT_FALSE(Rete::pull(f).contains("errore"));
+  const std::string gid = valore(a, "SELECT global_uid FROM daily_report WHERE report_date = '2026-03-04'");
+
+  ok("daily_report_modifica_nota", {{"percorso", b}, {"id", Rete::id(b, giorno)}, {"nota", "collaudo"}});
+  salva_versione(b);
+  ok("daily_report_elimina_giorno", {{"percorso", c}, {"id", Rete::id(c, giorno)}});
+  salva_versione(c);
+  ASSERT_EQ(Rete::push(c)["nuovaRevisione"], 3);
+
+  Json esclusa = pull_escludendo(b, "daily_report", gid);
+  ASSERT_FALSE(esclusa.contains("errore")) << esclusa.dump();
+  ASSERT_EQ(valore(b, "SELECT COUNT(*) FROM daily_report_field_value"), "1");
+  ASSERT_EQ(Rete::push(b)["nuovaRevisione"], 4);
+  const std::string hub = impronta_sync(r.file_hub()), mia = impronta_sync(b);
+  EXPECT_TRUE(mia == hub) << differenze(hub, mia);
+
+  r.sincronizza();
+  r.convergono();
+  EXPECT_EQ(valore(r.file_hub(), "SELECT d.note || ' / ' || v.value FROM daily_report_field_value v JOIN daily_report d "
+                                 "ON d.id = v.daily_report_id WHERE d.report_date = '2026-03-04'"),
+            "collaudo / sereno");
+}
