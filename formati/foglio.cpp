@@ -516,12 +516,14 @@ struct LettoreFoglio : LettoreXml {
   TestiFoglio& testi;
   ContoTesto conto;
   std::vector<CellaLetta> celle;
+  bool tieni_formule = true;
 
   // The cell being read.
   bool in_cella = false;
   uint32_t riga_corrente = 0, colonna_corrente = 0;
   bool riga_vista = false;
   std::string tipo, valore, formula, inline_testo;
+  std::size_t byte_formula = 0;  // the formula's length when its text is not kept
   bool ha_valore = false, ha_formula = false, ha_inline = false;
   uint32_t stile = 0;
   enum class Dove { altro, v, f, t_inline } dove = Dove::altro;
@@ -565,6 +567,7 @@ struct LettoreFoglio : LettoreXml {
       if (s) std::from_chars(s, s + std::char_traits<char>::length(s), stile);
       valore.clear();
       formula.clear();
+      byte_formula = 0;
       inline_testo.clear();
       ha_valore = ha_formula = ha_inline = false;
     } else if (in_cella && nome == "v") {
@@ -586,10 +589,14 @@ struct LettoreFoglio : LettoreXml {
   void testo(std::string_view s) override {
     if (dove == Dove::altro) return;
     // The cell's pieces are held only while it is read, and never beyond what the bound still allows.
-    if (!conto.resta(valore.size() + formula.size() + inline_testo.size() + s.size())) return ferma(conto.frase());
+    if (!conto.resta(valore.size() + lunghezza_formula() + inline_testo.size() + s.size()))
+      return ferma(conto.frase());
     switch (dove) {
       case Dove::v: valore.append(s); break;
-      case Dove::f: formula.append(s); break;
+      case Dove::f:
+        if (tieni_formule) formula.append(s);
+        else byte_formula += s.size();
+        break;
       case Dove::t_inline: inline_testo.append(s); break;
       case Dove::altro: break;
     }
@@ -618,11 +625,17 @@ struct LettoreFoglio : LettoreXml {
     return true;
   }
 
+  [[nodiscard]] std::size_t lunghezza_formula() const { return formula.size() + byte_formula; }
+
   void chiudi_cella() {
     Cella c;
-    if (ha_formula && !formula.empty()) {
+    if (ha_formula && lunghezza_formula() > 0) {
       std::string_view f;
-      if (!proprio(formula, f)) return;
+      if (tieni_formule) {
+        if (!proprio(formula, f)) return;
+      } else if (!conto.aggiungi(byte_formula)) {
+        return ferma(conto.frase());
+      }
       c.formula = f;
     }
     const StileCella* st = d.tabelle && stile < d.tabelle->stili.size() ? &d.tabelle->stili[stile] : nullptr;
@@ -1033,7 +1046,7 @@ Result<Cartella> apri_cartella(const std::string& percorso, const LimitiFoglio& 
   return errore(a.error() + "; come .xls: " + b.error());
 }
 
-Result<Foglio> Cartella::leggi_foglio(std::size_t indice) const {
+Result<Foglio> Cartella::leggi_foglio(std::size_t indice, Formule formule) const {
   if (!dati_ || indice >= nomi_.size()) return errore("foglio " + std::to_string(indice + 1) + " inesistente");
   const Dati& d = *dati_;
   if (!d.ooxml) return leggi_foglio_xls(d, indice, nomi_[indice]);
@@ -1042,6 +1055,7 @@ Result<Foglio> Cartella::leggi_foglio(std::size_t indice) const {
   auto testi = std::make_shared<TestiFoglio>();
   testi->tabelle = d.tabelle;
   LettoreFoglio lf(d, data_1904_, *testi);
+  lf.tieni_formule = formule == Formule::tenute;
   // The cells are gathered in one vector, sized once from the part's declared size (no cell with a value takes
   // fewer than 15 bytes of XML) within the bound on cells, instead of being copied whole at every growth: on a large
   // sheet those copies into fresh memory cost more than reading the cells.
@@ -1056,9 +1070,9 @@ Result<Foglio> Cartella::leggi_foglio(std::size_t indice) const {
   return rettangolo(nomi_[indice], std::move(lf.celle), d.limiti, std::move(testi));
 }
 
-Result<Foglio> Cartella::leggi_foglio(std::string_view nome) const {
+Result<Foglio> Cartella::leggi_foglio(std::string_view nome, Formule formule) const {
   for (std::size_t i = 0; i < nomi_.size(); ++i)
-    if (nomi_[i] == nome) return leggi_foglio(i);
+    if (nomi_[i] == nome) return leggi_foglio(i, formule);
   return errore("foglio «" + std::string(nome) + "» inesistente");
 }
 

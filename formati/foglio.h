@@ -153,11 +153,16 @@ struct LimitiFoglio {
   std::size_t profondita_xml = 128;
 };
 
+// Whether a sheet's cells keep their formulas' text. A reader that looks at the cached values only leaves it: a
+// formula cell then has an empty formula (still there, so an empty cell with a formula is kept as before), and the
+// text is counted against the bound on text as if kept, so what a sheet is refused for does not change.
+enum class Formule { tenute, lasciate };
+
 class Cartella {
  public:
   [[nodiscard]] const std::vector<std::string>& nomi_fogli() const { return nomi_; }
-  [[nodiscard]] Result<Foglio> leggi_foglio(std::string_view nome) const;
-  [[nodiscard]] Result<Foglio> leggi_foglio(std::size_t indice) const;
+  [[nodiscard]] Result<Foglio> leggi_foglio(std::string_view nome, Formule formule = Formule::tenute) const;
+  [[nodiscard]] Result<Foglio> leggi_foglio(std::size_t indice, Formule formule = Formule::tenute) const;
   [[nodiscard]] bool data_1904() const { return data_1904_; }
 
   struct Dati;  // the workbook's parts, kept until the last copy goes

@@ -26,12 +26,12 @@ Result<void> scrivi_workbook(ConnessioneProgetto& c, const std::string& destinaz
 
 }  // namespace
 
-Result<Json> input_workbook(const ArgsInputWorkbook& a) {
+Result<TestoJson> input_workbook(const ArgsInputWorkbook& a) {
   auto c = apri_connessione(a.percorso);
   if (!c) return errore(c.error());
   auto d = carica_dati_workbook(c->db, c->project_id);
   if (!d) return errore(d.error());
-  return dati_workbook_json(*d);
+  return dati_workbook_testo(*d);
 }
 
 Result<Json> esporta_workbook(const ArgsEsportaWorkbook& a) {

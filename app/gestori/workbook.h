@@ -22,5 +22,5 @@ inline auto dichiarazione(std::type_identity<ArgsEsportaWorkbook>) {
 }
 
 
-[[nodiscard]] Result<Json> input_workbook(const ArgsInputWorkbook&);
+[[nodiscard]] Result<TestoJson> input_workbook(const ArgsInputWorkbook&);
 [[nodiscard]] Result<Json> esporta_workbook(const ArgsEsportaWorkbook&);

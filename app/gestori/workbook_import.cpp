@@ -24,11 +24,14 @@ Result<DatiWorkbook> leggi_e_verifica(const std::string& percorso) {
   return d;
 }
 
-Json risposta(const std::string& percorso, const IntestazioneProgetto& h, const DatiWorkbook& d) {
-  Json j = Json::object();
-  j["progetto"] = info_progetto_json(percorso, h);
-  j["dati"] = dati_workbook_json(d);
-  return j;
+TestoJson risposta(const std::string& percorso, const IntestazioneProgetto& h, const DatiWorkbook& d) {
+  ScrittoreJson w;
+  w.inizio_oggetto();
+  w.campo("progetto", info_progetto_json(percorso, h));
+  w.chiave("dati");
+  scrivi_dati_workbook(w, d);
+  w.fine_oggetto();
+  return std::move(w).prendi();
 }
 
 // The workbook's file name without its folders; the empty text when there is none.
@@ -46,13 +49,13 @@ bool stesso_progetto(const std::optional<MetaWorkbook>& meta, int64_t id, const 
 
 }  // namespace
 
-Result<Json> anteprima_workbook(const ArgsAnteprimaWorkbook& a) {
+Result<TestoJson> anteprima_workbook(const ArgsAnteprimaWorkbook& a) {
   auto d = leggi_e_verifica(a.percorso);
   if (!d) return errore(d.error());
-  return dati_workbook_json(*d);
+  return dati_workbook_testo(*d);
 }
 
-Result<Json> importa_workbook(const ArgsImportaWorkbook& a) {
+Result<TestoJson> importa_workbook(const ArgsImportaWorkbook& a) {
   if (a.destinazione.find('\0') != std::string::npos) return errore("il percorso contiene un carattere nullo");
   // A link that points nowhere counts as taken: SQLite would follow it and make the project at its target.
   const std::string esiste = "il file " + a.destinazione + " esiste già: scegli un altro nome";
@@ -75,7 +78,7 @@ Result<Json> importa_workbook(const ArgsImportaWorkbook& a) {
   return risposta(a.destinazione, *h, *d);
 }
 
-Result<Json> aggiorna_workbook(const ArgsAggiornaWorkbook& a) {
+Result<TestoJson> aggiorna_workbook(const ArgsAggiornaWorkbook& a) {
   if (!percorso_esiste(a.progetto)) return errore("il progetto " + a.progetto + " non esiste");
   auto d = leggi_e_verifica(a.origine);
   if (!d) return errore(d.error());

@@ -28,6 +28,6 @@ inline auto dichiarazione(std::type_identity<ArgsAggiornaWorkbook>) {
 }
 
 
-[[nodiscard]] Result<Json> anteprima_workbook(const ArgsAnteprimaWorkbook&);
-[[nodiscard]] Result<Json> importa_workbook(const ArgsImportaWorkbook&);
-[[nodiscard]] Result<Json> aggiorna_workbook(const ArgsAggiornaWorkbook&);
+[[nodiscard]] Result<TestoJson> anteprima_workbook(const ArgsAnteprimaWorkbook&);
+[[nodiscard]] Result<TestoJson> importa_workbook(const ArgsImportaWorkbook&);
+[[nodiscard]] Result<TestoJson> aggiorna_workbook(const ArgsAggiornaWorkbook&);

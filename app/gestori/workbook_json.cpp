@@ -40,22 +40,22 @@ Json parametri_json(const ParametriWorkbook& p) {
   return j;
 }
 
-Json attivita_json(const AttivitaWorkbook& a) {
-  Json j = Json::object();
-  j["id"] = a.id;
-  j["attivita"] = opz_json(a.attivita);
-  j["fase"] = opz_json(a.fase);
-  j["risorsa"] = opz_json(a.risorsa);
-  j["costoOrario"] = numero(a.costo_orario);
-  j["o"] = numero(a.o);
-  j["m"] = numero(a.m);
-  j["p"] = numero(a.p);
-  j["oreGiorno"] = numero(a.ore_giorno);
-  j["materiali"] = numero(a.materiali);
-  j["serviziEsterni"] = numero(a.servizi_esterni);
-  j["dataInizio"] = opz_json(a.data_inizio);
-  j["filone"] = opz_json(a.filone);
-  return j;
+// Written straight into the reply: the activities are nearly all of it, and a JSON tree of them took several
+// times the text's size.
+void attivita_campi(ScrittoreJson& w, const AttivitaWorkbook& a) {
+  w.campo("id", a.id);
+  w.campo("attivita", a.attivita);
+  w.campo("fase", a.fase);
+  w.campo("risorsa", a.risorsa);
+  w.campo("costoOrario", a.costo_orario);
+  w.campo("o", a.o);
+  w.campo("m", a.m);
+  w.campo("p", a.p);
+  w.campo("oreGiorno", a.ore_giorno);
+  w.campo("materiali", a.materiali);
+  w.campo("serviziEsterni", a.servizi_esterni);
+  w.campo("dataInizio", a.data_inizio);
+  w.campo("filone", a.filone);
 }
 
 Json checkpoint_json(const CheckpointProgetto& c) {
@@ -99,17 +99,32 @@ Json lista(const std::vector<T>& v, F f) {
 
 }  // namespace
 
-Json dati_workbook_json(const DatiWorkbook& d) {
-  Json j = Json::object();
-  j["meta"] = meta_json(d.meta);
-  j["parametri"] = parametri_json(d.parametri);
-  j["attivita"] = lista(d.attivita, attivita_json);
-  j["checkpoint"] = lista(d.checkpoint, checkpoint_json);
-  j["rischi"] = lista(d.rischi, rischio_json);
+void scrivi_dati_workbook(ScrittoreJson& w, const DatiWorkbook& d) {
+  w.inizio_oggetto();
+  w.campo("meta", meta_json(d.meta));
+  w.campo("parametri", parametri_json(d.parametri));
+  w.chiave("attivita");
+  w.inizio_lista();
+  w.prevedi_elementi(d.attivita.size());
+  for (const AttivitaWorkbook& a : d.attivita) {
+    w.inizio_oggetto();
+    attivita_campi(w, a);
+    w.fine_oggetto();
+    w.elemento_scritto();
+  }
+  w.fine_lista();
+  w.campo("checkpoint", lista(d.checkpoint, checkpoint_json));
+  w.campo("rischi", lista(d.rischi, rischio_json));
   Json cache = Json::object();
   cache["totali"] = mappa_json(d.cache.totali);
   cache["checkpoint"] = lista(d.cache.checkpoint, mappa_json);
-  j["cache"] = std::move(cache);
-  j["avvisi"] = lista(d.avvisi, avviso_json);
-  return j;
+  w.campo("cache", cache);
+  w.campo("avvisi", lista(d.avvisi, avviso_json));
+  w.fine_oggetto();
+}
+
+TestoJson dati_workbook_testo(const DatiWorkbook& d) {
+  ScrittoreJson w;
+  scrivi_dati_workbook(w, d);
+  return std::move(w).prendi();
 }

@@ -164,9 +164,8 @@ Result<ProgressiTask> ultimi_progressi_di(Db& db, std::span<const int64_t> task)
   return progressi;
 }
 
-// Takes the task's predecessor text out of `testi` (a task absent from it has none).
-Result<RigaTaskEvm> leggi_riga_task_evm(const Statement& st, std::unordered_map<int64_t, std::string>& testi,
-                                        const ProgressiTask& progressi) {
+// Everything but the predecessor text, which the caller fills in.
+Result<RigaTaskEvm> leggi_riga_task_evm(const Statement& st, const ProgressiTask& progressi) {
   RigaTaskEvm r;
   auto id = col_intero(st, 0);
   if (!id) return errore(id.error());
@@ -221,10 +220,6 @@ Result<RigaTaskEvm> leggi_riga_task_evm(const Statement& st, std::unordered_map<
   r.milestone = *milestone;
   r.kanban_board_id = *board;
   r.kanban_board_nome = std::move(*board_nome);
-  if (auto it = testi.find(r.id); it != testi.end()) {
-    r.predecessori = std::move(it->second);
-    testi.erase(it);
-  }
   r.durata_giorni = *durata;
   r.padre_uid = std::move(*padre);
   return r;
@@ -331,12 +326,40 @@ Result<void> visita_task_evm(Db& db, int64_t progetto_id, const std::function<vo
     pagina = std::move(*ids);
     st->bind_int64(2, *limite);
   }
-  auto testi = limite ? testi_predecessori_di(db, pagina) : testi_predecessori(db, progetto_id);
-  if (!testi) return errore(testi.error());
   auto progressi = limite ? ultimi_progressi_di(db, pagina) : ultimi_progressi(db, progetto_id);
   if (!progressi) return errore(progressi.error());
   st->bind_int64(1, progetto_id);
-  return per_ogni_riga(*st, [&](const Statement& riga) { return leggi_riga_task_evm(riga, *testi, *progressi); }, f);
+  // Tasks listed by id, the usual plan, take their links from a cursor walking alongside; any other order, or a
+  // first page, looks them up in a map of the texts.
+  if (!limite && *ordine == kOrdinePerId) {
+    auto testi = TestiPredecessoriInOrdine::apri(db, progetto_id);
+    if (!testi) return errore(testi.error());
+    return per_ogni_riga(
+        *st,
+        [&](const Statement& riga) -> Result<RigaTaskEvm> {
+          auto r = leggi_riga_task_evm(riga, *progressi);
+          if (!r) return r;
+          auto t = testi->testo(r->id);
+          if (!t) return errore(t.error());
+          r->predecessori = std::move(*t);
+          return r;
+        },
+        f);
+  }
+  auto testi = limite ? testi_predecessori_di(db, pagina) : testi_predecessori(db, progetto_id);
+  if (!testi) return errore(testi.error());
+  return per_ogni_riga(
+      *st,
+      [&](const Statement& riga) -> Result<RigaTaskEvm> {
+        auto r = leggi_riga_task_evm(riga, *progressi);
+        if (!r) return r;
+        if (auto it = testi->find(r->id); it != testi->end()) {
+          r->predecessori = std::move(it->second);
+          testi->erase(it);
+        }
+        return r;
+      },
+      f);
 }
 
 Result<std::vector<RigaTaskEvm>> elenca_task_evm(Db& db, int64_t progetto_id) {

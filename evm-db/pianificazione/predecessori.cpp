@@ -230,6 +230,42 @@ Result<std::unordered_map<int64_t, std::string>> testi_predecessori_di(Db& db, s
   return testi;
 }
 
+Result<TestiPredecessoriInOrdine> TestiPredecessoriInOrdine::apri(Db& db, int64_t progetto_id) {
+  auto st = db.prepare(std::string("SELECT ") + kColonneDipendenza + kDaDipendenze +
+                       "JOIN task s ON s.id = d.succ_id WHERE s.project_id = ?1 ORDER BY d.succ_id, "
+                       "CAST(p.uid_source AS INTEGER), p.uid_source");
+  if (!st) return errore(st.error());
+  st->bind_int64(1, progetto_id);
+  TestiPredecessoriInOrdine t(std::move(*st));
+  if (auto r = t.avanza(); !r) return errore(r.error());
+  return t;
+}
+
+Result<void> TestiPredecessoriInOrdine::avanza() {
+  auto r = st_.step();
+  if (!r) return errore(r.error());
+  if (!*r) {
+    corrente_.reset();
+    return {};
+  }
+  auto riga = leggi_riga_dipendenza(st_);
+  if (!riga) return errore(riga.error());
+  corrente_ = std::move(*riga);
+  return {};
+}
+
+Result<std::string> TestiPredecessoriInOrdine::testo(int64_t task) {
+  std::string t;
+  while (corrente_ && corrente_->succ <= task) {
+    if (corrente_->succ == task) {
+      if (!t.empty()) t += ", ";
+      t += voce_predecessore(corrente_->pred_uid, corrente_->tipo, corrente_->lag_minuti);
+    }
+    if (auto r = avanza(); !r) return errore(r.error());
+  }
+  return t;
+}
+
 Result<void> imposta_predecessori(Db& db, Transaction&, int64_t progetto_id, int64_t id, std::string_view testo) {
   auto voci = leggi_testo_predecessori(testo);
   if (!voci) return errore(voci.error());

@@ -3,16 +3,17 @@
 // out for a plain FS link), the lag in working days with its sign ("h" after the number means hours).
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/risultato.h"
+#include "evm-db/sqlite.h"
 
-class Db;
-class Statement;
 class Transaction;
 
 // One item as read: the UID as typed (leading zeros kept), the type in upper case, the lag in minutes (480 a day).
@@ -60,6 +61,20 @@ inline constexpr const char* kColonneDipendenza = "d.succ_id, p.uid_source, d.ty
 // The same for the given tasks only, each read through the successor index: the first page of a long list.
 [[nodiscard]] Result<std::unordered_map<int64_t, std::string>> testi_predecessori_di(Db& db,
                                                                                    std::span<const int64_t> task);
+// The same texts handed out task by task while the tasks are read in ascending id: one cursor over the links sorted
+// by successor walks alongside them, so no map of every task's text is built.
+class TestiPredecessoriInOrdine {
+ public:
+  [[nodiscard]] static Result<TestiPredecessoriInOrdine> apri(Db& db, int64_t progetto_id);
+  // The text of `task` ("" without predecessors); the ids asked for must ascend.
+  [[nodiscard]] Result<std::string> testo(int64_t task);
+
+ private:
+  explicit TestiPredecessoriInOrdine(Statement st) : st_(std::move(st)) {}
+  Result<void> avanza();
+  Statement st_;
+  std::optional<RigaDipendenza> corrente_;  // the next link not handed out yet; empty at the end
+};
 // The links whose successor is `succ_id`, in the order given ("" for the database's own).
 [[nodiscard]] Result<void> visita_dipendenze_di(Db& db, int64_t succ_id, std::string_view ordine,
                                                 const std::function<void(const RigaDipendenza&)>& f);

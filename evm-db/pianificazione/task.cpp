@@ -205,7 +205,7 @@ Result<std::string> clausola_ordine_task(Db& db, int64_t progetto_id) {
   for (;;) {
     auto r = st->step();
     if (!r) return errore(r.error());
-    if (!*r) return std::string("ORDER BY t.id");
+    if (!*r) return std::string(kOrdinePerId);
     if (st->col_type(1) != SQLITE_TEXT) return std::string(kOrdineTask);
     const int64_t numero = st->col_int64(0);
     std::string testo = st->col_text(1);

@@ -16,6 +16,8 @@ class Transaction;
 
 // Every list of tasks uses this order: by the number the UID begins with (0 when none), then by the UID text.
 inline constexpr const char* kOrdineTask = "ORDER BY CAST(t.uid_source AS INTEGER), t.uid_source";
+// The same order when the ids already run in it.
+inline constexpr const char* kOrdinePerId = "ORDER BY t.id";
 
 // The ORDER BY clause that gives `kOrdineTask`'s order on this project at the least cost. Tasks are usually made in
 // UID order, so their ids already run in list order: then the rows are read in id order, straight off the table

@@ -97,7 +97,8 @@ std::optional<Area> trova_foglio(const Cartella& cartella, std::string_view nome
   const std::string cercato = normalizza_etichetta(nome);
   for (const std::string& n : cartella.nomi_fogli()) {
     if (normalizza_etichetta(n) != cercato) continue;
-    auto f = cartella.leggi_foglio(n);
+    // Only the cached values are read: the formulas' text would be copied for nothing.
+    auto f = cartella.leggi_foglio(n, Formule::lasciate);
     // A sheet whose cells cannot be read counts as missing.
     if (!f) return std::nullopt;
     return Area{std::move(*f)};

@@ -10,6 +10,7 @@
 #include "app/comandi/dispatcher.h"
 #include "evm-db/apertura.h"
 #include "evm-db/generatore/progetto_generato.h"
+#include "evm-db/pianificazione/predecessori.h"
 #include "evm-db/sqlite.h"
 
 namespace fs = std::filesystem;
@@ -168,3 +169,42 @@ TEST(ElenchiGrandi, LaPrimaPaginaSonoLePrimeRigheDellElenco) {
     }
   }
 }
+
+namespace {
+
+// The task EVM list read in id order takes each task's links from a cursor walking alongside the tasks: its texts
+// must be those of the map of every task's text, with links added whose UIDs sort differently as numbers and as
+// text, several per task, with lags, and a task whose only link comes from a task listed after it.
+TEST(ElenchiGrandi, IPredecessoriLettiInsiemeAiTaskSonoQuelliDellaMappa) {
+  Cartella c;
+  const std::string& base = progetto_generato(c);
+  esegui(base,
+         "INSERT INTO task (project_id, uid_source, name, is_summary, is_milestone, start_planned, finish_planned, "
+         "duration_planned_days, global_uid) VALUES "
+         "(1, '100000', 'Nove', 0, 0, '2025-01-06', '2025-01-06', 1, uuid_v7()),"
+         "(1, '100001', 'Dieci', 0, 0, '2025-01-06', '2025-01-06', 1, uuid_v7()),"
+         "(1, '100002', 'Ultimo', 0, 0, '2025-01-06', '2025-01-06', 1, uuid_v7());"
+         "INSERT INTO dependency (pred_id, succ_id, type, lag_minutes) SELECT p.id, s.id, 'SS', 100 FROM task p, "
+         "task s WHERE p.uid_source = '100002' AND s.uid_source = '100000';"
+         "INSERT INTO dependency (pred_id, succ_id, type, lag_minutes) SELECT p.id, s.id, 'FS', 0 FROM task p, "
+         "task s WHERE p.uid_source = '100002' AND s.uid_source = '100001';"
+         "INSERT INTO dependency (pred_id, succ_id, type, lag_minutes) SELECT p.id, s.id, 'FF', -240 FROM task p, "
+         "task s WHERE p.uid_source = '100000' AND s.uid_source = '100001';");
+  const Json righe = Json::parse(risposta("task_evm_elenco", base));
+  auto conn = apri_connessione(base);
+  ASSERT_TRUE(conn.has_value());
+  auto testi = testi_predecessori(conn->db, conn->project_id);
+  ASSERT_TRUE(testi.has_value()) << testi.error();
+  std::size_t con_legami = 0;
+  for (const auto& r : righe) {
+    const int64_t id = r["id"].get<int64_t>();
+    SCOPED_TRACE(id);
+    const std::string atteso = testi->contains(id) ? testi->at(id) : std::string();
+    EXPECT_EQ(r["predecessori"].get<std::string>(), atteso);
+    if (atteso.find(", ") != std::string::npos) ++con_legami;
+  }
+  EXPECT_EQ(righe.size(), uid_in_ordine(base).size());
+  EXPECT_GT(con_legami, 0u);
+}
+
+}  // namespace

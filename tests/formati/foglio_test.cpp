@@ -104,6 +104,59 @@ TEST(Foglio, TipiDelleCelleDalFormato) {
   EXPECT_FALSE(r[2].formula.has_value());
 }
 
+// A reader of cached values only leaves the formulas' text: the same cells, values and range, each formula cell
+// with an empty formula (an empty cell with a formula still kept), and the same refusal when the text is too long.
+TEST(Foglio, FormuleLasciateStesseCelleSenzaIlTesto) {
+  const std::string dati =
+      "<row r=\"2\"><c r=\"B2\"><v>3</v></c><c r=\"C2\"><f>SUM(B2:B2)*2</f><v>6</v></c>"
+      "<c r=\"D2\" t=\"str\"><f>UPPER(\"a\")</f><v>A</v></c></row>"
+      "<row r=\"5\"><c r=\"F5\"><f>B2+1</f></c></row>";
+  auto c = apri_cartella_ooxml(xlsx_prova({{"S", dati}}));
+  ASSERT_TRUE(c.has_value()) << c.error();
+  auto tenute = c->leggi_foglio(std::size_t{0});
+  auto lasciate = c->leggi_foglio(std::size_t{0}, Formule::lasciate);
+  ASSERT_TRUE(tenute.has_value()) << tenute.error();
+  ASSERT_TRUE(lasciate.has_value()) << lasciate.error();
+  EXPECT_EQ(lasciate->prima_riga, tenute->prima_riga);
+  EXPECT_EQ(lasciate->prima_colonna, tenute->prima_colonna);
+  ASSERT_EQ(lasciate->righe.size(), tenute->righe.size());
+  ASSERT_EQ(lasciate->righe.colonne(), tenute->righe.colonne());
+  const auto a = tenute->righe.piene();
+  const auto b = lasciate->righe.piene();
+  ASSERT_EQ(a.size(), b.size());
+  ASSERT_EQ(a.size(), 4u);
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(a[i].riga, b[i].riga);
+    EXPECT_EQ(a[i].colonna, b[i].colonna);
+    EXPECT_EQ(a[i].cella.tipo, b[i].cella.tipo);
+    EXPECT_EQ(a[i].cella.numero, b[i].cella.numero);
+    EXPECT_EQ(a[i].cella.testo, b[i].cella.testo);
+    EXPECT_EQ(a[i].cella.formula.has_value(), b[i].cella.formula.has_value());
+    EXPECT_EQ(b[i].cella.formula.value_or("x"), b[i].cella.formula ? "" : "x");
+  }
+  EXPECT_EQ(a[1].cella.formula, "SUM(B2:B2)*2");
+
+  // A formula longer than the bound on text is refused either way, with the same words; within it, read.
+  std::string lunga = "1";
+  while (lunga.size() < 3000) lunga += "+1";
+  const std::string foglio = "<row r=\"1\"><c r=\"A1\"><f>" + lunga + "</f><v>6</v></c></row>";
+  for (uint64_t limite : {uint64_t{2000}, uint64_t{8000}}) {
+    SCOPED_TRACE(limite);
+    LimitiFoglio l;
+    l.byte_testo = limite;
+    auto s = apri_cartella_ooxml(xlsx_prova({{"S", foglio}}), l);
+    ASSERT_TRUE(s.has_value()) << s.error();
+    auto x = s->leggi_foglio(std::size_t{0});
+    auto y = s->leggi_foglio(std::size_t{0}, Formule::lasciate);
+    ASSERT_EQ(x.has_value(), y.has_value());
+    EXPECT_EQ(x.has_value(), limite > lunga.size());
+    if (!x) {
+      EXPECT_EQ(x.error(), y.error());
+    }
+  }
+}
+
 TEST(Foglio, AreaUsataRettangolareConCelleVuote) {
   auto x = xlsx_prova({{"S", "<row r=\"2\"><c r=\"B2\"><v>1</v></c></row>"
                              "<row r=\"4\"><c r=\"D4\"><v>2</v></c></row>"

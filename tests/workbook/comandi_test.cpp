@@ -131,6 +131,50 @@ TEST_F(ComandiWorkbook, AndataERitorno) {
   uguali(carica(), carica_da(nuovo));
 }
 
+// The workbook replies are written as they are read: their text must be the JSON library's own for the same
+// values, with the record's keys in their order and absent values as null.
+TEST_F(ComandiWorkbook, RisposteNellaFormaDellaLibreria) {
+  salva(workbook_di_prova());
+  const std::string f = esporta();
+  const std::string manuale = workbook_manuale("manuale.xlsx");
+  const std::string nuovo = file("forma.evmproj");
+  struct Caso {
+    const char* comando;
+    Json args;
+  };
+  const Caso casi[] = {
+      {"anteprima_workbook", {{"percorso", f}}},
+      {"anteprima_workbook", {{"percorso", manuale}}},
+      {"importa_workbook", {{"origine", f}, {"destinazione", nuovo}, {"nome", "Forma"}}},
+      {"aggiorna_workbook", {{"origine", manuale}, {"progetto", percorso()}}},
+      {"input_workbook", {{"percorso", percorso()}}},
+  };
+  const std::vector<std::string> chiavi_dati{"meta", "parametri", "attivita", "checkpoint", "rischi", "cache",
+                                             "avvisi"};
+  const std::vector<std::string> chiavi_attivita{"id", "attivita", "fase", "risorsa", "costoOrario", "o", "m",
+                                                 "p", "oreGiorno", "materiali", "serviziEsterni", "dataInizio",
+                                                 "filone"};
+  auto chiavi = [](const Json& j) {
+    std::vector<std::string> k;
+    for (const auto& [nome, v] : j.items()) k.push_back(nome);
+    return k;
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(std::string(c.comando) + " " + c.args.dump());
+    auto r = smista_comando_json(c.comando, c.args);
+    ASSERT_TRUE(r && *r) << (r && !*r ? r->error() : "");
+    const Json j = Json::parse(**r);
+    EXPECT_EQ(codifica_risposta(j), **r);
+    const Json& dati = j.contains("dati") ? j["dati"] : j;
+    EXPECT_EQ(chiavi(dati), chiavi_dati);
+    ASSERT_FALSE(dati["attivita"].empty());
+    for (const auto& a : dati["attivita"]) EXPECT_EQ(chiavi(a), chiavi_attivita);
+  }
+  const Json m = Json::parse(**smista_comando_json("anteprima_workbook", Json{{"percorso", manuale}}));
+  EXPECT_TRUE(m["attivita"][0]["fase"].is_null());
+  EXPECT_TRUE(m["attivita"][0]["materiali"].is_null());
+}
+
 TEST_F(ComandiWorkbook, ImportaCreaIlProgetto) {
   salva(workbook_di_prova());
   const std::string f = esporta();
