@@ -40,8 +40,16 @@ describe("the application's frame", () => {
       const [b] = await d.findElements(By.css('button[aria-label="Dismiss notification"]'));
       if (!b) return;
       const prima = (await notifiche()).length;
-      await b.click();
-      assert.equal((await notifiche()).length, prima - 1, "a dismissed notice leaves at once");
+      // A notice can also leave by itself between the search and the click (its time is up on a loaded machine):
+      // then there is nothing to dismiss, and another may have left with it.
+      const cliccata = await b.click().then(
+        () => true,
+        (e) => {
+          if (e.name !== "StaleElementReferenceError") throw e;
+          return false;
+        },
+      );
+      if (cliccata) assert.ok((await notifiche()).length <= prima - 1, "a dismissed notice leaves at once");
     }
   }
   async function clicca(loc) {

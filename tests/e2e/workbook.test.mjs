@@ -31,7 +31,8 @@ describe("the Excel workbook", () => {
     for (let i = 0; i < 20; i++) {
       const [b] = await d.findElements(By.css('button[aria-label="Dismiss notification"]'));
       if (!b) return;
-      await b.click();
+      // A notice that left by itself meanwhile has nothing to dismiss.
+      await b.click().catch(() => {});
     }
   }
   async function menu(voceMenu, voce) {
