@@ -42,10 +42,18 @@ async function attendiDriver(porta, processo) {
 
 /**
  * WebKitWebDriver answers a search with "stale element" when a node it matched is removed by the page before the
- * driver has made its handle, which React does all the time while a screen reloads. The search itself is sound to run
- * again on the page as it now stands, so the search for all matches (which the waits for an element are built on)
- * tries again a few times. (The single search keeps its own promise type, whose element methods callers chain.)
+ * driver has made its handle, which React does all the time while a screen reloads. On a loaded machine it may also
+ * get no readable answer from the page at all while the page is busy ("Could not parse element info", "Could not
+ * retrieve element info"): the search ran or did not, and changed nothing either way. The search itself is sound to
+ * run again on the page as it now stands, so the search for all matches (which the waits for an element are built
+ * on) tries again a few times. (The single search keeps its own promise type, whose element methods callers chain.)
  */
+const RISPOSTA_ILLEGGIBILE = /Could not (parse|retrieve) element info/;
+
+function daRitentare(e) {
+  return e instanceof error.StaleElementReferenceError || (e instanceof error.WebDriverError && RISPOSTA_ILLEGGIBILE.test(e.message ?? ""));
+}
+
 function ritentaSuNodoStaccato(driver) {
   const originale = driver.findElements.bind(driver);
   driver.findElements = async (...argomenti) => {
@@ -53,7 +61,9 @@ function ritentaSuNodoStaccato(driver) {
       try {
         return await originale(...argomenti);
       } catch (e) {
-        if (!(e instanceof error.StaleElementReferenceError) || tentativo >= 5) throw e;
+        if (!daRitentare(e) || tentativo >= 8) throw e;
+        // A page too busy to answer is given a moment before it is asked again.
+        if (!(e instanceof error.StaleElementReferenceError)) await new Promise((r) => setTimeout(r, 250 * tentativo));
       }
     }
   };
