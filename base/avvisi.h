@@ -10,7 +10,7 @@
 
 enum class TipoAvviso : unsigned char {
   task_senza_nome, nome_troncato, uid_mancante, predecessore_ignoto, ritardo_ignoto, ritardo_percentuale,
-  cella_errore, formula_senza_risultato, durata_in_data, n_tipi,
+  cella_errore, formula_senza_risultato, durata_in_data, predecessore_assente, assegnazione_scollegata, n_tipi,
 };
 
 inline constexpr std::size_t kAvvisiPerTipo = 100;
@@ -46,6 +46,8 @@ class AvvisiRaggruppati {
       case TipoAvviso::cella_errore: return "e altre " + q + " celle con un errore lasciate vuote";
       case TipoAvviso::formula_senza_risultato: return "e altre " + q + " formule senza risultato lasciate vuote";
       case TipoAvviso::durata_in_data: return "e altre " + q + " ore o durate in colonne di date lasciate vuote";
+      case TipoAvviso::predecessore_assente: return "e altri " + q + " predecessori non presenti nel file";
+      case TipoAvviso::assegnazione_scollegata: return "e altre " + q + " assegnazioni non collegabili";
       case TipoAvviso::n_tipi: break;
     }
     return "e altri " + q + " avvisi";

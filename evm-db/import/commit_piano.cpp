@@ -5,6 +5,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "base/avvisi.h"
 #include "base/data_ora.h"
 #include "evm-db/identita.h"
 #include "evm-db/sqlite.h"
@@ -87,6 +88,8 @@ Result<EsitoScritturaPiano> scrivi_piano_importato(Db& db, const PianoImportato&
 
   EsitoScritturaPiano esito;
   esito.avvisi = piano.warnings;
+  // A file whose links or assignments name what it does not hold warns once per kind beyond the first hundred.
+  AvvisiRaggruppati avvisi;
   auto tx = Transaction::begin(db);
   if (!tx) return errore(tx.error());
   const std::string adesso = adesso_iso(), oggi = oggi_utc();
@@ -195,7 +198,8 @@ Result<EsitoScritturaPiano> scrivi_piano_importato(Db& db, const PianoImportato&
       for (const auto& l : t.predecessors) {
         auto it = task_id.find(l.pred_uid);
         if (it == task_id.end()) {
-          esito.avvisi.push_back("task " + t.uid + ": predecessore UID " + l.pred_uid + " non presente nel file");
+          if (avvisi.da_dare(TipoAvviso::predecessore_assente))
+            esito.avvisi.push_back("task " + t.uid + ": predecessore UID " + l.pred_uid + " non presente nel file");
           continue;
         }
         st->bind_int64(1, it->second);
@@ -233,8 +237,9 @@ Result<EsitoScritturaPiano> scrivi_piano_importato(Db& db, const PianoImportato&
       auto t = task_id.find(a.task_uid);
       auto r = risorsa_id.find(a.resource_uid);
       if (t == task_id.end() || r == risorsa_id.end()) {
-        esito.avvisi.push_back("assegnazione task " + a.task_uid + " / risorsa " + a.resource_uid +
-                               " non collegabile");
+        if (avvisi.da_dare(TipoAvviso::assegnazione_scollegata))
+          esito.avvisi.push_back("assegnazione task " + a.task_uid + " / risorsa " + a.resource_uid +
+                                 " non collegabile");
         continue;
       }
       st->bind_int64(1, t->second);
@@ -244,6 +249,7 @@ Result<EsitoScritturaPiano> scrivi_piano_importato(Db& db, const PianoImportato&
       if (auto e = esegui(*st); !e) return errore(e.error());
     }
   }
+  for (auto& riga : avvisi.riepilogo()) esito.avvisi.push_back(std::move(riga));
 
   bool avanzamento = false;
   for (const auto& t : piano.tasks) avanzamento = avanzamento || t.pct_complete || t.actual_start || t.actual_finish;

@@ -107,6 +107,42 @@ TEST_F(ImportPiano, CommitScriveIlProgetto) {
   EXPECT_EQ(righe(dest, "SELECT count(*) FROM dirty_entity"), (std::vector<std::string>{"0"}));
 }
 
+// A file whose links and assignments name tasks and resources it does not hold warns a hundred times per kind and
+// counts the rest in one line, whatever its size.
+TEST_F(ImportPiano, CommitRaggruppaIlegamiEleAssegnazioniScollegati) {
+  std::string tasks;
+  std::string assegnazioni;
+  for (int i = 1; i <= 350; ++i) {
+    tasks += "<Task><UID>" + std::to_string(i) + "</UID><Name>T" + std::to_string(i) +
+             "</Name><PredecessorLink><PredecessorUID>" + std::to_string(100000 + i) +
+             "</PredecessorUID></PredecessorLink></Task>";
+    assegnazioni += "<Assignment><TaskUID>" + std::to_string(i) + "</TaskUID><ResourceUID>" +
+                    std::to_string(i <= 120 ? 77 : 1) + "</ResourceUID></Assignment>";
+  }
+  const std::string xml = "<?xml version=\"1.0\"?><Project><Tasks>" + tasks +
+                          "</Tasks><Resources><Resource><UID>1</UID><Name>R</Name></Resource></Resources>"
+                          "<Assignments>" + assegnazioni + "</Assignments></Project>";
+  const std::string dest = cartella_.file("alfa.evmproj");
+  Json r = commit(scrivi("piano.xml", xml), dest);
+  std::vector<std::string> legami, assegnate, altro;
+  for (const auto& a : r["avvisi"]) {
+    const std::string t = a.get<std::string>();
+    (t.find("predecessor") != std::string::npos ? legami
+     : t.find("assegnazion") != std::string::npos ? assegnate : altro).push_back(t);
+  }
+  ASSERT_EQ(legami.size(), 101u);
+  EXPECT_EQ(legami.front(), "task 1: predecessore UID 100001 non presente nel file");
+  EXPECT_EQ(legami.back(), "… e altri 250 predecessori non presenti nel file");
+  ASSERT_EQ(assegnate.size(), 101u);
+  EXPECT_EQ(assegnate.front(), "assegnazione task 1 / risorsa 77 non collegabile");
+  EXPECT_EQ(assegnate.back(), "… e altre 20 assegnazioni non collegabili");
+  EXPECT_EQ(altro, std::vector<std::string>{});
+  // The import log keeps the same grouped list.
+  EXPECT_EQ(righe(dest, "SELECT json_array_length(warnings_json) FROM import_log"),
+            (std::vector<std::string>{std::to_string(r["avvisi"].size())}));
+  EXPECT_EQ(righe(dest, "SELECT count(*) FROM assignment"), (std::vector<std::string>{"230"}));
+}
+
 TEST_F(ImportPiano, CommitSenzaOpzioniESenzaDate) {
   std::string piano = scrivi("p.csv", "UID,Nome,Costo,% completato\n1,A,10,0\n");
   std::string dest = cartella_.file("b.evmproj");
