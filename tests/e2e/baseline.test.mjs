@@ -278,8 +278,22 @@ describe("baselines, change requests, reserves and cost governance", () => {
     assert.equal(sql("SELECT included FROM baseline_scope WHERE baseline_id = 3"), "0");
     // The note is edited in place (node 3 is the fifth node created); the exclusion stays.
     const cella = `${radice}//*[@data-griglia="baseline-scope"]//*[@data-cella="5:nota"]`;
-    await d.actions().doubleClick(await x(`${cella}//div[@tabindex="-1"]`)).perform();
-    await (await x(`${cella}//input`)).sendKeys("Collaudi rinviati al secondo lotto", Key.ENTER);
+    // On a busy machine the page may see the two presses as two single clicks: the user double-clicks again then.
+    await x(`${cella}//div[@tabindex="-1"]`);
+    let campoNota;
+    for (let prova = 1; !campoNota; prova++) {
+      // A box that opened late has taken the text's place: there is nothing left to double-click.
+      // (The grid may also redraw the row between the search and the presses: the presses are then made again.)
+      try {
+        const [testo] = await d.findElements(By.xpath(`${cella}//div[@tabindex="-1"]`));
+        if (testo) await d.actions().doubleClick(testo).perform();
+        const attendi = prova === 3 ? d.wait : d.attesaPrimaDiRiprovare;
+        campoNota = await attendi(until.elementLocated(By.xpath(`${cella}//input`)), 3000, "the note's edit box");
+      } catch (e) {
+        if (prova === 3) throw e;
+      }
+    }
+    await campoNota.sendKeys("Collaudi rinviati al secondo lotto", Key.ENTER);
     await d.wait(() => sql("SELECT included || '|' || note FROM baseline_scope WHERE baseline_id = 3") === "0|Collaudi rinviati al secondo lotto", 5000);
     await x(`${cella}[normalize-space()="Collaudi rinviati al secondo lotto"]`);
     await fotografa("baseline-scope");
