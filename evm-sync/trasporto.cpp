@@ -141,10 +141,10 @@ Result<void> verifica_cartella_hub(const fs::path& hub) {
     auto c = verifica_cartella_propria((hub / cartella).string());
     if (!c) return c;
   }
-  // The state file is only a summary of "applied": anything but a link there is replaced by the next one written.
-  const fs::path stato = hub / kFileStato;
-  struct stat st {};
-  if (::lstat(stato.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return errore(collegamento_rifiutato(stato.string()));
+  // The state file is rewritten after the package is accepted, when a refusal could no longer stop the push: what
+  // stands at its name is looked at now. Only a regular file is ours to replace.
+  auto stato = file_regolare_nell_hub(hub / kFileStato);
+  if (!stato) return errore(stato.error());
   return {};
 }
 
