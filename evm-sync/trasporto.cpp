@@ -157,10 +157,13 @@ Result<Db> apri_file_hub(const fs::path& hub) {
 Result<Db> apri_file_hub_in_lettura(const fs::path& hub) {
   auto visto = identita_file_hub(hub);
   if (!visto) return errore(visto.error());
+  punto_di_guasto("hub.file_visto");
   auto db = apri_sqlite_con((hub / kFileHub).string(), false, true, true);
-  if (!db) return errore(db.error());
+  // Looked at again whether SQLite opened something or not: a FIFO put there meanwhile is named as such, not as
+  // SQLite's failure to read it.
   auto stesso = stesso_file_hub(hub, *visto);
   if (!stesso) return errore(stesso.error());
+  if (!db) return errore(db.error());
   return db;
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 
+#include "evm-sync/guasti.h"
 #include "file/lettura.h"
 #include "tests/db/aiuto_fifo.h"
 #include "tests/sync/aiuto_sync.h"
@@ -411,4 +412,35 @@ TEST(FileSpecialiHub, OgniNomeDellHubVuoleIlSuoGenere) {
       EXPECT_FALSE(fs::exists(fs::symlink_status(fuori / "nulla")));
     }
   }
+}
+
+namespace {
+
+// The hub file to swap for a FIFO once it has been looked at, and before SQLite opens it.
+std::string da_scambiare_con_una_fifo;
+
+void scambia_con_una_fifo(std::string_view punto) {
+  if (punto != "hub.file_visto" || da_scambiare_con_una_fifo.empty()) return;
+  const std::string file = std::exchange(da_scambiare_con_una_fifo, std::string());
+  fs::rename(file, file + ".altrove");
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+}
+
+}  // namespace
+
+// The hub file is looked at before SQLite opens it for reading, and a FIFO may take its name in between: SQLite's
+// read-only open would wait there for a writer. The re-join that reads it is refused at once, naming the FIFO, and
+// the copy stays as it was.
+TEST(FileSpecialiHub, UnaFifoMessaAlPostoDelFileHubDopoIlControlloNonTrattieneLApertura) {
+  Hub h;
+  const std::string file = (h.hub / "hub.evmproj").string();
+  const std::string prima = stato_della_copia(h.b);
+  da_scambiare_con_una_fifo = file;
+  sincro::imposta_gancio_guasti(&scambia_con_una_fifo);
+  Json r = senza_attese([&] { return comando("sync_riparti_da_hub", {{"percorso", h.b}}); }, {file});
+  sincro::imposta_gancio_guasti(nullptr);
+  EXPECT_TRUE(da_scambiare_con_una_fifo.empty()) << "the hub file was never opened for reading";
+  EXPECT_EQ(r.value("errore", ""), non_file_regolare(file)) << r.dump();
+  EXPECT_EQ(fs::symlink_status(file).type(), fs::file_type::fifo);
+  EXPECT_EQ(stato_della_copia(h.b), prima);
 }
