@@ -1,5 +1,9 @@
 #include "evm-db/sqlite.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <random>
@@ -43,6 +47,32 @@ std::string nome_per_sqlite(std::string_view percorso) {
   return "./" + std::string(percorso);
 }
 
+// SQLite opens a file for reading with a plain O_RDONLY (and falls back to it when a read-write open is refused),
+// which waits on a FIFO until some writer comes. Files are looked at before SQLite opens them, but a FIFO put at the
+// name in between (the hub folder is anybody's) would hold the command, and the window, which runs commands one at a
+// time. Every open SQLite makes comes here and never waits; a regular file or a folder gets its ordinary blocking
+// descriptor back, anything else keeps O_NONBLOCK and is refused by SQLite's first read or by the caller's look at
+// what was opened.
+int apri_senza_attendere(const char* nome, int flag, int modo) {
+  const int fd = ::open(nome, flag | O_NONBLOCK, modo);
+  if (fd < 0 || (flag & O_NONBLOCK) != 0) return fd;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+    const int stato = ::fcntl(fd, F_GETFL);
+    if (stato >= 0) (void)::fcntl(fd, F_SETFL, stato & ~O_NONBLOCK);
+  }
+  return fd;
+}
+
+void installa_apertura_senza_attese() {
+  static const bool installata = [] {
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    return vfs && vfs->iVersion >= 3 && vfs->xSetSystemCall &&
+           vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&apri_senza_attendere)) == SQLITE_OK;
+  }();
+  (void)installata;
+}
+
 }  // namespace
 
 // ---- Db ---------------------------------------------------------------------------------------------------------
@@ -71,6 +101,7 @@ Result<Db> apri_sqlite_sola_lettura(std::string_view percorso) { return apri_sql
 
 Result<Db> apri_sqlite_con(std::string_view percorso, bool crea, bool sola_lettura, bool senza_seguire) {
   if (percorso.find('\0') != std::string_view::npos) return errore("il percorso contiene un carattere nullo");
+  installa_apertura_senza_attese();
   const std::string nome = nome_per_sqlite(percorso);
   int flag = (sola_lettura ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
   if (crea && !sola_lettura) flag |= SQLITE_OPEN_CREATE;

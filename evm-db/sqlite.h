@@ -63,7 +63,8 @@ class Db {
 // The same for reading only: nothing in the file can change through this connection, and no migration runs.
 [[nodiscard]] Result<Db> apri_sqlite_sola_lettura(std::string_view percorso);
 // With `senza_seguire` a symbolic link at the path is refused (SQLITE_OPEN_NOFOLLOW), for a file in a folder that other
-// people write too. SQLite never follows a link at its journal, WAL or shared-memory names in any case.
+// people write too. SQLite never follows a link at its journal, WAL or shared-memory names in any case. No open
+// SQLite makes ever waits: a FIFO at any of these names is opened without waiting and then fails to read.
 [[nodiscard]] Result<Db> apri_sqlite_con(std::string_view percorso, bool crea, bool sola_lettura,
                                          bool senza_seguire = false);
 

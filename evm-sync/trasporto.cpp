@@ -141,10 +141,10 @@ Result<void> verifica_cartella_hub(const fs::path& hub) {
     auto c = verifica_cartella_propria((hub / cartella).string());
     if (!c) return c;
   }
-  // The state file is only a summary of "applied": anything but a link there is replaced by the next one written.
-  const fs::path stato = hub / kFileStato;
-  struct stat st {};
-  if (::lstat(stato.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return errore(collegamento_rifiutato(stato.string()));
+  // The state file is rewritten after the package is accepted, when a refusal could no longer stop the push: what
+  // stands at its name is looked at now. Only a regular file is ours to replace.
+  auto stato = file_regolare_nell_hub(hub / kFileStato);
+  if (!stato) return errore(stato.error());
   return {};
 }
 
@@ -157,10 +157,13 @@ Result<Db> apri_file_hub(const fs::path& hub) {
 Result<Db> apri_file_hub_in_lettura(const fs::path& hub) {
   auto visto = identita_file_hub(hub);
   if (!visto) return errore(visto.error());
+  punto_di_guasto("hub.file_visto");
   auto db = apri_sqlite_con((hub / kFileHub).string(), false, true, true);
-  if (!db) return errore(db.error());
+  // Looked at again whether SQLite opened something or not: a FIFO put there meanwhile is named as such, not as
+  // SQLite's failure to read it.
   auto stesso = stesso_file_hub(hub, *visto);
   if (!stesso) return errore(stesso.error());
+  if (!db) return errore(db.error());
   return db;
 }
 

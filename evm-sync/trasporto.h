@@ -62,7 +62,8 @@ struct StatoHub {
 [[nodiscard]] Result<std::string> leggi_file(const std::filesystem::path& percorso);
 
 // "hub_state.json" as written: pretty JSON, members revision and updated_at. Written through a hidden temporary and
-// renamed over the old one; a link at its name is refused, never written through.
+// renamed over the old one; a link at its name, or anything else that is not a regular file (a folder, a FIFO), is
+// refused and left where it is.
 [[nodiscard]] std::string stato_in_testo(const StatoHub& s);
 [[nodiscard]] Result<StatoHub> stato_da_testo(std::string_view testo, const std::filesystem::path& file);
 [[nodiscard]] Result<void> scrivi_stato_hub(const std::filesystem::path& hub, const StatoHub& s);

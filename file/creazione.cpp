@@ -295,13 +295,14 @@ Result<std::optional<mode_t>> tipo_senza_seguire(const std::string& percorso) {
   return std::optional<mode_t>(st.st_mode);
 }
 
-// What stands at `percorso` may be replaced by a rename: nothing, or anything but a link or a folder.
+// What stands at `percorso` may be replaced by a rename: nothing, or a regular file. Anything else there (a link, a
+// folder, a FIFO, a socket, a device) was put by somebody else and is left for them to be found.
 Result<void> sostituibile_senza_seguire(const std::string& percorso) {
   auto tipo = tipo_senza_seguire(percorso);
   if (!tipo) return errore(tipo.error());
   if (!*tipo) return {};
   if (S_ISLNK(**tipo)) return errore(collegamento_rifiutato(percorso));
-  if (S_ISDIR(**tipo)) return errore(errore_os(EISDIR));
+  if (!S_ISREG(**tipo)) return errore(non_file_regolare(percorso));
   return {};
 }
 
@@ -314,7 +315,7 @@ Result<void> sostituisci_file_senza_seguire(const std::string& percorso, std::st
   if (!nuovo) return errore(nuovo.error());
   auto w = nuovo->scrivi(dati);
   if (!w) return w;
-  // Looked at again just before the rename: a link put there meanwhile stays where it is.
+  // Looked at again just before the rename: a link or a FIFO put there meanwhile stays where it is.
   auto ancora = sostituibile_senza_seguire(percorso);
   if (!ancora) return ancora;
   return nuovo->sostituisci(percorso);

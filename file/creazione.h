@@ -75,9 +75,9 @@ class FileNuovo {
 // nowhere included) answers `frase_se_occupato`.
 [[nodiscard]] Result<void> crea_file_nuovo(const std::string& percorso, std::string_view dati,
                                            std::string_view frase_se_occupato);
-// Replaces `percorso` with `dati` through a temporary beside it. A symbolic link there is refused with
-// `collegamento_rifiutato` and left as it is; a folder answers the system's "Is a directory"; anything else standing
-// there (an older file, a FIFO somebody left) is replaced by the rename, which writes nothing through it.
+// Replaces `percorso` with `dati` through a temporary beside it. Only a free path or a regular file is replaced: a
+// symbolic link there is refused with `collegamento_rifiutato`, anything else (a folder, a FIFO, a socket, a device)
+// with `non_file_regolare`, and is left as it is.
 [[nodiscard]] Result<void> sostituisci_file_senza_seguire(const std::string& percorso, std::string_view dati);
 // Makes the folder `percorso` when it is missing (its parent must exist). A symbolic link there is refused with
 // `collegamento_rifiutato`, anything else that is not a folder with `non_cartella`.

@@ -78,7 +78,9 @@ struct ApritoreFile {
     FileInLettura f(fd, 0, percorso);
     struct stat st {};
     if (::fstat(fd, &st) != 0) return errore(frase_os(errno));
-    if (S_ISDIR(st.st_mode)) return errore(frase_os(EISDIR));
+    // A folder named by the user answers as the system does; in a folder of other people (the hub) it is one more
+    // thing that is not the file expected there, and the sentence names it.
+    if (S_ISDIR(st.st_mode) && segui) return errore(frase_os(EISDIR));
     if (!S_ISREG(st.st_mode)) return errore(non_file_regolare(percorso));
     const uint64_t dimensione = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
     if (dimensione > massimo) return errore(file_troppo_grande(massimo));

@@ -71,7 +71,7 @@ class FileInLettura {
                                                        FraseErroreOs frase_os = testo_errore_os);
 
 // The same for a file in a folder that other people write too (the hub): a symbolic link at `percorso` is never
-// followed, and is refused with `collegamento_rifiutato`.
+// followed, and is refused with `collegamento_rifiutato`; a folder is `non_file_regolare` like a FIFO.
 [[nodiscard]] Result<FileInLettura> apri_file_regolare_senza_seguire(const std::string& percorso, uint64_t massimo,
                                                                      FraseErroreOs frase_os = testo_errore_os);
 

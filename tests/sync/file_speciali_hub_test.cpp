@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 
+#include "evm-sync/guasti.h"
 #include "file/lettura.h"
 #include "tests/db/aiuto_fifo.h"
 #include "tests/sync/aiuto_sync.h"
@@ -96,10 +97,10 @@ TEST(FileSpecialiHub, UnaFifoAlPostoDelFileDiStato) {
   // The accepted packages say where the hub is.
   Json s = senza_attese([&] { return comando("sync_stato", {{"percorso", h.a}}); }, {stato});
   EXPECT_EQ(s["revisioneHub"], 1) << s.dump();
-  // A push writes the state file anew beside it and renames it into place.
-  Json p = senza_attese([&] { return comando("sync_push", {{"percorso", h.a}}); }, {stato});
-  EXPECT_EQ(p.dump(), R"({"inviato":true,"nuovaRevisione":2})");
-  EXPECT_EQ(fs::status(stato).type(), fs::file_type::regular);
+  // A push would replace it after its package was accepted, too late for a refusal: it is refused before, and the
+  // FIFO is left for whoever put it there to be found.
+  EXPECT_EQ(h.errore("sync_push", h.a, {stato}), non_file_regolare(stato));
+  EXPECT_EQ(fs::symlink_status(stato).type(), fs::file_type::fifo);
 }
 
 }  // namespace
@@ -237,4 +238,209 @@ TEST(FileSpecialiHub, IlLockSiGiudicaDallEtaInEntrambeLeDirezioni) {
     EXPECT_LE(resto, c.resto_massimo);
     EXPECT_EQ(leggi_tutto(lock), "altro");
   }
+}
+
+namespace {
+
+// What is planted in the hub where it keeps a file or a folder of its own.
+enum class Genere { collegamento, collegamento_al_nulla, fifo, cartella, file };
+
+const char* nome_genere(Genere g) {
+  switch (g) {
+    case Genere::collegamento: return "collegamento";
+    case Genere::collegamento_al_nulla: return "collegamento_al_nulla";
+    case Genere::fifo: return "fifo";
+    case Genere::cartella: return "cartella";
+    case Genere::file: return "file";
+  }
+  return "";
+}
+
+fs::file_type tipo_piantato(Genere g) {
+  switch (g) {
+    case Genere::collegamento:
+    case Genere::collegamento_al_nulla: return fs::file_type::symlink;
+    case Genere::fifo: return fs::file_type::fifo;
+    case Genere::cartella: return fs::file_type::directory;
+    case Genere::file: return fs::file_type::regular;
+  }
+  return fs::file_type::none;
+}
+
+// A name in the hub and the commands that meet it: those refuse what is planted there, the others pass it over.
+struct VoceHub {
+  const char* nome;
+  std::string percorso;  // relative to the hub
+  bool cartella;         // the hub keeps a folder there
+  bool push, pull, anteprima;
+};
+
+// Everything under a folder, links not followed: its kind and, for a file, a digest of its bytes, by relative path.
+// `salta` leaves out a name of the first level (the hub, the copies).
+std::map<std::string, std::string> elenco(const fs::path& cartella, const std::function<bool(const std::string&)>& salta) {
+  std::map<std::string, std::string> out;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(cartella, ec), fine; !ec && it != fine; it.increment(ec)) {
+    const fs::path rel = fs::relative(it->path(), cartella);
+    if (salta(rel.begin()->string())) {
+      if (it->symlink_status().type() == fs::file_type::directory) it.disable_recursion_pending();
+      continue;
+    }
+    const auto tipo = it->symlink_status().type();
+    std::string v = std::to_string(static_cast<int>(tipo));
+    if (tipo == fs::file_type::regular) v += ":" + std::to_string(std::hash<std::string>{}(leggi_tutto(it->path())));
+    out[rel.string()] = v;
+  }
+  return out;
+}
+
+// What a refused command must leave as it was in a copy: its synchronised rows, what it knows of the hub, its
+// pending work.
+std::string stato_della_copia(const std::string& file) {
+  return impronta_sync(file) + "|" +
+         valore(file, "SELECT group_concat(x, ';') FROM (SELECT project_fingerprint || ':' || last_known_hub_revision "
+                      "AS x FROM hub_sync_state ORDER BY 1)") +
+         "|" +
+         valore(file, "SELECT group_concat(x, ';') FROM (SELECT package_uid || ':' || COALESCE(hub_revision, '-') "
+                      "AS x FROM progress_package ORDER BY 1)") +
+         "|" + valore(file, "SELECT count(*) FROM dirty_entity") + "|" +
+         valore(file, "SELECT count(*) FROM audit_log WHERE pushed_in_package IS NULL");
+}
+
+// Plants `g` at `voce` in the hub. A link leads outside the hub: to what stood there, moved out, or to a new file
+// or folder out there; a link to nothing names a place out there that must stay empty.
+void pianta(const fs::path& hub, const VoceHub& voce, Genere g, const fs::path& fuori) {
+  const fs::path p = hub / voce.percorso;
+  const fs::path altrove = fuori / p.filename();
+  switch (g) {
+    case Genere::collegamento:
+      if (fs::exists(fs::symlink_status(p))) {
+        fs::rename(p, altrove);
+      } else if (voce.cartella) {
+        fs::create_directory(altrove);
+      } else {
+        std::ofstream(altrove) << "intatto";
+      }
+      fs::create_symlink(altrove, p);
+      return;
+    case Genere::collegamento_al_nulla:
+      fs::remove_all(p);
+      fs::create_symlink(fuori / "nulla" / p.filename(), p);
+      return;
+    case Genere::fifo:
+      fs::remove_all(p);
+      ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+      return;
+    case Genere::cartella:
+      fs::remove_all(p);
+      fs::create_directory(p);
+      return;
+    case Genere::file:
+      fs::remove_all(p);
+      std::ofstream(p) << "intatto";
+      return;
+  }
+}
+
+}  // namespace
+
+// Every name the hub keeps a file or a folder at, with every kind of thing that is not what it should be: a link
+// (to something outside the hub, or to nothing), a FIFO, a folder where a file belongs, a file where a folder does.
+// The pull preview, the pull and the push each either meet it and are refused at once with a sentence that names it,
+// or do not need it and pass it over; none waits on a FIFO, none writes anything outside the hub, a refused one
+// leaves its copy as it was, and what was planted stays where it is.
+TEST(FileSpecialiHub, OgniNomeDellHubVuoleIlSuoGenere) {
+  const VoceHub voci[] = {
+      {"file_hub", "hub.evmproj", false, true, true, true},
+      {"giornale_del_file_hub", "hub.evmproj-journal", false, true, false, false},
+      {"file_di_stato", "hub_state.json", false, true, false, false},
+      {"temporaneo_dello_stato", "hub_state.tmp", false, false, false, false},
+      {"lock", "hub.lock", false, true, false, false},
+      {"cartella_applied", "applied", true, true, true, true},
+      {"cartella_incoming", "incoming", true, true, false, false},
+      {"package_in_applied", "applied/" + kPacchetto2, false, true, true, true},
+      {"package_estraneo_in_incoming", "incoming/0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b.json", false, false, false,
+       false},
+  };
+  struct Comando {
+    const char* nome;
+    bool VoceHub::*incontra;
+    bool sulla_copia_b;
+  };
+  const Comando comandi[] = {{"sync_anteprima_pull", &VoceHub::anteprima, true},
+                             {"sync_pull", &VoceHub::pull, true},
+                             {"sync_push", &VoceHub::push, false}};
+  for (const VoceHub& voce : voci) {
+    for (Genere g : {Genere::collegamento, Genere::collegamento_al_nulla, Genere::fifo,
+                     voce.cartella ? Genere::file : Genere::cartella}) {
+      SCOPED_TRACE(std::string(voce.nome) + "_" + nome_genere(g));
+      Hub h;
+      const fs::path fuori = h.c.percorso() / "fuori";
+      fs::create_directory(fuori);
+      pianta(h.hub, voce, g, fuori);
+      if (HasFatalFailure()) return;
+      const fs::path p = h.hub / voce.percorso;
+      auto fuori_dall_hub = [&](const std::string& primo) {
+        return primo == "hub" || primo.starts_with("a.evmproj") || primo.starts_with("b.evmproj");
+      };
+      const auto prima = elenco(h.c.percorso(), fuori_dall_hub);
+      std::string attesa;
+      if (g == Genere::collegamento || g == Genere::collegamento_al_nulla) {
+        attesa = collegamento_rifiutato(p.string());
+      } else if (voce.cartella) {
+        attesa = non_cartella(p.string());
+      } else {
+        attesa = non_file_regolare(p.string());
+      }
+      const std::vector<std::string> fifo = g == Genere::fifo ? std::vector<std::string>{p.string()}
+                                                              : std::vector<std::string>{};
+      for (const Comando& c : comandi) {
+        SCOPED_TRACE(c.nome);
+        const std::string& copia = c.sulla_copia_b ? h.b : h.a;
+        const std::string copia_prima = stato_della_copia(copia);
+        Json r = senza_attese([&] { return comando(c.nome, {{"percorso", copia}}); }, fifo);
+        ASSERT_TRUE(r.is_object()) << r.dump();
+        if (voce.*c.incontra) {
+          EXPECT_NE(r.value("errore", "").find(attesa), std::string::npos) << r.dump();
+          EXPECT_EQ(stato_della_copia(copia), copia_prima);
+        } else {
+          EXPECT_FALSE(r.contains("errore")) << r.dump();
+        }
+        EXPECT_EQ(fs::symlink_status(p).type(), tipo_piantato(g));
+      }
+      EXPECT_EQ(elenco(h.c.percorso(), fuori_dall_hub), prima);
+      EXPECT_FALSE(fs::exists(fs::symlink_status(fuori / "nulla")));
+    }
+  }
+}
+
+namespace {
+
+// The hub file to swap for a FIFO once it has been looked at, and before SQLite opens it.
+std::string da_scambiare_con_una_fifo;
+
+void scambia_con_una_fifo(std::string_view punto) {
+  if (punto != "hub.file_visto" || da_scambiare_con_una_fifo.empty()) return;
+  const std::string file = std::exchange(da_scambiare_con_una_fifo, std::string());
+  fs::rename(file, file + ".altrove");
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+}
+
+}  // namespace
+
+// The hub file is looked at before SQLite opens it for reading, and a FIFO may take its name in between: SQLite's
+// read-only open would wait there for a writer. The re-join that reads it is refused at once, naming the FIFO, and
+// the copy stays as it was.
+TEST(FileSpecialiHub, UnaFifoMessaAlPostoDelFileHubDopoIlControlloNonTrattieneLApertura) {
+  Hub h;
+  const std::string file = (h.hub / "hub.evmproj").string();
+  const std::string prima = stato_della_copia(h.b);
+  da_scambiare_con_una_fifo = file;
+  sincro::imposta_gancio_guasti(&scambia_con_una_fifo);
+  Json r = senza_attese([&] { return comando("sync_riparti_da_hub", {{"percorso", h.b}}); }, {file});
+  sincro::imposta_gancio_guasti(nullptr);
+  EXPECT_TRUE(da_scambiare_con_una_fifo.empty()) << "the hub file was never opened for reading";
+  EXPECT_EQ(r.value("errore", ""), non_file_regolare(file)) << r.dump();
+  EXPECT_EQ(fs::symlink_status(file).type(), fs::file_type::fifo);
+  EXPECT_EQ(stato_della_copia(h.b), prima);
 }
