@@ -286,24 +286,40 @@ void leggi_stima(const Area& a, DatiWorkbook& d) {
     return;
   }
   verifica_colonne(kWbs, a, *h, {"ID", "Attivita", "CostoOrario", "O", "M", "P", "OreGiorno"}, d.avvisi);
-  for (std::size_t r : righe_dati(a, h->riga, indice_colonna(*h, "ID").value_or(0))) {
-    Riga x{a, *h, r, kWbs, d.avvisi};
+  // Each column is found by its name once for the sheet, not once per row: a large WBS has tens of thousands.
+  using Colonna = std::optional<std::size_t>;
+  const Colonna id(indice_colonna(*h, "ID")), attivita(indice_colonna(*h, "Attivita")),
+      fase(indice_colonna(*h, "Fase")), risorsa(indice_colonna(*h, "Risorsa")),
+      costo_orario(indice_colonna(*h, "CostoOrario")), o(indice_colonna(*h, "O")), m(indice_colonna(*h, "M")),
+      p(indice_colonna(*h, "P")), ore_giorno(indice_colonna(*h, "OreGiorno")),
+      materiali(indice_colonna(*h, "Materiali")), servizi_esterni(indice_colonna(*h, "ServiziEsterni")),
+      data_inizio(indice_colonna(*h, "DataInizio")), filone(indice_colonna(*h, "Filone"));
+  const std::vector<std::size_t> righe = righe_dati(a, h->riga, id.value_or(0));
+  d.attivita.reserve(d.attivita.size() + righe.size());
+  for (std::size_t r : righe) {
+    const auto cella = [&](const Colonna& k) { return k ? a.cella(r, *k) : nullptr; };
+    const auto testo = [&](const Colonna& k) { return testo_cella(cella(k)); };
+    const auto numero = [&](const Colonna& k) { return numero_cella(cella(k)); };
     AttivitaWorkbook v;
-    v.id = x.testo("ID").value_or("");
-    v.attivita = x.testo("Attivita");
-    v.fase = x.testo("Fase");
-    v.risorsa = x.testo("Risorsa");
-    v.costo_orario = x.numero("CostoOrario");
-    v.o = x.numero("O");
-    v.m = x.numero("M");
-    v.p = x.numero("P");
-    v.ore_giorno = x.numero("OreGiorno");
-    v.materiali = x.numero("Materiali");
-    v.servizi_esterni = x.numero("ServiziEsterni");
-    v.data_inizio = leggi_data_cella(x.cella("DataInizio"), kWbs, x.rif("DataInizio"), d.avvisi);
-    v.filone = x.testo("Filone");
+    v.id = testo(id).value_or("");
+    v.attivita = testo(attivita);
+    v.fase = testo(fase);
+    v.risorsa = testo(risorsa);
+    v.costo_orario = numero(costo_orario);
+    v.o = numero(o);
+    v.m = numero(m);
+    v.p = numero(p);
+    v.ore_giorno = numero(ore_giorno);
+    v.materiali = numero(materiali);
+    v.servizi_esterni = numero(servizi_esterni);
+    // The cell's address is spelled only for a date written as text, the one case that cites it.
+    const Cella* inizio = cella(data_inizio);
+    v.data_inizio = inizio && inizio->tipo == TipoCella::testo
+                        ? leggi_data_cella(inizio, kWbs, a.rif(r, data_inizio.value_or(0)), d.avvisi)
+                        : leggi_data_cella(inizio, kWbs, std::string(), d.avvisi);
+    v.filone = testo(filone);
     if (v.o && v.m && v.p && (*v.m < *v.o || *v.p < *v.m)) {
-      nuovo_avviso_workbook(d.avvisi, "avviso", kWbs, x.rif("O"), "XL_WBS_ORDER",
+      nuovo_avviso_workbook(d.avvisi, "avviso", kWbs, a.rif(r, o.value_or(0)), "XL_WBS_ORDER",
                             "Attività " + v.id + ": O > M o M > P", "Verifica le stime a tre punti");
     }
     d.attivita.push_back(std::move(v));
