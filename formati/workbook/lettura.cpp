@@ -1,5 +1,7 @@
 #include "formati/workbook/lettura.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -21,6 +23,12 @@ constexpr const char* kRischi = "Buffer e Contingency";
 
 // How far down the header of a table sheet is looked for.
 constexpr std::size_t kRigheRicercaIntestazione = 30;
+
+// Every column of the WBS sheet that `leggi_stima` reads, by its header name.
+constexpr std::array<std::string_view, 13> kColonneStima{"ID",        "Attivita",       "Fase",       "Risorsa",
+                                                         "CostoOrario", "O",            "M",          "P",
+                                                         "OreGiorno", "Materiali",      "ServiziEsterni",
+                                                         "DataInizio", "Filone"};
 
 // A sheet's used area, with the position of its top-left cell so that findings cite the sheet's own addresses.
 struct Area {
@@ -93,12 +101,27 @@ std::optional<double> numero_cella(const Cella* c) {
   return c->numero;
 }
 
-std::optional<Area> trova_foglio(const Cartella& cartella, std::string_view nome) {
+// What of the WBS sheet is read: the rows the header is looked for in, the first two columns (the totals), and
+// the columns headed by a name of `kColonneStima`. A large WBS is mostly computed columns no one reads here.
+const CelleLette kCelleStima{kRigheRicercaIntestazione, [](std::string_view testo) {
+                               static const std::vector<std::string> nomi = [] {
+                                 std::vector<std::string> v;
+                                 for (std::string_view n : kColonneStima) v.push_back(normalizza_etichetta(n));
+                                 return v;
+                               }();
+                               const std::string_view t = taglia_spazi(testo);
+                               if (t.empty()) return false;
+                               const std::string n = normalizza_etichetta(t);
+                               return std::find(nomi.begin(), nomi.end(), n) != nomi.end();
+                             }};
+
+std::optional<Area> trova_foglio(const Cartella& cartella, std::string_view nome,
+                                 const CelleLette* lette = nullptr) {
   const std::string cercato = normalizza_etichetta(nome);
   for (const std::string& n : cartella.nomi_fogli()) {
     if (normalizza_etichetta(n) != cercato) continue;
     // Only the cached values are read: the formulas' text would be copied for nothing.
-    auto f = cartella.leggi_foglio(n, Formule::lasciate);
+    auto f = cartella.leggi_foglio(n, Formule::lasciate, lette);
     // A sheet whose cells cannot be read counts as missing.
     if (!f) return std::nullopt;
     return Area{std::move(*f)};
@@ -426,7 +449,7 @@ Result<DatiWorkbook> leggi_workbook(const std::string& percorso) {
                           "Esporta il progetto dall'app per avere il foglio _meta");
   }
   if (auto a = trova_foglio(*cartella, kParametri)) leggi_parametri(*a, d);
-  if (auto a = trova_foglio(*cartella, kWbs)) leggi_stima(*a, d);
+  if (auto a = trova_foglio(*cartella, kWbs, &kCelleStima)) leggi_stima(*a, d);
   if (auto a = trova_foglio(*cartella, kMonitoraggio)) leggi_monitoraggio(*a, d);
   if (auto a = trova_foglio(*cartella, kRischi)) leggi_rischi(*a, d);
   if (!d.parametri.overhead && d.attivita.empty()) {
