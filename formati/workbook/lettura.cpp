@@ -25,10 +25,9 @@ constexpr const char* kRischi = "Buffer e Contingency";
 constexpr std::size_t kRigheRicercaIntestazione = 30;
 
 // Every column of the WBS sheet that `leggi_stima` reads, by its header name.
-constexpr std::array<std::string_view, 13> kColonneStima{"ID",        "Attivita",       "Fase",       "Risorsa",
-                                                         "CostoOrario", "O",            "M",          "P",
-                                                         "OreGiorno", "Materiali",      "ServiziEsterni",
-                                                         "DataInizio", "Filone"};
+constexpr std::array<std::string_view, 13> kColonneStima{
+    "ID", "Attivita", "Fase", "Risorsa", "CostoOrario", "O", "M", "P", "OreGiorno", "Materiali", "ServiziEsterni",
+    "DataInizio", "Filone"};
 
 // A sheet's used area, with the position of its top-left cell so that findings cite the sheet's own addresses.
 struct Area {
