@@ -508,6 +508,17 @@ TipoCella tipo_numero(bool data, bool durata, bool percento, bool data_1904, dou
 // A cell as read, at its place in the sheet; the range's corner is known only at the end.
 using CellaLetta = CellaPosta;
 
+// The rows and columns the cells of a sheet span.
+struct Estremi {
+  uint32_t r0 = UINT32_MAX, r1 = 0, c0 = UINT32_MAX, c1 = 0;
+  void aggiungi(uint32_t r, uint32_t c) {
+    r0 = std::min(r0, r);
+    r1 = std::max(r1, r);
+    c0 = std::min(c0, c);
+    c1 = std::max(c1, c);
+  }
+};
+
 constexpr std::string_view kVero = "TRUE", kFalso = "FALSE";
 
 struct LettoreFoglio : LettoreXml {
@@ -517,6 +528,15 @@ struct LettoreFoglio : LettoreXml {
   ContoTesto conto;
   std::vector<CellaLetta> celle;
   bool tieni_formule = true;
+
+  // With `lette`, every cell holding a value is counted and spans the range, kept or not.
+  const CelleLette* lette = nullptr;
+  uint64_t contate = 0;
+  Estremi estremi;
+  std::vector<uint32_t> colonne_lette;  // sheet columns headed by a text `lette` accepts
+  bool lasciata = false;                // a cell has been left out
+  uint32_t ultima_riga = 0;
+  bool da_rileggere = false;            // the cells came in an order that leaving cells out cannot follow
 
   // The cell being read.
   bool in_cella = false;
@@ -686,27 +706,54 @@ struct LettoreFoglio : LettoreXml {
 
   void metti(const Cella& c) {
     if (c.tipo == TipoCella::vuota && !c.formula) return;  // a styled cell that holds nothing
-    if (celle.size() >= d.limiti.celle_piene)
+    if ((lette ? contate : celle.size()) >= d.limiti.celle_piene)
       return ferma("troppe celle con un valore (oltre " + std::to_string(d.limiti.celle_piene) + ")");
+    if (lette && !tenuta(c)) return;
     celle.push_back(CellaLetta{riga_corrente, colonna_corrente, c});
+  }
+
+  // Whether a cell holding a value is kept when only `lette` is read.
+  bool tenuta(const Cella& c) {
+    ++contate;
+    const uint32_t r = riga_corrente, k = colonna_corrente;
+    // Once a cell is left out, the rows must keep coming in order and no cell may move the range's first column:
+    // either could make a cell already left out one that is read.
+    if (lasciata && (r < ultima_riga || k < estremi.c0)) {
+      da_rileggere = true;
+      ferma("celle non in ordine");
+      return false;
+    }
+    ultima_riga = r;
+    estremi.aggiungi(r, k);
+    if (r - estremi.r0 < lette->righe_intere) {
+      if (c.tipo == TipoCella::testo && lette->intestazione && lette->intestazione(c.testo) &&
+          std::find(colonne_lette.begin(), colonne_lette.end(), k) == colonne_lette.end())
+        colonne_lette.push_back(k);
+      return true;
+    }
+    if (k - estremi.c0 < 2 || std::find(colonne_lette.begin(), colonne_lette.end(), k) != colonne_lette.end())
+      return true;
+    lasciata = true;
+    return false;
   }
 };
 
 // The used range of the cells read (at their places in the sheet): checked against its bound, then the cells in
 // row and column order, each place once (the last one written wins, as the spreadsheet shows it), moved to places
 // within the range.
+// `area`, when given, is the span of every cell of the sheet, some of which were left out of `celle`.
 Result<Foglio> rettangolo(std::string nome, std::vector<CellaLetta> celle, const LimitiFoglio&,
-                          std::shared_ptr<const TestiFoglio> testi) {
+                          std::shared_ptr<const TestiFoglio> testi, const Estremi* area = nullptr) {
   Foglio f;
   f.nome = std::move(nome);
   if (celle.empty()) return f;
-  uint32_t r0 = UINT32_MAX, r1 = 0, c0 = UINT32_MAX, c1 = 0;
-  for (const auto& c : celle) {
-    r0 = std::min(r0, c.riga);
-    r1 = std::max(r1, c.riga);
-    c0 = std::min(c0, c.colonna);
-    c1 = std::max(c1, c.colonna);
+  Estremi e;
+  if (area) {
+    e = *area;
+  } else {
+    for (const auto& c : celle) e.aggiungi(c.riga, c.colonna);
   }
+  const uint32_t r0 = e.r0, r1 = e.r1, c0 = e.c0, c1 = e.c1;
   // The range is never built: only its filled cells are kept, so a far cell costs one cell, and the reading is
   // bounded by the cells and the text the sheet holds (`LimitiFoglio`), not by the rectangle they span.
   uint64_t righe = uint64_t(r1) - r0 + 1, colonne = uint64_t(c1) - c0 + 1;
@@ -1046,7 +1093,7 @@ Result<Cartella> apri_cartella(const std::string& percorso, const LimitiFoglio& 
   return errore(a.error() + "; come .xls: " + b.error());
 }
 
-Result<Foglio> Cartella::leggi_foglio(std::size_t indice, Formule formule) const {
+Result<Foglio> Cartella::leggi_foglio(std::size_t indice, Formule formule, const CelleLette* lette) const {
   if (!dati_ || indice >= nomi_.size()) return errore("foglio " + std::to_string(indice + 1) + " inesistente");
   const Dati& d = *dati_;
   if (!d.ooxml) return leggi_foglio_xls(d, indice, nomi_[indice]);
@@ -1056,6 +1103,7 @@ Result<Foglio> Cartella::leggi_foglio(std::size_t indice, Formule formule) const
   testi->tabelle = d.tabelle;
   LettoreFoglio lf(d, data_1904_, *testi);
   lf.tieni_formule = formule == Formule::tenute;
+  lf.lette = lette;
   // The cells are gathered in one vector, sized once from the part's declared size (no cell with a value takes
   // fewer than 15 bytes of XML) within the bound on cells, instead of being copied whole at every growth: on a large
   // sheet those copies into fresh memory cost more than reading the cells.
@@ -1066,13 +1114,14 @@ Result<Foglio> Cartella::leggi_foglio(std::size_t indice, Formule formule) const
     lf.celle.reserve(static_cast<std::size_t>(std::min<uint64_t>(st.size / 15, d.limiti.celle_piene)));
   }
   auto r = leggi_voce(z.z, d.percorsi_fogli[indice], lf, d.limiti, true);
+  if (lf.da_rileggere) return leggi_foglio(indice, formule, nullptr);
   if (!r) return errore(r.error());
-  return rettangolo(nomi_[indice], std::move(lf.celle), d.limiti, std::move(testi));
+  return rettangolo(nomi_[indice], std::move(lf.celle), d.limiti, std::move(testi), lette ? &lf.estremi : nullptr);
 }
 
-Result<Foglio> Cartella::leggi_foglio(std::string_view nome, Formule formule) const {
+Result<Foglio> Cartella::leggi_foglio(std::string_view nome, Formule formule, const CelleLette* lette) const {
   for (std::size_t i = 0; i < nomi_.size(); ++i)
-    if (nomi_[i] == nome) return leggi_foglio(i, formule);
+    if (nomi_[i] == nome) return leggi_foglio(i, formule, lette);
   return errore("foglio «" + std::string(nome) + "» inesistente");
 }
 

@@ -35,6 +35,7 @@
 // FIFO, a device or a folder is refused at once.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -158,11 +159,24 @@ struct LimitiFoglio {
 // text is counted against the bound on text as if kept, so what a sheet is refused for does not change.
 enum class Formule { tenute, lasciate };
 
+// The cells a reader of a large sheet looks at, so that those it never reads are not kept: the first `righe_intere`
+// rows of the used range whole, the range's first two columns in every row, and below those rows the columns that
+// a text of those rows accepted by `intestazione` heads. Only what is kept changes: the used range is that of the
+// whole sheet, every cell still counts against the bounds, and a sheet is refused exactly as when read whole. A
+// sheet whose rows do not come in order (or that reaches further left after a cell was left out) is read again whole.
+// Office Open XML sheets only: a .xls sheet is always read whole.
+struct CelleLette {
+  std::size_t righe_intere = 0;
+  std::function<bool(std::string_view)> intestazione;
+};
+
 class Cartella {
  public:
   [[nodiscard]] const std::vector<std::string>& nomi_fogli() const { return nomi_; }
-  [[nodiscard]] Result<Foglio> leggi_foglio(std::string_view nome, Formule formule = Formule::tenute) const;
-  [[nodiscard]] Result<Foglio> leggi_foglio(std::size_t indice, Formule formule = Formule::tenute) const;
+  [[nodiscard]] Result<Foglio> leggi_foglio(std::string_view nome, Formule formule = Formule::tenute,
+                                            const CelleLette* lette = nullptr) const;
+  [[nodiscard]] Result<Foglio> leggi_foglio(std::size_t indice, Formule formule = Formule::tenute,
+                                            const CelleLette* lette = nullptr) const;
   [[nodiscard]] bool data_1904() const { return data_1904_; }
 
   struct Dati;  // the workbook's parts, kept until the last copy goes

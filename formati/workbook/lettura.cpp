@@ -1,5 +1,7 @@
 #include "formati/workbook/lettura.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -21,6 +23,11 @@ constexpr const char* kRischi = "Buffer e Contingency";
 
 // How far down the header of a table sheet is looked for.
 constexpr std::size_t kRigheRicercaIntestazione = 30;
+
+// Every column of the WBS sheet that `leggi_stima` reads, by its header name.
+constexpr std::array<std::string_view, 13> kColonneStima{
+    "ID", "Attivita", "Fase", "Risorsa", "CostoOrario", "O", "M", "P", "OreGiorno", "Materiali", "ServiziEsterni",
+    "DataInizio", "Filone"};
 
 // A sheet's used area, with the position of its top-left cell so that findings cite the sheet's own addresses.
 struct Area {
@@ -93,12 +100,27 @@ std::optional<double> numero_cella(const Cella* c) {
   return c->numero;
 }
 
-std::optional<Area> trova_foglio(const Cartella& cartella, std::string_view nome) {
+// What of the WBS sheet is read: the rows the header is looked for in, the first two columns (the totals), and
+// the columns headed by a name of `kColonneStima`. A large WBS is mostly computed columns no one reads here.
+const CelleLette kCelleStima{kRigheRicercaIntestazione, [](std::string_view testo) {
+                               static const std::vector<std::string> nomi = [] {
+                                 std::vector<std::string> v;
+                                 for (std::string_view n : kColonneStima) v.push_back(normalizza_etichetta(n));
+                                 return v;
+                               }();
+                               const std::string_view t = taglia_spazi(testo);
+                               if (t.empty()) return false;
+                               const std::string n = normalizza_etichetta(t);
+                               return std::find(nomi.begin(), nomi.end(), n) != nomi.end();
+                             }};
+
+std::optional<Area> trova_foglio(const Cartella& cartella, std::string_view nome,
+                                 const CelleLette* lette = nullptr) {
   const std::string cercato = normalizza_etichetta(nome);
   for (const std::string& n : cartella.nomi_fogli()) {
     if (normalizza_etichetta(n) != cercato) continue;
     // Only the cached values are read: the formulas' text would be copied for nothing.
-    auto f = cartella.leggi_foglio(n, Formule::lasciate);
+    auto f = cartella.leggi_foglio(n, Formule::lasciate, lette);
     // A sheet whose cells cannot be read counts as missing.
     if (!f) return std::nullopt;
     return Area{std::move(*f)};
@@ -286,24 +308,40 @@ void leggi_stima(const Area& a, DatiWorkbook& d) {
     return;
   }
   verifica_colonne(kWbs, a, *h, {"ID", "Attivita", "CostoOrario", "O", "M", "P", "OreGiorno"}, d.avvisi);
-  for (std::size_t r : righe_dati(a, h->riga, indice_colonna(*h, "ID").value_or(0))) {
-    Riga x{a, *h, r, kWbs, d.avvisi};
+  // Each column is found by its name once for the sheet, not once per row: a large WBS has tens of thousands.
+  using Colonna = std::optional<std::size_t>;
+  const Colonna id(indice_colonna(*h, "ID")), attivita(indice_colonna(*h, "Attivita")),
+      fase(indice_colonna(*h, "Fase")), risorsa(indice_colonna(*h, "Risorsa")),
+      costo_orario(indice_colonna(*h, "CostoOrario")), o(indice_colonna(*h, "O")), m(indice_colonna(*h, "M")),
+      p(indice_colonna(*h, "P")), ore_giorno(indice_colonna(*h, "OreGiorno")),
+      materiali(indice_colonna(*h, "Materiali")), servizi_esterni(indice_colonna(*h, "ServiziEsterni")),
+      data_inizio(indice_colonna(*h, "DataInizio")), filone(indice_colonna(*h, "Filone"));
+  const std::vector<std::size_t> righe = righe_dati(a, h->riga, id.value_or(0));
+  d.attivita.reserve(d.attivita.size() + righe.size());
+  for (std::size_t r : righe) {
+    const auto cella = [&](const Colonna& k) { return k ? a.cella(r, *k) : nullptr; };
+    const auto testo = [&](const Colonna& k) { return testo_cella(cella(k)); };
+    const auto numero = [&](const Colonna& k) { return numero_cella(cella(k)); };
     AttivitaWorkbook v;
-    v.id = x.testo("ID").value_or("");
-    v.attivita = x.testo("Attivita");
-    v.fase = x.testo("Fase");
-    v.risorsa = x.testo("Risorsa");
-    v.costo_orario = x.numero("CostoOrario");
-    v.o = x.numero("O");
-    v.m = x.numero("M");
-    v.p = x.numero("P");
-    v.ore_giorno = x.numero("OreGiorno");
-    v.materiali = x.numero("Materiali");
-    v.servizi_esterni = x.numero("ServiziEsterni");
-    v.data_inizio = leggi_data_cella(x.cella("DataInizio"), kWbs, x.rif("DataInizio"), d.avvisi);
-    v.filone = x.testo("Filone");
+    v.id = testo(id).value_or("");
+    v.attivita = testo(attivita);
+    v.fase = testo(fase);
+    v.risorsa = testo(risorsa);
+    v.costo_orario = numero(costo_orario);
+    v.o = numero(o);
+    v.m = numero(m);
+    v.p = numero(p);
+    v.ore_giorno = numero(ore_giorno);
+    v.materiali = numero(materiali);
+    v.servizi_esterni = numero(servizi_esterni);
+    // The cell's address is spelled only for a date written as text, the one case that cites it.
+    const Cella* inizio = cella(data_inizio);
+    v.data_inizio = inizio && inizio->tipo == TipoCella::testo
+                        ? leggi_data_cella(inizio, kWbs, a.rif(r, data_inizio.value_or(0)), d.avvisi)
+                        : leggi_data_cella(inizio, kWbs, std::string(), d.avvisi);
+    v.filone = testo(filone);
     if (v.o && v.m && v.p && (*v.m < *v.o || *v.p < *v.m)) {
-      nuovo_avviso_workbook(d.avvisi, "avviso", kWbs, x.rif("O"), "XL_WBS_ORDER",
+      nuovo_avviso_workbook(d.avvisi, "avviso", kWbs, a.rif(r, o.value_or(0)), "XL_WBS_ORDER",
                             "Attività " + v.id + ": O > M o M > P", "Verifica le stime a tre punti");
     }
     d.attivita.push_back(std::move(v));
@@ -410,7 +448,7 @@ Result<DatiWorkbook> leggi_workbook(const std::string& percorso) {
                           "Esporta il progetto dall'app per avere il foglio _meta");
   }
   if (auto a = trova_foglio(*cartella, kParametri)) leggi_parametri(*a, d);
-  if (auto a = trova_foglio(*cartella, kWbs)) leggi_stima(*a, d);
+  if (auto a = trova_foglio(*cartella, kWbs, &kCelleStima)) leggi_stima(*a, d);
   if (auto a = trova_foglio(*cartella, kMonitoraggio)) leggi_monitoraggio(*a, d);
   if (auto a = trova_foglio(*cartella, kRischi)) leggi_rischi(*a, d);
   if (!d.parametri.overhead && d.attivita.empty()) {

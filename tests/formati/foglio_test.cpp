@@ -360,3 +360,79 @@ TEST(Foglio, NumeroInTesto) {
 }
 
 }  // namespace
+
+// A reader that names the cells it reads keeps only those: the first rows whole, the range's first two columns and
+// the columns its names head. The range and the refusals stay those of the whole sheet; a sheet whose cells come in
+// an order that leaving cells out cannot follow is read whole.
+TEST(Foglio, CelleLetteSoloQuelleCheIlLettoreGuarda) {
+  const std::string riga2 = "<row r=\"2\"><c r=\"B2\" t=\"inlineStr\"><is><t>Titolo</t></is></c></row>";
+  const std::string riga3 =
+      "<row r=\"3\"><c r=\"B3\" t=\"inlineStr\"><is><t>ID</t></is></c><c r=\"C3\" t=\"inlineStr\"><is><t>Calcolo</t>"
+      "</is></c><c r=\"D3\" t=\"inlineStr\"><is><t> Nome </t></is></c><c r=\"E3\" t=\"inlineStr\"><is><t>Altro</t>"
+      "</is></c></row>";
+  const std::string riga4 =
+      "<row r=\"4\"><c r=\"B4\" t=\"inlineStr\"><is><t>a1</t></is></c><c r=\"C4\"><v>1</v></c>"
+      "<c r=\"D4\" t=\"inlineStr\"><is><t>x</t></is></c><c r=\"E4\"><f>C4*2</f><v>2</v></c></row>";
+  const std::string riga5 =
+      "<row r=\"5\"><c r=\"B5\" t=\"inlineStr\"><is><t>a2</t></is></c><c r=\"C5\"><v>3</v></c>"
+      "<c r=\"D5\" t=\"inlineStr\"><is><t>y</t></is></c><c r=\"E5\" t=\"inlineStr\"><is><t>Nome</t></is></c></row>";
+  const std::string riga6 = "<row r=\"6\"><c r=\"B6\" t=\"inlineStr\"><is><t>Totale</t></is></c><c r=\"C6\"><v>9</v>"
+                            "</c><c r=\"F6\"><v>5</v></c></row>";
+  const std::string a_sinistra = "<row r=\"7\"><c r=\"A7\"><v>7</v></c></row>";
+  const CelleLette lette{2, [](std::string_view t) { return t == " Nome " || t == "ID"; }};
+  struct Caso {
+    const char* nome;
+    std::string dati;
+    uint64_t celle_piene;
+    std::size_t tenute;  // 0: the sheet read whole
+    const char* errore;
+  };
+  const std::vector<Caso> casi = {
+      {"in_ordine", riga2 + riga3 + riga4 + riga5 + riga6, 2'000'000, 13, nullptr},
+      {"righe_non_in_ordine", riga2 + riga3 + riga4 + riga6 + riga5, 2'000'000, 0, nullptr},
+      {"colonna_piu_a_sinistra", riga2 + riga3 + riga4 + riga5 + riga6 + a_sinistra, 2'000'000, 0, nullptr},
+      {"celle_lasciate_contate", riga2 + riga3 + riga4 + riga5 + riga6, 15, 0, "troppe celle con un valore"},
+  };
+  for (const Caso& caso : casi) {
+    SCOPED_TRACE(caso.nome);
+    LimitiFoglio l;
+    l.celle_piene = caso.celle_piene;
+    auto c = apri_cartella_ooxml(xlsx_prova({{"S", caso.dati}}), l);
+    ASSERT_TRUE(c.has_value()) << c.error();
+    auto intero = c->leggi_foglio(std::size_t{0}, Formule::lasciate);
+    auto scelto = c->leggi_foglio(std::size_t{0}, Formule::lasciate, &lette);
+    ASSERT_EQ(intero.has_value(), scelto.has_value());
+    if (caso.errore) {
+      ASSERT_FALSE(scelto.has_value());
+      EXPECT_NE(scelto.error().find(caso.errore), std::string::npos) << scelto.error();
+      EXPECT_EQ(scelto.error(), intero.error());
+      continue;
+    }
+    ASSERT_TRUE(scelto.has_value()) << scelto.error();
+    EXPECT_EQ(scelto->prima_riga, intero->prima_riga);
+    EXPECT_EQ(scelto->prima_colonna, intero->prima_colonna);
+    EXPECT_EQ(scelto->righe.size(), intero->righe.size());
+    EXPECT_EQ(scelto->righe.colonne(), intero->righe.colonne());
+    const auto tutte = intero->righe.piene();
+    const auto tenute = scelto->righe.piene();
+    EXPECT_EQ(tenute.size(), caso.tenute ? caso.tenute : tutte.size());
+    // Every cell kept is the whole sheet's cell at its place; those left out are below the first two rows, right
+    // of the first two columns and under no name the reader reads (column E, headed "Altro", and F).
+    std::size_t j = 0;
+    for (const CellaPosta& p : tutte) {
+      SCOPED_TRACE(std::to_string(p.riga) + "," + std::to_string(p.colonna));
+      if (j < tenute.size() && tenute[j].riga == p.riga && tenute[j].colonna == p.colonna) {
+        EXPECT_EQ(tenute[j].cella.tipo, p.cella.tipo);
+        EXPECT_EQ(tenute[j].cella.numero, p.cella.numero);
+        EXPECT_EQ(tenute[j].cella.testo, p.cella.testo);
+        EXPECT_EQ(tenute[j].cella.formula.has_value(), p.cella.formula.has_value());
+        ++j;
+      } else {
+        EXPECT_NE(caso.tenute, 0u) << "a sheet read whole keeps every cell";
+        EXPECT_GE(p.riga, 2u);
+        EXPECT_GE(p.colonna + intero->prima_colonna, 4u);
+      }
+    }
+    EXPECT_EQ(j, tenute.size());
+  }
+}
