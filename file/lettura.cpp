@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -117,6 +118,10 @@ Result<bool> leggi_a_pezzi(FileInLettura& file, uint64_t massimo, const std::fun
 
 Result<std::string> leggi_tutto(FileInLettura& file, uint64_t massimo, FraseErroreOs frase_os) {
   std::string byte;
+  // The size seen at the opening, already within the bound, is room enough for a file that did not grow: a read of
+  // a large workbook then fills one buffer instead of copying itself through a dozen growing ones. A file that
+  // grows meanwhile is still read to the bound, and no more.
+  byte.reserve(static_cast<std::size_t>(std::min(file.dimensione(), massimo)));
   auto letto = leggi_a_pezzi(
       file, massimo,
       [&](std::string_view pezzo) {
