@@ -443,7 +443,8 @@ TEST(Convergenza, CopiaDelFileHubPrimaDelPrimoPush) {
 namespace {
 
 // The incoming rows of one entity left out of a pull, every conflict answered "mio".
-Json pull_escludendo(const std::string& f, const std::string& entita, const std::string& gid) {
+// Preview, then apply keeping this copy's side of every conflict and leaving out the rows of `escludi`.
+Json pull_escludendo(const std::string& f, const Json& escludi) {
   Json anteprima = comando("sync_anteprima_pull", {{"percorso", f}});
   if (anteprima.contains("errore")) return anteprima;
   Json ris = Json::array();
@@ -452,8 +453,11 @@ Json pull_escludendo(const std::string& f, const std::string& entita, const std:
     ris.push_back({{"entity", k["entity"]}, {"entityGlobalUid", k["entityGlobalUid"]}, {"campo", campo},
                    {"lato", "mio"}});
   }
-  const Json escludi = Json::array({{{"entity", entita}, {"entityGlobalUid", gid}}});
   return comando("sync_applica_pull", {{"percorso", f}, {"risoluzioni", ris}, {"escludi", escludi}});
+}
+
+Json pull_escludendo(const std::string& f, const std::string& entita, const std::string& gid) {
+  return pull_escludendo(f, Json::array({{{"entity", entita}, {"entityGlobalUid", gid}}}));
 }
 
 }  // namespace
@@ -687,4 +691,45 @@ TEST(Convergenza, GiornoRiportatoDaUnaModificaDopoUnaEliminazioneEsclusaTornaCon
   EXPECT_EQ(valore(r.file_hub(), "SELECT d.note || ' / ' || v.value FROM daily_report_field_value v JOIN daily_report d "
                                  "ON d.id = v.daily_report_id WHERE d.report_date = '2026-03-04'"),
             "collaudo / sereno");
+}
+
+// Copies A and B both make a daily report field named "Mezzi"; A keeps its own, so its push makes A's field and
+// deletes B's. Copy C took B's field in a pull that left out an earlier row (a task's new name), and leaves A's
+// change of the fields out of its next pull, along with the task again. When C then takes everything, the rows
+// offered again start from that first left-out package, so B's field comes as made and then deleted, while C holds
+// it: its deletion must free the name before A's field takes it, and the pull must not stop on the name.
+TEST(Convergenza, CampoCedutoEsclusoDueVolteLiberaIlNomePrimaDelCampoCheLoPrende) {
+  Rete r(3);
+  const auto& a = r.copie[0];
+  const auto& b = r.copie[1];
+  const auto& c = r.copie[2];
+  const std::string getto = valore(a, "SELECT global_uid FROM task WHERE name = 'Getto'");
+  ok("daily_report_crea_campo", {{"percorso", b}, {"nome", "Mezzi"}, {"tipo", "text"}});
+  ok("task_imposta_nome", {{"percorso", b}, {"id", Rete::task(b, "Getto")}, {"nome", "Getto pile"}});
+  salva_versione(b);
+  ASSERT_EQ(Rete::push(b)["nuovaRevisione"], 2);
+  const std::string campo_b = valore(b, "SELECT global_uid FROM daily_report_field_def WHERE name = 'Mezzi'");
+  Json pc = pull_escludendo(c, "task", getto);
+  ASSERT_FALSE(pc.contains("errore")) << pc.dump();
+  ASSERT_EQ(valore(c, "SELECT global_uid FROM daily_report_field_def WHERE name = 'Mezzi'"), campo_b);
+
+  ok("daily_report_crea_campo", {{"percorso", a}, {"nome", "Mezzi"}, {"tipo", "number"}});
+  salva_versione(a);
+  Json pa = Rete::pull(a);
+  ASSERT_FALSE(pa.contains("errore")) << pa.dump();
+  ASSERT_EQ(Rete::push(a)["nuovaRevisione"], 3);
+  const std::string campo_a = valore(a, "SELECT global_uid FROM daily_report_field_def WHERE name = 'Mezzi'");
+  ASSERT_NE(campo_a, campo_b);
+
+  pc = pull_escludendo(c, Json::array({{{"entity", "task"}, {"entityGlobalUid", getto}},
+                                       {{"entity", "daily_report_field_def"}, {"entityGlobalUid", campo_b}}}));
+  ASSERT_FALSE(pc.contains("errore")) << pc.dump();
+  ASSERT_EQ(valore(c, "SELECT global_uid FROM daily_report_field_def WHERE name = 'Mezzi'"), campo_b);
+  pc = Rete::pull(c);
+  ASSERT_FALSE(pc.contains("errore")) << pc.dump();
+  EXPECT_EQ(valore(c, "SELECT global_uid || ' ' || field_type FROM daily_report_field_def WHERE name = 'Mezzi'"),
+            campo_a + " number");
+  r.sincronizza();
+  r.convergono();
+  EXPECT_EQ(valore(r.file_hub(), "SELECT COUNT(*) FROM task WHERE name = 'Getto pile'"), "1");
 }
