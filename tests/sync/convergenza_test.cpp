@@ -733,3 +733,46 @@ TEST(Convergenza, CampoCedutoEsclusoDueVolteLiberaIlNomePrimaDelCampoCheLoPrende
   r.convergono();
   EXPECT_EQ(valore(r.file_hub(), "SELECT COUNT(*) FROM task WHERE name = 'Getto pile'"), "1");
 }
+
+// Copy C deletes a Kanban card; copies A and B both keep it ("mio") and so send it again whole. B pushes and changes
+// it once more; A, which has not pushed, deletes the card itself and keeps its deletion against B's change. A's
+// first pending commit of the card makes it, yet the hub holds it: A's deletion must still go out, and the card
+// must end deleted everywhere.
+TEST(Convergenza, SchedaRimandataInteraEPoiEliminataQuiLasciaLHub) {
+  Rete r(3);
+  const auto& a = r.copie[0];
+  const auto& b = r.copie[1];
+  const auto& c = r.copie[2];
+  const std::string scheda = "SELECT id FROM kanban_subtask WHERE name = 'Picchetti'";
+  const std::string gid = valore(a, "SELECT global_uid FROM kanban_subtask WHERE name = 'Picchetti'");
+  ok("kanban_elimina_sottotask", {{"percorso", c}, {"id", Rete::id(c, scheda)}});
+  salva_versione(c);
+  ASSERT_EQ(Rete::push(c)["nuovaRevisione"], 2);
+  for (const auto& f : {a, b}) {
+    ok("kanban_modifica_sottotask", {{"percorso", f}, {"id", Rete::id(f, scheda)}, {"nome", "Picchetti"},
+                                     {"puntiEffort", f == a ? 3 : 4}});
+    salva_versione(f);
+    Json p = Rete::pull(f);
+    ASSERT_FALSE(p.contains("errore")) << p.dump();
+  }
+  ASSERT_EQ(Rete::push(b)["nuovaRevisione"], 3);
+  ok("kanban_imposta_colore_sottotask", {{"percorso", b}, {"id", Rete::id(b, scheda)}, {"colore", "rosso"}});
+  salva_versione(b);
+  ASSERT_EQ(Rete::push(b)["nuovaRevisione"], 4);
+
+  ok("kanban_elimina_sottotask", {{"percorso", a}, {"id", Rete::id(a, scheda)}});
+  salva_versione(a);
+  Json anteprima = ok("sync_anteprima_pull", {{"percorso", a}});
+  const Json k = conflitto_su(anteprima, "kanban_subtask");
+  ASSERT_FALSE(k.is_null()) << anteprima.dump();
+  EXPECT_EQ(k["tipo"]["latoElimina"], "mio");
+  Json pa = Rete::pull(a);
+  ASSERT_FALSE(pa.contains("errore")) << pa.dump();
+  EXPECT_EQ(valore(a, "SELECT COUNT(*) FROM kanban_subtask"), "0");
+  EXPECT_EQ(valore(a, "SELECT COUNT(*) FROM audit_log WHERE pushed_in_package IS NULL AND entity = 'kanban_subtask' "
+                      "AND action = 'elimina' AND json_extract(before_json, '$.global_uid') = '" + gid + "'"),
+            "1");
+  r.sincronizza();
+  r.convergono();
+  EXPECT_EQ(valore(r.file_hub(), "SELECT COUNT(*) FROM kanban_subtask"), "0");
+}
