@@ -460,6 +460,17 @@ Json pull_escludendo(const std::string& f, const std::string& entita, const std:
   return pull_escludendo(f, Json::array({{{"entity", entita}, {"entityGlobalUid", gid}}}));
 }
 
+const std::string kScheda = "SELECT id FROM kanban_subtask WHERE name = 'Picchetti'";
+
+// Copy `c` deletes the card "Picchetti" and pushes it as the hub's second revision: the card's global id.
+std::string scheda_eliminata_da(const std::string& c) {
+  const std::string gid = valore(c, "SELECT global_uid FROM kanban_subtask WHERE name = 'Picchetti'");
+  ok("kanban_elimina_sottotask", {{"percorso", c}, {"id", Rete::id(c, kScheda)}});
+  salva_versione(c);
+  EXPECT_EQ(Rete::push(c)["nuovaRevisione"], 2);
+  return gid;
+}
+
 }  // namespace
 
 // Copy A lengthens a task and pushes; copy B leaves that task out of its pull, renames it and pushes the whole row,
@@ -629,11 +640,9 @@ TEST(Convergenza, NotaFattaDopoLEliminazioneDiUnaSchedaRicreataResta) {
   const auto& a = r.copie[0];
   const auto& b = r.copie[1];
   const auto& c = r.copie[2];
-  const std::string scheda = "SELECT id FROM kanban_subtask WHERE name = 'Picchetti'";
-  const std::string gid = valore(a, "SELECT global_uid FROM kanban_subtask WHERE name = 'Picchetti'");
-  ok("kanban_elimina_sottotask", {{"percorso", c}, {"id", Rete::id(c, scheda)}});
-  salva_versione(c);
-  ASSERT_EQ(Rete::push(c)["nuovaRevisione"], 2);
+  const std::string& scheda = kScheda;
+  const std::string gid = scheda_eliminata_da(c);
+  ASSERT_FALSE(::testing::Test::HasFailure());
   ok("kanban_modifica_sottotask", {{"percorso", b}, {"id", Rete::id(b, scheda)}, {"nome", "Picchetti"}, {"puntiEffort", 5}});
   salva_versione(b);
   ASSERT_FALSE(Rete::pull(b).contains("errore"));
@@ -743,24 +752,20 @@ TEST(Convergenza, SchedaRimandataInteraEPoiEliminataQuiLasciaLHub) {
   const auto& a = r.copie[0];
   const auto& b = r.copie[1];
   const auto& c = r.copie[2];
-  const std::string scheda = "SELECT id FROM kanban_subtask WHERE name = 'Picchetti'";
-  const std::string gid = valore(a, "SELECT global_uid FROM kanban_subtask WHERE name = 'Picchetti'");
-  ok("kanban_elimina_sottotask", {{"percorso", c}, {"id", Rete::id(c, scheda)}});
-  salva_versione(c);
-  ASSERT_EQ(Rete::push(c)["nuovaRevisione"], 2);
+  const std::string gid = scheda_eliminata_da(c);
   for (const auto& f : {a, b}) {
-    ok("kanban_modifica_sottotask", {{"percorso", f}, {"id", Rete::id(f, scheda)}, {"nome", "Picchetti"},
+    ok("kanban_modifica_sottotask", {{"percorso", f}, {"id", Rete::id(f, kScheda)}, {"nome", "Picchetti"},
                                      {"puntiEffort", f == a ? 3 : 4}});
     salva_versione(f);
     Json p = Rete::pull(f);
     ASSERT_FALSE(p.contains("errore")) << p.dump();
   }
   ASSERT_EQ(Rete::push(b)["nuovaRevisione"], 3);
-  ok("kanban_imposta_colore_sottotask", {{"percorso", b}, {"id", Rete::id(b, scheda)}, {"colore", "rosso"}});
+  ok("kanban_imposta_colore_sottotask", {{"percorso", b}, {"id", Rete::id(b, kScheda)}, {"colore", "rosso"}});
   salva_versione(b);
   ASSERT_EQ(Rete::push(b)["nuovaRevisione"], 4);
 
-  ok("kanban_elimina_sottotask", {{"percorso", a}, {"id", Rete::id(a, scheda)}});
+  ok("kanban_elimina_sottotask", {{"percorso", a}, {"id", Rete::id(a, kScheda)}});
   salva_versione(a);
   Json anteprima = ok("sync_anteprima_pull", {{"percorso", a}});
   const Json k = conflitto_su(anteprima, "kanban_subtask");
