@@ -207,6 +207,20 @@ std::vector<RigaPackage> ordina_per_applicazione(std::vector<RigaPackage> righe)
   // entity written; rows followed by a deletion leave only the deletion, so a row on its way out never takes a key
   // another row of the list takes (a day's report deleted and made again). Rows that name no entity stay as they
   // are, as do the partial rows that are not applied (they are skipped with their notes).
+  //
+  // The natural keys each entity holds along the list, read before the reduction: a kept deletion takes the first
+  // row's "before", which is empty when a row of the list made the entity (a row left out of a pull and offered
+  // again with the rows before it), yet the deletion frees the key the row holds here.
+  std::map<std::pair<std::string, std::string>, std::set<std::string>> chiavi_lungo;
+  for (const auto& r : righe) {
+    if (!r.entity_global_uid) continue;
+    const ChiaveNaturale* k = chiave_naturale_di(r.entity);
+    if (!k || k->numera) continue;
+    for (const Json* j : {r.prima(), r.dopo()}) {
+      if (!j) continue;
+      if (auto v = valore_chiave(*k, *j)) chiavi_lungo[{r.entity, *r.entity_global_uid}].insert(*v);
+    }
+  }
   {
     // The kept row takes the first row's "before": against it, what the list changed as a whole shows. Keyed by
     // views of the rows' own texts, which stay in place until the rows kept are moved out below.
@@ -261,9 +275,11 @@ std::vector<RigaPackage> ordina_per_applicazione(std::vector<RigaPackage> righe)
       continue;
     }
     bool libera = false;
-    if (const ChiaveNaturale* k = chiave_naturale_di(r.entity); k && !k->numera && !chiavi_prese.empty()) {
-      if (auto prima = r.prima()) {
-        if (auto v = valore_chiave(*k, *prima)) libera = chiavi_prese.count({r.entity, *v}) > 0;
+    if (r.entity_global_uid && !chiavi_prese.empty()) {
+      auto tenute = chiavi_lungo.find({r.entity, *r.entity_global_uid});
+      if (tenute != chiavi_lungo.end()) {
+        libera = std::any_of(tenute->second.begin(), tenute->second.end(),
+                             [&](const std::string& v) { return chiavi_prese.count({r.entity, v}) > 0; });
       }
     }
     (libera ? liberano : eliminazioni).push_back(std::move(r));

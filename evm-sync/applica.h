@@ -62,7 +62,8 @@ void lega_valore(Statement& st, int indice, const ValoreSql& v);
 // The rows of one package in the order in which they can be applied: rows that create or change come parents
 // first (a WBS node before its tasks, a parent task before its children, a board before its columns), deletions
 // come last and children first, except the deletion of a row whose natural key (a day's report, a field's name) a
-// written row takes: that one comes first. Rows of one entity keep their order, and the hub and every copy order a
+// written row takes: that one comes first. The keys a deleted row frees are all those its rows in the list held,
+// before and after, since the row may be here as any of them. Rows of one entity keep their order, and the hub and every copy order a
 // package alike, so they reach the same result.
 [[nodiscard]] std::vector<RigaPackage> ordina_per_applicazione(std::vector<RigaPackage> righe);
 

@@ -1109,6 +1109,13 @@ class Pull {
         base = b->second;
       } else if (auto n = base_nota_.find(k); n != base_nota_.end()) {
         base = n->second;
+        // A row this copy sent again whole (kept against a deletion elsewhere) and then deleted: its first pending
+        // commit makes it, yet the hub holds it, so its deletion still has to reach the hub.
+        if (!base && !ora) {
+          auto h = sul_hub_in_forma_locale(k);
+          if (!h) return errore(h.error());
+          base = std::move(*h);
+        }
       } else {
         base = ora;  // neither side changed it in a way the hub does not know
       }
@@ -1143,8 +1150,31 @@ class Pull {
   Result<Json> in_forma_locale(const Chiave& k) {
     auto f = a_.finale.find(k);
     if (f == a_.finale.end() || !f->second) return Json{{"global_uid", k.second}};
-    Json out = *f->second;
-    for (const auto& rif : schema_.riferimenti_di(k.first)) {
+    return con_id_locali(k.first, *f->second);
+  }
+
+  // The row as the incoming rows leave it or, when they do not write it, as the hub file holds it, with this file's
+  // ids; none when the hub does not hold it.
+  Result<std::optional<Json>> sul_hub_in_forma_locale(const Chiave& k) {
+    auto f = a_.finale.find(k);
+    if (f != a_.finale.end()) {
+      if (!f->second) return std::optional<Json>{};
+      auto r = con_id_locali(k.first, *f->second);
+      if (!r) return errore(r.error());
+      return std::optional<Json>(std::move(*r));
+    }
+    auto h = hub_file_.riga(k.first, k.second);
+    if (!h) return errore(h.error());
+    if (!*h) return std::optional<Json>{};
+    auto r = con_id_locali(k.first, **h);
+    if (!r) return errore(r.error());
+    return std::optional<Json>(std::move(*r));
+  }
+
+  // A row in outgoing form (references as global ids) with the references as this file's ids, empty where this
+  // file lacks the row referred to.
+  Result<Json> con_id_locali(const std::string& tabella, Json out) {
+    for (const auto& rif : schema_.riferimenti_di(tabella)) {
       auto v = out.find(std::string(rif.colonna));
       if (v == out.end() || !v->is_string()) continue;
       auto id = cerca_.rowid(rif.riferita, v->get<std::string>());

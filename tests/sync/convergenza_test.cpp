@@ -443,7 +443,8 @@ TEST(Convergenza, CopiaDelFileHubPrimaDelPrimoPush) {
 namespace {
 
 // The incoming rows of one entity left out of a pull, every conflict answered "mio".
-Json pull_escludendo(const std::string& f, const std::string& entita, const std::string& gid) {
+// Preview, then apply keeping this copy's side of every conflict and leaving out the rows of `escludi`.
+Json pull_escludendo(const std::string& f, const Json& escludi) {
   Json anteprima = comando("sync_anteprima_pull", {{"percorso", f}});
   if (anteprima.contains("errore")) return anteprima;
   Json ris = Json::array();
@@ -452,8 +453,22 @@ Json pull_escludendo(const std::string& f, const std::string& entita, const std:
     ris.push_back({{"entity", k["entity"]}, {"entityGlobalUid", k["entityGlobalUid"]}, {"campo", campo},
                    {"lato", "mio"}});
   }
-  const Json escludi = Json::array({{{"entity", entita}, {"entityGlobalUid", gid}}});
   return comando("sync_applica_pull", {{"percorso", f}, {"risoluzioni", ris}, {"escludi", escludi}});
+}
+
+Json pull_escludendo(const std::string& f, const std::string& entita, const std::string& gid) {
+  return pull_escludendo(f, Json::array({{{"entity", entita}, {"entityGlobalUid", gid}}}));
+}
+
+const std::string kScheda = "SELECT id FROM kanban_subtask WHERE name = 'Picchetti'";
+
+// Copy `c` deletes the card "Picchetti" and pushes it as the hub's second revision: the card's global id.
+std::string scheda_eliminata_da(const std::string& c) {
+  const std::string gid = valore(c, "SELECT global_uid FROM kanban_subtask WHERE name = 'Picchetti'");
+  ok("kanban_elimina_sottotask", {{"percorso", c}, {"id", Rete::id(c, kScheda)}});
+  salva_versione(c);
+  EXPECT_EQ(Rete::push(c)["nuovaRevisione"], 2);
+  return gid;
 }
 
 }  // namespace
@@ -625,11 +640,9 @@ TEST(Convergenza, NotaFattaDopoLEliminazioneDiUnaSchedaRicreataResta) {
   const auto& a = r.copie[0];
   const auto& b = r.copie[1];
   const auto& c = r.copie[2];
-  const std::string scheda = "SELECT id FROM kanban_subtask WHERE name = 'Picchetti'";
-  const std::string gid = valore(a, "SELECT global_uid FROM kanban_subtask WHERE name = 'Picchetti'");
-  ok("kanban_elimina_sottotask", {{"percorso", c}, {"id", Rete::id(c, scheda)}});
-  salva_versione(c);
-  ASSERT_EQ(Rete::push(c)["nuovaRevisione"], 2);
+  const std::string& scheda = kScheda;
+  const std::string gid = scheda_eliminata_da(c);
+  ASSERT_FALSE(::testing::Test::HasFailure());
   ok("kanban_modifica_sottotask", {{"percorso", b}, {"id", Rete::id(b, scheda)}, {"nome", "Picchetti"}, {"puntiEffort", 5}});
   salva_versione(b);
   ASSERT_FALSE(Rete::pull(b).contains("errore"));
@@ -687,4 +700,84 @@ TEST(Convergenza, GiornoRiportatoDaUnaModificaDopoUnaEliminazioneEsclusaTornaCon
   EXPECT_EQ(valore(r.file_hub(), "SELECT d.note || ' / ' || v.value FROM daily_report_field_value v JOIN daily_report d "
                                  "ON d.id = v.daily_report_id WHERE d.report_date = '2026-03-04'"),
             "collaudo / sereno");
+}
+
+// Copies A and B both make a daily report field named "Mezzi"; A keeps its own, so its push makes A's field and
+// deletes B's. Copy C took B's field in a pull that left out an earlier row (a task's new name), and leaves A's
+// change of the fields out of its next pull, along with the task again. When C then takes everything, the rows
+// offered again start from that first left-out package, so B's field comes as made and then deleted, while C holds
+// it: its deletion must free the name before A's field takes it, and the pull must not stop on the name.
+TEST(Convergenza, CampoCedutoEsclusoDueVolteLiberaIlNomePrimaDelCampoCheLoPrende) {
+  Rete r(3);
+  const auto& a = r.copie[0];
+  const auto& b = r.copie[1];
+  const auto& c = r.copie[2];
+  const std::string getto = valore(a, "SELECT global_uid FROM task WHERE name = 'Getto'");
+  ok("daily_report_crea_campo", {{"percorso", b}, {"nome", "Mezzi"}, {"tipo", "text"}});
+  ok("task_imposta_nome", {{"percorso", b}, {"id", Rete::task(b, "Getto")}, {"nome", "Getto pile"}});
+  salva_versione(b);
+  ASSERT_EQ(Rete::push(b)["nuovaRevisione"], 2);
+  const std::string campo_b = valore(b, "SELECT global_uid FROM daily_report_field_def WHERE name = 'Mezzi'");
+  Json pc = pull_escludendo(c, "task", getto);
+  ASSERT_FALSE(pc.contains("errore")) << pc.dump();
+  ASSERT_EQ(valore(c, "SELECT global_uid FROM daily_report_field_def WHERE name = 'Mezzi'"), campo_b);
+
+  ok("daily_report_crea_campo", {{"percorso", a}, {"nome", "Mezzi"}, {"tipo", "number"}});
+  salva_versione(a);
+  Json pa = Rete::pull(a);
+  ASSERT_FALSE(pa.contains("errore")) << pa.dump();
+  ASSERT_EQ(Rete::push(a)["nuovaRevisione"], 3);
+  const std::string campo_a = valore(a, "SELECT global_uid FROM daily_report_field_def WHERE name = 'Mezzi'");
+  ASSERT_NE(campo_a, campo_b);
+
+  pc = pull_escludendo(c, Json::array({{{"entity", "task"}, {"entityGlobalUid", getto}},
+                                       {{"entity", "daily_report_field_def"}, {"entityGlobalUid", campo_b}}}));
+  ASSERT_FALSE(pc.contains("errore")) << pc.dump();
+  ASSERT_EQ(valore(c, "SELECT global_uid FROM daily_report_field_def WHERE name = 'Mezzi'"), campo_b);
+  pc = Rete::pull(c);
+  ASSERT_FALSE(pc.contains("errore")) << pc.dump();
+  EXPECT_EQ(valore(c, "SELECT global_uid || ' ' || field_type FROM daily_report_field_def WHERE name = 'Mezzi'"),
+            campo_a + " number");
+  r.sincronizza();
+  r.convergono();
+  EXPECT_EQ(valore(r.file_hub(), "SELECT COUNT(*) FROM task WHERE name = 'Getto pile'"), "1");
+}
+
+// Copy C deletes a Kanban card; copies A and B both keep it ("mio") and so send it again whole. B pushes and changes
+// it once more; A, which has not pushed, deletes the card itself and keeps its deletion against B's change. A's
+// first pending commit of the card makes it, yet the hub holds it: A's deletion must still go out, and the card
+// must end deleted everywhere.
+TEST(Convergenza, SchedaRimandataInteraEPoiEliminataQuiLasciaLHub) {
+  Rete r(3);
+  const auto& a = r.copie[0];
+  const auto& b = r.copie[1];
+  const auto& c = r.copie[2];
+  const std::string gid = scheda_eliminata_da(c);
+  for (const auto& f : {a, b}) {
+    ok("kanban_modifica_sottotask", {{"percorso", f}, {"id", Rete::id(f, kScheda)}, {"nome", "Picchetti"},
+                                     {"puntiEffort", f == a ? 3 : 4}});
+    salva_versione(f);
+    Json p = Rete::pull(f);
+    ASSERT_FALSE(p.contains("errore")) << p.dump();
+  }
+  ASSERT_EQ(Rete::push(b)["nuovaRevisione"], 3);
+  ok("kanban_imposta_colore_sottotask", {{"percorso", b}, {"id", Rete::id(b, kScheda)}, {"colore", "rosso"}});
+  salva_versione(b);
+  ASSERT_EQ(Rete::push(b)["nuovaRevisione"], 4);
+
+  ok("kanban_elimina_sottotask", {{"percorso", a}, {"id", Rete::id(a, kScheda)}});
+  salva_versione(a);
+  Json anteprima = ok("sync_anteprima_pull", {{"percorso", a}});
+  const Json k = conflitto_su(anteprima, "kanban_subtask");
+  ASSERT_FALSE(k.is_null()) << anteprima.dump();
+  EXPECT_EQ(k["tipo"]["latoElimina"], "mio");
+  Json pa = Rete::pull(a);
+  ASSERT_FALSE(pa.contains("errore")) << pa.dump();
+  EXPECT_EQ(valore(a, "SELECT COUNT(*) FROM kanban_subtask"), "0");
+  EXPECT_EQ(valore(a, "SELECT COUNT(*) FROM audit_log WHERE pushed_in_package IS NULL AND entity = 'kanban_subtask' "
+                      "AND action = 'elimina' AND json_extract(before_json, '$.global_uid') = '" + gid + "'"),
+            "1");
+  r.sincronizza();
+  r.convergono();
+  EXPECT_EQ(valore(r.file_hub(), "SELECT COUNT(*) FROM kanban_subtask"), "0");
 }
