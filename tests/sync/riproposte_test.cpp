@@ -59,6 +59,8 @@ const CasoLegame kCasiLegame[] = {
     {"punch_task_lasciato_andare", "punch_item", "punch_list_crea", "loro", false, true},
 };
 
+void PrintTo(const CasoLegame& c, std::ostream* os) { *os << c.nome; }
+
 class RiproposteLegame : public ::testing::TestWithParam<CasoLegame> {};
 
 TEST_P(RiproposteLegame, RigaTornataSegueIlTask) {
@@ -120,6 +122,8 @@ const CasoUtente kCasiUtente[] = {
     {"resta_il_mio_punch_terza_copia", "mio", true, "punch_item", "punch_list_crea"},
     {"resta_il_loro_punch_terza_copia", "loro", true, "punch_item", "punch_list_crea"},
 };
+
+void PrintTo(const CasoUtente& c, std::ostream* os) { *os << c.nome; }
 
 class RiproposteUtente : public ::testing::TestWithParam<CasoUtente> {};
 
