@@ -13,6 +13,7 @@
 #include "evm-sync/riparti.h"
 #include "evm-sync/trasporto.h"
 #include "evm-sync/uscita.h"
+#include "evm-sync/utenti_uniti.h"
 
 namespace fs = std::filesystem;
 
@@ -78,6 +79,9 @@ Result<void> aggiungi_riproposte(Db& db, const fs::path& hub, Analisi& a) {
     attese.insert({e.entity, e.gid});
     da = std::min(da, e.revisione);
   }
+  // The users those packages wrote and deleted: one made on two copies gives way in them, and the rows offered
+  // again that name it name the user that stays (this copy may never have held the one that gave way).
+  std::vector<RigaPackage> utenti;
   for (const auto& f : *elenco) {
     if (f.revisione < da || f.revisione > a.hub.revisione_nota) continue;
     auto testo = leggi_file(hub / kCartellaApplied / f.nome);
@@ -88,6 +92,7 @@ Result<void> aggiungi_riproposte(Db& db, const fs::path& hub, Analisi& a) {
     if (!v) return errore(con_via_d_uscita(f.nome + ": " + v.error()));
     bool letto = false;
     for (const auto& riga : p->package.righe) {
+      if (riga.entity == "user_profile") utenti.push_back(riga);
       if (riga.entity_global_uid && attese.count({riga.entity, *riga.entity_global_uid})) {
         a.righe_riproposte.push_back(riga);
         letto = true;
@@ -95,6 +100,7 @@ Result<void> aggiungi_riproposte(Db& db, const fs::path& hub, Analisi& a) {
     }
     if (letto) ++a.pacchetti_riproposti;
   }
+  a.utenti_uniti_riproposte = utenti_uniti_nella_lista(utenti);
   a.hub.righe_in_arrivo.insert(a.hub.righe_in_arrivo.begin(), a.righe_riproposte.begin(), a.righe_riproposte.end());
   return {};
 }

@@ -40,6 +40,9 @@ struct Analisi {
   LetturaHub hub;                         // the incoming rows begin with the rows offered again
   std::vector<Esclusione> riproposte;     // exclusions offered again
   std::vector<RigaPackage> righe_riproposte;
+  // Users that gave way, in the packages the rows offered again were read from, to the same person's user that
+  // stays: a row offered again may still name one (global id → global id).
+  std::map<std::string, std::string> utenti_uniti_riproposte;
   int64_t pacchetti_riproposti = 0;
   IndiceEntita miei, loro;
   FinaleInArrivo finale;                  // every incoming entity's final state

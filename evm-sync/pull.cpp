@@ -145,6 +145,7 @@ class Pull {
     for (const auto& k : ripristinate) p_.eliminate_qui.erase(k);
     // Read on every incoming row: the user that stays there may be left out here, given way to this copy's own.
     for (auto& [da, verso] : utenti_uniti_nella_lista(a_.hub.righe_in_arrivo)) p_.utenti_uniti.emplace(da, verso);
+    for (const auto& [da, verso] : a_.utenti_uniti_riproposte) p_.utenti_uniti.emplace(da, verso);
     auto u = utenti_uniti_in_attesa();
     if (!u) return u;
     for (const auto& [k, mio] : a_.miei) {
@@ -708,10 +709,51 @@ class Pull {
       if (!riproposte.count(k)) continue;
       auto h = hub_file_.riga(k.first, k.second);
       if (!h) return errore(h.error());
-      if (*h) continue;
-      p_.toccate.insert(k);
-      senza_base_.insert(k);
+      if (!*h) {
+        p_.toccate.insert(k);
+        senza_base_.insert(k);
+        continue;
+      }
+      auto x = rilega_a_righe_tenute(k, **h);
+      if (!x) return x;
     }
+    return {};
+  }
+
+  // A row left out whose link the hub emptied without a row saying so: a deletion there took the row it named (a
+  // task), and this copy kept that row against the deletion. Had the row not been left out it would have gone back
+  // with the kept row, linked; it goes back now, from the hub's row to this copy's.
+  Result<void> rilega_a_righe_tenute(const Chiave& k, const Json& sul_hub) {
+    auto id = cerca_.rowid(k.first, k.second);
+    if (!id) return errore(id.error());
+    if (!*id) return {};
+    auto qui = riga_completa(db_, k.first, **id);
+    if (!qui) return errore(qui.error());
+    if (!*qui) return {};
+    bool rilegata = false;
+    for (const auto& rif : schema_.riferimenti_di(k.first)) {
+      if (rif.azione != AllaCancellazione::annulla) continue;
+      const std::string col(rif.colonna);
+      auto h = sul_hub.find(col);
+      auto v = (*qui)->find(col);
+      if (h == sul_hub.end() || !h->is_null() || v == (*qui)->end() || !v->is_number_integer()) continue;
+      auto g = cerca_.global_uid(rif.riferita, v->get<int64_t>());
+      if (!g) return errore(g.error());
+      if (!*g) continue;
+      // The row named must reach the hub as it stands here: held there already, or going out from this copy.
+      const Chiave su{std::string(rif.riferita), **g};
+      if (!commit_di_.count(su) && std::find(p_.mantieni.begin(), p_.mantieni.end(), su) == p_.mantieni.end()) {
+        auto la = hub_file_.riga(su.first, su.second);
+        if (!la) return errore(la.error());
+        if (!*la) continue;
+      }
+      rilegata = true;
+    }
+    if (!rilegata) return {};
+    auto base = in_forma_locale(k, sul_hub);
+    if (!base) return errore(base.error());
+    p_.toccate.insert(k);
+    basi_dal_hub_[k] = std::move(*base);
     return {};
   }
 
@@ -747,7 +789,9 @@ class Pull {
       auto id = cerca_.rowid(k.first, k.second);
       if (!id) return errore(id.error());
       std::optional<Json> riga;
-      if (*id) {
+      if (auto h = basi_dal_hub_.find(k); h != basi_dal_hub_.end()) {
+        riga = h->second;
+      } else if (*id) {
         auto r = riga_completa(db_, k.first, **id);
         if (!r) return errore(r.error());
         riga = std::move(*r);
@@ -1171,6 +1215,9 @@ class Pull {
     return std::optional<Json>(std::move(*r));
   }
 
+  // A row in outgoing form with its references as this file's ids where it has the rows.
+  Result<Json> in_forma_locale(const Chiave& k, Json out) { return con_id_locali(k.first, std::move(out)); }
+
   // A row in outgoing form (references as global ids) with the references as this file's ids, empty where this
   // file lacks the row referred to.
   Result<Json> con_id_locali(const std::string& tabella, Json out) {
@@ -1260,6 +1307,7 @@ class Pull {
   std::set<Chiave> ripristinate_;
   std::set<Chiave> tornano_;  // rows this copy lacks that the incoming rows change without making them
   std::set<Chiave> senza_base_;  // rows written here that the hub no longer has at the revision reached
+  std::map<Chiave, Json> basi_dal_hub_;  // rows written here that go back over the hub's own (a link it emptied)
   std::vector<RigaPackage> righe_ripristino_;
   std::vector<std::pair<Chiave, Json>> presenti_;  // rows here whose hub row refers to a restored row
 };
