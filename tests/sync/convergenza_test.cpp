@@ -781,3 +781,84 @@ TEST(Convergenza, SchedaRimandataInteraEPoiEliminataQuiLasciaLHub) {
   r.convergono();
   EXPECT_EQ(valore(r.file_hub(), "SELECT COUNT(*) FROM kanban_subtask"), "0");
 }
+
+// The same road for a card with a note under it and for a column whose place on the board the deleting copy gives
+// to a new column: copy C deletes the row, A and B keep it ("mio") and send it again whole, B pushes and changes it
+// once more (a note on the card); A deletes it and keeps its deletion against B's change. A's deletion must reach
+// the hub, taking the note with the card, and a new column of A in the place the old one freed must not meet it there.
+TEST(Convergenza, RigaRimandataInteraEPoiEliminataQuiLiberaLaSuaChiaveSulHub) {
+  struct Caso {
+    std::string nome;
+    std::string tabella;
+    std::string riga;  // the name of the row, in the fixture
+    std::function<void(const std::string& f, int64_t id)> elimina;
+    std::function<void(const std::string& f, int64_t id, int volta)> modifica;
+    std::function<void(const std::string& f, int64_t id)> altro_sull_altra;  // B, with its second change
+    std::function<void(const std::string& f)> dopo_l_eliminazione;         // A, before its pull
+  };
+  const std::vector<Caso> casi{
+      {"SchedaConNota", "kanban_subtask", "Picchetti",
+       [](const std::string& f, int64_t id) { ok("kanban_elimina_sottotask", {{"percorso", f}, {"id", id}}); },
+       [](const std::string& f, int64_t id, int volta) {
+         ok("kanban_modifica_sottotask", {{"percorso", f}, {"id", id}, {"nome", "Picchetti"}, {"puntiEffort", volta}});
+       },
+       [](const std::string& f, int64_t id) {
+         ok("kanban_crea_nota_sottotask", {{"percorso", f}, {"subtaskId", id}, {"contenuto", "Picchetti storti"}});
+       },
+       [](const std::string&) {}},
+      {"ColonnaConIlPostoPresoQui", "kanban_column", "Fatto",
+       [](const std::string& f, int64_t id) { ok("kanban_elimina_colonna", {{"percorso", f}, {"id", id}}); },
+       [](const std::string& f, int64_t id, int volta) {
+         ok("kanban_rinomina_colonna",
+            {{"percorso", f}, {"id", id}, {"nome", "Fatto " + std::to_string(volta)}, {"isDone", true}});
+       },
+       [](const std::string&, int64_t) {},
+       [](const std::string& f) {
+         ok("kanban_crea_colonna", {{"percorso", f}, {"boardId", Rete::id(f, "SELECT id FROM kanban_board")},
+                                    {"nome", "Chiuso"}, {"isDone", true}});
+       }},
+  };
+  for (const auto& caso : casi) {
+    SCOPED_TRACE(caso.nome);
+    Rete r(3);
+    const auto& a = r.copie[0];
+    const auto& b = r.copie[1];
+    const auto& c = r.copie[2];
+    const std::string gid = valore(a, "SELECT global_uid FROM " + caso.tabella + " WHERE name = '" + caso.riga + "'");
+    ASSERT_FALSE(gid.empty());
+    const std::string per_gid = "SELECT id FROM " + caso.tabella + " WHERE global_uid = '" + gid + "'";
+    caso.elimina(c, Rete::id(c, per_gid));
+    salva_versione(c);
+    ASSERT_EQ(Rete::push(c)["nuovaRevisione"], 2);
+    for (const auto& f : {a, b}) {
+      caso.modifica(f, Rete::id(f, per_gid), f == a ? 3 : 4);
+      salva_versione(f);
+      Json p = Rete::pull(f);
+      ASSERT_FALSE(p.contains("errore")) << p.dump();
+    }
+    ASSERT_EQ(Rete::push(b)["nuovaRevisione"], 3);
+    caso.modifica(b, Rete::id(b, per_gid), 5);
+    caso.altro_sull_altra(b, Rete::id(b, per_gid));
+    salva_versione(b);
+    ASSERT_EQ(Rete::push(b)["nuovaRevisione"], 4);
+
+    caso.elimina(a, Rete::id(a, per_gid));
+    caso.dopo_l_eliminazione(a);
+    salva_versione(a);
+    Json anteprima = ok("sync_anteprima_pull", {{"percorso", a}});
+    const Json k = conflitto_su(anteprima, caso.tabella);
+    ASSERT_FALSE(k.is_null()) << anteprima.dump();
+    EXPECT_EQ(k["tipo"]["latoElimina"], "mio");
+    Json pa = Rete::pull(a);
+    ASSERT_FALSE(pa.contains("errore")) << pa.dump();
+    EXPECT_EQ(valore(a, "SELECT COUNT(*) FROM audit_log WHERE pushed_in_package IS NULL AND entity = '" + caso.tabella +
+                            "' AND action = 'elimina' AND json_extract(before_json, '$.global_uid') = '" + gid + "'"),
+              "1");
+    Json s = Rete::push(a);
+    EXPECT_EQ(s["nuovaRevisione"], 5) << s.dump();
+    r.sincronizza();
+    r.convergono();
+    EXPECT_EQ(valore(r.file_hub(), "SELECT COUNT(*) FROM " + caso.tabella + " WHERE global_uid = '" + gid + "'"), "0");
+    EXPECT_EQ(valore(r.file_hub(), "SELECT COUNT(*) FROM kanban_subtask_note"), "0");
+  }
+}
