@@ -528,9 +528,25 @@ describe("progress and analysis screens", () => {
     const voce = (u) => `//tr[td[1][normalize-space()="${u}"]]`;
     await clicca(`${voce(uid.fondazioni)}//button[normalize-space()="Approve"]`);
     await d.wait(until.elementLocated(By.xpath(`//*[normalize-space()="Progress update for ${uid.fondazioni} approved"]`)), 5000);
-    await scrivi(`${voce(uid.impianti)}//input[@placeholder="Reason for rejection"]`, "Lavori non ancora iniziati");
+    // The queue reloads after the approval: the reason is typed into the queue as it then stands, and is seen in
+    // its field before Reject is pressed.
+    await d.wait(async () => (await d.findElements(By.xpath(voce(uid.fondazioni)))).length === 0, 5000, "the approved proposal leaves the queue");
+    const motivo = `${voce(uid.impianti)}//input[@placeholder="Reason for rejection"]`;
+    await d.wait(async () => {
+      const valore = await d.executeScript(`return document.evaluate(arguments[0], document, null, 9, null).singleNodeValue?.value ?? null`, motivo);
+      if (valore === "Lavori non ancora iniziati") return true;
+      if (valore !== null) await scrivi(motivo, "Lavori non ancora iniziati");
+      return false;
+    }, 5000, "the reason in its field");
     await clicca(`${voce(uid.impianti)}//button[normalize-space()="Reject"]`);
-    await d.wait(until.elementLocated(By.xpath(`//*[normalize-space()="No proposal waiting for approval."]`)), 5000);
+    await d.wait(
+      until.elementLocated(By.xpath(`//*[normalize-space()="No proposal waiting for approval."]`)),
+      5000,
+      "the queue empty after the rejection",
+    ).catch(async (e) => {
+      const avvisi = await d.executeScript(`return [...document.querySelectorAll('[role="status"], [role="alert"]')].map((n) => n.innerText.replace(/\\s+/g, " ").trim())`);
+      throw new Error(`${e.message}; notices: ${JSON.stringify(avvisi)}`);
+    });
 
     const storico = await comando("storico_avanzamento", { uid: uid.fondazioni });
     assert.equal(storico[0].stato, "applicato");
