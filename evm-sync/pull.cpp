@@ -292,7 +292,7 @@ class Pull {
     auto basi = registra_basi(db_, ricevute, uid_pull_);
     if (!basi) return errore(basi.error());
     {
-      auto r = fotografa_basi(ricevute);
+      auto r = fotografa_basi(ricevute, applicato.saltate);
       if (!r) return errore(r.error());
     }
     {
@@ -781,8 +781,15 @@ class Pull {
   }
 
   // The state each rewritten row has on the hub at the revision reached, read right after the incoming rows.
-  Result<void> fotografa_basi(const std::vector<Chiave>& ricevute) {
+  // A row the applier skipped (a locked baseline here takes nothing but its archiving) still holds this copy's state,
+  // not the hub's: its state on the hub is read from the hub, so that this copy's own pending change of it (the
+  // baseline archived here) goes out again instead of being withdrawn as if the hub had it already.
+  Result<void> fotografa_basi(const std::vector<Chiave>& ricevute, const std::vector<Chiave>& saltate) {
     std::set<Chiave> arrivate(ricevute.begin(), ricevute.end());
+    std::set<Chiave> non_scritte;
+    for (const auto& k : saltate) {
+      if (!arrivate.count(k)) non_scritte.insert(k);
+    }
     for (const auto& k : p_.toccate) {
       const bool da_loro = a_.finale.count(k) && !p_.esclusi.count(k);
       if (!da_loro && !ripristinate_.count(k) && !arrivate.count(k)) continue;
@@ -791,6 +798,10 @@ class Pull {
       std::optional<Json> riga;
       if (auto h = basi_dal_hub_.find(k); h != basi_dal_hub_.end()) {
         riga = h->second;
+      } else if (non_scritte.count(k)) {
+        auto h = come_la_tiene_il_hub(k);
+        if (!h) return errore(h.error());
+        riga = std::move(*h);
       } else if (*id) {
         auto r = riga_completa(db_, k.first, **id);
         if (!r) return errore(r.error());
@@ -1210,6 +1221,18 @@ class Pull {
     auto h = hub_file_.riga(k.first, k.second);
     if (!h) return errore(h.error());
     if (!*h) return std::optional<Json>{};
+    auto r = con_id_locali(k.first, **h);
+    if (!r) return errore(r.error());
+    return std::optional<Json>(std::move(*r));
+  }
+
+  // The row as the hub file holds it, with this file's ids: the hub applies the incoming rows under the same locks
+  // as this copy and refuses what this copy refuses. When the hub file lacks the row (a push killed after filing the
+  // package that makes it), the row as the incoming rows leave it.
+  Result<std::optional<Json>> come_la_tiene_il_hub(const Chiave& k) {
+    auto h = hub_file_.riga(k.first, k.second);
+    if (!h) return errore(h.error());
+    if (!*h) return sul_hub_in_forma_locale(k);
     auto r = con_id_locali(k.first, **h);
     if (!r) return errore(r.error());
     return std::optional<Json>(std::move(*r));

@@ -98,6 +98,70 @@ INSTANTIATE_TEST_SUITE_P(
                      "SELECT COUNT(*) FROM baseline WHERE bac_total = 9999", false}),
     [](const ::testing::TestParamInfo<CasoBloccata>& i) { return std::string(i.param.nome); });
 
+// The second copy archives the locked baseline and, before pushing, pulls a row of it that the lock refuses here (the
+// first copy's amount changed by hand), applied at once or left out and offered again at the next pull. The refused
+// row leaves this copy's baseline as it was, and the pending archiving stays pending: it reaches the hub and the
+// third copy, and the copy stays the hub's row plus its own pending commits.
+struct CasoArchiviataInAttesa {
+  const char* nome;
+  bool lasciata_fuori;  // the second copy leaves the refused row out of its first pull
+};
+
+void PrintTo(const CasoArchiviataInAttesa& c, std::ostream* os) { *os << c.nome; }
+
+class ArchiviataInAttesa : public ::testing::TestWithParam<CasoArchiviataInAttesa> {};
+
+TEST_P(ArchiviataInAttesa, RigaRifiutataNonRitiraLArchiviazione) {
+  const CasoArchiviataInAttesa& caso = GetParam();
+  CopieInRete r(3, progetto_con_baseline);
+  const auto& a = r.copie[0];
+  const auto& b = r.copie[1];
+  const auto& c = r.copie[2];
+  bac_cambiato_a_mano(a);
+  salva_versione(a);
+  ASSERT_EQ(comando("sync_push", {{"percorso", a}})["nuovaRevisione"], 2);
+  ok("archivia_baseline", {{"percorso", b}, {"attoreId", coordinatore(b)}, {"id", baseline(b)}});
+  salva_versione(b);
+  if (caso.lasciata_fuori) {
+    Json anteprima = ok("sync_anteprima_pull", {{"percorso", b}});
+    Json escludi = Json::array();
+    for (const auto& riga : anteprima["righe"]) {
+      if (riga["entity"] == "baseline") {
+        escludi.push_back({{"entity", riga["entity"]}, {"entityGlobalUid", riga["entityGlobalUid"]}});
+      }
+    }
+    ASSERT_EQ(escludi.size(), 1u) << anteprima.dump();
+    Json fuori = comando("sync_applica_pull", {{"percorso", b}, {"risoluzioni", Json::array()}, {"escludi", escludi}});
+    ASSERT_FALSE(fuori.contains("errore")) << fuori.dump();
+  }
+  Json pull = pull_con_scelta(b, [](const Json&) { return std::string("mio"); });
+  ASSERT_FALSE(pull.contains("errore")) << pull.dump();
+  ASSERT_EQ(pull["nonApplicate"].size(), 1u) << pull.dump();
+  EXPECT_NE(pull["nonApplicate"][0].get<std::string>().find("baseline bloccata"), std::string::npos);
+  EXPECT_EQ(valore(b, "SELECT archiviata FROM baseline"), "1");
+  EXPECT_EQ(valore(b, "SELECT COUNT(*) FROM audit_log WHERE entity = 'baseline' AND pushed_in_package IS NULL AND "
+                      "json_extract(after_json, '$.archiviata') = 1"),
+            "1");
+  Json push = comando("sync_push", {{"percorso", b}});
+  ASSERT_EQ(push.value("inviato", false), true) << push.dump();
+  EXPECT_TRUE(push.value("nonApplicate", Json::array()).empty()) << push.dump();
+  Json pull_c = pull_con_scelta(c, [](const Json&) { return std::string("mio"); });
+  ASSERT_FALSE(pull_c.contains("errore")) << pull_c.dump();
+  // The first copy keeps its own edit, which the lock refuses everywhere else; the others are the hub's rows.
+  copie_convergono({b, c}, r.file_hub());
+  for (const auto& f : {r.file_hub(), b, c}) {
+    EXPECT_EQ(valore(f, "SELECT archiviata FROM baseline"), "1") << f;
+    EXPECT_EQ(valore(f, "SELECT bac_total FROM baseline"), "1150.0") << f;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Casi, ArchiviataInAttesa,
+                         ::testing::Values(CasoArchiviataInAttesa{"applicata_subito", false},
+                                           CasoArchiviataInAttesa{"lasciata_fuori_e_riproposta", true}),
+                         [](const ::testing::TestParamInfo<CasoArchiviataInAttesa>& i) {
+                           return std::string(i.param.nome);
+                         });
+
 // Both copies archive the same locked baseline: whichever side the second copy keeps, its pull goes through, it can
 // push and pull again, and every copy ends archived and equal.
 TEST(BaselineBloccata, ArchiviataSuDueCopieConOgniLato) {
