@@ -750,7 +750,7 @@ class Pull {
       rilegata = true;
     }
     if (!rilegata) return {};
-    auto base = in_forma_locale(k, sul_hub);
+    auto base = con_id_locali(k.first, sul_hub);
     if (!base) return errore(base.error());
     p_.toccate.insert(k);
     basi_dal_hub_[k] = std::move(*base);
@@ -1218,6 +1218,11 @@ class Pull {
       if (!r) return errore(r.error());
       return std::optional<Json>(std::move(*r));
     }
+    return dal_file_hub(k);
+  }
+
+  // The row as the hub file holds it, with this file's ids; none when the hub file lacks it.
+  Result<std::optional<Json>> dal_file_hub(const Chiave& k) {
     auto h = hub_file_.riga(k.first, k.second);
     if (!h) return errore(h.error());
     if (!*h) return std::optional<Json>{};
@@ -1230,16 +1235,10 @@ class Pull {
   // as this copy and refuses what this copy refuses. When the hub file lacks the row (a push killed after filing the
   // package that makes it), the row as the incoming rows leave it.
   Result<std::optional<Json>> come_la_tiene_il_hub(const Chiave& k) {
-    auto h = hub_file_.riga(k.first, k.second);
-    if (!h) return errore(h.error());
-    if (!*h) return sul_hub_in_forma_locale(k);
-    auto r = con_id_locali(k.first, **h);
-    if (!r) return errore(r.error());
-    return std::optional<Json>(std::move(*r));
+    auto h = dal_file_hub(k);
+    if (!h || *h) return h;
+    return sul_hub_in_forma_locale(k);
   }
-
-  // A row in outgoing form with its references as this file's ids where it has the rows.
-  Result<Json> in_forma_locale(const Chiave& k, Json out) { return con_id_locali(k.first, std::move(out)); }
 
   // A row in outgoing form (references as global ids) with the references as this file's ids, empty where this
   // file lacks the row referred to.
