@@ -108,6 +108,11 @@ class Statement {
 
   [[nodiscard]] int col_count() const { return sqlite3_column_count(st_); }
   [[nodiscard]] std::string col_name(int i) const;
+  // The same name without a copy: valid until the statement is prepared again or finalized.
+  [[nodiscard]] std::string_view col_name_view(int i) const {
+    const char* n = sqlite3_column_name(st_, i);
+    return n ? std::string_view(n) : std::string_view();
+  }
   // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL.
   [[nodiscard]] int col_type(int i) const { return sqlite3_column_type(st_, i); }
   [[nodiscard]] bool col_is_null(int i) const { return col_type(i) == SQLITE_NULL; }

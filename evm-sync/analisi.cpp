@@ -146,7 +146,7 @@ void calcola_finale(Analisi& a) {
 class Rilevatore {
  public:
   Rilevatore(Db& db, const SchemaSync& schema, HubInLettura& hub, Analisi& a)
-      : db_(db), schema_(schema), hub_(hub), a_(a), cerca_(db) {}
+      : db_(db), schema_(schema), hub_(hub), a_(a), cerca_(db), uscita_(db) {}
 
   // Which incoming rows must come now: see Analisi::non_escludibili.
   Result<void> non_escludibili() {
@@ -364,13 +364,7 @@ class Rilevatore {
     auto id = cerca_.rowid(k.first, k.second);
     if (!id) return errore(id.error());
     if (!*id) return std::optional<Json>{};
-    auto r = riga_completa(db_, k.first, **id);
-    if (!r) return errore(r.error());
-    if (!*r) return std::optional<Json>{};
-    auto u = traduci_riferimenti_in_uscita(db_, k.first, testo_fotografia(**r));
-    if (!u) return errore(u.error());
-    if (!*u) return std::optional<Json>{};
-    return std::optional<Json>(Json::parse(**u));
+    return uscita_.riga(k.first, **id);
   }
 
   // A row travels whole: a copy that left another copy's change of a row out of a pull, and then changed the same
@@ -381,10 +375,15 @@ class Rilevatore {
   // such member. A row sent whole without a "before" (created, or sent again whole) says nothing of what its sender
   // touched, and is taken as it comes.
   Result<void> campi_riportati_indietro() {
+    // Each member's value as the incoming rows leave it so far is the last incoming row's that names it, else this
+    // copy's own when the first row of the entity (since its last deletion) came with a "before": the rows are
+    // looked into where they are, nothing copied.
     struct Corso {
-      std::optional<Json> valori;       // each member's value as the incoming rows leave it so far
-      std::set<std::string> riportati;  // members a row took back to an older value without changing them
-      std::optional<std::optional<Json>> qui;  // this copy's row in outgoing form, once read
+      bool iniziato = false;
+      bool da_qui = false;                      // this copy's row gives the members no incoming row named yet
+      std::vector<const Json*> precedenti;      // the incoming rows' "after" since, oldest first
+      std::set<std::string> riportati;          // members a row took back to an older value without changing them
+      std::optional<std::optional<Json>> qui;   // this copy's row in outgoing form, once read
     };
     std::map<Chiave, Corso> corsi;
     auto riga_qui = [&](const Chiave& k, Corso& c) -> Result<const std::optional<Json>*> {
@@ -402,7 +401,9 @@ class Rilevatore {
       if (f == a_.finale.end() || !f->second) continue;
       auto& c = corsi[k];
       if (r.action == "elimina") {
-        c.valori = Json::object();
+        c.iniziato = true;
+        c.da_qui = false;
+        c.precedenti.clear();
         c.riportati.clear();
         continue;
       }
@@ -410,13 +411,9 @@ class Rilevatore {
       if (!dopo || !dopo->is_object()) continue;
       const Json* prima = r.prima();
       if (prima && !prima->is_object()) prima = nullptr;
-      if (!c.valori) {
-        c.valori = Json::object();
-        if (prima) {
-          auto qui = riga_qui(k, c);
-          if (!qui) return errore(qui.error());
-          if (**qui) c.valori = ***qui;
-        }
+      if (!c.iniziato) {
+        c.iniziato = true;
+        c.da_qui = prima != nullptr;
       }
       for (auto it = dopo->begin(); it != dopo->end(); ++it) {
         const std::string& n = it.key();
@@ -425,11 +422,28 @@ class Rilevatore {
           auto p = prima->find(n);
           intatto = p != prima->end() && json_uguali(*p, *it);
         }
-        auto v = c.valori->find(n);
-        if (intatto && v != c.valori->end() && !json_uguali(*v, *it)) c.riportati.insert(n);
+        if (!intatto) {
+          c.riportati.erase(n);
+          continue;
+        }
+        // The value it had so far: the newest earlier row naming it, else this copy's.
+        const Json* v = nullptr;
+        for (auto q = c.precedenti.rbegin(); q != c.precedenti.rend() && !v; ++q) {
+          auto x = (*q)->find(n);
+          if (x != (*q)->end()) v = &*x;
+        }
+        if (!v && c.da_qui) {
+          auto qui = riga_qui(k, c);
+          if (!qui) return errore(qui.error());
+          if (**qui) {
+            auto x = (**qui)->find(n);
+            if (x != (**qui)->end()) v = &*x;
+          }
+        }
+        if (v && !json_uguali(*v, *it)) c.riportati.insert(n);
         else c.riportati.erase(n);
-        (*c.valori)[n] = *it;
       }
+      c.precedenti.push_back(dopo);
     }
     for (const auto& k : a_.ordine) {
       auto c = corsi.find(k);
@@ -566,6 +580,7 @@ class Rilevatore {
   HubInLettura& hub_;
   Analisi& a_;
   CercaRighe cerca_;
+  RigheInUscita uscita_;
   std::map<Chiave, std::size_t> eliminazioni_;
 };
 

@@ -35,13 +35,9 @@ Result<std::optional<Json>> Etichettatore::riga(const Chiave& k) {
     auto id = cerca_.rowid(k.first, k.second);
     if (!id) return errore(id.error());
     if (*id) {
-      auto r = riga_completa(db_, k.first, **id);
+      auto r = RigheInUscita(db_).riga(k.first, **id);
       if (!r) return errore(r.error());
-      if (*r) {
-        auto u = traduci_riferimenti_in_uscita(db_, k.first, testo_fotografia(**r));
-        if (!u) return errore(u.error());
-        if (*u) trovata = Json::parse(**u);
-      }
+      trovata = std::move(*r);
     }
   }
   if (!trovata && hub_) {

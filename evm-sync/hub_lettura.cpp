@@ -24,6 +24,7 @@ Result<Db*> HubInLettura::apri() {
   db_ = std::move(p);
   tx_.emplace(std::move(*tx));
   schema_.emplace(std::move(*s));
+  uscita_.emplace(*db_);
   return db_.get();
 }
 
@@ -33,13 +34,7 @@ Result<std::optional<Json>> HubInLettura::riga(std::string_view tabella, std::st
   auto id = rowid_da_global_uid(**db, tabella, gid);
   if (!id) return errore(id.error());
   if (!*id) return std::optional<Json>{};
-  auto r = riga_completa(**db, tabella, **id);
-  if (!r) return errore(r.error());
-  if (!*r) return std::optional<Json>{};
-  auto u = traduci_riferimenti_in_uscita(**db, tabella, testo_fotografia(**r));
-  if (!u) return errore(u.error());
-  if (!*u) return std::optional<Json>{};
-  return std::optional<Json>(Json::parse(**u));
+  return uscita_->riga(tabella, **id);
 }
 
 Result<std::vector<Chiave>> HubInLettura::dipendenti(std::string_view tabella, std::string_view gid) {

@@ -11,6 +11,7 @@
 #include "base/risultato.h"
 #include "evm-db/sqlite.h"
 #include "evm-sync/schema_sync.h"
+#include "evm-sync/uscita.h"
 
 namespace sincro {
 
@@ -33,6 +34,7 @@ class HubInLettura {
   std::unique_ptr<Db> db_;
   std::optional<Transaction> tx_;
   std::optional<SchemaSync> schema_;
+  std::optional<RigheInUscita> uscita_;
 };
 
 }  // namespace sincro

@@ -4,9 +4,10 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <algorithm>
 #include <array>
-#include <set>
 
+#include "base/json_semplice.h"
 #include "evm-db/sync/commit_log.h"
 
 namespace sincro {
@@ -18,8 +19,9 @@ const Json* letto(const std::optional<std::string>& testo, std::shared_ptr<const
   if (!cache || cache->testo != *testo) {
     auto l = std::make_shared<RigaPackage::Letto>();
     l->testo = *testo;
-    Json j = Json::parse(*testo, nullptr, false);
-    if (j.is_object()) l->oggetto = std::move(j);
+    auto j = leggi_json_semplice(*testo);
+    if (!j) j = Json::parse(*testo, nullptr, false);
+    if (j->is_object()) l->oggetto = std::move(*j);
     cache = std::move(l);
   }
   return cache->oggetto ? &*cache->oggetto : nullptr;
@@ -385,22 +387,38 @@ std::string package_in_file(const PackageFirmato& firmato) {
 Result<PackageFirmato> leggi_package(std::string_view testo) {
   // The JSON reader keeps the last of two equal keys without a word; the callback sees every key as it is read,
   // so a member written twice is caught and named.
-  std::vector<std::set<std::string>> chiavi;
+  // The keys of the objects being read, one after the other, and where each open object's keys begin: an object
+  // has a handful of members, so a look along its own keys is cheaper than a set of them.
+  std::vector<std::string> chiavi;
+  std::vector<std::size_t> inizi;
   std::optional<std::string> doppione;
   Json::parser_callback_t cb = [&](int, Json::parse_event_t ev, Json& v) {
-    if (ev == Json::parse_event_t::object_start) chiavi.emplace_back();
-    else if (ev == Json::parse_event_t::object_end && !chiavi.empty()) chiavi.pop_back();
-    else if (ev == Json::parse_event_t::key && !chiavi.empty() && v.is_string()) {
-      auto k = v.get<std::string>();
-      if (!chiavi.back().insert(k).second && !doppione) doppione = k;
+    if (ev == Json::parse_event_t::object_start) {
+      inizi.push_back(chiavi.size());
+    } else if (ev == Json::parse_event_t::object_end && !inizi.empty()) {
+      chiavi.resize(inizi.back());
+      inizi.pop_back();
+    } else if (ev == Json::parse_event_t::key && !inizi.empty() && v.is_string()) {
+      const auto& k = v.get_ref<const std::string&>();
+      if (!doppione && std::find(chiavi.begin() + static_cast<std::ptrdiff_t>(inizi.back()), chiavi.end(), k) !=
+                           chiavi.end()) {
+        doppione = k;
+      }
+      chiavi.push_back(k);
     }
     return true;
   };
+  // A package as this system writes it takes the quick road, which repeats no key; anything else, and every error,
+  // goes through the general reader and its callback.
   Json j;
-  try {
-    j = Json::parse(testo.begin(), testo.end(), cb, true);
-  } catch (const Json::exception& e) {
-    return errore(e.what());
+  if (auto semplice = leggi_json_semplice(testo)) {
+    j = std::move(*semplice);
+  } else {
+    try {
+      j = Json::parse(testo.begin(), testo.end(), cb, true);
+    } catch (const Json::exception& e) {
+      return errore(e.what());
+    }
   }
   if (doppione) return errore("duplicate field `" + *doppione + "`");
   if (!j.is_object()) return errore("invalid type: " + nome_tipo(j) + ", expected struct PackageFirmato");

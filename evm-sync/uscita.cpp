@@ -6,6 +6,7 @@
 
 #include "base/data_ora.h"
 #include "evm-db/identita.h"
+#include "evm-db/sync/commit_log.h"
 #include "evm-db/sqlite.h"
 #include "evm-sync/stato_copia.h"
 
@@ -61,10 +62,6 @@ Result<std::optional<std::string>> global_uid_registrato(Db& db, std::string_vie
   return std::optional<std::string>(g->get<std::string>());
 }
 
-// The global ids of rows already looked up while one package is made: many rows name the same few. Table names
-// are the fixed list's own constants.
-using MemoriaGid = std::map<std::pair<std::string_view, int64_t>, std::optional<std::string>>;
-
 Result<std::optional<std::string>> traduci(Db& db, std::string_view entita, const std::optional<std::string>& riga,
                                            MemoriaGid& memoria);
 
@@ -78,6 +75,71 @@ Result<std::optional<std::string>> traduci_riferimenti_in_uscita(Db& db, std::st
 
 namespace {
 
+// The global id a reference member names, looked up once per referenced row.
+Result<Json> gid_riferito(Db& db, std::string_view riferita, const Json& v, MemoriaGid& memoria) {
+  if (!v.is_number_integer() || (v.is_number_unsigned() && v.get<uint64_t>() > INT64_MAX)) return Json(nullptr);
+  const int64_t rowid = v.get<int64_t>();
+  auto m = memoria.find({riferita, rowid});
+  if (m == memoria.end()) {
+    auto g = global_uid_di(db, riferita, rowid);
+    if (!g) return errore(g.error());
+    if (!*g) {
+      g = global_uid_registrato(db, riferita, rowid);
+      if (!g) return errore(g.error());
+    }
+    m = memoria.emplace(std::pair<std::string_view, int64_t>(riferita, rowid), std::move(*g)).first;
+  }
+  if (m->second) return Json(*m->second);
+  return Json(nullptr);
+}
+
+// The members of one row object in outgoing form: this file's own columns left out, references as the referenced
+// rows' global ids (null when unresolved), members sorted by name, the last of a repeated name kept.
+Result<Json> traduci_oggetto(Db& db, std::string_view entita, Json j, MemoriaGid& memoria) {
+  auto& campi = j.get_ref<Json::object_t&>();
+  // A row read from its table comes with its members sorted and unique: it is turned in place.
+  const bool in_ordine = std::adjacent_find(campi.begin(), campi.end(), [](const auto& a, const auto& b) {
+                           return !(a.first < b.first);
+                         }) == campi.end();
+  if (in_ordine) {
+    Json out = Json::object();
+    auto& uscita = out.get_ref<Json::object_t&>();
+    uscita.reserve(campi.size());
+    for (auto& [nome, valore] : campi) {
+      if (colonna_locale(entita, nome)) continue;
+      if (auto rif = tabella_riferita(entita, nome)) {
+        auto g = gid_riferito(db, *rif, valore, memoria);
+        if (!g) return errore(g.error());
+        uscita.emplace_back(nome, std::move(*g));
+      } else {
+        uscita.emplace_back(nome, std::move(valore));
+      }
+    }
+    return out;
+  }
+  std::vector<std::pair<std::string, Json>> membri;
+  membri.reserve(campi.size());
+  for (auto& [nome, valore] : campi) {
+    if (colonna_locale(entita, nome)) continue;
+    if (auto rif = tabella_riferita(entita, nome)) {
+      auto g = gid_riferito(db, *rif, valore, memoria);
+      if (!g) return errore(g.error());
+      membri.emplace_back(nome, std::move(*g));
+      continue;
+    }
+    membri.emplace_back(nome, std::move(valore));
+  }
+  std::stable_sort(membri.begin(), membri.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  Json out = Json::object();
+  auto& uscita = out.get_ref<Json::object_t&>();
+  uscita.reserve(membri.size());
+  for (std::size_t i = 0; i < membri.size(); ++i) {
+    if (i + 1 < membri.size() && membri[i + 1].first == membri[i].first) continue;
+    uscita.emplace_back(std::move(membri[i].first), std::move(membri[i].second));
+  }
+  return out;
+}
+
 Result<std::optional<std::string>> traduci(Db& db, std::string_view entita, const std::optional<std::string>& riga,
                                            MemoriaGid& memoria) {
   if (!riga) return std::optional<std::string>{};
@@ -88,43 +150,21 @@ Result<std::optional<std::string>> traduci(Db& db, std::string_view entita, cons
     return errore(e.what());
   }
   if (!j.is_object()) return std::optional<std::string>(*riga);
-  std::vector<std::pair<std::string, Json>> membri;
-  membri.reserve(j.size());
-  for (auto it = j.begin(); it != j.end(); ++it) {
-    const std::string& nome = it.key();
-    if (colonna_locale(entita, nome)) continue;
-    if (auto rif = tabella_riferita(entita, nome)) {
-      Json valore = nullptr;
-      if (it->is_number_integer() && !(it->is_number_unsigned() && it->get<uint64_t>() > INT64_MAX)) {
-        const int64_t rowid = it->get<int64_t>();
-        auto m = memoria.find({*rif, rowid});
-        if (m == memoria.end()) {
-          auto g = global_uid_di(db, *rif, rowid);
-          if (!g) return errore(g.error());
-          if (!*g) {
-            g = global_uid_registrato(db, *rif, rowid);
-            if (!g) return errore(g.error());
-          }
-          m = memoria.emplace(std::pair<std::string_view, int64_t>(*rif, rowid), std::move(*g)).first;
-        }
-        if (m->second) valore = *m->second;
-      }
-      membri.emplace_back(nome, std::move(valore));
-      continue;
-    }
-    membri.emplace_back(nome, std::move(*it));
-  }
-  // Members by name, and the last of a repeated name, as an object of sorted keys would keep them.
-  std::stable_sort(membri.begin(), membri.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  Json out = Json::object();
-  for (std::size_t i = 0; i < membri.size(); ++i) {
-    if (i + 1 < membri.size() && membri[i + 1].first == membri[i].first) continue;
-    out[membri[i].first] = std::move(membri[i].second);
-  }
-  return std::optional<std::string>(json_compatto(out));
+  auto out = traduci_oggetto(db, entita, std::move(j), memoria);
+  if (!out) return errore(out.error());
+  return std::optional<std::string>(json_compatto(*out));
 }
 
 }  // namespace
+
+Result<std::optional<Json>> RigheInUscita::riga(std::string_view entita, int64_t rowid) {
+  auto r = riga_completa(db_, entita, rowid);
+  if (!r) return errore(r.error());
+  if (!*r) return std::optional<Json>{};
+  auto out = traduci_oggetto(db_, entita, std::move(**r), memoria_);
+  if (!out) return errore(out.error());
+  return std::optional<Json>(std::move(*out));
+}
 
 Result<Package> commit_da_inviare(Db& db, std::optional<int64_t> base, std::optional<std::string> autore) {
   auto fp = leggi_sync_fingerprint(db);

@@ -2,6 +2,7 @@
 // Outgoing rows: the commits not pushed yet, named by global ids, with every foreign key turned into the global id
 // of the row it points to and the columns that only make sense in one file left out.
 #include <array>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,6 +72,24 @@ inline constexpr std::array<Riferimento, 38> kRiferimentiSync{{
 // A text that is not JSON fails with the reader's message; a value that is not an object goes out unchanged.
 [[nodiscard]] Result<std::optional<std::string>> traduci_riferimenti_in_uscita(Db& db, std::string_view entita,
                                                                               const std::optional<std::string>& riga);
+
+// The global ids of rows already looked up while rows are turned into outgoing form: many rows name the same few.
+// Table names are the fixed list's own constants.
+using MemoriaGid = std::map<std::pair<std::string_view, int64_t>, std::optional<std::string>>;
+
+// Rows of a file in outgoing form, read straight from their tables (no text in between): each row as
+// traduci_riferimenti_in_uscita gives its snapshot, parsed. The global ids of the rows they name are looked up once
+// for all the rows one reader reads, so the file must not change while a reader is in use.
+class RigheInUscita {
+ public:
+  explicit RigheInUscita(Db& db) : db_(db) {}
+  // None when the row is not there.
+  [[nodiscard]] Result<std::optional<Json>> riga(std::string_view entita, int64_t rowid);
+
+ private:
+  Db& db_;
+  MemoriaGid memoria_;
+};
 
 // The pending commits (not pushed, not superseded by a pull) as an unsigned package.
 [[nodiscard]] Result<Package> commit_da_inviare(Db& db, std::optional<int64_t> base,

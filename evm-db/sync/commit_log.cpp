@@ -83,9 +83,17 @@ Result<std::optional<Json>> riga_completa(Db& db, std::string_view tabella, int6
   if (!*riga) return std::optional<Json>{};
 
   const bool utenti = *voce == "user_profile";
-  std::vector<std::pair<std::string, Json>> membri;
-  for (int i = 0; i < st->col_count(); ++i) {
-    std::string nome = st->col_name(i);
+  // Columns in byte order of their names, sorted as indices: the members then go in already in place, without a
+  // search for each name (a table's column names are unique).
+  const int n = st->col_count();
+  std::vector<std::pair<std::string_view, int>> ordine;
+  ordine.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) ordine.emplace_back(st->col_name_view(i), i);
+  std::sort(ordine.begin(), ordine.end());
+  Json oggetto = Json::object();
+  auto& campi = oggetto.get_ref<Json::object_t&>();
+  campi.reserve(ordine.size());
+  for (const auto& [nome, i] : ordine) {
     Json valore;
     if (utenti && nome == "password_hash") {
       valore = "<redatto>";
@@ -102,14 +110,8 @@ Result<std::optional<Json>> riga_completa(Db& db, std::string_view tabella, int6
         default: valore = nullptr; break;
       }
     }
-    membri.emplace_back(std::move(nome), std::move(valore));
+    campi.emplace_back(std::string(nome), std::move(valore));
   }
-  std::sort(membri.begin(), membri.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  // A table's column names are unique: the sorted members go in as they are, without a search for each name.
-  Json oggetto = Json::object();
-  auto& campi = oggetto.get_ref<Json::object_t&>();
-  campi.reserve(membri.size());
-  for (auto& [nome, valore] : membri) campi.emplace_back(std::move(nome), std::move(valore));
   return std::optional<Json>(std::move(oggetto));
 }
 
