@@ -39,50 +39,27 @@ void scrivi_opz_intero(std::string& out, const std::optional<int64_t>& v) {
   else out += "null";
 }
 
-// The members of one record as (name, already written value), so the compact and the pretty forms share the order.
-using Membri = std::vector<std::pair<const char*, std::string>>;
-
-Membri membri_meta(const PackageMeta& m) {
-  Membri r;
-  std::string v;
-  scrivi_stringa_json(v, m.package_uid);
-  r.emplace_back("packageUid", std::move(v));
-  v.clear();
-  scrivi_stringa_json(v, m.project_fingerprint);
-  r.emplace_back("projectFingerprint", std::move(v));
-  v.clear();
-  scrivi_opz_intero(v, m.base_revision);
-  r.emplace_back("baseRevision", std::move(v));
-  v.clear();
-  scrivi_opz_stringa(v, m.from_user_global_uid);
-  r.emplace_back("fromUserGlobalUid", std::move(v));
-  v.clear();
-  scrivi_stringa_json(v, m.created_at);
-  r.emplace_back("createdAt", std::move(v));
-  r.emplace_back("schemaVersion", std::to_string(m.schema_version));
-  return r;
+// The members of one record in the format's order: `membro(name, write)` is called for each, `write(out)` appending
+// its value as JSON. The compact and the pretty forms share the order, and both write straight into their text.
+template <class Membro>
+void membri_meta(const PackageMeta& m, Membro&& membro) {
+  membro("packageUid", [&](std::string& o) { scrivi_stringa_json(o, m.package_uid); });
+  membro("projectFingerprint", [&](std::string& o) { scrivi_stringa_json(o, m.project_fingerprint); });
+  membro("baseRevision", [&](std::string& o) { scrivi_opz_intero(o, m.base_revision); });
+  membro("fromUserGlobalUid", [&](std::string& o) { scrivi_opz_stringa(o, m.from_user_global_uid); });
+  membro("createdAt", [&](std::string& o) { scrivi_stringa_json(o, m.created_at); });
+  membro("schemaVersion", [&](std::string& o) { o += std::to_string(m.schema_version); });
 }
 
-Membri membri_riga(const RigaPackage& g) {
-  Membri r;
-  std::string v;
-  r.emplace_back("localSeq", std::to_string(g.local_seq));
-  scrivi_stringa_json(v, g.entity);
-  r.emplace_back("entity", std::move(v));
-  r.emplace_back("entityId", std::to_string(g.entity_id));
-  v.clear();
-  scrivi_opz_stringa(v, g.entity_global_uid);
-  r.emplace_back("entityGlobalUid", std::move(v));
-  v.clear();
-  scrivi_stringa_json(v, g.action);
-  r.emplace_back("action", std::move(v));
-  v.clear();
-  scrivi_opz_stringa(v, g.before_json);
-  r.emplace_back("beforeJson", std::move(v));
-  v.clear();
-  scrivi_opz_stringa(v, g.after_json);
-  r.emplace_back("afterJson", std::move(v));
-  return r;
+template <class Membro>
+void membri_riga(const RigaPackage& g, Membro&& membro) {
+  membro("localSeq", [&](std::string& o) { o += std::to_string(g.local_seq); });
+  membro("entity", [&](std::string& o) { scrivi_stringa_json(o, g.entity); });
+  membro("entityId", [&](std::string& o) { o += std::to_string(g.entity_id); });
+  membro("entityGlobalUid", [&](std::string& o) { scrivi_opz_stringa(o, g.entity_global_uid); });
+  membro("action", [&](std::string& o) { scrivi_stringa_json(o, g.action); });
+  membro("beforeJson", [&](std::string& o) { scrivi_opz_stringa(o, g.before_json); });
+  membro("afterJson", [&](std::string& o) { scrivi_opz_stringa(o, g.after_json); });
 }
 
 // Room enough for the whole text, made once: a package of ten thousand rows runs to tens of megabytes, and growing
@@ -98,30 +75,38 @@ std::size_t stima_testo(const Package& p) {
   return n;
 }
 
-void compatto(std::string& out, const Membri& m) {
+// One record in the compact form: `membri` is membri_meta or membri_riga bound to the record.
+template <class Membri>
+void compatto(std::string& out, Membri&& membri) {
   out += '{';
-  for (std::size_t i = 0; i < m.size(); ++i) {
-    if (i) out += ',';
+  bool primo = true;
+  membri([&](const char* nome, auto&& valore) {
+    if (!primo) out += ',';
+    primo = false;
     out += '"';
-    out += m[i].first;
+    out += nome;
     out += "\":";
-    out += m[i].second;
-  }
+    valore(out);
+  });
   out += '}';
 }
 
 void rientro(std::string& out, int livello) { out.append(static_cast<std::size_t>(livello) * 2, ' '); }
 
-void esteso(std::string& out, const Membri& m, int livello) {
+template <class Membri>
+void esteso(std::string& out, Membri&& membri, int livello) {
   out += "{\n";
-  for (std::size_t i = 0; i < m.size(); ++i) {
+  bool primo = true;
+  membri([&](const char* nome, auto&& valore) {
+    if (!primo) out += ",\n";
+    primo = false;
     rientro(out, livello + 1);
     out += '"';
-    out += m[i].first;
+    out += nome;
     out += "\": ";
-    out += m[i].second;
-    out += i + 1 < m.size() ? ",\n" : "\n";
-  }
+    valore(out);
+  });
+  out += '\n';
   rientro(out, livello);
   out += '}';
 }
@@ -307,11 +292,11 @@ std::string serializza_package_canonico(const Package& package) {
   std::string out;
   out.reserve(stima_testo(package));
   out += "{\"meta\":";
-  compatto(out, membri_meta(package.meta));
+  compatto(out, [&](auto&& membro) { membri_meta(package.meta, membro); });
   out += ",\"righe\":[";
   for (std::size_t i = 0; i < package.righe.size(); ++i) {
     if (i) out += ',';
-    compatto(out, membri_riga(package.righe[i]));
+    compatto(out, [&](auto&& membro) { membri_riga(package.righe[i], membro); });
   }
   out += "]}";
   return out;
@@ -363,7 +348,7 @@ std::string package_in_file(const PackageFirmato& firmato) {
   // The pretty form adds some fifty characters of layout to each row's members.
   out.reserve(stima_testo(firmato.package) + 64 * firmato.package.righe.size());
   out += "{\n  \"package\": {\n    \"meta\": ";
-  esteso(out, membri_meta(firmato.package.meta), 2);
+  esteso(out, [&](auto&& membro) { membri_meta(firmato.package.meta, membro); }, 2);
   out += ",\n    \"righe\": [";
   if (firmato.package.righe.empty()) {
     out += "]";
@@ -371,7 +356,7 @@ std::string package_in_file(const PackageFirmato& firmato) {
     out += "\n";
     for (std::size_t i = 0; i < firmato.package.righe.size(); ++i) {
       rientro(out, 3);
-      esteso(out, membri_riga(firmato.package.righe[i]), 3);
+      esteso(out, [&](auto&& membro) { membri_riga(firmato.package.righe[i], membro); }, 3);
       out += i + 1 < firmato.package.righe.size() ? ",\n" : "\n";
     }
     out += "    ]";
