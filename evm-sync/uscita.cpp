@@ -97,26 +97,7 @@ Result<Json> gid_riferito(Db& db, std::string_view riferita, const Json& v, Memo
 // rows' global ids (null when unresolved), members sorted by name, the last of a repeated name kept.
 Result<Json> traduci_oggetto(Db& db, std::string_view entita, Json j, MemoriaGid& memoria) {
   auto& campi = j.get_ref<Json::object_t&>();
-  // A row read from its table comes with its members sorted and unique: it is turned in place.
-  const bool in_ordine = std::adjacent_find(campi.begin(), campi.end(), [](const auto& a, const auto& b) {
-                           return !(a.first < b.first);
-                         }) == campi.end();
-  if (in_ordine) {
-    Json out = Json::object();
-    auto& uscita = out.get_ref<Json::object_t&>();
-    uscita.reserve(campi.size());
-    for (auto& [nome, valore] : campi) {
-      if (colonna_locale(entita, nome)) continue;
-      if (auto rif = tabella_riferita(entita, nome)) {
-        auto g = gid_riferito(db, *rif, valore, memoria);
-        if (!g) return errore(g.error());
-        uscita.emplace_back(nome, std::move(*g));
-      } else {
-        uscita.emplace_back(nome, std::move(valore));
-      }
-    }
-    return out;
-  }
+  // Each member that travels, in outgoing form, taken out of `j`.
   std::vector<std::pair<std::string, Json>> membri;
   membri.reserve(campi.size());
   for (auto& [nome, valore] : campi) {
@@ -125,11 +106,17 @@ Result<Json> traduci_oggetto(Db& db, std::string_view entita, Json j, MemoriaGid
       auto g = gid_riferito(db, *rif, valore, memoria);
       if (!g) return errore(g.error());
       membri.emplace_back(nome, std::move(*g));
-      continue;
+    } else {
+      membri.emplace_back(nome, std::move(valore));
     }
-    membri.emplace_back(nome, std::move(valore));
   }
-  std::stable_sort(membri.begin(), membri.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // A row read from its table comes with its members sorted and unique; a text read back may not.
+  const bool in_ordine = std::adjacent_find(membri.begin(), membri.end(), [](const auto& a, const auto& b) {
+                           return !(a.first < b.first);
+                         }) == membri.end();
+  if (!in_ordine) {
+    std::stable_sort(membri.begin(), membri.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
   Json out = Json::object();
   auto& uscita = out.get_ref<Json::object_t&>();
   uscita.reserve(membri.size());

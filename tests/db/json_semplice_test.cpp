@@ -2,36 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
-namespace {
+#include "tests/fuzz/json_identici.h"
 
-// Same members in the same order, same types, same bits: what the general reader gives, not only an equal value.
-bool identici(const Json& a, const Json& b) {
-  if (a.type() != b.type()) return false;
-  switch (a.type()) {
-    case Json::value_t::object: {
-      if (a.size() != b.size()) return false;
-      for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y) {
-        if (x.key() != y.key() || !identici(*x, *y)) return false;
-      }
-      return true;
-    }
-    case Json::value_t::array: {
-      if (a.size() != b.size()) return false;
-      for (std::size_t i = 0; i < a.size(); ++i) {
-        if (!identici(a[i], b[i])) return false;
-      }
-      return true;
-    }
-    case Json::value_t::number_float: {
-      const double da = a.get<double>(), db = b.get<double>();
-      return std::memcmp(&da, &db, sizeof da) == 0;
-    }
-    default: return a == b;
-  }
-}
+namespace {
 
 struct Caso {
   const char* nome;
@@ -80,7 +55,7 @@ TEST(JsonSemplice, DaLoStessoDelLettoreGeneraleOSiFaDaParte) {
     Json generale = Json::parse(c.testo, nullptr, false);
     if (rapido) {
       ASSERT_FALSE(generale.is_discarded());
-      EXPECT_TRUE(identici(*rapido, generale)) << rapido->dump() << " / " << generale.dump();
+      EXPECT_TRUE(json_identici(*rapido, generale)) << rapido->dump() << " / " << generale.dump();
     }
   }
 }
@@ -100,7 +75,7 @@ TEST(JsonSemplice, OggettoGrandeFuoriOrdineLasciatoAlLettoreGenerale) {
   in_ordine += "}";
   fuori += "}";
   ASSERT_TRUE(leggi_json_semplice(in_ordine).has_value());
-  EXPECT_TRUE(identici(*leggi_json_semplice(in_ordine), Json::parse(in_ordine)));
+  EXPECT_TRUE(json_identici(*leggi_json_semplice(in_ordine), Json::parse(in_ordine)));
   EXPECT_FALSE(leggi_json_semplice(fuori).has_value());
 }
 
