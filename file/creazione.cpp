@@ -136,14 +136,25 @@ Result<std::optional<mode_t>> tipo_senza_seguire(int base, const std::string& pe
   return std::optional<mode_t>(st.st_mode);
 }
 
-// Nothing, or a folder that is no link, at `percorso` looked up from `base`; `mostrato` names it in sentences.
-Result<void> cartella_o_nulla(int base, const std::string& percorso, const std::string& mostrato) {
+// Nothing, or what `cartella` asks (a folder, else a regular file) and no link, at `percorso` looked up from
+// `base`. Anything else there was put by somebody else and is left for them to be found; `mostrato` names it.
+Result<void> genere_o_nulla(int base, const std::string& percorso, const std::string& mostrato, bool cartella) {
   auto tipo = tipo_senza_seguire(base, percorso);
   if (!tipo) return errore(tipo.error());
   if (!*tipo) return {};
   if (S_ISLNK(**tipo)) return errore(collegamento_rifiutato(mostrato));
-  if (!S_ISDIR(**tipo)) return errore(non_cartella(mostrato));
+  if (cartella && !S_ISDIR(**tipo)) return errore(non_cartella(mostrato));
+  if (!cartella && !S_ISREG(**tipo)) return errore(non_file_regolare(mostrato));
   return {};
+}
+
+Result<void> cartella_o_nulla(int base, const std::string& percorso, const std::string& mostrato) {
+  return genere_o_nulla(base, percorso, mostrato, true);
+}
+
+// What stands at `percorso` may be replaced by a rename: nothing, or a regular file.
+Result<void> sostituibile_senza_seguire(int base, const std::string& percorso, const std::string& mostrato) {
+  return genere_o_nulla(base, percorso, mostrato, false);
 }
 
 // Opens the folder `percorso` from `base` without following a link at its name, after making it when `crea`.
@@ -384,21 +395,6 @@ Result<void> crea_file_nuovo(const std::string& percorso, std::string_view dati,
   if (!w) return w;
   return nuovo->colloca_nuovo(frase_se_occupato);
 }
-
-namespace {
-
-// What stands at `percorso` may be replaced by a rename: nothing, or a regular file. Anything else there (a link, a
-// folder, a FIFO, a socket, a device) was put by somebody else and is left for them to be found.
-Result<void> sostituibile_senza_seguire(int base, const std::string& percorso, const std::string& mostrato) {
-  auto tipo = tipo_senza_seguire(base, percorso);
-  if (!tipo) return errore(tipo.error());
-  if (!*tipo) return {};
-  if (S_ISLNK(**tipo)) return errore(collegamento_rifiutato(mostrato));
-  if (!S_ISREG(**tipo)) return errore(non_file_regolare(mostrato));
-  return {};
-}
-
-}  // namespace
 
 Result<void> sostituisci_file_senza_seguire(const std::string& percorso, std::string_view dati,
                                             const CartellaAperta* cartella) {
