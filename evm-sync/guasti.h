@@ -1,6 +1,7 @@
 #pragma once
 // Named points of a push and a pull at which the multi-process tests end the process, to prove that a crash at any
-// step leaves the hub and the copies consistent. The product never installs a hook: only the test build of the
+// step leaves the hub and the copies consistent, and at which other tests change the hub folder under a running
+// push. The product never installs a hook: only the test build of the
 // command runner does, so nothing outside the tests can stop a push on purpose.
 #include <string_view>
 

@@ -71,7 +71,8 @@ Result<PackageFirmato> leggi_e_verifica(const fs::path& file, std::string_view s
 
 }  // namespace
 
-Result<AccettazioneHub> applica_push(const fs::path& hub, std::string_view package_uid, BloccoHub& blocco) {
+Result<AccettazioneHub> applica_push(const fs::path& hub, const CartelleHub& cartelle, std::string_view package_uid,
+                                     BloccoHub& blocco) {
   const std::string uid(package_uid);
   const fs::path file = hub / kCartellaIncoming / (uid + ".json");
   auto testo = leggi_file(file);
@@ -153,13 +154,13 @@ Result<AccettazioneHub> applica_push(const fs::path& hub, std::string_view packa
 
   r = blocco.rinnova();
   if (!r) return errore(r.error());
-  auto archiviato = archivia_package(hub, uid, nuova);
+  auto archiviato = archivia_package(cartelle, uid, nuova);
   if (!archiviato) return errore(archiviato.error());
   punto_di_guasto("push.archiviato");
   // From here the package is accepted: a failed commit is made good by the next push's catch-up.
   (void)tx.conferma();
   punto_di_guasto("push.hub_confermato");
-  (void)scrivi_stato_hub(hub, StatoHub{nuova, adesso_iso()});
+  (void)scrivi_stato_hub(cartelle.hub, StatoHub{nuova, adesso_iso()});
   punto_di_guasto("push.stato_scritto");
   return AccettazioneHub{nuova, std::move(applicato->note)};
 }

@@ -22,7 +22,8 @@ struct AccettazioneHub {
 // Answers the new revision. The package counts as accepted from the moment it is filed in "applied"; the hub file's
 // transaction is committed right after, and a hub file left behind by a crash in between is brought forward from
 // "applied" by the next push.
-[[nodiscard]] Result<AccettazioneHub> applica_push(const std::filesystem::path& hub, std::string_view package_uid,
-                                           BloccoHub& blocco);
+// What it writes in the hub (the package's filing, the state file) goes through `cartelle`, opened by the push.
+[[nodiscard]] Result<AccettazioneHub> applica_push(const std::filesystem::path& hub, const CartelleHub& cartelle,
+                                                   std::string_view package_uid, BloccoHub& blocco);
 
 }  // namespace sincro

@@ -1,7 +1,12 @@
 #include "evm-sync/push.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <set>
 
 #include "base/data_ora.h"
@@ -108,36 +113,31 @@ std::optional<int64_t> secondi_da_istante(std::string_view t) {
   return *giorno * 86400 + *h * 3600 + *m * 60 + *sec;
 }
 
-// A package file of "incoming" (or its temporary file) last written longer ago than a lock takes to go stale: no
-// live push is waiting with it any more.
-bool abbandonato(const fs::path& p) {
-  std::error_code ec;
-  const auto t = fs::last_write_time(p, ec);
-  if (ec) return false;
-  const auto adesso = fs::file_time_type::clock::now();
-  return adesso > t && adesso - t > kEtaLockScaduto;
+// A regular file (a package of "incoming" or its temporary file) last written longer ago than a lock takes to go
+// stale: no live push is waiting with it any more.
+bool abbandonato(const struct stat& st) {
+  const auto t = std::chrono::system_clock::time_point(std::chrono::seconds(st.st_mtim.tv_sec) +
+                                                       std::chrono::nanoseconds(st.st_mtim.tv_nsec));
+  const auto adesso = std::chrono::system_clock::now();
+  return S_ISREG(st.st_mode) && adesso > t && adesso - t > kEtaLockScaduto;
 }
 
 // The files that pushes killed before the hub took or refused them left in "incoming". Run by a push holding the
 // lock; another push still waiting for it has written its file moments ago, never as long ago as a stale lock.
-void pulisci_incoming(const fs::path& hub, std::string_view proprio) {
-  if (!verifica_cartella_propria((hub / kCartellaIncoming).string())) return;
-  std::error_code ec;
-  fs::directory_iterator it(hub / kCartellaIncoming, ec);
-  if (ec) return;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) return;
-    const fs::path p = it->path();
-    if (p.stem() == proprio) continue;
-    if (it->symlink_status(ec).type() != fs::file_type::regular || !abbandonato(p)) continue;
-    fs::remove(p, ec);
+void pulisci_incoming(const CartellaAperta& incoming, std::string_view proprio) {
+  auto nomi = incoming.nomi();
+  if (!nomi) return;
+  for (const std::string& nome : *nomi) {
+    if (fs::path(nome).stem() == proprio) continue;
+    struct stat st {};
+    if (::fstatat(incoming.fd(), nome.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !abbandonato(st)) continue;
+    ::unlinkat(incoming.fd(), nome.c_str(), 0);
   }
 }
 
-void rimuovi_da_incoming(const fs::path& hub, std::string_view uid) {
-  std::error_code ec;
-  fs::remove(hub / kCartellaIncoming / (std::string(uid) + ".json"), ec);
-  fs::remove(hub / kCartellaIncoming / (std::string(uid) + ".tmp"), ec);
+void rimuovi_da_incoming(const CartellaAperta& incoming, std::string_view uid) {
+  ::unlinkat(incoming.fd(), (std::string(uid) + ".json").c_str(), 0);
+  ::unlinkat(incoming.fd(), (std::string(uid) + ".tmp").c_str(), 0);
 }
 
 // Rows left out of a pull are rows that the hub holds and this copy lacks, or holds otherwise. A row that this copy
@@ -259,25 +259,30 @@ Result<EsitoPush> esegui_push(Db& db, const fs::path& hub) {
   punto_di_guasto("push.in_volo");
 
   // A push that fails before the hub accepts it leaves nothing behind: not its record, not its file.
+  std::optional<CartelleHub> cartelle;
   auto fallito = [&](std::string m) -> Result<EsitoPush> {
-    rimuovi_da_incoming(hub, uid);
+    if (cartelle) rimuovi_da_incoming(cartelle->incoming, uid);
     (void)dimentica_push(db, uid);
     return errore(std::move(m));
   };
-  auto incoming = assicura_cartella_propria((hub / kCartellaIncoming).string());
-  if (!incoming) return fallito(incoming.error());
+  {
+    auto aperte = apri_cartelle_hub(hub);
+    if (!aperte) return fallito(aperte.error());
+    cartelle.emplace(std::move(*aperte));
+  }
+  punto_di_guasto("push.incoming_aperta");
   // Never larger than a pull will read: a package beyond the bound would stop every other copy's pull.
   const std::string testo = package_in_file(firmato);
   if (testo.size() > kMassimoPackage) return fallito("package da inviare: " + file_troppo_grande(kMassimoPackage));
-  auto w = scrivi_file_nuovo(hub / kCartellaIncoming / (uid + ".json"), testo);
+  auto w = scrivi_file_nuovo(cartelle->incoming, uid + ".json", testo);
   if (!w) return fallito(w.error());
   punto_di_guasto("push.pacchetto_scritto");
 
-  auto blocco = prendi_lock(hub);
+  auto blocco = prendi_lock(cartelle->hub);
   if (!blocco) return fallito(blocco.error());
   punto_di_guasto("push.lock_preso");
-  pulisci_incoming(hub, uid);
-  auto revisione = applica_push(hub, uid, *blocco);
+  pulisci_incoming(cartelle->incoming, uid);
+  auto revisione = applica_push(hub, *cartelle, uid, *blocco);
   blocco->rilascia();
   if (!revisione) return fallito(revisione.error());
   punto_di_guasto("push.lock_rilasciato");

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "base/data_ora.h"
 #include "evm-db/apertura.h"
@@ -53,11 +54,13 @@ std::optional<LockTrovato> lock_da(int fd) {
   return l;
 }
 
-// Opens a lock file for reading without following a link or waiting on a FIFO.
-int apri_lock(const fs::path& p) { return ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW); }
+// Opens a lock file, `nome` in the hub folder `hub`, for reading without following a link or waiting on a FIFO.
+int apri_lock(int hub, const std::string& nome) {
+  return ::openat(hub, nome.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+}
 
-std::optional<LockTrovato> leggi_lock(const fs::path& p) {
-  const int fd = apri_lock(p);
+std::optional<LockTrovato> leggi_lock(int hub, const std::string& nome) {
+  const int fd = apri_lock(hub, nome);
   if (fd < 0) return std::nullopt;
   auto l = lock_da(fd);
   ::close(fd);
@@ -73,15 +76,20 @@ struct Identita {
   bool operator==(const Identita&) const = default;
 };
 
-Result<std::optional<Identita>> file_regolare_nell_hub(const fs::path& p) {
+// `nome` is looked up from `base`, an opened folder's descriptor or the working folder; `mostrato` names it.
+Result<std::optional<Identita>> file_regolare_nell_hub(int base, const std::string& nome, const std::string& mostrato) {
   struct stat st {};
-  if (::lstat(p.c_str(), &st) != 0) {
+  if (::fstatat(base, nome.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return std::optional<Identita>{};
-    return errore("lettura di " + p.string() + ": " + testo_errno(errno));
+    return errore("lettura di " + mostrato + ": " + testo_errno(errno));
   }
-  if (S_ISLNK(st.st_mode)) return errore(collegamento_rifiutato(p.string()));
-  if (!S_ISREG(st.st_mode)) return errore(non_file_regolare(p.string()));
+  if (S_ISLNK(st.st_mode)) return errore(collegamento_rifiutato(mostrato));
+  if (!S_ISREG(st.st_mode)) return errore(non_file_regolare(mostrato));
   return std::optional<Identita>(Identita{st.st_dev, st.st_ino});
+}
+
+Result<std::optional<Identita>> file_regolare_nell_hub(const fs::path& p) {
+  return file_regolare_nell_hub(AT_FDCWD, p.string(), p.string());
 }
 
 // The names SQLite gives the hub file's side files. SQLite itself never writes through a link there, but refuses
@@ -167,9 +175,18 @@ Result<Db> apri_file_hub_in_lettura(const fs::path& hub) {
   return db;
 }
 
-Result<void> scrivi_file_nuovo(const fs::path& percorso, std::string_view byte) {
-  auto w = crea_file_nuovo(percorso.string(), byte, "il file " + percorso.string() + " esiste già");
-  if (!w) return errore("scrittura di " + percorso.string() + ": " + w.error());
+Result<CartelleHub> apri_cartelle_hub(const fs::path& hub) {
+  auto cartella = CartellaAperta::apri(hub.string());
+  if (!cartella) return errore(cartella.error());
+  auto incoming = cartella->sottocartella(kCartellaIncoming, true);
+  if (!incoming) return errore(incoming.error());
+  return CartelleHub{std::move(*cartella), std::move(*incoming)};
+}
+
+Result<void> scrivi_file_nuovo(const CartellaAperta& cartella, const std::string& nome, std::string_view byte) {
+  const std::string percorso = cartella.percorso_di(nome);
+  auto w = crea_file_nuovo(nome, byte, "il file " + percorso + " esiste già", &cartella);
+  if (!w) return errore("scrittura di " + percorso + ": " + w.error());
   return {};
 }
 
@@ -200,10 +217,9 @@ Result<StatoHub> stato_da_testo(std::string_view testo, const fs::path& file) {
   return StatoHub{r->get<int64_t>(), u->get<std::string>()};
 }
 
-Result<void> scrivi_stato_hub(const fs::path& hub, const StatoHub& s) {
-  const fs::path file = hub / kFileStato;
-  auto w = sostituisci_file_senza_seguire(file.string(), stato_in_testo(s));
-  if (!w) return errore("scrittura di " + file.string() + ": " + w.error());
+Result<void> scrivi_stato_hub(const CartellaAperta& hub, const StatoHub& s) {
+  auto w = sostituisci_file_senza_seguire(kFileStato, stato_in_testo(s), &hub);
+  if (!w) return errore("scrittura di " + hub.percorso_di(kFileStato) + ": " + w.error());
   return {};
 }
 
@@ -270,21 +286,24 @@ Result<StatoHub> leggi_stato_hub(const fs::path& hub) {
 // ---- lock ----
 
 BloccoHub::BloccoHub(BloccoHub&& altro) noexcept
-    : file_(std::move(altro.file_)), token_(std::move(altro.token_)), tenuto_(altro.tenuto_) {
+    : hub_(std::exchange(altro.hub_, -1)), token_(std::move(altro.token_)), tenuto_(altro.tenuto_) {
   altro.tenuto_ = false;
 }
 
-BloccoHub::~BloccoHub() { rilascia(); }
+BloccoHub::~BloccoHub() {
+  rilascia();
+  if (hub_ >= 0) ::close(hub_);
+}
 
 void BloccoHub::rilascia() {
   if (!tenuto_) return;
   tenuto_ = false;
-  auto l = leggi_lock(file_);
-  if (l && l->token == token_) ::unlink(file_.c_str());
+  auto l = leggi_lock(hub_, kFileLock);
+  if (l && l->token == token_) ::unlinkat(hub_, kFileLock, 0);
 }
 
 Result<void> BloccoHub::rinnova() {
-  const int fd = apri_lock(file_);
+  const int fd = apri_lock(hub_, kFileLock);
   const auto l = fd >= 0 ? lock_da(fd) : std::nullopt;
   if (!l || l->token != token_) {
     if (fd >= 0) ::close(fd);
@@ -318,13 +337,14 @@ std::string frase_hub_occupato(std::optional<std::chrono::system_clock::duration
 
 }  // namespace
 
-Result<BloccoHub> prendi_lock(const fs::path& hub) {
-  const fs::path lock = hub / kFileLock;
+Result<BloccoHub> prendi_lock(const CartellaAperta& hub) {
+  const std::string lock = hub.percorso_di(kFileLock);
+  const int h = hub.fd();
   const std::string token = identita::nuovo_global_uid();
-  auto fallita = [&](const std::string& motivo) { return errore("creazione del lock " + lock.string() + ": " + motivo); };
+  auto fallita = [&](const std::string& motivo) { return errore("creazione del lock " + lock + ": " + motivo); };
   // The lock is made whole (its token inside) under a hidden name and moved to its name only where that is free:
   // nothing at the name is ever followed or replaced, and no reader finds a lock without its token.
-  auto nuovo = FileNuovo::accanto_a(lock.string());
+  auto nuovo = FileNuovo::accanto_a(kFileLock, &hub);
   if (!nuovo) return fallita(nuovo.error());
   auto scritto = nuovo->scrivi(token);
   if (!scritto) return fallita(scritto.error());
@@ -332,17 +352,26 @@ Result<BloccoHub> prendi_lock(const fs::path& hub) {
   std::optional<std::chrono::system_clock::duration> resto;
   for (int tentativo = 0; tentativo < 10; ++tentativo) {
     auto collocato = nuovo->colloca_nuovo(kPreso);
-    if (collocato) return BloccoHub(lock, token);
+    if (collocato) {
+      const int proprio = ::fcntl(h, F_DUPFD_CLOEXEC, 0);
+      if (proprio < 0) {
+        // Without a descriptor of its own the lock could never be released: it is given back at once.
+        const int e = errno;
+        ::unlinkat(h, kFileLock, 0);
+        return fallita(testo_errno(e));
+      }
+      return BloccoHub(proprio, token);
+    }
     if (collocato.error() != kPreso) return fallita(collocato.error());
     // No push makes anything but a file here: a link, a folder or a FIFO is no lock that could ever be released.
-    auto tipo = file_regolare_nell_hub(lock);
+    auto tipo = file_regolare_nell_hub(h, kFileLock, lock);
     if (!tipo) return errore(tipo.error());
     if (!*tipo) continue;  // released meanwhile: try again at once
 
     // Its age and its token are read through one descriptor, so that both belong to the same file. Looked up by
     // name twice, they could belong to the stale lock and to a fresh one that another pusher took in between, and
     // that live lock would then be broken as stale.
-    const int trovato = apri_lock(lock);
+    const int trovato = apri_lock(h, kFileLock);
     if (trovato < 0) continue;
     punto_di_guasto("push.lock_trovato");
     const auto visto = lock_da(trovato);
@@ -350,15 +379,15 @@ Result<BloccoHub> prendi_lock(const fs::path& hub) {
     if (!visto) continue;
     resto = resto_del_lock(visto->modificato);
     if (!resto) {
-      const fs::path rotto = hub / (std::string(kFileLock) + "." + token + ".rotto");
-      if (::rename(lock.c_str(), rotto.c_str()) == 0) {
-        const auto preso = leggi_lock(rotto);
+      const std::string rotto = std::string(kFileLock) + "." + token + ".rotto";
+      if (::renameat(h, kFileLock, h, rotto.c_str()) == 0) {
+        const auto preso = leggi_lock(h, rotto);
         const bool lo_stesso = preso && preso->token == visto->token;
         if (!lo_stesso) {
           // Another pusher broke the stale lock and made a fresh one between our look and our rename: give it back.
-          if (::link(rotto.c_str(), lock.c_str()) != 0) { /* a third one holds the hub; the owner will notice */ }
+          if (::linkat(h, rotto.c_str(), h, kFileLock, 0) != 0) { /* a third one holds the hub; the owner will notice */ }
         }
-        ::unlink(rotto.c_str());
+        ::unlinkat(h, rotto.c_str(), 0);
         if (lo_stesso) continue;
       } else {
         continue;  // someone else broke it first
@@ -369,25 +398,29 @@ Result<BloccoHub> prendi_lock(const fs::path& hub) {
   return errore(frase_hub_occupato(resto));
 }
 
-Result<void> archivia_package(const fs::path& hub, std::string_view package_uid, int64_t revisione) {
-  const fs::path sorgente = hub / kCartellaIncoming / (std::string(package_uid) + ".json");
-  const fs::path cartella = hub / kCartellaApplied;
-  auto propria = assicura_cartella_propria(cartella.string());
-  if (!propria) return errore(propria.error());
-  auto incoming = verifica_cartella_propria((hub / kCartellaIncoming).string());
-  if (!incoming) return errore(incoming.error());
-  const fs::path destinazione = cartella / nome_applied(revisione, package_uid);
-  if (::link(sorgente.c_str(), destinazione.c_str()) == 0) {
-    ::unlink(sorgente.c_str());
+Result<void> archivia_package(const CartelleHub& cartelle, std::string_view package_uid, int64_t revisione) {
+  const std::string nome = std::string(package_uid) + ".json";
+  auto applied = cartelle.hub.sottocartella(kCartellaApplied, true);
+  if (!applied) return errore(applied.error());
+  punto_di_guasto("push.applied_aperta");
+  const std::string destinazione = nome_applied(revisione, package_uid);
+  const int da = cartelle.incoming.fd();
+  const int a = applied->fd();
+  if (::linkat(da, nome.c_str(), a, destinazione.c_str(), 0) == 0) {
+    ::unlinkat(da, nome.c_str(), 0);
+    applied->sincronizza();
     return {};
   }
   int e = errno;
   if (e != EEXIST && e != ENOENT) {
     // File systems without hard links (many network shares): a rename that refuses to replace.
-    if (::renameat2(AT_FDCWD, sorgente.c_str(), AT_FDCWD, destinazione.c_str(), RENAME_NOREPLACE) == 0) return {};
+    if (::renameat2(da, nome.c_str(), a, destinazione.c_str(), RENAME_NOREPLACE) == 0) {
+      applied->sincronizza();
+      return {};
+    }
     e = errno;
   }
-  return errore("spostamento di " + sorgente.string() + " in applied/: " + testo_errno(e));
+  return errore("spostamento di " + cartelle.incoming.percorso_di(nome) + " in applied/: " + testo_errno(e));
 }
 
 namespace {

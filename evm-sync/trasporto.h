@@ -17,6 +17,7 @@
 
 #include "base/risultato.h"
 #include "evm-db/sqlite.h"
+#include "file/creazione.h"
 
 namespace sincro {
 
@@ -53,9 +54,20 @@ struct StatoHub {
 [[nodiscard]] Result<Db> apri_file_hub(const std::filesystem::path& hub);
 [[nodiscard]] Result<Db> apri_file_hub_in_lettura(const std::filesystem::path& hub);
 
-// Writes a new file into the hub folder (a package into "incoming") without ever replacing anything: flushed to
-// disk under a hidden temporary name and moved into place whole, so a reader never finds a part.
-[[nodiscard]] Result<void> scrivi_file_nuovo(const std::filesystem::path& percorso, std::string_view byte);
+// The hub folder and its "incoming" (made when missing), opened once by a push before it writes anything there.
+// Every file the push makes, moves or removes in the hub goes through these descriptors, never through the path
+// again: "incoming", "applied" or the hub folder itself swapped for a link once looked at cannot send a write
+// anywhere else. A link at the hub folder's own name, or at "incoming", is refused with the sentence that names it.
+struct CartelleHub {
+  CartellaAperta hub;
+  CartellaAperta incoming;
+};
+[[nodiscard]] Result<CartelleHub> apri_cartelle_hub(const std::filesystem::path& hub);
+
+// Writes the new file `nome` into the opened folder (a package into "incoming") without ever replacing anything:
+// flushed to disk under a hidden temporary name and moved into place whole, so a reader never finds a part.
+[[nodiscard]] Result<void> scrivi_file_nuovo(const CartellaAperta& cartella, const std::string& nome,
+                                             std::string_view byte);
 
 // A package file, through the core's reading road that follows no link (file/lettura.h): a link, a FIFO or a
 // device is refused at once, a file beyond kMassimoPackage before it is read.
@@ -66,7 +78,7 @@ struct StatoHub {
 // refused and left where it is.
 [[nodiscard]] std::string stato_in_testo(const StatoHub& s);
 [[nodiscard]] Result<StatoHub> stato_da_testo(std::string_view testo, const std::filesystem::path& file);
-[[nodiscard]] Result<void> scrivi_stato_hub(const std::filesystem::path& hub, const StatoHub& s);
+[[nodiscard]] Result<void> scrivi_stato_hub(const CartellaAperta& hub, const StatoHub& s);
 
 // One accepted package file: its revision, its packageUid and its name.
 struct FileApplied {
@@ -88,7 +100,8 @@ struct FileApplied {
 [[nodiscard]] Result<StatoHub> leggi_stato_hub(const std::filesystem::path& hub);
 
 // The held hub lock. The file holds a token of this push, so that the holder can tell that the lock is still its
-// own before each step that changes the hub; the destructor removes the file only while it is still its own.
+// own before each step that changes the hub; the destructor removes the file only while it is still its own. The
+// lock is looked up through its own copy of the hub folder's descriptor.
 class BloccoHub {
  public:
   BloccoHub(BloccoHub&& altro) noexcept;
@@ -104,9 +117,9 @@ class BloccoHub {
   [[nodiscard]] const std::string& token() const { return token_; }
 
  private:
-  friend Result<BloccoHub> prendi_lock(const std::filesystem::path& hub);
-  BloccoHub(std::filesystem::path file, std::string token) : file_(std::move(file)), token_(std::move(token)) {}
-  std::filesystem::path file_;
+  friend Result<BloccoHub> prendi_lock(const CartellaAperta& hub);
+  BloccoHub(int hub, std::string token) : hub_(hub), token_(std::move(token)) {}
+  int hub_ = -1;
   std::string token_;
   bool tenuto_ = true;
 };
@@ -122,11 +135,12 @@ inline constexpr std::chrono::seconds kEtaLockScaduto{120};
 // one descriptor, so both are of the same file. A stale lock is broken by renaming it to a name of this push's own:
 // only one of several pushers that found it stale can win that rename, and the winner checks that what it moved is
 // the very lock it judged stale (its token), putting back a fresh one it took by mistake.
-[[nodiscard]] Result<BloccoHub> prendi_lock(const std::filesystem::path& hub);
+[[nodiscard]] Result<BloccoHub> prendi_lock(const CartellaAperta& hub);
 
-// Files the package of `package_uid` from "incoming" into "applied" under `revisione`, with create-new semantics
-// (a hard link, or a rename that never replaces): an existing file is never overwritten.
-[[nodiscard]] Result<void> archivia_package(const std::filesystem::path& hub, std::string_view package_uid,
+// Files the package of `package_uid` from the opened "incoming" into "applied" (opened from the hub folder's
+// descriptor, made when missing) under `revisione`, with create-new semantics (a hard link, or a rename that never
+// replaces): an existing file is never overwritten.
+[[nodiscard]] Result<void> archivia_package(const CartelleHub& cartelle, std::string_view package_uid,
                                             int64_t revisione);
 
 // A consistent copy of the open database `sorgente` into the existing empty file `destinazione`, through SQLite's

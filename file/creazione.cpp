@@ -28,45 +28,66 @@ constexpr const char* kCompagniSqlite[] = {"-journal", "-wal", "-shm"};
 // name stays within the file system's 255 bytes.
 std::string prefisso_temporanei(const std::string& nome) { return "." + nome.substr(0, 200) + ".orvana-"; }
 
-void rimuovi_con_compagni(const std::string& percorso) {
-  ::unlink(percorso.c_str());
-  for (const char* coda : kCompagniSqlite) ::unlink((percorso + coda).c_str());
+// Every name below is looked up from `base`: the working folder (AT_FDCWD), or an opened folder's descriptor.
+
+void rimuovi_con_compagni(int base, const std::string& percorso) {
+  ::unlinkat(base, percorso.c_str(), 0);
+  for (const char* coda : kCompagniSqlite) ::unlinkat(base, (percorso + coda).c_str(), 0);
+}
+
+// The names of the folder `cartella` ("." and ".." left out), opened from `base`.
+Result<std::vector<std::string>> nomi_in(int base, const std::string& cartella) {
+  const int fd = ::openat(base, cartella.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errore(errore_os(errno));
+  DIR* d = ::fdopendir(fd);
+  if (!d) {
+    const int e = errno;
+    ::close(fd);
+    return errore(errore_os(e));
+  }
+  std::vector<std::string> nomi;
+  errno = 0;
+  while (const dirent* e = ::readdir(d)) {
+    std::string_view n = e->d_name;
+    if (n != "." && n != "..") nomi.emplace_back(n);
+    errno = 0;
+  }
+  const int e = errno;
+  ::closedir(d);
+  if (e != 0) return errore(errore_os(e));
+  return nomi;
 }
 
 // Removes the temporaries that earlier runs left for the same destination: those whose lock can be taken, since a
 // lock is only ever held by a living maker. A journal whose database is gone goes too. Anything that is not a
 // regular file is left alone, whatever its name. Failures are ignored: a leftover is harmless, only untidy.
-void rimuovi_avanzi(const std::string& cartella, const std::string& prefisso) {
-  std::vector<std::string> nomi;
-  if (DIR* d = ::opendir(cartella.c_str())) {
-    while (const dirent* e = ::readdir(d)) {
-      std::string_view n = e->d_name;
-      if (n.starts_with(prefisso)) nomi.emplace_back(n);
-    }
-    ::closedir(d);
-  }
-  for (const std::string& nome : nomi) {
-    std::string base = nome;
+void rimuovi_avanzi(int base, const std::string& cartella, const std::string& prefisso) {
+  auto nomi = nomi_in(base, cartella);
+  if (!nomi) return;
+  for (const std::string& nome : *nomi) {
+    if (!nome.starts_with(prefisso)) continue;
+    std::string radice = nome;
     bool compagno = false;
     for (const char* coda : kCompagniSqlite) {
       if (std::string_view(nome).ends_with(coda)) {
-        base = nome.substr(0, nome.size() - std::string_view(coda).size());
+        radice = nome.substr(0, nome.size() - std::string_view(coda).size());
         compagno = true;
       }
     }
-    const std::string percorso = cartella + "/" + base;
-    const int fd = ::open(percorso.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
+    const std::string percorso = cartella + "/" + radice;
+    const int fd = ::openat(base, percorso.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
     if (fd < 0) {
       struct stat st {};
       const std::string orfano = cartella + "/" + nome;
-      if (errno == ENOENT && compagno && ::lstat(orfano.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        ::unlink(orfano.c_str());
+      if (errno == ENOENT && compagno && ::fstatat(base, orfano.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISREG(st.st_mode)) {
+        ::unlinkat(base, orfano.c_str(), 0);
       }
       continue;
     }
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      rimuovi_con_compagni(percorso);
+      rimuovi_con_compagni(base, percorso);
     }
     ::close(fd);
   }
@@ -91,20 +112,98 @@ std::string suffisso_casuale() {
   return s;
 }
 
-void sincronizza_cartella(const std::string& cartella) {
-  const int d = ::open(cartella.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void sincronizza_cartella(int base, const std::string& cartella) {
+  const int d = ::openat(base, cartella.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
   if (d < 0) return;
   (void)::fsync(d);  // some file systems cannot; the file itself is already on disk
   ::close(d);
 }
 
-}  // namespace
-
-bool nome_occupato(std::string_view percorso) {
+bool occupato_in(int base, std::string_view percorso) {
   if (percorso.find('\0') != std::string_view::npos) return false;
   struct stat st {};
-  return ::lstat(std::string(percorso).c_str(), &st) == 0;
+  return ::fstatat(base, std::string(percorso).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
+
+// The kind of what stands at `percorso`, never following a link; none when nothing does.
+Result<std::optional<mode_t>> tipo_senza_seguire(int base, const std::string& percorso) {
+  if (percorso.find('\0') != std::string::npos) return errore(errore_os(EINVAL));
+  struct stat st {};
+  if (::fstatat(base, percorso.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return std::optional<mode_t>{};
+    return errore(errore_os(errno));
+  }
+  return std::optional<mode_t>(st.st_mode);
+}
+
+// Nothing, or what `cartella` asks (a folder, else a regular file) and no link, at `percorso` looked up from
+// `base`. Anything else there was put by somebody else and is left for them to be found; `mostrato` names it.
+Result<void> genere_o_nulla(int base, const std::string& percorso, const std::string& mostrato, bool cartella) {
+  auto tipo = tipo_senza_seguire(base, percorso);
+  if (!tipo) return errore(tipo.error());
+  if (!*tipo) return {};
+  if (S_ISLNK(**tipo)) return errore(collegamento_rifiutato(mostrato));
+  if (cartella && !S_ISDIR(**tipo)) return errore(non_cartella(mostrato));
+  if (!cartella && !S_ISREG(**tipo)) return errore(non_file_regolare(mostrato));
+  return {};
+}
+
+Result<void> cartella_o_nulla(int base, const std::string& percorso, const std::string& mostrato) {
+  return genere_o_nulla(base, percorso, mostrato, true);
+}
+
+// What stands at `percorso` may be replaced by a rename: nothing, or a regular file.
+Result<void> sostituibile_senza_seguire(int base, const std::string& percorso, const std::string& mostrato) {
+  return genere_o_nulla(base, percorso, mostrato, false);
+}
+
+// Opens the folder `percorso` from `base` without following a link at its name, after making it when `crea`.
+// O_DIRECTORY never waits on a FIFO: anything that is no folder fails at once and is named by a look without
+// following.
+Result<int> apri_cartella_senza_seguire(int base, const std::string& percorso, const std::string& mostrato, bool crea) {
+  auto prima = cartella_o_nulla(base, percorso, mostrato);
+  if (!prima) return errore(prima.error());
+  // mkdir never follows a link at the name: it answers EEXIST, and the open below names what stands there.
+  if (crea && ::mkdirat(base, percorso.c_str(), 0777) != 0 && errno != EEXIST) return errore(errore_os(errno));
+  const int fd = ::openat(base, percorso.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd >= 0) return fd;
+  const int e = errno;
+  auto ora = cartella_o_nulla(base, percorso, mostrato);
+  if (!ora) return errore(ora.error());
+  return errore(errore_os(e));
+}
+
+}  // namespace
+
+bool nome_occupato(std::string_view percorso) { return occupato_in(AT_FDCWD, percorso); }
+
+Result<CartellaAperta> CartellaAperta::apri(const std::string& percorso) {
+  auto fd = apri_cartella_senza_seguire(AT_FDCWD, percorso, percorso, false);
+  if (!fd) return errore(fd.error());
+  return CartellaAperta(*fd, percorso);
+}
+
+Result<CartellaAperta> CartellaAperta::sottocartella(const std::string& nome, bool crea) const {
+  const std::string mostrato = percorso_di(nome);
+  auto fd = apri_cartella_senza_seguire(fd_, nome, mostrato, crea);
+  if (!fd) return errore(fd.error());
+  return CartellaAperta(*fd, mostrato);
+}
+
+CartellaAperta::CartellaAperta(CartellaAperta&& altro) noexcept
+    : fd_(std::exchange(altro.fd_, -1)), percorso_(std::move(altro.percorso_)) {}
+
+CartellaAperta::~CartellaAperta() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::string CartellaAperta::percorso_di(std::string_view nome) const {
+  return (fs::path(percorso_) / nome).string();
+}
+
+Result<std::vector<std::string>> CartellaAperta::nomi() const { return nomi_in(fd_, "."); }
+
+void CartellaAperta::sincronizza() const { sincronizza_cartella(fd_, "."); }
 
 Result<void> scrivi_tutto(int fd, std::string_view dati) {
   while (!dati.empty()) {
@@ -118,22 +217,33 @@ Result<void> scrivi_tutto(int fd, std::string_view dati) {
   return {};
 }
 
-Result<FileNuovo> FileNuovo::accanto_a(const std::string& destinazione) {
+Result<FileNuovo> FileNuovo::accanto_a(const std::string& destinazione, const CartellaAperta* cartella_aperta) {
   if (destinazione.find('\0') != std::string::npos) return errore(errore_os(EINVAL));
   const fs::path dest(destinazione);
   const std::string nome = dest.filename().string();
   if (nome.empty() || nome == "." || nome == "..") return errore(errore_os(EISDIR));
   const std::string cartella = dest.has_parent_path() ? dest.parent_path().string() : std::string(".");
   const std::string prefisso = prefisso_temporanei(nome);
-  rimuovi_avanzi(cartella, prefisso);
+  // A copy of the folder's descriptor, so the file outlives whoever opened the folder and never looks it up again.
+  int base = AT_FDCWD;
+  if (cartella_aperta) {
+    base = ::fcntl(cartella_aperta->fd(), F_DUPFD_CLOEXEC, 0);
+    if (base < 0) return errore(errore_os(errno));
+  }
+  auto chiudi_base = [&] {
+    if (base != AT_FDCWD) ::close(base);
+  };
+  rimuovi_avanzi(base, cartella, prefisso);
 
   for (int tentativo = 0; tentativo < 100; ++tentativo) {
     std::string percorso = cartella + "/" + prefisso + suffisso_casuale();
     // 0666 as any new file, less the umask: the file in place must not differ from one written directly.
-    const int fd = ::open(percorso.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    const int fd = ::openat(base, percorso.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      return errore(errore_os(errno));
+      const int e = errno;
+      chiudi_base();
+      return errore(errore_os(e));
     }
     // Between the creation and the lock another run's tidying may have found the file free and removed it: a
     // file without a name is given up for a new one.
@@ -142,24 +252,27 @@ Result<FileNuovo> FileNuovo::accanto_a(const std::string& destinazione) {
       ::close(fd);
       continue;
     }
-    FileNuovo f(fd, std::move(percorso), cartella);
+    FileNuovo f(fd, base, std::move(percorso), cartella);
     f.destinazione_ = destinazione;
     return f;
   }
+  chiudi_base();
   return errore(errore_os(EEXIST));
 }
 
 FileNuovo::FileNuovo(FileNuovo&& altro) noexcept
     : fd_(std::exchange(altro.fd_, -1)),
+      base_(std::exchange(altro.base_, AT_FDCWD)),
       temporaneo_(std::move(altro.temporaneo_)),
       cartella_(std::move(altro.cartella_)),
       destinazione_(std::move(altro.destinazione_)),
       collocato_(std::exchange(altro.collocato_, true)) {}
 
 FileNuovo::~FileNuovo() {
-  if (!collocato_ && !temporaneo_.empty()) rimuovi_con_compagni(temporaneo_);
+  if (!collocato_ && !temporaneo_.empty()) rimuovi_con_compagni(base_, temporaneo_);
   // Closed last: the lock keeps another run's tidying away until the name is gone.
   if (fd_ >= 0) ::close(fd_);
+  if (base_ >= 0) ::close(base_);
 }
 
 Result<void> FileNuovo::scrivi(std::string_view dati) { return scrivi_tutto(fd_, dati); }
@@ -179,28 +292,28 @@ Result<void> FileNuovo::svuota_su_disco() {
 Result<void> FileNuovo::colloca_nuovo(std::string_view frase_se_occupato) {
   auto s = svuota_su_disco();
   if (!s) return s;
-  if (::renameat2(AT_FDCWD, temporaneo_.c_str(), AT_FDCWD, destinazione_.c_str(), RENAME_NOREPLACE) == 0) {
+  if (::renameat2(base_, temporaneo_.c_str(), base_, destinazione_.c_str(), RENAME_NOREPLACE) == 0) {
     collocato_ = true;
-    sincronizza_cartella(cartella_);
+    sincronizza_cartella(base_, cartella_);
     return {};
   }
   int e = errno;
   if (e == EINVAL || e == ENOSYS || e == ENOTSUP || e == EOPNOTSUPP) {
     // A file system without that rename (some network shares): link() never replaces either.
-    if (::link(temporaneo_.c_str(), destinazione_.c_str()) == 0) {
+    if (::linkat(base_, temporaneo_.c_str(), base_, destinazione_.c_str(), 0) == 0) {
       collocato_ = true;
-      ::unlink(temporaneo_.c_str());
-      sincronizza_cartella(cartella_);
+      ::unlinkat(base_, temporaneo_.c_str(), 0);
+      sincronizza_cartella(base_, cartella_);
       return {};
     }
     e = errno;
     if (e == EPERM || e == ENOSYS || e == ENOTSUP || e == EOPNOTSUPP) {
       // Neither (a FAT stick, some shares): the name is looked at once more and the file renamed. Only a file
       // that appears in that instant could be replaced; without this such a file system could take no new file.
-      if (nome_occupato(destinazione_)) return errore(std::string(frase_se_occupato));
-      if (::rename(temporaneo_.c_str(), destinazione_.c_str()) == 0) {
+      if (occupato_in(base_, destinazione_)) return errore(std::string(frase_se_occupato));
+      if (::renameat(base_, temporaneo_.c_str(), base_, destinazione_.c_str()) == 0) {
         collocato_ = true;
-        sincronizza_cartella(cartella_);
+        sincronizza_cartella(base_, cartella_);
         return {};
       }
       e = errno;
@@ -213,9 +326,9 @@ Result<void> FileNuovo::colloca_nuovo(std::string_view frase_se_occupato) {
 Result<void> FileNuovo::sostituisci(const std::string& bersaglio) {
   auto s = svuota_su_disco();
   if (!s) return s;
-  if (::rename(temporaneo_.c_str(), bersaglio.c_str()) != 0) return errore(errore_os(errno));
+  if (::renameat(base_, temporaneo_.c_str(), base_, bersaglio.c_str()) != 0) return errore(errore_os(errno));
   collocato_ = true;
-  sincronizza_cartella(cartella_);
+  sincronizza_cartella(base_, cartella_);
   return {};
 }
 
@@ -273,71 +386,32 @@ Result<void> sostituisci_file(const std::string& percorso, std::string_view dati
   return nuovo->sostituisci(bersaglio->percorso);
 }
 
-Result<void> crea_file_nuovo(const std::string& percorso, std::string_view dati, std::string_view frase_se_occupato) {
-  if (nome_occupato(percorso)) return errore(std::string(frase_se_occupato));
-  auto nuovo = FileNuovo::accanto_a(percorso);
+Result<void> crea_file_nuovo(const std::string& percorso, std::string_view dati, std::string_view frase_se_occupato,
+                             const CartellaAperta* cartella) {
+  if (occupato_in(cartella ? cartella->fd() : AT_FDCWD, percorso)) return errore(std::string(frase_se_occupato));
+  auto nuovo = FileNuovo::accanto_a(percorso, cartella);
   if (!nuovo) return errore(nuovo.error());
   auto w = nuovo->scrivi(dati);
   if (!w) return w;
   return nuovo->colloca_nuovo(frase_se_occupato);
 }
 
-namespace {
-
-// The kind of what stands at `percorso`, never following a link; none when nothing does.
-Result<std::optional<mode_t>> tipo_senza_seguire(const std::string& percorso) {
-  if (percorso.find('\0') != std::string::npos) return errore(errore_os(EINVAL));
-  struct stat st {};
-  if (::lstat(percorso.c_str(), &st) != 0) {
-    if (errno == ENOENT) return std::optional<mode_t>{};
-    return errore(errore_os(errno));
-  }
-  return std::optional<mode_t>(st.st_mode);
-}
-
-// What stands at `percorso` may be replaced by a rename: nothing, or a regular file. Anything else there (a link, a
-// folder, a FIFO, a socket, a device) was put by somebody else and is left for them to be found.
-Result<void> sostituibile_senza_seguire(const std::string& percorso) {
-  auto tipo = tipo_senza_seguire(percorso);
-  if (!tipo) return errore(tipo.error());
-  if (!*tipo) return {};
-  if (S_ISLNK(**tipo)) return errore(collegamento_rifiutato(percorso));
-  if (!S_ISREG(**tipo)) return errore(non_file_regolare(percorso));
-  return {};
-}
-
-}  // namespace
-
-Result<void> sostituisci_file_senza_seguire(const std::string& percorso, std::string_view dati) {
-  auto prima = sostituibile_senza_seguire(percorso);
+Result<void> sostituisci_file_senza_seguire(const std::string& percorso, std::string_view dati,
+                                            const CartellaAperta* cartella) {
+  const int base = cartella ? cartella->fd() : AT_FDCWD;
+  const std::string mostrato = cartella ? cartella->percorso_di(percorso) : percorso;
+  auto prima = sostituibile_senza_seguire(base, percorso, mostrato);
   if (!prima) return prima;
-  auto nuovo = FileNuovo::accanto_a(percorso);
+  auto nuovo = FileNuovo::accanto_a(percorso, cartella);
   if (!nuovo) return errore(nuovo.error());
   auto w = nuovo->scrivi(dati);
   if (!w) return w;
   // Looked at again just before the rename: a link or a FIFO put there meanwhile stays where it is.
-  auto ancora = sostituibile_senza_seguire(percorso);
+  auto ancora = sostituibile_senza_seguire(base, percorso, mostrato);
   if (!ancora) return ancora;
   return nuovo->sostituisci(percorso);
 }
 
 Result<void> verifica_cartella_propria(const std::string& percorso) {
-  auto tipo = tipo_senza_seguire(percorso);
-  if (!tipo) return errore(tipo.error());
-  if (!*tipo) return {};
-  if (S_ISLNK(**tipo)) return errore(collegamento_rifiutato(percorso));
-  if (!S_ISDIR(**tipo)) return errore(non_cartella(percorso));
-  return {};
-}
-
-Result<void> assicura_cartella_propria(const std::string& percorso) {
-  auto v = verifica_cartella_propria(percorso);
-  if (!v) return v;
-  // mkdir never follows a link at the name: it answers EEXIST, and the look below names what stands there.
-  if (::mkdir(percorso.c_str(), 0777) != 0 && errno != EEXIST) return errore(errore_os(errno));
-  struct stat st {};
-  if (::lstat(percorso.c_str(), &st) != 0) return errore(errore_os(errno));
-  if (S_ISLNK(st.st_mode)) return errore(collegamento_rifiutato(percorso));
-  if (!S_ISDIR(st.st_mode)) return errore(non_cartella(percorso));
-  return {};
+  return cartella_o_nulla(AT_FDCWD, percorso, percorso);
 }

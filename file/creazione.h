@@ -13,8 +13,41 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <vector>
 
 #include "base/risultato.h"
+
+// A folder opened once, for a folder that other people write too (a shared hub). A name looked up through the
+// descriptor is looked up in this very folder: the folder moved away, or swapped for a symbolic link to somewhere
+// else once it was opened, cannot send a look-up or a write anywhere else. Sentences name `percorso()`.
+class CartellaAperta {
+ public:
+  // The folder at `percorso`, a symbolic link at its own name refused with `collegamento_rifiutato`, anything else
+  // that is no folder with `non_cartella`, a missing one with the system's text.
+  [[nodiscard]] static Result<CartellaAperta> apri(const std::string& percorso);
+  // The folder `nome` inside this one, checked the same way through this one's descriptor; made first when `crea`
+  // and missing.
+  [[nodiscard]] Result<CartellaAperta> sottocartella(const std::string& nome, bool crea) const;
+
+  CartellaAperta(CartellaAperta&& altro) noexcept;
+  CartellaAperta& operator=(CartellaAperta&&) = delete;
+  CartellaAperta(const CartellaAperta&) = delete;
+  ~CartellaAperta();
+
+  [[nodiscard]] int fd() const { return fd_; }
+  [[nodiscard]] const std::string& percorso() const { return percorso_; }
+  // How sentences name `nome` inside this folder.
+  [[nodiscard]] std::string percorso_di(std::string_view nome) const;
+  // The names this folder holds ("." and ".." left out); a listing error answers `errore_os`'s text.
+  [[nodiscard]] Result<std::vector<std::string>> nomi() const;
+  // Flushes the folder's entries to disk; a file system that cannot is let be.
+  void sincronizza() const;
+
+ private:
+  CartellaAperta(int fd, std::string percorso) : fd_(fd), percorso_(std::move(percorso)) {}
+  int fd_ = -1;
+  std::string percorso_;
+};
 
 // True when anything stands at `percorso`, a symbolic link that points nowhere included: a writer would follow
 // such a link and create its target somewhere else.
@@ -27,7 +60,10 @@ class FileNuovo {
  public:
   // Removes the leftovers of earlier runs for `destinazione`, then creates a new temporary beside it with an
   // ordinary new file's permissions. The error is `errore_os`'s text (a missing folder, a folder not writable).
-  [[nodiscard]] static Result<FileNuovo> accanto_a(const std::string& destinazione);
+  // Given `cartella`, `destinazione` is a name inside it, and every later look-up, creation, rename and removal goes
+  // through its descriptor (the file keeps its own copy of it): `temporaneo()` is then a name inside it too.
+  [[nodiscard]] static Result<FileNuovo> accanto_a(const std::string& destinazione,
+                                                   const CartellaAperta* cartella = nullptr);
 
   FileNuovo(FileNuovo&& altro) noexcept;
   FileNuovo& operator=(FileNuovo&&) = delete;
@@ -52,10 +88,12 @@ class FileNuovo {
   [[nodiscard]] Result<void> sostituisci(const std::string& bersaglio);
 
  private:
-  FileNuovo(int fd, std::string temporaneo, std::string cartella)
-      : fd_(fd), temporaneo_(std::move(temporaneo)), cartella_(std::move(cartella)) {}
+  FileNuovo(int fd, int base, std::string temporaneo, std::string cartella)
+      : fd_(fd), base_(base), temporaneo_(std::move(temporaneo)), cartella_(std::move(cartella)) {}
   [[nodiscard]] Result<void> svuota_su_disco();
   int fd_ = -1;
+  // What the names below are looked up from: the working folder, or this file's own copy of a folder's descriptor.
+  int base_;
   std::string temporaneo_;
   std::string cartella_;
   std::string destinazione_;
@@ -69,18 +107,20 @@ class FileNuovo {
 // ordinary new file's.
 [[nodiscard]] Result<void> sostituisci_file(const std::string& percorso, std::string_view dati);
 
-// The roads for a folder that other people write too (a shared hub): nothing standing there is ever followed.
+// The roads for a folder that other people write too (a shared hub): nothing standing there is ever followed. Given
+// `cartella`, `percorso` is a name inside that opened folder and everything goes through its descriptor.
 //
 // Creates `percorso` with `dati`, never replacing anything: a name already taken (a symbolic link that points
 // nowhere included) answers `frase_se_occupato`.
 [[nodiscard]] Result<void> crea_file_nuovo(const std::string& percorso, std::string_view dati,
-                                           std::string_view frase_se_occupato);
+                                           std::string_view frase_se_occupato,
+                                           const CartellaAperta* cartella = nullptr);
 // Replaces `percorso` with `dati` through a temporary beside it. Only a free path or a regular file is replaced: a
 // symbolic link there is refused with `collegamento_rifiutato`, anything else (a folder, a FIFO, a socket, a device)
 // with `non_file_regolare`, and is left as it is.
-[[nodiscard]] Result<void> sostituisci_file_senza_seguire(const std::string& percorso, std::string_view dati);
-// Makes the folder `percorso` when it is missing (its parent must exist). A symbolic link there is refused with
-// `collegamento_rifiutato`, anything else that is not a folder with `non_cartella`.
-[[nodiscard]] Result<void> assicura_cartella_propria(const std::string& percorso);
-// Nothing, or a folder that is no link: a missing folder is fine, the rest is refused as above.
+[[nodiscard]] Result<void> sostituisci_file_senza_seguire(const std::string& percorso, std::string_view dati,
+                                                          const CartellaAperta* cartella = nullptr);
+// Nothing, or a folder that is no link: a missing folder is fine, a symbolic link there is refused with
+// `collegamento_rifiutato`, anything else that is not a folder with `non_cartella`. A folder that is written into
+// is opened instead (CartellaAperta), so that what was looked at is what is written.
 [[nodiscard]] Result<void> verifica_cartella_propria(const std::string& percorso);

@@ -51,8 +51,9 @@ inline Json ok_p(const std::string& nome, const Json& args) {
 }
 
 inline const std::vector<std::string> kPuntiPush{
-    "push.in_volo",       "push.pacchetto_scritto", "push.lock_preso",    "push.hub_applicato", "push.archiviato",
-    "push.hub_confermato", "push.stato_scritto",    "push.lock_rilasciato", "push.registrazione"};
+    "push.in_volo",        "push.incoming_aperta", "push.pacchetto_scritto", "push.lock_preso",
+    "push.hub_applicato",  "push.applied_aperta",  "push.archiviato",        "push.hub_confermato",
+    "push.stato_scritto",  "push.lock_rilasciato", "push.registrazione"};
 inline const std::vector<std::string> kPuntiPull{"pull.righe_applicate", "pull.prima_del_commit"};
 
 }  // namespace prova_sync

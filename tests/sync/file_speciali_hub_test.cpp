@@ -444,3 +444,88 @@ TEST(FileSpecialiHub, UnaFifoMessaAlPostoDelFileHubDopoIlControlloNonTrattieneLA
   EXPECT_EQ(fs::symlink_status(file).type(), fs::file_type::fifo);
   EXPECT_EQ(stato_della_copia(h.b), prima);
 }
+
+namespace {
+
+// A folder of the hub (or the hub folder itself) to swap, at a named step of a push, for a symbolic link to a folder
+// outside the hub: what stood there is moved aside inside the shared folder, as anybody who can write it could do.
+struct Scambio {
+  std::string punto;
+  fs::path cartella;
+  fs::path fuori;
+  bool fatto = false;
+  // Something stood in the link's target at a later step: a failing push may remove what it wrote before it ends.
+  bool scritto_fuori = false;
+};
+Scambio scambio;
+
+void scambia_con_un_collegamento(std::string_view punto) {
+  if (scambio.fatto) {
+    std::error_code ec;
+    if (!fs::is_empty(scambio.fuori, ec)) scambio.scritto_fuori = true;
+    return;
+  }
+  if (punto != scambio.punto) return;
+  scambio.fatto = true;
+  fs::rename(scambio.cartella, scambio.cartella.string() + ".spostata");
+  fs::create_directory(scambio.fuori);
+  fs::create_symlink(scambio.fuori, scambio.cartella);
+}
+
+}  // namespace
+
+// A folder the push has looked at may be swapped for a link before the push writes into it. Every write goes
+// through the folder as it was opened, never through its name again: nothing lands in the link's target, and the
+// push either fails with a sentence, leaving its copy as it was, or is accepted in the hub folder it opened.
+TEST(FileSpecialiHub, UnaCartellaScambiataConUnCollegamentoDopoIlControlloNonRiceveScritture) {
+  struct Caso {
+    const char* nome;
+    const char* cartella;  // relative to the hub; empty: the hub folder itself
+    const char* punto;     // the step after which it is swapped
+  };
+  const Caso casi[] = {
+      {"incoming_prima_del_package", "incoming", "push.incoming_aperta"},
+      {"applied_prima_dell_archiviazione", "applied", "push.applied_aperta"},
+      {"hub_prima_del_lock", "", "push.pacchetto_scritto"},
+      {"hub_prima_del_file_di_stato", "", "push.hub_confermato"},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    Hub h;
+    const fs::path fuori = h.c.percorso() / "fuori";
+    const std::string copia_prima = stato_della_copia(h.a);
+    scambio = Scambio{c.punto, *c.cartella ? h.hub / c.cartella : h.hub, fuori};
+    sincro::imposta_gancio_guasti(&scambia_con_un_collegamento);
+    Json r = comando("sync_push", {{"percorso", h.a}});
+    sincro::imposta_gancio_guasti(nullptr);
+    ASSERT_TRUE(scambio.fatto) << "the push never got to " << c.punto << ": " << r.dump();
+    EXPECT_EQ(fs::symlink_status(scambio.cartella).type(), fs::file_type::symlink);
+    EXPECT_TRUE(fs::is_empty(fuori)) << fs::directory_iterator(fuori)->path();
+    EXPECT_FALSE(scambio.scritto_fuori);
+    ASSERT_TRUE(r.is_object()) << r.dump();
+    if (r.contains("errore")) {
+      const std::string e = r["errore"].get<std::string>();
+      EXPECT_FALSE(e.empty());
+      EXPECT_EQ(e.find("errore interno"), std::string::npos) << e;
+      EXPECT_EQ(stato_della_copia(h.a), copia_prima) << e;
+    } else {
+      EXPECT_EQ(r.dump(), R"({"inviato":true,"nuovaRevisione":2})");
+    }
+  }
+}
+
+// The hub folder's own name is not followed by a push either: were it a link, the folder a push writes into would
+// be wherever the link pointed when the push opened it. The push is refused with the sentence that names it, and the
+// folder the link leads to is left as it was.
+TEST(FileSpecialiHub, UnaCartellaDellHubCheECollegamentoNonRiceveIlPush) {
+  Hub h;
+  const fs::path vera = h.c.percorso() / "hub-vera";
+  fs::rename(h.hub, vera);
+  fs::create_directory_symlink(vera, h.hub);
+  const auto prima = elenco(vera, [](const std::string&) { return false; });
+  const std::string copia_prima = stato_della_copia(h.a);
+  Json r = comando("sync_push", {{"percorso", h.a}});
+  EXPECT_EQ(r.value("errore", ""), collegamento_rifiutato(h.hub.string())) << r.dump();
+  EXPECT_EQ(elenco(vera, [](const std::string&) { return false; }), prima);
+  EXPECT_EQ(stato_della_copia(h.a), copia_prima);
+}
