@@ -224,3 +224,32 @@ class Lettore {
 }  // namespace
 
 std::optional<Json> leggi_json_semplice(std::string_view testo) { return Lettore(testo).documento(); }
+
+void scrivi_stringa_json(std::string& out, std::string_view s) {
+  static constexpr char kEsadecimali[] = "0123456789abcdef";
+  out += '"';
+  // Runs of characters that go out as they are are copied whole: row texts are long and escape little.
+  std::size_t da = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(s.data() + da, i - da);
+    da = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case 0x08: out += "\\b"; break;
+      case 0x09: out += "\\t"; break;
+      case 0x0A: out += "\\n"; break;
+      case 0x0C: out += "\\f"; break;
+      case 0x0D: out += "\\r"; break;
+      default:
+        out += "\\u00";
+        out += kEsadecimali[c >> 4];
+        out += kEsadecimali[c & 0x0F];
+    }
+  }
+  out.append(s.data() + da, s.size() - da);
+  out += '"';
+}
+

@@ -1,8 +1,9 @@
 #pragma once
-// JSON read without the general reader where the text allows it. A row of a synchronised table travels as a JSON
+// JSON read without the general reader where the text allows it, and strings written as this system writes them. A row of a synchronised table travels as a JSON
 // object inside a package that is itself JSON, and a pull reads tens of thousands of them: the general reader builds
 // the same values at several times the cost (it copies every character of a string through a buffer).
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/risultato.h"
@@ -14,3 +15,8 @@
 // otherwise, including every text that is not JSON: the caller then reads it with Json::parse, which gives the
 // general result and every error.
 [[nodiscard]] std::optional<Json> leggi_json_semplice(std::string_view testo);
+
+// A JSON string as this system writes every text (and as the general writer does without ASCII escaping): only the
+// quotation mark, the backslash and the characters below U+0020 are escaped, the short escapes where JSON has one and
+// \u00xx (lowercase) otherwise; everything else (the solidus, U+007F, any non-ASCII character) goes out as its bytes.
+void scrivi_stringa_json(std::string& out, std::string_view s);

@@ -1016,7 +1016,7 @@ Result<void> registra_basi(Db& db, const std::vector<Chiave>& scritte, const std
     auto id = cerca.rowid(entita, gid);
     if (!id) return errore(id.error());
     if (!*id) continue;
-    auto riga = riga_completa(db, entita, **id);
+    auto riga = testo_riga_completa(db, entita, **id);
     if (!riga) return errore(riga.error());
     if (!*riga) continue;
     ultima->reset();
@@ -1026,7 +1026,7 @@ Result<void> registra_basi(Db& db, const std::vector<Chiave>& scritte, const std
     if (!u) return errore(u.error());
     std::optional<std::string> prima;
     if (*u) prima = ultima->col_opt_text(0);
-    const std::string dopo = testo_fotografia(**riga);
+    const std::string& dopo = **riga;
     if (prima && *prima == dopo) continue;
     ins->reset();
     ins->bind_text(1, adesso);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json_semplice.h"
 #include "base/risultato.h"
 
 namespace sincro {
@@ -57,9 +58,8 @@ struct PackageFirmato {
   std::string signature;
 };
 
-// A JSON string as the canonical bytes write it: only the quotation mark, the backslash and the characters below
-// U+0020 are escaped; everything else (the solidus, U+007F, any non-ASCII character) goes out as its UTF-8 bytes.
-void scrivi_stringa_json(std::string& out, std::string_view s);
+// A JSON string as the canonical bytes write it (base/json_semplice.h).
+using ::scrivi_stringa_json;
 
 // The compact text of `package` that is hashed and signed: members in the format's fixed order, every optional
 // member written (null when empty), no whitespace.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/data_ora.h"
+#include "base/json_semplice.h"
 #include "evm-db/sqlite.h"
 
 namespace {
@@ -68,7 +69,18 @@ Result<void> marca_entita(Db& db, std::string_view entita, int64_t entita_id) {
   return marca_entita_per_comando(db, entita, entita_id);
 }
 
-Result<std::optional<Json>> riga_completa(Db& db, std::string_view tabella, int64_t rowid) {
+namespace {
+
+// One row of a synchronised table read for its snapshot, its columns in byte order of their names (sorted as
+// indices; a table's column names are unique).
+struct RigaLetta {
+  Riusata istruzione;  // held while the row is read: the statement is reset when it goes
+  Statement* st = nullptr;
+  std::vector<std::pair<std::string_view, int>> ordine;
+  bool utenti = false;  // user_profile: the password hash never leaves the file
+};
+
+Result<std::optional<RigaLetta>> leggi_riga(Db& db, std::string_view tabella, int64_t rowid) {
   auto voce = std::find(kTabelleSyncabili.begin(), kTabelleSyncabili.end(), tabella);
   if (voce == kTabelleSyncabili.end()) {
     return errore("tabella «" + std::string(tabella) + "» non è tra quelle syncabili conosciute");
@@ -76,26 +88,33 @@ Result<std::optional<Json>> riga_completa(Db& db, std::string_view tabella, int6
   // The name written into the statement is the list's own constant, never the caller's text.
   auto istruzione = db.riusa("SELECT * FROM \"" + std::string(*voce) + "\" WHERE rowid = ?1");
   if (!istruzione) return errore(istruzione.error());
-  Statement* st = &**istruzione;
-  st->bind_int64(1, rowid);
-  auto riga = st->step();
+  RigaLetta r{std::move(*istruzione), nullptr, {}, false};
+  r.st = &*r.istruzione;
+  r.st->bind_int64(1, rowid);
+  auto riga = r.st->step();
   if (!riga) return errore(riga.error());
-  if (!*riga) return std::optional<Json>{};
+  if (!*riga) return std::optional<RigaLetta>{};
+  r.utenti = *voce == "user_profile";
+  const int n = r.st->col_count();
+  r.ordine.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) r.ordine.emplace_back(r.st->col_name_view(i), i);
+  std::sort(r.ordine.begin(), r.ordine.end());
+  return std::optional<RigaLetta>(std::move(r));
+}
 
-  const bool utenti = *voce == "user_profile";
-  // Columns in byte order of their names, sorted as indices: the members then go in already in place, without a
-  // search for each name (a table's column names are unique).
-  const int n = st->col_count();
-  std::vector<std::pair<std::string_view, int>> ordine;
-  ordine.reserve(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) ordine.emplace_back(st->col_name_view(i), i);
-  std::sort(ordine.begin(), ordine.end());
+}  // namespace
+
+Result<std::optional<Json>> riga_completa(Db& db, std::string_view tabella, int64_t rowid) {
+  auto letta = leggi_riga(db, tabella, rowid);
+  if (!letta) return errore(letta.error());
+  if (!*letta) return std::optional<Json>{};
+  Statement* st = (*letta)->st;
   Json oggetto = Json::object();
   auto& campi = oggetto.get_ref<Json::object_t&>();
-  campi.reserve(ordine.size());
-  for (const auto& [nome, i] : ordine) {
+  campi.reserve((*letta)->ordine.size());
+  for (const auto& [nome, i] : (*letta)->ordine) {
     Json valore;
-    if (utenti && nome == "password_hash") {
+    if ((*letta)->utenti && nome == "password_hash") {
       valore = "<redatto>";
     } else {
       switch (st->col_type(i)) {
@@ -113,6 +132,39 @@ Result<std::optional<Json>> riga_completa(Db& db, std::string_view tabella, int6
     campi.emplace_back(std::string(nome), std::move(valore));
   }
   return std::optional<Json>(std::move(oggetto));
+}
+
+Result<std::optional<std::string>> testo_riga_completa(Db& db, std::string_view tabella, int64_t rowid) {
+  auto letta = leggi_riga(db, tabella, rowid);
+  if (!letta) return errore(letta.error());
+  if (!*letta) return std::optional<std::string>{};
+  Statement* st = (*letta)->st;
+  std::string out;
+  out.reserve(512);
+  out += '{';
+  for (const auto& [nome, i] : (*letta)->ordine) {
+    if (out.size() > 1) out += ',';
+    scrivi_stringa_json(out, nome);
+    out += ':';
+    if ((*letta)->utenti && nome == "password_hash") {
+      scrivi_stringa_json(out, "<redatto>");
+      continue;
+    }
+    switch (st->col_type(i)) {
+      case SQLITE_INTEGER: out += std::to_string(st->col_int64(i)); break;
+      case SQLITE_FLOAT: {
+        // Reals in the writer's own shortest form that reads back ("2.0", never "2").
+        const double d = st->col_double(i);
+        out += std::isfinite(d) ? Json(d).dump() : std::string("null");
+        break;
+      }
+      case SQLITE_TEXT: scrivi_stringa_json(out, utf8_sostituito(st->col_text(i))); break;
+      case SQLITE_BLOB: scrivi_stringa_json(out, "<blob non supportato>"); break;
+      default: out += "null"; break;
+    }
+  }
+  out += '}';
+  return std::optional<std::string>(std::move(out));
 }
 
 std::string testo_fotografia(const Json& fotografia) {

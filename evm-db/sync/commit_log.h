@@ -42,6 +42,10 @@ inline constexpr std::array<std::string_view, 22> kTabelleSyncabili{
 // The stored form of a snapshot: compact JSON, members in the order the object holds them, invalid UTF-8 replaced.
 [[nodiscard]] std::string testo_fotografia(const Json& fotografia);
 
+// testo_fotografia of riga_completa, byte for byte, written straight from the row: recording the state of every row
+// a pull wrote needs only the text.
+[[nodiscard]] Result<std::optional<std::string>> testo_riga_completa(Db& db, std::string_view tabella, int64_t rowid);
+
 // Writes one commit of this copy: the next `local_seq` (1 for the first commit of a file), the time of writing,
 // the author "locale", and each side as snapshot text, or NULL when absent. Answers the new row's id.
 //

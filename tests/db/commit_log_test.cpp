@@ -99,6 +99,41 @@ TEST_F(CommitLog, CasiDellaFotografia) {
   EXPECT_EQ(valore(db(), "SELECT COUNT(*) FROM task"), "0");
 }
 
+// The text written straight from a row is the snapshot's text, byte for byte, whatever the row holds: every kind of
+// value, text that needs escaping or replacing, reals of every shape, the redacted password, a blob; no row, none;
+// a table not on the list, the same refusal.
+TEST_F(CommitLog, TestoDellaRigaUgualeAllaFotografiaScritta) {
+  esegui(db(),
+         "INSERT INTO task (id, project_id, uid_source, name, duration_planned_days, weight_pct, phase, global_uid)"
+         " VALUES (3, 1, '10', 'Getto \"A\" \\ \xC3\xA8 \xFF' || char(1) || char(9) || char(10) || char(127) || '/fine',"
+         " 2, 9e999, 'x', 'g-3'),"
+         " (4, 1, '11', '', 0.1, -1e-300, NULL, 'g-4'),"
+         " (5, 1, '12', 'n', 1e21, 123456789.125, NULL, 'g-5'),"
+         " (6, 1, -9223372036854775808, 'n', -0.0, 5e-324, NULL, 'g-6')");
+  esegui(db(), "INSERT INTO daily_report (id, project_id, report_date, note, created_at, global_uid)"
+               " VALUES (4, 1, '2024-05-02', x'00ff10', 'x', 'g')");
+  struct Caso {
+    const char* tabella;
+    int64_t rowid;
+  } casi[] = {{"task", 3}, {"task", 4}, {"task", 5}, {"task", 6}, {"task", 99}, {"user_profile", 1},
+              {"daily_report", 4}, {"project", 1}, {"audit_log", 1}};
+  for (const auto& c : casi) {
+    SCOPED_TRACE(std::string(c.tabella) + " " + std::to_string(c.rowid));
+    auto oggetto = riga_completa(db(), c.tabella, c.rowid);
+    auto testo = testo_riga_completa(db(), c.tabella, c.rowid);
+    ASSERT_EQ(testo.has_value(), oggetto.has_value());
+    if (!oggetto) {
+      EXPECT_EQ(testo.error(), oggetto.error());
+      continue;
+    }
+    ASSERT_EQ(testo->has_value(), oggetto->has_value());
+    if (*oggetto) {
+      EXPECT_EQ(**testo, testo_fotografia(**oggetto));
+      EXPECT_EQ((**oggetto)["id"], c.rowid);  // the row itself, not an empty read
+    }
+  }
+}
+
 TEST(TabelleSyncabili, SonoQuelleConGlobalUid) {
   CartellaTemporanea c;
   Db db = file_alla_versione(c.file("f.evmproj"), 36);
