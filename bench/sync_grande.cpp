@@ -10,7 +10,7 @@
 // first copy (every row has its recorded state, as in a team's real file); the first copy pushes that history and
 // the second pulls it; then the tasks are renamed on the first copy and saved as one version.
 //
-// The push runs once; the pull's floor, the preview and the pull run three times each over fresh copies, and the
+// The push runs once; the pull's floor, the preview and the pull run five times each over fresh copies, and the
 // median of each is shown.
 //
 //   sync_grande [TASK…]     default: 2500 10000 50000
@@ -45,7 +45,7 @@ namespace {
 constexpr int64_t kMassimoRinominati = 10200;
 
 // Rounds of the pull's floor, preview and pull.
-constexpr int kGiri = 3;
+constexpr int kGiri = 5;
 
 void muori(const std::string& m) {
   std::fprintf(stderr, "%s\n", m.c_str());
