@@ -6,6 +6,8 @@
 
 #include <nlohmann/detail/conversions/to_chars.hpp>
 
+#include "base/json_semplice.h"
+
 namespace {
 
 // True when `s` is well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
@@ -94,31 +96,7 @@ void ScrittoreJson::stringa(std::string_view s) {
     out_ += Json(std::string(s)).dump(-1, ' ', false, Json::error_handler_t::replace);
     return;
   }
-  static constexpr std::array<char, 16> kEsa{'0', '1', '2', '3', '4', '5', '6', '7',
-                                             '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
-  out_.push_back('"');
-  std::size_t da = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out_.append(s.data() + da, i - da);
-    da = i + 1;
-    switch (c) {
-      case '"': out_ += "\\\""; break;
-      case '\\': out_ += "\\\\"; break;
-      case '\b': out_ += "\\b"; break;
-      case '\f': out_ += "\\f"; break;
-      case '\n': out_ += "\\n"; break;
-      case '\r': out_ += "\\r"; break;
-      case '\t': out_ += "\\t"; break;
-      default:
-        out_ += "\\u00";
-        out_.push_back(kEsa[c >> 4]);
-        out_.push_back(kEsa[c & 0xF]);
-    }
-  }
-  out_.append(s.data() + da, s.size() - da);
-  out_.push_back('"');
+  scrivi_stringa_json(out_, s);
 }
 
 namespace {
