@@ -368,6 +368,7 @@ struct Applicatore {
   std::set<Chiave> in_lista;  // every row the list writes
   const ListaDaApplicare* lista = nullptr;
   const std::set<Chiave>* proprie = nullptr;
+  const std::map<Chiave, std::map<std::string, Json>>* tenuti_qui = nullptr;
   CercaRighe cerca{db};
   std::map<std::string, std::set<std::string, std::less<>>, std::less<>> colonne;
   std::map<std::string, Statement, std::less<>> istruzioni;
@@ -668,6 +669,14 @@ struct Applicatore {
         }
         std::string g = v.get<std::string>();
         if (rif->riferita == "user_profile") g = utente_che_resta(g);
+        if (*esistente) {
+          auto qui = riferimento_tenuto_qui(r.entity, gid, n, *rif);
+          if (!qui) return errore(chi + ": " + qui.error());
+          if (*qui) {
+            valori.emplace_back(**qui);
+            continue;
+          }
+        }
         auto sara_eliminata = eliminata_qui(*rif, g);
         if (!sara_eliminata) return errore(sara_eliminata.error());
         if (*sara_eliminata || staccata_da_ricreata({r.entity, gid}, *rif, g)) {
@@ -820,10 +829,17 @@ struct Applicatore {
 
   // This file's rows under an entity deleted and written again by the list, that the list itself does not write:
   // they go the way the deletion took them where it was applied (the schema's ON DELETE). Rows with changes of this
-  // file not pushed yet stay: they reach the hub after the row stands again.
+  // file not pushed yet stay: they reach the hub after the row stands again. A row the list writes again after that
+  // deletion, that hung from the entity through a cascade, went with it there too: the rows under it that the list
+  // does not write go as well (the notes of a card whose task was deleted and brought back).
   Result<void> stacca_sotto_ricreate() {
     if (!lista) return {};
-    for (const auto& [x, posizione] : lista->ricreate) {
+    std::vector<std::pair<Chiave, std::size_t>> da_vedere(lista->ricreate.begin(), lista->ricreate.end());
+    std::set<Chiave> visti;
+    for (const auto& [x, posizione] : da_vedere) visti.insert(x);
+    for (std::size_t i = 0; i < da_vedere.size(); ++i) {
+      const Chiave x = da_vedere[i].first;
+      const std::size_t eliminata_a = da_vedere[i].second;
       auto id = cerca.rowid(x.first, x.second);
       if (!id) return errore(id.error());
       if (!*id) continue;
@@ -844,7 +860,13 @@ struct Applicatore {
         }
         for (const auto& g : figli) {
           const Chiave c{std::string(rif.tabella), g};
-          if (lista->posizioni.count(c) || (proprie && proprie->count(c))) continue;
+          if (auto p = lista->posizioni.find(c); p != lista->posizioni.end()) {
+            if (rif.azione == AllaCancellazione::cascata && p->second > eliminata_a && visti.insert(c).second) {
+              da_vedere.push_back({c, eliminata_a});
+            }
+            continue;
+          }
+          if (proprie && proprie->count(c)) continue;
           const std::string chi = c.first + " (global_uid " + g + ")";
           if (rif.azione == AllaCancellazione::cascata) {
             auto st = istruzione("DELETE FROM " + quota(rif.tabella) + " WHERE global_uid = ?1");
@@ -873,6 +895,24 @@ struct Applicatore {
 
   // Whether the row a reference names goes away here, so that the referring row follows the schema's ON DELETE:
   // a row deleted in the end that is not a locked baseline (whose deletion is refused here, rows and all).
+  // The reference this file keeps on the row over the incoming one, when the row it names stands after the list.
+  Result<std::optional<int64_t>> riferimento_tenuto_qui(const std::string& entita, const std::string& gid,
+                                                       std::string_view membro, const RiferimentoSchema& rif) {
+    if (!tenuti_qui) return std::optional<int64_t>{};
+    auto riga = tenuti_qui->find({entita, gid});
+    if (riga == tenuti_qui->end()) return std::optional<int64_t>{};
+    auto v = riga->second.find(std::string(membro));
+    if (v == riga->second.end() || !v->second.is_number_integer()) return std::optional<int64_t>{};
+    const int64_t id = v->second.get<int64_t>();
+    auto g = cerca.global_uid(rif.riferita, id);
+    if (!g) return errore(g.error());
+    if (!*g) return std::optional<int64_t>{};
+    auto via = eliminata_qui(rif, **g);
+    if (!via) return errore(via.error());
+    if (*via) return std::optional<int64_t>{};
+    return std::optional<int64_t>(id);
+  }
+
   Result<bool> eliminata_qui(const RiferimentoSchema& rif, const std::string& g) {
     if (rif.azione == AllaCancellazione::blocca || !eliminate.count({std::string(rif.riferita), g})) return false;
     if (rif.riferita != "baseline") return true;
@@ -947,6 +987,7 @@ Result<EsitoApplicazione> applica(Db& db, const std::vector<RigaPackage>& righe,
   Applicatore a(db, h->id, *schema, opzioni.eliminate);
   a.lista = lista;
   a.proprie = &opzioni.proprie;
+  a.tenuti_qui = &opzioni.tenuti_qui;
   a.utenti_uniti = opzioni.utenti_uniti;
   for (auto& [da, verso] : lista ? lista->utenti_uniti : utenti_uniti_nella_lista(righe)) {
     a.utenti_uniti.emplace(da, verso);

@@ -50,6 +50,11 @@ struct OpzioniApplicazione {
   // Users that gave way to another user with the same user id (global id → global id of the user that stays):
   // a row that names one is written naming the other.
   std::map<std::string, std::string> utenti_uniti;
+  // Members this file keeps over the incoming rows (its own changes not pushed yet, written back once the list is
+  // in), with their values here. A reference among them holds the row where this file has it: an incoming row whose
+  // reference, unchanged there, names a row the list deletes does not take this file's row with it (a card moved
+  // here out of a column deleted elsewhere).
+  std::map<Chiave, std::map<std::string, Json>> tenuti_qui;
 };
 
 using ValoreSql = std::variant<std::monostate, int64_t, double, std::string>;

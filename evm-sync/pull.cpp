@@ -651,6 +651,7 @@ class Pull {
     opz.eliminate = p_.eliminate_qui;
     opz.utenti_uniti = p_.utenti_uniti;
     for (const auto& [k, c] : commit_di_) opz.proprie.insert(k);
+    opz.tenuti_qui = fusioni_;
     // Every incoming row in revision order, then the rows brought back from the hub file (newer still): applied as
     // one list, where only each entity's last row counts.
     std::vector<RigaPackage> righe;
@@ -667,14 +668,12 @@ class Pull {
     // This file's rows under an entity the list deletes and writes again go the way that deletion took them where it
     // was applied, unless the hub holds them still: they reached it after that deletion (a note written here on a
     // card left out of an earlier pull, and pushed meanwhile), and stay.
+    // So do the rows under those rows, down to the last.
     for (const auto& [k, posizione] : lista.ricreate) {
-      auto id = cerca_.rowid(k.first, k.second);
-      if (!id) return errore(id.error());
-      if (!*id) continue;
-      auto figli = righe_che_riferiscono(db_, schema_, k.first, **id);
-      if (!figli) return errore(figli.error());
-      for (const auto& f : *figli) {
-        if (opz.proprie.count(f)) continue;
+      auto chiusura = sotto(k);
+      if (!chiusura) return errore(chiusura.error());
+      for (const auto& f : *chiusura) {
+        if (f == k || opz.proprie.count(f)) continue;
         auto h = hub_file_.riga(f.first, f.second);
         if (!h) return errore(h.error());
         if (*h) opz.proprie.insert(f);
@@ -766,7 +765,10 @@ class Pull {
                                           [](const RigaPackage& r) { return r.action == "elimina"; });
     if (!eliminazioni) return {};
     for (const auto& [k, c] : commit_di_) {
-      if (a_.finale.count(k) || eliminata_in(a_.miei, k) || p_.esclusi.count(k)) continue;
+      // An incoming row that changes it does not bring it back there: its change was written before the deletion
+      // that took the row with it on the hub, and a change reaching the hub makes the row without what it held.
+      const auto f = a_.finale.find(k);
+      if ((f != a_.finale.end() && !f->second) || eliminata_in(a_.miei, k) || p_.esclusi.count(k)) continue;
       auto base = base_nota_.find(k);
       if (base == base_nota_.end() || !base->second) continue;
       auto id = cerca_.rowid(k.first, k.second);

@@ -862,3 +862,107 @@ TEST(Convergenza, RigaRimandataInteraEPoiEliminataQuiLiberaLaSuaChiaveSulHub) {
     EXPECT_EQ(valore(r.file_hub(), "SELECT COUNT(*) FROM kanban_subtask_note"), "0");
   }
 }
+
+// Copy C makes a card with a note in the column "Fatto" and pushes; copy A renames the card and pushes; copy B leaves
+// the card out of its pull, deletes the column (empty there) and pushes: on the hub that deletion takes the card and
+// its note. C had meanwhile moved the card to "Da fare". A's rename, which reaches C with the deletion, neither takes
+// C's card with the column nor means the hub still holds it: C's move brings it back there whole, with its note, and
+// every copy ends with both. Whether C lets the column go, or keeps it ("mio") for another card it put there.
+TEST(Convergenza, SchedaRinominataAltroveESpostataQuiTornaConLaNotaDopoLaColonnaEliminata) {
+  for (const bool altra_scheda : {false, true}) {
+    SCOPED_TRACE(altra_scheda ? "C tiene la colonna per un'altra scheda" : "C lascia andare la colonna");
+    Rete r(3);
+    const auto& a = r.copie[0];
+    const auto& b = r.copie[1];
+    const auto& c = r.copie[2];
+    auto nuova_scheda = [&](const std::string& nome) {
+      ok("kanban_crea_sottotask", {{"percorso", c},
+                                   {"taskUid", "1"},
+                                   {"colonnaId", Rete::colonna(c, "Fatto")},
+                                   {"nome", nome},
+                                   {"puntiEffort", 3}});
+    };
+    nuova_scheda("Casseri");
+    const std::string gid = valore(c, "SELECT global_uid FROM kanban_subtask WHERE name = 'Casseri'");
+    ASSERT_FALSE(gid.empty());
+    const std::string scheda = "SELECT id FROM kanban_subtask WHERE global_uid = '" + gid + "'";
+    ok("kanban_crea_nota_sottotask",
+       {{"percorso", c}, {"subtaskId", Rete::id(c, scheda)}, {"contenuto", "Casseri da pulire"}});
+    salva_versione(c);
+    ASSERT_EQ(Rete::push(c)["nuovaRevisione"], 2);
+
+    ASSERT_FALSE(Rete::pull(a).contains("errore"));
+    ok("kanban_modifica_sottotask",
+       {{"percorso", a}, {"id", Rete::id(a, scheda)}, {"nome", "Casseri rinforzati"}, {"puntiEffort", 3}});
+    salva_versione(a);
+    ASSERT_EQ(Rete::push(a)["nuovaRevisione"], 3);
+
+    Json pb = pull_escludendo(b, "kanban_subtask", gid);
+    ASSERT_FALSE(pb.contains("errore")) << pb.dump();
+    ok("kanban_elimina_colonna", {{"percorso", b}, {"id", Rete::colonna(b, "Fatto")}});
+    salva_versione(b);
+    ASSERT_EQ(Rete::push(b)["nuovaRevisione"], 4);
+
+    ok("kanban_sposta_sottotask",
+       {{"percorso", c}, {"id", Rete::id(c, scheda)}, {"colonnaId", Rete::colonna(c, "Da fare")}, {"indice", 0}});
+    if (altra_scheda) nuova_scheda("Distanziatori");
+    salva_versione(c);
+    Json anteprima = ok("sync_anteprima_pull", {{"percorso", c}});
+    EXPECT_EQ(conflitto_su(anteprima, "kanban_column").is_null(), !altra_scheda) << anteprima.dump();
+    Json pc = Rete::pull(c);
+    ASSERT_FALSE(pc.contains("errore")) << pc.dump();
+    EXPECT_EQ(pc["rimosse"], Json::array()) << pc.dump();
+    ASSERT_EQ(Rete::push(c)["nuovaRevisione"], 5);
+    // Nothing waits on C now: the hub holds what C holds.
+    EXPECT_EQ(impronta_sync(r.file_hub()), impronta_sync(c))
+        << differenze(impronta_sync(r.file_hub()), impronta_sync(c));
+    r.sincronizza();
+    r.convergono();
+    EXPECT_EQ(valore(r.file_hub(),
+                     "SELECT n.content || ' / ' || k.name || ' / ' || c.name FROM kanban_subtask_note n "
+                     "JOIN kanban_subtask k ON k.id = n.subtask_id JOIN kanban_column c ON c.id = k.column_id"),
+              "Casseri da pulire / Casseri rinforzati / Da fare");
+    EXPECT_EQ(valore(r.file_hub(), "SELECT group_concat(name, ', ') FROM (SELECT name FROM kanban_column ORDER BY position)"),
+              altra_scheda ? "Da fare, Fatto" : "Da fare");
+  }
+}
+
+// Copy B writes a note on a card and pushes; copy A deletes the card's task, which takes the card and the note on the
+// hub; copy C, which had renamed the task, keeps it ("mio") in the pull that brings both, leaves the note out, and sends
+// the task back with the card, without the note. B's pull brings the task deleted and written again and the card
+// written again, not the note: B lets the note go, as the hub did, and holds what the hub holds. The note comes back
+// with C, which gets it at its next pull, and every copy ends with it.
+TEST(Convergenza, NotaDiUnaSchedaSottoUnTaskEliminatoERimandatoSegueLHub) {
+  Rete r(3);
+  const auto& a = r.copie[0];
+  const auto& b = r.copie[1];
+  const auto& c = r.copie[2];
+  ok("kanban_crea_nota_sottotask", {{"percorso", b}, {"subtaskId", Rete::id(b, kScheda)}, {"contenuto", "Picchetti storti"}});
+  salva_versione(b);
+  ASSERT_EQ(Rete::push(b)["nuovaRevisione"], 2);
+  const std::string nota = valore(b, "SELECT global_uid FROM kanban_subtask_note");
+
+  ok("task_imposta_nome", {{"percorso", c}, {"id", Rete::task(c, "Scavo")}, {"nome", "Scavo a mano"}});
+  salva_versione(c);
+
+  ASSERT_FALSE(Rete::pull(a).contains("errore"));
+  ok("task_elimina", {{"percorso", a}, {"id", Rete::task(a, "Scavo")}});
+  salva_versione(a);
+  ASSERT_EQ(Rete::push(a)["nuovaRevisione"], 3);
+
+  Json anteprima = ok("sync_anteprima_pull", {{"percorso", c}});
+  EXPECT_EQ(conflitto_su(anteprima, "task")["tipo"]["tipo"], "eliminaVsModifica") << anteprima.dump();
+  Json pc = pull_escludendo(c, "kanban_subtask_note", nota);
+  ASSERT_FALSE(pc.contains("errore")) << pc.dump();
+  EXPECT_EQ(valore(c, "SELECT COUNT(*) FROM kanban_subtask_note"), "0");
+  ASSERT_EQ(Rete::push(c)["nuovaRevisione"], 4);
+
+  Json pb = Rete::pull(b);
+  ASSERT_FALSE(pb.contains("errore")) << pb.dump();
+  EXPECT_EQ(impronta_sync(r.file_hub()), impronta_sync(b)) << differenze(impronta_sync(r.file_hub()), impronta_sync(b));
+  r.sincronizza();
+  r.convergono();
+  EXPECT_EQ(valore(r.file_hub(), "SELECT n.content || ' / ' || k.name || ' / ' || t.name FROM kanban_subtask_note n "
+                                 "JOIN kanban_subtask k ON k.id = n.subtask_id JOIN task t ON t.id = k.task_id"),
+            "Picchetti storti / Picchetti / Scavo a mano");
+}
