@@ -669,18 +669,16 @@ struct Applicatore {
         }
         std::string g = v.get<std::string>();
         if (rif->riferita == "user_profile") g = utente_che_resta(g);
-        if (*esistente) {
-          auto qui = riferimento_tenuto_qui(r.entity, gid, n, *rif);
-          if (!qui) return errore(chi + ": " + qui.error());
-          if (*qui) {
-            valori.emplace_back(**qui);
-            continue;
-          }
-        }
         auto sara_eliminata = eliminata_qui(*rif, g);
         if (!sara_eliminata) return errore(sara_eliminata.error());
         if (*sara_eliminata || staccata_da_ricreata({r.entity, gid}, *rif, g)) {
           if (rif->azione == AllaCancellazione::cascata) {
+            auto qui = riferimento_tenuto_qui(r.entity, gid, n, *rif, *esistente);
+            if (!qui) return errore(chi + ": " + qui.error());
+            if (*qui) {
+              valori.emplace_back(**qui);
+              continue;
+            }
             // Its row is deleted here: the schema takes this row with it, so it is not written at all, and its own
             // rows follow it.
             return cade(r, *esistente);
@@ -695,6 +693,12 @@ struct Applicatore {
           // A row that refers to a row this file does not have, and that the list does not bring, refers to one
           // deleted here: it goes the way the schema takes the rows of a deleted row, as it went where it was sent.
           if (rif->azione == AllaCancellazione::cascata) {
+            auto qui = riferimento_tenuto_qui(r.entity, gid, n, *rif, *esistente);
+            if (!qui) return errore(chi + ": " + qui.error());
+            if (*qui) {
+              valori.emplace_back(**qui);
+              continue;
+            }
             return cade(r, *esistente);
           }
           valori.emplace_back();
@@ -896,9 +900,11 @@ struct Applicatore {
   // Whether the row a reference names goes away here, so that the referring row follows the schema's ON DELETE:
   // a row deleted in the end that is not a locked baseline (whose deletion is refused here, rows and all).
   // The reference this file keeps on the row over the incoming one, when the row it names stands after the list.
+  // The row is then one the deletion took where it was applied.
   Result<std::optional<int64_t>> riferimento_tenuto_qui(const std::string& entita, const std::string& gid,
-                                                       std::string_view membro, const RiferimentoSchema& rif) {
-    if (!tenuti_qui) return std::optional<int64_t>{};
+                                                       std::string_view membro, const RiferimentoSchema& rif,
+                                                       const std::optional<int64_t>& esistente) {
+    if (!tenuti_qui || !esistente) return std::optional<int64_t>{};
     auto riga = tenuti_qui->find({entita, gid});
     if (riga == tenuti_qui->end()) return std::optional<int64_t>{};
     auto v = riga->second.find(std::string(membro));
@@ -910,6 +916,8 @@ struct Applicatore {
     auto via = eliminata_qui(rif, **g);
     if (!via) return errore(via.error());
     if (*via) return std::optional<int64_t>{};
+    auto gia = std::find(esito.tenute_qui.begin(), esito.tenute_qui.end(), Chiave{entita, gid});
+    if (gia == esito.tenute_qui.end()) esito.tenute_qui.push_back({entita, gid});
     return std::optional<int64_t>(id);
   }
 

@@ -38,6 +38,9 @@ struct EsitoApplicazione {
   std::vector<std::string> wbs_scritte;
   // Users of this file that became another copy's user with the same user id (their global ids before).
   std::vector<Chiave> utenti_uniti;
+  // Rows that the deletion of the row they referred to would have taken, held where this file keeps them by a
+  // reference of its own (`OpzioniApplicazione::tenuti_qui`): where that deletion was applied they went with it.
+  std::vector<Chiave> tenute_qui;
 };
 
 struct OpzioniApplicazione {
@@ -51,9 +54,9 @@ struct OpzioniApplicazione {
   // a row that names one is written naming the other.
   std::map<std::string, std::string> utenti_uniti;
   // Members this file keeps over the incoming rows (its own changes not pushed yet, written back once the list is
-  // in), with their values here. A reference among them holds the row where this file has it: an incoming row whose
-  // reference, unchanged there, names a row the list deletes does not take this file's row with it (a card moved
-  // here out of a column deleted elsewhere).
+  // in), with their values here. A reference among them holds the row where this file has it when the incoming row
+  // names a row deleted here or by the list, through a reference that takes the row with it: the row does not go (a
+  // card moved here out of a column deleted elsewhere).
   std::map<Chiave, std::map<std::string, Json>> tenuti_qui;
 };
 

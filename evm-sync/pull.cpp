@@ -282,7 +282,7 @@ class Pull {
       if (!r) return errore(r.error());
     }
     {
-      auto r = proprie_assenti_sul_hub();
+      auto r = proprie_assenti_sul_hub(in_arrivo->tenute_qui);
       if (!r) return errore(r.error());
     }
     {
@@ -389,6 +389,7 @@ class Pull {
     a.task_da_ripianificare.insert(a.task_da_ripianificare.end(), b.task_da_ripianificare.begin(),
                                    b.task_da_ripianificare.end());
     a.wbs_scritte.insert(a.wbs_scritte.end(), b.wbs_scritte.begin(), b.wbs_scritte.end());
+    a.tenute_qui.insert(a.tenute_qui.end(), b.tenute_qui.begin(), b.tenute_qui.end());
   }
 
   // The rows deleted here whose other side was kept: the row and everything that went with it here, as the hub
@@ -760,7 +761,12 @@ class Pull {
   // although no incoming row deletes it: it went there with a row deleted on another copy (a card with the column it
   // had left here). This copy's change brings it back there; it goes back whole, with the rows this copy holds under
   // it (the card's notes, which went with it there), as a row kept against a deletion does.
-  Result<void> proprie_assenti_sul_hub() {
+  Result<void> proprie_assenti_sul_hub(const std::vector<Chiave>& tenute_qui) {
+    // Held here against a deletion that took them there (a card moved here out of a column deleted there): they go
+    // back whole, with what they hold.
+    for (const auto& k : tenute_qui) {
+      if (std::find(p_.mantieni.begin(), p_.mantieni.end(), k) == p_.mantieni.end()) p_.mantieni.push_back(k);
+    }
     const bool eliminazioni = std::any_of(a_.hub.righe_in_arrivo.begin(), a_.hub.righe_in_arrivo.end(),
                                           [](const RigaPackage& r) { return r.action == "elimina"; });
     if (!eliminazioni) return {};
@@ -769,6 +775,7 @@ class Pull {
       // that took the row with it on the hub, and a change reaching the hub makes the row without what it held.
       const auto f = a_.finale.find(k);
       if ((f != a_.finale.end() && !f->second) || eliminata_in(a_.miei, k) || p_.esclusi.count(k)) continue;
+      if (std::find(p_.mantieni.begin(), p_.mantieni.end(), k) != p_.mantieni.end()) continue;
       auto base = base_nota_.find(k);
       if (base == base_nota_.end() || !base->second) continue;
       auto id = cerca_.rowid(k.first, k.second);

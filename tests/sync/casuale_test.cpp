@@ -34,7 +34,7 @@ namespace {
 
 class Squadra {
  public:
-  explicit Squadra(uint32_t seme) : g_(seme), intreccio_(seme ^ 0x9e3779b9u), scelte_(seme ^ 0x85ebca6bu) {
+  explicit Squadra(uint32_t seme) : g_(seme), intreccio_(seme ^ 0x9e3779b9u), seme_(seme) {
     const std::string a = c_.file("a.evmproj");
     ok("nuovo_progetto", {{"percorso", a}, {"nome", "Cantiere"}});
     for (const char* w : {"1", "1.1", "1.2", "2", "2.1"}) {
@@ -147,10 +147,28 @@ class Squadra {
 
  private:
   int caso(int n) { return static_cast<int>(g_() % static_cast<uint32_t>(n)); }
-  // The answers a pull gives (sides, rows left out) come from a stream of their own: how many conflicts and rows a
-  // preview has can turn on the clock (an edit in the same second leaves a time stamp as it was), and must not move
-  // the steps the seed plays.
-  int scelta(int n) { return static_cast<int>(scelte_() % static_cast<uint32_t>(n)); }
+  // The answers a pull gives (sides, rows left out) hang on the seed, on which pull of the game it is and on the row
+  // or conflict as the screens name it, not on a stream: how many conflicts and rows a preview has can turn on the
+  // clock (an edit in the same second leaves a time stamp as it was), and must move neither the steps the seed plays
+  // nor any other answer.
+  int scelta(const std::string& chiave, int n) {
+    uint64_t h = 1469598103934665603ull ^ seme_;
+    auto mescola = [&h](std::string_view s) {
+      for (unsigned char c : s) {
+        h ^= c;
+        h *= 1099511628211ull;
+      }
+      h ^= 0xff;
+      h *= 1099511628211ull;
+    };
+    mescola(std::to_string(pull_));
+    mescola(chiave);
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    return static_cast<int>(h % static_cast<uint64_t>(n));
+  }
+  static std::string chiave_riga(const Json& r) { return r["entity"].get<std::string>() + r["etichetta"].dump(); }
 
   void annota(const std::string& f, const std::string& cosa, const Json& r) {
     std::string esito = r.is_object() && r.contains("errore") ? " ✗ " + r["errore"].get<std::string>()
@@ -494,6 +512,7 @@ class Squadra {
     annota(f, "sync_anteprima_pull", a);
     EXPECT_FALSE(a.contains("errore")) << traccia();
     if (a.contains("errore")) return a;
+    ++pull_;
     Json ris = Json::array(), escludi = Json::array();
     std::set<std::string> esclusi;
     if (a_caso && esclusione_ > 0) {
@@ -502,7 +521,7 @@ class Squadra {
         if (k["tipo"]["tipo"] == "chiaveNaturale") chiavi_contese.insert(k["entityGlobalUid"].get<std::string>());
       }
       for (const auto& r : a["righe"]) {
-        if (scelta(esclusione_) == 0 && r["escludibile"] == true && !chiavi_contese.count(r["entityGlobalUid"].get<std::string>())) {
+        if (r["escludibile"] == true && scelta("escludi " + chiave_riga(r), esclusione_) == 0 && !chiavi_contese.count(r["entityGlobalUid"].get<std::string>())) {
           escludi.push_back({{"entity", r["entity"]}, {"entityGlobalUid", r["entityGlobalUid"]}});
           esclusi.insert(r["entity"].get<std::string>() + ":" + r["entityGlobalUid"].get<std::string>());
         }
@@ -525,7 +544,17 @@ class Squadra {
         }
       }
       if (!candidate.empty()) {
-        const Json& r = *candidate[static_cast<std::size_t>(scelta(static_cast<int>(candidate.size())))];
+        // The candidate whose draw is lowest: the same one whatever order the preview lists them in.
+        const Json* presa = candidate.front();
+        int minimo = INT32_MAX;
+        for (const Json* c : candidate) {
+          const int x = scelta("modifica " + chiave_riga(*c), INT32_MAX);
+          if (x < minimo) {
+            minimo = x;
+            presa = c;
+          }
+        }
+        const Json& r = *presa;
         escludi.push_back({{"entity", r["entity"]}, {"entityGlobalUid", r["entityGlobalUid"]}});
         esclusa_ = {r["entity"].get<std::string>(), r["entityGlobalUid"].get<std::string>()};
       }
@@ -533,7 +562,7 @@ class Squadra {
     for (const auto& k : a["conflitti"]) {
       Json campo = k["tipo"]["tipo"] == "campoDiverso" ? k["tipo"]["campo"] : Json(nullptr);
       ris.push_back({{"entity", k["entity"]}, {"entityGlobalUid", k["entityGlobalUid"]}, {"campo", campo},
-                     {"lato", a_caso && scelta(2) ? "loro" : "mio"}});
+                     {"lato", a_caso && scelta("lato " + chiave_riga(k) + k["tipo"]["tipo"].dump() + campo.dump(), 2) ? "loro" : "mio"}});
     }
     const Json args{{"percorso", f}, {"risoluzioni", ris}, {"escludi", escludi}};
     if (uccidi) {
@@ -709,7 +738,8 @@ class Squadra {
   std::mt19937 g_;
   // Which point the first of two pushes waits at: a stream of its own, so the edits a seed plays stay the same.
   std::mt19937 intreccio_;
-  std::mt19937 scelte_;
+  uint32_t seme_;
+  int pull_ = 0;  // pulls played so far
   std::optional<std::pair<std::string, std::string>> esclusa_;  // the row the last pull left out on purpose
   // One row in this many is left out of a pull (ORVANA_SYNC_ESCLUSIONI; 0 leaves nothing out).
   int esclusione_ = std::getenv("ORVANA_SYNC_ESCLUSIONI") ? std::atoi(std::getenv("ORVANA_SYNC_ESCLUSIONI")) : 25;
