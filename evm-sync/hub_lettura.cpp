@@ -1,7 +1,13 @@
 #include "evm-sync/hub_lettura.h"
 
+#include <algorithm>
+
 #include "evm-db/sync/commit_log.h"
+#include "evm-db/sync/stato_hub.h"
 #include "evm-sync/applica.h"
+#include "evm-sync/package.h"
+#include "evm-sync/riparti.h"
+#include "evm-sync/stato_copia.h"
 #include "evm-sync/trasporto.h"
 #include "evm-sync/uscita.h"
 
@@ -25,12 +31,51 @@ Result<Db*> HubInLettura::apri() {
   tx_.emplace(std::move(*tx));
   schema_.emplace(std::move(*s));
   uscita_.emplace(*db_);
+  auto a = leggi_arretrate(*db_);
+  if (!a) {
+    tx_.reset();
+    db_.reset();
+    return errore(a.error());
+  }
   return db_.get();
+}
+
+Result<void> HubInLettura::leggi_arretrate(Db& db) {
+  if (segreto_.empty()) return {};
+  auto nel_file = revisione_nota(db);
+  if (!nel_file) return errore(nel_file.error());
+  auto elenco = elenca_applied(hub_);
+  if (!elenco) return errore(elenco.error());
+  auto impronta = leggi_sync_fingerprint(db);
+  if (!impronta) return errore(impronta.error());
+  for (const auto& f : *elenco) {
+    if (f.revisione <= *nel_file) continue;
+    auto testo = leggi_file(hub_ / kCartellaApplied / f.nome);
+    if (!testo) return errore(con_via_d_uscita("lettura di " + f.nome + ": " + testo.error()));
+    auto p = leggi_package(*testo);
+    if (!p) return errore(con_via_d_uscita(f.nome + ": package malformato: " + p.error()));
+    if (p->package.meta.project_fingerprint != *impronta) {
+      return errore(f.nome + ": il package non appartiene a questo hub (fingerprint di progetto diverso)");
+    }
+    auto v = verifica_completa(*p, segreto_);
+    if (!v) return errore(con_via_d_uscita(f.nome + ": " + v.error()));
+    for (const auto& r : p->package.righe) {
+      if (!r.entity_global_uid || (r.entity == "task" && r.action == "imposta_predecessori")) continue;
+      auto& stato = arretrate_[{r.entity, *r.entity_global_uid}];
+      if (r.action == "elimina") {
+        stato.reset();
+      } else if (const Json* d = r.dopo()) {
+        stato = *d;
+      }
+    }
+  }
+  return {};
 }
 
 Result<std::optional<Json>> HubInLettura::riga(std::string_view tabella, std::string_view gid) {
   auto db = apri();
   if (!db) return errore(db.error());
+  if (auto a = arretrate_.find({std::string(tabella), std::string(gid)}); a != arretrate_.end()) return a->second;
   auto id = rowid_da_global_uid(**db, tabella, gid);
   if (!id) return errore(id.error());
   if (!*id) return std::optional<Json>{};
@@ -40,10 +85,28 @@ Result<std::optional<Json>> HubInLettura::riga(std::string_view tabella, std::st
 Result<std::vector<Chiave>> HubInLettura::dipendenti(std::string_view tabella, std::string_view gid) {
   auto db = apri();
   if (!db) return errore(db.error());
+  std::vector<Chiave> figli;
   auto id = rowid_da_global_uid(**db, tabella, gid);
   if (!id) return errore(id.error());
-  if (!*id) return std::vector<Chiave>{};
-  return righe_che_riferiscono(**db, *schema_, tabella, **id);
+  if (*id) {
+    auto r = righe_che_riferiscono(**db, *schema_, tabella, **id);
+    if (!r) return errore(r.error());
+    figli = std::move(*r);
+  }
+  if (arretrate_.empty()) return figli;
+  // The rows the packages beyond the file write say for themselves whether they hang from it now.
+  std::erase_if(figli, [&](const Chiave& k) { return arretrate_.count(k) > 0; });
+  for (const auto& rif : schema_->riferimenti_verso(tabella)) {
+    for (const auto& [k, stato] : arretrate_) {
+      if (!stato || k.first != rif.tabella) continue;
+      auto v = stato->find(std::string(rif.colonna));
+      if (v != stato->end() && v->is_string() && v->get<std::string>() == gid &&
+          std::find(figli.begin(), figli.end(), k) == figli.end()) {
+        figli.push_back(k);
+      }
+    }
+  }
+  return figli;
 }
 
 }  // namespace sincro

@@ -3,8 +3,10 @@
 // deleted (the user chose the other copies' side), the rows it no longer has come from the hub file, which holds
 // every accepted package. Opened only when needed, in one read transaction, so all reads see one moment.
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,7 +19,12 @@ namespace sincro {
 
 class HubInLettura {
  public:
-  explicit HubInLettura(std::filesystem::path hub) : hub_(std::move(hub)) {}
+  // `segreto`, the project's synchronisation secret, checks the accepted packages the hub file may lag behind (a
+  // push killed after filing its package leaves the file one revision back until the next push): their rows are
+  // read over the file's, so the rows given are those of the hub's last revision. Without it the file is read as
+  // it stands.
+  explicit HubInLettura(std::filesystem::path hub, std::string segreto = {})
+      : hub_(std::move(hub)), segreto_(std::move(segreto)) {}
   HubInLettura(const HubInLettura&) = delete;
   HubInLettura& operator=(const HubInLettura&) = delete;
   ~HubInLettura();
@@ -29,8 +36,12 @@ class HubInLettura {
 
  private:
   Result<Db*> apri();
+  Result<void> leggi_arretrate(Db& db);
 
   std::filesystem::path hub_;
+  std::string segreto_;
+  // The last state of each row the accepted packages beyond the hub file's revision write (none: deleted).
+  std::map<Chiave, std::optional<Json>> arretrate_;
   std::unique_ptr<Db> db_;
   std::optional<Transaction> tx_;
   std::optional<SchemaSync> schema_;

@@ -1364,7 +1364,9 @@ Result<AnteprimaPull> anteprima_pull(Db& db, const fs::path& hub) {
   if (!coerente) return errore(coerente.error());
   auto schema = SchemaSync::leggi(db);
   if (!schema) return errore(schema.error());
-  HubInLettura hub_file(hub);
+  auto segreto = leggi_sync_secret(db);
+  if (!segreto) return errore(segreto.error());
+  HubInLettura hub_file(hub, *segreto);
   auto a = analizza(db, hub, *schema, hub_file);
   if (!a) return errore(a.error());
   AnteprimaPull p;
@@ -1436,7 +1438,9 @@ Result<EsitoPull> esegui_pull(Db& db, const fs::path& hub, const std::vector<Ris
   if (!coerente) return errore(coerente.error());
   auto schema = SchemaSync::leggi(db);
   if (!schema) return errore(schema.error());
-  HubInLettura hub_file(hub);
+  auto segreto = leggi_sync_secret(db);
+  if (!segreto) return errore(segreto.error());
+  HubInLettura hub_file(hub, *segreto);
   auto a = analizza(db, hub, *schema, hub_file);
   if (!a) return errore(a.error());
   EsitoPull esito;

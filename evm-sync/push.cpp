@@ -151,7 +151,9 @@ Result<void> verifica_chiavi_delle_escluse(Db& db, const fs::path& hub) {
   if (esclusioni->empty()) return {};
   auto schema = SchemaSync::leggi(db);
   if (!schema) return errore(schema.error());
-  HubInLettura hub_file(hub);
+  auto segreto = leggi_sync_secret(db);
+  if (!segreto) return errore(segreto.error());
+  HubInLettura hub_file(hub, *segreto);
   auto a = analizza(db, hub, *schema, hub_file);
   if (!a) return errore(a.error());
   std::set<Chiave> in_attesa;

@@ -3,9 +3,11 @@
 // of every copy and of the hub file.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 
 #include "evm-sync/trasporto.h"
+#include "tests/sync/aiuto_processi.h"
 #include "tests/sync/rete_copie.h"
 
 using namespace prova_sync;
@@ -965,4 +967,46 @@ TEST(Convergenza, NotaDiUnaSchedaSottoUnTaskEliminatoERimandatoSegueLHub) {
   EXPECT_EQ(valore(r.file_hub(), "SELECT n.content || ' / ' || k.name || ' / ' || t.name FROM kanban_subtask_note n "
                                  "JOIN kanban_subtask k ON k.id = n.subtask_id JOIN task t ON t.id = k.task_id"),
             "Picchetti storti / Picchetti / Scavo a mano");
+}
+
+// Copy A leaves copy B's rename of a task out of a pull, colours the task's card and pushes; the push is killed right
+// after filing its package, so the hub file stays one revision behind until the next push. A then deletes the task
+// and pulls: B's rename comes again, A takes their side and the task comes back with its card, read from the hub
+// file. The card comes back as the hub's last revision has it, coloured by A's own accepted push, not as the file
+// still held it: A holds what the hub holds, and every copy ends with the colour.
+TEST(Convergenza, RigheRiportateDalFileHubIndietroDiUnaRevisioneSonoQuelleDellUltima) {
+  Rete r(2);
+  const auto& a = r.copie[0];
+  const auto& b = r.copie[1];
+  ok("task_imposta_nome", {{"percorso", b}, {"id", Rete::task(b, "Scavo")}, {"nome", "Scavo a mano"}});
+  salva_versione(b);
+  ASSERT_EQ(Rete::push(b)["nuovaRevisione"], 2);
+  const std::string task = valore(a, "SELECT global_uid FROM task WHERE name = 'Scavo'");
+  Json pa = pull_escludendo(a, "task", task);
+  ASSERT_FALSE(pa.contains("errore")) << pa.dump();
+
+  ok("kanban_imposta_colore_sottotask", {{"percorso", a}, {"id", Rete::id(a, kScheda)}, {"colore", "rosso"}});
+  salva_versione(a);
+  Uscita u = invoca("sync_push", {{"percorso", a}}, "push.archiviato");
+  ASSERT_EQ(u.codice, 86) << u.risposta.dump();
+  // The lock the killed push left behind, as it is some minutes later.
+  std::error_code ec;
+  fs::last_write_time(fs::path(r.hub) / "hub.lock", fs::file_time_type::clock::now() - std::chrono::seconds(121), ec);
+  ASSERT_FALSE(ec) << ec.message();
+  ASSERT_EQ(valore(r.file_hub(), "SELECT color IS NULL FROM kanban_subtask WHERE name = 'Picchetti'"), "1");
+
+  ok("task_elimina", {{"percorso", a}, {"id", Rete::task(a, "Scavo")}});
+  salva_versione(a);
+  Json anteprima = ok("sync_anteprima_pull", {{"percorso", a}});
+  EXPECT_EQ(conflitto_su(anteprima, "task")["tipo"]["latoElimina"], "mio") << anteprima.dump();
+  pa = Rete::pull(a, [](const Json&) { return std::string("loro"); });
+  ASSERT_FALSE(pa.contains("errore")) << pa.dump();
+  EXPECT_EQ(valore(a, "SELECT t.name || ' / ' || k.name || ' / ' || k.color FROM kanban_subtask k "
+                      "JOIN task t ON t.id = k.task_id WHERE k.name = 'Picchetti'"),
+            "Scavo a mano / Picchetti / rosso");
+  // The next push brings the hub file up to the revision its folder holds.
+  ok("task_imposta_durata", {{"percorso", b}, {"id", Rete::task(b, "Getto")}, {"durata", 4}});
+  r.sincronizza();
+  r.convergono();
+  EXPECT_EQ(valore(r.file_hub(), "SELECT color FROM kanban_subtask WHERE name = 'Picchetti'"), "rosso");
 }
