@@ -480,10 +480,14 @@ class Pull {
   // deleted here whose deletion stands (a card with its column). When such a row arrives and is written, it has
   // left what was deleted here (the card moved to another column): the hub keeps it after this copy's deletion
   // reaches it, and with it the rows it holds there, which no incoming row brings.
+  // A row left out of an earlier pull and offered again is one of them even when its creation comes again with it:
+  // the rows under it came in that earlier pull, without it, and could not be written.
   Result<void> leggi_righe_che_tornano() {
     std::set<Chiave> fatte;
-    for (const auto& r : a_.hub.righe_in_arrivo) {
-      if (r.entity_global_uid && r.action == "crea") fatte.insert({r.entity, *r.entity_global_uid});
+    for (const auto& p : a_.hub.pacchetti) {
+      for (const auto& r : p.firmato.package.righe) {
+        if (r.entity_global_uid && r.action == "crea") fatte.insert({r.entity, *r.entity_global_uid});
+      }
     }
     for (const auto& k : a_.ordine) {
       const auto& finale = a_.finale.at(k);
@@ -1360,6 +1364,10 @@ const RisoluzioneSync* trova_risoluzione(const Conflitto& c, const std::vector<R
 Result<AnteprimaPull> anteprima_pull(Db& db, const fs::path& hub) {
   auto raggiungibile = verifica_hub_raggiungibile(hub);
   if (!raggiungibile) return errore(raggiungibile.error());
+  // As the pull itself does first: pushes of this copy that the hub accepted without this copy recording it (the
+  // push was ended right after) are recorded, so that the preview reads what the pull will read.
+  auto c = riconcilia_push_in_volo(db, hub);
+  if (!c) return errore(c.error());
   auto coerente = LetturaCoerente::apri(db);
   if (!coerente) return errore(coerente.error());
   auto schema = SchemaSync::leggi(db);

@@ -802,3 +802,10 @@ TEST(SyncCasuale, SquadraAlLavoro) {
   const uint32_t seme = static_cast<uint32_t>(da_ambiente("ORVANA_SEME_SYNC", 20261215));
   gioca_semi(seme, da_ambiente("ORVANA_SEMI_SYNC", 3), da_ambiente("ORVANA_PASSI_SYNC", 300));
 }
+
+// Seeds whose games once lost a row or stopped a pull: a hub file one revision behind its folder read for rows
+// brought back (628), a card left out and taken later without its notes (858), a preview that did not read a push
+// the hub had accepted (980). A seed plays the same game every time, so each still plays the moves that broke it.
+TEST(SyncCasuale, SemiCheHannoTrovatoGuasti) {
+  for (const uint32_t seme : {628u, 858u, 980u}) gioca_semi(seme, 1, 300);
+}

@@ -1010,3 +1010,71 @@ TEST(Convergenza, RigheRiportateDalFileHubIndietroDiUnaRevisioneSonoQuelleDellUl
   r.convergono();
   EXPECT_EQ(valore(r.file_hub(), "SELECT color FROM kanban_subtask WHERE name = 'Picchetti'"), "rosso");
 }
+
+// Copy A makes a card with a note and pushes; copy B leaves the card out of its pull, and the note, which hangs from
+// it, cannot come in either. When B takes the card in a later pull, the note comes with it.
+TEST(Convergenza, SchedaEsclusaEPoiPresaArrivaConLeNote) {
+  Rete r(2);
+  const auto& a = r.copie[0];
+  const auto& b = r.copie[1];
+  ok("kanban_crea_sottotask", {{"percorso", a},
+                               {"taskUid", "1"},
+                               {"colonnaId", Rete::colonna(a, "Fatto")},
+                               {"nome", "Casseri"},
+                               {"puntiEffort", 3}});
+  const std::string gid = valore(a, "SELECT global_uid FROM kanban_subtask WHERE name = 'Casseri'");
+  const std::string scheda = "SELECT id FROM kanban_subtask WHERE global_uid = '" + gid + "'";
+  ok("kanban_crea_nota_sottotask", {{"percorso", a}, {"subtaskId", Rete::id(a, scheda)}, {"contenuto", "Casseri da pulire"}});
+  salva_versione(a);
+  ASSERT_EQ(Rete::push(a)["nuovaRevisione"], 2);
+
+  Json pb = pull_escludendo(b, "kanban_subtask", gid);
+  ASSERT_FALSE(pb.contains("errore")) << pb.dump();
+  EXPECT_EQ(valore(b, "SELECT COUNT(*) FROM kanban_subtask_note"), "0");
+  pb = Rete::pull(b);
+  ASSERT_FALSE(pb.contains("errore")) << pb.dump();
+  EXPECT_EQ(valore(b, "SELECT n.content || ' / ' || k.name FROM kanban_subtask_note n JOIN kanban_subtask k ON k.id = "
+                      "n.subtask_id"),
+            "Casseri da pulire / Casseri");
+  r.sincronizza();
+  r.convergono();
+}
+
+// Copy A changes a day's report, leaves copy B's deletion of it out of its pull, and pushes: the hub takes the day
+// back, but the push is ended before A records that. A then deletes the day. The preview already reads A's push as
+// accepted, as the pull does: it shows the conflict the pull will ask about, and the pull applied with the preview's
+// answers goes through.
+TEST(Convergenza, AnteprimaDopoUnPushAccettatoNonRegistratoMostraIConflittiDelPull) {
+  Rete r(2);
+  const auto& a = r.copie[0];
+  const auto& b = r.copie[1];
+  ok("daily_report_crea_giorno", {{"percorso", a}, {"data", "2026-03-02"}, {"nota", "Getto pile"}});
+  salva_versione(a);
+  ASSERT_EQ(Rete::push(a)["nuovaRevisione"], 2);
+  ASSERT_FALSE(Rete::pull(b).contains("errore"));
+  const std::string giorno = valore(a, "SELECT global_uid FROM daily_report");
+  const std::string per_gid = "SELECT id FROM daily_report WHERE global_uid = '" + giorno + "'";
+
+  ok("daily_report_elimina_giorno", {{"percorso", b}, {"id", Rete::id(b, per_gid)}});
+  salva_versione(b);
+  ASSERT_EQ(Rete::push(b)["nuovaRevisione"], 3);
+  ok("daily_report_modifica_nota", {{"percorso", a}, {"id", Rete::id(a, per_gid)}, {"nota", "Getto pile 1-4"}});
+  salva_versione(a);
+  Json pa = pull_escludendo(a, "daily_report", giorno);
+  ASSERT_FALSE(pa.contains("errore")) << pa.dump();
+  Uscita u = invoca("sync_push", {{"percorso", a}}, "push.lock_rilasciato");
+  ASSERT_EQ(u.codice, 86) << u.risposta.dump();
+  ASSERT_EQ(valore(r.file_hub(), "SELECT note FROM daily_report"), "Getto pile 1-4");
+
+  ok("daily_report_elimina_giorno", {{"percorso", a}, {"id", Rete::id(a, per_gid)}});
+  salva_versione(a);
+  Json anteprima = ok("sync_anteprima_pull", {{"percorso", a}});
+  const Json k = conflitto_su(anteprima, "daily_report");
+  ASSERT_FALSE(k.is_null()) << anteprima.dump();
+  EXPECT_EQ(k["tipo"]["latoElimina"], "mio");
+  pa = Rete::pull(a);
+  ASSERT_FALSE(pa.contains("errore")) << pa.dump();
+  r.sincronizza();
+  r.convergono();
+  EXPECT_EQ(valore(r.file_hub(), "SELECT COUNT(*) FROM daily_report"), "0");
+}
