@@ -164,6 +164,15 @@ class Rilevatore {
       }
       if (numero) coda.push_back(k);
     }
+    // A WBS node's code numbers it among its siblings the same way: one that arrives new, deleted or with another
+    // code comes in, or a node this copy makes meanwhile could take the same code.
+    for (const auto& k : a_.ordine) {
+      if (k.first != "wbs") continue;
+      auto p = presente(k);
+      if (!p) return errore(p.error());
+      const auto loro = a_.loro.find({k.first, k.second});
+      if (!a_.finale.at(k) || !*p || (loro != a_.loro.end() && loro->second.campi.count("code"))) coda.push_back(k);
+    }
     for (const auto& c : a_.conflitti) {
       if (c.tipo == TipoConflitto::chiave_naturale) coda.push_back({c.entity, c.entity_global_uid});
     }

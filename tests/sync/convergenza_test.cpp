@@ -1078,3 +1078,40 @@ TEST(Convergenza, AnteprimaDopoUnPushAccettatoNonRegistratoMostraIConflittiDelPu
   r.convergono();
   EXPECT_EQ(valore(r.file_hub(), "SELECT COUNT(*) FROM daily_report"), "0");
 }
+
+// Copy B adds WBS node 1.3 and pushes. Copy A cannot leave it out of its pull: with node 1.3 away, a node A then adds
+// under 1 would take the same code and reach the hub, which would hold two nodes 1.3. When A pulls, its own node 1.3
+// takes the next free code, and every copy ends with one node per code.
+TEST(Convergenza, NodoWbsNuovoNonSiLasciaFuori) {
+  Rete r(2);
+  const auto& a = r.copie[0];
+  const auto& b = r.copie[1];
+  ok("crea_wbs", {{"percorso", b}, {"codice", "1.3"}, {"nome", "Impalcato"}});
+  salva_versione(b);
+  ASSERT_EQ(Rete::push(b)["nuovaRevisione"], 2);
+  const std::string nodo = valore(b, "SELECT global_uid FROM wbs WHERE name = 'Impalcato'");
+
+  Json anteprima = ok("sync_anteprima_pull", {{"percorso", a}});
+  bool trovata = false;
+  for (const auto& riga : anteprima["righe"]) {
+    if (riga["entityGlobalUid"] != nodo) continue;
+    trovata = true;
+    EXPECT_EQ(riga["escludibile"], false) << riga.dump();
+  }
+  EXPECT_TRUE(trovata) << anteprima.dump();
+  Json esclusa = pull_escludendo(a, "wbs", nodo);
+  EXPECT_NE(esclusa.value("errore", "").find("non può essere esclusa da questo pull"), std::string::npos)
+      << esclusa.dump();
+  // The refused pull left A as it was: A's own node 1.3, made now, cannot reach the hub before B's comes in.
+  ok("crea_wbs", {{"percorso", a}, {"codice", "1.3"}, {"nome", "Spalle"}});
+  salva_versione(a);
+  (void)Rete::push(a);
+  Json pa = Rete::pull(a);
+  ASSERT_FALSE(pa.contains("errore")) << pa.dump();
+  EXPECT_EQ(valore(a, "SELECT group_concat(code || ' ' || name, ', ') FROM (SELECT code, name FROM wbs WHERE code LIKE "
+                      "'1._' ORDER BY code)"),
+            "1.2 Strutture, 1.3 Impalcato, 1.4 Spalle");
+  r.sincronizza();
+  r.convergono();
+  EXPECT_EQ(valore(r.file_hub(), "SELECT COUNT(*) - COUNT(DISTINCT code) FROM wbs"), "0");
+}

@@ -79,8 +79,9 @@ test.each([
   { nome: "key_clash", entity: "daily_report", chiaveNaturale: true, atteso: "a row of this copy holds the same key" },
   { nome: "task", entity: "task", chiaveNaturale: false, atteso: "task UIDs have to stay the same" },
   { nome: "column", entity: "kanban_column", chiaveNaturale: false, atteso: "column positions have to stay the same" },
+  { nome: "WBS node", entity: "wbs", chiaveNaturale: false, atteso: "WBS codes have to stay the same" },
   { nome: "user_made_twice", entity: "user_profile", chiaveNaturale: false, atteso: "a user id made on two copies becomes one user" },
-  { nome: "needed_row", entity: "wbs", chiaveNaturale: false, atteso: "another incoming row that cannot be left out needs it" },
+  { nome: "needed_row", entity: "kanban_board", chiaveNaturale: false, atteso: "another incoming row that cannot be left out needs it" },
 ])("why a row cannot be left out: $nome", ({ entity, chiaveNaturale, atteso }) => {
   const riga = { entity, entityGlobalUid: "g", eNuova: true, eliminata: false, campi: [], inConflitto: false, escludibile: false };
   const conflitti: Conflitto[] = chiaveNaturale

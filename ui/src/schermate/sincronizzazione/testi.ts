@@ -57,6 +57,8 @@ export function motivoNonEscludibile(r: RigaAnteprima, conflitti: readonly Confl
     motivo = "task UIDs have to stay the same on every copy.";
   } else if (r.entity === "kanban_column") {
     motivo = "column positions have to stay the same on every copy.";
+  } else if (r.entity === "wbs") {
+    motivo = "WBS codes have to stay the same on every copy.";
   } else if (r.entity === "user_profile") {
     motivo = "a user id made on two copies becomes one user, the same on every copy.";
   }
