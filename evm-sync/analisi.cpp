@@ -10,7 +10,6 @@
 #include "evm-sync/applica.h"
 #include "evm-sync/hub_lettura.h"
 #include "evm-sync/stato_copia.h"
-#include "evm-sync/riparti.h"
 #include "evm-sync/trasporto.h"
 #include "evm-sync/uscita.h"
 #include "evm-sync/utenti_uniti.h"
@@ -84,12 +83,8 @@ Result<void> aggiungi_riproposte(Db& db, const fs::path& hub, Analisi& a) {
   std::vector<RigaPackage> utenti;
   for (const auto& f : *elenco) {
     if (f.revisione < da || f.revisione > a.hub.revisione_nota) continue;
-    auto testo = leggi_file(hub / kCartellaApplied / f.nome);
-    if (!testo) return errore(con_via_d_uscita("lettura di " + f.nome + ": " + testo.error()));
-    auto p = leggi_package(*testo);
-    if (!p) return errore(con_via_d_uscita(f.nome + ": package malformato: " + p.error()));
-    auto v = verifica_completa(*p, *segreto);
-    if (!v) return errore(con_via_d_uscita(f.nome + ": " + v.error()));
+    auto p = leggi_applied(hub, f, *segreto);
+    if (!p) return errore(p.error());
     bool letto = false;
     for (const auto& riga : p->package.righe) {
       if (riga.entity == "user_profile") utenti.push_back(riga);

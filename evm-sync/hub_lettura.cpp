@@ -5,8 +5,7 @@
 #include "evm-db/sync/commit_log.h"
 #include "evm-db/sync/stato_hub.h"
 #include "evm-sync/applica.h"
-#include "evm-sync/package.h"
-#include "evm-sync/riparti.h"
+#include "evm-sync/lettura.h"
 #include "evm-sync/stato_copia.h"
 #include "evm-sync/trasporto.h"
 #include "evm-sync/uscita.h"
@@ -50,15 +49,8 @@ Result<void> HubInLettura::leggi_arretrate(Db& db) {
   if (!impronta) return errore(impronta.error());
   for (const auto& f : *elenco) {
     if (f.revisione <= *nel_file) continue;
-    auto testo = leggi_file(hub_ / kCartellaApplied / f.nome);
-    if (!testo) return errore(con_via_d_uscita("lettura di " + f.nome + ": " + testo.error()));
-    auto p = leggi_package(*testo);
-    if (!p) return errore(con_via_d_uscita(f.nome + ": package malformato: " + p.error()));
-    if (p->package.meta.project_fingerprint != *impronta) {
-      return errore(f.nome + ": il package non appartiene a questo hub (fingerprint di progetto diverso)");
-    }
-    auto v = verifica_completa(*p, segreto_);
-    if (!v) return errore(con_via_d_uscita(f.nome + ": " + v.error()));
+    auto p = leggi_applied(hub_, f, segreto_, *impronta);
+    if (!p) return errore(p.error());
     for (const auto& r : p->package.righe) {
       if (!r.entity_global_uid || (r.entity == "task" && r.action == "imposta_predecessori")) continue;
       auto& stato = arretrate_[{r.entity, *r.entity_global_uid}];

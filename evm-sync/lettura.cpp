@@ -80,6 +80,20 @@ class StoriaDiCreazione {
 
 }  // namespace
 
+Result<PackageFirmato> leggi_applied(const fs::path& hub, const FileApplied& f, std::string_view segreto,
+                                     std::optional<std::string_view> impronta) {
+  auto testo = leggi_file(hub / kCartellaApplied / f.nome);
+  if (!testo) return errore(con_via_d_uscita("lettura di " + f.nome + ": " + testo.error()));
+  auto p = leggi_package(*testo);
+  if (!p) return errore(con_via_d_uscita(f.nome + ": package malformato: " + p.error()));
+  if (impronta && p->package.meta.project_fingerprint != *impronta) {
+    return errore(f.nome + ": il package non appartiene a questo hub (fingerprint di progetto diverso)");
+  }
+  auto v = verifica_completa(*p, segreto);
+  if (!v) return errore(con_via_d_uscita(f.nome + ": " + v.error()));
+  return std::move(*p);
+}
+
 Result<LetturaHub> leggi_pacchetti_hub(Db& db, const fs::path& hub) {
   auto segreto = leggi_sync_secret(db);
   if (!segreto) return errore(segreto.error());
@@ -113,15 +127,8 @@ Result<LetturaHub> leggi_pacchetti_hub(Db& db, const fs::path& hub) {
     ++attesa;
     out.revisione_massima = f.revisione;
     auto proprio = propri->find(f.package_uid);
-    auto testo = leggi_file(hub / kCartellaApplied / f.nome);
-    if (!testo) return errore(con_via_d_uscita("lettura di " + f.nome + ": " + testo.error()));
-    auto p = leggi_package(*testo);
-    if (!p) return errore(con_via_d_uscita(f.nome + ": package malformato: " + p.error()));
-    if (p->package.meta.project_fingerprint != *impronta) {
-      return errore(f.nome + ": il package non appartiene a questo hub (fingerprint di progetto diverso)");
-    }
-    auto v = verifica_completa(*p, *segreto);
-    if (!v) return errore(con_via_d_uscita(f.nome + ": " + v.error()));
+    auto p = leggi_applied(hub, f, *segreto, *impronta);
+    if (!p) return errore(p.error());
     if (proprio != propri->end() && p->package.meta.package_uid == f.package_uid) {
       ++out.pacchetti_propri;
       if (proprio->second) {

@@ -3,10 +3,13 @@
 // copy's own pending commits in outgoing form.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "base/risultato.h"
 #include "evm-sync/package.h"
+#include "evm-sync/trasporto.h"
 
 class Db;
 
@@ -28,6 +31,12 @@ struct LetturaHub {
   // by another window): their rows are this copy's own commits, never incoming ones.
   int64_t pacchetti_propri = 0;
 };
+
+// One package of the hub's "applied" folder, read and checked: its signature with `segreto` and, when given, its
+// project fingerprint. Each error names the file; one that cannot be read or checked says the way on.
+[[nodiscard]] Result<PackageFirmato> leggi_applied(const std::filesystem::path& hub, const FileApplied& f,
+                                                   std::string_view segreto,
+                                                   std::optional<std::string_view> impronta = std::nullopt);
 
 // Changes nothing. An unreachable hub is an error; the new packages must be exactly the revisions that follow the
 // known one, with no gap and no repeat, or the pull stops with a sentence that says which. A package of another
