@@ -15,6 +15,7 @@
 #include "evm-db/apertura.h"
 #include "evm-db/sqlite.h"
 #include "evm-db/sync/commit_log.h"
+#include "evm-sync/etichette.h"
 #include "evm-sync/uscita.h"
 #include "evm-sync/utenti_uniti.h"
 
@@ -50,10 +51,6 @@ std::optional<std::string_view> auto_riferimento(std::string_view t) {
   if (t == "task") return "parent_task_id";
   if (t == "wbs") return "parent_id";
   return std::nullopt;
-}
-
-std::string nome_riga(const RigaPackage& r) {
-  return r.entity + " #" + std::to_string(r.entity_id);
 }
 
 std::string quota(std::string_view nome) { return "\"" + std::string(nome) + "\""; }
@@ -379,6 +376,24 @@ struct Applicatore {
   std::set<std::string> da_ripianificare_visti;
   int64_t segnaposto = 0;
   EsitoApplicazione esito;
+  std::optional<Etichettatore> etichette;  // made at the first note: a list applied without notes names nothing
+
+  // A row left unapplied, named as people know it: from this file's row, else from the row in hand (a progress
+  // entry is never here). A label that cannot be read leaves the table and global id.
+  std::string nome(const RigaPackage& r) {
+    Json e = Json::object();
+    if (!etichette) etichette.emplace(db, nullptr, nullptr);
+    if (r.entity_global_uid) {
+      auto qui = etichette->di({r.entity, *r.entity_global_uid});
+      if (qui) e = std::move(*qui);
+    }
+    const Json* dopo = r.dopo();
+    if (e.empty() && dopo && dopo->is_object()) {
+      auto in_mano = etichette->da_riga(r.entity, *dopo);
+      if (in_mano) e = std::move(*in_mano);
+    }
+    return nome_in_frase(r.entity, e, r.entity_global_uid, r.entity_id);
+  }
 
   Result<Statement*> istruzione(const std::string& sql) {
     auto it = istruzioni.find(sql);
@@ -519,8 +534,7 @@ struct Applicatore {
 
   void nota_baseline(const RigaPackage& r) {
     salta(r);
-    esito.note.push_back(nome_riga(r) + " (global_uid " + r.entity_global_uid.value_or("") +
-                         "): baseline bloccata su questa copia, riga non applicata");
+    esito.note.push_back(nome(r) + ": baseline bloccata su questa copia, riga non applicata");
   }
 
   // The numbering key this file holds now for the row (for a row that exists), to tell whether the incoming value
@@ -550,17 +564,16 @@ struct Applicatore {
     if (!e) return e;
     if (r.entity == "progress_entry") {
       salta(r);
-      esito.note.push_back("progress_entry (global_uid " + r.entity_global_uid.value_or("?") +
-                           "): non applicabile, snapshot_id non è syncabile");
+      esito.note.push_back(nome(r) + ": non applicabile, snapshot_id non è syncabile");
       return {};
     }
     if (r.entity == "task" && r.action == "imposta_predecessori") {
       salta(r);
-      esito.note.push_back(nome_riga(r) + ": azione «" + r.action + "» non applicabile a riga intera");
+      esito.note.push_back(nome(r) + ": azione «" + r.action + "» non applicabile a riga intera");
       return {};
     }
     if (!r.entity_global_uid) {
-      esito.note.push_back(nome_riga(r) + ": entità non correlabile (global_uid non risolto)");
+      esito.note.push_back(nome(r) + ": entità non correlabile (global_uid non risolto)");
       return {};
     }
     const std::string& gid = *r.entity_global_uid;
@@ -599,7 +612,7 @@ struct Applicatore {
     }
     if (!r.after_json) {
       salta(r);
-      esito.note.push_back(nome_riga(r) + ": azione «" + r.action + "» senza after_json, nulla da applicare");
+      esito.note.push_back(nome(r) + ": azione «" + r.action + "» senza after_json, nulla da applicare");
       return {};
     }
     const Json* letta = r.dopo();
@@ -610,7 +623,7 @@ struct Applicatore {
         return errore(chi + ": " + ex.what());
       }
       salta(r);
-      esito.note.push_back(nome_riga(r) + ": after_json non è la riga di una tabella");
+      esito.note.push_back(nome(r) + ": after_json non è la riga di una tabella");
       return {};
     }
     const Json& dopo = *letta;
@@ -639,8 +652,7 @@ struct Applicatore {
     for (const auto& n : nomi) {
       if (!(*cols)->count(n)) {
         salta(r);
-        esito.note.push_back(r.entity + " #" + std::to_string(r.entity_id) +
-                             ": riga in un formato non riconosciuto (campo «" + std::string(n) +
+        esito.note.push_back(nome(r) + ": riga in un formato non riconosciuto (campo «" + std::string(n) +
                              "» non esiste nello schema attuale di «" + r.entity +
                              "») — probabilmente un commit registrato da una versione precedente dell'app, prima che "
                              "il log dei commit portasse la riga intera");

@@ -261,6 +261,8 @@ Json riga_anteprima_json(const RigaAnteprima& r) {
   j["inConflitto"] = r.in_conflitto;
   j["escludibile"] = r.escludibile;
   j["etichetta"] = r.etichetta;
+  j["diQuestaCopia"] = r.di_questa_copia;
+  if (!r.contenuto.is_null()) j["contenuto"] = r.contenuto;
   return j;
 }
 

@@ -82,6 +82,9 @@ struct RigaAnteprima {
   bool in_conflitto = false;
   Json etichetta = Json::object();
   bool escludibile = true;  // false: the row cannot be left out of the pull (Analisi::non_escludibili)
+  // A row the pull deletes: whether this copy made it, and what it holds that its label does not say (or null).
+  bool di_questa_copia = false;
+  Json contenuto = nullptr;
 };
 
 // One element per incoming entity, in order of first appearance.

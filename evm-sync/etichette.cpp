@@ -21,6 +21,17 @@ std::optional<std::string> testo(const Json& riga, std::string_view membro, std:
   return s;
 }
 
+// Whole rows carry their own global id; a partial row carries only the members its action sets.
+bool riga_intera(const Json& riga) { return riga.is_object() && riga.contains("global_uid"); }
+
+std::string tra_virgolette(const std::string& s) { return "«" + s + "»"; }
+
+// A date or a moment as the sentences of this system write a day: its first ten characters when they are a date.
+std::string giorno(const std::string& s) {
+  const bool data = s.size() >= 10 && s[4] == '-' && s[7] == '-';
+  return data ? s.substr(0, 10) : s;
+}
+
 }  // namespace
 
 Result<std::optional<Json>> Etichettatore::riga(const Chiave& k) {
@@ -28,8 +39,10 @@ Result<std::optional<Json>> Etichettatore::riga(const Chiave& k) {
   if (m != memoria_.end()) return m->second;
   std::optional<Json> trovata;
   if (in_arrivo_) {
+    // A partial row (a task's predecessor list) holds none of the members a label reads: the row is looked for
+    // where it stands whole.
     auto it = in_arrivo_->find(k);
-    if (it != in_arrivo_->end() && it->second) trovata = it->second;
+    if (it != in_arrivo_->end() && it->second && riga_intera(*it->second)) trovata = it->second;
   }
   if (!trovata) {
     auto id = cerca_.rowid(k.first, k.second);
@@ -204,6 +217,138 @@ Result<Json> Etichettatore::da_riga(std::string_view t, const Json& riga) {
   }
   if (!ok) return errore(ok.error());
   return e;
+}
+
+std::string nome_in_frase(std::string_view t, const Json& e, const std::optional<std::string>& gid,
+                          int64_t id_mittente) {
+  auto v = [&](const char* membro) -> std::optional<std::string> {
+    auto it = e.find(membro);
+    if (it == e.end() || !it->is_string() || it->get<std::string>().empty()) return std::nullopt;
+    return it->get<std::string>();
+  };
+  const auto codice = v("codice"), nome = v("nome"), task = v("task"), data = v("data");
+  std::string testa;
+  std::string resto;
+  auto aggiungi = [&](const std::optional<std::string>& x, const std::string& prefisso) {
+    if (x) resto += prefisso + *x;
+  };
+  // "tipo codice «nome»", with what is known of the two.
+  auto codice_e_nome = [&](const std::string& tipo) {
+    if (!codice && !nome) return;
+    testa = tipo;
+    if (codice) testa += " " + *codice;
+    if (nome) testa += " " + tra_virgolette(*nome);
+  };
+  if (t == "task") {
+    codice_e_nome("task");
+  } else if (t == "wbs") {
+    codice_e_nome("WBS");
+  } else if (t == "documento") {
+    codice_e_nome("documento");
+  } else if (t == "user_profile") {
+    if (codice) testa = "utente " + *codice + (nome ? " (" + *nome + ")" : "");
+    else if (nome) testa = "utente " + tra_virgolette(*nome);
+  } else if (t == "daily_report") {
+    if (codice) testa = "daily report del " + giorno(*codice);
+  } else if (t == "daily_report_field_value") {
+    if (nome || data) {
+      testa = nome ? "campo " + tra_virgolette(*nome) : "valore di un campo";
+      aggiungi(data ? std::optional<std::string>(giorno(*data)) : std::nullopt, " del daily report del ");
+    }
+  } else if (t == "daily_report_field_def") {
+    if (nome) testa = "campo " + tra_virgolette(*nome) + " dei daily report";
+  } else if (t == "kanban_board") {
+    if (nome) testa = "lavagna " + tra_virgolette(*nome);
+  } else if (t == "kanban_column") {
+    if (nome) {
+      testa = "colonna " + tra_virgolette(*nome);
+      if (auto l = v("lavagna")) resto = " della lavagna " + tra_virgolette(*l);
+    }
+  } else if (t == "kanban_subtask") {
+    if (nome) {
+      testa = "sotto-task " + tra_virgolette(*nome);
+      aggiungi(task, " del task ");
+    }
+  } else if (t == "kanban_subtask_note") {
+    if (nome) {
+      testa = "nota " + tra_virgolette(*nome);
+      if (auto s = v("scheda")) resto = " della sotto-task " + tra_virgolette(*s);
+    }
+  } else if (t == "punch_item" || t == "open_point") {
+    if (nome) {
+      testa = std::string(t == "punch_item" ? "punch item " : "open point ") + tra_virgolette(*nome);
+      aggiungi(task, " del task ");
+    }
+  } else if (t == "assignment") {
+    auto r = v("risorsa");
+    if (r || task) {
+      testa = "assegnazione";
+      if (r) resto += " della risorsa " + tra_virgolette(*r);
+      aggiungi(task, " al task ");
+    }
+  } else if (t == "progress_entry") {
+    if (task || data) {
+      testa = "avanzamento";
+      aggiungi(task, " del task ");
+      if (data) resto += " del " + giorno(*data);
+    }
+  } else if (t == "baseline_scope" || t == "baseline_task" || t == "baseline_timephased") {
+    const auto b = v("baseline");
+    const bool nodo = t == "baseline_scope";
+    const auto su = nodo ? codice : task;
+    if (su || b) {
+      if (t == "baseline_timephased") testa = su ? "valori nel tempo del task " + *su : "valori nel tempo";
+      else testa = su ? std::string(nodo ? "WBS " : "task ") + *su : std::string(nodo ? "perimetro" : "task");
+      if (b) resto = " nella baseline " + tra_virgolette(*b);
+    }
+  } else {
+    static const std::map<std::string_view, std::string_view> kTipi{
+        {"resource", "risorsa"}, {"scope", "perimetro"}, {"control_account", "control account"},
+        {"baseline", "baseline"}};
+    auto tipo = kTipi.find(t);
+    if (nome) testa = std::string(tipo != kTipi.end() ? tipo->second : t) + " " + tra_virgolette(*nome);
+  }
+  if (!testa.empty()) return testa + resto;
+  if (gid) return std::string(t) + " (global_uid " + *gid + ")";
+  return std::string(t) + " #" + std::to_string(id_mittente);
+}
+
+bool membro_leggibile(std::string_view tabella, std::string_view membro) {
+  if (membro == "global_uid") return false;
+  if (tabella == "user_profile") return membro != "password_hash" && membro != "public_key";
+  if (tabella == "task") return membro != "uid_import";
+  if (tabella == "scope") return membro != "plan_hash";
+  return true;
+}
+
+std::optional<Json> contenuto_riga(std::string_view tabella, const Json& riga) {
+  static const std::map<std::string_view, std::string_view> kContenuti{
+      {"daily_report", "note"},
+      {"daily_report_field_value", "value"},
+      {"kanban_subtask_note", "content"},
+      {"punch_item", "description"},
+      {"open_point", "description"},
+  };
+  auto c = kContenuti.find(tabella);
+  if (c == kContenuti.end() || !riga.is_object()) return std::nullopt;
+  auto v = testo(riga, c->second, 300);
+  if (!v || v->empty()) return std::nullopt;
+  return Json{{"campo", std::string(c->second)}, {"valore", *v}};
+}
+
+Result<bool> fatta_su_questa_copia(Db& db, std::string_view tabella, int64_t rowid) {
+  // A received row is recorded as a creation stamped with the pull that brought it (a package of no content); a row
+  // made here is created by a commit still pending or pushed in a package this copy signed.
+  auto st = db.prepare(
+      "SELECT 1 FROM audit_log a LEFT JOIN progress_package p ON p.package_uid = a.pushed_in_package "
+      "WHERE a.entity = ?1 AND a.entity_id = ?2 AND a.action = 'crea' "
+      "AND (a.pushed_in_package IS NULL OR p.content_hash <> '') LIMIT 1");
+  if (!st) return errore(st.error());
+  st->bind_text(1, tabella);
+  st->bind_int64(2, rowid);
+  auto r = st->step();
+  if (!r) return errore(r.error());
+  return *r;
 }
 
 }  // namespace sincro

@@ -1,8 +1,11 @@
 #pragma once
 // How people know a synchronised row: a task by its UID and name, a card by its board and column, a daily report by
 // its date. The pull preview, its conflicts and the pull's reply name rows this way instead of by global id.
+#include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "base/risultato.h"
 #include "evm-sync/applica.h"
@@ -43,6 +46,8 @@ class Etichettatore {
   // From now on a row found nowhere else is also looked for in this copy's own history: the last commit that wrote
   // it (for rows made or changed here and gone since).
   void cerca_anche_nella_storia(const SchemaSync& schema);
+  // The row the label is read from, in outgoing form, wherever it was found; none when it is nowhere.
+  [[nodiscard]] Result<std::optional<Json>> riga_di(const Chiave& k) { return riga(k); }
 
  private:
   Result<std::optional<Json>> riga(const Chiave& k);
@@ -59,5 +64,23 @@ class Etichettatore {
   bool storia_ = false;
   const SchemaSync* schema_ = nullptr;
 };
+
+// A row as a sentence of this system names it, from its label: "task 3 «Varo»", "daily report del 2026-03-02",
+// "avanzamento del task 3 del 2026-03-02". When the label holds nothing the row is named by its table and global id
+// or, without one, by the id `id_mittente` it had on the copy that sent it.
+[[nodiscard]] std::string nome_in_frase(std::string_view tabella, const Json& etichetta,
+                                        const std::optional<std::string>& gid, int64_t id_mittente = 0);
+
+// Whether people read a member of a row on some screen: a global id, a password hash (travelling redacted), a public
+// key, an import's own UID or a plan's hash are the system's business, never news in a pull preview.
+[[nodiscard]] bool membro_leggibile(std::string_view tabella, std::string_view membro);
+
+// What a row held that a person wrote and its label does not show (a daily report's note, a field's value, a card
+// note's text): {campo, valore}, or none when the table has no such member or the row leaves it empty.
+[[nodiscard]] std::optional<Json> contenuto_riga(std::string_view tabella, const Json& riga);
+
+// Whether the row `rowid` of `tabella` was made on this copy: it holds a creation of it that this copy wrote itself
+// (pending, or pushed in a package this copy filed), not one recorded when the row was received.
+[[nodiscard]] Result<bool> fatta_su_questa_copia(Db& db, std::string_view tabella, int64_t rowid);
 
 }  // namespace sincro

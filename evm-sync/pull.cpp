@@ -267,6 +267,10 @@ class Pull {
       auto r = cedi();
       if (!r) return errore(r.error());
     }
+    {
+      auto r = leggi_sostituite();
+      if (!r) return errore(r.error());
+    }
     auto in_arrivo = applica_in_arrivo();
     if (!in_arrivo) return errore(in_arrivo.error());
     {
@@ -318,6 +322,10 @@ class Pull {
     if (!log) return errore(log.error());
     auto s = salva_stato_sync_hub(db_, *fp, nuova, false, true);
     if (!s) return errore(s.error());
+    {
+      auto r = annuncia_sostituite();
+      if (!r) return errore(r.error());
+    }
     auto et = etichetta_esito();
     if (!et) return errore(et.error());
     punto_di_guasto("pull.prima_del_commit");
@@ -689,9 +697,13 @@ class Pull {
     esito_.non_applicate.insert(esito_.non_applicate.end(), e->note.begin(), e->note.end());
     for (const auto& k : e->cadute) rimossa(k, "eliminataQui");
     for (const auto& k : e->utenti_uniti) rimossa(k, "utenteUnito");
-    for (const auto& k : p_.esclusi_utente) {
-      if (a_.finale.count(k)) {
-        esito_.non_applicate.push_back(k.first + " (global_uid " + k.second + "): escluso da questo pull");
+    if (!p_.esclusi_utente.empty()) {
+      Etichettatore et(db_, &a_.finale, &hub_file_);
+      for (const auto& k : p_.esclusi_utente) {
+        if (!a_.finale.count(k)) continue;
+        auto e = et.di(k);
+        if (!e) return errore(e.error());
+        esito_.non_applicate.push_back(nome_in_frase(k.first, *e, k.second) + ": escluso da questo pull");
       }
     }
     for (const auto& k : e->eliminate) {
@@ -1267,7 +1279,78 @@ class Pull {
   }
 
   void rimossa(const Chiave& k, const std::string& motivo) {
-    esito_.rimosse.push_back({k.first, k.second, motivo, Json::object()});
+    esito_.rimosse.push_back({k.first, k.second, motivo, Json::object(), Json(nullptr)});
+  }
+
+  // This file's rows that the incoming rows delete while one of their rows takes the same natural key (a day's
+  // report, a field's name): another copy kept its own row over this one. Read before anything is applied, with
+  // the rows under them, as they are here: once applied they are gone, and the reply still says what each held.
+  Result<void> leggi_sostituite() {
+    std::vector<Chiave> candidate;
+    for (const auto& k : a_.ordine) {
+      const ChiaveNaturale* cn = chiave_naturale_di(k.first);
+      if (!cn || cn->numera || k.first == "user_profile" || a_.finale.at(k)) continue;
+      candidate.push_back(k);
+    }
+    if (candidate.empty()) return {};
+    // The keys the incoming rows hold at the end, per table, as text of their values in outgoing form.
+    auto testo_chiave = [](const ChiaveNaturale& cn, const Json& riga) -> std::optional<std::string> {
+      Json valori = Json::array();
+      for (auto col : cn.colonne) {
+        auto v = riga.find(std::string(col));
+        if (v == riga.end() || v->is_null()) return std::nullopt;
+        valori.push_back(*v);
+      }
+      return json_compatto(valori);
+    };
+    std::set<std::pair<std::string, std::string>> prese;
+    for (const auto& k : a_.ordine) {
+      const auto& f = a_.finale.at(k);
+      const ChiaveNaturale* cn = chiave_naturale_di(k.first);
+      if (!f || !cn || cn->numera) continue;
+      if (auto t = testo_chiave(*cn, *f)) prese.insert({k.first, *t});
+    }
+    RigheInUscita uscita(db_);
+    for (const auto& k : candidate) {
+      auto id = cerca_.rowid(k.first, k.second);
+      if (!id) return errore(id.error());
+      if (!*id) continue;
+      auto qui = uscita.riga(k.first, **id);
+      if (!qui) return errore(qui.error());
+      if (!*qui) continue;
+      auto t = testo_chiave(*chiave_naturale_di(k.first), **qui);
+      if (!t || !prese.count({k.first, *t})) continue;
+      auto chiusura = sotto(k);
+      if (!chiusura) return errore(chiusura.error());
+      for (const auto& f : *chiusura) {
+        auto fid = cerca_.rowid(f.first, f.second);
+        if (!fid) return errore(fid.error());
+        if (!*fid) continue;
+        auto riga = uscita.riga(f.first, **fid);
+        if (!riga) return errore(riga.error());
+        if (*riga) immagini_sostituite_.emplace(f, std::move(**riga));
+      }
+      sostituite_.push_back({k, std::move(*chiusura)});
+    }
+    return {};
+  }
+
+  // Each of those rows that the pull took away gets its entry, and so does every row that went with it.
+  Result<void> annuncia_sostituite() {
+    for (const auto& [radice, chiusura] : sostituite_) {
+      for (const auto& k : chiusura) {
+        auto id = cerca_.rowid(k.first, k.second);
+        if (!id) return errore(id.error());
+        if (*id) continue;
+        const std::string motivo = k == radice ? "chiaveCedutaAltrove" : "eliminataAltrove";
+        auto gia = std::find_if(esito_.rimosse.begin(), esito_.rimosse.end(), [&](const RigaRimossa& r) {
+          return r.entity == k.first && r.entity_global_uid == k.second;
+        });
+        if (gia == esito_.rimosse.end()) rimossa(k, motivo);
+        else if (gia->motivo == "eliminataAltrove") gia->motivo = motivo;
+      }
+    }
+    return {};
   }
 
   // The rows still left out wait for the next pull.
@@ -1312,11 +1395,18 @@ class Pull {
         if (r.entity_global_uid && r.prima()) et.ricorda({r.entity, *r.entity_global_uid}, r.prima());
       }
     }
+    for (const auto& [k, riga] : immagini_sostituite_) et.ricorda(k, &riga);
     et.cerca_anche_nella_storia(schema_);
     for (auto& r : esito_.rimosse) {
       auto e = et.di({r.entity, r.entity_global_uid});
       if (!e) return errore(e.error());
       r.etichetta = std::move(*e);
+      // What it held, when it held something a person wrote that its name does not say.
+      auto riga = et.riga_di({r.entity, r.entity_global_uid});
+      if (!riga) return errore(riga.error());
+      if (*riga) {
+        if (auto c = contenuto_riga(r.entity, **riga)) r.contenuto = std::move(*c);
+      }
     }
     return {};
   }
@@ -1345,6 +1435,9 @@ class Pull {
   std::map<Chiave, Json> basi_dal_hub_;  // rows written here that go back over the hub's own (a link it emptied)
   std::vector<RigaPackage> righe_ripristino_;
   std::vector<std::pair<Chiave, Json>> presenti_;  // rows here whose hub row refers to a restored row
+  // Rows of this file whose key another copy's row takes, each with the rows under it, and all of them as they were.
+  std::vector<std::pair<Chiave, std::vector<Chiave>>> sostituite_;
+  std::map<Chiave, Json> immagini_sostituite_;
 };
 
 }  // namespace
@@ -1422,6 +1515,27 @@ Result<AnteprimaPull> anteprima_pull(Db& db, const fs::path& hub) {
     if (!e) return errore(e.error());
     r.etichetta = std::move(*e);
     r.escludibile = !a->non_escludibili.count({r.entity, r.entity_global_uid});
+    // Only what a person reads and sees change: no global id or password hash, and no member that is empty on both
+    // sides (a new row's empty public key is no news).
+    std::erase_if(r.campi, [&](const CampoModificato& c) {
+      return !membro_leggibile(r.entity, c.campo) || (c.valore_prima.is_null() && c.valore_dopo.is_null());
+    });
+    // A row the pull deletes from this file: whether this copy made it (the other row with the same day may be
+    // another copy's), and what it holds, since the row shows no members.
+    if (r.eliminata) {
+      auto id = qui.rowid(r.entity, r.entity_global_uid);
+      if (!id) return errore(id.error());
+      if (*id) {
+        auto mia = fatta_su_questa_copia(db, r.entity, **id);
+        if (!mia) return errore(mia.error());
+        r.di_questa_copia = *mia;
+        auto riga = et.riga_di({r.entity, r.entity_global_uid});
+        if (!riga) return errore(riga.error());
+        if (*riga) {
+          if (auto c = contenuto_riga(r.entity, **riga)) r.contenuto = std::move(*c);
+        }
+      }
+    }
     for (auto& c : r.campi) {
       auto prima = et.riferimento(*schema, r.entity, c.campo, c.valore_prima);
       if (!prima) return errore(prima.error());

@@ -43,12 +43,15 @@ struct Rinumerazione {
 
 // A row that this pull took away from this copy, and why: "eliminataQui" (it belonged to a row deleted here that
 // stays deleted), "eliminataAltrove" (it belonged to a row deleted on another copy), "chiaveCeduta" (this copy's row
-// gave its key to the other copy's), "chiaveTenuta" (the other copy's row gave its key to this copy's).
+// gave its key to the other copy's), "chiaveTenuta" (the other copy's row gave its key to this copy's),
+// "chiaveCedutaAltrove" (another copy chose its own row with the same key over this one, the same day's report),
+// "utenteUnito" (the same user id made on another copy: one user now).
 struct RigaRimossa {
   std::string entity;
   std::string entity_global_uid;
   std::string motivo;
   Json etichetta = Json::object();
+  Json contenuto = nullptr;  // what it held that its label does not say (contenuto_riga), or null
 };
 
 struct EsitoPull {

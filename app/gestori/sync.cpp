@@ -39,8 +39,10 @@ Json esito_pull_json(const sincro::EsitoPull& e) {
   j["rinumerati"] = std::move(r);
   Json m = Json::array();
   for (const auto& x : e.rimosse) {
-    m.push_back({{"entity", x.entity}, {"entityGlobalUid", x.entity_global_uid}, {"motivo", x.motivo},
-                 {"etichetta", x.etichetta}});
+    Json riga = {{"entity", x.entity}, {"entityGlobalUid", x.entity_global_uid}, {"motivo", x.motivo},
+                 {"etichetta", x.etichetta}};
+    if (!x.contenuto.is_null()) riga["contenuto"] = x.contenuto;
+    m.push_back(std::move(riga));
   }
   j["rimosse"] = std::move(m);
   return j;

@@ -94,11 +94,13 @@ TEST(ApplicaRighe, RigheSaltateConNota) {
   const Caso casi[] = {
       {"avanzamento", riga("progress_entry", "pe", {{"pct_complete", 0.5}}),
        "progress_entry (global_uid pe): non applicabile, snapshot_id non è syncabile"},
-      {"predecessori", predecessori, "task #99: azione «imposta_predecessori» non applicabile a riga intera"},
-      {"senza_gid", senza_gid, "task #99: entità non correlabile (global_uid non risolto)"},
-      {"non_oggetto", quarantadue, "task #99: after_json non è la riga di una tabella"},
+      // Rows named as people know them where the row says it; else by the global id every copy shares, never by
+      // the id the row had on the copy that sent it.
+      {"predecessori", predecessori, "task (global_uid t): azione «imposta_predecessori» non applicabile a riga intera"},
+      {"senza_gid", senza_gid, "task 5 «X»: entità non correlabile (global_uid non risolto)"},
+      {"non_oggetto", quarantadue, "task (global_uid t): after_json non è la riga di una tabella"},
       {"campo_sconosciuto", riga("task", "t", iniezione),
-       "task #99: riga in un formato non riconosciuto (campo «name\" = 'x', \"uid_source» non esiste nello schema "
+       "task 7 «Y»: riga in un formato non riconosciuto (campo «name\" = 'x', \"uid_source» non esiste nello schema "
        "attuale di «task») — probabilmente un commit registrato da una versione precedente dell'app, prima che il "
        "log dei commit portasse la riga intera"},
   };

@@ -367,7 +367,7 @@ TEST(SyncComandi, RigaEsclusaRipropostaAlPullSuccessivo) {
   Json escludi = Json::array({{{"entity", "task"}, {"entityGlobalUid", gid}}});
   Json p = ok("sync_applica_pull", {{"percorso", d.b}, {"risoluzioni", Json::array()}, {"escludi", escludi}});
   ASSERT_EQ(p["nonApplicate"].size(), 1u);
-  EXPECT_EQ(p["nonApplicate"][0], "task (global_uid " + gid + "): escluso da questo pull");
+  EXPECT_EQ(p["nonApplicate"][0], "task 2 «Getto A»: escluso da questo pull");
   EXPECT_EQ(valore(d.b, "SELECT name FROM task WHERE uid_source = '2'"), "Getto");
   EXPECT_EQ(valore(d.b, "SELECT name FROM task WHERE uid_source = '1'"), "Scavo A");
 

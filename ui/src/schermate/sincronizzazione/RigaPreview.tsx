@@ -3,22 +3,30 @@ import { Lock } from "lucide-react";
 import { BadgeStato } from "@/componenti/BadgeStato";
 import { Button } from "@/componenti/Button";
 import { unisciClassi } from "@/componenti/classi";
-import { nomeCampo, nomeRiga } from "./etichette";
+import { nomeCampo, nomeRiga, valoreCampo } from "./etichette";
 import {
   chiaveConflitto,
   chiaveRiga,
   escludibile,
-  valoreVisibile,
   type Conflitto,
   type Lato,
   type RigaAnteprima,
   type RigaNominata,
 } from "./modello";
-import { motivoNonEscludibile, spiegazioneEliminaVsModifica, testoChiaveNaturale, testoEliminaVsModifica } from "./testi";
+import {
+  motivoNonEscludibile,
+  spiegazioneEliminaVsModifica,
+  testoChiaveNaturale,
+  testoContenuto,
+  testoEliminaVsModifica,
+} from "./testi";
 
-/** A field's value as people read it: on a reference, the row it names ("Column «Doing»"), not its global id. */
-const valoreMostrato = (valore: unknown, riferimento?: RigaNominata) =>
-  riferimento ? nomeRiga(riferimento) : valoreVisibile(valore);
+/**
+ * A field's value as people read it: on a reference, the row it names ("Column «Doing»"), not its global id; a state
+ * or a flag as the row's own screen shows it.
+ */
+const valoreMostrato = (entity: string, campo: string, valore: unknown, riferimento?: RigaNominata) =>
+  riferimento ? nomeRiga(riferimento) : valoreCampo(entity, campo, valore);
 
 function Descrizione({ c }: { c: Conflitto }) {
   const t = c.tipo;
@@ -27,8 +35,8 @@ function Descrizione({ c }: { c: Conflitto }) {
       return (
         <span>
           Field <span className="font-medium">{nomeCampo(c.entity, t.campo)}</span>: mine{" "}
-          <span className="font-medium">{valoreMostrato(t.valoreMio, t.riferimentoMio)}</span> vs theirs{" "}
-          <span className="font-medium">{valoreMostrato(t.valoreLoro, t.riferimentoLoro)}</span>
+          <span className="font-medium">{valoreMostrato(c.entity, t.campo, t.valoreMio, t.riferimentoMio)}</span> vs
+          theirs <span className="font-medium">{valoreMostrato(c.entity, t.campo, t.valoreLoro, t.riferimentoLoro)}</span>
         </span>
       );
     case "eliminaVsModifica":
@@ -125,6 +133,7 @@ export function RigaPreview({
         <span className={unisciClassi("text-sm font-medium", escluso && "text-muted-foreground line-through")}>{nome}</span>
         {riga.eNuova && <BadgeStato stato="verde" label="New" />}
         {riga.eliminata && <BadgeStato stato="rosso" label="Deleted" />}
+        {riga.eliminata && riga.diQuestaCopia && <BadgeStato stato="neutro" label="Made on this copy" />}
         {riga.inConflitto && <BadgeStato stato="conflitto" label="Conflict" />}
         {escluso && <BadgeStato stato="neutro" label="Excluded" />}
         {riga.entity === "progress_entry" && <BadgeStato stato="giallo" label="Not applied: progress stays local" />}
@@ -135,12 +144,18 @@ export function RigaPreview({
           follows the side chosen for that conflict.
         </p>
       ))}
+      {riga.eliminata && riga.contenuto && (
+        <p className="mt-2 pl-6 text-xs text-muted-foreground" data-contenuto>
+          {testoContenuto(riga.entity, riga.contenuto)}
+        </p>
+      )}
       {!riga.eliminata && riga.campi.length > 0 && (
         <ul className={unisciClassi("mt-2 space-y-0.5 pl-6 text-xs", escluso && "opacity-50")}>
           {riga.campi.map((c) => (
             <li key={c.campo}>
               <span className="font-medium">{nomeCampo(riga.entity, c.campo)}</span>:{" "}
-              {valoreMostrato(c.valorePrima, c.riferimentoPrima)} → {valoreMostrato(c.valoreDopo, c.riferimentoDopo)}
+              {valoreMostrato(riga.entity, c.campo, c.valorePrima, c.riferimentoPrima)} →{" "}
+              {valoreMostrato(riga.entity, c.campo, c.valoreDopo, c.riferimentoDopo)}
             </li>
           ))}
         </ul>

@@ -436,4 +436,85 @@ describe("Synchronization screen", () => {
     expect(titoli()).toContain("Re-joined from the hub file at revision 3 — push to send your unpushed versions");
     expect(screen.queryByText("Re-join from the hub file")).toBeNull();
   });
+
+  test("a day replaced on another copy: the preview marks this copy's report and what it holds, states read as labels; the panel tells what went", async () => {
+    const MIO = "01a27c03-0001";
+    const LORO = "01a27c03-0002";
+    rispondi({
+      sync_stato: () => stato({ revisioneNota: 2, revisioneHub: 3 }),
+      sync_anteprima_pull: () => ({
+        pacchetti: 1,
+        righe: [
+          {
+            entity: "daily_report",
+            entityGlobalUid: LORO,
+            eNuova: true,
+            eliminata: false,
+            campi: [
+              { campo: "note", valorePrima: null, valoreDopo: "Fermo per pioggia" },
+              { campo: "report_date", valorePrima: null, valoreDopo: "2026-12-16" },
+            ],
+            inConflitto: false,
+            escludibile: true,
+            etichetta: { codice: "2026-12-16" },
+            diQuestaCopia: false,
+          },
+          {
+            entity: "daily_report",
+            entityGlobalUid: MIO,
+            eNuova: false,
+            eliminata: true,
+            campi: [],
+            inConflitto: false,
+            escludibile: true,
+            etichetta: { codice: "2026-12-16" },
+            diQuestaCopia: true,
+            contenuto: { campo: "note", valore: "Getto pila 2 completato" },
+          },
+          {
+            entity: "punch_item",
+            entityGlobalUid: "01a27c03-0003",
+            eNuova: false,
+            eliminata: false,
+            campi: [{ campo: "state", valorePrima: "open", valoreDopo: "in_progress" }],
+            inConflitto: false,
+            escludibile: true,
+            etichetta: { nome: "Fondo irregolare" },
+            diQuestaCopia: false,
+          },
+        ],
+        conflitti: [],
+      }),
+      sync_applica_pull: () => ({
+        pacchettiApplicati: 1,
+        nuovaRevisione: 3,
+        conflitti: [],
+        nonApplicate: [],
+        rinumerati: [],
+        rimosse: [
+          {
+            entity: "daily_report",
+            entityGlobalUid: MIO,
+            motivo: "chiaveCedutaAltrove",
+            etichetta: { codice: "2026-12-16" },
+            contenuto: { campo: "note", valore: "Getto pila 2 completato" },
+          },
+        ],
+      }),
+    });
+    await monta();
+    fireEvent.click(screen.getByText("Pull"));
+    await act(async () => {});
+    const mia = within(screen.getByTestId(`riga-daily_report:${MIO}`));
+    mia.getByText("Made on this copy");
+    mia.getByText("Note «Getto pila 2 completato»");
+    const loro = within(screen.getByTestId(`riga-daily_report:${LORO}`));
+    expect(loro.queryByText("Made on this copy")).toBeNull();
+    expect(screen.getByTestId("riga-punch_item:01a27c03-0003").textContent).toContain("State: Open → In progress");
+    fireEvent.click(screen.getByText("Apply pull"));
+    await act(async () => {});
+    within(screen.getByTestId("rimosse")).getByText(
+      "Removed: Daily report 16/12/2026 (another copy kept its own row with the same key, chosen there) — it held: Note «Getto pila 2 completato»",
+    );
+  });
 });

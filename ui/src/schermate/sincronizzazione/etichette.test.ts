@@ -1,6 +1,7 @@
 import { describe, expect, test } from "vitest";
 import { formatoData } from "@/formati";
-import { nomeCampo, nomeRiga, type Etichetta } from "./etichette";
+import { formatoDataOra } from "@/formati";
+import { nomeCampo, nomeRiga, valoreCampo, type Etichetta } from "./etichette";
 
 const GID = "01a277ed-f118-7732-a959-fe91d85d930e";
 const giorno = formatoData("2026-03-02");
@@ -87,5 +88,28 @@ describe("fields named as the screens label them", () => {
     { entity: "resource", campo: "rate_source", atteso: "Rate source" },
   ])("$entity.$campo is $atteso", ({ entity, campo, atteso }) => {
     expect(nomeCampo(entity, campo)).toBe(atteso);
+  });
+});
+
+describe("values shown as the row's own screen shows them", () => {
+  test.each<{ nome: string; entity: string; campo: string; valore: unknown; atteso: string }>([
+    { nome: "punch_state", entity: "punch_item", campo: "state", valore: "in_progress", atteso: "In progress" },
+    { nome: "open_point_state", entity: "open_point", campo: "state", valore: "verified", atteso: "Verified" },
+    { nome: "severity", entity: "punch_item", campo: "severity", valore: "critical", atteso: "Critical" },
+    { nome: "priority", entity: "open_point", campo: "priority", valore: "high", atteso: "High" },
+    { nome: "document_state", entity: "documento", campo: "state", valore: "in_review", atteso: "In review" },
+    { nome: "baseline_kind", entity: "baseline", campo: "kind", valore: "stima", atteso: "Estimate" },
+    { nome: "field_type", entity: "daily_report_field_def", campo: "field_type", valore: "boolean", atteso: "Yes/No" },
+    { nome: "progress_state", entity: "progress_entry", campo: "state", valore: "inviato", atteso: "pending approval" },
+    { nome: "state_not_known", entity: "punch_item", campo: "state", valore: "sospeso", atteso: "sospeso" },
+    { nome: "flag_set", entity: "task", campo: "is_milestone", valore: 1, atteso: "yes" },
+    { nome: "flag_clear", entity: "kanban_column", campo: "is_done", valore: 0, atteso: "no" },
+    { nome: "number_that_is_no_flag", entity: "kanban_column", campo: "position", valore: 1, atteso: "1" },
+    { nome: "day", entity: "daily_report", campo: "report_date", valore: "2026-12-16", atteso: "16/12/2026" },
+    { nome: "instant", entity: "daily_report", campo: "created_at", valore: "2026-12-16T09:30:00Z", atteso: formatoDataOra("2026-12-16T09:30:00Z") },
+    { nome: "same_word_elsewhere", entity: "task", campo: "name", valore: "in_progress", atteso: "in_progress" },
+    { nome: "empty", entity: "punch_item", campo: "state", valore: null, atteso: "—" },
+  ])("$nome", ({ entity, campo, valore, atteso }) => {
+    expect(valoreCampo(entity, campo, valore)).toBe(atteso);
   });
 });

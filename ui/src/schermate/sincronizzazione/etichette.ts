@@ -2,7 +2,17 @@
 // task, board and column, a daily report by its date), built from the label the core sends with every row,
 // conflict and pull outcome. A row whose label is empty (a row deleted everywhere it could be read) falls back to
 // its kind and the start of its global id.
-import { formatoData, TRATTINO } from "@/formati";
+import { formatoData, formatoDataOra, TRATTINO } from "@/formati";
+import { etichettaCategoria, etichettaStato } from "@/documenti/tipi";
+import { ETICHETTE_TIPO_BASELINE } from "@/schermate/baseline/calcoli";
+import { ETICHETTE_STATO_VOCE as STATI_AVANZAMENTO } from "@/schermate/avanzamento/avanzamento";
+import {
+  ETICHETTE_GRAVITA,
+  ETICHETTE_PRIORITA,
+  ETICHETTE_STATO_VOCE,
+  ETICHETTE_TIPO_CAMPO,
+  etichetta as etichettaDa,
+} from "@/schermate/registri/registri";
 
 export interface Etichetta {
   codice?: string;
@@ -91,6 +101,7 @@ const CAMPI: Record<string, string> = {
   "task:duration_planned_days": "Duration (days)",
   "task:float_days": "Float (days)",
   "task:is_critical": "Critical",
+  "task:predecessori": "Predecessors",
   "wbs:bac": "Budget (BAC)",
   "user_profile:user_uid": "User ID",
   "user_profile:display_name": "Name",
@@ -145,6 +156,56 @@ export function nomeCampo(entity: string, campo: string): string {
   // A column no screen shows: its name in words.
   const parole = campo.replace(/_id$/, "").replace(/_/g, " ");
   return parole.charAt(0).toUpperCase() + parole.slice(1);
+}
+
+/** Values stored as a code that the row's own screen shows by a label: a state, a severity, a kind. */
+const CODICI: Record<string, (v: string) => string> = {
+  "punch_item:state": (v) => etichettaDa(ETICHETTE_STATO_VOCE, v),
+  "open_point:state": (v) => etichettaDa(ETICHETTE_STATO_VOCE, v),
+  "punch_item:severity": (v) => etichettaDa(ETICHETTE_GRAVITA, v),
+  "open_point:priority": (v) => etichettaDa(ETICHETTE_PRIORITA, v),
+  "daily_report_field_def:field_type": (v) => etichettaDa(ETICHETTE_TIPO_CAMPO, v),
+  "documento:state": etichettaStato,
+  "documento:category": etichettaCategoria,
+  "baseline:kind": (v) => etichettaDa(ETICHETTE_TIPO_BASELINE, v),
+  "progress_entry:state": (v) => etichettaDa(STATI_AVANZAMENTO, v),
+};
+
+/** Flags the file keeps as 0 and 1, which the screens show as a tick: here yes or no. */
+const SI_NO = new Set([
+  "task:is_summary",
+  "task:is_milestone",
+  "task:is_critical",
+  "kanban_column:is_done",
+  "user_profile:active",
+  "daily_report_field_def:active",
+  "baseline:locked",
+  "baseline:archiviata",
+  "baseline_scope:included",
+  "documento:show_logo",
+]);
+
+/**
+ * A field's value as the row's own screen shows it: a state by its label ("In progress", not in_progress), a flag as
+ * yes or no, a day and an instant in the screens' date format; anything else as valoreVisibile shows it.
+ */
+export function valoreCampo(entity: string, campo: string, valore: unknown): string {
+  if (valore === null || valore === undefined) return TRATTINO;
+  const chiave = `${entity}:${campo}`;
+  if (typeof valore === "string") {
+    const codice = CODICI[chiave];
+    if (codice) return codice(valore);
+    if (/^\d{4}-\d{2}-\d{2}(T|$)/.test(valore)) {
+      const f = formatoDataOra(valore);
+      return f === TRATTINO ? valore : f;
+    }
+    return valore;
+  }
+  if (SI_NO.has(chiave) && (valore === 0 || valore === 1)) return valore === 1 ? "yes" : "no";
+  if (valore === true) return "yes";
+  if (valore === false) return "no";
+  if (typeof valore === "object") return JSON.stringify(valore);
+  return String(valore);
 }
 
 const tra = (s: string) => `«${s}»`;

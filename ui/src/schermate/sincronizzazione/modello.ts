@@ -60,6 +60,16 @@ export interface RigaAnteprima {
   /** False: the pull cannot leave this row out (the core refuses the exclusion). Missing counts as true. */
   escludibile?: boolean;
   etichetta?: Etichetta;
+  /** On a row the pull deletes: whether this copy made it. */
+  diQuestaCopia?: boolean;
+  /** On a row the pull deletes: what it holds that its name does not say (a daily report's note). */
+  contenuto?: ContenutoRiga;
+}
+
+/** A member a person wrote in a row, with its value: what a deleted or removed row held. */
+export interface ContenutoRiga {
+  campo: string;
+  valore: string;
 }
 
 export interface AnteprimaPull {
@@ -75,10 +85,18 @@ export interface Rinumerazione extends RigaNominata {
   valoreDopo: unknown;
 }
 
-export type MotivoRimozione = "eliminataQui" | "eliminataAltrove" | "chiaveCeduta" | "chiaveTenuta" | "utenteUnito";
+export type MotivoRimozione =
+  | "eliminataQui"
+  | "eliminataAltrove"
+  | "chiaveCeduta"
+  | "chiaveTenuta"
+  | "chiaveCedutaAltrove"
+  | "utenteUnito";
 
 export interface RigaRimossa extends RigaNominata {
   motivo: MotivoRimozione;
+  /** What the row held that its name does not say. */
+  contenuto?: ContenutoRiga;
 }
 
 export interface EsitoPull {

@@ -1,4 +1,5 @@
 import { describe, expect, test } from "vitest";
+import { formatoData } from "@/formati";
 import type { Conflitto, EsitoPull, EsitoPush, RigaRimossa, Rinumerazione } from "./modello";
 import {
   motivoNonEscludibile,
@@ -151,6 +152,28 @@ describe("what the last pull did to this copy's rows", () => {
       atteso:
         "Removed: User mrossi (the same user id was made on another copy: it is one user now, everywhere, with the " +
         "rows of both; here it signs in with this copy's password and roles, as before)",
+    },
+    {
+      nome: "day_kept_by_another_copy_with_its_note",
+      r: {
+        entity: "daily_report",
+        entityGlobalUid: "01a277ee-243e",
+        motivo: "chiaveCedutaAltrove",
+        etichetta: { codice: "2026-12-16" },
+        contenuto: { campo: "note", valore: "Getto pila 2\n  completato" },
+      },
+      atteso: `Removed: Daily report ${formatoData("2026-12-16")} (another copy kept its own row with the same key, chosen there) — it held: Note «Getto pila 2 completato»`,
+    },
+    {
+      nome: "field_value_with_its_value",
+      r: {
+        entity: "daily_report_field_value",
+        entityGlobalUid: "v",
+        motivo: "eliminataAltrove",
+        etichetta: { nome: "Meteo", data: "2026-12-16" },
+        contenuto: { campo: "value", valore: "sereno" },
+      },
+      atteso: `Removed: Field «Meteo» · daily report ${formatoData("2026-12-16")} (it belonged to a row deleted on another copy) — it held: Value «sereno»`,
     },
   ])("removed $nome", ({ r, atteso }) => expect(testoRimozione(r)).toBe(atteso));
 

@@ -6,6 +6,7 @@ import {
   plurale,
   valoreVisibile,
   type Conflitto,
+  type ContenutoRiga,
   type EsitoPull,
   type EsitoPush,
   type RigaAnteprima,
@@ -89,15 +90,22 @@ const MOTIVI: Record<string, string> = {
   eliminataAltrove: "it belonged to a row deleted on another copy",
   chiaveCeduta: "yours gave its key to the row from another copy",
   chiaveTenuta: "the row from another copy gave its key to yours",
+  chiaveCedutaAltrove: "another copy kept its own row with the same key, chosen there",
   utenteUnito:
     "the same user id was made on another copy: it is one user now, everywhere, with the rows of both; here it " +
     "signs in with this copy's password and roles, as before",
 };
 
-/** "Removed: Card «Casseri» · task 3 (it belonged to a row deleted on another copy)". */
+/** What a row held, on one line: "Note «Fermo per pioggia»". */
+export function testoContenuto(entity: string, c: ContenutoRiga): string {
+  return `${nomeCampo(entity, c.campo)} «${c.valore.replace(/\s+/g, " ").trim()}»`;
+}
+
+/** "Removed: Card «Casseri» · task 3 (it belonged to a row deleted on another copy)", then what it held. */
 export function testoRimozione(r: RigaRimossa): string {
   const motivo = MOTIVI[r.motivo];
-  return `Removed: ${nomeRiga(r)}${motivo ? ` (${motivo})` : ""}`;
+  const contenuto = r.contenuto ? ` — it held: ${testoContenuto(r.entity, r.contenuto)}` : "";
+  return `Removed: ${nomeRiga(r)}${motivo ? ` (${motivo})` : ""}${contenuto}`;
 }
 
 /** The notice of a push, with the rows the hub did not apply. */

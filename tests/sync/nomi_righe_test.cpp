@@ -1,0 +1,191 @@
+// How a pull names rows to a person, on copies of one project around one hub folder through the real commands: the
+// rows it leaves unapplied, the members its preview lists, and the rows it takes away from this copy.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/sync/rete_copie.h"
+
+using namespace prova_sync;
+
+namespace {
+
+int64_t id_task(const std::string& f, const std::string& nome) {
+  return std::stoll(valore(f, "SELECT id FROM task WHERE name = '" + nome + "'"));
+}
+
+void tre_task(const std::string& a) {
+  ok("crea_wbs", {{"percorso", a}, {"codice", "1"}, {"nome", "Opere"}});
+  for (const char* nome : {"Scavo", "Getto", "Varo"}) {
+    ok("crea_task", {{"percorso", a}, {"input", {{"nome", nome}, {"codiceWbs", "1"}, {"durataGiorni", 5}}}});
+  }
+  ok("daily_report_crea_campo", {{"percorso", a}, {"nome", "Meteo"}, {"tipo", "text"}});
+}
+
+Json applica(const std::string& f, const Json& escludi = Json::array()) {
+  return ok("sync_applica_pull", {{"percorso", f}, {"risoluzioni", Json::array()}, {"escludi", escludi}});
+}
+
+const Json* riga_anteprima(const Json& anteprima, const std::string& entity, const std::string& nome) {
+  for (const Json& r : anteprima["righe"]) {
+    if (r["entity"] == entity && r["etichetta"].value("nome", "") == nome) return &r;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// The site copy renames a task, links another to its predecessor and records progress; the office copy leaves the
+// renamed task out of its pull. Each row not applied is named by its task's UID and name, the progress entry by its
+// task and day, never by a global id or by the local id the row had on the copy that sent it.
+TEST(NomiRighe, RigheNonApplicateNominateComeLeSchermate) {
+  CopieInRete r(3, tre_task);
+  const auto& b = r.copie[1];
+  const auto& c = r.copie[2];
+  ok("task_imposta_nome", {{"percorso", b}, {"id", id_task(b, "Getto")}, {"nome", "Getto plinti"}});
+  ok("task_imposta_predecessori", {{"percorso", b}, {"id", id_task(b, "Varo")}, {"predecessori", "2"}});
+  ok("registra_avanzamento", {{"percorso", b}, {"uid", "1"}, {"pct", 40}});
+  salva_versione(b);
+  ok("sync_push", {{"percorso", b}});
+  const std::string giorno = valore(b, "SELECT substr(entered_at, 1, 10) FROM progress_entry");
+  ASSERT_EQ(giorno.size(), 10u);
+
+  Json anteprima = ok("sync_anteprima_pull", {{"percorso", c}});
+  // The row of the predecessor list is the task's own: it reads as the task.
+  bool vista = false;
+  for (const Json& riga : anteprima["righe"]) {
+    if (riga["entity"] == "task" && riga["etichetta"].value("nome", "") == "Varo") {
+      EXPECT_EQ(riga["etichetta"].value("codice", ""), "3") << riga.dump();
+      vista = true;
+    }
+  }
+  EXPECT_TRUE(vista) << anteprima.dump();
+  const Json* getto = riga_anteprima(anteprima, "task", "Getto plinti");
+  ASSERT_NE(getto, nullptr) << anteprima.dump();
+  Json esito = applica(c, Json::array({{{"entity", "task"}, {"entityGlobalUid", (*getto)["entityGlobalUid"]}}}));
+
+  struct Caso {
+    const char* nome;
+    std::string frase;
+  };
+  const Caso casi[] = {
+      {"escluso", "task 2 «Getto plinti»: escluso da questo pull"},
+      {"predecessori", "task 3 «Varo»: azione «imposta_predecessori» non applicabile a riga intera"},
+      {"avanzamento", "avanzamento del task 1 del " + giorno + ": non applicabile, snapshot_id non è syncabile"},
+  };
+  const Json& frasi = esito["nonApplicate"];
+  EXPECT_EQ(frasi.size(), std::size(casi)) << frasi.dump();
+  for (const auto& k : casi) {
+    SCOPED_TRACE(k.nome);
+    EXPECT_TRUE(std::find(frasi.begin(), frasi.end(), Json(k.frase)) != frasi.end()) << k.frase << "\n" << frasi.dump();
+  }
+}
+
+// A row that arrives new lists what a person reads and sees change: no global id, no redacted password, no empty
+// public key, no member empty on both sides.
+TEST(NomiRighe, AnteprimaDiUnaRigaNuovaSenzaRumore) {
+  CopieInRete r(2, tre_task);
+  const auto& a = r.copie[0];
+  const auto& b = r.copie[1];
+  const int64_t admin = std::stoll(valore(a, "SELECT id FROM user_profile WHERE user_uid = 'admin'"));
+  ok("crea_utente", {{"percorso", a}, {"attoreId", admin}, {"uid", "mrossi"}, {"nome", "Mario Rossi"},
+                     {"password", "chiave-segreta"}, {"ruoli", {"supervisore"}}});
+  ok("crea_task", {{"percorso", a}, {"input", {{"nome", "Collaudo"}, {"codiceWbs", "1"}, {"durataGiorni", 2}}}});
+  salva_versione(a);
+  ok("sync_push", {{"percorso", a}});
+
+  Json anteprima = ok("sync_anteprima_pull", {{"percorso", b}});
+  struct Caso {
+    const char* nome;
+    const char* entity;
+    const char* etichetta;
+    const char* letto;  // a member that must be listed
+  };
+  const Caso casi[] = {
+      {"utente", "user_profile", "Mario Rossi", "display_name"},
+      {"task", "task", "Collaudo", "name"},
+  };
+  for (const auto& k : casi) {
+    SCOPED_TRACE(k.nome);
+    const Json* riga = riga_anteprima(anteprima, k.entity, k.etichetta);
+    ASSERT_NE(riga, nullptr) << anteprima.dump();
+    EXPECT_TRUE((*riga)["eNuova"].get<bool>());
+    bool letto = false;
+    for (const Json& campo : (*riga)["campi"]) {
+      const std::string nome = campo["campo"];
+      if (nome == k.letto) letto = true;
+      for (const char* rumore : {"global_uid", "password_hash", "public_key", "uid_import"}) {
+        EXPECT_NE(nome, rumore) << riga->dump();
+      }
+      EXPECT_FALSE(campo["valorePrima"].is_null() && campo["valoreDopo"].is_null()) << campo.dump();
+    }
+    EXPECT_TRUE(letto) << riga->dump();
+  }
+}
+
+// Two copies write the report of the same day; the one that pulls second keeps its own. The copy whose report gave
+// way sees, in the preview, which of the two reports is its own and what it holds, and after the pull the report and
+// its field value are announced as removed, with what they held. A third copy that only held that report is told too.
+TEST(NomiRighe, UnGiornoSostituitoAltroveEAnnunciato) {
+  CopieInRete r(3, tre_task);
+  const auto& a = r.copie[0];
+  const auto& b = r.copie[1];
+  const auto& c = r.copie[2];
+  auto giornata = [](const std::string& f, const std::string& nota, const std::string& meteo) {
+    ok("daily_report_crea_giorno", {{"percorso", f}, {"data", "2026-12-16"}, {"nota", nota}});
+    ok("daily_report_imposta_valore_campo",
+       {{"percorso", f},
+        {"giornoId", std::stoll(valore(f, "SELECT id FROM daily_report"))},
+        {"campoId", std::stoll(valore(f, "SELECT id FROM daily_report_field_def"))},
+        {"valore", meteo}});
+    salva_versione(f);
+  };
+  giornata(a, "Getto pila 2 completato", "sereno");
+  ok("sync_push", {{"percorso", a}});
+  applica(c);
+  giornata(b, "Fermo per pioggia", "pioggia");
+  Json scelta = pull_con_scelta(b, [](const Json&) { return std::string("mio"); });
+  ASSERT_FALSE(scelta.contains("errore")) << scelta.dump();
+  ok("sync_push", {{"percorso", b}});
+
+  struct Caso {
+    const char* nome;
+    std::string copia;
+    bool di_questa_copia;
+  };
+  const Caso casi[] = {{"chi_lo_aveva_fatto", a, true}, {"chi_lo_aveva_ricevuto", c, false}};
+  for (const auto& k : casi) {
+    SCOPED_TRACE(k.nome);
+    Json anteprima = ok("sync_anteprima_pull", {{"percorso", k.copia}});
+    int nuovi = 0, eliminati = 0;
+    for (const Json& riga : anteprima["righe"]) {
+      if (riga["entity"] != "daily_report") continue;
+      if (riga["eNuova"] == true) {
+        ++nuovi;
+        EXPECT_EQ(riga["diQuestaCopia"], false) << riga.dump();
+      }
+      if (riga["eliminata"] == true) {
+        ++eliminati;
+        EXPECT_EQ(riga["diQuestaCopia"], k.di_questa_copia) << riga.dump();
+        EXPECT_EQ(riga["contenuto"].dump(), R"({"campo":"note","valore":"Getto pila 2 completato"})") << riga.dump();
+      }
+    }
+    EXPECT_EQ(nuovi, 1) << anteprima.dump();
+    EXPECT_EQ(eliminati, 1) << anteprima.dump();
+
+    Json esito = applica(k.copia);
+    EXPECT_EQ(valore(k.copia, "SELECT note FROM daily_report"), "Fermo per pioggia");
+    std::map<std::string, Json> rimosse;
+    for (const Json& x : esito["rimosse"]) rimosse[x["entity"]] = x;
+    ASSERT_TRUE(rimosse.count("daily_report")) << esito.dump();
+    EXPECT_EQ(rimosse["daily_report"]["motivo"], "chiaveCedutaAltrove");
+    EXPECT_EQ(rimosse["daily_report"]["etichetta"].dump(), R"({"codice":"2026-12-16"})");
+    EXPECT_EQ(rimosse["daily_report"]["contenuto"].dump(), R"({"campo":"note","valore":"Getto pila 2 completato"})");
+    ASSERT_TRUE(rimosse.count("daily_report_field_value")) << esito.dump();
+    EXPECT_EQ(rimosse["daily_report_field_value"]["motivo"], "eliminataAltrove");
+    EXPECT_EQ(rimosse["daily_report_field_value"]["contenuto"].dump(), R"({"campo":"value","valore":"sereno"})");
+    EXPECT_EQ(esito["rimosse"].size(), 2u) << esito.dump();
+  }
+  r.sincronizza();
+  r.convergono();
+}
