@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "evm-sync/etichette.h"
 #include "tests/sync/rete_copie.h"
 
 using namespace prova_sync;
@@ -188,4 +189,37 @@ TEST(NomiRighe, UnGiornoSostituitoAltroveEAnnunciato) {
   }
   r.sincronizza();
   r.convergono();
+}
+
+// The sentence name of each shape of label, and what is left when the label holds nothing.
+TEST(NomiRighe, NomeInFraseDaOgniEtichetta) {
+  struct Caso {
+    const char* nome;
+    const char* tabella;
+    const char* etichetta;
+    std::optional<std::string> gid;
+    const char* atteso;
+  };
+  const Caso casi[] = {
+      {"task", "task", R"({"codice":"3","nome":"Varo"})", "g", "task 3 «Varo»"},
+      {"task_solo_uid", "task", R"({"codice":"3"})", "g", "task 3"},
+      {"avanzamento", "progress_entry", R"({"task":"1","data":"2026-12-16T08:00:00Z"})", "g",
+       "avanzamento del task 1 del 2026-12-16"},
+      {"valore_di_campo", "daily_report_field_value", R"({"nome":"Meteo","data":"2026-12-16"})", "g",
+       "campo «Meteo» del daily report del 2026-12-16"},
+      {"giorno", "daily_report", R"({"codice":"2026-12-16"})", "g", "daily report del 2026-12-16"},
+      {"colonna", "kanban_column", R"({"nome":"Da fare","lavagna":"Cantiere"})", "g",
+       "colonna «Da fare» della lavagna «Cantiere»"},
+      {"voce_di_baseline", "baseline_task", R"({"task":"3","baseline":"Startup"})", "g",
+       "task 3 nella baseline «Startup»"},
+      {"utente", "user_profile", R"({"codice":"mrossi","nome":"Mario Rossi"})", "g", "utente mrossi (Mario Rossi)"},
+      {"etichetta_vuota", "kanban_subtask", "{}", "01a27c03", "kanban_subtask (global_uid 01a27c03)"},
+      {"membri_di_altre_tabelle", "kanban_column", R"({"codice":"x"})", "01a27c03",
+       "kanban_column (global_uid 01a27c03)"},
+      {"senza_global_id", "task", "{}", std::nullopt, "task #42"},
+  };
+  for (const auto& k : casi) {
+    SCOPED_TRACE(k.nome);
+    EXPECT_EQ(sincro::nome_in_frase(k.tabella, Json::parse(k.etichetta), k.gid, 42), k.atteso);
+  }
 }
