@@ -34,6 +34,8 @@ describe("synchronization screen: what the preview and the last pull say about r
    * the page has at that point must be the element or inside it: a notice or a header drawn over it fails the test.
    */
   const premi = async (xpath) => {
+    // A notice (the opened project's) may lie over the lower right corner: it is dismissed, as a person would.
+    await d.executeScript(`document.querySelectorAll('button[aria-label="Dismiss notification"]').forEach((b) => b.click())`);
     const el = await trova(xp(xpath));
     await d.executeScript("arguments[0].scrollIntoView({ block: 'center' })", el);
     await d.executeAsyncScript("const fine = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => fine()));");
