@@ -322,12 +322,10 @@ bool membro_leggibile(std::string_view tabella, std::string_view membro) {
 }
 
 std::optional<Json> contenuto_riga(std::string_view tabella, const Json& riga) {
+  // A card note, a punch item or an open point is named by its text already.
   static const std::map<std::string_view, std::string_view> kContenuti{
       {"daily_report", "note"},
       {"daily_report_field_value", "value"},
-      {"kanban_subtask_note", "content"},
-      {"punch_item", "description"},
-      {"open_point", "description"},
   };
   auto c = kContenuti.find(tabella);
   if (c == kContenuti.end() || !riga.is_object()) return std::nullopt;

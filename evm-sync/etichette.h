@@ -75,8 +75,8 @@ class Etichettatore {
 // key, an import's own UID or a plan's hash are the system's business, never news in a pull preview.
 [[nodiscard]] bool membro_leggibile(std::string_view tabella, std::string_view membro);
 
-// What a row held that a person wrote and its label does not show (a daily report's note, a field's value, a card
-// note's text): {campo, valore}, or none when the table has no such member or the row leaves it empty.
+// What a row held that a person wrote and its label does not show (a daily report's note, a field's value):
+// {campo, valore}, or none when the table has no such member or the row leaves it empty.
 [[nodiscard]] std::optional<Json> contenuto_riga(std::string_view tabella, const Json& riga);
 
 // Whether the row `rowid` of `tabella` was made on this copy: it holds a creation of it that this copy wrote itself
