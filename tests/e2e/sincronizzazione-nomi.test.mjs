@@ -137,7 +137,7 @@ describe("synchronization screen: what the preview and the last pull say about r
     const pannello = `//*[@data-testid="ultimo-pull"]`;
     await trova(
       xp(
-        `${pannello}//li[${testo("Removed: Daily report 16/12/2026 (another copy chose its own row with the same key over yours) — it held: Note «Getto pila 2 completato»")}]`,
+        `${pannello}//li[${testo("Removed: Daily report 16/12/2026 (another copy chose its own row with the same key over this one) — it held: Note «Getto pila 2 completato»")}]`,
       ),
     );
     await trova(

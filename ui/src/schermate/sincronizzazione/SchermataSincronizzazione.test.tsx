@@ -514,7 +514,7 @@ describe("Synchronization screen", () => {
     fireEvent.click(screen.getByText("Apply pull"));
     await act(async () => {});
     within(screen.getByTestId("rimosse")).getByText(
-      "Removed: Daily report 16/12/2026 (another copy chose its own row with the same key over yours) — it held: Note «Getto pila 2 completato»",
+      "Removed: Daily report 16/12/2026 (another copy chose its own row with the same key over this one) — it held: Note «Getto pila 2 completato»",
     );
   });
 });

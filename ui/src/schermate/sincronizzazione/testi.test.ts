@@ -162,7 +162,7 @@ describe("what the last pull did to this copy's rows", () => {
         etichetta: { codice: "2026-12-16" },
         contenuto: { campo: "note", valore: "Getto pila 2\n  completato" },
       },
-      atteso: `Removed: Daily report ${formatoData("2026-12-16")} (another copy chose its own row with the same key over yours) — it held: Note «Getto pila 2 completato»`,
+      atteso: `Removed: Daily report ${formatoData("2026-12-16")} (another copy chose its own row with the same key over this one) — it held: Note «Getto pila 2 completato»`,
     },
     {
       nome: "field_value_with_its_value",

@@ -90,7 +90,7 @@ const MOTIVI: Record<string, string> = {
   eliminataAltrove: "it belonged to a row deleted on another copy",
   chiaveCeduta: "yours gave its key to the row from another copy",
   chiaveTenuta: "the row from another copy gave its key to yours",
-  chiaveCedutaAltrove: "another copy chose its own row with the same key over yours",
+  chiaveCedutaAltrove: "another copy chose its own row with the same key over this one",
   utenteUnito:
     "the same user id was made on another copy: it is one user now, everywhere, with the rows of both; here it " +
     "signs in with this copy's password and roles, as before",
