@@ -72,9 +72,11 @@ TEST_P(BaselineBloccata, QuelloCheIlBloccoAmmetteViaggia) {
     r.convergono();
   } else {
     ASSERT_EQ(non_applicate_push.size(), 1u) << push.dump();
-    EXPECT_NE(non_applicate_push[0].get<std::string>().find("baseline bloccata"), std::string::npos);
     ASSERT_EQ(pull["nonApplicate"].size(), 1u) << pull.dump();
-    EXPECT_NE(pull["nonApplicate"][0].get<std::string>().find("baseline bloccata"), std::string::npos);
+    // Named by the baseline's name, on the hub and on the copy alike.
+    const std::string frase = "baseline «Avvio»: baseline bloccata su questa copia, riga non applicata";
+    EXPECT_EQ(non_applicate_push[0], frase);
+    EXPECT_EQ(pull["nonApplicate"][0], frase);
   }
 }
 
