@@ -27,21 +27,19 @@ std::string non_cartella(std::string_view percorso) {
   return "il percorso " + std::string(percorso) + " non è una cartella";
 }
 
-std::string file_troppo_grande(uint64_t massimo) {
+std::string misura_byte(uint64_t byte) {
   struct Unita {
     uint64_t byte;
     const char* nome;
   };
   static constexpr Unita kUnita[] = {{1ull << 30, "GB"}, {1ull << 20, "MB"}, {1ull << 10, "KB"}};
-  std::string misura = std::to_string(massimo) + " byte";
   for (const Unita& u : kUnita) {
-    if (massimo >= u.byte && massimo % u.byte == 0) {
-      misura = std::to_string(massimo / u.byte) + " " + u.nome;
-      break;
-    }
+    if (byte >= u.byte && byte % u.byte == 0) return std::to_string(byte / u.byte) + " " + u.nome;
   }
-  return "file troppo grande (massimo " + misura + ")";
+  return std::to_string(byte) + " byte";
 }
+
+std::string file_troppo_grande(uint64_t massimo) { return "file troppo grande (massimo " + misura_byte(massimo) + ")"; }
 
 FileInLettura::FileInLettura(FileInLettura&& altro) noexcept
     : fd_(std::exchange(altro.fd_, -1)), dimensione_(altro.dimensione_), percorso_(std::move(altro.percorso_)) {}
@@ -101,26 +99,32 @@ Result<FileInLettura> apri_file_regolare_senza_seguire(const std::string& percor
 
 Result<bool> leggi_a_pezzi(FileInLettura& file, uint64_t massimo, const std::function<bool(std::string_view)>& pezzo,
                           FraseErroreOs frase_os) {
+  // The read ends where the file ended when it was opened: a file that grows meanwhile (a log, a download, a writer
+  // that never stops) is not followed, and what is read is what the size promised, never more.
+  const off_t posizione = ::lseek(file.fd(), 0, SEEK_CUR);
+  if (posizione < 0) return errore(frase_os(errno));
+  uint64_t resto = file.dimensione() > static_cast<uint64_t>(posizione)
+                       ? file.dimensione() - static_cast<uint64_t>(posizione)
+                       : 0;
+  if (resto > massimo) return errore(file_troppo_grande(massimo));
   char buffer[1 << 16];
-  uint64_t letti = 0;
-  for (;;) {
-    const ssize_t n = ::read(file.fd(), buffer, sizeof buffer);
+  while (resto > 0) {
+    const ssize_t n = ::read(file.fd(), buffer, static_cast<std::size_t>(std::min<uint64_t>(sizeof buffer, resto)));
     if (n < 0) {
       if (errno == EINTR) continue;
       return errore(frase_os(errno));
     }
-    if (n == 0) return true;
-    letti += static_cast<uint64_t>(n);
-    if (letti > massimo) return errore(file_troppo_grande(massimo));
+    if (n == 0) return true;  // shorter than it was: what is left of it is all there is
+    resto -= static_cast<uint64_t>(n);
     if (!pezzo(std::string_view(buffer, static_cast<std::size_t>(n)))) return true;
   }
+  return true;
 }
 
 Result<std::string> leggi_tutto(FileInLettura& file, uint64_t massimo, FraseErroreOs frase_os) {
   std::string byte;
-  // The size seen at the opening, already within the bound, is room enough for a file that did not grow: a read of
-  // a large workbook then fills one buffer instead of copying itself through a dozen growing ones. A file that
-  // grows meanwhile is still read to the bound, and no more.
+  // The size seen at the opening, already within the bound, is all that is read: a read of a large workbook fills
+  // one buffer instead of copying itself through a dozen growing ones.
   byte.reserve(static_cast<std::size_t>(std::min(file.dimensione(), massimo)));
   auto letto = leggi_a_pezzi(
       file, massimo,

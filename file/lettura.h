@@ -3,8 +3,8 @@
 // hub's state file or its lock. The open never waits (O_NONBLOCK: a FIFO would otherwise hold it until a writer
 // came, and with it the window, which runs commands one at a time); what the descriptor names is then checked, so
 // a FIFO, a device or a socket is refused at once; the size is held against the bound of the file's kind before a
-// byte is read; and the bound holds again for what is actually read, since a file may grow meanwhile. Nothing is
-// reserved ahead from the size the file claims: a sparse file of gigabytes claims what it does not hold.
+// byte is read; and the read stops at the size seen at the opening, so a file that grows meanwhile is not followed
+// (a writer that never stops would otherwise hold the command until the bound, and fill memory up to it).
 //
 // Nothing here knows SQLite: the plan and spreadsheet readers, which are also built alone for fuzzing, use it as
 // much as synchronisation does.
@@ -22,6 +22,8 @@ inline constexpr uint64_t kMassimoFoglio = 256ull << 20;       // .xlsx/.xlsm/.x
 inline constexpr uint64_t kMassimoPackage = 512ull << 20;      // a signed change package of the hub
 inline constexpr uint64_t kMassimoStatoHub = 64ull << 10;      // hub_state.json: two members
 inline constexpr uint64_t kMassimoLockHub = 4ull << 10;        // hub.lock: one token
+inline constexpr uint64_t kMassimoAllegato = 1ull << 30;       // a file attached to a progress entry: photos,
+                                                                 // reports and certificates run to megabytes
 
 // How a reader words the system's refusal of an open or a read, given its code.
 using FraseErroreOs = std::string (*)(int codice);
@@ -37,7 +39,9 @@ using FraseErroreOs = std::string (*)(int codice);
 [[nodiscard]] std::string collegamento_rifiutato(std::string_view percorso);
 // "il percorso <percorso> non è una cartella".
 [[nodiscard]] std::string non_cartella(std::string_view percorso);
-// "file troppo grande (massimo 20 MB)"; the bound in GB, MB or KB when it is a whole number of them.
+// "20 MB": a number of bytes in GB, MB or KB when it is a whole number of them, else in bytes.
+[[nodiscard]] std::string misura_byte(uint64_t byte);
+// "file troppo grande (massimo 20 MB)".
 [[nodiscard]] std::string file_troppo_grande(uint64_t massimo);
 
 // An open regular file; the descriptor is closed with the object.
@@ -75,13 +79,15 @@ class FileInLettura {
 [[nodiscard]] Result<FileInLettura> apri_file_regolare_senza_seguire(const std::string& percorso, uint64_t massimo,
                                                                      FraseErroreOs frase_os = testo_errore_os);
 
-// The rest of the file from where its descriptor stands, in pieces of at most 64 KiB handed to `pezzo` in order
-// until it answers false or the file ends; refused as soon as more than `massimo` bytes come. Answers true.
+// The rest of the file from where its descriptor stands up to the size it had when it was opened, in pieces of at
+// most 64 KiB handed to `pezzo` in order until it answers false or that size is reached (or the file, shortened
+// meanwhile, ends sooner); refused before a byte is read when that rest exceeds `massimo`. Answers true.
 [[nodiscard]] Result<bool> leggi_a_pezzi(FileInLettura& file, uint64_t massimo,
                                          const std::function<bool(std::string_view)>& pezzo,
                                          FraseErroreOs frase_os = testo_errore_os);
 
-// The rest of the file from where its descriptor stands, refused as soon as more than `massimo` bytes come.
+// The rest of the file from where its descriptor stands up to the size seen at the opening, refused when more than
+// `massimo`.
 [[nodiscard]] Result<std::string> leggi_tutto(FileInLettura& file, uint64_t massimo,
                                               FraseErroreOs frase_os = testo_errore_os);
 

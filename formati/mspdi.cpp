@@ -58,8 +58,12 @@ uint32_t campi_letti(UsoMspdi uso) {
 struct Campi {
   std::array<std::string, kCampi> testi;
   uint32_t presenti = 0;
+  // The fields that a use does not read are only measured: a text beyond the bound refuses the file whatever the
+  // use, so that a preview refuses what the import would.
+  std::array<std::size_t, kCampi> lunghezze{};
+  uint32_t misurati = 0;
 
-  void svuota() { presenti = 0; }
+  void svuota() { presenti = misurati = 0; }
   const std::string* trova(Campo c) const {
     const auto i = static_cast<std::size_t>(c);
     return presenti & (1u << i) ? &testi[i] : nullptr;
@@ -81,6 +85,18 @@ struct Campi {
     t.append(pezzo);
     return true;
   }
+  // The same bound as `aggiungi`, for a field whose text is not kept.
+  bool misura(Campo c, std::string_view pezzo) {
+    const auto i = static_cast<std::size_t>(c);
+    if (c == Campo::Name) return true;  // a name is cut, never refused
+    if (!(misurati & (1u << i))) {
+      misurati |= 1u << i;
+      lunghezze[i] = 0;
+    }
+    lunghezze[i] += pezzo.size();
+    return lunghezze[i] <= kMassimoTestoPiano;
+  }
+  bool ricevi(Campo c, bool conserva, std::string_view pezzo) { return conserva ? aggiungi(c, pezzo) : misura(c, pezzo); }
 };
 
 enum class TipoRecord { nessuno, task, risorsa, assegnazione };
@@ -214,8 +230,7 @@ class LettoreMspdi : public LettoreXml {
     } else if (pila_.size() == profondita_record_ + 1 && pila_.back().elemento == Elemento::PredecessorLink) {
       c = campo_da_nome(nome);
     }
-    if (c != Campo::nessuno && !(letti_ & bit(c))) c = Campo::nessuno;
-    pila_.push_back({e, c});
+    pila_.push_back({e, c, c != Campo::nessuno && (letti_ & bit(c)) != 0});
   }
 
   void cdata(bool dentro) override { in_cdata_ = dentro; }
@@ -235,9 +250,9 @@ class LettoreMspdi : public LettoreXml {
     if (a.campo == Campo::nessuno) return;
     bool entro = true;
     if (pila_.size() == profondita_record_ + 1) {
-      entro = campi_.aggiungi(a.campo, s);
+      entro = campi_.ricevi(a.campo, a.conserva, s);
     } else if (n_legami_ > 0) {  // a field of a link: the only other element given a field on opening
-      entro = legami_[n_legami_ - 1].aggiungi(a.campo, s);
+      entro = legami_[n_legami_ - 1].ricevi(a.campo, a.conserva, s);
     }
     if (!entro) {
       const char* di = tipo_ == TipoRecord::task ? "di un task" : tipo_ == TipoRecord::risorsa ? "di una risorsa"
@@ -404,10 +419,11 @@ class LettoreMspdi : public LettoreXml {
   // Lags given as percentages are resolved only for a use that reads them: it costs a map of every task's duration.
   const bool risolve_;
   // The open elements, outermost first, each with the field its text goes to (a direct child of the record, or of
-  // one of its links).
+  // one of its links) and whether the use reads that field or only measures it.
   struct Aperto {
     Elemento elemento;
     Campo campo;
+    bool conserva;
   };
   std::vector<Aperto> pila_;
   TipoRecord tipo_ = TipoRecord::nessuno;

@@ -37,7 +37,8 @@ struct ChiusuraMspdi {
   ColonnePiano colonne;
 };
 
-// What a receiver reads of the records, so that the reader stores and converts no field that nobody reads.
+// What a receiver reads of the records, so that the reader stores and converts no field that nobody reads. Every use
+// still holds every field to its bound: a preview refuses what an import would, with the same sentence.
 enum class UsoMspdi {
   piano,      // every field
   sintesi,    // what a preview counts and sums: task UID, name, summary flag, cost, work, duration and the links'

@@ -284,17 +284,20 @@ Result<std::size_t> scorri_mspdi(const std::string& percorso, RicevitoreMspdi& r
 // A CSV file in two passes over one open file: the first checks every byte for UTF-8 (text that is not is read as
 // Windows-1252), finds the delimiter in the first line and hashes when `impronta` is given; the second splits the
 // records for `ricevitore`. Both choices depend on bytes that may come last, and the records must not wait for them
-// in memory. Answers the number of records.
+// in memory. Both passes are hashed and must agree: a file rewritten between them would have its records read with
+// choices (and a recorded hash) made from other bytes. Answers the number of records.
 Result<std::size_t> scorri_csv(const std::string& percorso, RicevitoreCsv& ricevitore, Sha256* impronta) {
   auto f = apri_file_regolare(percorso, kMassimoPiano, errore_lettura);
   if (!f) return errore(f.error());
   ValidatoreUtf8 utf8;
   SeparatoreCsv separatore;
+  Sha256 primo, secondo;
   bool prima_riga = true;
   auto letto = leggi_a_pezzi(
       *f, kMassimoPiano,
       [&](std::string_view pezzo) {
         if (impronta) impronta->aggiungi(pezzo);
+        primo.aggiungi(pezzo);
         utf8.aggiungi(pezzo);
         if (prima_riga) prima_riga = separatore.aggiungi(pezzo);
         return true;
@@ -304,28 +307,40 @@ Result<std::size_t> scorri_csv(const std::string& percorso, RicevitoreCsv& ricev
   if (::lseek(f->fd(), 0, SEEK_SET) != 0) return errore(errore_lettura(errno));
   const bool cp1252 = !utf8.valido();
   LetturaCsv lettura(separatore.separatore(), cp1252, ricevitore);
-  // Text read as UTF-8 is checked again: a file rewritten between the passes must not bring other bytes in.
+  // Text read as UTF-8 is checked again as it comes: a file rewritten between the passes must not bring other bytes
+  // to the receiver, not even before the hashes are compared at the end.
   ValidatoreUtf8 ancora;
-  bool cambiato = false;
+  bool cambiato = false, interrotto = false;
   letto = leggi_a_pezzi(
       *f, kMassimoPiano,
       [&](std::string_view pezzo) {
+        secondo.aggiungi(pezzo);
         if (!cp1252) {
           ancora.aggiungi(pezzo);
           cambiato = !ancora.valido() && !ancora.in_sospeso();
           if (cambiato) return false;
         }
-        return lettura.analizza(pezzo);
+        interrotto = !lettura.analizza(pezzo);
+        return !interrotto;
       },
       errore_lettura);
   if (!letto) return errore(letto.error());
   const std::string frase_cambiato = "lettura del file: il file è cambiato durante la lettura";
   if (cambiato) return errore(frase_cambiato);
+  if (!interrotto && primo.esadecimale() != secondo.esadecimale()) return errore(frase_cambiato);
   auto n = lettura.concludi();
   if (!n) return errore(n.error());
   if (!cp1252 && !ancora.valido()) return errore(frase_cambiato);
   return n;
 }
+
+}  // namespace
+
+Result<std::size_t> scorri_csv(const std::string& percorso, RicevitoreCsv& ricevitore) {
+  return scorri_csv(percorso, ricevitore, nullptr);
+}
+
+namespace {
 
 // Inspection's receiver: the header among the first rows, nothing of any other row.
 class EsameIntestazione : public RicevitoreCsv {

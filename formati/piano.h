@@ -13,6 +13,8 @@
 #include "base/piano_importato.h"
 #include "base/risultato.h"
 
+class RicevitoreCsv;
+
 // Receives the records of a plan as a reader reads them, and the warnings in the order they arise.
 class RicevitorePiano {
  public:
@@ -71,6 +73,11 @@ struct EsameCsv {
   std::vector<std::string> colonne;
 };
 [[nodiscard]] Result<EsameCsv> esamina_csv(const std::string& percorso);
+
+// The records of a CSV plan handed to `ricevitore` as they are split, with leggi_piano's errors: the file is read
+// twice (the encoding and the delimiter depend on bytes that may come last), and refused with "lettura del file: il
+// file è cambiato durante la lettura" when the two readings differ. Answers the number of records.
+[[nodiscard]] Result<std::size_t> scorri_csv(const std::string& percorso, RicevitoreCsv& ricevitore);
 
 // The number of tasks of an MSPDI file, with leggi_piano's errors, streamed and keeping nothing of the records.
 [[nodiscard]] Result<std::size_t> conta_task_mspdi(const std::string& percorso);

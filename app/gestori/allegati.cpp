@@ -1,7 +1,5 @@
 #include "app/gestori/allegati.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 
@@ -13,27 +11,30 @@
 
 namespace {
 
-// The whole content of a regular file, within the project's bound for one attachment (checked on the size before
-// reading, and again on what is actually read, since the file may grow meanwhile).
+// The whole content of a regular file as it was when opened, within the bound of an attachment and the project's
+// own bound for one value (both checked on the size before reading).
 Result<std::vector<std::byte>> leggi_allegato_da_disco(const std::string& percorso, Db& db) {
   auto f = apri_file_regolare(percorso, UINT64_MAX, errore_os);
   if (!f) return errore(f.error());
+  if (f->dimensione() > kMassimoAllegato) {
+    return errore("il file " + percorso + " è troppo grande per un allegato (massimo " + misura_byte(kMassimoAllegato) +
+                  ")");
+  }
   auto spazio = controlla_dimensione_allegato(db, f->dimensione());
   if (!spazio) return errore(spazio.error());
 
   std::vector<std::byte> dati;
-  std::byte buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(f->fd(), buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errore(errore_os(errno));
-    }
-    if (n == 0) return dati;
-    dati.insert(dati.end(), buffer, buffer + n);
-    auto ancora = controlla_dimensione_allegato(db, dati.size());
-    if (!ancora) return errore(ancora.error());
-  }
+  dati.reserve(static_cast<std::size_t>(f->dimensione()));
+  auto letto = leggi_a_pezzi(
+      *f, kMassimoAllegato,
+      [&](std::string_view pezzo) {
+        const auto* byte = reinterpret_cast<const std::byte*>(pezzo.data());
+        dati.insert(dati.end(), byte, byte + pezzo.size());
+        return true;
+      },
+      errore_os);
+  if (!letto) return errore(letto.error());
+  return dati;
 }
 
 }  // namespace

@@ -133,6 +133,36 @@ std::optional<HashPhc> leggi_phc(std::string_view s) {
   return h;
 }
 
+// What a stored string may ask of a sign-in. The lower ends are Argon2's own (a salt under 8 bytes, a hash under 4,
+// less than 8 KiB of memory per lane, zero passes cannot be computed). The upper ends are far above any setting in
+// use (the heaviest that RFC 9106 recommends is 2 GiB at one pass, four lanes) and keep a string that names, say,
+// 4 TiB of memory or four billion passes from holding a sign-in for hours or exhausting the machine.
+constexpr uint32_t kMemoriaMassimaKiB = 2u << 20;
+constexpr uint32_t kPassaggiMassimi = 32;
+constexpr uint32_t kCorsieMassime = 16;
+constexpr std::size_t kByteSaleMinimi = 8;
+constexpr std::size_t kByteMassimi = 64;  // of the salt and of the hash
+constexpr std::size_t kByteHashMinimi = 4;
+
+bool entro_i_limiti(const HashPhc& h) {
+  return h.corsie >= 1 && h.corsie <= kCorsieMassime && h.memoria >= 8 * h.corsie &&
+         h.memoria <= kMemoriaMassimaKiB && h.passaggi >= 1 && h.passaggi <= kPassaggiMassimi &&
+         h.sale.size() >= kByteSaleMinimi && h.sale.size() <= kByteMassimi && h.hash.size() >= kByteHashMinimi &&
+         h.hash.size() <= kByteMassimi;
+}
+
+// A string that cannot be verified costs what verifying one this program wrote costs: one computation at the
+// current parameters, its result thrown away. Otherwise a damaged or absurd hash would answer many times faster than
+// a wrong password and tell its account apart.
+void lavoro_a_vuoto(std::string_view password) {
+  static constexpr std::array<uint8_t, kByteSale> kSale{};
+  std::array<uint8_t, kByteHash> scartato{};
+  const int rc = argon2id_hash_raw(kPassaggi, kMemoriaKiB, kCorsie, password.data(), password.size(), kSale.data(),
+                                   kSale.size(), scartato.data(), scartato.size());
+  (void)rc;
+  calcoli_correnti.fetch_add(1, std::memory_order_relaxed);
+}
+
 }  // namespace
 
 Result<std::string> calcola_hash_password(std::string_view password) {
@@ -150,15 +180,17 @@ Result<std::string> calcola_hash_password(std::string_view password) {
 
 bool verifica_password(std::string_view password, std::string_view phc) {
   auto h = leggi_phc(phc);
-  if (!h || h->hash.empty()) return false;
-  // Argon2 itself refuses what it cannot compute (a salt under 8 bytes, a hash under 4, too little memory for the
-  // lanes, zero passes): that is no match like any other.
+  if (!h || !entro_i_limiti(*h)) {
+    lavoro_a_vuoto(password);
+    return false;
+  }
   std::vector<uint8_t> calcolato(h->hash.size());
   const int rc = argon2_hash(h->passaggi, h->memoria, h->corsie, password.data(), password.size(), h->sale.data(),
                              h->sale.size(), calcolato.data(), calcolato.size(), nullptr, 0, h->tipo, h->versione);
   if (h->memoria == kMemoriaKiB && h->passaggi == kPassaggi && h->corsie == kCorsie) {
     calcoli_correnti.fetch_add(1, std::memory_order_relaxed);
   }
+  // Within the limits Argon2 refuses nothing; what is left (memory that could not be had) is no match.
   if (rc != ARGON2_OK) return false;
   // Constant time: how many leading bytes matched must not show in how long the answer takes.
   return CRYPTO_memcmp(calcolato.data(), h->hash.data(), calcolato.size()) == 0;

@@ -15,8 +15,10 @@ namespace auth {
 
 // True when `phc` is an Argon2 PHC string (argon2d, argon2i or argon2id, version 16 or 19) whose hash is that of
 // `password`. The computation follows what the string names, not the parameters above, so hashes made by another
-// program or at an earlier setting keep verifying. Anything that does not parse, or names parameters Argon2
-// refuses, is simply no match: the caller cannot tell a damaged hash from a wrong password.
+// program or at an earlier setting keep verifying, within limits far above any real setting (up to 2 GiB of memory,
+// 32 passes, 16 lanes). Anything that does not parse, or names parameters outside those limits or below what Argon2
+// can compute, is simply no match, and still costs one computation at the parameters above: neither the answer nor
+// the work tells a damaged hash from a wrong password.
 [[nodiscard]] bool verifica_password(std::string_view password, std::string_view phc);
 
 // How many Argon2 computations this process has run at the parameters new hashes get (hashing, or verifying a

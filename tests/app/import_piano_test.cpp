@@ -318,6 +318,17 @@ TEST_F(ImportPiano, AnteprimaEIspezioneMspdiInFlusso) {
       {"senza_task", "<Project><Tasks><Task><UID>0</UID></Task></Tasks></Project>",
        "nessun task trovato nel file XML: è un export di MS Project?"},
       {"malformato", "<Project><Tasks><Task><UID>1</UID></Tasks></Project>", "XML non valido: "},
+      // Fields that the preview and the inspection do not look at are held to the import's bound all the same.
+      {"wbs_oltre_il_limite",
+       "<Project><Tasks><Task><UID>1</UID><WBS>" + std::string(4097, '1') + "</WBS></Task></Tasks></Project>",
+       "elemento «WBS» di un task oltre 4096 byte"},
+      {"inizio_oltre_il_limite",
+       "<Project><Tasks><Task><UID>1</UID><Start>" + std::string(4097, '2') + "</Start></Task></Tasks></Project>",
+       "elemento «Start» di un task oltre 4096 byte"},
+      {"ritardo_oltre_il_limite",
+       "<Project><Tasks><Task><UID>1</UID><PredecessorLink><PredecessorUID>2</PredecessorUID><LinkLag>" +
+           std::string(4097, '3') + "</LinkLag></PredecessorLink></Task></Tasks></Project>",
+       "elemento «LinkLag» di un task oltre 4096 byte"},
   };
   for (const auto& c : casi) {
     SCOPED_TRACE(c.nome);

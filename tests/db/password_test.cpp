@@ -89,7 +89,11 @@ INSTANTIATE_TEST_SUITE_P(
                     CasoVariante{"argon2id_versione_16", Argon2_id, ARGON2_VERSION_10, 2, 64, 1, 16, 32},
                     CasoVariante{"argon2id_due_corsie", Argon2_id, ARGON2_VERSION_13, 1, 64, 2, 16, 32},
                     CasoVariante{"sale_corto_hash_lungo", Argon2_id, ARGON2_VERSION_13, 1, 32, 1, 8, 64},
-                    CasoVariante{"hash_di_4_byte", Argon2_i, ARGON2_VERSION_13, 1, 32, 1, 12, 4}),
+                    CasoVariante{"hash_di_4_byte", Argon2_i, ARGON2_VERSION_13, 1, 32, 1, 12, 4},
+                    // The largest of each parameter the program accepts.
+                    CasoVariante{"ai_limiti", Argon2_id, ARGON2_VERSION_13, 32, 128, 16, 64, 64},
+                    // Stronger than the hashes this program writes: more memory, more passes, more lanes.
+                    CasoVariante{"piu_forte_dei_correnti", Argon2_id, ARGON2_VERSION_13, 3, 65536, 4, 16, 32}),
     [](const auto& i) { return std::string(i.param.nome); });
 
 TEST(Password, SenzaCampoVersioneValeLaSedici) {
@@ -131,6 +135,17 @@ TEST_P(StringheRifiutate, NonCorrispondonoNeppureConLaPasswordGiusta) {
   EXPECT_FALSE(auth::verifica_password("segreta", GetParam().phc)) << GetParam().phc;
 }
 
+// A string that cannot be verified costs exactly what verifying one of this program's hashes costs: one computation
+// at the current parameters, none at the ones the string names. Counted rather than timed.
+TEST_P(StringheRifiutate, CostanoUnCalcoloAiParametriCorrenti) {
+  for (const char* password : {"segreta", "sbagliata"}) {
+    SCOPED_TRACE(password);
+    const uint64_t prima = auth::calcoli_argon2_ai_parametri_correnti();
+    EXPECT_FALSE(auth::verifica_password(password, GetParam().phc));
+    EXPECT_EQ(auth::calcoli_argon2_ai_parametri_correnti() - prima, 1u) << GetParam().phc;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Password, StringheRifiutate,
     testing::Values(
@@ -152,7 +167,17 @@ INSTANTIATE_TEST_SUITE_P(
         CasoRifiutato{"hash_troncato", kBase.substr(0, kBase.size() - 4)},
         CasoRifiutato{"campo_in_coda", kBase + "$AAAA"},
         // A C string would end at the NUL and leave a valid hash behind.
-        CasoRifiutato{"nul_in_coda", kBase + std::string("\0x", 2)}),
+        CasoRifiutato{"nul_in_coda", kBase + std::string("\0x", 2)},
+        // Real hashes at parameters beyond what a sign-in may be asked to spend.
+        CasoRifiutato{"memoria_oltre_il_limite", sostituisci(kBase, "m=32", "m=4294967295")},
+        CasoRifiutato{"passaggi_oltre_il_limite",
+                      phc_di_riferimento(Argon2_id, ARGON2_VERSION_13, 33, 32, 1, "segreta", 16, 32)},
+        CasoRifiutato{"corsie_oltre_il_limite",
+                      phc_di_riferimento(Argon2_id, ARGON2_VERSION_13, 1, 256, 17, "segreta", 16, 32)},
+        CasoRifiutato{"sale_oltre_il_limite",
+                      phc_di_riferimento(Argon2_id, ARGON2_VERSION_13, 1, 32, 1, "segreta", 65, 32)},
+        CasoRifiutato{"hash_oltre_il_limite",
+                      phc_di_riferimento(Argon2_id, ARGON2_VERSION_13, 1, 32, 1, "segreta", 16, 65)}),
     [](const auto& i) { return std::string(i.param.nome); });
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 
 std::string progetto(const std::string& tasks, const std::string& altro = "", const std::string& testa = "") {
@@ -342,6 +345,93 @@ TEST(Mspdi, TestiOltreIlLimite) {
     ASSERT_TRUE(r.has_value()) << r.error();
     EXPECT_EQ(r->resources.empty() ? r->tasks[0].name : r->resources[0].name, c.nome_letto);
     EXPECT_EQ(r->warnings, c.avvisi);
+  }
+}
+
+// A reader that keeps nothing and reads what a use reads: the preview's sums, the inspection's count, or every field.
+class RicevitoreVuoto : public RicevitoreMspdi {
+ public:
+  explicit RicevitoreVuoto(UsoMspdi uso) : uso_(uso) {}
+  void task(TaskImportato&&) override {}
+  void risorsa(RisorsaImportata&&) override {}
+  void assegnazione(AssegnazioneImportata&&) override {}
+  void avviso(std::string) override {}
+  [[nodiscard]] UsoMspdi uso() const override { return uso_; }
+
+ private:
+  UsoMspdi uso_;
+};
+
+// Every field the import refuses beyond its bound is refused by every other reading of the file too, with the same
+// sentence, whether or not that reading looks at the field: a preview must not call clean a file the import refuses.
+TEST(Mspdi, OgniLetturaRifiutaICampiOltreIlLimite) {
+  // Every field the reader knows but the name, which is cut rather than refused.
+  const char* const kCampi[] = {"ActualFinish", "ActualStart", "Cost", "CostPerUse", "Critical", "Duration",
+                                "Finish", "LagFormat", "LinkLag", "Milestone", "OvertimeRate", "PercentComplete",
+                                "PredecessorUID", "ResourceUID", "StandardRate", "Start", "Summary", "TaskUID",
+                                "TotalSlack", "Type", "UID", "Units", "WBS", "Work"};
+  struct Posto {
+    const char* nome;
+    const char* record;  // as the sentence names it
+    std::function<std::string(const std::string& campo)> xml;
+    std::vector<std::string> gia;  // the fields the record already gives, one character each
+  };
+  const std::string compito = "<Task><UID>1</UID><Name>A</Name></Task>";
+  const Posto posti[] = {
+      {"task", "di un task",
+       [](const std::string& c) { return progetto("<Task><UID>1</UID><Name>A</Name>" + c + "</Task>"); },
+       {"UID"}},
+      {"legame", "di un task",
+       [](const std::string& c) {
+         return progetto("<Task><UID>1</UID><Name>A</Name><PredecessorLink><PredecessorUID>2</PredecessorUID>" + c +
+                         "</PredecessorLink></Task>");
+       },
+       {"PredecessorUID"}},
+      {"risorsa", "di una risorsa",
+       [&](const std::string& c) {
+         return progetto(compito, "<Resources><Resource><UID>4</UID>" + c + "</Resource></Resources>");
+       },
+       {"UID"}},
+      {"assegnazione", "di un'assegnazione",
+       [&](const std::string& c) {
+         return progetto(compito, "<Assignments><Assignment><TaskUID>1</TaskUID><ResourceUID>4</ResourceUID>" + c +
+                                      "</Assignment></Assignments>");
+       },
+       {"TaskUID", "ResourceUID"}},
+  };
+  struct Uso {
+    const char* nome;
+    UsoMspdi uso;
+  } usi[] = {{"piano", UsoMspdi::piano}, {"sintesi", UsoMspdi::sintesi}, {"conteggio", UsoMspdi::conteggio}};
+  auto leggi = [](UsoMspdi uso, const std::string& xml) {
+    RicevitoreVuoto r(uso);
+    LetturaMspdi lettura(r);
+    lettura.analizza(xml, true);
+    return lettura.concludi();
+  };
+  for (const Posto& p : posti) {
+    for (const char* campo : kCampi) {
+      const std::string nome(campo);
+      auto elemento = [&](const std::string& testo) { return "<" + nome + ">" + testo + "</" + nome + ">"; };
+      const std::string oltre = p.xml(elemento(std::string(4097, '7')));
+      // An element given twice counts with both texts.
+      const std::string due_volte = p.xml(elemento(std::string(2049, '7')) + elemento(std::string(2048, '7')));
+      // Up to 4096 bytes with what the record already gives of the field.
+      const bool gia = std::find(p.gia.begin(), p.gia.end(), nome) != p.gia.end();
+      const std::string al_limite = p.xml(elemento(std::string(gia ? 4095 : 4096, '7')));
+      const std::string frase = "elemento «" + nome + "» " + p.record + " oltre 4096 byte";
+      for (const Uso& u : usi) {
+        SCOPED_TRACE(std::string(p.nome) + "_" + nome + "_" + u.nome);
+        auto r = leggi(u.uso, oltre);
+        ASSERT_FALSE(r.has_value());
+        EXPECT_EQ(r.error(), frase);
+        r = leggi(u.uso, due_volte);
+        ASSERT_FALSE(r.has_value());
+        EXPECT_EQ(r.error(), frase);
+        r = leggi(u.uso, al_limite);
+        EXPECT_TRUE(r.has_value()) << r.error();
+      }
+    }
   }
 }
 

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <fstream>
+#include <span>
+
+#include "formati/csv.h"
 #include "tests/db/aiuto_db.h"
 
 namespace {
@@ -44,6 +49,58 @@ TEST(Piano, LetturaEImpronta) {
   EXPECT_EQ(a->source_type, "csv");
   EXPECT_EQ(a->import_kind, "piano_csv");
   EXPECT_EQ(sha256_esadecimale(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+}
+
+// A CSV file is read twice (its encoding and delimiter are known only at its end): a file rewritten between the two
+// readings is refused, so that its records are never split by choices, or recorded under a hash, made from other
+// bytes. The receiver rewrites the file's last line as the second reading hands over its first record.
+TEST(Piano, CsvCambiatoTraLeDueLetture) {
+  class Riscrive : public RicevitoreCsv {
+   public:
+    Riscrive(std::string percorso, bool riscrivi) : percorso_(std::move(percorso)), riscrivi_(riscrivi) {}
+    [[nodiscard]] std::size_t da_tenere(std::size_t) const override { return 16; }
+    void record(std::span<const std::string>) override {
+      if (!riscrivi_ || fatto_) return;
+      fatto_ = true;
+      const int fd = ::open(percorso_.c_str(), O_WRONLY | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      const off_t fine = ::lseek(fd, 0, SEEK_END);
+      EXPECT_EQ(::pwrite(fd, "Z", 1, fine - 2), 1);
+      ::close(fd);
+    }
+
+   private:
+    std::string percorso_;
+    bool riscrivi_;
+    bool fatto_ = false;
+  };
+  CartellaTemporanea t;
+  struct Caso {
+    const char* nome;
+    std::string testa;  // the first line; "\xe8" makes the file Windows-1252
+    bool riscrivi;
+    const char* errore;  // nullptr: read
+  } casi[] = {
+      {"utf8_intatto", "UID;Nome\n", false, nullptr},
+      {"utf8_riscritto", "UID;Nome\n", true, "lettura del file: il file è cambiato durante la lettura"},
+      {"cp1252_riscritto", "UID;Attivit\xe8\n", true, "lettura del file: il file è cambiato durante la lettura"},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.nome);
+    std::string testo = c.testa;
+    for (int i = 1; i <= 20000; ++i) testo += std::to_string(i) + ";Task\n";
+    const std::string p = t.file(std::string(c.nome) + ".csv");
+    std::ofstream(p, std::ios::binary) << testo;
+    Riscrive r(p, c.riscrivi);
+    auto n = scorri_csv(p, r);
+    if (c.errore) {
+      ASSERT_FALSE(n.has_value());
+      EXPECT_EQ(n.error(), c.errore);
+    } else {
+      ASSERT_TRUE(n.has_value()) << n.error();
+      EXPECT_EQ(*n, 20001u);
+    }
+  }
 }
 
 // Tasks of 10 hours, each assigned to resources with the given rates (first rate first).
