@@ -76,17 +76,30 @@ TEST(LetturaLimitata, OltreIlLimiteNessunByteVieneLetto) {
 // the same file left alone.
 TEST(LetturaLimitata, IComandiLeggonoIlFileComeEraAllApertura) {
   CartellaTemporanea c;
+  // Files of some megabytes, read in many pieces and parsed as they come: the writer, woken by the first piece, has
+  // the rest of the reading to grow the file in.
   std::string csv = "UID;Nome;Costo\n";
   std::string xml = "<?xml version=\"1.0\"?><Project><Tasks>";
   std::string righe = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>UID</t></is></c>"
                       "<c r=\"B1\" t=\"inlineStr\"><is><t>Nome</t></is></c></row>";
-  for (int i = 1; i <= 20000; ++i) {
+  uint64_t caso = 88172645463325252ull;
+  auto parola = [&] {
+    std::string w;
+    for (int j = 0; j < 24; ++j) {
+      caso ^= caso << 13, caso ^= caso >> 7, caso ^= caso << 17;
+      w.push_back(static_cast<char>('a' + caso % 26));
+    }
+    return w;
+  };
+  for (int i = 1; i <= 150000; ++i) {
     const std::string n = std::to_string(i), costo = std::to_string((i * 7919) % 100003);
     csv += n + ";Task " + costo + ";" + costo + "\n";
-    if (i <= 4000) xml += "<Task><UID>" + n + "</UID><Name>T" + costo + "</Name><Cost>" + costo + "</Cost></Task>";
-    righe += "<row r=\"" + std::to_string(i + 1) + "\"><c r=\"A" + std::to_string(i + 1) + "\"><v>" + n +
-             "</v></c><c r=\"B" + std::to_string(i + 1) + "\" t=\"inlineStr\"><is><t>T" + costo +
-             "</t></is></c></row>";
+    if (i <= 50000) xml += "<Task><UID>" + n + "</UID><Name>T" + costo + "</Name><Cost>" + costo + "</Cost></Task>";
+    if (i <= 100000) {
+      const std::string r = std::to_string(i + 1);
+      righe += "<row r=\"" + r + "\"><c r=\"A" + r + "\"><v>" + n + "</v></c><c r=\"B" + r +
+               "\" t=\"inlineStr\"><is><t>" + parola() + "</t></is></c></row>";
+    }
   }
   xml += "</Tasks></Project>";
   struct Caso {
@@ -95,7 +108,7 @@ TEST(LetturaLimitata, IComandiLeggonoIlFileComeEraAllApertura) {
     const char* file;
     std::string contenuto;
   } casi[] = {
-      {"testo", "leggi_testo", "note.txt", std::string(300000, 'n')},
+      {"testo", "leggi_testo", "note.txt", std::string(4u << 20, 'n')},
       {"anteprima_csv", "preview_plan_import", "piano.csv", csv},
       {"ispezione_csv", "inspect_plan_file", "piano.csv", csv},
       {"anteprima_xml", "preview_plan_import", "piano.xml", xml},
@@ -103,7 +116,7 @@ TEST(LetturaLimitata, IComandiLeggonoIlFileComeEraAllApertura) {
   };
   for (const Caso& k : casi) {
     SCOPED_TRACE(k.nome);
-    ASSERT_GT(k.contenuto.size(), 65536u);  // more than one piece: the growth comes before the reading ends
+    ASSERT_GT(k.contenuto.size(), 2u << 20);
     const std::string fermo = c.file(std::string("fermo-") + k.nome + "-" + k.file);
     const std::string cresce = c.file(std::string("cresce-") + k.nome + "-" + k.file);
     scrivi(fermo, k.contenuto);
@@ -114,8 +127,7 @@ TEST(LetturaLimitata, IComandiLeggonoIlFileComeEraAllApertura) {
     auto r = senza_attese([&] { return smista_comando_json(k.comando, Json{{"percorso", cresce}}); }, {});
     scrittore.ferma();
     ASSERT_TRUE(r.has_value());
-    ASSERT_TRUE(r->has_value()) << r->error();
-    EXPECT_TRUE(**r == **atteso);
+    EXPECT_TRUE(*r == *atteso) << (r->has_value() ? "another answer" : r->error());
   }
 }
 

@@ -423,11 +423,9 @@ TEST(Mspdi, OgniLetturaRifiutaICampiOltreIlLimite) {
       for (const Uso& u : usi) {
         SCOPED_TRACE(std::string(p.nome) + "_" + nome + "_" + u.nome);
         auto r = leggi(u.uso, oltre);
-        ASSERT_FALSE(r.has_value());
-        EXPECT_EQ(r.error(), frase);
+        EXPECT_EQ(r ? std::string("read") : r.error(), frase);
         r = leggi(u.uso, due_volte);
-        ASSERT_FALSE(r.has_value());
-        EXPECT_EQ(r.error(), frase);
+        EXPECT_EQ(r ? std::string("read") : r.error(), frase);
         r = leggi(u.uso, al_limite);
         EXPECT_TRUE(r.has_value()) << r.error();
       }

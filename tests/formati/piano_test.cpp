@@ -94,11 +94,9 @@ TEST(Piano, CsvCambiatoTraLeDueLetture) {
     Riscrive r(p, c.riscrivi);
     auto n = scorri_csv(p, r);
     if (c.errore) {
-      ASSERT_FALSE(n.has_value());
-      EXPECT_EQ(n.error(), c.errore);
+      EXPECT_EQ(n ? std::string("read") : n.error(), c.errore);
     } else {
-      ASSERT_TRUE(n.has_value()) << n.error();
-      EXPECT_EQ(*n, 20001u);
+      EXPECT_EQ(n ? *n : 0u, 20001u) << (n ? "" : n.error());
     }
   }
 }
