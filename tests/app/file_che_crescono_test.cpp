@@ -73,7 +73,7 @@ TEST(LetturaLimitata, OltreIlLimiteNessunByteVieneLetto) {
 }
 
 // Every command that reads a user's file answers for a file that grows while it reads it exactly what it answers for
-// the same file left alone.
+// the same file left alone, an answer or a refusal.
 TEST(LetturaLimitata, IComandiLeggonoIlFileComeEraAllApertura) {
   CartellaTemporanea c;
   // Files of some megabytes, read in many pieces and parsed as they come: the writer, woken by the first piece, has
@@ -113,6 +113,8 @@ TEST(LetturaLimitata, IComandiLeggonoIlFileComeEraAllApertura) {
       {"ispezione_csv", "inspect_plan_file", "piano.csv", csv},
       {"anteprima_xml", "preview_plan_import", "piano.xml", xml},
       {"ispezione_xlsx", "inspect_plan_file", "piano.xlsx", xlsx_prova({{"Piano", righe}})},
+      // Not a workbook of this program: its refusal is the answer to compare.
+      {"anteprima_workbook", "anteprima_workbook", "libro.xlsx", xlsx_prova({{"Piano", righe}})},
   };
   for (const Caso& k : casi) {
     SCOPED_TRACE(k.nome);
@@ -122,7 +124,7 @@ TEST(LetturaLimitata, IComandiLeggonoIlFileComeEraAllApertura) {
     scrivi(fermo, k.contenuto);
     scrivi(cresce, k.contenuto);
     auto atteso = smista_comando_json(k.comando, Json{{"percorso", fermo}});
-    ASSERT_TRUE(atteso && *atteso) << (atteso && !*atteso ? atteso->error() : "");
+    ASSERT_TRUE(atteso.has_value());
     FileCheCresce scrittore(cresce, kPasso, kMassimoAggiunto);
     auto r = senza_attese([&] { return smista_comando_json(k.comando, Json{{"percorso", cresce}}); }, {});
     scrittore.ferma();
