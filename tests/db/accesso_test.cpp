@@ -138,4 +138,27 @@ TEST_F(Accesso, IdentificativoSconosciutoCostaQuantoUnaPasswordSbagliata) {
   EXPECT_EQ(calcoli("mrossi"), 0u);
 }
 
+// An account whose stored hash cannot be verified (damaged, or naming parameters no sign-in may spend) is refused at
+// the cost of a wrong password: one computation at the current parameters, none at those the string names.
+TEST_F(Accesso, HashGuastoCostaQuantoUnaPasswordSbagliata) {
+  const std::string buono = hash_leggero("giusta");
+  const struct {
+    const char* nome;
+    std::string hash;
+  } casi[] = {
+      {"testo_qualsiasi", "rotto"},
+      {"troncato", buono.substr(0, buono.size() - 5)},
+      {"memoria_enorme", "$argon2id$v=19$m=4294967295" + buono.substr(buono.find(",t="))},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    esegui(*db_, "UPDATE user_profile SET password_hash = '" + c.hash + "' WHERE id = 1");
+    const uint64_t prima = auth::calcoli_argon2_ai_parametri_correnti();
+    auto r = auth::accedi(*db_, "mrossi", "giusta");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), auth::kCredenzialiNonValide);
+    EXPECT_EQ(auth::calcoli_argon2_ai_parametri_correnti() - prima, 1u);
+  }
+}
+
 }  // namespace
