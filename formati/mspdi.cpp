@@ -96,7 +96,9 @@ struct Campi {
     lunghezze[i] += pezzo.size();
     return lunghezze[i] <= kMassimoTestoPiano;
   }
-  bool ricevi(Campo c, bool conserva, std::string_view pezzo) { return conserva ? aggiungi(c, pezzo) : misura(c, pezzo); }
+  bool ricevi(Campo c, bool conserva, std::string_view pezzo) {
+    return conserva ? aggiungi(c, pezzo) : misura(c, pezzo);
+  }
 };
 
 enum class TipoRecord { nessuno, task, risorsa, assegnazione };

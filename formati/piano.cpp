@@ -107,10 +107,14 @@ class Sha256 {
   Sha256(const Sha256&) = delete;
   Sha256& operator=(const Sha256&) = delete;
   void aggiungi(std::string_view byte) { EVP_DigestUpdate(ctx_, byte.data(), byte.size()); }
-  std::string esadecimale() {
+  // The digest of what was added so far; more may be added after it.
+  std::string esadecimale() const {
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned int n = 0;
-    EVP_DigestFinal_ex(ctx_, md, &n);
+    EVP_MD_CTX* copia = EVP_MD_CTX_new();
+    EVP_MD_CTX_copy_ex(copia, ctx_);
+    EVP_DigestFinal_ex(copia, md, &n);
+    EVP_MD_CTX_free(copia);
     static const char* kHex = "0123456789abcdef";
     std::string out;
     for (unsigned int i = 0; i < n; ++i) {
@@ -282,21 +286,21 @@ Result<std::size_t> scorri_mspdi(const std::string& percorso, RicevitoreMspdi& r
 }
 
 // A CSV file in two passes over one open file: the first checks every byte for UTF-8 (text that is not is read as
-// Windows-1252), finds the delimiter in the first line and hashes when `impronta` is given; the second splits the
-// records for `ricevitore`. Both choices depend on bytes that may come last, and the records must not wait for them
-// in memory. Both passes are hashed and must agree: a file rewritten between them would have its records read with
-// choices (and a recorded hash) made from other bytes. Answers the number of records.
+// Windows-1252), finds the delimiter in the first line and hashes (into `impronta` when given); the second splits
+// the records for `ricevitore`. Both choices depend on bytes that may come last, and the records must not wait for
+// them in memory. The second pass is hashed too and must agree with the first: a file rewritten between them would
+// have its records read with choices (and a recorded hash) made from other bytes. Answers the number of records.
 Result<std::size_t> scorri_csv(const std::string& percorso, RicevitoreCsv& ricevitore, Sha256* impronta) {
   auto f = apri_file_regolare(percorso, kMassimoPiano, errore_lettura);
   if (!f) return errore(f.error());
   ValidatoreUtf8 utf8;
   SeparatoreCsv separatore;
-  Sha256 primo, secondo;
+  Sha256 proprio, secondo;
+  Sha256& primo = impronta ? *impronta : proprio;
   bool prima_riga = true;
   auto letto = leggi_a_pezzi(
       *f, kMassimoPiano,
       [&](std::string_view pezzo) {
-        if (impronta) impronta->aggiungi(pezzo);
         primo.aggiungi(pezzo);
         utf8.aggiungi(pezzo);
         if (prima_riga) prima_riga = separatore.aggiungi(pezzo);

@@ -17,8 +17,8 @@ Result<std::vector<std::byte>> leggi_allegato_da_disco(const std::string& percor
   auto f = apri_file_regolare(percorso, UINT64_MAX, errore_os);
   if (!f) return errore(f.error());
   if (f->dimensione() > kMassimoAllegato) {
-    return errore("il file " + percorso + " è troppo grande per un allegato (massimo " + misura_byte(kMassimoAllegato) +
-                  ")");
+    return errore("il file " + percorso + " è troppo grande per un allegato (massimo " +
+                  misura_byte(kMassimoAllegato) + ")");
   }
   auto spazio = controlla_dimensione_allegato(db, f->dimensione());
   if (!spazio) return errore(spazio.error());

@@ -45,6 +45,7 @@ TEST(Piano, LetturaEImpronta) {
   auto c = leggi_piano(scrivi("c.csv", "UID,Nome\n1,B\n"));
   ASSERT_TRUE(a && b && c);
   EXPECT_EQ(a->file_hash, b->file_hash);
+  EXPECT_EQ(a->file_hash, sha256_esadecimale("UID,Nome\n1,A\n"));
   EXPECT_NE(a->file_hash, c->file_hash);
   EXPECT_EQ(a->source_type, "csv");
   EXPECT_EQ(a->import_kind, "piano_csv");
