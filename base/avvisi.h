@@ -10,7 +10,8 @@
 
 enum class TipoAvviso : unsigned char {
   task_senza_nome, nome_troncato, uid_mancante, predecessore_ignoto, ritardo_ignoto, ritardo_percentuale,
-  cella_errore, formula_senza_risultato, durata_in_data, predecessore_assente, assegnazione_scollegata, n_tipi,
+  cella_errore, formula_senza_risultato, durata_in_data, predecessore_assente, assegnazione_scollegata,
+  caratteri_controllo, n_tipi,
 };
 
 inline constexpr std::size_t kAvvisiPerTipo = 100;
@@ -48,6 +49,7 @@ class AvvisiRaggruppati {
       case TipoAvviso::durata_in_data: return "e altre " + q + " ore o durate in colonne di date lasciate vuote";
       case TipoAvviso::predecessore_assente: return "e altri " + q + " predecessori non presenti nel file";
       case TipoAvviso::assegnazione_scollegata: return "e altre " + q + " assegnazioni non collegabili";
+      case TipoAvviso::caratteri_controllo: return "e altri " + q + " testi con caratteri di controllo rimossi";
       case TipoAvviso::n_tipi: break;
     }
     return "e altri " + q + " avvisi";

@@ -62,3 +62,38 @@ std::string numero_in_testo(double x) {
   auto [fine, ec] = std::to_chars(b, b + sizeof b, x, std::chars_format::fixed);
   return std::string(b, ec == std::errc() ? fine : b);
 }
+
+TestoRipulito ripulisci_testo_importato(std::string& testo, std::size_t massimo) {
+  TestoRipulito esito;
+  // Most texts hold no control character: nothing is copied for them.
+  auto controllo = [&](std::size_t i) -> std::size_t {
+    const auto c = static_cast<unsigned char>(testo[i]);
+    if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) return 1;
+    if (c == 0xC2 && i + 1 < testo.size()) {
+      const auto d = static_cast<unsigned char>(testo[i + 1]);
+      if (d >= 0x80 && d <= 0x9F) return 2;
+    }
+    return 0;
+  };
+  std::size_t scritto = 0;
+  for (std::size_t i = 0; i < testo.size();) {
+    if (const std::size_t n = controllo(i)) {
+      esito.controlli = true;
+      i += n;
+      continue;
+    }
+    testo[scritto++] = testo[i++];
+  }
+  testo.resize(scritto);
+  // Characters counted as the export counts them: every byte that does not continue a UTF-8 sequence.
+  std::size_t caratteri = 0;
+  for (std::size_t i = 0; i < testo.size(); ++i) {
+    if ((static_cast<unsigned char>(testo[i]) & 0xC0) == 0x80) continue;
+    if (caratteri++ == massimo) {
+      testo.resize(i);
+      esito.troncato = true;
+      break;
+    }
+  }
+  return esito;
+}

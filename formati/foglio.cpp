@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -326,6 +327,7 @@ struct LettoreRelazioni : LettoreXml {
   ContoTesto& conto;
   uint64_t massimo_voci;
   std::unordered_map<std::string, std::string> per_id;
+  std::unordered_map<std::string, bool> grafico;  // by id: a chart sheet's relationship
   std::string documento;  // target of the officeDocument relationship
   LettoreRelazioni(ContoTesto& c, uint64_t voci) : conto(c), massimo_voci(voci) {}
   void apri(std::string_view nome, const char** attr) override {
@@ -337,6 +339,7 @@ struct LettoreRelazioni : LettoreXml {
     if (per_id.size() >= massimo_voci) return ferma(troppe_voci(massimo_voci));
     if (!conto.aggiungi(std::strlen(target) + (id ? std::strlen(id) : 0))) return ferma(conto.frase());
     if (id) per_id.emplace(id, target);
+    if (id && tipo && std::string_view(tipo).ends_with("/chartsheet")) grafico.emplace(id, true);
     if (tipo && std::string_view(tipo).ends_with("/officeDocument") && documento.empty()) documento = target;
   }
   void chiudi(std::string_view) override {}
@@ -461,15 +464,40 @@ bool riferimento_cella(std::string_view r, uint32_t& riga, uint32_t& colonna) {
   return true;
 }
 
-bool leggi_double(std::string_view s, double& out) {
+std::string_view senza_spazi_xml(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
     s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
     s.remove_suffix(1);
+  return s;
+}
+
+enum class EsitoNumero { letto, fuori_intervallo, non_valido };
+
+// A cell's number. One beyond the largest double is out of range, not unreadable: writers that keep 16 digits save
+// the largest double as 1.797693134862316e+308, which rounds beyond it. A number too small to tell from 0 is 0.
+EsitoNumero leggi_double(std::string_view s, double& out) {
+  s = senza_spazi_xml(s);
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty()) return false;
+  if (s.empty()) return EsitoNumero::non_valido;
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return ec == std::errc() && p == s.data() + s.size();
+  if (p != s.data() + s.size()) return EsitoNumero::non_valido;
+  if (ec == std::errc::result_out_of_range) {
+    // from_chars leaves `out` as it was: strtod tells an overflow (±HUGE_VAL) from an underflow.
+    const double x = std::strtod(std::string(s).c_str(), nullptr);
+    if (std::isinf(x)) return EsitoNumero::fuori_intervallo;
+    out = x;
+    return EsitoNumero::letto;
+  }
+  return ec == std::errc() ? EsitoNumero::letto : EsitoNumero::non_valido;
+}
+
+// "B7" for the 0-based row 6, column 1.
+std::string nome_cella(uint32_t riga, uint32_t colonna) {
+  std::string lettere;
+  for (uint64_t c = uint64_t{colonna} + 1; c > 0; c = (c - 1) / 26)
+    lettere.insert(lettere.begin(), static_cast<char>('A' + (c - 1) % 26));
+  return lettere + std::to_string(uint64_t{riga} + 1);
 }
 
 // Days since 1899-12-30 of an ISO date (cells of type "d").
@@ -519,7 +547,7 @@ struct Estremi {
   }
 };
 
-constexpr std::string_view kVero = "TRUE", kFalso = "FALSE";
+constexpr std::string_view kVero = "TRUE", kFalso = "FALSE", kNumeroFuoriIntervallo = "#NUM!";
 
 struct LettoreFoglio : LettoreXml {
   const Cartella::Dati& d;
@@ -665,9 +693,10 @@ struct LettoreFoglio : LettoreXml {
       if (!ha_inline && !ha_valore) return metti(c);
       c.tipo = TipoCella::testo;
       if (!proprio(ha_inline ? inline_testo : valore, c.testo)) return;
-    } else if (!ha_valore) {
+    } else if (!ha_valore || (t != "s" && t != "str" && senza_spazi_xml(valore).empty())) {
       // Styled but empty, or a formula without a saved result: that one is kept, empty, with its formula (the
-      // text of a shared formula's later cells is in its first cell), for the readers to name it.
+      // text of a shared formula's later cells is in its first cell), for the readers to name it. A value saved
+      // empty is none: openpyxl (and so pandas) writes every formula as <f>…</f><v></v>. Only a text may be empty.
       if (ha_formula && !c.formula) c.formula = std::string_view();
       return metti(c);
     } else if (t == "s") {
@@ -697,9 +726,20 @@ struct LettoreFoglio : LettoreXml {
       c.numero = *s;
     } else {
       double x = 0;
-      if (!leggi_double(valore, x)) return ferma("valore numerico non valido: " + valore);
-      c.numero = x;
-      c.tipo = tipo_numero(st && st->data, st && st->durata, st && st->percento, data_1904, c.numero);
+      switch (leggi_double(valore, x)) {
+        case EsitoNumero::non_valido:
+          return ferma("valore numerico non valido: " + valore + " (cella " +
+                       nome_cella(riga_corrente, colonna_corrente) + ")");
+        case EsitoNumero::fuori_intervallo:
+          // What a spreadsheet shows for a number beyond its range: the readers name the cell and leave it empty.
+          c.tipo = TipoCella::errore;
+          c.testo = kNumeroFuoriIntervallo;
+          break;
+        case EsitoNumero::letto:
+          c.numero = x;
+          c.tipo = tipo_numero(st && st->data, st && st->durata, st && st->percento, data_1904, c.numero);
+          break;
+      }
     }
     metti(c);
   }
@@ -1047,6 +1087,8 @@ Result<Cartella> apri_cartella_ooxml(std::string byte, const LimitiFoglio& limit
   c.data_1904_ = wb.data_1904;
   for (std::size_t i = 0; i < wb.fogli.size(); ++i) {
     const auto& [nome, id] = wb.fogli[i];
+    // A chart sheet holds no cells: it is no worksheet, as in a .xls.
+    if (rel.grafico.contains(id)) continue;
     auto it = rel.per_id.find(id);
     // Without relationships, the usual file names of the sheets.
     std::string percorso = it != rel.per_id.end() ? risolvi(base, it->second)

@@ -329,6 +329,7 @@ class LettoreMspdi : public LettoreXml {
       r_.avviso("task UID " + t.uid + " senza nome: importato comunque");
     }
     t.wbs = campo(campi_, Campo::WBS);
+    if (t.wbs) ripulito("task", t.uid, "WBS", *t.wbs);
     t.is_summary = vale_uno(campi_, Campo::Summary);
     t.is_milestone = vale_uno(campi_, Campo::Milestone);
     t.is_critical = vale_uno(campi_, Campo::Critical);
@@ -402,9 +403,16 @@ class LettoreMspdi : public LettoreXml {
       if (avvisi_.da_dare(TipoAvviso::nome_troncato))
         r_.avviso(std::string(record) + " UID " + uid + ": nome più lungo di " + std::to_string(kMassimoTestoPiano) + " byte, troncato");
     }
+    ripulito(record, uid, "nome", testo);
     auto s = taglia_spazi(testo);
     if (s.empty()) return std::nullopt;
     return std::string(s);
+  }
+
+  // A text without the control characters the project keeps none of, with a warning naming the record.
+  void ripulito(const char* record, const std::string& uid, const char* campo, std::string& testo) {
+    if (ripulisci_testo_importato(testo).controlli && avvisi_.da_dare(TipoAvviso::caratteri_controllo))
+      r_.avviso(std::string(record) + " UID " + uid + ": " + campo + " con caratteri di controllo, rimossi");
   }
 
   void chiudi_assegnazione() {

@@ -344,11 +344,25 @@ void LetturaTabella::leggi_riga(std::span<const std::string> riga) {
     tronca_utf8(nome, kMassimoTestoPiano);
     nome = std::string(taglia_spazi(nome));
   }
+  // The texts the project keeps hold no control character (a NUL would end up inside a name): dropped, and each
+  // column that held one named once the row is known to stay.
+  std::vector<TipoColonna> ripuliti;
+  const auto ripulisci = [&](std::string& testo, TipoColonna tipo) {
+    if (ripulisci_testo_importato(testo).controlli) {
+      ripuliti.push_back(tipo);
+      testo = std::string(taglia_spazi(testo));
+    }
+  };
+  ripulisci(nome, TipoColonna::Nome);
   // A row without a name vanishes; one whose name is an error or a formula without its result says so.
   if (!nome.empty() || nome_nota) avvisa_note(n, note);
   if (nome.empty()) return;
-  auto uid = cella(riga, *h_, TipoColonna::Uid, vuote);
-  if (!uid) {
+  std::string uid;
+  if (auto u = cella(riga, *h_, TipoColonna::Uid, vuote)) {
+    uid = std::string(*u);
+    ripulisci(uid, TipoColonna::Uid);
+  }
+  if (uid.empty()) {
     if (avvisi_.da_dare(TipoAvviso::uid_mancante))
       r_.avviso("riga " + std::to_string(n) + " (" + nome + "): UID mancante, riga scartata");
     return;
@@ -360,10 +374,14 @@ void LetturaTabella::leggi_riga(std::span<const std::string> riga) {
     r_.avviso("riga " + std::to_string(n) + ": nome più lungo di " + std::to_string(kMassimoTestoPiano) +
               " byte, troncato");
   TaskImportato t;
-  t.uid = std::string(*uid);
+  t.uid = std::move(uid);
   t.name = std::move(nome);
   const IntestazioneRilevata& h = *h_;
-  if (auto v = cella(riga, h, TipoColonna::Wbs, vuote)) t.wbs = std::string(*v);
+  if (auto v = cella(riga, h, TipoColonna::Wbs, vuote)) {
+    std::string wbs(*v);
+    ripulisci(wbs, TipoColonna::Wbs);
+    if (!wbs.empty()) t.wbs = std::move(wbs);
+  }
   if (auto v = cella(riga, h, TipoColonna::Riepilogo, vuote)) t.is_summary = flag_da_testo(*v);
   if (auto v = cella(riga, h, TipoColonna::Milestone, vuote)) t.is_milestone = flag_da_testo(*v);
   if (auto v = cella(riga, h, TipoColonna::Critico, vuote)) t.is_critical = flag_da_testo(*v);
@@ -386,7 +404,11 @@ void LetturaTabella::leggi_riga(std::span<const std::string> riga) {
   if (auto v = cella(riga, h, TipoColonna::Predecessori, vuote)) leggi_predecessori(*v, t);
   if (!errore_.empty()) return;
   std::string uid_task = t.uid;
-  auto risorse = cella(riga, h, TipoColonna::Risorse, vuote);
+  std::optional<std::string> risorse;
+  if (auto v = cella(riga, h, TipoColonna::Risorse, vuote)) {
+    risorse = std::string(*v);
+    ripulisci(*risorse, TipoColonna::Risorse);
+  }
   // The resources are checked before the task goes, so that a refused row hands nothing over.
   if (risorse) {
     for (auto pezzo : voci_elenco(*risorse)) {
@@ -396,6 +418,14 @@ void LetturaTabella::leggi_riga(std::span<const std::string> riga) {
             fuori_misura(i, q == std::string_view::npos ? pezzo : pezzo.substr(0, q), kMassimoTestoPiano))
           return;
     }
+  }
+  for (const TipoColonna tipo : ripuliti) {
+    if (!avvisi_.da_dare(TipoAvviso::caratteri_controllo)) continue;
+    std::string_view intestazione;
+    for (std::size_t k = 0; k < h.colonne.size(); ++k)
+      if (h.colonne[k].first == tipo) intestazione = taglia_spazi(intestazioni_[k]);
+    r_.avviso("riga " + std::to_string(n) + ": «" + std::string(intestazione) +
+              "» contiene caratteri di controllo: rimossi");
   }
   ha_task_ = true;
   r_.task(std::move(t));

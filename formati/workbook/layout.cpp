@@ -8,6 +8,7 @@
 #include <cmath>
 #include <span>
 
+#include "base/piano_importato.h"
 #include "base/testo.h"
 #include "formati/workbook/celle_foglio.h"
 #include "formati/workbook/risultati_formule.h"
@@ -75,18 +76,35 @@ class Foglio {
   }
   [[nodiscard]] bool fermo() const { return !errore_.empty(); }
 
-  // Rows and columns 1-based and by letter index 0..: (riga 1, colonna 0) is A1.
-  void testo(int riga, int col, std::string_view t, lxw_format* f = nullptr) {
+  // Whose texts the next writes are ("attività «A1»"): a text too long for a cell is refused with a sentence
+  // naming it and the field, so that the user knows what to shorten.
+  void di(std::string_view genere, std::string_view nome) {
+    // A name of any length, shown in a sentence: its first characters are enough to find it.
+    std::string breve(nome.substr(0, 60));
+    const bool tagliato = breve.size() < nome.size();
+    tronca_utf8(breve, 60);
+    chi_ = std::string(genere) + " «" + breve + (tagliato ? "…" : "") + "»";
+  }
+
+  // Rows and columns 1-based and by letter index 0..: (riga 1, colonna 0) is A1. `campo` names a text that comes
+  // from the project (see `di`).
+  void testo(int riga, int col, std::string_view t, lxw_format* f = nullptr, const char* campo = nullptr) {
     if (fermo()) return;
     if (t.empty()) {
       if (f) esito(celle_.vuota(r(riga), c(col), stile(f)));
       return;
     }
     // Always a string cell, never a formula: a name beginning with "=" stays a name.
-    esito(celle_.testo(r(riga), c(col), t, stile(f)));
+    const RifiutoCella e = celle_.testo(r(riga), c(col), t, stile(f));
+    if (e == RifiutoCella::testo_troppo_lungo && campo && !chi_.empty()) {
+      errore_ = chi_ + ": il testo di «" + campo + "» supera i " + std::to_string(kMassimoCaratteriCella) +
+                " caratteri che una cella di Excel può contenere";
+      return;
+    }
+    esito(e);
   }
-  void testo_opz(int riga, int col, const std::optional<std::string>& t, lxw_format* f) {
-    testo(riga, col, t ? std::string_view(*t) : std::string_view(), f);
+  void testo_opz(int riga, int col, const std::optional<std::string>& t, lxw_format* f, const char* campo = nullptr) {
+    testo(riga, col, t ? std::string_view(*t) : std::string_view(), f, campo);
   }
   void numero_opz(int riga, int col, std::optional<double> v, lxw_format* f) {
     if (fermo()) return;
@@ -132,6 +150,7 @@ class Foglio {
   CelleFoglio& celle_;
   std::string& errore_;
   bool formule_;
+  std::string chi_;
 };
 
 std::string n(int64_t v) { return std::to_string(v); }
@@ -209,7 +228,8 @@ const MappaValori& mappa_a(const std::vector<MappaValori>& lista, std::size_t i)
 void foglio_guida(Foglio& f, const Stili& s, const ProvenienzaWorkbook& prov) {
   f.larghezza(0, 110);
   f.testo(1, 0, "Serdana — workbook di analisi EVM", s.titolo);
-  f.testo(2, 0, "Esportato dall'app il " + adesso_iso() + " (progetto «" + prov.nome + "»).", s.nota);
+  f.di("progetto", prov.nome);
+  f.testo(2, 0, "Esportato dall'app il " + adesso_iso() + " (progetto «" + prov.nome + "»).", s.nota, "nome");
   f.testo(3, 0, "", s.nota);
   f.testo(4, 0,
           "Fogli: Guida, Parametri, WBS e Stima Costi, Monitoraggio EVM, Buffer e Contingency, Dashboard, Glossario; "
@@ -282,10 +302,11 @@ void foglio_wbs(Foglio& f, const Stili& s, const DatiWorkbook& d, const CacheEsp
     const int riga = static_cast<int>(i) + 4;
     const std::string r = n(riga);
     const std::string se = "=IF(A" + r + "=\"\",\"\",";
-    f.testo(riga, 0, a.id, s.input);
-    f.testo_opz(riga, 1, a.attivita, s.input);
-    f.testo_opz(riga, 2, a.fase, s.input);
-    f.testo_opz(riga, 3, a.risorsa, s.input);
+    f.di("attività", a.id);
+    f.testo(riga, 0, a.id, s.input, "ID");
+    f.testo_opz(riga, 1, a.attivita, s.input, "Attivita");
+    f.testo_opz(riga, 2, a.fase, s.input, "Fase");
+    f.testo_opz(riga, 3, a.risorsa, s.input, "Risorsa");
     f.numero_opz(riga, 4, a.costo_orario, s.input_importo);
     f.numero_opz(riga, 5, a.o, s.input_importo);
     f.numero_opz(riga, 6, a.m, s.input_importo);
@@ -305,7 +326,7 @@ void foglio_wbs(Foglio& f, const Stili& s, const DatiWorkbook& d, const CacheEsp
     f.formula(riga, 20, se + "S" + r + "+T" + r + ")", valore_cache(m, "fine"), s.calcolato_data);
     f.formula(riga, 21, se + "IFERROR(R" + r + "/SUM($R$4:$R$" + u + "),\"\"))", valore_cache(m, "pesoPct"),
               s.calcolato_pct);
-    f.testo_opz(riga, 22, a.filone, s.input);
+    f.testo_opz(riga, 22, a.filone, s.input, "Filone");
   }
 
   struct Totale {
@@ -365,7 +386,8 @@ void foglio_monitoraggio(Foglio& f, const Stili& s, const DatiWorkbook& d, const
     const std::string se = "=IF(A" + r + "=\"\",\"\",";
     const auto F = [&](const std::string& col) { return col + r; };
     f.data_opz(riga, 0, c.date, s.input_data);
-    f.testo_opz(riga, 1, c.note, s.input);
+    f.di("checkpoint", c.date);
+    f.testo_opz(riga, 1, c.note, s.input, "Nota");
     f.numero_opz(riga, 2, c.pct_planned, s.input_pct);
     f.formula(riga, 3, se + F("C") + "*" + bac + ")", valore_cache(m, "pv"), s.calcolato_importo);
     f.numero_opz(riga, 4, c.pct_actual, s.input_pct);
@@ -401,7 +423,8 @@ void foglio_rischi(Foglio& f, const Stili& s, const DatiWorkbook& d, const Cache
     const RischioWorkbook& x = d.rischi[i];
     const int riga = static_cast<int>(i) + 5;
     const std::string r = n(riga);
-    f.testo(riga, 0, x.descrizione, s.input);
+    f.di("rischio", x.descrizione);
+    f.testo(riga, 0, x.descrizione, s.input, "Rischio");
     f.numero_opz(riga, 1, pct(x.probabilita), s.input_pct);
     f.numero_opz(riga, 2, x.impatto, s.input_importo);
     f.numero_opz(riga, 3, x.contingenza, s.input_importo);

@@ -100,6 +100,67 @@ std::optional<double> numero_cella(const Cella* c) {
   return c->numero;
 }
 
+// A cell that holds no value although it is not empty: an error (#DIV/0!, or a number beyond a spreadsheet's
+// range), or a formula saved without its result (openpyxl and pandas save every formula so).
+bool senza_valore(const Cella& c) {
+  return c.tipo == TipoCella::errore || (c.tipo == TipoCella::vuota && c.formula.has_value());
+}
+
+// The cell at (r, c) read as a value: one that holds none gives nothing and a finding naming it, as it would
+// otherwise vanish without a word.
+const Cella* valore_cella(const Area& a, std::size_t r, std::size_t c, const char* foglio,
+                          std::vector<AvvisoWorkbook>& avvisi) {
+  const Cella* x = a.cella(r, c);
+  if (!x || !senza_valore(*x)) return x;
+  if (x->tipo == TipoCella::errore) {
+    nuovo_avviso_workbook(avvisi, "avviso", foglio, a.rif(r, c), "XL_CELL_ERROR",
+                          "La cella contiene l'errore " + std::string(x->testo) + ", non un valore: cella lasciata vuota",
+                          "Correggi la formula o il valore della cella");
+  } else {
+    nuovo_avviso_workbook(avvisi, "info", foglio, a.rif(r, c), "XL_NO_RESULT",
+                          "La cella è una formula salvata senza il suo risultato: cella lasciata vuota",
+                          "Apri e salva il file con Excel o LibreOffice, che calcolano le formule");
+  }
+  return nullptr;
+}
+
+// A text the project keeps, fit for what the export writes back: control characters dropped, cut at a cell's
+// characters, each with a finding naming the cell.
+std::optional<std::string> testo_da_tenere(const Cella* c, const char* foglio, const std::string& rif,
+                                           std::vector<AvvisoWorkbook>& avvisi) {
+  auto t = testo_cella(c);
+  if (!t) return t;
+  const TestoRipulito r = ripulisci_testo_importato(*t);
+  if (r.controlli) {
+    nuovo_avviso_workbook(avvisi, "info", foglio, rif, "XL_TEXT_CONTROL",
+                          "Il testo contiene caratteri di controllo: rimossi", "Verifica il testo della cella");
+  }
+  if (r.troncato) {
+    nuovo_avviso_workbook(avvisi, "avviso", foglio, rif, "XL_TEXT_LONG",
+                          "Testo più lungo di " + std::to_string(kMassimoCaratteriCella) +
+                              " caratteri, il massimo di una cella: troncato",
+                          "Accorcia il testo della cella");
+  }
+  if (r.controlli) {
+    const std::string_view s = taglia_spazi(*t);
+    if (s.empty()) return std::nullopt;
+    if (s.size() != t->size()) *t = std::string(s);
+  }
+  return t;
+}
+
+// Whether a text read from the cell may need a finding: only then is the cell's address spelled.
+bool testo_da_ripulire(const Cella* c) {
+  if (!c || c->tipo != TipoCella::testo) return false;
+  std::size_t caratteri = 0;
+  for (const char ch : c->testo) {
+    const auto u = static_cast<unsigned char>(ch);
+    if (u < 0x20 || u == 0x7F || u == 0xC2) return true;
+    caratteri += (u & 0xC0) != 0x80;
+  }
+  return caratteri > kMassimoCaratteriCella;
+}
+
 // What of the WBS sheet is read: the rows the header is looked for in, the first two columns (the totals), and
 // the columns headed by a name of `kColonneStima`. A large WBS is mostly computed columns no one reads here.
 const CelleLette kCelleStima{kRigheRicercaIntestazione, [](std::string_view testo) {
@@ -115,14 +176,21 @@ const CelleLette kCelleStima{kRigheRicercaIntestazione, [](std::string_view test
                              }};
 
 std::optional<Area> trova_foglio(const Cartella& cartella, std::string_view nome,
-                                 const CelleLette* lette = nullptr) {
+                                 std::vector<AvvisoWorkbook>* avvisi, const CelleLette* lette = nullptr) {
   const std::string cercato = normalizza_etichetta(nome);
   for (const std::string& n : cartella.nomi_fogli()) {
     if (normalizza_etichetta(n) != cercato) continue;
     // Only the cached values are read: the formulas' text would be copied for nothing.
     auto f = cartella.leggi_foglio(n, Formule::lasciate, lette);
-    // A sheet whose cells cannot be read counts as missing.
-    if (!f) return std::nullopt;
+    // A sheet whose cells cannot be read counts as missing, and says why.
+    if (!f) {
+      if (avvisi) {
+        nuovo_avviso_workbook(*avvisi, "critico", n, "", "XL_SHEET_UNREADABLE",
+                              "Foglio non leggibile (" + f.error() + "): trattato come assente",
+                              "Salva di nuovo il file con Excel o LibreOffice");
+      }
+      return std::nullopt;
+    }
     return Area{std::move(*f)};
   }
   return std::nullopt;
@@ -186,16 +254,26 @@ struct Riga {
   [[nodiscard]] std::optional<std::size_t> col(const char* nome) const { return indice_colonna(h, nome); }
   [[nodiscard]] const Cella* cella(const char* nome) const {
     auto c = col(nome);
-    return c ? area.cella(r, *c) : nullptr;
+    return c ? valore_cella(area, r, *c, foglio, avvisi) : nullptr;
   }
   [[nodiscard]] std::string rif(const char* nome) const { return area.rif(r, col(nome).value_or(0)); }
-  [[nodiscard]] std::optional<std::string> testo(const char* nome) const { return testo_cella(cella(nome)); }
+  [[nodiscard]] std::optional<std::string> testo(const char* nome) const {
+    const Cella* c = cella(nome);
+    return testo_da_tenere(c, foglio, testo_da_ripulire(c) ? rif(nome) : std::string(), avvisi);
+  }
   [[nodiscard]] std::optional<double> numero(const char* nome) const { return numero_cella(cella(nome)); }
 };
 
 std::optional<std::string> leggi_data_cella(const Cella* c, const char* foglio, const std::string& rif,
                                             std::vector<AvvisoWorkbook>& avvisi) {
   if (!c) return std::nullopt;
+  if (c->tipo == TipoCella::durata) {
+    // 36:00 is a day and a half, not the first days of 1900 (nor of 1904).
+    nuovo_avviso_workbook(avvisi, "avviso", foglio, rif, "XL_DATE_DURATION",
+                          "La cella contiene un'ora o una durata, non una data: cella lasciata vuota",
+                          "Usa una data vera di Excel (formato data)");
+    return std::nullopt;
+  }
   if (numerica(*c)) return data_da_seriale_excel(c->numero);
   if (c->tipo != TipoCella::testo) return std::nullopt;
   auto d = interpreta_data(c->testo);
@@ -274,9 +352,14 @@ void leggi_parametri(const Area& a, DatiWorkbook& d) {
     auto etichetta = testo_cella(a.cella(r, 0));
     if (!etichetta) continue;
     const std::string n = normalizza_etichetta(*etichetta);
-    const Cella* v = a.cella(r, 1);
-    const std::string rif = a.rif(r, 1);
     auto inizia = [&](std::string_view k) { return n.starts_with(k); };
+    static constexpr std::array<std::string_view, 9> kChiavi{
+        "tassodioverhead",    "contingencyriservarischi", "managementreserve", "sogliaverde",  "sogliagialla",
+        "datainizioprogetto", "datafinepianificata",      "bufferdiprogetto",  "basedimisuraev"};
+    // Only the value of a parameter that is read is looked at: a row of the user's own says nothing.
+    if (std::none_of(kChiavi.begin(), kChiavi.end(), inizia)) continue;
+    const Cella* v = valore_cella(a, r, 1, kParametri, d.avvisi);
+    const std::string rif = a.rif(r, 1);
     auto pct = [&] { return leggi_percentuale(v, kParametri, rif, d.avvisi); };
     if (inizia("tassodioverhead"))
       p.overhead = pct();
@@ -295,7 +378,7 @@ void leggi_parametri(const Area& a, DatiWorkbook& d) {
     else if (inizia("bufferdiprogetto"))
       p.buffer_giorni = numero_cella(v);
     else if (inizia("basedimisuraev"))
-      p.base_ev = testo_cella(v);
+      p.base_ev = testo_da_tenere(v, kParametri, rif, d.avvisi);
   }
 }
 
@@ -319,8 +402,11 @@ void leggi_stima(const Area& a, DatiWorkbook& d) {
   const std::vector<std::size_t> righe = righe_dati(a, h->riga, id.value_or(0));
   d.attivita.reserve(d.attivita.size() + righe.size());
   for (std::size_t r : righe) {
-    const auto cella = [&](const Colonna& k) { return k ? a.cella(r, *k) : nullptr; };
-    const auto testo = [&](const Colonna& k) { return testo_cella(cella(k)); };
+    const auto cella = [&](const Colonna& k) { return k ? valore_cella(a, r, *k, kWbs, d.avvisi) : nullptr; };
+    const auto testo = [&](const Colonna& k) {
+      const Cella* c = cella(k);
+      return testo_da_tenere(c, kWbs, testo_da_ripulire(c) ? a.rif(r, k.value_or(0)) : std::string(), d.avvisi);
+    };
     const auto numero = [&](const Colonna& k) { return numero_cella(cella(k)); };
     AttivitaWorkbook v;
     v.id = testo(id).value_or("");
@@ -334,9 +420,9 @@ void leggi_stima(const Area& a, DatiWorkbook& d) {
     v.ore_giorno = numero(ore_giorno);
     v.materiali = numero(materiali);
     v.servizi_esterni = numero(servizi_esterni);
-    // The cell's address is spelled only for a date written as text, the one case that cites it.
+    // The cell's address is spelled only for a date written as text or a time, the cases that cite it.
     const Cella* inizio = cella(data_inizio);
-    v.data_inizio = inizio && inizio->tipo == TipoCella::testo
+    v.data_inizio = inizio && (inizio->tipo == TipoCella::testo || inizio->tipo == TipoCella::durata)
                         ? leggi_data_cella(inizio, kWbs, a.rif(r, data_inizio.value_or(0)), d.avvisi)
                         : leggi_data_cella(inizio, kWbs, std::string(), d.avvisi);
     v.filone = testo(filone);
@@ -363,7 +449,7 @@ void leggi_stima(const Area& a, DatiWorkbook& d) {
     const std::string_view etichetta = taglia_spazi(e->testo);
     for (const Totale& t : kTotali) {
       if (!etichetta.starts_with(t.inizio)) continue;
-      if (auto v = numero_cella(a.cella(r, 1))) {
+      if (auto v = numero_cella(valore_cella(a, r, 1, kWbs, d.avvisi))) {
         bool sostituito = false;
         for (auto& [k, x] : d.cache.totali) {
           if (k == t.chiave) {
@@ -440,17 +526,17 @@ Result<DatiWorkbook> leggi_workbook(const std::string& percorso) {
   }
   DatiWorkbook d;
   d.ha_rischi = false;
-  if (auto meta = trova_foglio(*cartella, kMeta)) {
+  if (auto meta = trova_foglio(*cartella, kMeta, &d.avvisi)) {
     d.meta = leggi_meta(*meta);
   } else {
     nuovo_avviso_workbook(d.avvisi, "info", kMeta, "", "XL_NO_META",
                           "Foglio _meta assente: file trattato come template manuale",
                           "Esporta il progetto dall'app per avere il foglio _meta");
   }
-  if (auto a = trova_foglio(*cartella, kParametri)) leggi_parametri(*a, d);
-  if (auto a = trova_foglio(*cartella, kWbs, &kCelleStima)) leggi_stima(*a, d);
-  if (auto a = trova_foglio(*cartella, kMonitoraggio)) leggi_monitoraggio(*a, d);
-  if (auto a = trova_foglio(*cartella, kRischi)) leggi_rischi(*a, d);
+  if (auto a = trova_foglio(*cartella, kParametri, &d.avvisi)) leggi_parametri(*a, d);
+  if (auto a = trova_foglio(*cartella, kWbs, &d.avvisi, &kCelleStima)) leggi_stima(*a, d);
+  if (auto a = trova_foglio(*cartella, kMonitoraggio, &d.avvisi)) leggi_monitoraggio(*a, d);
+  if (auto a = trova_foglio(*cartella, kRischi, &d.avvisi)) leggi_rischi(*a, d);
   if (!d.parametri.overhead && d.attivita.empty()) {
     return errore("nessun foglio riconosciuto: non sembra un workbook Serdana");
   }

@@ -436,3 +436,104 @@ TEST(Foglio, CelleLetteSoloQuelleCheIlLettoreGuarda) {
     EXPECT_EQ(j, tenute.size());
   }
 }
+
+namespace {
+
+// A cell as the tests look at it: kind, number, text and whether it keeps a formula.
+struct Vista {
+  TipoCella tipo;
+  double numero;
+  std::string testo;
+  bool formula;
+};
+
+}  // namespace
+
+// A value saved empty is none: openpyxl (and so pandas) saves every formula as <f>…</f><v></v>, which is a formula
+// without its result. A number beyond the range of a double is a spreadsheet's #NUM!, one too small to tell from 0
+// is 0; neither makes the sheet unreadable.
+TEST(Foglio, ValoriVuotiENumeriFuoriIntervallo) {
+  struct Caso {
+    const char* nome;
+    const char* cella;  // the XML of cell B2
+    std::optional<Vista> attesa;  // none: no cell kept
+  } casi[] = {
+      {"formula_openpyxl", "<c r=\"B2\"><f>2*3</f><v></v></c>", Vista{TipoCella::vuota, 0, "", true}},
+      {"formula_valore_chiuso", "<c r=\"B2\"><f>2*3</f><v/></c>", Vista{TipoCella::vuota, 0, "", true}},
+      {"formula_spazi", "<c r=\"B2\" t=\"n\"><f>2*3</f><v> </v></c>", Vista{TipoCella::vuota, 0, "", true}},
+      {"formula_booleana", "<c r=\"B2\" t=\"b\"><f>A1&gt;0</f><v></v></c>", Vista{TipoCella::vuota, 0, "", true}},
+      {"formula_errore", "<c r=\"B2\" t=\"e\"><f>1/0</f><v></v></c>", Vista{TipoCella::vuota, 0, "", true}},
+      {"formula_data", "<c r=\"B2\" t=\"d\"><f>TODAY()</f><v></v></c>", Vista{TipoCella::vuota, 0, "", true}},
+      {"formula_testo_vuoto", "<c r=\"B2\" t=\"str\"><f>\"\"</f><v></v></c>", Vista{TipoCella::testo, 0, "", true}},
+      {"valore_vuoto_senza_formula", "<c r=\"B2\"><v></v></c>", std::nullopt},
+      {"massimo_a_16_cifre", "<c r=\"B2\"><v>1.797693134862316e+308</v></c>",
+       Vista{TipoCella::errore, 0, "#NUM!", false}},
+      {"minimo_a_16_cifre", "<c r=\"B2\"><v>-1.797693134862316E+308</v></c>",
+       Vista{TipoCella::errore, 0, "#NUM!", false}},
+      {"massimo_a_17_cifre", "<c r=\"B2\"><v>1.7976931348623157e+308</v></c>",
+       Vista{TipoCella::numero, 1.7976931348623157e+308, "", false}},
+      {"sotto_il_minimo", "<c r=\"B2\"><v>1e-400</v></c>", Vista{TipoCella::numero, 0, "", false}},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    Foglio f = leggi(xlsx_prova({{"S", std::string("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\">") +
+                                           c.cella + "</row>"}}));
+    const auto piene = f.righe.piene();
+    if (!c.attesa) {
+      EXPECT_EQ(piene.size(), 1u);
+      continue;
+    }
+    ASSERT_EQ(piene.size(), 2u);
+    const Cella& x = piene[1].cella;
+    EXPECT_EQ(piene[1].riga, 1u);
+    EXPECT_EQ(x.tipo, c.attesa->tipo);
+    EXPECT_EQ(x.numero, c.attesa->numero);
+    EXPECT_EQ(x.testo, c.attesa->testo);
+    EXPECT_EQ(x.formula.has_value(), c.attesa->formula);
+  }
+  // A number that is none at all still refuses the sheet, naming the cell.
+  auto cart = apri_cartella_ooxml(xlsx_prova({{"S", "<row r=\"7\"><c r=\"C7\"><v>1e+30x</v></c></row>"}}));
+  ASSERT_TRUE(cart.has_value());
+  auto f = cart->leggi_foglio(0);
+  ASSERT_FALSE(f.has_value());
+  EXPECT_EQ(f.error(), "parte «xl/worksheets/sheet1.xml»: valore numerico non valido: 1e+30x (cella C7)");
+}
+
+// A chart sheet is no worksheet: it is left out of the names and the indices, wherever it stands.
+TEST(Foglio, FogliDiGraficoLasciati) {
+  const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+  const std::string tipo = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+  const std::string x = zip_in_memoria({
+      {"_rels/.rels",
+       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+       "Id=\"rId1\" Type=\"" + tipo + "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+      {"xl/workbook.xml", "<workbook " + ns +
+                              "><sheets><sheet name=\"Grafico1\" sheetId=\"3\" r:id=\"rId3\"/>"
+                              "<sheet name=\"Piano\" sheetId=\"1\" r:id=\"rId1\"/>"
+                              "<sheet name=\"Grafico2\" sheetId=\"4\" r:id=\"rId4\"/>"
+                              "<sheet name=\"Note\" sheetId=\"2\" r:id=\"rId2\"/></sheets></workbook>"},
+      {"xl/_rels/workbook.xml.rels",
+       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+       "<Relationship Id=\"rId1\" Type=\"" + tipo + "worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+       "<Relationship Id=\"rId2\" Type=\"" + tipo + "worksheet\" Target=\"worksheets/sheet2.xml\"/>"
+       "<Relationship Id=\"rId3\" Type=\"" + tipo + "chartsheet\" Target=\"chartsheets/sheet1.xml\"/>"
+       "<Relationship Id=\"rId4\" Type=\"" + tipo + "chartsheet\" Target=\"chartsheets/sheet2.xml\"/>"
+       "</Relationships>"},
+      {"xl/chartsheets/sheet1.xml", "<chartsheet " + ns + "><drawing r:id=\"rId1\"/></chartsheet>"},
+      {"xl/chartsheets/sheet2.xml", "<chartsheet " + ns + "><drawing r:id=\"rId1\"/></chartsheet>"},
+      {"xl/worksheets/sheet1.xml", "<worksheet " + ns +
+                                       "><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>"},
+      {"xl/worksheets/sheet2.xml", "<worksheet " + ns +
+                                       "><sheetData><row r=\"1\"><c r=\"A1\"><v>2</v></c></row></sheetData></worksheet>"},
+  });
+  auto c = apri_cartella_ooxml(x);
+  ASSERT_TRUE(c.has_value()) << c.error();
+  EXPECT_EQ(c->nomi_fogli(), (std::vector<std::string>{"Piano", "Note"}));
+  Foglio primo = leggi(x, 0);
+  EXPECT_EQ(primo.nome, "Piano");
+  EXPECT_EQ(primo.righe.at(0).at(0).numero, 1);
+  Foglio secondo = leggi(x, 1);
+  EXPECT_EQ(secondo.nome, "Note");
+  EXPECT_EQ(secondo.righe.at(0).at(0).numero, 2);
+}

@@ -8,6 +8,7 @@
 
 #include "formati/foglio.h"
 #include "formati/piano.h"
+#include "formati/tabella.h"
 #include "tests/db/aiuto_db.h"
 #include "tests/formati/biff_prova.h"
 #include "tests/formati/zip_prova.h"
@@ -261,6 +262,114 @@ TEST(PianoDaFoglio, GraficiNelFormatoLegacy) {
   ASSERT_TRUE(p.has_value()) << p.error();
   ASSERT_EQ(p->tasks.size(), 2u);
   EXPECT_EQ(p->tasks[1].name, "Getto");
+}
+
+// openpyxl (and so pandas) saves every formula with an empty value and no type: each is a formula without its
+// result, named with its row, and the sheet is read.
+TEST(PianoDaFoglio, FormuleDiOpenpyxlSenzaRisultato) {
+  const std::string righe =
+      riga(1, testo("A1", "UID") + testo("B1", "Nome") + testo("C1", "Costo") + testo("D1", "Fine")) +
+      riga(2, numero("A2", 1) + testo("B2", "Scavo") + "<c r=\"C2\"><f>2*3</f><v></v></c>" +
+                  "<c r=\"D2\" s=\"1\"><f>TODAY()</f><v></v></c>") +
+      riga(3, "<c r=\"A3\"><f>A2+1</f><v></v></c>" + testo("B3", "Getto")) +
+      riga(4, numero("A4", 4) + "<c r=\"B4\"><f>UPPER(\"x\")</f><v></v></c>" + numero("C4", 5)) +
+      riga(5, numero("A5", 5) + testo("B5", "Posa") + "<c r=\"C5\"><f>C4*2</f><v>10</v></c>");
+  CartellaTemporanea t;
+  const std::string percorso = scrivi(t, "openpyxl.xlsx", xlsx_prova({{"Sheet", righe}}, {}, kStiliOre));
+  auto p = leggi_piano(percorso);
+  ASSERT_TRUE(p.has_value()) << p.error();
+  ASSERT_EQ(p->tasks.size(), 2u);
+  EXPECT_EQ(p->tasks[0].name, "Scavo");
+  EXPECT_FALSE(p->tasks[0].cost.has_value());
+  EXPECT_FALSE(p->tasks[0].finish.has_value());
+  EXPECT_EQ(p->tasks[1].cost, 10) << "a formula saved with its result gives the result";
+  EXPECT_EQ(avvisi(*p),
+            "riga 2: «Costo» è una formula salvata senza il suo risultato: cella lasciata vuota\n"
+            "riga 2: «Fine» è una formula salvata senza il suo risultato: cella lasciata vuota\n"
+            "riga 3: «UID» è una formula salvata senza il suo risultato: cella lasciata vuota\n"
+            "riga 3 (Getto): UID mancante, riga scartata\n"
+            "riga 4: «Nome» è una formula salvata senza il suo risultato: cella lasciata vuota\n");
+  auto s = sintesi_piano(percorso);
+  ASSERT_TRUE(s.has_value()) << s.error();
+  EXPECT_EQ(s->tasks, 2u);
+  EXPECT_EQ(s->warnings, p->warnings);
+}
+
+// A chart moved to its own tab and put first is no plan: the first worksheet is.
+TEST(PianoDaFoglio, GraficoComePrimoFoglio) {
+  const std::string righe = riga(1, testo("A1", "UID") + testo("B1", "Nome")) +
+                            riga(2, numero("A2", 1) + testo("B2", "Scavo")) +
+                            riga(3, numero("A3", 2) + testo("B3", "Getto"));
+  CartellaTemporanea t;
+  const std::string percorso =
+      scrivi(t, "grafico.xlsx", xlsx_prova({{"Piano", righe}}, {}, "", "", {"Grafico1", "Grafico2"}));
+  auto r = leggi_xlsx(percorso);
+  ASSERT_TRUE(r.has_value()) << r.error();
+  EXPECT_EQ(r->size(), 3u);
+  EXPECT_EQ(colonne_rilevate(*r), (std::vector<std::string>{"UID", "Nome"}));
+  auto p = leggi_piano(percorso);
+  ASSERT_TRUE(p.has_value()) << p.error();
+  ASSERT_EQ(p->tasks.size(), 2u);
+  EXPECT_EQ(p->tasks[1].name, "Getto");
+}
+
+// Every road of plan import keeps no control character in the texts the project stores (a NUL would sit inside a
+// name, and no cell could take it back): dropped, with a warning naming the row or the record. Tab and line breaks
+// stay.
+TEST(PianoImportato, TestiSenzaCaratteriDiControllo) {
+  using namespace std::string_literals;
+  bp::Cartella xls;
+  xls.xf = {0};
+  xls.sst = {"UID", "Nome", "WBS"};
+  xls.fogli = {bp::Foglio{"Piano", bp::testo_sst(0, 0, 0) + bp::testo_sst(0, 1, 1) + bp::testo_sst(0, 2, 2) +
+                                       bp::numero(1, 0, 0, 1) + bp::etichetta(true, 1, 1, "A\x01" "B\tC") +
+                                       bp::etichetta(true, 1, 2, "1.\x1f" "2")}};
+  struct Caso {
+    const char* nome;
+    const char* file;
+    std::string byte;
+    const char* nome_task;
+    const char* wbs;
+    const char* risorsa;  // "" for none
+    const char* avvisi;
+  } casi[] = {
+      {"csv_nul_nel_nome", "p.csv",
+       "UID;Nome;WBS;Risorse\n1;A\0B;1.\x1A" "2;Mario\x07 Rossi\n2;\"Riga\nnuova\";2;\n"s,
+       "AB", "1.2", "Mario Rossi",
+       "riga 2: «Nome» contiene caratteri di controllo: rimossi\n"
+       "riga 2: «WBS» contiene caratteri di controllo: rimossi\n"
+       "riga 2: «Risorse» contiene caratteri di controllo: rimossi\n"},
+      {"xls_etichette", "p.xls", bp::file_composto(bp::flusso(xls)), "AB\tC", "1.2", "",
+       "riga 2: «Nome» contiene caratteri di controllo: rimossi\n"
+       "riga 2: «WBS» contiene caratteri di controllo: rimossi\n"},
+      {"mspdi_c1_e_del", "p.xml",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Project xmlns=\"http://schemas.microsoft.com/project\"><Tasks>"
+       "<Task><UID>1</UID><Name>A&#x90;B</Name><WBS>1&#x85;.2</WBS></Task>"
+       "<Task><UID>2</UID><Name>Riga&#10;nuova</Name><WBS>2</WBS></Task></Tasks>"
+       "<Resources><Resource><UID>1</UID><Name>Mario&#x7F; Rossi</Name></Resource></Resources>"
+       "<Assignments><Assignment><TaskUID>1</TaskUID><ResourceUID>1</ResourceUID></Assignment></Assignments>"
+       "</Project>",
+       "AB", "1.2", "Mario Rossi",
+       "task UID 1: nome con caratteri di controllo, rimossi\n"
+       "task UID 1: WBS con caratteri di controllo, rimossi\n"
+       "risorsa UID 1: nome con caratteri di controllo, rimossi\n"},
+  };
+  CartellaTemporanea t;
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    auto p = leggi_piano(scrivi(t, c.file, c.byte));
+    ASSERT_TRUE(p.has_value()) << p.error();
+    ASSERT_FALSE(p->tasks.empty());
+    EXPECT_EQ(p->tasks[0].name, c.nome_task);
+    EXPECT_EQ(p->tasks[0].wbs, c.wbs);
+    if (*c.risorsa) {
+      ASSERT_EQ(p->resources.size(), 1u);
+      EXPECT_EQ(p->resources[0].name, c.risorsa);
+      ASSERT_EQ(p->tasks.size(), 2u);
+      EXPECT_EQ(p->tasks[1].name, "Riga\nnuova") << "a line break is no control character to drop";
+    }
+    EXPECT_EQ(avvisi(*p), c.avvisi);
+  }
 }
 
 }  // namespace

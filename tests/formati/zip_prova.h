@@ -30,10 +30,11 @@ inline std::string zip_in_memoria(const std::vector<std::pair<std::string, std::
   return out;
 }
 
-// A workbook with the given sheets (name, sheetData inner XML), shared strings and cellXfs/numFmts.
+// A workbook with the given sheets (name, sheetData inner XML), shared strings and cellXfs/numFmts; `grafici` are
+// chart sheets that come before the worksheets, as a chart moved to its own tab and put first.
 inline std::string xlsx_prova(const std::vector<std::pair<std::string, std::string>>& fogli,
                               const std::vector<std::string>& stringhe = {}, const std::string& stili = "",
-                              const std::string& workbook_pr = "") {
+                              const std::string& workbook_pr = "", const std::vector<std::string>& grafici = {}) {
   std::string wb = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook "
                    "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
                    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">" +
@@ -41,6 +42,16 @@ inline std::string xlsx_prova(const std::vector<std::pair<std::string, std::stri
   std::string rel = "<?xml version=\"1.0\"?><Relationships "
                     "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
   std::vector<std::pair<std::string, std::string>> parti;
+  for (std::size_t i = 0; i < grafici.size(); ++i) {
+    std::string n = std::to_string(i + 1);
+    wb += "<sheet name=\"" + grafici[i] + "\" sheetId=\"10" + n + "\" r:id=\"rG" + n + "\"/>";
+    rel += "<Relationship Id=\"rG" + n +
+           "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/chartsheet\" "
+           "Target=\"chartsheets/sheet" + n + ".xml\"/>";
+    parti.emplace_back("xl/chartsheets/sheet" + n + ".xml",
+                       "<?xml version=\"1.0\"?><chartsheet "
+                       "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetPr/></chartsheet>");
+  }
   for (std::size_t i = 0; i < fogli.size(); ++i) {
     std::string n = std::to_string(i + 1);
     wb += "<sheet name=\"" + fogli[i].first + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";

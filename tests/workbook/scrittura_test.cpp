@@ -325,7 +325,9 @@ TEST_F(Esportazione, ScritturaRifiutataNonLasciaFile) {
   const std::string dest = file("lungo.xlsx");
   auto r = chiama("esporta_workbook", {{"destinazione", dest}, {"cache", Json::object()}, {"opzioni", Json::object()}});
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error(), "String exceeds Excel's limit of 32,767 characters.");
+  // A sentence that names the activity and the field to shorten, not the writer's English.
+  EXPECT_EQ(r.error(), "attività «A1»: il testo di «Attivita» supera i 32767 caratteri che una cella di Excel può "
+                       "contenere");
   EXPECT_TRUE(std::filesystem::is_empty(file("")));
   // The retry with a shorter name is not blocked by anything left behind.
   d.attivita[0].attivita = "corto";
@@ -333,6 +335,46 @@ TEST_F(Esportazione, ScritturaRifiutataNonLasciaFile) {
   auto ok2 =
       chiama("esporta_workbook", {{"destinazione", dest}, {"cache", Json::object()}, {"opzioni", Json::object()}});
   EXPECT_TRUE(ok2.has_value()) << (ok2 ? "" : ok2.error());
+}
+
+// Whatever row holds a text too long for a cell, the refusal names it (a long name by its first characters) and
+// the field, and no file is left.
+TEST_F(Esportazione, TestoTroppoLungoNominaLaRiga) {
+  const std::string lungo(32768, 'y');
+  struct Caso {
+    const char* nome;
+    void (*cambia)(DatiWorkbook&, const std::string&);
+    std::string errore;
+  } casi[] = {
+      {"id_attivita", [](DatiWorkbook& d, const std::string& t) { d.attivita[1].id = t; },
+       "attività «" + std::string(60, 'y') + "…»: il testo di «ID» supera i 32767 caratteri che una cella di Excel "
+       "può contenere"},
+      {"filone", [](DatiWorkbook& d, const std::string& t) { d.attivita[2].filone = t; },
+       "attività «A3»: il testo di «Filone» supera i 32767 caratteri che una cella di Excel può contenere"},
+      {"nota_checkpoint", [](DatiWorkbook& d, const std::string& t) { d.checkpoint[1].note = t; },
+       "checkpoint «2025-03-01»: il testo di «Nota» supera i 32767 caratteri che una cella di Excel può contenere"},
+      {"descrizione_rischio", [](DatiWorkbook& d, const std::string& t) { d.rischi[0].descrizione = "Frana " + t; },
+       "rischio «Frana " + std::string(54, 'y') + "…»: il testo di «Rischio» supera i 32767 caratteri che una "
+       "cella di Excel può contenere"},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.nome);
+    DatiWorkbook d = workbook_di_prova();
+    c.cambia(d, lungo);
+    salva(d);
+    auto r = chiama("esporta_workbook",
+                    {{"destinazione", file("lungo.xlsx")}, {"cache", Json::object()}, {"opzioni", Json::object()}});
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), c.errore);
+    EXPECT_TRUE(std::filesystem::is_empty(file("")));
+  }
+  // Exactly a cell's characters, counted as characters (è is two bytes): written.
+  DatiWorkbook d = workbook_di_prova();
+  d.attivita[0].attivita = std::string(32766, 'x') + "è";
+  salva(d);
+  auto ok = chiama("esporta_workbook",
+                   {{"destinazione", file("pieno.xlsx")}, {"cache", Json::object()}, {"opzioni", Json::object()}});
+  EXPECT_TRUE(ok.has_value()) << (ok ? "" : ok.error());
 }
 
 TEST_F(Esportazione, DataDiStatoGiornoMeseAnnoEProgettoMancante) {
