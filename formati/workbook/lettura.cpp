@@ -186,7 +186,7 @@ std::optional<Area> trova_foglio(const Cartella& cartella, std::string_view nome
     if (!f) {
       if (avvisi) {
         nuovo_avviso_workbook(*avvisi, "critico", n, "", "XL_SHEET_UNREADABLE",
-                              "Foglio non leggibile (" + f.error() + "): trattato come assente",
+                              "Foglio non leggibile, trattato come assente: " + f.error(),
                               "Salva di nuovo il file con Excel o LibreOffice");
       }
       return std::nullopt;

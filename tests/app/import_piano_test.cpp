@@ -9,6 +9,7 @@
 #include "evm-db/apertura.h"
 #include "formati/piano.h"
 #include "tests/db/aiuto_db.h"
+#include "tests/formati/zip_prova.h"
 
 namespace {
 
@@ -271,6 +272,29 @@ TEST_F(ImportPiano, IspezioneEAnteprima) {
     SCOPED_TRACE(c.nome);
     EXPECT_EQ(ok("preview_plan_import", Json{{"percorso", scrivi("c.csv", c.csv)}})["bacEstimate"], c.bac);
   }
+}
+
+// Files as other programs save them reach the project as the program can write them back: a chart sheet first in
+// the workbook is passed over for the plan, a NUL in a CSV name stays out of the stored name.
+TEST_F(ImportPiano, FileDiAltriProgrammi) {
+  const auto testo = [](const std::string& rif, const std::string& t) {
+    return "<c r=\"" + rif + "\" t=\"inlineStr\"><is><t>" + t + "</t></is></c>";
+  };
+  const std::string xlsx = scrivi(
+      "grafico.xlsx",
+      xlsx_prova({{"Piano", "<row r=\"1\">" + testo("A1", "UID") + testo("B1", "Nome") + "</row><row r=\"2\">" +
+                                testo("A2", "1") + testo("B2", "Scavo") + "</row><row r=\"3\">" + testo("A3", "2") +
+                                testo("B3", "Getto") + "</row>"}},
+                 {}, "", "", {"Grafico"}));
+  Json i = ok("inspect_plan_file", Json{{"percorso", xlsx}});
+  EXPECT_EQ(i["estimatedTaskCount"], 2);
+  EXPECT_EQ(i["detectedColumns"], (Json{"UID", "Nome"}));
+  EXPECT_EQ(ok("preview_plan_import", Json{{"percorso", xlsx}})["taskCount"], 2);
+
+  const std::string csv = scrivi("nul.csv", std::string("UID,Nome\n1,A\0B\n", 15));
+  commit(csv, cartella_.file("nul.evmproj"));
+  EXPECT_EQ(righe(cartella_.file("nul.evmproj"), "SELECT name, length(CAST(name AS BLOB)) FROM task"),
+            std::vector<std::string>{"AB|2"});
 }
 
 // An MSPDI file is previewed and inspected as it streams by, none of its records kept: the reply is the one the

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "tests/formati/zip_prova.h"
 #include "tests/workbook/aiuto_workbook.h"
 #include "tests/workbook/libro_prova.h"
 
@@ -196,6 +197,38 @@ TEST_F(ComandiWorkbook, ImportaCreaIlProgetto) {
   EXPECT_EQ(valore(*c, "SELECT COUNT(*) FROM dirty_entity"), "0");
   EXPECT_EQ(valore(*c, "SELECT COUNT(*) FROM import_log"), "0");
   EXPECT_EQ(valore(*c, "SELECT COUNT(*) FROM risk"), "2");
+}
+
+// What another writer saved — a name of 40,000 characters, openpyxl's formulas without results — is imported as
+// the export can write it back: the project made from it exports, and so does one the update fills.
+TEST_F(ComandiWorkbook, ImportatoSiRiesporta) {
+  const auto testo = [](const std::string& rif, const std::string& t) {
+    return "<c r=\"" + rif + "\" t=\"inlineStr\"><is><t>" + t + "</t></is></c>";
+  };
+  const std::string origine = file("altro.xlsx");
+  std::ofstream(origine, std::ios::binary) << xlsx_prova(
+      {{"Parametri", "<row r=\"1\">" + testo("A1", "Tasso di overhead") + "<c r=\"B1\"><v>0.1</v></c></row>"},
+       {"WBS e Stima Costi",
+        "<row r=\"1\">" + testo("A1", "ID") + testo("B1", "Attivita") + testo("C1", "O") + testo("D1", "PERT") +
+            "</row><row r=\"2\">" + testo("A2", "A1") + testo("B2", std::string(40000, 'n')) +
+            "<c r=\"C2\"><v>2</v></c><c r=\"D2\"><f>C2*2</f><v></v></c></row>"}});
+  const std::string nuovo = file("nuovo.evmproj");
+  Json imp = ok("importa_workbook", {{"origine", origine}, {"destinazione", nuovo}, {"nome", "N"}});
+  bool troncato = false;
+  for (const auto& a : imp["dati"]["avvisi"]) troncato = troncato || a["codice"] == "XL_TEXT_LONG";
+  EXPECT_TRUE(troncato) << imp["dati"]["avvisi"].dump();
+  const DatiWorkbook d = carica_da(nuovo);
+  ASSERT_EQ(d.attivita.size(), 1u);
+  EXPECT_EQ(d.attivita[0].attivita, std::string(32767, 'n'));
+  EXPECT_EQ(d.attivita[0].o, 2);
+  auto r = smista_comando_json("esporta_workbook", Json{{"percorso", nuovo},
+                                                        {"destinazione", file("di nuovo.xlsx")},
+                                                        {"cache", Json::object()},
+                                                        {"opzioni", Json::object()}});
+  ASSERT_TRUE(r.has_value());
+  EXPECT_TRUE(r->has_value()) << (*r ? "" : r->error());
+  ok("aggiorna_workbook", {{"progetto", percorso()}, {"origine", origine}});
+  esporta(Json::object(), Json::object(), "aggiornato.xlsx");
 }
 
 TEST_F(ComandiWorkbook, ImportaRifiuta) {

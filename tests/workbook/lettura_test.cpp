@@ -6,7 +6,9 @@
 
 #include <fstream>
 
+#include "base/testo.h"
 #include "tests/db/aiuto_db.h"
+#include "tests/formati/zip_prova.h"
 #include "tests/workbook/libro_prova.h"
 
 namespace {
@@ -378,6 +380,153 @@ TEST(RiferimentoCella, Colonne) {
   EXPECT_EQ(riferimento_cella(0, 27), "AB1");
   EXPECT_EQ(riferimento_cella(0, 701), "ZZ1");
   EXPECT_EQ(riferimento_cella(0, 702), "AAA1");
+}
+
+// Cells written straight as the sheet's XML, as other writers save them.
+std::string t(const std::string& rif, const std::string& testo) {
+  return "<c r=\"" + rif + "\" t=\"inlineStr\"><is><t>" + testo + "</t></is></c>";
+}
+std::string x(const std::string& rif, double v, int stile = 0) {
+  return "<c r=\"" + rif + "\" s=\"" + std::to_string(stile) + "\"><v>" + numero_in_testo(v) + "</v></c>";
+}
+std::string r(int n, const std::string& celle) { return "<row r=\"" + std::to_string(n) + "\">" + celle + "</row>"; }
+
+// Styles: 0 General, 1 dd/mm/yyyy, 2 [h]:mm.
+const std::string kStiliDateEOre =
+    "<numFmts count=\"2\"><numFmt numFmtId=\"164\" formatCode=\"dd/mm/yyyy\"/>"
+    "<numFmt numFmtId=\"165\" formatCode=\"[h]:mm\"/></numFmts>"
+    "<cellXfs count=\"3\"><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/></cellXfs>";
+
+AvvisoWorkbook nella_cella(const char* gravita, const char* foglio, const char* cella, const char* codice) {
+  if (std::string_view(codice) == "XL_DATE_DURATION")
+    return {gravita, foglio, cella, codice,
+            "La cella contiene un'ora o una durata, non una data: cella lasciata vuota",
+            "Usa una data vera di Excel (formato data)"};
+  return {gravita, foglio, cella, codice,
+          "La cella è una formula salvata senza il suo risultato: cella lasciata vuota",
+          "Apri e salva il file con Excel o LibreOffice, che calcolano le formule"};
+}
+
+AvvisoWorkbook errore_in(const char* foglio, const char* cella, const char* codice_errore) {
+  return {"avviso", foglio, cella, "XL_CELL_ERROR",
+          std::string("La cella contiene l'errore ") + codice_errore + ", non un valore: cella lasciata vuota",
+          "Correggi la formula o il valore della cella"};
+}
+
+// A workbook saved by openpyxl (every formula with an empty value), with error cells, a number beyond a double's
+// range and times or durations where dates go: the sheets are read, each such cell left empty with a finding that
+// names it, in both date systems; a time is no day of 1900 and raises no false date finding.
+TEST_F(Lettura, CelleSenzaValoreEOreNelleDate) {
+  for (bool d1904 : {false, true}) {
+    SCOPED_TRACE(d1904 ? "1904" : "1900");
+    const double scarto = d1904 ? 1462 : 0;
+    const std::string parametri =
+        r(1, t("A1", "Tasso di overhead") + x("B1", 0.1)) +
+        r(2, t("A2", "Data inizio progetto") + x("B2", 1.5, 2)) +
+        r(3, t("A3", "Data fine pianificata progetto") + "<c r=\"B3\" s=\"1\"><f>B2+30</f><v></v></c>") +
+        r(4, t("A4", "Soglia verde") + "<c r=\"B4\" t=\"e\"><v>#DIV/0!</v></c>") +
+        r(5, t("A5", "Una nota del foglio") + "<c r=\"B5\" t=\"e\"><v>#REF!</v></c>");
+    const std::string wbs =
+        r(1, t("A1", "ID") + t("B1", "Attivita") + t("C1", "CostoOrario") + t("D1", "O") + t("E1", "M") +
+                 t("F1", "P") + t("G1", "OreGiorno") + t("H1", "DataInizio") + t("I1", "PERT")) +
+        r(2, t("A2", "A1") + t("B2", "Scavi") + x("C2", 45) + x("D2", 4) + x("E2", 5) + x("F2", 9) + x("G2", 8) +
+                 x("H2", 2, 2) + "<c r=\"I2\"><f>(D2+4*E2+F2)/6</f><v></v></c>") +
+        r(3, t("A3", "A2") + "<c r=\"B3\"><f>UPPER(\"x\")</f><v></v></c>" + "<c r=\"C3\" t=\"e\"><v>#N/A</v></c>" +
+                 "<c r=\"D3\"><v>1.797693134862316e+308</v></c>" + x("E3", 2) + x("F3", 3) + x("G3", 8) +
+                 x("H3", 45731 - scarto, 1));
+    const std::string monitoraggio =
+        r(1, t("A1", "Data") + t("B1", "PctPianificato") + t("C1", "PctReale") + t("D1", "AC")) +
+        r(2, x("A2", 1.5, 2) + x("B2", 0.1) + x("C2", 0.1) + x("D2", 100)) +
+        r(3, x("A3", 45731 - scarto, 1) + x("B3", 0.2) + x("C3", 0.2) + "<c r=\"D3\"><f>D2*2</f><v></v></c>");
+    const std::string p = percorso(d1904 ? "w1904.xlsx" : "w1900.xlsx");
+    std::ofstream(p, std::ios::binary) << xlsx_prova(
+        {{"Parametri", parametri}, {"WBS e Stima Costi", wbs}, {"Monitoraggio EVM", monitoraggio}}, {},
+        kStiliDateEOre, d1904 ? "<workbookPr date1904=\"1\"/>" : "");
+    auto letto = leggi_workbook(p);
+    ASSERT_TRUE(letto.has_value()) << letto.error();
+    DatiWorkbook d = std::move(*letto);
+    verifica_workbook(d);
+    EXPECT_EQ(d.parametri.overhead, 10);
+    EXPECT_EQ(d.parametri.inizio, std::nullopt);
+    EXPECT_EQ(d.parametri.fine, std::nullopt);
+    EXPECT_EQ(d.parametri.soglia_verde, std::nullopt);
+    ASSERT_EQ(d.attivita.size(), 2u);
+    EXPECT_EQ(d.attivita[0].attivita, "Scavi");
+    EXPECT_EQ(d.attivita[0].data_inizio, std::nullopt);
+    EXPECT_EQ(d.attivita[1].attivita, std::nullopt);
+    EXPECT_EQ(d.attivita[1].costo_orario, std::nullopt);
+    EXPECT_EQ(d.attivita[1].o, std::nullopt);
+    EXPECT_EQ(d.attivita[1].m, 2);
+    EXPECT_EQ(d.attivita[1].data_inizio, "2025-03-15");
+    ASSERT_EQ(d.checkpoint.size(), 1u) << "a time is no checkpoint date";
+    EXPECT_EQ(d.checkpoint[0].date, "2025-03-15");
+    EXPECT_EQ(d.checkpoint[0].ac, std::nullopt);
+    EXPECT_EQ(d.avvisi, (std::vector<AvvisoWorkbook>{
+                            kNoMeta,
+                            nella_cella("avviso", "Parametri", "B2", "XL_DATE_DURATION"),
+                            nella_cella("info", "Parametri", "B3", "XL_NO_RESULT"),
+                            errore_in("Parametri", "B4", "#DIV/0!"),
+                            nella_cella("avviso", "WBS e Stima Costi", "H2", "XL_DATE_DURATION"),
+                            nella_cella("info", "WBS e Stima Costi", "B3", "XL_NO_RESULT"),
+                            errore_in("WBS e Stima Costi", "C3", "#N/A"),
+                            errore_in("WBS e Stima Costi", "D3", "#NUM!"),
+                            nella_cella("avviso", "Monitoraggio EVM", "A2", "XL_DATE_DURATION"),
+                            nella_cella("info", "Monitoraggio EVM", "D3", "XL_NO_RESULT"),
+                        }));
+  }
+}
+
+// A sheet that cannot be read is not dropped without a word: a finding names it and says why.
+TEST_F(Lettura, FoglioIlleggibileNominato) {
+  std::ofstream(percorso(), std::ios::binary) << xlsx_prova(
+      {{"Parametri", r(1, t("A1", "Tasso di overhead") + x("B1", 0.1))},
+       {"WBS e Stima Costi", r(1, t("A1", "ID")) + r(2, t("A2", "A1") + "<c r=\"C2\"><v>1,5</v></c>")}});
+  DatiWorkbook d = ok();
+  EXPECT_TRUE(d.attivita.empty());
+  EXPECT_EQ(d.avvisi,
+            (std::vector<AvvisoWorkbook>{
+                kNoMeta,
+                {"critico", "WBS e Stima Costi", "", "XL_SHEET_UNREADABLE",
+                 "Foglio non leggibile, trattato come assente: parte «xl/worksheets/sheet2.xml»: valore numerico non "
+                 "valido: 1,5 (cella C2)",
+                 "Salva di nuovo il file con Excel o LibreOffice"}}));
+}
+
+// The texts kept fit what the export writes back: a text beyond a cell's 32,767 characters is cut there (counted in
+// characters, never inside one), control characters are dropped; each with a finding naming the cell.
+TEST_F(Lettura, TestiTroppoLunghiOConCaratteriDiControllo) {
+  const std::string lungo = std::string(32766, 'x') + "èè" + "coda";
+  const std::string wbs =
+      r(1, t("A1", "ID") + t("B1", "Attivita") + t("C1", "Fase") + t("D1", "Filone")) +
+      r(2, t("A2", "A1") + t("B2", lungo) + t("C2", "Civile&#x7F;") + t("D2", "&#x85;&#x9F;")) +
+      r(3, t("A3", "A2") + t("B3", std::string(32767, 'y')));
+  std::ofstream(percorso(), std::ios::binary) << xlsx_prova({{"WBS e Stima Costi", wbs}});
+  DatiWorkbook d = ok();
+  ASSERT_EQ(d.attivita.size(), 2u);
+  EXPECT_EQ(d.attivita[0].attivita, std::string(32766, 'x') + "è");
+  EXPECT_EQ(d.attivita[0].fase, "Civile");
+  EXPECT_EQ(d.attivita[0].filone, std::nullopt) << "nothing but control characters is no text";
+  EXPECT_EQ(d.attivita[1].attivita->size(), 32767u) << "exactly a cell's characters stay whole";
+  const AvvisoWorkbook controllo{"info", "WBS e Stima Costi", "", "XL_TEXT_CONTROL",
+                                 "Il testo contiene caratteri di controllo: rimossi", "Verifica il testo della cella"};
+  auto in = [](AvvisoWorkbook a, const char* cella) {
+    a.cella = cella;
+    return a;
+  };
+  const char* const w = "WBS e Stima Costi";
+  const std::vector<AvvisoWorkbook> attesi{
+      kNoMeta,
+      colonna_mancante(w, "A1", "CostoOrario"),
+      colonna_mancante(w, "A1", "O"),
+      colonna_mancante(w, "A1", "M"),
+      colonna_mancante(w, "A1", "P"),
+      colonna_mancante(w, "A1", "OreGiorno"),
+      {"avviso", "WBS e Stima Costi", "B2", "XL_TEXT_LONG",
+       "Testo più lungo di 32767 caratteri, il massimo di una cella: troncato", "Accorcia il testo della cella"},
+      in(controllo, "C2"),
+      in(controllo, "D2"),
+  };
+  EXPECT_EQ(d.avvisi, attesi);
 }
 
 }  // namespace
