@@ -438,10 +438,15 @@ TEST_F(Lettura, CelleSenzaValoreEOreNelleDate) {
         r(1, t("A1", "Data") + t("B1", "PctPianificato") + t("C1", "PctReale") + t("D1", "AC")) +
         r(2, x("A2", 1.5, 2) + x("B2", 0.1) + x("C2", 0.1) + x("D2", 100)) +
         r(3, x("A3", 45731 - scarto, 1) + x("B3", 0.2) + x("C3", 0.2) + "<c r=\"D3\"><f>D2*2</f><v></v></c>");
+    const std::string rischi =
+        r(1, t("A1", "Rischio") + t("B1", "ContingenzaStanziata") + t("C1", "DataUtilizzo")) +
+        r(2, t("A2", "Pioggia") + x("B2", 500) + x("C2", 2, 2));
     const std::string p = percorso(d1904 ? "w1904.xlsx" : "w1900.xlsx");
-    std::ofstream(p, std::ios::binary) << xlsx_prova(
-        {{"Parametri", parametri}, {"WBS e Stima Costi", wbs}, {"Monitoraggio EVM", monitoraggio}}, {},
-        kStiliDateEOre, d1904 ? "<workbookPr date1904=\"1\"/>" : "");
+    std::ofstream(p, std::ios::binary) << xlsx_prova({{"Parametri", parametri},
+                                                      {"WBS e Stima Costi", wbs},
+                                                      {"Monitoraggio EVM", monitoraggio},
+                                                      {"Buffer e Contingency", rischi}},
+                                                     {}, kStiliDateEOre, d1904 ? "<workbookPr date1904=\"1\"/>" : "");
     auto letto = leggi_workbook(p);
     ASSERT_TRUE(letto.has_value()) << letto.error();
     DatiWorkbook d = std::move(*letto);
@@ -472,7 +477,10 @@ TEST_F(Lettura, CelleSenzaValoreEOreNelleDate) {
                             errore_in("WBS e Stima Costi", "D3", "#NUM!"),
                             nella_cella("avviso", "Monitoraggio EVM", "A2", "XL_DATE_DURATION"),
                             nella_cella("info", "Monitoraggio EVM", "D3", "XL_NO_RESULT"),
+                            nella_cella("avviso", "Buffer e Contingency", "C2", "XL_DATE_DURATION"),
                         }));
+    ASSERT_EQ(d.rischi.size(), 1u);
+    EXPECT_EQ(d.rischi[0].data_utilizzo, std::nullopt);
   }
 }
 
