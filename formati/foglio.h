@@ -19,7 +19,9 @@
 // only: its formula is kept in a compiled form that is not turned back into text. A workbook on the 1904 date system
 // has its date serials moved to the 1900 system, so a date serial always means the same day (a value below 1 in a date
 // format, a time of day, is left as it is: it is no day in either system). A formula saved without its result is kept
-// as an empty cell with its formula, so that a reader can tell it from a cell that holds nothing.
+// as an empty cell with its formula, so that a reader can tell it from a cell that holds nothing; so is one saved with
+// an empty value, as openpyxl saves every formula. A number beyond the range of a double is the error #NUM!, as a
+// spreadsheet shows it, not a reason to refuse the sheet.
 //
 // Memory follows what the file holds, not what it claims: only cells holding a value are kept, a row of the used
 // range is a view over its own filled cells (its empty cells answer an empty `Cella`), and a cell's texts are views

@@ -354,9 +354,15 @@ void LetturaTabella::leggi_riga(std::span<const std::string> riga) {
     }
   };
   ripulisci(nome, TipoColonna::Nome);
-  // A row without a name vanishes; one whose name is an error or a formula without its result says so.
+  // A row without a name vanishes; one whose name is an error or a formula without its result says so, and so
+  // does one whose name was nothing but control characters.
   if (!nome.empty() || nome_nota) avvisa_note(n, note);
-  if (nome.empty()) return;
+  if (nome.empty()) {
+    if (!ripuliti.empty() && avvisi_.da_dare(TipoAvviso::caratteri_controllo))
+      r_.avviso("riga " + std::to_string(n) + ": «" + std::string(intestazione(TipoColonna::Nome)) +
+                "» contiene solo caratteri di controllo: riga scartata");
+    return;
+  }
   std::string uid;
   if (auto u = cella(riga, *h_, TipoColonna::Uid, vuote)) {
     uid = std::string(*u);
@@ -421,10 +427,7 @@ void LetturaTabella::leggi_riga(std::span<const std::string> riga) {
   }
   for (const TipoColonna tipo : ripuliti) {
     if (!avvisi_.da_dare(TipoAvviso::caratteri_controllo)) continue;
-    std::string_view intestazione;
-    for (std::size_t k = 0; k < h.colonne.size(); ++k)
-      if (h.colonne[k].first == tipo) intestazione = taglia_spazi(intestazioni_[k]);
-    r_.avviso("riga " + std::to_string(n) + ": «" + std::string(intestazione) +
+    r_.avviso("riga " + std::to_string(n) + ": «" + std::string(intestazione(tipo)) +
               "» contiene caratteri di controllo: rimossi");
   }
   ha_task_ = true;
@@ -446,6 +449,12 @@ std::span<const NotaCella> LetturaTabella::note_della_riga(std::size_t indice, s
     vuote.push_back(nota.colonna);
   }
   return note;
+}
+
+std::string_view LetturaTabella::intestazione(TipoColonna tipo) const {
+  for (std::size_t k = 0; k < h_->colonne.size(); ++k)
+    if (h_->colonne[k].first == tipo) return taglia_spazi(intestazioni_[k]);
+  return {};
 }
 
 std::optional<TipoColonna> LetturaTabella::tipo_colonna(std::size_t colonna) const {

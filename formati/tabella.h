@@ -78,6 +78,8 @@ class LetturaTabella : public RicevitoreCsv {
   [[nodiscard]] std::span<const NotaCella> note_della_riga(std::size_t indice, std::vector<std::size_t>& vuote);
   void avvisa_note(std::size_t n, std::span<const NotaCella> note);
   [[nodiscard]] std::optional<TipoColonna> tipo_colonna(std::size_t colonna) const;
+  // The header text of a recognised column, trimmed, as the file writes it.
+  [[nodiscard]] std::string_view intestazione(TipoColonna tipo) const;
 
   RicevitorePiano& r_;
   std::span<const NotaCella> note_;  // those of the rows not yet read

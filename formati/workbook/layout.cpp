@@ -78,12 +78,10 @@ class Foglio {
 
   // Whose texts the next writes are ("attività «A1»"): a text too long for a cell is refused with a sentence
   // naming it and the field, so that the user knows what to shorten.
+  // The views must outlive the writes; the sentence is built only for a refusal.
   void di(std::string_view genere, std::string_view nome) {
-    // A name of any length, shown in a sentence: its first characters are enough to find it.
-    std::string breve(nome.substr(0, 60));
-    const bool tagliato = breve.size() < nome.size();
-    tronca_utf8(breve, 60);
-    chi_ = std::string(genere) + " «" + breve + (tagliato ? "…" : "") + "»";
+    genere_ = genere;
+    nome_ = nome;
   }
 
   // Rows and columns 1-based and by letter index 0..: (riga 1, colonna 0) is A1. `campo` names a text that comes
@@ -96,9 +94,13 @@ class Foglio {
     }
     // Always a string cell, never a formula: a name beginning with "=" stays a name.
     const RifiutoCella e = celle_.testo(r(riga), c(col), t, stile(f));
-    if (e == RifiutoCella::testo_troppo_lungo && campo && !chi_.empty()) {
-      errore_ = chi_ + ": il testo di «" + campo + "» supera i " + std::to_string(kMassimoCaratteriCella) +
-                " caratteri che una cella di Excel può contenere";
+    if (e == RifiutoCella::testo_troppo_lungo && campo && !genere_.empty()) {
+      // A name of any length, shown in a sentence: its first characters are enough to find it.
+      std::string breve(nome_.substr(0, 60));
+      const bool tagliato = breve.size() < nome_.size();
+      tronca_utf8(breve, 60);
+      errore_ = std::string(genere_) + " «" + breve + (tagliato ? "…" : "") + "»: il testo di «" + campo +
+                "» supera i " + std::to_string(kMassimoCaratteriCella) + " caratteri che una cella di Excel può contenere";
       return;
     }
     esito(e);
@@ -150,7 +152,7 @@ class Foglio {
   CelleFoglio& celle_;
   std::string& errore_;
   bool formule_;
-  std::string chi_;
+  std::string_view genere_, nome_;
 };
 
 std::string n(int64_t v) { return std::to_string(v); }

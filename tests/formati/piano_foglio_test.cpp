@@ -334,11 +334,12 @@ TEST(PianoImportato, TestiSenzaCaratteriDiControllo) {
     const char* avvisi;
   } casi[] = {
       {"csv_nul_nel_nome", "p.csv",
-       "UID;Nome;WBS;Risorse\n1;A\0B;1.\x1A" "2;Mario\x07 Rossi\n2;\"Riga\nnuova\";2;\n"s,
+       "UID;Nome;WBS;Risorse\n1;A\0B;1.\x1A" "2;Mario\x07 Rossi\n2;\"Riga\nnuova\";2;\n3;\x1A\n"s,
        "AB", "1.2", "Mario Rossi",
        "riga 2: «Nome» contiene caratteri di controllo: rimossi\n"
        "riga 2: «WBS» contiene caratteri di controllo: rimossi\n"
-       "riga 2: «Risorse» contiene caratteri di controllo: rimossi\n"},
+       "riga 2: «Risorse» contiene caratteri di controllo: rimossi\n"
+       "riga 4: «Nome» contiene solo caratteri di controllo: riga scartata\n"},
       {"xls_etichette", "p.xls", bp::file_composto(bp::flusso(xls)), "AB\tC", "1.2", "",
        "riga 2: «Nome» contiene caratteri di controllo: rimossi\n"
        "riga 2: «WBS» contiene caratteri di controllo: rimossi\n"},
