@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <optional>
 #include <unordered_map>
@@ -12,6 +11,7 @@
 #include "base/testo.h"
 #include "base/workbook/etichetta.h"
 #include "formati/foglio.h"
+#include "formati/workbook/celle_lette.h"
 
 namespace {
 
@@ -29,137 +29,10 @@ constexpr std::array<std::string_view, 13> kColonneStima{
     "ID", "Attivita", "Fase", "Risorsa", "CostoOrario", "O", "M", "P", "OreGiorno", "Materiali", "ServiziEsterni",
     "DataInizio", "Filone"};
 
-// A sheet's used area, with the position of its top-left cell so that findings cite the sheet's own addresses.
-struct Area {
-  explicit Area(Foglio f) : foglio(std::move(f)) {}
-  // Moved, never copied: the row kept below points into this sheet's own cells.
-  Area(Area&&) = default;
-  Area(const Area&) = delete;
-  Area& operator=(const Area&) = delete;
-
-  Foglio foglio;
-  [[nodiscard]] std::size_t righe() const { return foglio.righe.size(); }
-  [[nodiscard]] std::size_t colonne() const { return foglio.righe.empty() ? 0 : foglio.righe[0].size(); }
-  [[nodiscard]] const Cella* cella(std::size_t r, std::size_t c) const {
-    if (r >= foglio.righe.size()) return nullptr;
-    // The sheets are read row by row, each row's cells one after another: the row found last is kept, so a row
-    // is looked up among all of the sheet's cells once, not once per cell read.
-    if (!riga_ || riga_->first != r) riga_.emplace(r, foglio.righe[r]);
-    const RigaFoglio& riga = riga_->second;
-    if (c >= riga.size()) return nullptr;
-    return &riga[c];
-  }
-  [[nodiscard]] std::string rif(std::size_t r, std::size_t c) const {
-    return riferimento_cella(foglio.prima_riga + r, foglio.prima_colonna + c);
-  }
-
- private:
-  mutable std::optional<std::pair<std::size_t, RigaFoglio>> riga_;
-};
-
 struct IntestazioneFoglio {
   std::size_t riga = 0;
   std::unordered_map<std::string, std::size_t> colonne;
 };
-
-bool numerica(const Cella& c) {
-  return c.tipo == TipoCella::numero || c.tipo == TipoCella::percentuale || c.tipo == TipoCella::data ||
-         c.tipo == TipoCella::durata;
-}
-
-// Six decimals, then trailing zeros and a trailing point dropped: 1234.5, 7, 0.3 for 0.1 + 0.2.
-std::string testo_numero(double x) {
-  if (!std::isfinite(x)) return numero_in_testo(x);
-  char b[400];
-  std::snprintf(b, sizeof b, "%.6f", x);
-  std::string s = b;
-  while (!s.empty() && s.back() == '0') s.pop_back();
-  if (!s.empty() && s.back() == '.') s.pop_back();
-  if (s == "-0") s = "0";
-  return s;
-}
-
-std::optional<std::string> testo_cella(const Cella* c) {
-  if (!c) return std::nullopt;
-  switch (c->tipo) {
-    case TipoCella::numero:
-    case TipoCella::percentuale:
-      return testo_numero(c->numero);
-    case TipoCella::testo: {
-      std::string_view t = taglia_spazi(c->testo);
-      if (t.empty()) return std::nullopt;
-      return std::string(t);
-    }
-    default:
-      return std::nullopt;
-  }
-}
-
-std::optional<double> numero_cella(const Cella* c) {
-  if (!c || !numerica(*c)) return std::nullopt;
-  return c->numero;
-}
-
-// A cell that holds no value although it is not empty: an error (#DIV/0!, or a number beyond a spreadsheet's
-// range), or a formula saved without its result (openpyxl and pandas save every formula so).
-bool senza_valore(const Cella& c) {
-  return c.tipo == TipoCella::errore || (c.tipo == TipoCella::vuota && c.formula.has_value());
-}
-
-// The cell at (r, c) read as a value: one that holds none gives nothing and a finding naming it, as it would
-// otherwise vanish without a word.
-const Cella* valore_cella(const Area& a, std::size_t r, std::size_t c, const char* foglio,
-                          std::vector<AvvisoWorkbook>& avvisi) {
-  const Cella* x = a.cella(r, c);
-  if (!x || !senza_valore(*x)) return x;
-  if (x->tipo == TipoCella::errore) {
-    nuovo_avviso_workbook(avvisi, "avviso", foglio, a.rif(r, c), "XL_CELL_ERROR",
-                          "La cella contiene l'errore " + std::string(x->testo) + ", non un valore: cella lasciata vuota",
-                          "Correggi la formula o il valore della cella");
-  } else {
-    nuovo_avviso_workbook(avvisi, "info", foglio, a.rif(r, c), "XL_NO_RESULT",
-                          "La cella è una formula salvata senza il suo risultato: cella lasciata vuota",
-                          "Apri e salva il file con Excel o LibreOffice, che calcolano le formule");
-  }
-  return nullptr;
-}
-
-// A text the project keeps, fit for what the export writes back: control characters dropped, cut at a cell's
-// characters, each with a finding naming the cell.
-std::optional<std::string> testo_da_tenere(const Cella* c, const char* foglio, const std::string& rif,
-                                           std::vector<AvvisoWorkbook>& avvisi) {
-  auto t = testo_cella(c);
-  if (!t) return t;
-  const TestoRipulito r = ripulisci_testo_importato(*t);
-  if (r.controlli) {
-    nuovo_avviso_workbook(avvisi, "info", foglio, rif, "XL_TEXT_CONTROL",
-                          "Il testo contiene caratteri di controllo: rimossi", "Verifica il testo della cella");
-  }
-  if (r.troncato) {
-    nuovo_avviso_workbook(avvisi, "avviso", foglio, rif, "XL_TEXT_LONG",
-                          "Testo più lungo di " + std::to_string(kMassimoCaratteriCella) +
-                              " caratteri, il massimo di una cella: troncato",
-                          "Accorcia il testo della cella");
-  }
-  if (r.controlli) {
-    const std::string_view s = taglia_spazi(*t);
-    if (s.empty()) return std::nullopt;
-    if (s.size() != t->size()) *t = std::string(s);
-  }
-  return t;
-}
-
-// Whether a text read from the cell may need a finding: only then is the cell's address spelled.
-bool testo_da_ripulire(const Cella* c) {
-  if (!c || c->tipo != TipoCella::testo) return false;
-  std::size_t caratteri = 0;
-  for (const char ch : c->testo) {
-    const auto u = static_cast<unsigned char>(ch);
-    if (u < 0x20 || u == 0x7F || u == 0xC2) return true;
-    caratteri += (u & 0xC0) != 0x80;
-  }
-  return caratteri > kMassimoCaratteriCella;
-}
 
 // What of the WBS sheet is read: the rows the header is looked for in, the first two columns (the totals), and
 // the columns headed by a name of `kColonneStima`. A large WBS is mostly computed columns no one reads here.
@@ -263,53 +136,6 @@ struct Riga {
   }
   [[nodiscard]] std::optional<double> numero(const char* nome) const { return numero_cella(cella(nome)); }
 };
-
-std::optional<std::string> leggi_data_cella(const Cella* c, const char* foglio, const std::string& rif,
-                                            std::vector<AvvisoWorkbook>& avvisi) {
-  if (!c) return std::nullopt;
-  if (c->tipo == TipoCella::durata) {
-    // 36:00 is a day and a half, not the first days of 1900 (nor of 1904).
-    nuovo_avviso_workbook(avvisi, "avviso", foglio, rif, "XL_DATE_DURATION",
-                          "La cella contiene un'ora o una durata, non una data: cella lasciata vuota",
-                          "Usa una data vera di Excel (formato data)");
-    return std::nullopt;
-  }
-  if (numerica(*c)) return data_da_seriale_excel(c->numero);
-  if (c->tipo != TipoCella::testo) return std::nullopt;
-  auto d = interpreta_data(c->testo);
-  if (d) {
-    nuovo_avviso_workbook(avvisi, "info", foglio, rif, "XL_DATE_TEXT", "Data scritta come testo: convertita in ISO",
-                          "Usa una data vera di Excel (formato data)");
-  }
-  return d;
-}
-
-// A percentage as a whole percent. A cell formatted as a percentage is read through its format (50 % is 50); only
-// a cell in a general format is guessed at: up to 1 a fraction, above 1 already a whole percent (with a finding).
-// A negative value is never a percentage: a finding and no value.
-std::optional<double> leggi_percentuale(const Cella* c, const char* foglio, const std::string& rif,
-                                        std::vector<AvvisoWorkbook>& avvisi) {
-  if (!c || !numerica(*c)) return std::nullopt;
-  const double x = c->numero;
-  if (!std::isfinite(x)) return std::nullopt;
-  double v;
-  if (c->tipo == TipoCella::percentuale || x <= 1) {
-    v = x * 100;
-  } else {
-    v = x;
-    const std::string t = numero_in_testo(x);
-    nuovo_avviso_workbook(avvisi, "info", foglio, rif, "XL_PCT_SCALE",
-                          "Valore " + t + " letto come percento intero (" + t + "%)",
-                          "Inserisci la percentuale come 15% o 0,15");
-  }
-  if (v < 0) {
-    nuovo_avviso_workbook(avvisi, "avviso", foglio, rif, "XL_PCT_NEGATIVE",
-                          "Percentuale negativa (" + numero_in_testo(v) + "%): valore ignorato",
-                          "Inserisci una percentuale tra 0% e 100%");
-    return std::nullopt;
-  }
-  return std::round(v);
-}
 
 int64_t intero_saturato(double x) {
   if (std::isnan(x)) return 0;
