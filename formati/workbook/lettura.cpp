@@ -105,10 +105,17 @@ void verifica_colonne(const char* foglio, const Area& a, const IntestazioneFogli
 }
 
 // The rows under the header up to the first blank key cell (a number, a boolean or an error does not stop them).
-std::vector<std::size_t> righe_dati(const Area& a, std::size_t riga_intestazione, std::size_t colonna_chiave) {
+// A key saved as a formula without its result may have been blank: the rows stop there too, with a finding naming
+// it, as a template's formulas filled down past its last row would otherwise make rows of nothing.
+std::vector<std::size_t> righe_dati(const Area& a, std::size_t riga_intestazione, std::size_t colonna_chiave,
+                                    const char* foglio, std::vector<AvvisoWorkbook>& avvisi) {
   std::vector<std::size_t> out;
   for (std::size_t r = riga_intestazione + 1; r < a.righe(); ++r) {
     const Cella* c = a.cella(r, colonna_chiave);
+    if (c && c->tipo == TipoCella::vuota && c->formula) {
+      (void)valore_cella(a, r, colonna_chiave, foglio, avvisi);  // for its finding
+      break;
+    }
     if (!c || c->tipo == TipoCella::vuota) break;
     if (c->tipo == TipoCella::testo && vuoto_dopo_taglio(c->testo)) break;
     out.push_back(r);
@@ -225,7 +232,7 @@ void leggi_stima(const Area& a, DatiWorkbook& d) {
       p(indice_colonna(*h, "P")), ore_giorno(indice_colonna(*h, "OreGiorno")),
       materiali(indice_colonna(*h, "Materiali")), servizi_esterni(indice_colonna(*h, "ServiziEsterni")),
       data_inizio(indice_colonna(*h, "DataInizio")), filone(indice_colonna(*h, "Filone"));
-  const std::vector<std::size_t> righe = righe_dati(a, h->riga, id.value_or(0));
+  const std::vector<std::size_t> righe = righe_dati(a, h->riga, id.value_or(0), kWbs, d.avvisi);
   d.attivita.reserve(d.attivita.size() + righe.size());
   for (std::size_t r : righe) {
     const auto cella = [&](const Colonna& k) { return k ? valore_cella(a, r, *k, kWbs, d.avvisi) : nullptr; };
@@ -294,7 +301,7 @@ void leggi_monitoraggio(const Area& a, DatiWorkbook& d) {
   auto h = trova_intestazione(a, "Data");
   if (!h) return;
   verifica_colonne(kMonitoraggio, a, *h, {"Data", "PctPianificato", "PctReale", "AC"}, d.avvisi);
-  for (std::size_t r : righe_dati(a, h->riga, indice_colonna(*h, "Data").value_or(0))) {
+  for (std::size_t r : righe_dati(a, h->riga, indice_colonna(*h, "Data").value_or(0), kMonitoraggio, d.avvisi)) {
     Riga x{a, *h, r, kMonitoraggio, d.avvisi};
     auto data = leggi_data_cella(x.cella("Data"), kMonitoraggio, x.rif("Data"), d.avvisi);
     if (!data) continue;
@@ -313,7 +320,7 @@ void leggi_rischi(const Area& a, DatiWorkbook& d) {
   if (!h) return;
   d.ha_rischi = true;
   verifica_colonne(kRischi, a, *h, {"Rischio", "ContingenzaStanziata"}, d.avvisi);
-  for (std::size_t r : righe_dati(a, h->riga, indice_colonna(*h, "Rischio").value_or(0))) {
+  for (std::size_t r : righe_dati(a, h->riga, indice_colonna(*h, "Rischio").value_or(0), kRischi, d.avvisi)) {
     Riga x{a, *h, r, kRischi, d.avvisi};
     RischioWorkbook v;
     v.probabilita = leggi_percentuale(x.cella("Probabilita"), kRischi, x.rif("Probabilita"), d.avvisi);

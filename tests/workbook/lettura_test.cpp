@@ -433,7 +433,9 @@ TEST_F(Lettura, CelleSenzaValoreEOreNelleDate) {
                  x("H2", 2, 2) + "<c r=\"I2\"><f>(D2+4*E2+F2)/6</f><v></v></c>") +
         r(3, t("A3", "A2") + "<c r=\"B3\"><f>UPPER(\"x\")</f><v></v></c>" + "<c r=\"C3\" t=\"e\"><v>#N/A</v></c>" +
                  "<c r=\"D3\"><v>1.797693134862316e+308</v></c>" + x("E3", 2) + x("F3", 3) + x("G3", 8) +
-                 x("H3", 45731 - scarto, 1));
+                 x("H3", 45731 - scarto, 1)) +
+        // A template's key formula filled down past the last row, saved without its result: the rows end there.
+        r(4, "<c r=\"A4\"><f>IF(B4=\"\",\"\",ROW())</f><v></v></c>") + r(5, t("A5", "A9") + t("B5", "Oltre"));
     const std::string monitoraggio =
         r(1, t("A1", "Data") + t("B1", "PctPianificato") + t("C1", "PctReale") + t("D1", "AC")) +
         r(2, x("A2", 1.5, 2) + x("B2", 0.1) + x("C2", 0.1) + x("D2", 100)) +
@@ -471,6 +473,7 @@ TEST_F(Lettura, CelleSenzaValoreEOreNelleDate) {
                             nella_cella("avviso", "Parametri", "B2", "XL_DATE_DURATION"),
                             nella_cella("info", "Parametri", "B3", "XL_NO_RESULT"),
                             errore_in("Parametri", "B4", "#DIV/0!"),
+                            nella_cella("info", "WBS e Stima Costi", "A4", "XL_NO_RESULT"),
                             nella_cella("avviso", "WBS e Stima Costi", "H2", "XL_DATE_DURATION"),
                             nella_cella("info", "WBS e Stima Costi", "B3", "XL_NO_RESULT"),
                             errore_in("WBS e Stima Costi", "C3", "#N/A"),
