@@ -45,9 +45,10 @@ uint32_t campi_letti(UsoMspdi uso) {
   switch (uso) {
     case UsoMspdi::piano: return (1u << kCampi) - 1;
     case UsoMspdi::sintesi:
-      return bit(Campo::UID) | bit(Campo::Name) | bit(Campo::Summary) | bit(Campo::Cost) | bit(Campo::Work) |
-             bit(Campo::Duration) | bit(Campo::PredecessorUID) | bit(Campo::LagFormat) | bit(Campo::StandardRate) |
-             bit(Campo::TaskUID) | bit(Campo::ResourceUID);
+      // The WBS code only for the warning a control character in it gives, the import's own.
+      return bit(Campo::UID) | bit(Campo::Name) | bit(Campo::WBS) | bit(Campo::Summary) | bit(Campo::Cost) |
+             bit(Campo::Work) | bit(Campo::Duration) | bit(Campo::PredecessorUID) | bit(Campo::LagFormat) |
+             bit(Campo::StandardRate) | bit(Campo::TaskUID) | bit(Campo::ResourceUID);
     case UsoMspdi::conteggio: return bit(Campo::UID);
   }
   return 0;

@@ -358,8 +358,12 @@ TEST(PianoImportato, TestiSenzaCaratteriDiControllo) {
   CartellaTemporanea t;
   for (const auto& c : casi) {
     SCOPED_TRACE(c.nome);
-    auto p = leggi_piano(scrivi(t, c.file, c.byte));
+    const std::string percorso = scrivi(t, c.file, c.byte);
+    auto p = leggi_piano(percorso);
     ASSERT_TRUE(p.has_value()) << p.error();
+    auto s = sintesi_piano(percorso);
+    ASSERT_TRUE(s.has_value()) << s.error();
+    EXPECT_EQ(s->warnings, p->warnings) << "the preview warns as the import does";
     ASSERT_FALSE(p->tasks.empty());
     EXPECT_EQ(p->tasks[0].name, c.nome_task);
     EXPECT_EQ(p->tasks[0].wbs, c.wbs);
