@@ -60,7 +60,8 @@ const Cella* valore_cella(const Area& a, std::size_t r, std::size_t c, const cha
   if (!x || !senza_valore(*x)) return x;
   if (x->tipo == TipoCella::errore) {
     nuovo_avviso_workbook(avvisi, "avviso", foglio, a.rif(r, c), "XL_CELL_ERROR",
-                          "La cella contiene l'errore " + std::string(x->testo) + ", non un valore: cella lasciata vuota",
+                          "La cella contiene l'errore " + std::string(x->testo) +
+                              ", non un valore: cella lasciata vuota",
                           "Correggi la formula o il valore della cella");
   } else {
     nuovo_avviso_workbook(avvisi, "info", foglio, a.rif(r, c), "XL_NO_RESULT",

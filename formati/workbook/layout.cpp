@@ -100,7 +100,8 @@ class Foglio {
       const bool tagliato = breve.size() < nome_.size();
       tronca_utf8(breve, 60);
       errore_ = std::string(genere_) + " «" + breve + (tagliato ? "…" : "") + "»: il testo di «" + campo +
-                "» supera i " + std::to_string(kMassimoCaratteriCella) + " caratteri che una cella di Excel può contenere";
+                "» supera i " + std::to_string(kMassimoCaratteriCella) +
+                " caratteri che una cella di Excel può contenere";
       return;
     }
     esito(e);

@@ -522,10 +522,10 @@ TEST(Foglio, FogliDiGraficoLasciati) {
        "</Relationships>"},
       {"xl/chartsheets/sheet1.xml", "<chartsheet " + ns + "><drawing r:id=\"rId1\"/></chartsheet>"},
       {"xl/chartsheets/sheet2.xml", "<chartsheet " + ns + "><drawing r:id=\"rId1\"/></chartsheet>"},
-      {"xl/worksheets/sheet1.xml", "<worksheet " + ns +
-                                       "><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>"},
-      {"xl/worksheets/sheet2.xml", "<worksheet " + ns +
-                                       "><sheetData><row r=\"1\"><c r=\"A1\"><v>2</v></c></row></sheetData></worksheet>"},
+      {"xl/worksheets/sheet1.xml",
+       "<worksheet " + ns + "><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>"},
+      {"xl/worksheets/sheet2.xml",
+       "<worksheet " + ns + "><sheetData><row r=\"1\"><c r=\"A1\"><v>2</v></c></row></sheetData></worksheet>"},
   });
   auto c = apri_cartella_ooxml(x);
   ASSERT_TRUE(c.has_value()) << c.error();
