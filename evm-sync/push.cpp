@@ -113,28 +113,6 @@ std::optional<int64_t> secondi_da_istante(std::string_view t) {
   return *giorno * 86400 + *h * 3600 + *m * 60 + *sec;
 }
 
-// A regular file (a package of "incoming" or its temporary file) last written longer ago than a lock takes to go
-// stale: no live push is waiting with it any more.
-bool abbandonato(const struct stat& st) {
-  const auto t = std::chrono::system_clock::time_point(std::chrono::seconds(st.st_mtim.tv_sec) +
-                                                       std::chrono::nanoseconds(st.st_mtim.tv_nsec));
-  const auto adesso = std::chrono::system_clock::now();
-  return S_ISREG(st.st_mode) && adesso > t && adesso - t > kEtaLockScaduto;
-}
-
-// The files that pushes killed before the hub took or refused them left in "incoming". Run by a push holding the
-// lock; another push still waiting for it has written its file moments ago, never as long ago as a stale lock.
-void pulisci_incoming(const CartellaAperta& incoming, std::string_view proprio) {
-  auto nomi = incoming.nomi();
-  if (!nomi) return;
-  for (const std::string& nome : *nomi) {
-    if (fs::path(nome).stem() == proprio) continue;
-    struct stat st {};
-    if (::fstatat(incoming.fd(), nome.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !abbandonato(st)) continue;
-    ::unlinkat(incoming.fd(), nome.c_str(), 0);
-  }
-}
-
 void rimuovi_da_incoming(const CartellaAperta& incoming, std::string_view uid) {
   ::unlinkat(incoming.fd(), (std::string(uid) + ".json").c_str(), 0);
   ::unlinkat(incoming.fd(), (std::string(uid) + ".tmp").c_str(), 0);
@@ -276,6 +254,7 @@ Result<EsitoPush> esegui_push(Db& db, const fs::path& hub) {
   // Never larger than a pull will read: a package beyond the bound would stop every other copy's pull.
   const std::string testo = package_in_file(firmato);
   if (testo.size() > kMassimoPackage) return fallito("package da inviare: " + file_troppo_grande(kMassimoPackage));
+  // Held until the push is over: its flock tells the tidying of "incoming" that this file is not left over.
   auto w = scrivi_file_nuovo(cartelle->incoming, uid + ".json", testo);
   if (!w) return fallito(w.error());
   punto_di_guasto("push.pacchetto_scritto");

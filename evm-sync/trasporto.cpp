@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -183,11 +184,40 @@ Result<CartelleHub> apri_cartelle_hub(const fs::path& hub) {
   return CartelleHub{std::move(*cartella), std::move(*incoming)};
 }
 
-Result<void> scrivi_file_nuovo(const CartellaAperta& cartella, const std::string& nome, std::string_view byte) {
+Result<FileNuovo> scrivi_file_nuovo(const CartellaAperta& cartella, const std::string& nome, std::string_view byte) {
   const std::string percorso = cartella.percorso_di(nome);
-  auto w = crea_file_nuovo(nome, byte, "il file " + percorso + " esiste già", &cartella);
-  if (!w) return errore("scrittura di " + percorso + ": " + w.error());
-  return {};
+  const std::string occupato = "il file " + percorso + " esiste già";
+  auto fallita = [&](const std::string& motivo) { return errore("scrittura di " + percorso + ": " + motivo); };
+  struct stat st {};
+  if (::fstatat(cartella.fd(), nome.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return fallita(occupato);
+  auto nuovo = FileNuovo::accanto_a(nome, &cartella);
+  if (!nuovo) return fallita(nuovo.error());
+  auto w = nuovo->scrivi(byte);
+  if (!w) return fallita(w.error());
+  auto k = nuovo->colloca_nuovo(occupato);
+  if (!k) return fallita(k.error());
+  return std::move(*nuovo);
+}
+
+void pulisci_incoming(const CartellaAperta& incoming, std::string_view proprio) {
+  auto nomi = incoming.nomi();
+  if (!nomi) return;
+  for (const std::string& nome : *nomi) {
+    if (fs::path(nome).stem() == proprio) continue;
+    const int fd = ::openat(incoming.fd(), nome.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
+    if (fd < 0) continue;
+    struct stat st {};
+    // Removed while its lock is held here: a push cannot take back a file whose maker is gone.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      struct stat ora {};
+      // Only the very file that was judged: the name may have been taken meanwhile by another file.
+      if (::fstatat(incoming.fd(), nome.c_str(), &ora, AT_SYMLINK_NOFOLLOW) == 0 && ora.st_dev == st.st_dev &&
+          ora.st_ino == st.st_ino) {
+        ::unlinkat(incoming.fd(), nome.c_str(), 0);
+      }
+    }
+    ::close(fd);
+  }
 }
 
 Result<std::string> leggi_file(const fs::path& percorso) {

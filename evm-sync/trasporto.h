@@ -65,9 +65,16 @@ struct CartelleHub {
 [[nodiscard]] Result<CartelleHub> apri_cartelle_hub(const std::filesystem::path& hub);
 
 // Writes the new file `nome` into the opened folder (a package into "incoming") without ever replacing anything:
-// flushed to disk under a hidden temporary name and moved into place whole, so a reader never finds a part.
-[[nodiscard]] Result<void> scrivi_file_nuovo(const CartellaAperta& cartella, const std::string& nome,
-                                             std::string_view byte);
+// flushed to disk under a hidden temporary name and moved into place whole, so a reader never finds a part. The
+// answer holds the file's flock, taken before it had its name, for as long as it lives: a push keeps it until it is
+// over, so the tidying of "incoming" (pulisci_incoming) can tell its file from one left by a push that was killed.
+[[nodiscard]] Result<FileNuovo> scrivi_file_nuovo(const CartellaAperta& cartella, const std::string& nome,
+                                                  std::string_view byte);
+
+// Removes from the opened "incoming" every file whose flock can be taken: no living push is writing it or waiting
+// with it, so it was left by a push killed before the hub took or refused its package. `proprio` (a packageUid) is
+// the caller's own. Anything that is not a regular file is left for whoever put it there to be found.
+void pulisci_incoming(const CartellaAperta& incoming, std::string_view proprio);
 
 // A package file, through the core's reading road that follows no link (file/lettura.h): a link, a FIFO or a
 // device is refused at once, a file beyond kMassimoPackage before it is read.

@@ -69,6 +69,15 @@ Result<int64_t> inserisci_utente(Db& db, std::optional<int64_t> attore_id, const
 
   auto tx = Transaction::begin(db);
   if (!tx) return errore(tx.error());
+  // Looked up inside the transaction, so no other window can take the identifier between the look and the insert;
+  // the person who typed it needs to hear which identifier is taken, not the table's key.
+  auto preso = db.prepare("SELECT 1 FROM user_profile WHERE user_uid = ?1");
+  if (!preso) return errore(preso.error());
+  preso->bind_text(1, uid);
+  auto gia = preso->step();
+  if (!gia) return errore(gia.error());
+  if (*gia) return errore("l'identificativo " + uid + " è già usato da un altro utente");
+  preso->reset();
   auto utente = db.prepare(
       "INSERT INTO user_profile (user_uid, display_name, password_hash, global_uid) VALUES (?1, ?2, ?3, ?4)");
   if (!utente) return errore(utente.error());

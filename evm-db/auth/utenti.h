@@ -33,8 +33,9 @@ struct NuovoUtente {
 
 // Needs an administrator as actor. Checks in this order, the first failure answering: the actor, identifier and
 // name (trimmed) not blank, the password rule, at least one role, each role known. Then writes the user, its roles
-// and its change mark in one transaction; an identifier already used or a role given twice fails there on the
-// table's key, with SQLite's message, and nothing stays. Answers the new user's id.
+// and its change mark in one transaction: an identifier already used answers "l'identificativo <uid> è già usato da
+// un altro utente", a role given twice fails on the table's key with SQLite's message, and nothing stays. Answers
+// the new user's id.
 [[nodiscard]] Result<int64_t> inserisci_utente(Db& db, std::optional<int64_t> attore_id, const NuovoUtente& nuovo);
 
 // The user's own change: knowing the current password is the whole authorisation, so there is no actor. Leaves no

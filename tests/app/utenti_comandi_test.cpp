@@ -78,7 +78,7 @@ std::vector<CasoErrore> casi_errore() {
        "assegna almeno un ruolo"},
       {"crea_utente_identificativo_esistente", "crea_utente",
        {{"attoreId", 1}, {"uid", "carla"}, {"nome", "X"}, {"password", "abcd"}, {"ruoli", {"supervisore"}}},
-       "UNIQUE constraint failed: user_profile.user_uid"},
+       "l'identificativo carla è già usato da un altro utente"},
       {"cambia_password_id_decimale", "cambia_password", {{"userId", 1.5}, {"attuale", "admin"}, {"nuova", "abcd"}},
        "argomento `userId` non valido per il comando `cambia_password`: trovato un numero decimale, atteso un numero "
        "intero"},

@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoCrea{"ruolo_con_spazio", 1, {"x", "X", "abcd", {" supervisore"}}, "ruolo sconosciuto:  supervisore"},
         // The table's keys refuse these inside the transaction, which then leaves nothing behind.
         CasoCrea{"identificativo_esistente", 1, {" admin ", "Altro", "abcd", kUnRuolo},
-                 "UNIQUE constraint failed: user_profile.user_uid"},
+                 "l'identificativo admin è già usato da un altro utente"},
         CasoCrea{"ruolo_ripetuto", 1, {"nuovo", "Nuovo", "abcd", {"supervisore", "supervisore"}},
                  "UNIQUE constraint failed: user_role.user_profile_id, user_role.role"}),
     [](const auto& i) { return std::string(i.param.nome); });

@@ -429,3 +429,48 @@ TEST(SyncMultiprocesso, PushFermoOltreIlLockVedeLHubDiOra) {
 
   b_e_c_arrivate(r);
 }
+
+// Packages left in "incoming" by pushes killed before the hub took them go with the next push that holds the lock,
+// however young they are; the package of a push still under way (waiting with its file written) stays, and that
+// push is accepted afterwards.
+TEST(SyncMultiprocesso, IncomingSiSvuotaDeiPushUccisiENonDiQuelliVivi) {
+  Rete r(3);
+  const auto& a = r.copie[0];
+  const auto& [b, c] = modifiche_di_b_e_c(r);
+  const fs::path incoming = fs::path(r.hub) / "incoming";
+  auto file_in_incoming = [&] {
+    std::vector<std::string> nomi;
+    if (fs::exists(incoming)) {
+      for (const auto& e : fs::directory_iterator(incoming)) nomi.push_back(e.path().filename().string());
+    }
+    return nomi;
+  };
+  r.rinomina(a, "1", "ucciso");
+  ok_p("salva_versione", {{"percorso", a}});
+  for (const char* punto : {"push.pacchetto_scritto", "push.lock_preso"}) {
+    SCOPED_TRACE(punto);
+    EXPECT_EQ(invoca("sync_push", {{"percorso", a}}, punto).codice, 86);
+    r.invecchia_lock();
+  }
+  ASSERT_EQ(file_in_incoming().size(), 2u);
+
+  InPausa vivo(r.c, "c", "sync_push", {{"percorso", c}}, "push.pacchetto_scritto");
+  ASSERT_TRUE(vivo.arrivato());
+  const auto del_vivo = file_in_incoming();
+  ASSERT_EQ(del_vivo.size(), 3u);
+  Uscita u = invoca("sync_push", {{"percorso", b}});
+  ASSERT_EQ(u.codice, 0) << u.risposta.dump();
+  // Only the package of the push still under way is left.
+  const auto rimasti = file_in_incoming();
+  ASSERT_EQ(rimasti.size(), 1u);
+  vivo.rilascia();
+  Uscita uv = vivo.esito();
+  EXPECT_EQ(uv.codice, 1) << uv.risposta.dump();
+  EXPECT_TRUE(uv.risposta.is_string() && uv.risposta.get<std::string>().starts_with("push rifiutato: costruito sulla "
+                                                                                    "revisione 1, l'hub è già alla 2"))
+      << uv.risposta.dump();
+  EXPECT_TRUE(file_in_incoming().empty());
+  r.sincronizza_tutto();
+  r.verifica_invarianti();
+  EXPECT_TRUE(file_in_incoming().empty());
+}
