@@ -1,5 +1,8 @@
 #include "evm-sync/hub.h"
 
+#include <algorithm>
+#include <map>
+
 #include "base/data_ora.h"
 #include "evm-db/sqlite.h"
 #include "evm-sync/applica.h"
@@ -72,7 +75,7 @@ Result<PackageFirmato> leggi_e_verifica(const fs::path& file, std::string_view s
 }  // namespace
 
 Result<AccettazioneHub> applica_push(const fs::path& hub, const CartelleHub& cartelle, std::string_view package_uid,
-                                     BloccoHub& blocco) {
+                                     BloccoHub& blocco, int64_t* rifiutato_alla) {
   const std::string uid(package_uid);
   const fs::path file = hub / kCartellaIncoming / (uid + ".json");
   auto testo = leggi_file(file);
@@ -107,23 +110,31 @@ Result<AccettazioneHub> applica_push(const fs::path& hub, const CartelleHub& car
   if (!r) return errore(r.error());
   auto elenco = elenca_applied(hub);
   if (!elenco) return errore(elenco.error());
+  // Two files of one revision cannot both be the record; a revision with no file is a package lost from the folder,
+  // which the hub file already holds when it is at or beyond it: the copies below it are told to start again from
+  // the hub file, and the others go on pushing.
+  std::map<int64_t, const FileApplied*> per_revisione;
   for (std::size_t i = 0; i < elenco->size(); ++i) {
-    if ((*elenco)[i].revisione != static_cast<int64_t>(i + 1)) {
-      return errore("cartella applied/ dell'hub incoerente: attesa la revisione " + std::to_string(i + 1) +
-                    ", trovato " + (*elenco)[i].nome);
+    const auto& f = (*elenco)[i];
+    if (f.revisione < 1 || !per_revisione.emplace(f.revisione, &f).second) {
+      return errore("cartella applied/ dell'hub incoerente: attesa la revisione " +
+                    std::to_string(per_revisione.empty() ? 1 : per_revisione.rbegin()->first + 1) + ", trovato " +
+                    f.nome);
     }
   }
-  const int64_t ultima = static_cast<int64_t>(elenco->size());
   auto nel_db = revisione_nota(*db);
   if (!nel_db) return errore(nel_db.error());
-  if (*nel_db > ultima) {
-    return errore("hub.evmproj è alla revisione " + std::to_string(*nel_db) + " ma applied/ arriva alla " +
-                  std::to_string(ultima) + ": la cartella dell'hub è danneggiata");
-  }
+  const int64_t ultima = std::max(*nel_db, per_revisione.empty() ? int64_t{0} : per_revisione.rbegin()->first);
   // A push that crashed after filing its package and before committing the hub file: bring the file forward.
   RipianificazioneInSerie ripianifica_recupero(*db);
   for (int64_t rev = *nel_db + 1; rev <= ultima; ++rev) {
-    const auto& f = (*elenco)[static_cast<std::size_t>(rev - 1)];
+    auto trovato = per_revisione.find(rev);
+    if (trovato == per_revisione.end()) {
+      return errore("manca il package della revisione " + std::to_string(rev) +
+                    " nella cartella applied/ dell'hub e hub.evmproj non lo contiene: la cartella dell'hub è "
+                    "danneggiata — per andare avanti, porta l'hub in una cartella nuova da una copia aggiornata");
+    }
+    const auto& f = *trovato->second;
     auto p = leggi_e_verifica(hub / kCartellaApplied / f.nome, *segreto);
     if (!p) return errore("recupero della revisione " + std::to_string(rev) + " sull'hub: " + p.error());
     auto a = applica_righe(*db, prepara_applicazione(p->package.righe));
@@ -136,6 +147,7 @@ Result<AccettazioneHub> applica_push(const fs::path& hub, const CartelleHub& car
 
   const int64_t base = firmato->package.meta.base_revision.value_or(0);
   if (base != ultima) {
+    if (rifiutato_alla) *rifiutato_alla = ultima;
     return errore("push rifiutato: costruito sulla revisione " + std::to_string(base) + ", l'hub è già alla " +
                   std::to_string(ultima) + " — fai un pull e riprova");
   }

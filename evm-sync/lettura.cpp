@@ -78,6 +78,15 @@ class StoriaDiCreazione {
   std::map<int64_t, Riga> righe_;
 };
 
+// The revision the hub file holds, 0 when it cannot be read: the packages are what a pull reads, and a hub file it
+// cannot open must not stop one.
+int64_t revisione_del_file_hub(const fs::path& hub) {
+  auto db = apri_file_hub_in_lettura(hub);
+  if (!db) return 0;
+  auto r = revisione_nota(*db);
+  return r ? *r : 0;
+}
+
 }  // namespace
 
 Result<PackageFirmato> leggi_applied(const fs::path& hub, const FileApplied& f, std::string_view segreto,
@@ -103,6 +112,8 @@ Result<LetturaHub> leggi_pacchetti_hub(Db& db, const fs::path& hub) {
   if (!nota) return errore(nota.error());
   auto r = verifica_hub_raggiungibile(hub);
   if (!r) return errore(r.error());
+  // Read before the listing: every revision the hub file holds was filed in "applied" before it was committed there.
+  const int64_t nel_file_hub = revisione_del_file_hub(hub);
   auto elenco = elenca_applied(hub);
   if (!elenco) return errore(elenco.error());
   auto propri = pacchetti_propri(db);
@@ -120,10 +131,7 @@ Result<LetturaHub> leggi_pacchetti_hub(Db& db, const fs::path& hub) {
                     " nella cartella applied/ dell'hub: il pull non può continuare finché uno dei due non viene "
                     "rimosso");
     }
-    if (f.revisione > attesa) {
-      return errore("manca il package della revisione " + std::to_string(attesa) +
-                    " nella cartella applied/ dell'hub: il pull non può continuare");
-    }
+    if (f.revisione > attesa) return errore(package_mancante(attesa));
     ++attesa;
     out.revisione_massima = f.revisione;
     auto proprio = propri->find(f.package_uid);
@@ -151,6 +159,8 @@ Result<LetturaHub> leggi_pacchetti_hub(Db& db, const fs::path& hub) {
     }
     out.pacchetti.push_back({f.revisione, std::move(*p)});
   }
+  // The last packages lost from "applied" would otherwise end the pull quietly below the hub's revision.
+  if (attesa <= nel_file_hub) return errore(package_mancante(attesa));
   auto locali = commit_da_inviare(db, std::nullopt, std::nullopt);
   if (!locali) return errore(locali.error());
   for (auto& riga : locali->righe) {

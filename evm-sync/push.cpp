@@ -15,7 +15,9 @@
 #include "evm-sync/guasti.h"
 #include "evm-sync/hub.h"
 #include "evm-sync/hub_lettura.h"
+#include "evm-sync/lettura.h"
 #include "evm-sync/package.h"
+#include "evm-sync/riparti.h"
 #include "evm-sync/stato_copia.h"
 #include "evm-sync/trasporto.h"
 #include "evm-sync/uscita.h"
@@ -145,6 +147,28 @@ Result<void> verifica_chiavi_delle_escluse(Db& db, const fs::path& hub) {
   return {};
 }
 
+// A push built on `base` was refused by a hub at `revisione`: the pull it is told to make must be able to take every
+// package in between. A package missing from "applied", or one this copy cannot read, is said with the way on
+// instead, since no pull would ever get past it.
+Result<void> pull_possibile(Db& db, const fs::path& hub, int64_t base, int64_t revisione) {
+  auto segreto = leggi_sync_secret(db);
+  if (!segreto) return errore(segreto.error());
+  auto impronta = leggi_sync_fingerprint(db);
+  if (!impronta) return errore(impronta.error());
+  auto elenco = elenca_applied(hub);
+  if (!elenco) return errore(elenco.error());
+  int64_t attesa = base + 1;
+  for (const auto& f : *elenco) {
+    if (f.revisione < attesa) continue;
+    if (f.revisione > attesa || attesa > revisione) break;
+    auto p = leggi_applied(hub, f, *segreto, *impronta);
+    if (!p) return errore(p.error());
+    ++attesa;
+  }
+  if (attesa <= revisione) return errore(package_mancante(attesa));
+  return {};
+}
+
 }  // namespace
 
 Result<void> riconcilia_push_in_volo(Db& db, const fs::path& hub) {
@@ -263,9 +287,16 @@ Result<EsitoPush> esegui_push(Db& db, const fs::path& hub) {
   if (!blocco) return fallito(blocco.error());
   punto_di_guasto("push.lock_preso");
   pulisci_incoming(cartelle->incoming, uid);
-  auto revisione = applica_push(hub, *cartelle, uid, *blocco);
+  int64_t revisione_hub = -1;
+  auto revisione = applica_push(hub, *cartelle, uid, *blocco, &revisione_hub);
   blocco->rilascia();
-  if (!revisione) return fallito(revisione.error());
+  if (!revisione) {
+    if (revisione_hub > base.value_or(0)) {
+      auto via = pull_possibile(db, hub, base.value_or(0), revisione_hub);
+      if (!via) return fallito(via.error());
+    }
+    return fallito(revisione.error());
+  }
   punto_di_guasto("push.lock_rilasciato");
 
   auto reg = registra_accettazione(db, &volo, uid, base, revisione->revisione, fino_a);

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <vector>
 
 #include "base/data_ora.h"
 #include "evm-db/apertura.h"
@@ -26,6 +28,11 @@ std::string con_via_d_uscita(std::string frase) {
   return frase +
          " — questa copia non può leggere il package: per andare avanti, riparti dal file dell'hub (le versioni "
          "salvate e non ancora inviate passano nella nuova copia)";
+}
+
+std::string package_mancante(int64_t revisione) {
+  return con_via_d_uscita("manca il package della revisione " + std::to_string(revisione) +
+                          " nella cartella applied/ dell'hub: il pull non può continuare");
 }
 
 namespace {
@@ -116,12 +123,92 @@ Result<int64_t> riporta_righe(Db& nuova, std::vector<RigaPackage> righe) {
   return static_cast<int64_t>(esito->applicate);
 }
 
+// A user's sign-in on this copy: its password and its roles never travel, so the hub file holds those of the copy
+// that made it, or none.
+struct Accesso {
+  std::string global_uid;
+  std::string user_uid;
+  std::optional<std::string> password_hash;
+  std::vector<std::string> ruoli;
+};
+
+Result<std::vector<Accesso>> leggi_accessi(Db& db) {
+  std::vector<Accesso> out;
+  auto st = db.prepare("SELECT id, COALESCE(global_uid, ''), user_uid, password_hash FROM user_profile ORDER BY id");
+  if (!st) return errore(st.error());
+  auto ruoli = db.prepare("SELECT role FROM user_role WHERE user_profile_id = ?1 ORDER BY role");
+  if (!ruoli) return errore(ruoli.error());
+  for (;;) {
+    auto r = st->step();
+    if (!r) return errore(r.error());
+    if (!*r) break;
+    Accesso a{st->col_text(1), st->col_text(2), st->col_opt_text(3), {}};
+    ruoli->reset();
+    ruoli->bind_int64(1, st->col_int64(0));
+    for (;;) {
+      auto x = ruoli->step();
+      if (!x) return errore(x.error());
+      if (!*x) break;
+      a.ruoli.push_back(ruoli->col_text(0));
+    }
+    out.push_back(std::move(a));
+  }
+  return out;
+}
+
+// Every user of the new copy that this copy holds (by global id, or else by user id: the same person made on two
+// copies) signs in as it did here, with this copy's password and roles.
+Result<void> riporta_accessi(Db& nuova, const std::vector<Accesso>& accessi) {
+  auto tx = Transaction::begin(nuova);
+  if (!tx) return errore(tx.error());
+  auto trova = nuova.prepare(
+      "SELECT id FROM user_profile WHERE global_uid = ?1 OR user_uid = ?2 ORDER BY global_uid IS ?1 DESC LIMIT 1");
+  if (!trova) return errore(trova.error());
+  auto pw = nuova.prepare("UPDATE user_profile SET password_hash = ?2 WHERE id = ?1");
+  if (!pw) return errore(pw.error());
+  auto via = nuova.prepare("DELETE FROM user_role WHERE user_profile_id = ?1");
+  if (!via) return errore(via.error());
+  auto ruolo = nuova.prepare("INSERT OR IGNORE INTO user_role (user_profile_id, role) VALUES (?1, ?2)");
+  if (!ruolo) return errore(ruolo.error());
+  for (const auto& a : accessi) {
+    trova->reset();
+    trova->bind_text(1, a.global_uid);
+    trova->bind_text(2, a.user_uid);
+    auto r = trova->step();
+    if (!r) return errore(r.error());
+    if (!*r) continue;
+    const int64_t id = trova->col_int64(0);
+    trova->reset();
+    if (a.password_hash) {
+      pw->reset();
+      pw->bind_int64(1, id);
+      pw->bind_text(2, *a.password_hash);
+      auto x = pw->execute();
+      if (!x) return errore(x.error());
+    }
+    if (a.ruoli.empty()) continue;
+    via->reset();
+    via->bind_int64(1, id);
+    auto d = via->execute();
+    if (!d) return errore(d.error());
+    for (const auto& nome : a.ruoli) {
+      ruolo->reset();
+      ruolo->bind_int64(1, id);
+      ruolo->bind_text(2, nome);
+      auto x = ruolo->execute();
+      if (!x) return errore(x.error());
+    }
+  }
+  return tx->commit();
+}
+
 }  // namespace
 
 Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
   std::string cartella;
   std::string impronta;
   std::vector<RigaPackage> righe;
+  std::vector<Accesso> accessi;
   {
     auto db = apri_database(percorso, ModoApertura::esistente);
     if (!db) return errore(db.error());
@@ -145,6 +232,9 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
     auto locali = commit_da_inviare(*db, std::nullopt, std::nullopt);
     if (!locali) return errore(locali.error());
     righe = std::move(locali->righe);
+    auto a = leggi_accessi(*db);
+    if (!a) return errore(a.error());
+    accessi = std::move(*a);
   }
 
   // The new copy is made whole under a temporary name beside this one and put in its place only at the end.
@@ -173,6 +263,8 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
     auto riportate = riporta_righe(*db, std::move(righe));
     if (!riportate) return errore("le versioni non inviate non passano nella copia dell'hub: " + riportate.error());
     esito.righe_riportate = *riportate;
+    auto accesso = riporta_accessi(*db, accessi);
+    if (!accesso) return errore(accesso.error());
     auto v = crea_versione(*db);
     if (!v) return errore(v.error());
     auto rev = revisione_nota(*db);

@@ -436,7 +436,9 @@ TEST(SyncComandi, IlPullRifiutaBuchiERipetizioniDelleRevisioni) {
   const fs::path via = fs::path(d.hub) / "terzo.json";
   fs::rename(terzo, via);
   EXPECT_EQ(errore_di("sync_anteprima_pull", {{"percorso", d.b}}),
-            "manca il package della revisione 3 nella cartella applied/ dell'hub: il pull non può continuare");
+            "manca il package della revisione 3 nella cartella applied/ dell'hub: il pull non può continuare — questa "
+            "copia non può leggere il package: per andare avanti, riparti dal file dell'hub (le versioni salvate e "
+            "non ancora inviate passano nella nuova copia)");
   fs::rename(via, terzo);
   fs::copy_file(applied / (*elenco)[3].nome, applied / sincro::nome_applied(4, "01000000-0000-7000-8000-000000000000"));
   EXPECT_EQ(errore_di("sync_anteprima_pull", {{"percorso", d.b}}),

@@ -1,0 +1,145 @@
+// A package lost from the hub's applied/ folder (deleted, or truncated by a failed copy) must never stop the team:
+// the copies past it go on pushing, the copies below it are told how to go on (start again from the hub file), no
+// pull ends quietly below the hub's revision, and the copy that starts again keeps its own sign-ins.
+#include <gtest/gtest.h>
+
+#include "evm-sync/riparti.h"
+#include "evm-sync/trasporto.h"
+#include "tests/sync/rete_copie.h"
+
+using namespace prova_sync;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kViaDUscita =
+    "per andare avanti, riparti dal file dell'hub (le versioni salvate e non ancora inviate passano nella nuova copia)";
+
+int64_t id_task(const std::string& file, const std::string& nome) {
+  return std::stoll(valore(file, "SELECT id FROM task WHERE name = '" + nome + "'"));
+}
+
+void rinomina(const std::string& f, const std::string& da, const std::string& a) {
+  ok("task_imposta_nome", {{"percorso", f}, {"id", id_task(f, da)}, {"nome", a}});
+  salva_versione(f);
+}
+
+// Three copies at revision 1; the first pushes revisions 2 and 3, the third pulls them, the second stays at 1 with
+// a version of its own waiting.
+struct Squadra {
+  CopieInRete r{3, [](const std::string& a) {
+                  for (const char* nome : {"Scavo", "Getto", "Collaudo"}) {
+                    ok("crea_task", {{"percorso", a}, {"input", {{"nome", nome}, {"durataGiorni", 5}}}});
+                  }
+                }};
+  const std::string& a = r.copie[0];
+  const std::string& b = r.copie[1];
+  const std::string& c = r.copie[2];
+  fs::path hub = r.hub;
+
+  Squadra() {
+    rinomina(a, "Scavo", "Scavo A");
+    EXPECT_EQ(ok("sync_push", {{"percorso", a}})["nuovaRevisione"], 2);
+    rinomina(a, "Getto", "Getto A");
+    EXPECT_EQ(ok("sync_push", {{"percorso", a}})["nuovaRevisione"], 3);
+    EXPECT_EQ(ok("sync_pull", {{"percorso", c}})["nuovaRevisione"], 3);
+    rinomina(b, "Collaudo", "Collaudo B");
+  }
+
+  [[nodiscard]] fs::path file_applied(int64_t revisione) const {
+    auto elenco = sincro::elenca_applied(hub);
+    EXPECT_TRUE(elenco && elenco->size() >= static_cast<std::size_t>(revisione));
+    return hub / "applied" / (*elenco)[static_cast<std::size_t>(revisione - 1)].nome;
+  }
+};
+
+}  // namespace
+
+TEST(PackagePerso, LeCopieSottoRipartonoQuelleSopraContinuano) {
+  struct Caso {
+    const char* nome;
+    int64_t revisione;  // the package lost
+    bool tronca;        // truncated rather than deleted
+  };
+  const Caso casi[] = {
+      {"intermedio_eliminato", 2, false},
+      {"ultimo_eliminato", 3, false},
+      {"intermedio_troncato", 2, true},
+  };
+  for (const auto& k : casi) {
+    SCOPED_TRACE(k.nome);
+    Squadra s;
+    const fs::path file = s.file_applied(k.revisione);
+    if (k.tronca) {
+      fs::resize_file(file, fs::file_size(file) / 2);
+    } else {
+      fs::remove(file);
+    }
+    // The copy below it: the preview, the pull and the push all say the way on, and none of them ends quietly.
+    for (const char* comando : {"sync_anteprima_pull", "sync_pull", "sync_push"}) {
+      SCOPED_TRACE(comando);
+      const std::string e = errore_di(comando, {{"percorso", s.b}});
+      if (k.tronca) {
+        EXPECT_TRUE(e.starts_with(file.filename().string() + ": package malformato: ")) << e;
+      } else {
+        EXPECT_EQ(e, sincro::package_mancante(k.revisione));
+      }
+      EXPECT_TRUE(e.ends_with(kViaDUscita)) << e;
+    }
+    EXPECT_EQ(ok("sync_stato", {{"percorso", s.b}})["revisioneNota"], 1);
+
+    // The copies past it go on.
+    rinomina(s.c, "Getto A", "Getto C");
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.c}}).dump(), R"({"inviato":true,"nuovaRevisione":4})");
+    EXPECT_EQ(ok("sync_pull", {{"percorso", s.a}})["nuovaRevisione"], 4);
+
+    // The copy below starts again from the hub file, keeps its own version and pushes it.
+    Json rip = ok("sync_riparti_da_hub", {{"percorso", s.b}});
+    EXPECT_EQ(rip["revisione"], 4) << rip.dump();
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.b}}).dump(), R"({"inviato":true,"nuovaRevisione":5})");
+    for (const auto& f : {s.a, s.c}) EXPECT_EQ(ok("sync_pull", {{"percorso", f}})["nuovaRevisione"], 5);
+    s.r.convergono();
+    EXPECT_EQ(valore(s.a, "SELECT group_concat(name, ',') FROM (SELECT name FROM task ORDER BY name)"),
+              "Collaudo B,Getto C,Scavo A");
+  }
+}
+
+// Passwords and roles never travel: a copy made anew from the hub file keeps this copy's, for the users it made and
+// for those it got from the others.
+TEST(PackagePerso, RipartireTieneGliAccessiDiQuestaCopia) {
+  Squadra s;
+  ok("crea_utente", {{"percorso", s.b},
+                     {"attoreId", 1},
+                     {"uid", "dario"},
+                     {"nome", "Dario"},
+                     {"password", "dario-b"},
+                     {"ruoli", {"supervisore", "coordinatore_piano"}}});
+  ok("cambia_password", {{"percorso", s.b}, {"userId", 1}, {"attuale", "admin"}, {"nuova", "admin-b"}});
+  salva_versione(s.b);
+  fs::remove(s.file_applied(2));
+  ok("sync_riparti_da_hub", {{"percorso", s.b}});
+
+  struct Caso {
+    const char* nome;
+    const char* uid;
+    const char* password;
+    bool entra;
+  };
+  const Caso casi[] = {
+      {"utente_fatto_qui", "dario", "dario-b", true},
+      {"amministratore_con_la_password_nuova", "admin", "admin-b", true},
+      {"amministratore_con_la_password_vecchia", "admin", "admin", false},
+  };
+  for (const auto& k : casi) {
+    SCOPED_TRACE(k.nome);
+    Json r = comando("accedi", {{"percorso", s.b}, {"userUid", k.uid}, {"password", k.password}});
+    EXPECT_EQ(!r.contains("errore"), k.entra) << r.dump();
+  }
+  EXPECT_EQ(valore(s.b, "SELECT group_concat(role, ',') FROM (SELECT r.role FROM user_role r JOIN user_profile u ON "
+                        "u.id = r.user_profile_id WHERE u.user_uid = 'dario' ORDER BY r.role)"),
+            "coordinatore_piano,supervisore");
+  // The user travels on: the other copies get it (without a password of theirs).
+  ok("sync_push", {{"percorso", s.b}});
+  ok("sync_pull", {{"percorso", s.a}});
+  EXPECT_EQ(valore(s.a, "SELECT display_name FROM user_profile WHERE user_uid = 'dario'"), "Dario");
+}
