@@ -3,7 +3,6 @@
 // pull ends quietly below the hub's revision, and the copy that starts again keeps its own sign-ins.
 #include <gtest/gtest.h>
 
-#include "evm-sync/riparti.h"
 #include "evm-sync/trasporto.h"
 #include "tests/sync/rete_copie.h"
 
@@ -82,7 +81,10 @@ TEST(PackagePerso, LeCopieSottoRipartonoQuelleSopraContinuano) {
       if (k.tronca) {
         EXPECT_TRUE(e.starts_with(file.filename().string() + ": package malformato: ")) << e;
       } else {
-        EXPECT_EQ(e, sincro::package_mancante(k.revisione));
+        EXPECT_EQ(e, "manca il package della revisione " + std::to_string(k.revisione) +
+                         " nella cartella applied/ dell'hub: il pull non può continuare — questa copia non può "
+                         "leggere il package: " +
+                         kViaDUscita);
       }
       EXPECT_TRUE(e.ends_with(kViaDUscita)) << e;
     }
