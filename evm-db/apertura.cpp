@@ -38,6 +38,9 @@ bool percorso_esiste(std::string_view percorso) {
 
 namespace {
 
+// The steps after SQLite opened the file, shared by every opening of a project file.
+Result<Db> prepara_database(Result<Db> db, ModoApertura modo, const std::function<Result<void>()>* verifica);
+
 Result<Db> apri_database_con(std::string_view percorso, ModoApertura modo, bool senza_seguire,
                              const std::function<Result<void>()>* verifica) {
   if (percorso.find('\0') != std::string_view::npos) return errore("il percorso contiene un carattere nullo");
@@ -47,7 +50,11 @@ Result<Db> apri_database_con(std::string_view percorso, ModoApertura modo, bool 
   }
   // Without the create flag SQLite itself refuses a file that vanished after the check: the check gives the
   // sentence, the flag gives the guarantee.
-  auto db = apri_sqlite_con(percorso, modo == ModoApertura::crea, false, senza_seguire);
+  return prepara_database(apri_sqlite_con(percorso, modo == ModoApertura::crea, false, senza_seguire), modo,
+                          verifica);
+}
+
+Result<Db> prepara_database(Result<Db> db, ModoApertura modo, const std::function<Result<void>()>* verifica) {
   if (!db) return errore(db.error());
   if (verifica) {
     auto v = (*verifica)();
@@ -77,6 +84,12 @@ Result<Db> apri_database(std::string_view percorso, ModoApertura modo) {
 
 Result<Db> apri_database_senza_seguire(std::string_view percorso, const std::function<Result<void>()>& verifica) {
   return apri_database_con(percorso, ModoApertura::esistente, true, &verifica);
+}
+
+Result<Db> apri_database_in_cartella(int cartella, std::string_view nome, std::string_view mostrato,
+                                     const std::function<Result<void>()>& verifica) {
+  return prepara_database(apri_sqlite_in_cartella(cartella, nome, mostrato, false), ModoApertura::esistente,
+                          &verifica);
 }
 
 Result<IntestazioneProgetto> leggi_intestazione_progetto(Db& db) {

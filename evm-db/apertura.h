@@ -45,6 +45,12 @@ struct IntestazioneProgetto {
 [[nodiscard]] Result<Db> apri_database_senza_seguire(std::string_view percorso,
                                                      const std::function<Result<void>()>& verifica);
 
+// apri_database of the existing file `nome` in the folder opened as `cartella` (apri_sqlite_in_cartella: the file
+// and its journal are looked up in that very folder, never through a link), for the hub file. `verifica` runs right
+// after SQLite opened the file and before anything is read or written in it. Sentences name `mostrato`.
+[[nodiscard]] Result<Db> apri_database_in_cartella(int cartella, std::string_view nome, std::string_view mostrato,
+                                                   const std::function<Result<void>()>& verifica);
+
 // The ordinary opening of a command: apri_database on an existing file, then the file must hold a project.
 [[nodiscard]] Result<ConnessioneProgetto> apri_connessione(std::string_view percorso);
 

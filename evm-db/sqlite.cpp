@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <random>
 #include <thread>
@@ -77,13 +79,18 @@ void installa_apertura_senza_attese() {
 
 // ---- Db ---------------------------------------------------------------------------------------------------------
 
-Db::Db(Db&& altro) noexcept : db_(std::exchange(altro.db_, nullptr)), riusate_(std::move(altro.riusate_)) {}
+Db::Db(Db&& altro) noexcept
+    : db_(std::exchange(altro.db_, nullptr)),
+      cartella_(std::exchange(altro.cartella_, -1)),
+      riusate_(std::move(altro.riusate_)) {}
 
 Db& Db::operator=(Db&& altro) noexcept {
   if (this != &altro) {
     riusate_.clear();
     if (db_) sqlite3_close_v2(db_);
+    if (cartella_ >= 0) ::close(cartella_);
     db_ = std::exchange(altro.db_, nullptr);
+    cartella_ = std::exchange(altro.cartella_, -1);
     riusate_ = std::move(altro.riusate_);
   }
   return *this;
@@ -93,6 +100,7 @@ Db::~Db() {
   riusate_.clear();
   // close_v2 rather than close: a statement still alive somewhere delays the close instead of leaking the handle.
   if (db_) sqlite3_close_v2(db_);
+  if (cartella_ >= 0) ::close(cartella_);
 }
 
 Result<Db> apri_sqlite(std::string_view percorso, bool crea) { return apri_sqlite_con(percorso, crea, false); }
@@ -112,6 +120,77 @@ Result<Db> apri_sqlite_con(std::string_view percorso, bool crea, bool sola_lettu
   if (rc != SQLITE_OK) {
     if (!grezzo) return errore(sqlite3_errstr(rc));
     return errore(db.last_error() + ": " + std::string(percorso));
+  }
+  if (sqlite3_busy_handler(grezzo, attendi_il_turno, nullptr) != SQLITE_OK) return errore(db.last_error());
+  auto fk = db.exec("PRAGMA foreign_keys = 1");
+  if (!fk) return errore(fk.error());
+  return db;
+}
+
+namespace {
+
+constexpr std::string_view kPrefissoFd = "/proc/self/fd/";
+constexpr const char* kVfsInCartella = "orvana-in-cartella";
+
+sqlite3_vfs* vfs_di_base = nullptr;
+
+// The unix layer's xFullPathname follows every symbolic link of the name, /proc/self/fd/N included, and so would
+// give back the folder's path as it reads now: a folder swapped for a link meanwhile would send the file, or its
+// journal, elsewhere. A name through /proc/self/fd is already absolute and is taken as it stands.
+int percorso_senza_risolvere(sqlite3_vfs*, const char* nome, int spazio, char* out) {
+  if (std::string_view(nome).starts_with(kPrefissoFd)) {
+    const std::size_t n = std::strlen(nome);
+    if (n + 1 > static_cast<std::size_t>(spazio)) return SQLITE_CANTOPEN;
+    std::memcpy(out, nome, n + 1);
+    return SQLITE_OK;
+  }
+  return vfs_di_base->xFullPathname(vfs_di_base, nome, spazio, out);
+}
+
+// The default unix layer with that one difference, registered once; none where there is no unix layer.
+const char* vfs_in_cartella() {
+  static const char* nome = [] () -> const char* {
+    sqlite3_vfs* base = sqlite3_vfs_find("unix");
+    if (!base) return nullptr;
+    vfs_di_base = base;
+    static sqlite3_vfs copia = *base;
+    copia.zName = kVfsInCartella;
+    copia.pNext = nullptr;
+    copia.xFullPathname = percorso_senza_risolvere;
+    return sqlite3_vfs_register(&copia, 0) == SQLITE_OK ? kVfsInCartella : nullptr;
+  }();
+  return nome;
+}
+
+}  // namespace
+
+Result<Db> apri_sqlite_in_cartella(int cartella, std::string_view nome, std::string_view mostrato, bool sola_lettura) {
+  const std::string visto(mostrato);
+  if (nome.find('\0') != std::string_view::npos || nome.find('/') != std::string_view::npos || nome.empty()) {
+    return errore("il nome " + std::string(nome) + " non è un nome di file");
+  }
+  installa_apertura_senza_attese();
+  const char* vfs = vfs_in_cartella();
+  const int proprio = ::fcntl(cartella, F_DUPFD_CLOEXEC, 0);
+  if (proprio < 0) return errore("apertura di " + visto + ": " + std::strerror(errno));
+  const std::string via = std::string(kPrefissoFd) + std::to_string(proprio);
+  // /proc must show this very folder under that name, or the name would open something else.
+  struct stat attraverso {}, diretto {};
+  if (!vfs || ::stat(via.c_str(), &attraverso) != 0 || ::fstat(proprio, &diretto) != 0 ||
+      attraverso.st_dev != diretto.st_dev || attraverso.st_ino != diretto.st_ino) {
+    ::close(proprio);
+    return errore("apertura di " + visto + ": la cartella non si può raggiungere attraverso /proc/self/fd");
+  }
+  const std::string completo = via + "/" + std::string(nome);
+  const int flag = (sola_lettura ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX |
+                   SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOFOLLOW;
+  sqlite3* grezzo = nullptr;
+  const int rc = sqlite3_open_v2(completo.c_str(), &grezzo, flag, vfs);
+  Db db(grezzo);
+  db.cartella_ = proprio;
+  if (rc != SQLITE_OK) {
+    if (!grezzo) return errore(std::string(sqlite3_errstr(rc)) + ": " + visto);
+    return errore(db.last_error() + ": " + visto);
   }
   if (sqlite3_busy_handler(grezzo, attendi_il_turno, nullptr) != SQLITE_OK) return errore(db.last_error());
   auto fk = db.exec("PRAGMA foreign_keys = 1");

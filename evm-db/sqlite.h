@@ -51,8 +51,13 @@ class Db {
  private:
   explicit Db(sqlite3* db) : db_(db) {}
   friend Result<Db> apri_sqlite_con(std::string_view percorso, bool crea, bool sola_lettura, bool senza_seguire);
+  friend Result<Db> apri_sqlite_in_cartella(int cartella, std::string_view nome, std::string_view mostrato,
+                                            bool sola_lettura);
 
   sqlite3* db_ = nullptr;
+  // The folder a file opened by apri_sqlite_in_cartella lives in, kept open for as long as the connection: SQLite
+  // opens the journal beside the file through it at every transaction. Closed after the connection.
+  int cartella_ = -1;
   std::unordered_map<std::string, std::unique_ptr<Statement>> riusate_;
 };
 
@@ -67,6 +72,14 @@ class Db {
 // SQLite makes ever waits: a FIFO at any of these names is opened without waiting and then fails to read.
 [[nodiscard]] Result<Db> apri_sqlite_con(std::string_view percorso, bool crea, bool sola_lettura,
                                          bool senza_seguire = false);
+
+// An existing file `nome` inside the folder opened as `cartella` (a descriptor of the caller's, which may be closed
+// afterwards), for a folder that other people write too (the hub): the file, its journal and every other file SQLite
+// makes beside it are looked up in that very folder, whatever its path names by then, and a symbolic link at any of
+// their names is refused. SQLite is given a name through /proc/self/fd and a file-system layer of ours that takes
+// such a name as it stands: SQLite's own would resolve it back to the folder's path. Sentences name `mostrato`.
+[[nodiscard]] Result<Db> apri_sqlite_in_cartella(int cartella, std::string_view nome, std::string_view mostrato,
+                                                 bool sola_lettura);
 
 // Every SQLite connection of the program waits up to this long for another process's lock (a second instance, a
 // script through tools/invoke, a push on the hub file): every command is short, so a writer waits its turn behind a

@@ -10,6 +10,7 @@
 #include "evm-sync/package.h"
 #include "evm-sync/ripianifica.h"
 #include "evm-sync/stato_copia.h"
+#include "file/lettura.h"
 
 namespace fs = std::filesystem;
 
@@ -62,28 +63,30 @@ Result<void> registra_sul_hub(Db& db, const PackageFirmato& f, int64_t revisione
   return registra_basi(db, esito.scritte, f.package.meta.package_uid);
 }
 
-Result<PackageFirmato> leggi_e_verifica(const fs::path& file, std::string_view segreto) {
-  auto testo = leggi_file(file);
-  if (!testo) return errore("lettura di " + file.filename().string() + ": " + testo.error());
+Result<PackageFirmato> leggi_e_verifica(const CartellaAperta& applied, const std::string& nome,
+                                        std::string_view segreto) {
+  auto testo = leggi_file_in(applied, nome, kMassimoPackage);
+  if (!testo) return errore("lettura di " + nome + ": " + testo.error());
   auto f = leggi_package(*testo);
-  if (!f) return errore(file.filename().string() + ": package malformato: " + f.error());
+  if (!f) return errore(nome + ": package malformato: " + f.error());
   auto v = verifica_completa(*f, segreto);
-  if (!v) return errore(file.filename().string() + ": " + v.error());
+  if (!v) return errore(nome + ": " + v.error());
   return f;
 }
 
 }  // namespace
 
-Result<AccettazioneHub> applica_push(const fs::path& hub, const CartelleHub& cartelle, std::string_view package_uid,
-                                     BloccoHub& blocco, int64_t* rifiutato_alla) {
+Result<AccettazioneHub> applica_push(const CartelleHub& cartelle, std::string_view package_uid, BloccoHub& blocco,
+                                     int64_t* rifiutato_alla) {
   const std::string uid(package_uid);
-  const fs::path file = hub / kCartellaIncoming / (uid + ".json");
-  auto testo = leggi_file(file);
+  // Everything the hub's side reads or writes goes through the folders the push opened: the hub folder swapped for
+  // a link meanwhile cannot make it read another folder's packages or write another folder's hub file.
+  auto testo = leggi_file_in(cartelle.incoming, uid + ".json", kMassimoPackage);
   if (!testo) return errore("package " + uid + " non trovato in incoming/: " + testo.error());
   auto firmato = leggi_package(*testo);
   if (!firmato) return errore("package " + uid + " malformato: " + firmato.error());
 
-  auto db = apri_file_hub(hub);
+  auto db = apri_file_hub(cartelle.hub);
   if (!db) return errore(db.error());
   // A copy of another project is told so before its signature is looked at: its key is another project's, which
   // the signature check would report as a damaged or tampered file.
@@ -108,7 +111,10 @@ Result<AccettazioneHub> applica_push(const fs::path& hub, const CartelleHub& car
   // broke it and was accepted, they would be behind the hub file and the folder would look damaged.
   auto r = blocco.rinnova();
   if (!r) return errore(r.error());
-  auto elenco = elenca_applied(hub);
+  auto applied = apri_applied(cartelle.hub);
+  if (!applied) return errore(applied.error());
+  std::vector<FileApplied> vuoto;
+  Result<std::vector<FileApplied>> elenco = *applied ? elenca_applied(**applied) : Result<std::vector<FileApplied>>(vuoto);
   if (!elenco) return errore(elenco.error());
   // Two files of one revision cannot both be the record; a revision with no file is a package lost from the folder,
   // which the hub file already holds when it is at or beyond it: the copies below it are told to start again from
@@ -135,7 +141,7 @@ Result<AccettazioneHub> applica_push(const fs::path& hub, const CartelleHub& car
                     "danneggiata — per andare avanti, porta l'hub in una cartella nuova da una copia aggiornata");
     }
     const auto& f = *trovato->second;
-    auto p = leggi_e_verifica(hub / kCartellaApplied / f.nome, *segreto);
+    auto p = leggi_e_verifica(**applied, f.nome, *segreto);
     if (!p) return errore("recupero della revisione " + std::to_string(rev) + " sull'hub: " + p.error());
     auto a = applica_righe(*db, prepara_applicazione(p->package.righe));
     if (!a) return errore("recupero della revisione " + std::to_string(rev) + " sull'hub: " + a.error());

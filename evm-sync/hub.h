@@ -26,8 +26,7 @@ struct AccettazioneHub {
 // A package built on another revision than the hub's is refused, and `rifiutato_alla`, when given, gets the hub's
 // revision. The hub's revision is its highest accepted package, or the hub file's when that is higher (the last
 // packages were lost from "applied"): a package lost below it does not stop the copies that are past it.
-[[nodiscard]] Result<AccettazioneHub> applica_push(const std::filesystem::path& hub, const CartelleHub& cartelle,
-                                                   std::string_view package_uid, BloccoHub& blocco,
-                                                   int64_t* rifiutato_alla = nullptr);
+[[nodiscard]] Result<AccettazioneHub> applica_push(const CartelleHub& cartelle, std::string_view package_uid,
+                                                   BloccoHub& blocco, int64_t* rifiutato_alla = nullptr);
 
 }  // namespace sincro

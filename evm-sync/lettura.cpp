@@ -4,6 +4,7 @@
 #include <map>
 
 #include "evm-db/sqlite.h"
+#include "evm-sync/identita_hub.h"
 #include "evm-sync/riparti.h"
 #include "evm-sync/stato_copia.h"
 #include "evm-sync/trasporto.h"
@@ -78,15 +79,6 @@ class StoriaDiCreazione {
   std::map<int64_t, Riga> righe_;
 };
 
-// The revision the hub file holds, 0 when it cannot be read: the packages are what a pull reads, and a hub file it
-// cannot open must not stop one.
-int64_t revisione_del_file_hub(const fs::path& hub) {
-  auto db = apri_file_hub_in_lettura(hub);
-  if (!db) return 0;
-  auto r = revisione_nota(*db);
-  return r ? *r : 0;
-}
-
 }  // namespace
 
 Result<PackageFirmato> leggi_applied(const fs::path& hub, const FileApplied& f, std::string_view segreto,
@@ -113,7 +105,8 @@ Result<LetturaHub> leggi_pacchetti_hub(Db& db, const fs::path& hub) {
   auto r = verifica_hub_raggiungibile(hub);
   if (!r) return errore(r.error());
   // Read before the listing: every revision the hub file holds was filed in "applied" before it was committed there.
-  const int64_t nel_file_hub = revisione_del_file_hub(hub);
+  auto nel_file_hub = revisione_del_file_hub(db, hub);
+  if (!nel_file_hub) return errore(nel_file_hub.error());
   auto elenco = elenca_applied(hub);
   if (!elenco) return errore(elenco.error());
   auto propri = pacchetti_propri(db);
@@ -160,7 +153,7 @@ Result<LetturaHub> leggi_pacchetti_hub(Db& db, const fs::path& hub) {
     out.pacchetti.push_back({f.revisione, std::move(*p)});
   }
   // The last packages lost from "applied" would otherwise end the pull quietly below the hub's revision.
-  if (attesa <= nel_file_hub) return errore(package_mancante(attesa));
+  if (attesa <= *nel_file_hub) return errore(package_mancante(attesa));
   auto locali = commit_da_inviare(db, std::nullopt, std::nullopt);
   if (!locali) return errore(locali.error());
   for (auto& riga : locali->righe) {

@@ -6,15 +6,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <set>
 
 #include "base/data_ora.h"
+#include "evm-db/identita.h"
 #include "evm-db/sqlite.h"
 #include "evm-sync/analisi.h"
 #include "evm-sync/guasti.h"
 #include "evm-sync/hub.h"
 #include "evm-sync/hub_lettura.h"
+#include "evm-sync/identita_hub.h"
 #include "evm-sync/lettura.h"
 #include "evm-sync/package.h"
 #include "evm-sync/riparti.h"
@@ -243,6 +246,13 @@ Result<EsitoPush> esegui_push(Db& db, const fs::path& hub) {
     if (!cartella) return errore(cartella.error());
   }
   {
+    // A copy that counts its revisions in another hub would have its base read as a revision of this one.
+    auto file_hub = apri_file_hub_in_lettura(hub);
+    if (!file_hub) return errore(file_hub.error());
+    auto stesso = stesso_hub(db, *file_hub, hub);
+    if (!stesso) return errore(stesso.error());
+  }
+  {
     auto chiavi = verifica_chiavi_delle_escluse(db, hub);
     if (!chiavi) return errore(chiavi.error());
   }
@@ -288,7 +298,7 @@ Result<EsitoPush> esegui_push(Db& db, const fs::path& hub) {
   punto_di_guasto("push.lock_preso");
   pulisci_incoming(cartelle->incoming, uid);
   int64_t revisione_hub = -1;
-  auto revisione = applica_push(hub, *cartelle, uid, *blocco, &revisione_hub);
+  auto revisione = applica_push(*cartelle, uid, *blocco, &revisione_hub);
   blocco->rilascia();
   if (!revisione) {
     if (revisione_hub > base.value_or(0)) {
@@ -304,20 +314,77 @@ Result<EsitoPush> esegui_push(Db& db, const fs::path& hub) {
   return EsitoPush{true, revisione->revisione, std::move(revisione->non_applicate)};
 }
 
-Result<void> configura_hub(Db& db, const fs::path& cartella) {
-  std::error_code ec;
-  const fs::path file = cartella / kFileHub;
-  if (nome_occupato(file.string())) {
-    // Joined only as a hub file: one that is a link to another project file would have every push applied there.
-    auto hub = verifica_hub_raggiungibile(cartella);
-    if (!hub) return hub;
-  } else {
-    fs::create_directories(cartella, ec);
-    if (ec) return errore(ec.message());
-    auto c = crea_hub(db, file, cartella.string());
-    if (!c) return c;
+namespace {
+
+// This copy creates the hub `identita` from its own file: its known revision counts in the new hub from now on, where
+// it starts at 0 with exactly this copy's state, and rows it left out of pulls from its old hub are settled, since
+// the new hub holds this copy's own version of them.
+Result<void> conta_nel_nuovo_hub(Db& db, const IdentitaHub& identita, const fs::path& cartella) {
+  auto scritta = scrivi_identita_hub(db, identita);
+  if (!scritta) return scritta;
+  auto stato = leggi_stato_sync_hub(db);
+  if (!stato) return errore(stato.error());
+  if (*stato) {
+    auto s = salva_stato_sync_hub(db, (*stato)->project_fingerprint, 0, false, false);
+    if (!s) return s;
   }
-  return imposta_hub_folder(db, cartella.string());
+  auto esclusioni = leggi_esclusioni(db);
+  if (!esclusioni) return errore(esclusioni.error());
+  if (!esclusioni->empty()) return scrivi_log_pull(db, cartella, {}, {});
+  return {};
+}
+
+}  // namespace
+
+Result<void> configura_hub(Db& db, const fs::path& cartella) {
+  const std::string percorso = cartella.string();
+  // The hub folder itself is never reached through a link, as a push never reaches it so: a link made by mistake,
+  // or one that points nowhere, is named, and nothing is created at its target.
+  struct stat st {};
+  if (::lstat(percorso.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode)) return errore(collegamento_rifiutato(percorso));
+  } else if (errno == ENOENT) {
+    std::error_code ec;
+    fs::create_directories(cartella, ec);
+    if (ec) return errore("creazione della cartella " + percorso + ": " + ec.message());
+  } else {
+    return errore("lettura di " + percorso + ": " + std::string(std::strerror(errno)));
+  }
+  auto aperta = apri_cartella_hub(cartella);
+  if (!aperta) return errore(aperta.error());
+  struct stat file {};
+  if (::fstatat(aperta->fd(), kFileHub, &file, AT_SYMLINK_NOFOLLOW) == 0) {
+    // Joined only as a hub file: one that is a link to another project file would have every push applied there.
+    auto hub = apri_file_hub_in_lettura(*aperta);
+    if (!hub) return errore(hub.error());
+    auto lettura = Transaction::begin(*hub, ModoTransazione::lettura);
+    if (!lettura) return errore(lettura.error());
+    auto tx = Transaction::begin(db);
+    if (!tx) return errore(tx.error());
+    auto u = unisciti_al_hub(db, *hub, cartella);
+    if (!u) return u;
+    auto i = imposta_hub_folder(db, percorso);
+    if (!i) return i;
+    return tx->commit();
+  }
+  if (errno != ENOENT) {
+    return errore("lettura di " + aperta->percorso_di(kFileHub) + ": " + std::string(std::strerror(errno)));
+  }
+  auto mio = leggi_identita_hub(db);
+  if (!mio) return errore(mio.error());
+  auto nota = revisione_nota(db);
+  if (!nota) return errore(nota.error());
+  const IdentitaHub nuovo{identita::nuovo_global_uid(), *mio ? std::optional<std::string>((*mio)->uid) : std::nullopt,
+                          *nota};
+  auto c = crea_hub(db, *aperta, nuovo, percorso);
+  if (!c) return c;
+  auto tx = Transaction::begin(db);
+  if (!tx) return errore(tx.error());
+  auto conta = conta_nel_nuovo_hub(db, nuovo, cartella);
+  if (!conta) return conta;
+  auto i = imposta_hub_folder(db, percorso);
+  if (!i) return i;
+  return tx->commit();
 }
 
 }  // namespace sincro

@@ -20,6 +20,7 @@
 #include "evm-db/sync/commit_log.h"
 #include "evm-sync/applica.h"
 #include "evm-sync/guasti.h"
+#include "evm-sync/identita_hub.h"
 #include "file/creazione.h"
 #include "file/lettura.h"
 
@@ -97,26 +98,41 @@ Result<std::optional<Identita>> file_regolare_nell_hub(const fs::path& p) {
 // with a bare "unable to open database file"; looked at first, the sentence names the file.
 constexpr const char* kCompagniHub[] = {"-journal", "-wal", "-shm"};
 
-Result<Identita> identita_file_hub(const fs::path& hub) {
-  auto r = verifica_hub_raggiungibile(hub);
-  if (!r) return errore(r.error());
-  const fs::path file = hub / kFileHub;
-  auto id = file_regolare_nell_hub(file);
+// A file with another name elsewhere (a hard link) is as good as a symbolic link: writes to the hub would change it.
+std::string altri_collegamenti(const std::string& percorso) {
+  return "il percorso " + percorso + " ha altri collegamenti fisici: non viene usato";
+}
+
+// `nome` in the opened hub folder: a regular file with no other name, or nothing.
+Result<std::optional<Identita>> file_solo_nell_hub(const CartellaAperta& hub, const std::string& nome) {
+  const std::string mostrato = hub.percorso_di(nome);
+  auto id = file_regolare_nell_hub(hub.fd(), nome, mostrato);
+  if (!id || !*id) return id;
+  struct stat st {};
+  if (::fstatat(hub.fd(), nome.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_nlink > 1) {
+    return errore(altri_collegamenti(mostrato));
+  }
+  return id;
+}
+
+Result<Identita> identita_file_hub(const CartellaAperta& hub) {
+  auto id = file_solo_nell_hub(hub, kFileHub);
   if (!id) return errore(id.error());
-  if (!*id) return errore("hub non raggiungibile: " + hub.string());
+  if (!*id) return errore("hub non raggiungibile: " + hub.percorso());
   for (const char* coda : kCompagniHub) {
-    auto c = file_regolare_nell_hub(file.string() + coda);
+    auto c = file_solo_nell_hub(hub, std::string(kFileHub) + coda);
     if (!c) return errore(c.error());
   }
   return **id;
 }
 
 // What SQLite opened (without following a link) is the file that was looked at: the name still gives that file.
-Result<void> stesso_file_hub(const fs::path& hub, const Identita& visto) {
-  const fs::path file = hub / kFileHub;
-  auto ora = file_regolare_nell_hub(file);
+Result<void> stesso_file_hub(const CartellaAperta& hub, const Identita& visto) {
+  auto ora = file_solo_nell_hub(hub, kFileHub);
   if (!ora) return errore(ora.error());
-  if (!*ora || !(**ora == visto)) return errore("il file " + file.string() + " è cambiato durante l'apertura: riprova");
+  if (!*ora || !(**ora == visto)) {
+    return errore("il file " + hub.percorso_di(kFileHub) + " è cambiato durante l'apertura: riprova");
+  }
   return {};
 }
 
@@ -144,7 +160,9 @@ Result<void> verifica_hub_raggiungibile(const fs::path& hub) {
 }
 
 Result<void> verifica_cartella_hub(const fs::path& hub) {
-  auto file = identita_file_hub(hub);
+  auto aperta = apri_cartella_hub(hub);
+  if (!aperta) return errore(aperta.error());
+  auto file = identita_file_hub(*aperta);
   if (!file) return errore(file.error());
   for (const char* cartella : {kCartellaIncoming, kCartellaApplied}) {
     auto c = verifica_cartella_propria((hub / cartella).string());
@@ -157,17 +175,41 @@ Result<void> verifica_cartella_hub(const fs::path& hub) {
   return {};
 }
 
-Result<Db> apri_file_hub(const fs::path& hub) {
-  auto visto = identita_file_hub(hub);
-  if (!visto) return errore(visto.error());
-  return apri_database_senza_seguire((hub / kFileHub).string(), [&] { return stesso_file_hub(hub, *visto); });
+Result<CartellaAperta> apri_cartella_hub(const fs::path& hub) {
+  const std::string percorso = hub.string();
+  struct stat st {};
+  if (::lstat(percorso.c_str(), &st) != 0 && errno == ENOENT) return errore("hub non raggiungibile: " + percorso);
+  auto c = CartellaAperta::apri(percorso);
+  if (!c) {
+    // The system's text alone ("Not a directory", "Permission denied") would not say which folder.
+    if (c.error().find(percorso) == std::string::npos) return errore("apertura di " + percorso + ": " + c.error());
+    return errore(c.error());
+  }
+  return c;
 }
 
-Result<Db> apri_file_hub_in_lettura(const fs::path& hub) {
+Result<CartellaAperta> sottocartella_hub(const CartellaAperta& hub, const std::string& nome, bool crea) {
+  auto c = hub.sottocartella(nome, crea);
+  if (!c) {
+    const std::string percorso = hub.percorso_di(nome);
+    if (c.error().find(percorso) == std::string::npos) return errore("apertura di " + percorso + ": " + c.error());
+    return errore(c.error());
+  }
+  return c;
+}
+
+Result<Db> apri_file_hub(const CartellaAperta& hub) {
+  auto visto = identita_file_hub(hub);
+  if (!visto) return errore(visto.error());
+  return apri_database_in_cartella(hub.fd(), kFileHub, hub.percorso_di(kFileHub),
+                                   [&] { return stesso_file_hub(hub, *visto); });
+}
+
+Result<Db> apri_file_hub_in_lettura(const CartellaAperta& hub) {
   auto visto = identita_file_hub(hub);
   if (!visto) return errore(visto.error());
   punto_di_guasto("hub.file_visto");
-  auto db = apri_sqlite_con((hub / kFileHub).string(), false, true, true);
+  auto db = apri_sqlite_in_cartella(hub.fd(), kFileHub, hub.percorso_di(kFileHub), true);
   // Looked at again whether SQLite opened something or not: a FIFO put there meanwhile is named as such, not as
   // SQLite's failure to read it.
   auto stesso = stesso_file_hub(hub, *visto);
@@ -176,10 +218,22 @@ Result<Db> apri_file_hub_in_lettura(const fs::path& hub) {
   return db;
 }
 
-Result<CartelleHub> apri_cartelle_hub(const fs::path& hub) {
-  auto cartella = CartellaAperta::apri(hub.string());
+Result<Db> apri_file_hub(const fs::path& hub) {
+  auto cartella = apri_cartella_hub(hub);
   if (!cartella) return errore(cartella.error());
-  auto incoming = cartella->sottocartella(kCartellaIncoming, true);
+  return apri_file_hub(*cartella);
+}
+
+Result<Db> apri_file_hub_in_lettura(const fs::path& hub) {
+  auto cartella = apri_cartella_hub(hub);
+  if (!cartella) return errore(cartella.error());
+  return apri_file_hub_in_lettura(*cartella);
+}
+
+Result<CartelleHub> apri_cartelle_hub(const fs::path& hub) {
+  auto cartella = apri_cartella_hub(hub);
+  if (!cartella) return errore(cartella.error());
+  auto incoming = sottocartella_hub(*cartella, kCartellaIncoming, true);
   if (!incoming) return errore(incoming.error());
   return CartelleHub{std::move(*cartella), std::move(*incoming)};
 }
@@ -259,6 +313,29 @@ std::string nome_applied(int64_t revisione, std::string_view package_uid) {
   return n + "_" + std::string(package_uid) + ".json";
 }
 
+namespace {
+
+// "<20 digits>_<packageUid>.json", or none for a name of anything else.
+std::optional<FileApplied> file_applied_da_nome(const std::string& nome) {
+  const auto us = nome.find('_');
+  if (us == std::string::npos) return std::nullopt;
+  auto n = cifre_in_intero(std::string_view(nome).substr(0, us));
+  if (!n) return std::nullopt;
+  constexpr std::string_view kEst = ".json";
+  if (nome.size() < us + 1 + kEst.size() || nome.compare(nome.size() - kEst.size(), kEst.size(), kEst) != 0) {
+    return std::nullopt;
+  }
+  return FileApplied{*n, nome.substr(us + 1, nome.size() - us - 1 - kEst.size()), nome};
+}
+
+void ordina_applied(std::vector<FileApplied>& out) {
+  std::stable_sort(out.begin(), out.end(), [](const FileApplied& a, const FileApplied& b) {
+    return a.revisione != b.revisione ? a.revisione < b.revisione : a.nome < b.nome;
+  });
+}
+
+}  // namespace
+
 Result<std::vector<FileApplied>> elenca_applied(const fs::path& hub) {
   std::vector<FileApplied> out;
   const fs::path cartella = hub / kCartellaApplied;
@@ -270,22 +347,64 @@ Result<std::vector<FileApplied>> elenca_applied(const fs::path& hub) {
   if (ec) return errore(ec.message());
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) return errore(ec.message());
-    const std::string nome = it->path().filename().string();
-    const auto us = nome.find('_');
-    if (us == std::string::npos) continue;
-    auto n = cifre_in_intero(std::string_view(nome).substr(0, us));
-    if (!n) continue;
-    constexpr std::string_view kEst = ".json";
-    if (nome.size() < us + 1 + kEst.size() || nome.compare(nome.size() - kEst.size(), kEst.size(), kEst) != 0) {
-      continue;
-    }
-    out.push_back({*n, nome.substr(us + 1, nome.size() - us - 1 - kEst.size()), nome});
+    if (auto f = file_applied_da_nome(it->path().filename().string())) out.push_back(std::move(*f));
   }
   if (ec) return errore(ec.message());
-  std::stable_sort(out.begin(), out.end(), [](const FileApplied& a, const FileApplied& b) {
-    return a.revisione != b.revisione ? a.revisione < b.revisione : a.nome < b.nome;
-  });
+  ordina_applied(out);
   return out;
+}
+
+Result<std::optional<CartellaAperta>> apri_applied(const CartellaAperta& hub) {
+  struct stat st {};
+  if (::fstatat(hub.fd(), kCartellaApplied, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+    return std::optional<CartellaAperta>{};
+  }
+  auto c = sottocartella_hub(hub, kCartellaApplied, false);
+  if (!c) return errore(c.error());
+  return std::optional<CartellaAperta>(std::move(*c));
+}
+
+Result<std::vector<FileApplied>> elenca_applied(const CartellaAperta& applied) {
+  auto nomi = applied.nomi();
+  if (!nomi) return errore("lettura di " + applied.percorso() + ": " + nomi.error());
+  std::vector<FileApplied> out;
+  for (const auto& nome : *nomi) {
+    if (auto f = file_applied_da_nome(nome)) out.push_back(std::move(*f));
+  }
+  ordina_applied(out);
+  return out;
+}
+
+Result<std::string> leggi_file_in(const CartellaAperta& cartella, const std::string& nome, uint64_t massimo) {
+  const std::string mostrato = cartella.percorso_di(nome);
+  const int fd = ::openat(cartella.fd(), nome.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+  if (fd < 0) {
+    const int e = errno;
+    struct stat st {};
+    if (e == ELOOP && ::fstatat(cartella.fd(), nome.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+      return errore(collegamento_rifiutato(mostrato));
+    }
+    return errore(testo_errno(e));
+  }
+  std::string byte;
+  auto fine = [&](Result<std::string> r) {
+    ::close(fd);
+    return r;
+  };
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return fine(errore(testo_errno(errno)));
+  if (!S_ISREG(st.st_mode)) return fine(errore(non_file_regolare(mostrato)));
+  if (static_cast<uint64_t>(std::max<off_t>(st.st_size, 0)) > massimo) return fine(errore(file_troppo_grande(massimo)));
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fine(errore(testo_errno(errno)));
+    if (n == 0) break;
+    if (byte.size() + static_cast<std::size_t>(n) > massimo) return fine(errore(file_troppo_grande(massimo)));
+    byte.append(buffer, static_cast<std::size_t>(n));
+  }
+  return fine(std::move(byte));
 }
 
 Result<StatoHub> leggi_stato_hub(const fs::path& hub) {
@@ -457,16 +576,10 @@ namespace {
 
 // Inside the caller's transaction: the file's commits not pushed yet, and the state of its rows changed and not
 // saved yet, become history stamped with the record `uid` (a push record with revision 0).
-Result<void> registra_come_storia(Db& db, const std::string& uid) {
-  auto rec = db.prepare(
-      "INSERT OR IGNORE INTO progress_package (package_uid, project_id, project_fingerprint, created_at, content_hash, "
-      "signature, applied_at, hub_revision) SELECT ?1, id, sync_fingerprint, ?2, '', '', ?2, 0 FROM project "
-      "ORDER BY id LIMIT 1");
-  if (!rec) return errore(rec.error());
-  rec->bind_text(1, uid);
-  rec->bind_text(2, adesso_iso());
-  auto x = rec->execute();
+Result<void> registra_come_storia(Db& db, const IdentitaHub& identita) {
+  auto x = scrivi_identita_hub(db, identita);
   if (!x) return errore(x.error());
+  const std::string& uid = identita.uid;
   auto timbro = db.prepare("UPDATE audit_log SET pushed_in_package = ?1 WHERE pushed_in_package IS NULL");
   if (!timbro) return errore(timbro.error());
   timbro->bind_text(1, uid);
@@ -500,42 +613,51 @@ Result<void> registra_come_storia(Db& db, const std::string& uid) {
 
 }  // namespace
 
-Result<void> copia_database(Db& sorgente, const std::string& destinazione) {
-  auto copia = apri_sqlite(destinazione, false);
-  if (!copia) return errore(copia.error());
-  sqlite3_backup* b = sqlite3_backup_init(copia->handle(), "main", sorgente.handle(), "main");
-  if (!b) return errore("copia del file: " + copia->last_error());
+Result<void> copia_database(Db& sorgente, Db& copia) {
+  sqlite3_backup* b = sqlite3_backup_init(copia.handle(), "main", sorgente.handle(), "main");
+  if (!b) return errore("copia del file: " + copia.last_error());
   const int rc = sqlite3_backup_step(b, -1);
   sqlite3_backup_finish(b);
   if (rc != SQLITE_DONE) return errore("copia del file: " + std::string(sqlite3_errstr(rc)));
   return {};
 }
 
-Result<void> crea_hub(Db& sorgente, const fs::path& destinazione, std::string_view cartella_hub) {
-  const std::string dest = destinazione.string();
-  if (nome_occupato(dest)) return errore("il file " + dest + " esiste già");
+Result<void> copia_database(Db& sorgente, const std::string& destinazione) {
+  auto copia = apri_sqlite(destinazione, false);
+  if (!copia) return errore(copia.error());
+  return copia_database(sorgente, *copia);
+}
+
+Result<void> crea_hub(Db& sorgente, const CartellaAperta& cartella, const IdentitaHub& identita,
+                      std::string_view cartella_hub) {
+  const std::string dest = cartella.percorso_di(kFileHub);
+  struct stat st {};
+  if (::fstatat(cartella.fd(), kFileHub, &st, AT_SYMLINK_NOFOLLOW) == 0) return errore("il file " + dest + " esiste già");
   // Made under a temporary name and moved into place whole: a copy that joins meanwhile, or after a crash, never
-  // finds half a hub file.
-  auto nuovo = FileNuovo::accanto_a(dest);
-  if (!nuovo) return errore("copia del file: " + nuovo.error());
-  const std::string tmp = nuovo->temporaneo();
+  // finds half a hub file. Every name is looked up in the opened folder, SQLite's included.
+  auto nuovo = FileNuovo::accanto_a(kFileHub, &cartella);
+  if (!nuovo) return errore("copia del file in " + cartella.percorso() + ": " + nuovo.error());
+  const std::string tmp = fs::path(nuovo->temporaneo()).filename().string();
+  const std::string mostrato = cartella.percorso_di(tmp);
   auto fallisci = [&](std::string m) -> Result<void> { return errore(std::move(m)); };
   {
-    auto copia = copia_database(sorgente, tmp);
+    auto copia = apri_sqlite_in_cartella(cartella.fd(), tmp, mostrato, false);
     if (!copia) return fallisci(copia.error());
+    auto c = copia_database(sorgente, *copia);
+    if (!c) return fallisci(c.error());
   }
-  const std::string uid = identita::nuovo_global_uid();
   {
     // Closed at the end of the block, before the file is moved.
-    auto hub = apri_database(tmp, ModoApertura::esistente);
+    auto hub = apri_database_in_cartella(cartella.fd(), tmp, mostrato, [] { return Result<void>{}; });
     if (!hub) return fallisci(hub.error());
     auto h = leggi_intestazione_progetto(*hub);
     if (!h) return fallisci(h.error());
     auto tx = Transaction::begin(*hub);
     if (!tx) return fallisci(tx.error());
     // The creator's commits are history here, not pending changes: stamped with a record of the hub's creation,
-    // they never travel from a copy made of the hub file, yet they remain the rows' last committed states.
-    auto storia = registra_come_storia(*hub, uid);
+    // they never travel from a copy made of the hub file, yet they remain the rows' last committed states. The
+    // record is also the hub's name (identita_hub.h).
+    auto storia = registra_come_storia(*hub, identita);
     if (!storia) return fallisci(storia.error());
     auto pulizia = hub->exec("DELETE FROM hub_sync_state;");
     if (!pulizia) return fallisci(pulizia.error());

@@ -51,8 +51,19 @@ struct StatoHub {
 // The hub file opened for the hub's side of a push (migrations and all, as any project file), or for reading only.
 // Never through a link: the file and the names of SQLite's side files beside it (journal, WAL, shared memory) must
 // not be links, and what SQLite opened must be the very file that was looked at.
+// A hub file with another name elsewhere (a hard link) is refused like a link. Through the opened hub folder, the
+// file and its journal are looked up in that very folder whatever its path names meanwhile (apri_sqlite_in_cartella):
+// a folder swapped for a link to another one cannot send a write of the hub there.
+[[nodiscard]] Result<Db> apri_file_hub(const CartellaAperta& hub);
+[[nodiscard]] Result<Db> apri_file_hub_in_lettura(const CartellaAperta& hub);
 [[nodiscard]] Result<Db> apri_file_hub(const std::filesystem::path& hub);
 [[nodiscard]] Result<Db> apri_file_hub_in_lettura(const std::filesystem::path& hub);
+
+// The hub folder opened once, never through a link at its own name; a missing one is "hub non raggiungibile: <path>",
+// and every other failure is a sentence that names the folder.
+[[nodiscard]] Result<CartellaAperta> apri_cartella_hub(const std::filesystem::path& hub);
+// A folder of the opened hub folder ("incoming", "applied"), made first when `crea`; failures name it.
+[[nodiscard]] Result<CartellaAperta> sottocartella_hub(const CartellaAperta& hub, const std::string& nome, bool crea);
 
 // The hub folder and its "incoming" (made when missing), opened once by a push before it writes anything there.
 // Every file the push makes, moves or removes in the hub goes through these descriptors, never through the path
@@ -97,6 +108,16 @@ struct FileApplied {
 // The well-named files of "applied" ("<20 digits>_<packageUid>.json"), in ascending revision; other files are
 // ignored. A missing folder gives an empty list. A listing error answers the operating system's text.
 [[nodiscard]] Result<std::vector<FileApplied>> elenca_applied(const std::filesystem::path& hub);
+
+// The same through the opened hub folder: "applied" opened from its descriptor (none when it does not exist yet),
+// and listed through its own.
+[[nodiscard]] Result<std::optional<CartellaAperta>> apri_applied(const CartellaAperta& hub);
+[[nodiscard]] Result<std::vector<FileApplied>> elenca_applied(const CartellaAperta& applied);
+
+// The whole regular file `nome` of an opened hub folder, within `massimo`, never through a link; sentences name it,
+// the system's failures are its text alone (callers say which file).
+[[nodiscard]] Result<std::string> leggi_file_in(const CartellaAperta& cartella, const std::string& nome,
+                                                uint64_t massimo);
 
 // The name under which a package is filed: the revision padded with zeros to 20 digits, "_", the uid, ".json".
 [[nodiscard]] std::string nome_applied(int64_t revisione, std::string_view package_uid);
@@ -150,15 +171,18 @@ inline constexpr std::chrono::seconds kEtaLockScaduto{120};
 [[nodiscard]] Result<void> archivia_package(const CartelleHub& cartelle, std::string_view package_uid,
                                             int64_t revisione);
 
-// A consistent copy of the open database `sorgente` into the existing empty file `destinazione`, through SQLite's
-// online backup: consistent even while another window writes the source.
+// A consistent copy of the open database `sorgente` into the existing empty file `destinazione` (or the open empty
+// database `copia`), through SQLite's online backup: consistent even while another window writes the source.
 [[nodiscard]] Result<void> copia_database(Db& sorgente, const std::string& destinazione);
+[[nodiscard]] Result<void> copia_database(Db& sorgente, Db& copia);
 
-// Makes the hub file from the open project file with SQLite's online backup, into a destination created new: a
-// copy taken this way is consistent even while another window writes the project. The new hub keeps no pending
-// change of its own (no dirty marks, no local commits, no push records, no known revision), so a copy made from it
-// starts clean. The file is made under a temporary name and moved into place whole.
-[[nodiscard]] Result<void> crea_hub(Db& sorgente, const std::filesystem::path& destinazione,
+// Makes the hub file in the opened hub folder from the open project file with SQLite's online backup, into a
+// destination created new: a copy taken this way is consistent even while another window writes the project. The
+// new hub keeps no pending change of its own (no dirty marks, no local commits, no push records, no known revision),
+// so a copy made from it starts clean; its creation record is `identita` (identita_hub.h). The file is made under a
+// temporary name and moved into place whole, every name looked up through the folder's descriptor.
+struct IdentitaHub;
+[[nodiscard]] Result<void> crea_hub(Db& sorgente, const CartellaAperta& cartella, const IdentitaHub& identita,
                                     std::string_view cartella_hub);
 
 }  // namespace sincro

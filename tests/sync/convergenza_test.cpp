@@ -320,11 +320,20 @@ TEST(Convergenza, UnAltroProgettoNonEUnFileManomesso) {
   ok("nuovo_progetto", {{"percorso", x}, {"nome", "Altro"}});
   ok("crea_task", {{"percorso", x}, {"input", {{"nome", "T"}}}});
   salva_versione(x);
-  ok("sync_configura_hub", {{"percorso", x}, {"cartella", r.hub}});
+  EXPECT_EQ(errore_di("sync_configura_hub", {{"percorso", x}, {"cartella", r.hub}}),
+            "la cartella " + r.hub + " contiene l'hub di un altro progetto (fingerprint di progetto diverso)");
+  // A folder that came to hold another project's hub after the copy was pointed at it.
+  {
+    Db db = apri(x);
+    auto st = db.prepare("UPDATE project SET hub_folder = ?1");
+    ASSERT_TRUE(st.has_value());
+    st->bind_text(1, r.hub);
+    ASSERT_TRUE(st->execute().has_value());
+  }
   EXPECT_EQ(errore_di("sync_push", {{"percorso", x}}),
             "il package non appartiene a questo hub (fingerprint di progetto diverso)");
   EXPECT_EQ(errore_di("sync_anteprima_pull", {{"percorso", x}}),
-            "00000000000000000001_" + valore(r.copie[0], "SELECT package_uid FROM progress_package") +
+            "00000000000000000001_" + valore(r.copie[0], "SELECT package_uid FROM progress_package WHERE content_hash <> ''") +
                 ".json: il package non appartiene a questo hub (fingerprint di progetto diverso)");
   EXPECT_FALSE(fs::exists(fs::path(r.hub) / "incoming") && !fs::is_empty(fs::path(r.hub) / "incoming"));
 }

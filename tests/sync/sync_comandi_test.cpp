@@ -44,11 +44,11 @@ struct DueCopie {
 TEST(SyncComandi, PrimoPushEUnaCopiaCheSiUnisceParteDaZero) {
   DueCopie d;
   EXPECT_TRUE(fs::exists(fs::path(d.hub) / "applied" / ("00000000000000000001_" +
-                                                         valore(d.a, "SELECT package_uid FROM progress_package") + ".json")));
+                                                         valore(d.a, "SELECT package_uid FROM progress_package WHERE content_hash <> ''") + ".json")));
   auto stato = sincro::stato_da_testo(leggi_tutto(fs::path(d.hub) / "hub_state.json"), "hub_state.json");
   ASSERT_TRUE(stato) << stato.error();
   EXPECT_EQ(stato->revision, 1);
-  EXPECT_EQ(valore(d.a, "SELECT base_revision IS NULL AND hub_revision = 1 FROM progress_package"), "1");
+  EXPECT_EQ(valore(d.a, "SELECT base_revision IS NULL AND hub_revision = 1 FROM progress_package WHERE content_hash <> ''"), "1");
 
   Json sa = ok("sync_stato", {{"percorso", d.a}});
   EXPECT_EQ(sa["commitLocaliInAttesa"], 0);
@@ -322,6 +322,19 @@ TEST(SyncComandi, PushSuRevisioneVecchiaRifiutatoEPoiAccettato) {
   EXPECT_EQ(ok("sync_push", {{"percorso", d.b}})["nuovaRevisione"], 3);
 }
 
+namespace {
+
+// The hub folder set in the file itself, as if the folder had held this project's hub when the copy was pointed at it.
+void punta_alla_cartella(const std::string& file, const std::string& cartella) {
+  Db db = apri(file);
+  auto st = db.prepare("UPDATE project SET hub_folder = ?1");
+  ASSERT_TRUE(st.has_value());
+  st->bind_text(1, cartella);
+  ASSERT_TRUE(st->execute().has_value());
+}
+
+}  // namespace
+
 TEST(SyncComandi, UnaCopiaDiUnAltroProgettoERifiutata) {
   DueCopie d;
   Cartella altra;
@@ -329,8 +342,13 @@ TEST(SyncComandi, UnaCopiaDiUnAltroProgettoERifiutata) {
   ok("nuovo_progetto", {{"percorso", x}, {"nome", "Altro"}});
   ok("crea_task", {{"percorso", x}, {"input", {{"nome", "T"}}}});
   salva_versione(x);
-  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", x}, {"cartella", d.hub}}).is_null());
-  // Another project: refused as such, before anything is filed.
+  // Another project's hub folder is refused when the copy is pointed at it, and the copy is left as it was.
+  const std::string prima = leggi_tutto(x);
+  EXPECT_EQ(errore_di("sync_configura_hub", {{"percorso", x}, {"cartella", d.hub}}),
+            "la cartella " + d.hub + " contiene l'hub di un altro progetto (fingerprint di progetto diverso)");
+  EXPECT_EQ(leggi_tutto(x), prima);
+  // A folder that came to hold another project's hub afterwards: refused as such, before anything is filed.
+  punta_alla_cartella(x, d.hub);
   EXPECT_EQ(errore_di("sync_push", {{"percorso", x}}),
             "il package non appartiene a questo hub (fingerprint di progetto diverso)");
   // The same lineage with another key (a tampered copy) is refused the same way.

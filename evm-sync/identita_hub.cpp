@@ -1,0 +1,100 @@
+#include "evm-sync/identita_hub.h"
+
+#include "base/data_ora.h"
+#include "evm-db/sqlite.h"
+#include "evm-db/sync/stato_hub.h"
+#include "evm-sync/analisi.h"
+#include "evm-sync/stato_copia.h"
+#include "evm-sync/trasporto.h"
+
+namespace fs = std::filesystem;
+
+namespace sincro {
+
+Result<std::optional<IdentitaHub>> leggi_identita_hub(Db& db) {
+  auto st = db.prepare(
+      "SELECT package_uid, from_user_global_uid, COALESCE(base_revision, 0) FROM progress_package "
+      "WHERE hub_revision = 0 AND content_hash = '' ORDER BY id DESC LIMIT 1");
+  if (!st) return errore(st.error());
+  auto r = st->step();
+  if (!r) return errore(r.error());
+  if (!*r) return std::optional<IdentitaHub>{};
+  return std::optional<IdentitaHub>(IdentitaHub{st->col_text(0), st->col_opt_text(1), st->col_int64(2)});
+}
+
+Result<void> scrivi_identita_hub(Db& db, const IdentitaHub& id) {
+  auto st = db.prepare(
+      "INSERT OR IGNORE INTO progress_package (package_uid, project_id, base_revision, project_fingerprint, "
+      "from_user_global_uid, created_at, content_hash, signature, applied_at, hub_revision) "
+      "SELECT ?1, id, ?2, sync_fingerprint, ?3, ?4, '', '', ?4, 0 FROM project ORDER BY id LIMIT 1");
+  if (!st) return errore(st.error());
+  st->bind_text(1, id.uid);
+  st->bind_int64(2, id.revisione_origine);
+  st->bind_opt_text(3, id.origine);
+  st->bind_text(4, adesso_iso());
+  return st->execute();
+}
+
+namespace {
+
+std::string frase_altro_hub(const fs::path& cartella) {
+  return "l'hub della cartella " + cartella.string() +
+         " non è quello in cui questa copia ha contato le sue revisioni: per andare avanti, riparti dal file "
+         "dell'hub (le versioni salvate e non ancora inviate passano nella nuova copia)";
+}
+
+}  // namespace
+
+Result<void> stesso_hub(Db& copia, Db& file_hub, const fs::path& cartella) {
+  auto mio = leggi_identita_hub(copia);
+  if (!mio) return errore(mio.error());
+  auto suo = leggi_identita_hub(file_hub);
+  if (!suo) return errore(suo.error());
+  if (!*mio || !*suo || (*mio)->uid == (*suo)->uid) return {};
+  return errore(frase_altro_hub(cartella));
+}
+
+Result<int64_t> revisione_del_file_hub(Db& copia, const fs::path& cartella) {
+  auto hub = apri_file_hub_in_lettura(cartella);
+  if (!hub) return 0;
+  auto tx = Transaction::begin(*hub, ModoTransazione::lettura);
+  if (!tx) return 0;
+  auto stesso = stesso_hub(copia, *hub, cartella);
+  if (!stesso) return errore(stesso.error());
+  auto r = revisione_nota(*hub);
+  return r ? *r : 0;
+}
+
+Result<void> unisciti_al_hub(Db& copia, Db& file_hub, const fs::path& cartella) {
+  auto mia = leggi_sync_fingerprint(copia);
+  if (!mia) return errore(mia.error());
+  auto sua = leggi_sync_fingerprint(file_hub);
+  if (!sua) return errore(sua.error());
+  if (*mia != *sua) {
+    return errore("la cartella " + cartella.string() +
+                  " contiene l'hub di un altro progetto (fingerprint di progetto diverso)");
+  }
+  auto hub = leggi_identita_hub(file_hub);
+  if (!hub) return errore(hub.error());
+  auto mio = leggi_identita_hub(copia);
+  if (!mio) return errore(mio.error());
+  if (!*hub || (*mio && (*mio)->uid == (**hub).uid)) return {};
+  const IdentitaHub& nuovo = **hub;
+  auto stato = leggi_stato_sync_hub(copia);
+  if (!stato) return errore(stato.error());
+  const int64_t nota = *stato ? (*stato)->last_known_hub_revision : 0;
+  // A copy that names no hub is taken at its word: it may be the one that created its hub before hubs were named.
+  const bool stessa_origine = !*mio || (nuovo.origine && (*mio)->uid == *nuovo.origine);
+  auto esclusioni = leggi_esclusioni(copia);
+  if (!esclusioni) return errore(esclusioni.error());
+  if (!stessa_origine || nota != nuovo.revisione_origine || !esclusioni->empty()) return {};
+  auto scritta = scrivi_identita_hub(copia, nuovo);
+  if (!scritta) return errore(scritta.error());
+  if (*stato) {
+    auto s = salva_stato_sync_hub(copia, (*stato)->project_fingerprint, 0, false, false);
+    if (!s) return errore(s.error());
+  }
+  return {};
+}
+
+}  // namespace sincro
