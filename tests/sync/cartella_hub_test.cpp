@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <random>
 #include <thread>
 
 #include "file/lettura.h"
@@ -171,21 +172,24 @@ TEST(CartellaHub, UnoScambioDellaCartellaNonFaScrivereAltrove) {
 
   std::atomic<bool> basta{false};
   std::thread scambi([&] {
-    // Bounded, and always ending with the real folder back in place.
-    for (int i = 0; i < 200000 && !basta.load(); ++i) {
+    // Each state held for a short, varying while, so that a push meets every step of its own in either; bounded,
+    // and always ending with the real folder back in place.
+    std::minstd_rand caso(7);
+    for (int i = 0; i < 100000 && !basta.load(); ++i) {
       std::error_code ec;
       fs::rename(h.hub, vera, ec);
       if (ec) continue;
       fs::create_symlink(altro, h.hub, ec);
-      std::this_thread::yield();
+      std::this_thread::sleep_for(std::chrono::microseconds(caso() % 3000));
       fs::remove(h.hub, ec);
       fs::rename(vera, h.hub, ec);
+      std::this_thread::sleep_for(std::chrono::microseconds(caso() % 3000));
     }
   });
   const char* kParoleDiSqlite[] = {"readonly database", "disk I/O error", "unable to open database file",
                                    "database disk image is malformed", "no such table"};
   int accettati = 0;
-  for (int i = 0; i < 60; ++i) {
+  for (int i = 0; i < 150; ++i) {
     h.nuova_versione("T" + std::to_string(i));
     Json r = comando("sync_push", {{"percorso", h.a}});
     if (r.contains("errore")) {
