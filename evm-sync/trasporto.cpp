@@ -381,8 +381,10 @@ Result<std::string> leggi_file_in(const CartellaAperta& cartella, const std::str
   if (fd < 0) {
     const int e = errno;
     struct stat st {};
-    if (e == ELOOP && ::fstatat(cartella.fd(), nome.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
-      return errore(collegamento_rifiutato(mostrato));
+    if (::fstatat(cartella.fd(), nome.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (S_ISLNK(st.st_mode)) return errore(collegamento_rifiutato(mostrato));
+      // A socket answers the open with "No such device or address": what stands there is named instead.
+      if (!S_ISREG(st.st_mode)) return errore(non_file_regolare(mostrato));
     }
     return errore(testo_errno(e));
   }

@@ -72,6 +72,10 @@ struct ApritoreFile {
       if (!segui && e == ELOOP && ::lstat(percorso.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         return errore(collegamento_rifiutato(percorso));
       }
+      // A socket refuses the open itself ("No such device or address"), which says nothing of what stands there.
+      if (e == ENXIO && ::stat(percorso.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
+        return errore(non_file_regolare(percorso));
+      }
       return errore(frase_os(e));
     }
     FileInLettura f(fd, 0, percorso);

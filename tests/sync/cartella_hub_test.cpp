@@ -210,3 +210,33 @@ TEST(CartellaHub, UnoScambioDellaCartellaNonFaScrivereAltrove) {
   EXPECT_EQ(differenze(impronta_sync(h.b), impronta_sync(h.a)), "");
   EXPECT_EQ(valore(h.a, "SELECT COUNT(*) FROM audit_log WHERE pushed_in_package IS NULL"), "0");
 }
+
+// A socket where the hub keeps a file refuses the very open with "No such device or address", which says nothing of
+// where: each command that meets one names it.
+TEST(CartellaHub, UnSocketNellHubVieneNominato) {
+  struct Caso {
+    const char* nome;
+    const char* comando;
+    bool copia_b;
+  };
+  const Caso casi[] = {{"anteprima", "sync_anteprima_pull", true},
+                       {"pull", "sync_pull", true},
+                       {"push_rifiutato_che_dice_la_via", "sync_push", true}};
+  for (const auto& k : casi) {
+    SCOPED_TRACE(k.nome);
+    Hub h;
+    h.nuova_versione("Getto");
+    ASSERT_EQ(ok("sync_push", {{"percorso", h.a}})["nuovaRevisione"], 2);
+    ok("crea_task", {{"percorso", h.b}, {"input", {{"nome", "Varo"}, {"durataGiorni", 2}}}});
+    salva_versione(h.b);
+    fs::path package;
+    for (const auto& e : fs::directory_iterator(h.hub / "applied")) {
+      if (e.path().filename().string().starts_with("00000000000000000002_")) package = e.path();
+    }
+    ASSERT_FALSE(package.empty());
+    fs::remove(package);
+    crea_socket(package);
+    const std::string e = errore_di(k.comando, {{"percorso", k.copia_b ? h.b : h.a}});
+    EXPECT_NE(e.find(non_file_regolare(package.string())), std::string::npos) << e;
+  }
+}
