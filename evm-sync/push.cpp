@@ -374,8 +374,17 @@ Result<void> configura_hub(Db& db, const fs::path& cartella) {
   if (!mio) return errore(mio.error());
   auto nota = revisione_nota(db);
   if (!nota) return errore(nota.error());
-  const IdentitaHub nuovo{identita::nuovo_global_uid(), *mio ? std::optional<std::string>((*mio)->uid) : std::nullopt,
-                          *nota};
+  std::optional<std::string> origine;
+  if (*mio) {
+    origine = (*mio)->uid;
+  } else if (auto attuale = leggi_hub_folder(db); attuale && *attuale && fs::path(**attuale) != cartella) {
+    // A copy that created its hub before hubs were named carries no name of it: the hub it is pointed at now, which
+    // its known revision counts in, says which it is, so the copies made from that hub file can follow it here.
+    if (auto vecchio = apri_file_hub_in_lettura(fs::path(**attuale))) {
+      if (auto id = leggi_identita_hub(*vecchio); id && *id) origine = (*id)->uid;
+    }
+  }
+  const IdentitaHub nuovo{identita::nuovo_global_uid(), origine, *nota};
   auto c = crea_hub(db, *aperta, nuovo, percorso);
   if (!c) return c;
   auto tx = Transaction::begin(db);

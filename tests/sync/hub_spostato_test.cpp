@@ -45,11 +45,18 @@ TEST(HubSpostato, LeCopieContinuanoNellaCartellaNuova) {
     const char* nome;
     bool copia_la_cartella;  // the whole old folder copied, rather than an empty folder founded by the first copy
     int64_t prima_revisione;  // the revision of the first push to the new place
+    bool senza_nome;          // the first copy created the old hub before hubs were named in the copy that made them
   };
-  const Caso casi[] = {{"cartella_vuota_fondata_da_una_copia", false, 1}, {"cartella_copiata_intera", true, 3}};
+  const Caso casi[] = {{"cartella_vuota_fondata_da_una_copia", false, 1, false},
+                       {"cartella_vuota_fondata_da_chi_creo_il_vecchio_hub_senza_nome", false, 1, true},
+                       {"cartella_copiata_intera", true, 3, false}};
   for (const auto& k : casi) {
     SCOPED_TRACE(k.nome);
     Squadra s;
+    if (k.senza_nome) {
+      Db db = apri(s.a);
+      ASSERT_TRUE(db.exec("DELETE FROM progress_package WHERE hub_revision = 0 AND content_hash = ''").has_value());
+    }
     if (k.copia_la_cartella) fs::copy(s.r.hub, s.nuovo, fs::copy_options::recursive);
     // The first copy has a version of its own waiting when it moves.
     rinomina(s.a, "Scavo", "Scavo A");
