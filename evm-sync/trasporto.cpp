@@ -551,7 +551,7 @@ Result<BloccoHub> prendi_lock(const CartellaAperta& hub) {
 
 Result<void> archivia_package(const CartelleHub& cartelle, std::string_view package_uid, int64_t revisione) {
   const std::string nome = std::string(package_uid) + ".json";
-  auto applied = cartelle.hub.sottocartella(kCartellaApplied, true);
+  auto applied = sottocartella_hub(cartelle.hub, kCartellaApplied, true);
   if (!applied) return errore(applied.error());
   punto_di_guasto("push.applied_aperta");
   const std::string destinazione = nome_applied(revisione, package_uid);
