@@ -1,4 +1,4 @@
-import { useCallback } from "react";
+import { useCallback, useMemo } from "react";
 import type { DatiRiserve } from "@orvana/engine";
 import { BadgeStato, Button, MessaggioSchermata, Riquadro, Sezione } from "@/componenti";
 import { formatoData, formatoEuroIntero } from "@/formati";
@@ -8,6 +8,8 @@ import { RiquadriEvm } from "./RiquadriEvm";
 import { Grafico } from "./Grafico";
 import { opzioneCurvaS, opzioneTrendIndici, type ColoriGrafico } from "./grafici";
 import { deviazioniPrincipali, motiviIndici, testoCopertura } from "./calcoli";
+import { motivoBacZero, testoBacZero } from "./bacZero";
+import { apriWbsSuNodi } from "@/schermate/pianificazione/richiestaWbs";
 import { SezioneWorkbook } from "./SezioneWorkbook";
 import { GrigliaRiquadri, Scheda, Tabella, Td, Th } from "./Tabella";
 import { usaDatiMonitoraggio, usaVistaAnalisi, type VistaAnalisi } from "./usaVista";
@@ -77,6 +79,12 @@ function DeviazioniWbs({ punto }: { punto: EvmPoint }) {
   );
 }
 
+/** The BAC tile's note: a BAC of 0 € beside budgets that reach no task is not a WBS without budget. */
+function notaBac(vista: VistaAnalisi["vista"]): string {
+  if (vista.bac > 0) return "WBS budget";
+  return motivoBacZero(vista).budgetSenzaTask.length > 0 ? "no budget reaches a task" : "no WBS budget yet";
+}
+
 function BloccoEvm({ analisi, bacTotale }: { analisi: VistaAnalisi; bacTotale: number | null }) {
   const { vista, punto, copertura, indicePunto } = analisi;
   const curvaS = useCallback(
@@ -104,11 +112,11 @@ function BloccoEvm({ analisi, bacTotale }: { analisi: VistaAnalisi; bacTotale: n
         }
       >
         <GrigliaRiquadri>
-          <Riquadro etichetta="BAC" valore={formatoEuroIntero(vista.bac)} nota={vista.bac > 0 ? "WBS budget" : "no WBS budget yet"} />
+          <Riquadro etichetta="BAC" valore={formatoEuroIntero(vista.bac)} nota={notaBac(vista)} />
           <Riquadro etichetta="Budget baseline" valore={formatoEuroIntero(bacTotale)} nota="WBS + indirect + contingency" />
           <RiquadriEvm punto={punto} />
         </GrigliaRiquadri>
-        {vista.bac <= 0 && <SenzaBudgetWbs bacTotale={bacTotale} />}
+        {vista.bac <= 0 && <SenzaBudgetWbs vista={vista} bacTotale={bacTotale} />}
         <div className="mt-4 grid gap-4 xl:grid-cols-2">
           <Scheda titolo="S-curve">
             <Grafico option={curvaS} className="h-64" />
@@ -125,20 +133,28 @@ function BloccoEvm({ analisi, bacTotale }: { analisi: VistaAnalisi; bacTotale: n
   );
 }
 
-export const TESTO_SENZA_BUDGET_WBS =
-  "BAC is 0 € because no WBS node has a budget: the EVM figures are spread from the WBS budgets, and an imported plan brings its costs into the baseline, not into the WBS. Enter each node's budget in the BAC column of the WBS screen.";
-
-/** Why the BAC is zero beside a baseline that has money, and where budgets are entered. */
-function SenzaBudgetWbs({ bacTotale }: { bacTotale: number | null }) {
+/**
+ * Why the BAC is zero (beside a baseline that may have money): which nodes hold tasks without a budget, and where
+ * budgets sit that reach no task. The button opens the WBS screen on those nodes.
+ */
+function SenzaBudgetWbs({ vista, bacTotale }: { vista: VistaAnalisi["vista"]; bacTotale: number | null }) {
+  const motivo = useMemo(() => motivoBacZero(vista), [vista]);
+  const senzaTask = motivo.nodiConTask.length === 0;
   return (
     <div role="note" className="mt-3 flex flex-wrap items-center gap-x-3 gap-y-2 rounded-md border border-semaforo-giallo/40 bg-semaforo-giallo/10 px-3 py-2 text-sm">
       <p className="min-w-0 flex-1">
-        {TESTO_SENZA_BUDGET_WBS}
+        {testoBacZero(motivo)}
         {bacTotale !== null && bacTotale > 0 && ` The baseline's ${formatoEuroIntero(bacTotale)} shows what the plan costs.`}
       </p>
-      <Button type="button" size="sm" variant="outline" onClick={() => storeLayout.getState().openScreen("wbs", "WBS")}>
-        Open the WBS budget column
-      </Button>
+      {senzaTask ? (
+        <Button type="button" size="sm" variant="outline" onClick={() => storeLayout.getState().openScreen("task-risorse", "Tasks and resources")}>
+          Open Tasks and resources
+        </Button>
+      ) : (
+        <Button type="button" size="sm" variant="outline" onClick={() => apriWbsSuNodi(motivo.senzaBudget)}>
+          Open the WBS budget column
+        </Button>
+      )}
     </div>
   );
 }

@@ -37,13 +37,18 @@ export function quotaPercento(parte: number | undefined, bac: number | undefined
   return parte !== undefined && bac !== undefined && bac > 0 ? `${formatoNumero2((parte / bac) * 100)}%` : TRATTINO;
 }
 
-/** The budget field and its Save button; the screen remounts it whenever the node's code or budget changes. */
+/**
+ * The budget field and its Save button; the screen remounts it whenever the node's code or budget changes. A field
+ * marked `senzaBudget` is one the user was sent to fill in: its node holds tasks and has no budget.
+ */
 export function CellaBudgetWbs({
   nodo,
   onSalva,
+  senzaBudget = false,
 }: {
   nodo: RigaWbs;
   onSalva: (codice: string, testo: string) => void;
+  senzaBudget?: boolean;
 }) {
   const memorizzato = nodo.budget === null ? "" : String(nodo.budget);
   const [testo, setTesto] = useState(memorizzato);
@@ -54,12 +59,15 @@ export function CellaBudgetWbs({
         min={0}
         step={0.01}
         aria-label={`Budget for node ${nodo.codice}`}
+        data-senza-budget={senzaBudget ? "" : undefined}
+        title={senzaBudget ? "This node holds tasks and has no budget" : undefined}
         value={testo}
         onChange={(e) => setTesto(e.target.value)}
         // Without the spinner: in a field this narrow it covers the last figures of a large amount.
         className={unisciClassi(
           stileCampo,
           "h-7 w-32 text-right tabular-num [appearance:textfield] [&::-webkit-inner-spin-button]:appearance-none [&::-webkit-outer-spin-button]:appearance-none",
+          senzaBudget && "border-semaforo-giallo ring-2 ring-semaforo-giallo/40",
         )}
       />
       <Button size="sm" variant="outline" disabled={testo === memorizzato} onClick={() => onSalva(nodo.codice, testo)}>
@@ -76,6 +84,7 @@ export function RigaTabellaWbs({
   perScostamento,
   indici,
   copertura,
+  senzaBudget = false,
   modifica,
   onModifica,
   onToggle,
@@ -93,6 +102,7 @@ export function RigaTabellaWbs({
   perScostamento: boolean;
   indici: IndiciNodo | undefined;
   copertura: number | null;
+  senzaBudget?: boolean;
   modifica: NodoInModifica | null;
   onModifica: (m: NodoInModifica) => void;
   onToggle: () => void;
@@ -171,7 +181,7 @@ export function RigaTabellaWbs({
         )}
       </td>
       <td className={cella} onClick={ferma} onKeyDown={ferma}>
-        <CellaBudgetWbs key={`${nodo.codice}|${nodo.budget}`} nodo={nodo} onSalva={onSalvaBudget} />
+        <CellaBudgetWbs key={`${nodo.codice}|${nodo.budget}`} nodo={nodo} onSalva={onSalvaBudget} senzaBudget={senzaBudget} />
       </td>
       <td className={numero}>{formatoEuroIntero(input?.pv)}</td>
       <td className={numero}>{formatoEuroIntero(input?.ev)}</td>

@@ -1,4 +1,4 @@
-import { useMemo, useRef, useState, type FormEvent, type KeyboardEvent } from "react";
+import { useEffect, useMemo, useRef, useState, type FormEvent, type KeyboardEvent } from "react";
 import { Plus } from "lucide-react";
 import { Button } from "@/componenti/Button";
 import { CampoEtichettato, MessaggioSchermata, Sezione } from "@/componenti/Sezione";
@@ -19,6 +19,7 @@ import {
   type IndiciNodo,
 } from "./alberoWbs";
 import { leggiCellaNumero } from "./letturaNumeri";
+import { nodiRichiesti, nodiRichiestiMostrati } from "./richiestaWbs";
 import { FISSA_CODICE, FISSA_NOME, RigaTabellaWbs, type NodoInModifica } from "./RigaTabellaWbs";
 import type { RigaWbs } from "./tipi";
 import { indiciPerNodoWbs, inPerimetroWbs, ValoreConLuce } from "@/schermate/analisi";
@@ -71,6 +72,10 @@ export function SchermataWbs() {
   const [modifica, setModifica] = useState<NodoInModifica | null>(null);
   const righeDom = useRef(new Map<string, HTMLTableRowElement>());
   const margini = usaMarginiScorrimento<HTMLDivElement>();
+  // The nodes another screen sent the user to: marked while they have no budget, the first one focused once shown.
+  const [richiesti] = useState(() => nodiRichiesti());
+  const insiemeRichiesti = useMemo(() => new Set(richiesti ?? []), [richiesti]);
+  const richiestiMostrati = useRef(false);
 
   const visibili = useMemo(
     () => (nodi ?? []).filter((n) => codicePerimetro === null || inPerimetroWbs(n.codice, codicePerimetro)),
@@ -91,6 +96,17 @@ export function SchermataWbs() {
     () => righeWbsMostrate(albero, visibili, aperti, indici, { livelloMassimo, soloFuoriSoglia, perScostamento }),
     [albero, visibili, aperti, indici, livelloMassimo, soloFuoriSoglia, perScostamento],
   );
+
+  useEffect(() => {
+    if (richiesti === null || richiestiMostrati.current || righe.length === 0) return;
+    richiestiMostrati.current = true;
+    nodiRichiestiMostrati(richiesti);
+    const primo = richiesti.map((c) => righeDom.current.get(c)).find((r) => r !== undefined);
+    const campo = primo?.querySelector<HTMLInputElement>('input[aria-label^="Budget for node "]');
+    if (!campo) return;
+    campo.focus({ preventScroll: true });
+    campo.scrollIntoView({ block: "center", inline: "nearest" });
+  }, [richiesti, righe]);
 
   if (!percorso) return <MessaggioSchermata messaggio="Open or create a project to see the WBS." />;
 
@@ -230,6 +246,7 @@ export function SchermataWbs() {
                       perScostamento={perScostamento}
                       indici={indici.get(r.nodo.codice)}
                       copertura={coperture.get(r.nodo.codice) ?? null}
+                      senzaBudget={insiemeRichiesti.has(r.nodo.codice) && !((r.nodo.budget ?? 0) > 0)}
                       modifica={modifica?.codice === r.nodo.codice ? modifica : null}
                       onModifica={setModifica}
                       onToggle={() => cambiaEspanso(r.nodo.codice, !aperti.has(r.nodo.codice))}
