@@ -8,6 +8,7 @@ import { usaComando, usaPercorso } from "@/ponte/hooks";
 import { BadgeStato, type StatoBadge } from "@/componenti/BadgeStato";
 import { ConSuggerimento } from "@/componenti/Tooltip";
 import { unisciClassi } from "@/componenti/classi";
+import { usaBaselineContesto } from "./baselineContesto";
 
 export interface RigaSnapshot {
   id: number;
@@ -18,12 +19,6 @@ export interface RigaSnapshot {
 export interface RigaPerimetro {
   id: number;
   nome: string;
-}
-export interface RigaBaseline {
-  id: number;
-  nome: string;
-  bloccata: boolean;
-  archiviata: boolean;
 }
 
 /** The state badge of the status date. */
@@ -96,19 +91,18 @@ export function BarraContesto() {
       setEvBaseMode: s.setEvBaseMode,
     })),
   );
-  const [baseline, ricaricaBaseline] = usaComando<RigaBaseline[]>("baseline_elenco", percorso);
+  // The baselines reload themselves after every change and keep the chosen one's name true.
+  const [baseline] = usaBaselineContesto(percorso);
   const [snapshot, ricaricaSnapshot] = usaComando<RigaSnapshot[]>("snapshot_elenco", percorso);
   const [perimetri, ricaricaPerimetri] = usaComando<RigaPerimetro[]>("perimetri_elenco", percorso);
-  // A change made on any screen may add a status date (an approved progress), a baseline (a lock, an approved change
-  // request) or a scope (User scopes): the lists are read again, or they would offer only what the project had when
-  // it was opened.
+  // A change made on any screen may add a status date (an approved progress) or a scope (User scopes): the lists are
+  // read again, or they would offer only what the project had when it was opened.
   const modifiche = storeVersioneDati((s) => s.modifiche);
   useEffect(() => {
     if (modifiche === 0) return;
     void ricaricaSnapshot();
-    void ricaricaBaseline();
     void ricaricaPerimetri();
-  }, [modifiche, ricaricaSnapshot, ricaricaBaseline, ricaricaPerimetri]);
+  }, [modifiche, ricaricaSnapshot, ricaricaPerimetri]);
   const primo = snapshot?.[0];
   // "Latest" follows the newest status date as it arrives, as the screens that show its figures do.
   const { snapshotId, statusDate, statusDateState, setSnapshot } = p;

@@ -6,6 +6,7 @@ import type { DatiRiserve } from "@orvana/engine";
 import { comandoGrezzo } from "@/ponte/comandi";
 import { usaComando } from "@/ponte/hooks";
 import { storeProgetto } from "@/stato/progetto";
+import { usaBaselineContesto } from "@/cornice/baselineContesto";
 import { usaDatiMonitoraggio, usaVistaAnalisi } from "@/schermate/analisi/usaVista";
 import type { PerimetroElenco, SnapshotInfo } from "@/schermate/analisi/vistaMonitoraggio";
 import type { ProblemaQualita } from "@/schermate/analisi/qualita";
@@ -35,6 +36,8 @@ export function usaDatiReport(percorso: string | null): DatiReport | null {
   const [riserve] = usaComando<DatiRiserve>("riserve_dati", percorso);
   const [snapshot] = usaComando<SnapshotInfo[]>("snapshot_elenco", percorso);
   const versione = usaVersioneApp();
+  // Keeps the baseline's name true where no context bar does it (a report in a window of its own).
+  usaBaselineContesto(percorso);
   const vista = usaVistaAnalisi(dati, perimetri);
   const ctx = storeProgetto(
     useShallow((s) => ({
