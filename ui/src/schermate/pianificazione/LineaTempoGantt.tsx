@@ -10,6 +10,7 @@ import {
   fasceMesi,
   LATO_MILESTONE,
   type BarraGantt,
+  type FasciaMese,
   type ImpaginazioneGantt,
 } from "./impaginaGantt";
 import { SuggerimentoBarra, type PosizioneSuggerimento } from "./SuggerimentoBarra";
@@ -82,25 +83,42 @@ const Barra = memo(function Barra({
   );
 });
 
+/**
+ * A month's band and its label. A band narrower than "Aug 2026" (a month cut by the chart's range, any month at the
+ * Month and Quarter zooms) shows "Aug", or "A", or nothing, never a label cut in the middle: the pieces are items of
+ * a wrapping row one band high, and a piece that does not fit goes to the next row, which the band hides. The first
+ * item, empty but one band high, lets even the initial leave the first row. The tooltip keeps the whole label.
+ */
+function EtichettaMese({ fascia }: { fascia: FasciaMese }) {
+  const [mese = "", anno] = fascia.etichetta.split(" ");
+  return (
+    <div
+      title={fascia.etichetta}
+      className="absolute top-0 flex h-5 flex-wrap content-start overflow-hidden border-l border-border-strong px-1 leading-5 font-semibold text-foreground"
+      style={{ left: fascia.left, width: fascia.larghezza }}
+    >
+      <span aria-hidden="true" className="h-5 w-0" />
+      <span>{mese.slice(0, 1)}</span>
+      <span className="whitespace-nowrap">{mese.slice(1)}</span>
+      {anno !== undefined && <span className="whitespace-nowrap">{"\u00a0" + anno}</span>}
+    </div>
+  );
+}
+
 function Intestazione({ geo, px, da, a }: { geo: ImpaginazioneGantt; px: number; da: number; a: number }) {
   const fasce = useMemo(() => fasceMesi(geo.giorni, px), [geo, px]);
   const sinistra = da * px;
   const destra = a * px;
   return (
     <div
+      data-gantt-mesi=""
       className="sticky top-0 z-20 border-b border-border-strong bg-zona-schede text-xs"
       style={{ height: ALTEZZA_TESTATA_GANTT, width: geo.larghezzaPx }}
     >
       {fasce
         .filter((f) => f.left + f.larghezza >= sinistra && f.left <= destra)
         .map((f) => (
-          <div
-            key={f.etichetta}
-            className="absolute top-0 flex h-5 items-center overflow-hidden border-l border-border-strong px-1 font-semibold whitespace-nowrap text-foreground"
-            style={{ left: f.left, width: f.larghezza }}
-          >
-            {f.etichetta}
-          </div>
+          <EtichettaMese key={f.etichetta} fascia={f} />
         ))}
       {px >= 8 &&
         geo.giorni.slice(da, a).map((g, k) => (
