@@ -1,4 +1,4 @@
-import { useEffect } from "react";
+import { useEffect, useRef } from "react";
 import { Group, Panel, Separator, useDefaultLayout, usePanelRef } from "react-resizable-panels";
 import { useShallow } from "zustand/react/shallow";
 import { storeLayout } from "@/stato/layout";
@@ -17,6 +17,9 @@ import { PaletteComandi } from "./PaletteComandi";
 import { RouterSchermate } from "./RouterSchermate";
 import { gestisciScorciatoia } from "./comandiUi";
 import { DIALOGHI_CORNICE } from "./estensioni";
+
+/** The sidebar's width when it first opens, in pixels. */
+const LARGHEZZA_BARRA = 208;
 
 export const TESTO_NESSUNA_SCHEDA = "No tab open. Use Ctrl+K to open a screen.";
 
@@ -66,11 +69,20 @@ function Cornice() {
     onlySaveAfterUserInteractions: true,
   });
 
+  // The width the sidebar had before it was collapsed, to give back where the panels cannot.
+  const larghezzaAperta = useRef(LARGHEZZA_BARRA);
   useEffect(() => {
     const p = laterale.current;
     if (!p) return;
-    if (compressa) p.collapse();
-    else if (p.isCollapsed()) p.expand();
+    if (compressa) {
+      if (!p.isCollapsed()) larghezzaAperta.current = p.getSize().inPixels;
+      p.collapse();
+    } else if (p.isCollapsed()) {
+      p.expand();
+      // Once the window has changed size, the collapsed width no longer matches the panels' own figure exactly and
+      // their expand does nothing: the width is then given back directly.
+      if (p.isCollapsed()) p.resize(larghezzaAperta.current);
+    }
   }, [compressa, laterale]);
 
   return (
@@ -81,7 +93,7 @@ function Cornice() {
           panelRef={laterale}
           collapsible
           collapsedSize={48}
-          defaultSize={208}
+          defaultSize={LARGHEZZA_BARRA}
           minSize={180}
           maxSize={420}
           groupResizeBehavior="preserve-pixel-size"
