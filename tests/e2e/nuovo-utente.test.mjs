@@ -252,6 +252,8 @@ describe("a new user on an imported plan, with the pointer", { skip: CORPUS ? fa
       assert.match(testo, /BAC is 0 €/);
       assert.match(testo, /only on nodes that hold no task of their own: 1, 3\b/);
       assert.match(testo, /18 WBS nodes hold tasks and have no budget: 1\.1, 1\.2, 1\.3\.1/);
+      const schermo = (await (await trova(`//*[@data-schermata="dashboard"]`)).getText()).replace(/\s+/g, " ");
+      assert.doesNotMatch(schermo, /no WBS budget yet/, "the BAC card says there is no budget");
       await clicca(await trova(`//*[@data-schermata="dashboard"]//*[@role="note"]//button`), "the note's button");
       await trova(`//*[@role="tab"][@aria-selected="true"][normalize-space()="WBS"]`);
       // The first node that holds tasks without a budget has its budget field in view and in focus, and every such
@@ -341,6 +343,7 @@ describe("a new user on an imported plan, with the pointer", { skip: CORPUS ? fa
     await apri("Baseline and change requests", "baseline-cr");
     const riga = `//*[@data-schermata="baseline-cr"]//*[@role="row"][.//*[@role="gridcell"][normalize-space()="Startup"]]`;
     await cliccaXp(`${riga}//button[normalize-space()="Archive"]`, "Archive of the baseline Startup");
+    assert.deepEqual(await coperturaNotifica("Baseline archived"), []);
     await d.wait(async () => (await d.findElements(xp(riga))).length === 0, 10000, "the archived baseline leaves the list");
     await quiete();
     await d.wait(async () => (await valoreBaseline()) !== "Startup", 10000, "the context bar no longer names the archived baseline").catch(() => {});
