@@ -27,7 +27,10 @@ const FASI = [
   ["3", "20000"],
 ];
 // The nodes that hold the plan's tasks, in WBS order: none of them has a budget.
-const NODI_CON_TASK = ["1.1", "1.2", "1.3.1", "1.3.2", "3.1", "3.2", "3.3", "3.4", "3.5", "3.6", "3.7", "3.8", "3.9", "3.10", "3.11", "3.12", "3.13.1", "3.13.2"];
+const NODI_CON_TASK = [
+  ...["1.1", "1.2", "1.3.1", "1.3.2"],
+  ...["3.1", "3.2", "3.3", "3.4", "3.5", "3.6", "3.7", "3.8", "3.9", "3.10", "3.11", "3.12", "3.13.1", "3.13.2"],
+];
 
 const GIRI = [
   { w: 1280, h: 800, barra: "expanded" },
@@ -196,12 +199,11 @@ describe("a new user on an imported plan, with the pointer", { skip: CORPUS ? fa
 
   before(async () => {
     const invoke = percorsoInvoke(ESEGUIBILE);
+    const piano = join(CORPUS, "legacy_sample1.xml");
+    const carla = { uid: "carla", nome: "Carla Rinaldi", password: "carla-2026", ruoli: ["amministratore", "coordinatore_piano", "supervisore"] };
     const risposte = await eseguiLotto(invoke, [
-      { cmd: "commit_plan_import", args: { origine: join(CORPUS, "legacy_sample1.xml"), destinazione: PROGETTO, nome: "Sample plan", opzioni: { statusDate: "2003-01-31" } } },
-      {
-        cmd: "crea_utente",
-        args: { percorso: PROGETTO, attoreId: 1, uid: "carla", nome: "Carla Rinaldi", password: "carla-2026", ruoli: ["amministratore", "coordinatore_piano", "supervisore"] },
-      },
+      { cmd: "commit_plan_import", args: { origine: piano, destinazione: PROGETTO, nome: "Sample plan", opzioni: { statusDate: "2003-01-31" } } },
+      { cmd: "crea_utente", args: { percorso: PROGETTO, attoreId: 1, ...carla } },
     ]);
     for (const r of risposte) assert.ok(!("errore" in r), r.errore);
     s = await apriSessione();
