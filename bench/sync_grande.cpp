@@ -11,11 +11,15 @@
 // the second pulls it; then the tasks are renamed on the first copy and saved as one version.
 //
 // The push runs once; the pull's floor, the preview and the pull run five times each over fresh copies, and the
-// median of each is shown.
+// median of each is shown. Each run of those three is a process of its own, so that its peak resident memory is its
+// own: a process's high-water mark never comes down, so runs in one process would each show the largest before them.
+// The peak is shown as a multiple of the package file's size.
 //
 //   sync_grande [TASK…]     default: 2500 10000 50000
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -84,6 +88,7 @@ void profilo(const std::string& comando, const char* stato) {
 // judged on the wall time; the processor's ratio says how much of a swing is the load.
 struct Tempo {
   double parete = 0, cpu = 0;
+  int64_t picco = 0;  // the peak resident memory of the process the run had to itself, in bytes
 };
 
 double cpu_adesso() {
@@ -274,6 +279,126 @@ fs::path pavimento_package(const std::string& file_db, const fs::path& cartella,
   return file;
 }
 
+// Runs the measured work, each run in a process of its own. A launcher forked at the very start, while this program
+// holds nothing yet, forks one child per run: the child does the work, sends its wall and processor times back and
+// ends, and the launcher reads the child's peak resident memory from wait4. A child forked straight from this program
+// once it holds the generated projects would start with their pages, and its peak would show them.
+// The launcher knows nothing made after it started, so a run is named by text: its kind and its arguments.
+class Esecutore {
+ public:
+  using Lavoro = std::vector<std::string>;
+  using Svolgi = void (*)(const Lavoro&);
+
+  explicit Esecutore(Svolgi svolgi) {
+    int a[2], b[2];
+    if (pipe(a) != 0 || pipe(b) != 0) muori("pipe");
+    std::fflush(nullptr);
+    pid_ = fork();
+    if (pid_ < 0) muori("fork");
+    if (pid_ == 0) {
+      close(a[1]);
+      close(b[0]);
+      servi(svolgi, a[0], b[1]);
+      _exit(0);
+    }
+    close(a[0]);
+    close(b[1]);
+    scrivi_ = a[1];
+    leggi_ = b[0];
+  }
+  ~Esecutore() {
+    close(scrivi_);
+    close(leggi_);
+    int stato = 0;
+    waitpid(pid_, &stato, 0);
+  }
+  Esecutore(const Esecutore&) = delete;
+  Esecutore& operator=(const Esecutore&) = delete;
+
+  Tempo esegui(const Lavoro& lavoro) {
+    std::string richiesta;
+    metti(richiesta, static_cast<uint64_t>(lavoro.size()));
+    for (const auto& parte : lavoro) {
+      metti(richiesta, static_cast<uint64_t>(parte.size()));
+      richiesta += parte;
+    }
+    if (!tutto(write, scrivi_, richiesta.data(), richiesta.size())) muori("richiesta al lanciatore");
+    Risposta r{};
+    if (!tutto(read, leggi_, &r, sizeof r)) muori("risposta del lanciatore");
+    if (!r.riuscito) muori("un giro misurato non è riuscito: " + lavoro.at(0) + " " + lavoro.at(1));
+    return r.tempo;
+  }
+
+ private:
+  struct Risposta {
+    Tempo tempo;
+    bool riuscito;
+  };
+
+  template <class F, class P>
+  static bool tutto(F f, int fd, P* dati, std::size_t n) {
+    auto* p = reinterpret_cast<std::conditional_t<std::is_const_v<P>, const char, char>*>(dati);
+    while (n > 0) {
+      const ssize_t k = f(fd, p, n);
+      if (k <= 0) return false;
+      p += k;
+      n -= static_cast<std::size_t>(k);
+    }
+    return true;
+  }
+  static void metti(std::string& s, uint64_t n) { s.append(reinterpret_cast<const char*>(&n), sizeof n); }
+  static bool prendi(int fd, uint64_t& n) { return tutto(read, fd, &n, sizeof n); }
+
+  static void servi(Svolgi svolgi, int da, int verso) {
+    for (;;) {
+      uint64_t parti = 0;
+      if (!prendi(da, parti)) return;
+      Lavoro lavoro(parti);
+      for (auto& parte : lavoro) {
+        uint64_t n = 0;
+        if (!prendi(da, n)) return;
+        parte.resize(n);
+        if (!tutto(read, da, parte.data(), n)) return;
+      }
+      int tempi[2];
+      if (pipe(tempi) != 0) return;
+      const pid_t figlio = fork();
+      if (figlio == 0) {
+        close(tempi[0]);
+        const Tempo t = secondi([&] { svolgi(lavoro); });
+        if (!tutto(write, tempi[1], &t, sizeof t)) _exit(1);
+        std::fflush(nullptr);
+        _exit(0);
+      }
+      close(tempi[1]);
+      Risposta r{};
+      r.riuscito = figlio > 0 && tutto(read, tempi[0], &r.tempo, sizeof r.tempo);
+      close(tempi[0]);
+      int stato = 0;
+      rusage uso{};
+      if (figlio > 0) wait4(figlio, &stato, 0, &uso);
+      r.riuscito = r.riuscito && WIFEXITED(stato) && WEXITSTATUS(stato) == 0;
+      r.tempo.picco = static_cast<int64_t>(uso.ru_maxrss) * 1024;
+      if (!tutto(write, verso, &r, sizeof r)) return;
+    }
+  }
+
+  pid_t pid_ = 0;
+  int scrivi_ = -1;
+  int leggi_ = -1;
+};
+
+// One measured run, in the process the launcher made for it: the pull's floor, or a command through the dispatcher.
+void svolgi(const Esecutore::Lavoro& l) {
+  if (l.at(0) == "pavimento") {
+    pavimento_pull(l.at(1), l.at(2), l.at(3));
+  } else {
+    profilo(l.at(1), "enable\n");
+    comando(l.at(1), Json::parse(l.at(2)));
+    profilo(l.at(1), "disable\n");
+  }
+}
+
 std::string valore(const std::string& file, const std::string& sql) {
   Db db = deve(apri_sqlite(file, false));
   auto st = deve(db.prepare(sql));
@@ -281,14 +406,16 @@ std::string valore(const std::string& file, const std::string& sql) {
   return st.col_text(0);
 }
 
-// The median of each time on its own.
+// The median of each figure on its own.
 Tempo mediana(std::vector<Tempo> t) {
   const auto centro = t.begin() + static_cast<std::ptrdiff_t>(t.size() / 2);
-  std::nth_element(t.begin(), centro, t.end(), [](const Tempo& a, const Tempo& b) { return a.parete < b.parete; });
   Tempo m;
+  std::nth_element(t.begin(), centro, t.end(), [](const Tempo& a, const Tempo& b) { return a.parete < b.parete; });
   m.parete = centro->parete;
   std::nth_element(t.begin(), centro, t.end(), [](const Tempo& a, const Tempo& b) { return a.cpu < b.cpu; });
   m.cpu = centro->cpu;
+  std::nth_element(t.begin(), centro, t.end(), [](const Tempo& a, const Tempo& b) { return a.picco < b.picco; });
+  m.picco = centro->picco;
   return m;
 }
 
@@ -297,7 +424,15 @@ void riga(const char* cosa, Tempo t, Tempo pavimento) {
               pavimento.parete, t.parete / pavimento.parete, t.cpu, pavimento.cpu, t.cpu / pavimento.cpu);
 }
 
-void misura(int64_t task) {
+// The peak memory of a run and of its floor, in megabytes and as multiples of the package file's size.
+void riga_memoria(const char* cosa, Tempo t, Tempo pavimento, uintmax_t package) {
+  const double p = static_cast<double>(package);
+  std::printf("  %-22s peak %6.0f MB = %5.2fx the package   floor %6.0f MB = %5.2fx\n", cosa,
+              static_cast<double>(t.picco) / 1e6, static_cast<double>(t.picco) / p,
+              static_cast<double>(pavimento.picco) / 1e6, static_cast<double>(pavimento.picco) / p);
+}
+
+void misura(Esecutore& esecutore, int64_t task) {
   std::string modello = (fs::temp_directory_path() / "orvana-sync-grande-XXXXXX").string();
   const fs::path cartella = ::mkdtemp(modello.data());
   const std::string a = (cartella / "a.evmproj").string(), b = (cartella / "b.evmproj").string();
@@ -365,17 +500,9 @@ void misura(int64_t task) {
     const std::string b_pav = (cartella / ("b-pavimento-" + std::to_string(giro) + ".evmproj")).string();
     fs::copy_file(b, b_giro);
     fs::copy_file(b, b_pav);
-    pav_pull.push_back(secondi([&] { pavimento_pull(applied, b_pav, segreto); }));
-    t_anteprima.push_back(secondi([&] {
-      profilo("sync_anteprima_pull", "enable\n");
-      comando("sync_anteprima_pull", {{"percorso", b_giro}});
-      profilo("sync_anteprima_pull", "disable\n");
-    }));
-    t_pull.push_back(secondi([&] {
-      profilo("sync_pull", "enable\n");
-      comando("sync_pull", {{"percorso", b_giro}});
-      profilo("sync_pull", "disable\n");
-    }));
+    pav_pull.push_back(esecutore.esegui({"pavimento", applied.string(), b_pav, segreto}));
+    t_anteprima.push_back(esecutore.esegui({"comando", "sync_anteprima_pull", Json{{"percorso", b_giro}}.dump()}));
+    t_pull.push_back(esecutore.esegui({"comando", "sync_pull", Json{{"percorso", b_giro}}.dump()}));
     if (valore(b_giro, "SELECT COUNT(*) FROM task WHERE name LIKE '% (rev)'") != std::to_string(rinominati)) {
       muori("il pull non ha portato i nomi");
     }
@@ -384,6 +511,11 @@ void misura(int64_t task) {
   }
   riga("sync_anteprima_pull", mediana(t_anteprima), mediana(pav_pull));
   riga("sync_pull", mediana(t_pull), mediana(pav_pull));
+  const uintmax_t package = fs::file_size(applied);
+  std::printf("  package %.1f MB; median peak resident memory of each run, in a process of its own:\n",
+              static_cast<double>(package) / 1e6);
+  riga_memoria("sync_anteprima_pull", mediana(t_anteprima), mediana(pav_pull), package);
+  riga_memoria("sync_pull", mediana(t_pull), mediana(pav_pull), package);
   std::error_code ec;
   fs::remove_all(cartella, ec);
 }
@@ -391,9 +523,11 @@ void misura(int64_t task) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all, while this program holds nothing that a measured run's peak would count.
+  Esecutore esecutore(svolgi);
   std::vector<int64_t> taglie;
   for (int i = 1; i < argc; ++i) taglie.push_back(std::stoll(argv[i]));
   if (taglie.empty()) taglie = {2500, 10000, 50000};
-  for (int64_t t : taglie) misura(t);
+  for (int64_t t : taglie) misura(esecutore, t);
   return 0;
 }
