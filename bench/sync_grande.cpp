@@ -1,5 +1,5 @@
-// Push, pull preview and pull of renamed tasks (every task, at most 10,200), on generated projects of 2,500, 10,000
-// and 50,000 work tasks, each next to its floor in the same run:
+// Push, pull preview and pull of every task renamed, on generated projects of 2,500, 10,000 and 50,000 work tasks
+// (packages of 2,550, 10,200 and 51,000 rows), each next to its floor in the same run:
 // - pull floor: read the package file, parse it, verify its content hash and signature, and apply every row with
 //   a prepared UPDATE by global id of all its members (references looked up by global id), in one transaction, on a
 //   copy of the pulling file;
@@ -43,10 +43,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// At most this many tasks are renamed: all of them on the smaller projects (2,550 tasks in all at 2,500 work tasks,
-// 10,200 at 10,000).
-constexpr int64_t kMassimoRinominati = 10200;
 
 // Rounds of the pull's floor, preview and pull.
 constexpr int kGiri = 5;
@@ -455,7 +451,8 @@ void misura(Esecutore& esecutore, int64_t task) {
   // ordinary version of renames on copies that are in step.
   comando("sync_push", {{"percorso", a}});
   comando("sync_pull", {{"percorso", b}});
-  const int64_t rinominati = std::min<int64_t>(kMassimoRinominati, std::stoll(valore(a, "SELECT COUNT(*) FROM task")));
+  // Every task: the package's size grows with the project's, as the memory a pull needs does.
+  const int64_t rinominati = std::stoll(valore(a, "SELECT COUNT(*) FROM task"));
   {
     Db db = deve(apri_database(a, ModoApertura::esistente));
     deve(db.exec("BEGIN"));
