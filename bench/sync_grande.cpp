@@ -68,8 +68,9 @@ std::string comando(const std::string& nome, const Json& args) {
   return std::move(**r);
 }
 
-// With SYNC_GRANDE_PERF naming perf's control fifo (perf record --control=fifo:PATH -D -1), only the command named
-// by SYNC_GRANDE_PROFILO (sync_push, sync_anteprima_pull or sync_pull) is recorded.
+// With SYNC_GRANDE_PERF naming perf's control fifo (perf record --control=fifo:PATH), only the command named by
+// SYNC_GRANDE_PROFILO (sync_push, sync_anteprima_pull or sync_pull) is recorded: the program turns recording off as
+// it starts. (Started with recording off, -D -1, perf misses where the libraries were mapped and names none of them.)
 void profilo(const std::string& comando, const char* stato) {
   const char* fifo = std::getenv("SYNC_GRANDE_PERF");
   const char* quale = std::getenv("SYNC_GRANDE_PROFILO");
@@ -285,7 +286,7 @@ class Esecutore {
   using Lavoro = std::vector<std::string>;
   using Svolgi = void (*)(const Lavoro&);
 
-  explicit Esecutore(Svolgi svolgi) {
+  explicit Esecutore(Svolgi svolgi) : svolgi_(svolgi) {
     int a[2], b[2];
     if (pipe(a) != 0 || pipe(b) != 0) muori("pipe");
     std::fflush(nullptr);
@@ -312,6 +313,8 @@ class Esecutore {
   Esecutore& operator=(const Esecutore&) = delete;
 
   Tempo esegui(const Lavoro& lavoro) {
+    // Under perf the runs stay in this process: perf names nothing in a child forked while it was not recording.
+    if (std::getenv("SYNC_GRANDE_PERF")) return secondi([&] { svolgi_(lavoro); });
     std::string richiesta;
     metti(richiesta, static_cast<uint64_t>(lavoro.size()));
     for (const auto& parte : lavoro) {
@@ -379,6 +382,7 @@ class Esecutore {
     }
   }
 
+  Svolgi svolgi_;
   pid_t pid_ = 0;
   int scrivi_ = -1;
   int leggi_ = -1;
@@ -520,6 +524,9 @@ void misura(Esecutore& esecutore, int64_t task) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (std::getenv("SYNC_GRANDE_PERF") && std::getenv("SYNC_GRANDE_PROFILO")) {
+    profilo(std::getenv("SYNC_GRANDE_PROFILO"), "disable\n");
+  }
   // First of all, while this program holds nothing that a measured run's peak would count.
   Esecutore esecutore(svolgi);
   std::vector<int64_t> taglie;

@@ -14,22 +14,10 @@ namespace sincro {
 
 namespace {
 
-const Json* letto(const std::optional<std::string>& testo, std::shared_ptr<const RigaPackage::Letto>& cache) {
-  if (!testo) return nullptr;
-  if (!cache || cache->testo != *testo) {
-    auto l = std::make_shared<RigaPackage::Letto>();
-    l->testo = *testo;
-    auto j = leggi_json_semplice(*testo);
-    if (!j) j = Json::parse(*testo, nullptr, false);
-    if (j->is_object()) l->oggetto = std::move(*j);
-    cache = std::move(l);
-  }
-  return cache->oggetto ? &*cache->oggetto : nullptr;
-}
-
 constexpr char kHex[] = "0123456789abcdef";
 
-void scrivi_opz_stringa(std::string& out, const std::optional<std::string>& v) {
+template <class Testo>
+void scrivi_opz_stringa(std::string& out, const Testo& v) {
   if (v) scrivi_stringa_json(out, *v);
   else out += "null";
 }
@@ -258,8 +246,26 @@ bool hex_cifra(char c, unsigned& v) {
 
 }  // namespace
 
-const Json* RigaPackage::dopo() const { return letto(after_json, letto_dopo); }
-const Json* RigaPackage::prima() const { return letto(before_json, letto_prima); }
+TestoRiga::TestoRiga(std::string testo) {
+  auto d = std::make_shared<Dati>();
+  d->testo = std::move(testo);
+  d_ = std::move(d);
+}
+
+TestoRiga::TestoRiga(std::optional<std::string> testo) {
+  if (testo) *this = TestoRiga(std::move(*testo));
+}
+
+const Json* TestoRiga::oggetto() const {
+  if (!d_) return nullptr;
+  if (!d_->letto) {
+    auto j = leggi_json_semplice(d_->testo);
+    if (!j) j = Json::parse(d_->testo, nullptr, false);
+    if (j->is_object()) d_->oggetto = std::move(*j);
+    d_->letto = true;
+  }
+  return d_->oggetto ? &*d_->oggetto : nullptr;
+}
 
 std::string serializza_package_canonico(const Package& package) {
   std::string out;

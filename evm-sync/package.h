@@ -25,26 +25,56 @@ struct PackageMeta {
   int64_t schema_version = kVersioneFormato;
 };
 
+// A row text of a package (a row's "before" or "after"), or none. A pull copies its rows many times over (the list
+// of incoming rows, the lists it applies, the rows it sets aside), and on a large pull the copies of the texts and of
+// what was read from them held most of its memory: the text and its reading are shared by every copy of the row and
+// never change. Giving a row another text gives it a text of its own.
+class TestoRiga {
+ public:
+  TestoRiga() = default;
+  TestoRiga(std::nullopt_t) {}  // NOLINT: as an optional text
+  TestoRiga(std::string testo);  // NOLINT
+  TestoRiga(const char* testo) : TestoRiga(std::string(testo)) {}  // NOLINT
+  TestoRiga(std::optional<std::string> testo);  // NOLINT
+
+  [[nodiscard]] bool has_value() const { return static_cast<bool>(d_); }
+  explicit operator bool() const { return has_value(); }
+  [[nodiscard]] const std::string& operator*() const { return d_->testo; }
+  [[nodiscard]] const std::string* operator->() const { return &d_->testo; }
+
+  // The text read as a JSON object, or null when there is no text or it holds no object. Read at the first call.
+  [[nodiscard]] const Json* oggetto() const;
+
+  friend bool operator==(const TestoRiga& a, const TestoRiga& b) {
+    if (a.d_ == b.d_) return true;
+    return a.has_value() == b.has_value() && (!a.has_value() || *a == *b);
+  }
+  friend bool operator==(const TestoRiga& a, const std::optional<std::string>& b) {
+    return a.has_value() == b.has_value() && (!a.has_value() || *a == *b);
+  }
+
+ private:
+  struct Dati {
+    std::string testo;
+    mutable bool letto = false;
+    mutable std::optional<Json> oggetto;
+  };
+  std::shared_ptr<const Dati> d_;
+};
+
 struct RigaPackage {
   int64_t local_seq = 0;
   std::string entity;
   int64_t entity_id = 0;
   std::optional<std::string> entity_global_uid;
   std::string action;
-  std::optional<std::string> before_json;
-  std::optional<std::string> after_json;
+  TestoRiga before_json;
+  TestoRiga after_json;
 
   // after_json and before_json read as JSON objects, or null when the text is missing or holds no object. Parsed at
-  // the first call and kept while the text stays the same: a pull looks into the same rows in several passes.
-  [[nodiscard]] const Json* dopo() const;
-  [[nodiscard]] const Json* prima() const;
-
-  struct Letto {
-    std::string testo;
-    std::optional<Json> oggetto;
-  };
-  mutable std::shared_ptr<const Letto> letto_dopo{};
-  mutable std::shared_ptr<const Letto> letto_prima{};
+  // the first call and shared by every copy of the row: a pull looks into the same rows in several passes.
+  [[nodiscard]] const Json* dopo() const { return after_json.oggetto(); }
+  [[nodiscard]] const Json* prima() const { return before_json.oggetto(); }
 };
 
 struct Package {
