@@ -127,13 +127,13 @@ void calcola_finale(Analisi& a) {
   for (const auto& r : a.hub.righe_in_arrivo) {
     if (!r.entity_global_uid) continue;
     Chiave k{r.entity, *r.entity_global_uid};
-    auto [it, nuova] = a.finale.try_emplace(k, std::nullopt);
+    auto [it, nuova] = a.finale.try_emplace(k, nullptr);
     if (nuova) a.ordine.push_back(k);
     if (r.action == "elimina") {
-      it->second.reset();
+      it->second = nullptr;
       continue;
     }
-    if (const Json* d = r.dopo()) it->second = *d;
+    if (const Json* d = r.dopo()) it->second = d;
   }
 }
 
@@ -348,12 +348,12 @@ class Rilevatore {
   Result<std::optional<Json>> riga_qui(const Chiave& k) {
     auto f = a_.finale.find(k);
     if (f != a_.finale.end()) {
-      if (!f->second) return f->second;
+      if (!f->second) return std::optional<Json>{};
       auto mio = a_.miei.find({k.first, k.second});
-      if (mio == a_.miei.end() || mio->second.campi.empty()) return f->second;
+      if (mio == a_.miei.end() || mio->second.campi.empty()) return std::optional<Json>(*f->second);
       auto locale = riga_locale(k);
       if (!locale) return errore(locale.error());
-      if (!*locale) return f->second;
+      if (!*locale) return std::optional<Json>(*f->second);
       Json unita = *f->second;
       for (const auto& [campo, v] : mio->second.campi) {
         auto x = (*locale)->find(campo);

@@ -34,17 +34,21 @@ std::string giorno(const std::string& s) {
 
 }  // namespace
 
+const Json* Etichettatore::in_arrivo(const Chiave& k) const {
+  if (!in_arrivo_) return nullptr;
+  // A partial row (a task's predecessor list) holds none of the members a label reads: the row is looked for
+  // where it stands whole.
+  auto it = in_arrivo_->find(k);
+  return it != in_arrivo_->end() && it->second && riga_intera(*it->second) ? it->second : nullptr;
+}
+
 Result<std::optional<Json>> Etichettatore::riga(const Chiave& k) {
+  // An incoming row is not kept again here: a pull labels every one of them.
+  if (const Json* r = in_arrivo(k)) return std::optional<Json>(*r);
   auto m = memoria_.find(k);
   if (m != memoria_.end()) return m->second;
   std::optional<Json> trovata;
-  if (in_arrivo_) {
-    // A partial row (a task's predecessor list) holds none of the members a label reads: the row is looked for
-    // where it stands whole.
-    auto it = in_arrivo_->find(k);
-    if (it != in_arrivo_->end() && it->second && riga_intera(*it->second)) trovata = it->second;
-  }
-  if (!trovata) {
+  {
     auto id = cerca_.rowid(k.first, k.second);
     if (!id) return errore(id.error());
     if (*id) {
@@ -75,7 +79,9 @@ Result<std::optional<std::string>> Etichettatore::membro_di(std::string_view tab
                                                             std::string_view colonna, std::string_view membro) {
   auto it = riga.find(std::string(colonna));
   if (it == riga.end() || !it->is_string()) return std::optional<std::string>{};
-  auto r = this->riga({std::string(tabella), it->get<std::string>()});
+  const Chiave k{std::string(tabella), it->get<std::string>()};
+  if (const Json* r = in_arrivo(k)) return testo(*r, membro);
+  auto r = this->riga(k);
   if (!r) return errore(r.error());
   if (!*r) return std::optional<std::string>{};
   return testo(**r, membro);
@@ -141,6 +147,7 @@ Result<std::optional<Json>> Etichettatore::dalla_storia(const Chiave& k) {
 }
 
 Result<Json> Etichettatore::di(const Chiave& k) {
+  if (const Json* r = in_arrivo(k)) return da_riga(k.first, *r);
   auto r = riga(k);
   if (!r) return errore(r.error());
   if (!*r) return Json::object();

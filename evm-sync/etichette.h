@@ -17,9 +17,10 @@ namespace sincro {
 
 class HubInLettura;
 
-// The final state of the incoming rows of a pull: each entity's last row in outgoing form, or none when the
-// incoming rows end with its deletion.
-using FinaleInArrivo = std::map<Chiave, std::optional<Json>>;
+// The final state of the incoming rows of a pull: each entity's last row in outgoing form, or null when the
+// incoming rows end with its deletion. The rows are those the incoming rows read (RigaPackage::dopo), not copies:
+// they live as long as any copy of their row.
+using FinaleInArrivo = std::map<Chiave, const Json*>;
 
 // A label is an object with the members that apply to the row's table, each a string or absent:
 // `codice` (a task's UID, a WBS code, a report's date, a user id, a document code), `nome` (name, title,
@@ -51,6 +52,8 @@ class Etichettatore {
 
  private:
   Result<std::optional<Json>> riga(const Chiave& k);
+  // The row among the incoming rows, where the lookup starts; read where it is, never copied.
+  [[nodiscard]] const Json* in_arrivo(const Chiave& k) const;
   Result<std::optional<Json>> dalla_storia(const Chiave& k);
   Result<std::optional<std::string>> membro_di(std::string_view tabella, const Json& riga, std::string_view colonna,
                                                std::string_view membro);
