@@ -379,45 +379,67 @@ class Rilevatore {
   // such member. A row sent whole without a "before" (created, or sent again whole) says nothing of what its sender
   // touched, and is taken as it comes.
   Result<void> campi_riportati_indietro() {
+    // Each entity on its own, in order of first appearance, with its rows in their order: what is read of this copy's
+    // row for one entity is let go before the next (on a large pull, every row held at once was a copy of the file's
+    // rows in memory). The conflicts come in the order of the entities, as one pass over the rows and one over the
+    // entities would give them.
+    std::map<Chiave, std::size_t> posto;
+    for (std::size_t i = 0; i < a_.ordine.size(); ++i) posto.emplace(a_.ordine[i], i);
+    std::vector<std::pair<std::size_t, const RigaPackage*>> righe;  // (the entity's place, the row), in row order
+    righe.reserve(a_.hub.righe_in_arrivo.size());
+    for (const auto& r : a_.hub.righe_in_arrivo) {
+      if (!r.entity_global_uid) continue;
+      auto p = posto.find({r.entity, *r.entity_global_uid});
+      if (p != posto.end()) righe.emplace_back(p->second, &r);
+    }
+    std::stable_sort(righe.begin(), righe.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (std::size_t i = 0; i < righe.size();) {
+      std::size_t fine = i;
+      while (fine < righe.size() && righe[fine].first == righe[i].first) ++fine;
+      auto x = campi_riportati_indietro(a_.ordine[righe[i].first], righe.data() + i, righe.data() + fine);
+      if (!x) return x;
+      i = fine;
+    }
+    return {};
+  }
+
+  // The same for one entity, over its incoming rows [da, a).
+  Result<void> campi_riportati_indietro(const Chiave& k, const std::pair<std::size_t, const RigaPackage*>* da,
+                                        const std::pair<std::size_t, const RigaPackage*>* a) {
+    auto f = a_.finale.find(k);
+    if (f == a_.finale.end() || !f->second) return {};
     // Each member's value as the incoming rows leave it so far is the last incoming row's that names it, else this
     // copy's own when the first row of the entity (since its last deletion) came with a "before": the rows are
     // looked into where they are, nothing copied.
-    struct Corso {
-      bool iniziato = false;
-      bool da_qui = false;                      // this copy's row gives the members no incoming row named yet
-      std::vector<const Json*> precedenti;      // the incoming rows' "after" since, oldest first
-      std::set<std::string> riportati;          // members a row took back to an older value without changing them
-      std::optional<std::optional<Json>> qui;   // this copy's row in outgoing form, once read
-    };
-    std::map<Chiave, Corso> corsi;
-    auto riga_qui = [&](const Chiave& k, Corso& c) -> Result<const std::optional<Json>*> {
-      if (!c.qui) {
+    bool iniziato = false;
+    bool da_qui = false;                      // this copy's row gives the members no incoming row named yet
+    std::vector<const Json*> precedenti;      // the incoming rows' "after" since, oldest first
+    std::set<std::string> riportati;          // members a row took back to an older value without changing them
+    std::optional<std::optional<Json>> qui;   // this copy's row in outgoing form, once read
+    auto riga_qui = [&]() -> Result<const std::optional<Json>*> {
+      if (!qui) {
         auto r = riga_locale(k);
         if (!r) return errore(r.error());
-        c.qui = std::move(*r);
+        qui = std::move(*r);
       }
-      return &*c.qui;
+      return &*qui;
     };
-    for (const auto& r : a_.hub.righe_in_arrivo) {
-      if (!r.entity_global_uid) continue;
-      const Chiave k{r.entity, *r.entity_global_uid};
-      auto f = a_.finale.find(k);
-      if (f == a_.finale.end() || !f->second) continue;
-      auto& c = corsi[k];
+    for (auto x = da; x != a; ++x) {
+      const RigaPackage& r = *x->second;
       if (r.action == "elimina") {
-        c.iniziato = true;
-        c.da_qui = false;
-        c.precedenti.clear();
-        c.riportati.clear();
+        iniziato = true;
+        da_qui = false;
+        precedenti.clear();
+        riportati.clear();
         continue;
       }
       const Json* dopo = r.dopo();
       if (!dopo || !dopo->is_object()) continue;
       const Json* prima = r.prima();
       if (prima && !prima->is_object()) prima = nullptr;
-      if (!c.iniziato) {
-        c.iniziato = true;
-        c.da_qui = prima != nullptr;
+      if (!iniziato) {
+        iniziato = true;
+        da_qui = prima != nullptr;
       }
       for (auto it = dopo->begin(); it != dopo->end(); ++it) {
         const std::string& n = it.key();
@@ -427,66 +449,63 @@ class Rilevatore {
           intatto = p != prima->end() && json_uguali(*p, *it);
         }
         if (!intatto) {
-          c.riportati.erase(n);
+          riportati.erase(n);
           continue;
         }
         // The value it had so far: the newest earlier row naming it, else this copy's.
         const Json* v = nullptr;
-        for (auto q = c.precedenti.rbegin(); q != c.precedenti.rend() && !v; ++q) {
-          auto x = (*q)->find(n);
-          if (x != (*q)->end()) v = &*x;
+        for (auto q = precedenti.rbegin(); q != precedenti.rend() && !v; ++q) {
+          auto y = (*q)->find(n);
+          if (y != (*q)->end()) v = &*y;
         }
-        if (!v && c.da_qui) {
-          auto qui = riga_qui(k, c);
-          if (!qui) return errore(qui.error());
-          if (**qui) {
-            auto x = (**qui)->find(n);
-            if (x != (**qui)->end()) v = &*x;
+        if (!v && da_qui) {
+          auto mia = riga_qui();
+          if (!mia) return errore(mia.error());
+          if (**mia) {
+            auto y = (**mia)->find(n);
+            if (y != (**mia)->end()) v = &*y;
           }
         }
-        if (v && !json_uguali(*v, *it)) c.riportati.insert(n);
-        else c.riportati.erase(n);
+        if (v && !json_uguali(*v, *it)) riportati.insert(n);
+        else riportati.erase(n);
       }
-      c.precedenti.push_back(dopo);
+      precedenti.push_back(dopo);
     }
-    for (const auto& k : a_.ordine) {
-      auto c = corsi.find(k);
-      if (c == corsi.end() || c->second.riportati.empty()) continue;
-      const auto mio = a_.miei.find({k.first, k.second});
-      if (mio != a_.miei.end() && mio->second.eliminata) continue;
-      auto qui = riga_qui(k, c->second);
-      if (!qui) return errore(qui.error());
-      if (!**qui) continue;
-      const Json& locale = ***qui;
-      const Json& finale = *a_.finale.at(k);
-      const ChiaveNaturale* cn = chiave_naturale_di(k.first);
-      std::vector<std::string> campi;
-      for (const auto& n : c->second.riportati) {
-        if (mio != a_.miei.end() && mio->second.campi.count(n)) continue;
-        if (n == "global_uid" || (cn && cn->numera && n == cn->colonne.back())) continue;
-        auto mia = locale.find(n);
-        auto loro = finale.find(n);
-        if (mia == locale.end() || loro == finale.end() || json_uguali(*mia, *loro)) continue;
-        if (!e_tabella_baseline(k.first)) {
-          Conflitto x;
-          x.entity = k.first;
-          x.entity_global_uid = k.second;
-          x.tipo = TipoConflitto::campo_diverso;
-          x.campo = n;
-          x.valore_mio = *mia;
-          x.valore_loro = *loro;
-          a_.conflitti.push_back(std::move(x));
-        }
-        campi.push_back(n);
+    if (riportati.empty()) return {};
+    const auto mio = a_.miei.find({k.first, k.second});
+    if (mio != a_.miei.end() && mio->second.eliminata) return {};
+    auto mia = riga_qui();
+    if (!mia) return errore(mia.error());
+    if (!**mia) return {};
+    const Json& locale = ***mia;
+    const Json& finale = *f->second;
+    const ChiaveNaturale* cn = chiave_naturale_di(k.first);
+    std::vector<std::string> campi;
+    for (const auto& n : riportati) {
+      if (mio != a_.miei.end() && mio->second.campi.count(n)) continue;
+      if (n == "global_uid" || (cn && cn->numera && n == cn->colonne.back())) continue;
+      auto mia_v = locale.find(n);
+      auto loro = finale.find(n);
+      if (mia_v == locale.end() || loro == finale.end() || json_uguali(*mia_v, *loro)) continue;
+      if (!e_tabella_baseline(k.first)) {
+        Conflitto x;
+        x.entity = k.first;
+        x.entity_global_uid = k.second;
+        x.tipo = TipoConflitto::campo_diverso;
+        x.campo = n;
+        x.valore_mio = *mia_v;
+        x.valore_loro = *loro;
+        a_.conflitti.push_back(std::move(x));
       }
-      if (campi.empty() || !e_tabella_baseline(k.first)) continue;
-      Conflitto x;
-      x.entity = k.first;
-      x.entity_global_uid = k.second;
-      x.tipo = TipoConflitto::riga_intera;
-      x.campi_sovrapposti = std::move(campi);
-      a_.conflitti.push_back(std::move(x));
+      campi.push_back(n);
     }
+    if (campi.empty() || !e_tabella_baseline(k.first)) return {};
+    Conflitto x;
+    x.entity = k.first;
+    x.entity_global_uid = k.second;
+    x.tipo = TipoConflitto::riga_intera;
+    x.campi_sovrapposti = std::move(campi);
+    a_.conflitti.push_back(std::move(x));
     return {};
   }
 
