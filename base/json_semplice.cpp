@@ -4,12 +4,17 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
+using Membri = std::vector<std::pair<std::string, Json>>;
+
 class Lettore {
  public:
-  explicit Lettore(std::string_view t) : t_(t) {}
+  // `membri` keeps its room from one text to the next (see oggetto).
+  Lettore(std::string_view t, std::vector<Membri>& membri) : t_(t), membri_(membri) {}
 
   std::optional<Json> documento() {
     spazi();
@@ -48,36 +53,51 @@ class Lettore {
   // look for a repeated key along the members is quadratic.
   static constexpr std::size_t kMembriSenzaOrdine = 32;
 
+  // An object's members are gathered in a vector kept for its depth and moved into the object once counted: the
+  // object gets exactly the room it needs. Grown a member at a time it held up to twice that, and every growth
+  // copied its keys (the object's keys are const); a pull holds tens of thousands of row objects at once.
   std::optional<Json> oggetto(int profondita) {
     ++i_;  // the opening brace
-    Json out = Json::object();
-    auto& membri = out.get_ref<Json::object_t&>();
     spazi();
-    if (prendi('}')) return out;
+    if (prendi('}')) return Json::object();
+    if (membri_.size() <= static_cast<std::size_t>(profondita)) membri_.resize(static_cast<std::size_t>(profondita) + 1);
+    // Taken out while this object is read (the objects inside it use the next depth's), and put back after.
+    auto membri = std::move(membri_[static_cast<std::size_t>(profondita)]);
+    membri.clear();
+    auto fatto = [&](std::optional<Json> esito) {
+      membri.clear();
+      membri_[static_cast<std::size_t>(profondita)] = std::move(membri);
+      return esito;
+    };
     bool in_ordine = true;
     for (;;) {
       spazi();
       std::string chiave;
-      if (!stringa(chiave)) return std::nullopt;
+      if (!stringa(chiave)) return fatto(std::nullopt);
       // A repeated key goes to the general reader, which decides what it means (and the caller may refuse it).
       if (!membri.empty() && in_ordine && !(membri.back().first < chiave)) in_ordine = false;
       if (!in_ordine) {
-        if (membri.size() > kMembriSenzaOrdine) return std::nullopt;
+        if (membri.size() > kMembriSenzaOrdine) return fatto(std::nullopt);
         for (const auto& [k, v] : membri) {
-          if (k == chiave) return std::nullopt;
+          if (k == chiave) return fatto(std::nullopt);
         }
       }
       spazi();
-      if (!prendi(':')) return std::nullopt;
+      if (!prendi(':')) return fatto(std::nullopt);
       spazi();
       auto v = valore(profondita + 1);
-      if (!v) return std::nullopt;
+      if (!v) return fatto(std::nullopt);
       membri.emplace_back(std::move(chiave), std::move(*v));
       spazi();
       if (prendi(',')) continue;
-      if (prendi('}')) return out;
-      return std::nullopt;
+      if (prendi('}')) break;
+      return fatto(std::nullopt);
     }
+    Json out = Json::object();
+    auto& oggetto = out.get_ref<Json::object_t&>();
+    oggetto.reserve(membri.size());
+    for (auto& [k, v] : membri) oggetto.emplace_back(std::move(k), std::move(v));
+    return fatto(std::move(out));
   }
 
   std::optional<Json> lista(int profondita) {
@@ -219,11 +239,15 @@ class Lettore {
 
   std::string_view t_;
   std::size_t i_ = 0;
+  std::vector<Membri>& membri_;  // by depth
 };
 
 }  // namespace
 
-std::optional<Json> leggi_json_semplice(std::string_view testo) { return Lettore(testo).documento(); }
+std::optional<Json> leggi_json_semplice(std::string_view testo) {
+  thread_local std::vector<Membri> membri;
+  return Lettore(testo, membri).documento();
+}
 
 void scrivi_stringa_json(std::string& out, std::string_view s) {
   static constexpr char kEsadecimali[] = "0123456789abcdef";
