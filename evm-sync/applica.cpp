@@ -266,6 +266,7 @@ std::vector<RigaPackage> ordina_per_applicazione(std::vector<RigaPackage> righe)
     }
   }
   std::vector<RigaPackage> liberano, scritture, eliminazioni;
+  scritture.reserve(righe.size());
   for (auto& r : righe) {
     if (r.action != "elimina") {
       scritture.push_back(std::move(r));
@@ -281,6 +282,9 @@ std::vector<RigaPackage> ordina_per_applicazione(std::vector<RigaPackage> righe)
     }
     (libera ? liberano : eliminazioni).push_back(std::move(r));
   }
+  // Every row has moved on: the list's room goes back now, not when the ordered list is made (a large pull holds
+  // tens of thousands of rows).
+  std::vector<RigaPackage>().swap(righe);
   // Tables of one depth never refer to each other: grouping them by name keeps a table's rows together.
   std::stable_sort(scritture.begin(), scritture.end(), [](const RigaPackage& a, const RigaPackage& b) {
     const int pa = profondita(a.entity), pb = profondita(b.entity);
