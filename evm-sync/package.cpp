@@ -2,7 +2,9 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/core_names.h>
 #include <openssl/hmac.h>
+#include <openssl/params.h>
 
 #include <algorithm>
 #include <array>
@@ -267,17 +269,31 @@ const Json* TestoRiga::oggetto() const {
   return d_->oggetto ? &*d_->oggetto : nullptr;
 }
 
-std::string serializza_package_canonico(const Package& package) {
-  std::string out;
-  out.reserve(stima_testo(package));
+namespace {
+
+// The canonical text of `package` written into `out`, handed to `consuma` (which empties `out`) whenever it reaches
+// `soglia` bytes, and once more at the end. The whole text and the text taken a piece at a time are the same bytes,
+// written by the same lines.
+template <class Consuma>
+void scrivi_canonico(const Package& package, std::string& out, std::size_t soglia, Consuma&& consuma) {
   out += "{\"meta\":";
   compatto(out, [&](auto&& membro) { membri_meta(package.meta, membro); });
   out += ",\"righe\":[";
   for (std::size_t i = 0; i < package.righe.size(); ++i) {
     if (i) out += ',';
     compatto(out, [&](auto&& membro) { membri_riga(package.righe[i], membro); });
+    if (out.size() >= soglia) consuma(out);
   }
   out += "]}";
+  consuma(out);
+}
+
+}  // namespace
+
+std::string serializza_package_canonico(const Package& package) {
+  std::string out;
+  out.reserve(stima_testo(package));
+  scrivi_canonico(package, out, std::string::npos, [](std::string&) {});
   return out;
 }
 
@@ -414,9 +430,65 @@ Result<PackageFirmato> leggi_package(std::string_view testo) {
   return f;
 }
 
+namespace {
+
+// The content hash and the signature of a package's canonical bytes, worked out as the bytes are written a piece at a
+// time: a large package's canonical text (as large as the file) is never held whole beside the package. None when
+// the library cannot set a step up; the caller then hashes the whole text.
+struct Impronte {
+  std::string hash;
+  std::array<unsigned char, 32> firma{};
+};
+
+std::optional<Impronte> impronte_a_pezzi(const Package& package, std::string_view segreto) {
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> md(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  std::unique_ptr<EVP_MAC, decltype(&EVP_MAC_free)> hmac(EVP_MAC_fetch(nullptr, "HMAC", nullptr), &EVP_MAC_free);
+  if (!md || !hmac) return std::nullopt;
+  std::unique_ptr<EVP_MAC_CTX, decltype(&EVP_MAC_CTX_free)> mac(EVP_MAC_CTX_new(hmac.get()), &EVP_MAC_CTX_free);
+  if (!mac) return std::nullopt;
+  char digest[] = "SHA256";
+  const OSSL_PARAM parametri[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                                  OSSL_PARAM_construct_end()};
+  // An empty key is a key all the same (HMAC pads it): the pointer must not be null, or the call means "no key".
+  static const unsigned char kVuota = 0;
+  const auto* chiave = segreto.empty() ? &kVuota : reinterpret_cast<const unsigned char*>(segreto.data());
+  if (EVP_DigestInit_ex(md.get(), EVP_sha256(), nullptr) != 1 ||
+      EVP_MAC_init(mac.get(), chiave, segreto.size(), parametri) != 1) {
+    return std::nullopt;
+  }
+  bool riuscito = true;
+  std::string pezzo;
+  constexpr std::size_t kPezzo = 1 << 20;
+  pezzo.reserve(kPezzo + (64 << 10));
+  scrivi_canonico(package, pezzo, kPezzo, [&](std::string& p) {
+    const auto* dati = reinterpret_cast<const unsigned char*>(p.data());
+    riuscito = riuscito && EVP_DigestUpdate(md.get(), dati, p.size()) == 1 &&
+               EVP_MAC_update(mac.get(), dati, p.size()) == 1;
+    p.clear();
+  });
+  std::array<unsigned char, EVP_MAX_MD_SIZE> h{};
+  unsigned int n = 0;
+  Impronte out;
+  std::size_t lunghezza = 0;
+  if (!riuscito || EVP_DigestFinal_ex(md.get(), h.data(), &n) != 1 ||
+      EVP_MAC_final(mac.get(), out.firma.data(), &lunghezza, out.firma.size()) != 1 || lunghezza != out.firma.size()) {
+    return std::nullopt;
+  }
+  out.hash = in_esadecimale(h.data(), n);
+  return out;
+}
+
+}  // namespace
+
 Result<void> verifica_package(const PackageFirmato& firmato, std::string_view segreto) {
-  const std::string canonico = serializza_package_canonico(firmato.package);
-  if (sha256_esadecimale(canonico) != firmato.content_hash) {
+  std::optional<Impronte> impronte = impronte_a_pezzi(firmato.package, segreto);
+  if (!impronte) {
+    const std::string canonico = serializza_package_canonico(firmato.package);
+    impronte.emplace();
+    impronte->hash = sha256_esadecimale(canonico);
+    impronte->firma = hmac_sha256(segreto, canonico);
+  }
+  if (impronte->hash != firmato.content_hash) {
     return errore("content_hash non corrisponde: il file è corrotto o è stato modificato");
   }
   const std::string& s = firmato.signature;
@@ -428,7 +500,7 @@ Result<void> verifica_package(const PackageFirmato& firmato, std::string_view se
     if (!hex_cifra(s[i], alto) || !hex_cifra(s[i + 1], basso)) return errore("firma malformata: non esadecimale");
     decodificata.push_back(static_cast<unsigned char>(alto << 4 | basso));
   }
-  auto atteso = hmac_sha256(segreto, canonico);
+  const auto& atteso = impronte->firma;
   if (decodificata.size() != atteso.size() ||
       CRYPTO_memcmp(decodificata.data(), atteso.data(), atteso.size()) != 0) {
     return errore("firma non valida: secret di progetto errato o file manomesso");

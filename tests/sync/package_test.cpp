@@ -263,3 +263,45 @@ TEST(PackageFormato, BaseAssenteENullaSonoUguali) {
   EXPECT_TRUE(verifica_completa(*a, "s"));
   EXPECT_EQ(serializza_package_canonico(a->package), kCanonico);
 }
+
+// Verification hashes the canonical bytes as it writes them, a piece at a time: it must accept exactly what the
+// signer (one pass over the whole text) signed, whatever the key and however many pieces the text makes.
+TEST(PackageVerifica, APezziComeIlFirmatario) {
+  struct Caso {
+    const char* nome;
+    std::string segreto;
+    int righe;  // copies of the test row: 4,000 make several pieces
+  };
+  const Caso casi[] = {
+      {"segreto_vuoto", "", 1},
+      {"segreto_breve", "s", 0},
+      {"segreto_oltre_il_blocco", std::string(100, 'x'), 1},
+      {"molti_pezzi", "segreto-di-prova", 4000},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    Package p = package_di_prova();
+    const RigaPackage riga = p.righe.front();
+    p.righe.clear();
+    for (int i = 0; i < c.righe; ++i) {
+      RigaPackage r = riga;
+      r.local_seq = i;
+      r.after_json = std::string(300, 'a') + std::to_string(i);
+      p.righe.push_back(std::move(r));
+    }
+    const PackageFirmato f = firma_package(p, c.segreto);
+    EXPECT_TRUE(verifica_package(f, c.segreto).has_value());
+    auto altra = verifica_package(f, c.segreto + "!");
+    ASSERT_FALSE(altra.has_value());
+    EXPECT_EQ(altra.error(), "firma non valida: secret di progetto errato o file manomesso");
+    PackageFirmato cambiato = f;
+    if (!cambiato.package.righe.empty()) {
+      cambiato.package.righe.back().after_json = std::string("diverso");
+    } else {
+      cambiato.package.meta.created_at += "x";
+    }
+    auto hash = verifica_package(cambiato, c.segreto);
+    ASSERT_FALSE(hash.has_value());
+    EXPECT_EQ(hash.error(), "content_hash non corrisponde: il file è corrotto o è stato modificato");
+  }
+}
