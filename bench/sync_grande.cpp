@@ -406,6 +406,15 @@ std::string valore(const std::string& file, const std::string& sql) {
   return st.col_text(0);
 }
 
+// The machine's load averages over 1, 5 and 15 minutes: the figures of a loaded machine are read with it.
+std::string carico() {
+  double l[3] = {0, 0, 0};
+  if (getloadavg(l, 3) != 3) return "?";
+  char testo[64];
+  std::snprintf(testo, sizeof testo, "%.1f %.1f %.1f", l[0], l[1], l[2]);
+  return testo;
+}
+
 // The median of each figure on its own.
 Tempo mediana(std::vector<Tempo> t) {
   const auto centro = t.begin() + static_cast<std::ptrdiff_t>(t.size() / 2);
@@ -469,8 +478,8 @@ void misura(Esecutore& esecutore, int64_t task) {
   comando("salva_versione", {{"percorso", a}});
   const std::string segreto = valore(a, "SELECT sync_secret FROM project");
 
-  std::printf("%lld work tasks (%s tasks in all), %lld renamed\n", static_cast<long long>(task),
-              valore(a, "SELECT COUNT(*) FROM task").c_str(), static_cast<long long>(rinominati));
+  std::printf("%lld work tasks (%s tasks in all), %lld renamed; load %s\n", static_cast<long long>(task),
+              valore(a, "SELECT COUNT(*) FROM task").c_str(), static_cast<long long>(rinominati), carico().c_str());
 
   // Push floor first, on copies: the package of the pending commits, then its application to the hub file.
   const std::string a_pav = (cartella / "a-pavimento.evmproj").string();
@@ -513,8 +522,8 @@ void misura(Esecutore& esecutore, int64_t task) {
   riga("sync_anteprima_pull", mediana(t_anteprima), mediana(pav_pull));
   riga("sync_pull", mediana(t_pull), mediana(pav_pull));
   const uintmax_t package = fs::file_size(applied);
-  std::printf("  package %.1f MB; median peak resident memory of each run, in a process of its own:\n",
-              static_cast<double>(package) / 1e6);
+  std::printf("  package %.1f MB; median peak resident memory of each run, in a process of its own (load now %s):\n",
+              static_cast<double>(package) / 1e6, carico().c_str());
   riga_memoria("sync_anteprima_pull", mediana(t_anteprima), mediana(pav_pull), package);
   riga_memoria("sync_pull", mediana(t_pull), mediana(pav_pull), package);
   std::error_code ec;
