@@ -103,6 +103,17 @@ inline void salva_versione(const std::string& file) {
   ASSERT_TRUE(r.is_object() && r.contains("entitaVersionate")) << r.dump();
 }
 
+// The id of the copy's task with this name (the tests' names hold no quote).
+inline int64_t id_task(const std::string& file, const std::string& nome) {
+  return std::stoll(valore(file, "SELECT id FROM task WHERE name = '" + nome + "'"));
+}
+
+// Renames a task on the copy and saves the version, as a person does before a push.
+inline void rinomina(const std::string& f, const std::string& da, const std::string& a) {
+  ok("task_imposta_nome", {{"percorso", f}, {"id", id_task(f, da)}, {"nome", a}});
+  salva_versione(f);
+}
+
 inline std::string leggi_tutto(const std::filesystem::path& p) {
   std::ifstream f(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(f), {});

@@ -10,15 +10,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int64_t id_task(const std::string& file, const std::string& nome) {
-  return std::stoll(valore(file, "SELECT id FROM task WHERE name = '" + nome + "'"));
-}
-
-void rinomina(const std::string& f, const std::string& da, const std::string& a) {
-  ok("task_imposta_nome", {{"percorso", f}, {"id", id_task(f, da)}, {"nome", a}});
-  salva_versione(f);
-}
-
 // Three copies at revision 2 of the old hub.
 struct Squadra {
   CopieInRete r{3, [](const std::string& a) {

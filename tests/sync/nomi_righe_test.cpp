@@ -11,10 +11,6 @@ using namespace prova_sync;
 
 namespace {
 
-int64_t id_task(const std::string& f, const std::string& nome) {
-  return std::stoll(valore(f, "SELECT id FROM task WHERE name = '" + nome + "'"));
-}
-
 void tre_task(const std::string& a) {
   ok("crea_wbs", {{"percorso", a}, {"codice", "1"}, {"nome", "Opere"}});
   for (const char* nome : {"Scavo", "Getto", "Varo"}) {

@@ -14,15 +14,6 @@ namespace {
 const std::string kViaDUscita =
     "per andare avanti, riparti dal file dell'hub (le versioni salvate e non ancora inviate passano nella nuova copia)";
 
-int64_t id_task(const std::string& file, const std::string& nome) {
-  return std::stoll(valore(file, "SELECT id FROM task WHERE name = '" + nome + "'"));
-}
-
-void rinomina(const std::string& f, const std::string& da, const std::string& a) {
-  ok("task_imposta_nome", {{"percorso", f}, {"id", id_task(f, da)}, {"nome", a}});
-  salva_versione(f);
-}
-
 // Three copies at revision 1; the first pushes revisions 2 and 3, the third pulls them, the second stays at 1 with
 // a version of its own waiting.
 struct Squadra {

@@ -21,10 +21,6 @@ std::string date_piano(const std::string& file) {
                 "FROM task ORDER BY CAST(uid_source AS INTEGER))");
 }
 
-int64_t id_task(const std::string& file, const std::string& nome) {
-  return std::stoll(valore(file, "SELECT id FROM task WHERE name = '" + nome + "'"));
-}
-
 using Modifica = std::function<void(const std::string&)>;
 
 Modifica durata(const char* nome, double giorni) {
