@@ -4,6 +4,10 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 
+# The node that scripts/install-deps.sh installs into .node/ when the one on the PATH is older than the lock file
+# accepts (see scripts/node-progetto.sh); the folder exists only then, so a machine with a new enough node keeps its own.
+export PATH := $(CURDIR)/.node/node_modules/.bin:$(PATH)
+
 .PHONY: all deps build web core run test test-core test-web test-e2e bench fuzz sync-casuale clean
 
 all: build

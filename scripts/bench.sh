@@ -2,6 +2,7 @@
 # Runs every benchmark: the core's Google Benchmark programs, then the engine's timing of the EVM series.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/node-progetto.sh
 cartella="${1:-build}"
 for b in "$cartella"/bench/*_bench; do
   [[ -x "$b" ]] || continue
