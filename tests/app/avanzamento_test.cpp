@@ -131,8 +131,11 @@ TEST_F(Avanzamento, LaPrimaDelGiornoCopiaLoSnapshotPiuRecente) {
   sql("UPDATE snapshot_task SET physical_pct = 0.9, remaining_work = 5, ev_override = 7 WHERE snapshot_id = " +
       std::to_string(recente));
 
+  // The core takes the day from its own clock: the days read before and after bound it across a midnight.
+  const std::string ieri_o_oggi = oggi_utc();
   const int64_t prima = registra({{"uid", "1"}, {"pct", 40}});
-  const std::string oggi = oggi_utc();
+  const std::string oggi = val("SELECT status_date FROM status_snapshot WHERE source = 'manuale'");
+  EXPECT_TRUE(oggi == ieri_o_oggi || oggi == oggi_utc()) << oggi;
   const std::string manuale = val("SELECT id FROM status_snapshot WHERE source = 'manuale'");
   EXPECT_EQ(val("SELECT status_date || '|' || label || '|' || state || '|' || quote(final_override_by) FROM "
                 "status_snapshot WHERE source = 'manuale'"),
@@ -189,15 +192,22 @@ TEST_F(Avanzamento, UnoSnapshotFuturoRestaIlPiuRecente) {
 
 TEST_F(Avanzamento, RapportoGiornalieroDelGiornoCollegatoSoloSeEsisteGia) {
   const int64_t prima = registra({{"uid", "1"}, {"pct", 10}});
-  sql("INSERT INTO daily_report (project_id, report_date, created_at, global_uid) VALUES (1, '" + oggi_utc() +
-      "', '2025-01-01T00:00:00Z', 'g-1')");
+  // Today's report and tomorrow's: a midnight between here and the registration below moves the core's day to the
+  // second, and the entry must still find the report of the day the core took.
+  const std::string oggi = oggi_utc();
+  const std::string domani = testo_da_giorno(*giorno_da_testo(oggi) + 1);
+  for (const std::string& g : {oggi, domani}) {
+    sql("INSERT INTO daily_report (project_id, report_date, created_at, global_uid) VALUES (1, '" + g +
+        "', '2025-01-01T00:00:00Z', 'g-" + g + "')");
+  }
   sql("INSERT INTO daily_report (project_id, report_date, created_at, global_uid) VALUES (1, '2000-01-01', "
       "'2025-01-01T00:00:00Z', 'g-2')");
   const int64_t dopo = registra({{"uid", "2"}, {"pct", 10}});
+  const std::string giorno_preso = oggi_utc();
   EXPECT_EQ(val("SELECT quote(daily_report_id) FROM progress_entry WHERE id = " + std::to_string(prima)), "NULL");
-  EXPECT_EQ(val("SELECT r.report_date FROM progress_entry p JOIN daily_report r ON r.id = p.daily_report_id WHERE "
-                "p.id = " + std::to_string(dopo)),
-            oggi_utc());
+  const std::string collegato = val("SELECT r.report_date FROM progress_entry p JOIN daily_report r ON r.id = "
+                                    "p.daily_report_id WHERE p.id = " + std::to_string(dopo));
+  EXPECT_TRUE(collegato == oggi || collegato == giorno_preso) << collegato;
 }
 
 // ---- registration at a chosen status date ------------------------------------------------------------------------
@@ -220,10 +230,12 @@ TEST_F(Avanzamento, UnaDataDiStatoSceltaHaIlSuoSnapshotCopiatoDalPiuRecenteFinoA
   // The same date again reuses that snapshot; another date gets its own; none at all is today's.
   registra({{"uid", "2"}, {"pct", 5}, {"dataDiStato", "2025-02-14"}});
   registra({{"uid", "2"}, {"pct", 15}, {"dataDiStato", "2025-02-21"}});
+  const std::string prima = oggi_utc();
   registra({{"uid", "2"}, {"pct", 25}});
-  EXPECT_EQ(val("SELECT group_concat(status_date, ',') FROM (SELECT status_date FROM status_snapshot WHERE source = "
-                "'manuale' ORDER BY status_date)"),
-            "2025-02-14,2025-02-21," + oggi_utc());
+  const std::string dopo = oggi_utc();
+  const std::string date = val("SELECT group_concat(status_date, ',') FROM (SELECT status_date FROM status_snapshot "
+                               "WHERE source = 'manuale' ORDER BY status_date)");
+  EXPECT_TRUE(date == "2025-02-14,2025-02-21," + prima || date == "2025-02-14,2025-02-21," + dopo) << date;
   // The 21st copies the 14th, with the approved 50 %.
   EXPECT_EQ(riga_di(std::stoll(val("SELECT id FROM status_snapshot WHERE status_date = '2025-02-21'")), scavi_),
             "0.5|NULL|NULL|400.0");
@@ -355,7 +367,10 @@ TEST_F(Avanzamento, GrigliaDelloSnapshotPiuRecente) {
 
 TEST_F(Avanzamento, CodaDelleApprovazioniDallaPiuVecchia) {
   EXPECT_EQ(ok("approvazioni_elenco"), Json::array());
+  // The core dates a proposal with no status date by its own clock, read between these two days.
+  const std::string prima = oggi_utc();
   const int64_t a = registra({{"uid", "2"}, {"pct", 12.5}, {"inizio", "2025-01-02"}, {"ac", 10}});
+  const std::string dopo = oggi_utc();
   const int64_t b = registra({{"uid", "1"}, {"pct", 20}});
   const int64_t c = registra({{"uid", "1"}, {"pct", 30}, {"dataDiStato", "2025-01-31"}});
   ok("approva_voce", {{"voceId", b}});
@@ -364,10 +379,12 @@ TEST_F(Avanzamento, CodaDelleApprovazioniDallaPiuVecchia) {
   EXPECT_EQ(coda[0]["id"], a);
   EXPECT_EQ(coda[1]["id"], c);
   const std::string inviato = coda[0]["inviatoIl"];
+  const std::string oggi = coda[0].value("statusDate", "");
+  EXPECT_TRUE(oggi == prima || oggi == dopo) << oggi;
   EXPECT_EQ(coda[0].dump(), R"({"id":)" + std::to_string(a) +
                                 R"(,"uid":"2","nome":"Getti","pct":12.5,"inizioEffettivo":"2025-01-02",)"
                                 R"("fineEffettiva":null,"inviatoIl":")" + inviato + R"(","ac":10.0,)"
-                                R"("statusDate":")" + oggi_utc() + R"("})");
+                                R"("statusDate":")" + oggi + R"("})");
   EXPECT_EQ(coda[1]["ac"], nullptr);
   // Each entry names the status date it reports on, its own whatever the day it was sent.
   EXPECT_EQ(coda[1]["statusDate"], "2025-01-31");

@@ -147,9 +147,13 @@ TEST_F(ImportPiano, CommitRaggruppaIlegamiEleAssegnazioniScollegati) {
 TEST_F(ImportPiano, CommitSenzaOpzioniESenzaDate) {
   std::string piano = scrivi("p.csv", "UID,Nome,Costo,% completato\n1,A,10,0\n");
   std::string dest = cartella_.file("b.evmproj");
+  const std::string prima = oggi_utc();
   Json r = commit(piano, dest);
+  const std::string dopo = oggi_utc();
   EXPECT_EQ(r["progetto"]["dataInizio"], nullptr);
-  EXPECT_EQ(r["progetto"]["dataDiStato"], oggi_utc());
+  // The core's own clock dates it, read between these two days.
+  const std::string stato = r["progetto"].value("dataDiStato", "");
+  EXPECT_TRUE(stato == prima || stato == dopo) << stato;
   EXPECT_EQ(righe(dest, "SELECT count(*) FROM baseline"), (std::vector<std::string>{"0"}));
   EXPECT_EQ(righe(dest, "SELECT overhead_pct, contingency_pct FROM project_params"),
             (std::vector<std::string>{"0.0|0.0"}));

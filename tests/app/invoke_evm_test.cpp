@@ -39,6 +39,9 @@ TEST(InvokeEvm, RegistraApprovaRespingiELeggeLeCifre) {
     esegui(db, "UPDATE wbs SET bac = CASE code WHEN '1' THEN 10000 ELSE 5000 END");
   }
 
+  // The core takes the day of the manual snapshot from its own clock: the days read before and after the calls
+  // bound it, so a run that crosses midnight knows which day is right.
+  const std::string prima = oggi_utc();
   auto r = lotto(c, {
       chiamata("registra_avanzamento", {{"percorso", p}, {"uid", "1"}, {"pct", 60}, {"inizio", "06/01/2025"},
                                         {"ac", 4200}, {"ore", 80}, {"nota", "come da verbale"}}),
@@ -51,6 +54,7 @@ TEST(InvokeEvm, RegistraApprovaRespingiELeggeLeCifre) {
       chiamata("dati_monitoraggio", {{"percorso", p}}),
       chiamata("approvazioni_elenco", {{"percorso", p}}),
   });
+  const std::string dopo = oggi_utc();
   ASSERT_EQ(r.size(), 9u);
   for (const Json& riga : r) ASSERT_TRUE(riga.contains("ok")) << riga;
   EXPECT_EQ(r[0]["ok"], 1);
@@ -66,7 +70,8 @@ TEST(InvokeEvm, RegistraApprovaRespingiELeggeLeCifre) {
   EXPECT_EQ(evm[1]["pctReale"], nullptr);  // rejected: nothing reached the snapshot
   EXPECT_EQ(evm[2]["wbs"], "2");
 
-  const std::string oggi = oggi_utc();
+  const std::string oggi = r[6]["ok"].value("dataDiStato", "");
+  EXPECT_TRUE(oggi == prima || oggi == dopo) << oggi;
   EXPECT_EQ(r[6]["ok"].dump(),
             R"({"taskTotali":3,"taskCritici":0,"milestone":0,"bacTotale":null,"avanzamentoMedioPct":20.0,)"
             R"("dataDiStato":")" + oggi + R"(","anomalie":[{"uid":"3","nome":"Quadri",)"

@@ -258,10 +258,14 @@ TEST_F(DailyReport, AgganciaSoloIlGiornoUtcNonCollegati) {
 }
 
 TEST_F(DailyReport, RegistrazioneSiCollegaAlGiornoDiOggi) {
-  const int64_t g = giorno(oggi_utc());
+  // Today's day and tomorrow's: a midnight before the registration moves the core's day to the second one.
+  const std::string oggi = oggi_utc();
+  const int64_t g = giorno(oggi);
+  const int64_t domani = giorno(testo_da_giorno(*giorno_da_testo(oggi) + 1));
   ok("registra_avanzamento", {{"uid", "10"}, {"pct", 40}});
-  EXPECT_EQ(val("SELECT daily_report_id FROM progress_entry"), std::to_string(g));
-  EXPECT_EQ(ok("daily_report_dati_giorno", {{"id", g}})["avanzamentiCollegati"], 1);
+  const std::string collegato = val("SELECT daily_report_id FROM progress_entry");
+  ASSERT_TRUE(collegato == std::to_string(g) || collegato == std::to_string(domani)) << collegato;
+  EXPECT_EQ(ok("daily_report_dati_giorno", {{"id", std::stoll(collegato)}})["avanzamentiCollegati"], 1);
 }
 
 TEST_F(DailyReport, EliminaGiornoConAvanzamentiCollegati) {

@@ -1,7 +1,9 @@
 // The fixed data and the figure readers of the analysis screens' end-to-end tests.
 import assert from "node:assert/strict";
 
-export const giorno = (n) => new Date(Date.now() + n * 86400000).toISOString().slice(0, 10);
+// Every date of the data counts from one reading of the clock, so a run that crosses midnight keeps them in step.
+const ADESSO = Date.now();
+export const giorno = (n) => new Date(ADESSO + n * 86400000).toISOString().slice(0, 10);
 export const OGGI = giorno(0);
 export const itData = (iso) => `${iso.slice(8, 10)}/${iso.slice(5, 7)}/${iso.slice(0, 4)}`;
 

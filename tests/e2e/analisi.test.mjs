@@ -196,8 +196,9 @@ describe("progress and analysis screens", () => {
       [uid.fondazioni, 0.6, 31000, giorno(-35)],
       [uid.elevazione, 0.1, 9500, giorno(-10)],
     ]);
-    // Today's manual snapshot: a proposal recorded and approved through the commands.
-    const voce = await comando("registra_avanzamento", { uid: uid.elevazione, pct: 25, ac: 22000, inizio: giorno(-10), nota: "Getto pilastri piano terra" });
+    // Today's manual snapshot: a proposal recorded and approved through the commands. Its status date is given, not
+    // left to the core's clock, which may have passed midnight since this file read the day.
+    const voce = await comando("registra_avanzamento", { uid: uid.elevazione, pct: 25, ac: 22000, inizio: giorno(-10), nota: "Getto pilastri piano terra", statusDate: OGGI });
     await comando("approva_voce", { voceId: voce });
     const elenco = await comando("snapshot_elenco");
     assert.equal(elenco.length, 4);

@@ -17,8 +17,10 @@ import { generaProgetto, percorsoInvoke } from "./generatore.mjs";
 const cartella = mkdtempSync(join(tmpdir(), "orvana-documenti-"));
 const PROGETTO = join(cartella, "linea-3.evmproj");
 const PASSWORD = "Documenti-2026";
-const OGGI = new Date().toISOString().slice(0, 10);
-const IERI = new Date(Date.now() - 86_400_000).toISOString().slice(0, 10);
+// Both days from one reading of the clock.
+const ADESSO = Date.now();
+const OGGI = new Date(ADESSO).toISOString().slice(0, 10);
+const IERI = new Date(ADESSO - 86_400_000).toISOString().slice(0, 10);
 
 function crc32(b) {
   let c = ~0;
@@ -196,17 +198,21 @@ describe("documents and reports", () => {
 
     const pdf = join(cartella, "fat.pdf");
     await risposta(pdf);
+    // The page dates the export by its own clock: the years read before and after bound it across a New Year.
+    const annoPrima = new Date().toISOString().slice(0, 4);
     await clicca(`//button[normalize-space()="PDF"]`);
     await notifica("PDF exported");
+    const annoDopo = new Date().toISOString().slice(0, 4);
     const docx = join(cartella, "fat.docx");
     await risposta(docx);
     await clicca(`//button[normalize-space()="DOCX"]`);
     await notifica("DOCX exported");
 
     const testoPdf = execFileSync("pdftotext", ["-layout", pdf, "-"], { encoding: "utf8" });
-    for (const t of ["Brenvik Engineering", "Doc. No.: FAT-001", "Status: Draft", "Approvals", "Luca Bianchi", "Deviations and punch items", `on ${new Date().toISOString().slice(0, 4)}`]) {
+    for (const t of ["Brenvik Engineering", "Doc. No.: FAT-001", "Status: Draft", "Approvals", "Luca Bianchi", "Deviations and punch items"]) {
       assert.ok(testoPdf.includes(t), `PDF lacks ${t}`);
     }
+    assert.ok(testoPdf.includes(`on ${annoPrima}`) || testoPdf.includes(`on ${annoDopo}`), `PDF lacks on ${annoDopo}`);
     assert.ok(rossoInAlto(primaPagina(pdf, "uscita-documento-pdf")) > 50, "no logo in the PDF header");
 
     const profilo = mkdtempSync(join(tmpdir(), "orvana-lo-"));

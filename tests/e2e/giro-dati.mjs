@@ -12,7 +12,10 @@ import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { eseguiLotto } from "./generatore.mjs";
 
-const giorno = (n) => new Date(Date.now() + n * 86400000).toISOString().slice(0, 10);
+// Every date of the project counts from one reading of the clock, so a walk that crosses midnight keeps them in step
+// (the status dates of the proposals are given for the same reason, never left to the core's clock).
+const ADESSO = Date.now();
+export const giorno = (n) => new Date(ADESSO + n * 86400000).toISOString().slice(0, 10);
 
 const WBS = [
   ["1", "Opere civili"],
@@ -136,7 +139,7 @@ export async function costruisciProgetto(percorso, invoke, cartella) {
 
   // 3. Today's progress, approved, and two proposals left for the approver; decisions; registers; Kanban.
   const terzo = [];
-  for (const [chiave, pct, ac, nota] of OGGI) terzo.push(cmd("registra_avanzamento", { uid: uid[chiave], pct, ac, ore: 24, nota }));
+  for (const [chiave, pct, ac, nota] of OGGI) terzo.push(cmd("registra_avanzamento", { uid: uid[chiave], pct, ac, ore: 24, nota, statusDate: giorno(0) }));
   terzo.push(cmd("riserve_dati"));
   terzo.push(cmd("approva_change_request", { attoreId: carla, id: cr[0] }));
   terzo.push(cmd("rifiuta_change_request", { attoreId: carla, id: cr[2] }));
@@ -217,7 +220,7 @@ export async function costruisciProgetto(percorso, invoke, cartella) {
       },
     }),
   );
-  for (const [chiave, pct, ac, nota] of IN_ATTESA) quinto.push(cmd("registra_avanzamento", { uid: uid[chiave], pct, ac, ore: 8, nota }));
+  for (const [chiave, pct, ac, nota] of IN_ATTESA) quinto.push(cmd("registra_avanzamento", { uid: uid[chiave], pct, ac, ore: 8, nota, statusDate: giorno(0) }));
   await lotto("cards and documents", quinto);
 
   // 5. The two earlier status dates (see the note at the top).

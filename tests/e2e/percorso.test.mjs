@@ -39,8 +39,9 @@ const COLLEGA = join(cartella, "Sample plan (site office).evmproj");
 const HUB = join(cartella, "nas", "sample-hub");
 const REPORT = join(cartella, "status-report.html");
 const WORKBOOK = join(cartella, "sample-plan.xlsx");
-const OGGI = new Date().toISOString().slice(0, 10);
 const CONTROLLER_PASSWORD = "Controllo-2026";
+// The day of the daily report: the one the core dated the week's progress with, read when the report is written.
+let OGGI;
 
 // The two status dates of the week's progress, inside the plan's own months.
 const PRIMA_DATA = "2003-01-31";
@@ -476,6 +477,15 @@ describe("a project controller's first week", { skip: CORPUS ? false : "shared/c
   });
 
   test("Friday: the daily report is written and the week's progress attached to it", async () => {
+    // The report is the one of the day the core dated the week's proposals with (its clock, not this file's: a run
+    // that crosses midnight records them on the next day). Should the proposals straddle a midnight, the report
+    // takes those of the later day.
+    const voci = await comando("storico_avanzamento_progetto");
+    assert.equal(voci.length, 5, JSON.stringify(voci));
+    const giorni = voci.map((v) => v.registratoIl.slice(0, 10)).sort();
+    OGGI = giorni.at(-1);
+    const delGiorno = giorni.filter((g) => g === OGGI).length;
+    const allegate = delGiorno === 1 ? "Attached 1 progress entry" : `Attached ${delGiorno} progress entries`;
     await apri("Daily Report", "daily-report");
     await scrivi(`//form[.//button[normalize-space()="New daily report"]]//input`, OGGI);
     await clicca(`//button[normalize-space()="New daily report"]`);
@@ -485,8 +495,8 @@ describe("a project controller's first week", { skip: CORPUS ? false : "shared/c
     await clicca(`//button[normalize-space()="Save note"]`);
     await attendiNotifica("Note saved");
     await clicca(`//button[starts-with(normalize-space(), "Attach unlinked progress")]`);
-    await attendiNotifica("Attached 5 progress entries");
-    await x(`//button[normalize-space()="Attach unlinked progress (5 already linked)"]`);
+    await attendiNotifica(allegate);
+    await x(`//button[normalize-space()="Attach unlinked progress (${delGiorno} already linked)"]`);
     await fotografa("daily-report");
   });
 

@@ -15,7 +15,9 @@ const ATTESI = join(dirname(fileURLToPath(import.meta.url)), "attesi");
 const cartella = mkdtempSync(join(tmpdir(), "orvana-registri-"));
 const PROGETTO = join(cartella, "residenza-parco.evmproj");
 const PASSWORD = "Cantiere-2025";
-const OGGI = new Date().toISOString().slice(0, 10);
+// The day of today's report: the one the core dated the progress recorded in before() with (its clock, not this
+// file's, which may have read the day before a midnight).
+let OGGI;
 
 describe("site registers", () => {
   let s;
@@ -129,6 +131,8 @@ describe("site registers", () => {
   test("a daily report with a field of each type, a refused number, and progress attached", async () => {
     await apri("Daily Report", "daily-report");
     await trova(`//tr[@data-giorno="2025-03-13"]`);
+    const giornoDiRegistrazione = async () => (await comando("storico_avanzamento_progetto")).map((v) => v.registratoIl.slice(0, 10));
+    [OGGI] = await giornoDiRegistrazione();
     await scrivi(`//form[.//button[normalize-space()="New daily report"]]//input`, OGGI);
     await clicca(`//button[normalize-space()="New daily report"]`);
     await notifica("Daily report created");
@@ -207,8 +211,10 @@ describe("site registers", () => {
     await notifica("No unlinked progress entry found for this date");
     // Progress entered now that the report exists links itself.
     await comando("registra_avanzamento", { uid: "2", pct: 10, nota: "Tracce impianto" });
+    // Unless the core's day has moved past a midnight since: then it belongs to a day that has no report yet.
+    const collegate = (await giornoDiRegistrazione()).filter((g) => g === OGGI).length;
     await d.executeScript(`window.dispatchEvent(new KeyboardEvent("keydown", { key: "F5", bubbles: true }))`);
-    await trova(`//button[normalize-space()="Attach unlinked progress (2 already linked)"]`);
+    await trova(`//button[normalize-space()="Attach unlinked progress (${collegate} already linked)"]`);
     await fotografa("registri-daily-report");
     await d.executeScript(`const r = document.querySelector('[data-schermata="daily-report"]'); r.scrollTo(0, r.scrollHeight)`);
     await new Promise((x) => setTimeout(x, 300));

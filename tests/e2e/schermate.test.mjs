@@ -16,7 +16,7 @@ import { fileURLToPath } from "node:url";
 import { Key, Origin } from "selenium-webdriver";
 import { apriSessione, salvaScreenshot, CARTELLA_SCREENSHOT, ESEGUIBILE, By, until } from "./sessione.mjs";
 import { percorsoInvoke } from "./generatore.mjs";
-import { costruisciProgetto } from "./giro-dati.mjs";
+import { costruisciProgetto, giorno } from "./giro-dati.mjs";
 import {
   CONTROLLA_SCHERMATA,
   CONTROLLI_DI_RIGA,
@@ -99,14 +99,10 @@ const RIGHE_ATTESE = {
   kanban: ["Armatura pilastri fila C"],
   "punch-list": ["Ripresa del copriferro"],
   "open-point": ["Conferma della quota di imposta"],
-  "daily-report": [giornoDaOggi(-1)],
+  "daily-report": [giorno(-1)],
   documentazione: ["Verbale di sopralluogo n. 3"],
   "cronologia-versioni": ["task #", "documento #"],
 };
-
-function giornoDaOggi(n) {
-  return new Date(Date.now() + n * 86400000).toISOString().slice(0, 10);
-}
 
 // Notices a walk may meet that are not failures: none today. A notice is a failure when its text says so.
 const AVVISO_DI_ERRORE = /failed|error|errore|non trovato|not found|could not|unable/i;
