@@ -2,14 +2,21 @@
 # Runs the end-to-end tests: the real executable under Xvfb, driven by WebKitWebDriver through selenium-webdriver.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/node-progetto.sh
 eseguibile="$(realpath "${1:-build/orvana}")"
 export ORVANA_EXE="$eseguibile"
 # The file chooser writes its settings through dconf, which has no session bus under bare Xvfb.
 export GSETTINGS_BACKEND=memory
-# Each run keeps the web view's data (local storage) in a folder of its own.
-export XDG_DATA_HOME="$(mktemp -d)"
-export XDG_CACHE_HOME="$XDG_DATA_HOME/cache"
-trap 'rm -rf "$XDG_DATA_HOME"' EXIT
-# The test files given after the executable, or every one.
+# Each run keeps the web view's data (local storage) in a folder of its own, and the test files make their own
+# folders inside it too (TMPDIR): whatever a file that stops early leaves behind goes with the run's folder.
+cartella="$(mktemp -d -t orvana-e2e-XXXXXX)"
+trap 'rm -rf "$cartella"' EXIT
+export XDG_DATA_HOME="$cartella/dati"
+export XDG_CACHE_HOME="$cartella/cache"
+export TMPDIR="$cartella/tmp"
+mkdir -p "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$TMPDIR"
+# The test files given after the executable, or every one. Not exec'd: the trap above must run when they end.
 shift || true
-exec xvfb-run -a -s "-screen 0 1280x800x24" node --test --test-concurrency=1 "${@:-tests/e2e/}"
+esito=0
+xvfb-run -a -s "-screen 0 1280x800x24" node --test --test-concurrency=1 "${@:-tests/e2e/}" || esito=$?
+exit "$esito"

@@ -3,15 +3,15 @@
 // Run with the e2e harness: scripts/test-e2e.sh <executable> (or make test-e2e).
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { Key } from "selenium-webdriver";
-import { apriSessione, invocaDallaPagina, By, until } from "./sessione.mjs";
+import { apriSessione, invocaDallaPagina, CARTELLA_SCREENSHOT as SCREENSHOT_E2E, By, until } from "./sessione.mjs";
 
 const cartella = mkdtempSync(join(tmpdir(), "orvana-cornice-"));
 const progetto = join(cartella, "Ponte nord.evmproj");
-const CARTELLA_SCREENSHOT = process.env.ORVANA_SCREENSHOT ?? join(tmpdir(), "orvana-screenshot");
+const CARTELLA_SCREENSHOT = process.env.ORVANA_SCREENSHOT ?? SCREENSHOT_E2E;
 
 async function salvaScreenshot(driver, nome) {
   mkdirSync(CARTELLA_SCREENSHOT, { recursive: true });
@@ -84,6 +84,7 @@ describe("the application's frame", () => {
   });
   after(async () => {
     await s?.chiudi();
+    rmSync(cartella, { recursive: true, force: true });
   });
 
   test("the frame starts on Home with no project open", async () => {

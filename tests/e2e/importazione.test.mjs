@@ -3,7 +3,7 @@
 // Run with the e2e harness: scripts/test-e2e.sh <executable> (or make test-e2e).
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -62,6 +62,7 @@ describe("plan import", { skip: CORPUS ? false : "shared/corpus not found" }, ()
   });
   after(async () => {
     await s?.chiudi();
+    rmSync(cartella, { recursive: true, force: true });
   });
 
   test("the wizard imports a corpus file into a new project", async () => {

@@ -6,7 +6,7 @@
 // The invoke tool beside the executable builds the plans; ORVANA_PIANO_GRANDE=0 skips the 10,000-task part.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdtempSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { execFileSync } from "node:child_process";
@@ -16,6 +16,8 @@ import { generaProgetto, percorsoInvoke } from "./generatore.mjs";
 
 const INVOKE = percorsoInvoke(ESEGUIBILE);
 const cartella = mkdtempSync(join(tmpdir(), "orvana-piano-"));
+// Both suites below work in it: it goes when the file ends.
+after(() => rmSync(cartella, { recursive: true, force: true }));
 const GRANDE = 10000;
 
 const xp = (x) => By.xpath(x);

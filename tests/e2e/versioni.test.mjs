@@ -5,7 +5,7 @@
 //   ORVANA_EXE=<build>/orvana xvfb-run -a -s "-screen 0 1280x800x24" node --test tests/e2e/versioni.test.mjs
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdtempSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { Key } from "selenium-webdriver";
@@ -84,6 +84,7 @@ describe("saving versions and reading the history", () => {
   });
   after(async () => {
     await s?.chiudi();
+    rmSync(cartella, { recursive: true, force: true });
   });
 
   test("a fresh version leaves the status bar saved", async () => {

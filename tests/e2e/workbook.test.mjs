@@ -3,7 +3,7 @@
 // a clean workbook into a new project that lands on its login page. Screenshots of the preview dialog.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdtempSync, readFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -69,6 +69,7 @@ describe("the Excel workbook", () => {
   });
   after(async () => {
     await s?.chiudi();
+    rmSync(cartella, { recursive: true, force: true });
   });
 
   test("the export writes the engine's values of a project with monitoring data", async () => {
