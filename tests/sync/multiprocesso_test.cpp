@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -126,49 +127,66 @@ struct Rete {
 
 }  // namespace
 
-TEST(SyncMultiprocesso, CrashInOgniPuntoDelPush) {
-  for (const auto& punto : kPuntiPush) {
-    SCOPED_TRACE(punto);
-    Rete r(2);
-    const auto& a = r.copie[0];
-    const auto& b = r.copie[1];
-    r.rinomina(a, "1", "A " + punto);
-    ok_p("salva_versione", {{"percorso", a}});
-    Uscita crash = invoca("sync_push", {{"percorso", a}}, punto);
-    EXPECT_EQ(crash.codice, 86);
-    r.rinomina(b, "2", "B " + punto);
-    r.sincronizza_tutto();
-    r.verifica_invarianti();
-    for (const auto& f : r.copie) {
-      EXPECT_EQ(r.nome(f, "1"), "A " + punto);
-      EXPECT_EQ(r.nome(f, "2"), "B " + punto);
-    }
+// One test per crash point: each point plays a network of copies of its own through many processes, so all the
+// points in one test ran for minutes on a loaded machine; apart, each stays far below the limit and names its point.
+namespace {
+
+std::string nome_punto(const testing::TestParamInfo<std::string>& i) {
+  std::string n = i.param;
+  std::replace(n.begin(), n.end(), '.', '_');
+  return n;
+}
+
+}  // namespace
+
+class CrashInOgniPuntoDelPush : public testing::TestWithParam<std::string> {};
+
+TEST_P(CrashInOgniPuntoDelPush, LeCopieConvergono) {
+  const std::string& punto = GetParam();
+  Rete r(2);
+  const auto& a = r.copie[0];
+  const auto& b = r.copie[1];
+  r.rinomina(a, "1", "A " + punto);
+  ok_p("salva_versione", {{"percorso", a}});
+  Uscita crash = invoca("sync_push", {{"percorso", a}}, punto);
+  EXPECT_EQ(crash.codice, 86);
+  r.rinomina(b, "2", "B " + punto);
+  r.sincronizza_tutto();
+  r.verifica_invarianti();
+  for (const auto& f : r.copie) {
+    EXPECT_EQ(r.nome(f, "1"), "A " + punto);
+    EXPECT_EQ(r.nome(f, "2"), "B " + punto);
   }
 }
 
-TEST(SyncMultiprocesso, CrashInOgniPuntoDelPullLasciaLaCopiaComEra) {
-  for (const auto& punto : kPuntiPull) {
-    SCOPED_TRACE(punto);
-    Rete r(2);
-    const auto& a = r.copie[0];
-    const auto& b = r.copie[1];
-    r.rinomina(a, "1", "A " + punto);
-    ok_p("salva_versione", {{"percorso", a}});
-    ok_p("sync_push", {{"percorso", a}});
-    r.rinomina(b, "1", "B " + punto);  // a conflict kept "mine"
-    r.rinomina(b, "3", "B3 " + punto);
-    ok_p("salva_versione", {{"percorso", b}});
-    const std::string prima = leggi_tutto(b);
-    EXPECT_EQ(r.pull(b, punto).codice, 86);
-    EXPECT_EQ(leggi_tutto(b), prima);
-    r.sincronizza_tutto();
-    r.verifica_invarianti();
-    for (const auto& f : r.copie) {
-      EXPECT_EQ(r.nome(f, "1"), "B " + punto);
-      EXPECT_EQ(r.nome(f, "3"), "B3 " + punto);
-    }
+INSTANTIATE_TEST_SUITE_P(SyncMultiprocesso, CrashInOgniPuntoDelPush, testing::ValuesIn(kPuntiPush), nome_punto);
+
+class CrashInOgniPuntoDelPullLasciaLaCopiaComEra : public testing::TestWithParam<std::string> {};
+
+TEST_P(CrashInOgniPuntoDelPullLasciaLaCopiaComEra, LeCopieConvergono) {
+  const std::string& punto = GetParam();
+  Rete r(2);
+  const auto& a = r.copie[0];
+  const auto& b = r.copie[1];
+  r.rinomina(a, "1", "A " + punto);
+  ok_p("salva_versione", {{"percorso", a}});
+  ok_p("sync_push", {{"percorso", a}});
+  r.rinomina(b, "1", "B " + punto);  // a conflict kept "mine"
+  r.rinomina(b, "3", "B3 " + punto);
+  ok_p("salva_versione", {{"percorso", b}});
+  const std::string prima = leggi_tutto(b);
+  EXPECT_EQ(r.pull(b, punto).codice, 86);
+  EXPECT_EQ(leggi_tutto(b), prima);
+  r.sincronizza_tutto();
+  r.verifica_invarianti();
+  for (const auto& f : r.copie) {
+    EXPECT_EQ(r.nome(f, "1"), "B " + punto);
+    EXPECT_EQ(r.nome(f, "3"), "B3 " + punto);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(SyncMultiprocesso, CrashInOgniPuntoDelPullLasciaLaCopiaComEra, testing::ValuesIn(kPuntiPull),
+                         nome_punto);
 
 TEST(SyncMultiprocesso, DuePusherInsiemeELockScaduto) {
   Rete r(3);
