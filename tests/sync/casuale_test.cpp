@@ -805,7 +805,11 @@ TEST(SyncCasuale, SquadraAlLavoro) {
 
 // Seeds whose games once lost a row or stopped a pull: a hub file one revision behind its folder read for rows
 // brought back (628), a card left out and taken later without its notes (858), a preview that did not read a push
-// the hub had accepted (980). A seed plays the same game every time, so each still plays the moves that broke it.
-TEST(SyncCasuale, SemiCheHannoTrovatoGuasti) {
-  for (const uint32_t seme : {628u, 858u, 980u}) gioca_semi(seme, 1, 300);
-}
+// the hub had accepted (980). A seed plays the same game every time, so each still plays the moves that broke it;
+// one test per seed, so the list can grow without one test growing with it.
+class SemiCheHannoTrovatoGuasti : public testing::TestWithParam<uint32_t> {};
+
+TEST_P(SemiCheHannoTrovatoGuasti, GiocaDiNuovo) { gioca_semi(GetParam(), 1, 300); }
+
+INSTANTIATE_TEST_SUITE_P(SyncCasuale, SemiCheHannoTrovatoGuasti, testing::Values(628u, 858u, 980u),
+                         [](const auto& i) { return "seme_" + std::to_string(i.param); });

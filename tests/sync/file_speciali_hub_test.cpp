@@ -349,19 +349,29 @@ void pianta(const fs::path& hub, const VoceHub& voce, Genere g, const fs::path& 
 // The pull preview, the pull and the push each either meet it and are refused at once with a sentence that names it,
 // or do not need it and pass it over; none waits on a FIFO, none writes anything outside the hub, a refused one
 // leaves its copy as it was, and what was planted stays where it is.
-TEST(FileSpecialiHub, OgniNomeDellHubVuoleIlSuoGenere) {
-  const VoceHub voci[] = {
-      {"file_hub", "hub.evmproj", false, true, true, true},
-      {"giornale_del_file_hub", "hub.evmproj-journal", false, true, false, false},
-      {"file_di_stato", "hub_state.json", false, true, false, false},
-      {"temporaneo_dello_stato", "hub_state.tmp", false, false, false, false},
-      {"lock", "hub.lock", false, true, false, false},
-      {"cartella_applied", "applied", true, true, true, true},
-      {"cartella_incoming", "incoming", true, true, false, false},
-      {"package_in_applied", "applied/" + kPacchetto2, false, true, true, true},
-      {"package_estraneo_in_incoming", "incoming/0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b.json", false, false, false,
-       false},
-  };
+namespace {
+
+// One test per name of the hub, each trying every kind of thing planted there: all the names in one test ran for
+// minutes on a loaded machine.
+const VoceHub kVociHub[] = {
+    {"file_hub", "hub.evmproj", false, true, true, true},
+    {"giornale_del_file_hub", "hub.evmproj-journal", false, true, false, false},
+    {"file_di_stato", "hub_state.json", false, true, false, false},
+    {"temporaneo_dello_stato", "hub_state.tmp", false, false, false, false},
+    {"lock", "hub.lock", false, true, false, false},
+    {"cartella_applied", "applied", true, true, true, true},
+    {"cartella_incoming", "incoming", true, true, false, false},
+    {"package_in_applied", "applied/" + kPacchetto2, false, true, true, true},
+    {"package_estraneo_in_incoming", "incoming/0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b.json", false, false, false,
+     false},
+};
+
+}  // namespace
+
+class OgniNomeDellHubVuoleIlSuoGenere : public testing::TestWithParam<VoceHub> {};
+
+TEST_P(OgniNomeDellHubVuoleIlSuoGenere, PerOgniGenere) {
+  const VoceHub& voce = GetParam();
   struct Comando {
     const char* nome;
     bool VoceHub::*incontra;
@@ -370,49 +380,50 @@ TEST(FileSpecialiHub, OgniNomeDellHubVuoleIlSuoGenere) {
   const Comando comandi[] = {{"sync_anteprima_pull", &VoceHub::anteprima, true},
                              {"sync_pull", &VoceHub::pull, true},
                              {"sync_push", &VoceHub::push, false}};
-  for (const VoceHub& voce : voci) {
-    for (Genere g : {Genere::collegamento, Genere::collegamento_al_nulla, Genere::fifo,
-                     voce.cartella ? Genere::file : Genere::cartella}) {
-      SCOPED_TRACE(std::string(voce.nome) + "_" + nome_genere(g));
-      Hub h;
-      const fs::path fuori = h.c.percorso() / "fuori";
-      fs::create_directory(fuori);
-      pianta(h.hub, voce, g, fuori);
-      if (HasFatalFailure()) return;
-      const fs::path p = h.hub / voce.percorso;
-      auto fuori_dall_hub = [&](const std::string& primo) {
-        return primo == "hub" || primo.starts_with("a.evmproj") || primo.starts_with("b.evmproj");
-      };
-      const auto prima = elenco(h.c.percorso(), fuori_dall_hub);
-      std::string attesa;
-      if (g == Genere::collegamento || g == Genere::collegamento_al_nulla) {
-        attesa = collegamento_rifiutato(p.string());
-      } else if (voce.cartella) {
-        attesa = non_cartella(p.string());
-      } else {
-        attesa = non_file_regolare(p.string());
-      }
-      const std::vector<std::string> fifo = g == Genere::fifo ? std::vector<std::string>{p.string()}
-                                                              : std::vector<std::string>{};
-      for (const Comando& c : comandi) {
-        SCOPED_TRACE(c.nome);
-        const std::string& copia = c.sulla_copia_b ? h.b : h.a;
-        const std::string copia_prima = stato_della_copia(copia);
-        Json r = senza_attese([&] { return comando(c.nome, {{"percorso", copia}}); }, fifo);
-        ASSERT_TRUE(r.is_object()) << r.dump();
-        if (voce.*c.incontra) {
-          EXPECT_NE(r.value("errore", "").find(attesa), std::string::npos) << r.dump();
-          EXPECT_EQ(stato_della_copia(copia), copia_prima);
-        } else {
-          EXPECT_FALSE(r.contains("errore")) << r.dump();
-        }
-        EXPECT_EQ(fs::symlink_status(p).type(), tipo_piantato(g));
-      }
-      EXPECT_EQ(elenco(h.c.percorso(), fuori_dall_hub), prima);
-      EXPECT_FALSE(fs::exists(fs::symlink_status(fuori / "nulla")));
+  for (Genere g : {Genere::collegamento, Genere::collegamento_al_nulla, Genere::fifo,
+                   voce.cartella ? Genere::file : Genere::cartella}) {
+    SCOPED_TRACE(std::string(voce.nome) + "_" + nome_genere(g));
+    Hub h;
+    const fs::path fuori = h.c.percorso() / "fuori";
+    fs::create_directory(fuori);
+    pianta(h.hub, voce, g, fuori);
+    if (HasFatalFailure()) return;
+    const fs::path p = h.hub / voce.percorso;
+    auto fuori_dall_hub = [&](const std::string& primo) {
+      return primo == "hub" || primo.starts_with("a.evmproj") || primo.starts_with("b.evmproj");
+    };
+    const auto prima = elenco(h.c.percorso(), fuori_dall_hub);
+    std::string attesa;
+    if (g == Genere::collegamento || g == Genere::collegamento_al_nulla) {
+      attesa = collegamento_rifiutato(p.string());
+    } else if (voce.cartella) {
+      attesa = non_cartella(p.string());
+    } else {
+      attesa = non_file_regolare(p.string());
     }
+    const std::vector<std::string> fifo = g == Genere::fifo ? std::vector<std::string>{p.string()}
+                                                            : std::vector<std::string>{};
+    for (const Comando& c : comandi) {
+      SCOPED_TRACE(c.nome);
+      const std::string& copia = c.sulla_copia_b ? h.b : h.a;
+      const std::string copia_prima = stato_della_copia(copia);
+      Json r = senza_attese([&] { return comando(c.nome, {{"percorso", copia}}); }, fifo);
+      ASSERT_TRUE(r.is_object()) << r.dump();
+      if (voce.*c.incontra) {
+        EXPECT_NE(r.value("errore", "").find(attesa), std::string::npos) << r.dump();
+        EXPECT_EQ(stato_della_copia(copia), copia_prima);
+      } else {
+        EXPECT_FALSE(r.contains("errore")) << r.dump();
+      }
+      EXPECT_EQ(fs::symlink_status(p).type(), tipo_piantato(g));
+    }
+    EXPECT_EQ(elenco(h.c.percorso(), fuori_dall_hub), prima);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(fuori / "nulla")));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(FileSpecialiHub, OgniNomeDellHubVuoleIlSuoGenere, testing::ValuesIn(kVociHub),
+                         [](const auto& i) { return std::string(i.param.nome); });
 
 namespace {
 
