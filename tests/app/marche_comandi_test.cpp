@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -269,12 +268,10 @@ class MarcheDeiComandi : public testing::TestWithParam<Caso> {
     Esegui(p, "kanban_crea_sottotask", {{"taskUid", "1"}, {"colonnaId", 1}, {"nome", "Scavo"}, {"puntiEffort", 3}});
     Esegui(p, "kanban_crea_nota_sottotask", {{"subtaskId", 1}, {"contenuto", "Iniziato"}});
     Esegui(p, "crea_periodo_flusso", {{"inizioPeriodo", "2025-03-03"}, {"finePeriodo", "2025-03-09"}});
-    // Today's day, so that the progress entries recorded above are the day's.
-    const std::time_t adesso = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&adesso, &utc);
-    char oggi[11];
-    std::strftime(oggi, sizeof oggi, "%Y-%m-%d", &utc);
+    // The day the core dated the progress entries recorded above with (its clock, which a midnight may have moved
+    // on since), so that they are the report's day's.
+    const Json voci = Esegui(p, "storico_avanzamento_progetto", Json::object());
+    const std::string oggi = voci.empty() ? std::string() : voci[0].value("registratoIl", "").substr(0, 10);
     Esegui(p, "daily_report_crea_giorno", {{"data", oggi}});
     Esegui(p, "daily_report_crea_campo", {{"nome", "Meteo"}, {"tipo", "text"}});
     for (const char* descrizione : {"Intonaco", "Soglia"}) {
