@@ -30,7 +30,7 @@ export const INSTALLA_GANCIO = `
     g.inVolo++;
     g.inviati++;
     g.ultimoCambio = performance.now();
-    const fine = () => { g.inVolo--; g.ultimoCambio = performance.now(); };
+    const fine = () => { g.inVolo--; g.ultimoCambio = performance.now(); g.fotogrammaDelCambio = g.fotogramma; };
     return invia(m).then((r) => { fine(); return r; }, (e) => { fine(); throw e; });
   };
   // The page's workers (a large reply fetched and inflated, a status date's figures computed) answer each request
@@ -46,11 +46,39 @@ export const INSTALLA_GANCIO = `
       this.removeEventListener("error", fine);
       g.inVolo--;
       g.ultimoCambio = performance.now();
+      g.fotogrammaDelCambio = g.fotogramma;
     };
     this.addEventListener("message", fine);
     this.addEventListener("error", fine);
     return inviaAlWorker.call(this, messaggio, ...resto);
   };
+  // A short timer the page sets (a tooltip's delay, a debounced read, a value copied after typing) is work still to
+  // come, as a bridge call is; the notices' seconds and the status bar's polls are not, and are left alone.
+  const breviInAttesa = new Set();
+  const setTimeoutDellaPagina = window.setTimeout.bind(window);
+  const clearTimeoutDellaPagina = window.clearTimeout.bind(window);
+  window.setTimeout = (fn, ms, ...resto) => {
+    if (typeof fn !== "function" || Number(ms) > 1000) return setTimeoutDellaPagina(fn, ms, ...resto);
+    const id = setTimeoutDellaPagina(() => {
+      breviInAttesa.delete(id);
+      fn(...resto);
+    }, ms);
+    breviInAttesa.add(id);
+    return id;
+  };
+  window.clearTimeout = (id) => {
+    breviInAttesa.delete(id);
+    clearTimeoutDellaPagina(id);
+  };
+  g.breviInAttesa = breviInAttesa;
+  // Frames drawn since the last change: the page has settled once one has gone by with nothing changed.
+  g.fotogramma = 0;
+  g.fotogrammaDelCambio = 0;
+  const fotogramma = () => {
+    g.fotogramma++;
+    requestAnimationFrame(fotogramma);
+  };
+  requestAnimationFrame(fotogramma);
   // The target of the latest press and click of the pointer, seen before the page handles them, and whether it lay in
   // the control the walk aims at (judged then: the page may take the target out of the control while it handles it).
   window.addEventListener("pointerdown", (e) => { g.premuto = e.target; g.premutoSulBersaglio = !!g.bersaglio && g.bersaglio.contains(e.target); }, true);
@@ -58,6 +86,7 @@ export const INSTALLA_GANCIO = `
   // Notices leave after four seconds: each one is recorded as it appears.
   new MutationObserver((lista) => {
     g.ultimoCambio = performance.now();
+    g.fotogrammaDelCambio = g.fotogramma;
     g.cambi++;
     for (const m of lista)
       for (const n of m.addedNodes) {
@@ -71,8 +100,26 @@ export const INSTALLA_GANCIO = `
   return true;
 `;
 
-/** True once no bridge call or worker request is in flight and the page has not changed for `arguments[0]` ms. */
-export const QUIETE = `const g = window.__giro; return g.inVolo === 0 && performance.now() - g.ultimoCambio > arguments[0];`;
+/**
+ * True once the page has nothing left to do: no bridge call or worker request in flight, no short timer pending, no
+ * transition or animation running (a spinner's endless one aside), and three frames drawn since the last change. A
+ * page that draws no frames (a window the system does not paint) settles as before, after `arguments[0]` ms with
+ * nothing changed.
+ */
+export const QUIETE = `
+  const g = window.__giro;
+  if (g.inVolo > 0 || g.breviInAttesa.size > 0) return false;
+  const inCorso = document.getAnimations().some((a) => a.playState === "running" && a.effect && a.effect.getComputedTiming().endTime !== Infinity);
+  if (inCorso) return false;
+  return g.fotogramma - g.fotogrammaDelCambio >= 3 || performance.now() - g.ultimoCambio > arguments[0];
+`;
+
+/** What keeps a page from settling, for the walk's report of a screen it checked as it stood. */
+export const NON_QUIETE = `
+  const g = window.__giro;
+  const animazioni = document.getAnimations().filter((a) => a.playState === "running").map((a) => (a.animationName || a.transitionProperty || "animation") + " on " + (a.effect && a.effect.target ? a.effect.target.tagName.toLowerCase() + (a.effect.target.className ? "." + String(a.effect.target.className).split(/\\s+/)[0] : "") : "?"));
+  return { inVolo: g.inVolo, timer: g.breviInAttesa.size, animazioni, msDalCambio: Math.round(performance.now() - g.ultimoCambio) };
+`;
 
 /** Takes the errors and notices recorded since the last call. */
 export const RACCOGLI = `const g = window.__giro; const r = { errori: g.errori, avvisi: g.avvisi }; g.errori = []; g.avvisi = []; return r;`;

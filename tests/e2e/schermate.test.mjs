@@ -22,6 +22,7 @@ import {
   CONTROLLI_DI_RIGA,
   ESITO_CLIC,
   INSTALLA_GANCIO,
+  NON_QUIETE,
   PORTA_CONTROLLO_DI_RIGA,
   QUIETE,
   RACCOGLI,
@@ -109,6 +110,9 @@ const AVVISO_DI_ERRORE = /failed|error|errore|non trovato|not found|could not|un
 
 // Where the walk's time goes, printed as a diagnostic of each combination.
 const tempi = { quiete: 0, controlli: 0, screenshot: 0 };
+// The screens that never settled, with what kept them busy.
+const nonQuiete = [];
+const SCHEDA_ATTIVA = `return [...document.querySelectorAll('[role="tab"][aria-selected="true"]')].map((t) => t.innerText.trim()).join(" / ")`;
 const cronometra = async (voce, fn) => {
   const t0 = Date.now();
   try {
@@ -126,15 +130,15 @@ describe("every screen at 1280×800 and 1920×1080, light and dark", () => {
   const lettere = (t) => t.toLowerCase().replace(/[^a-z0-9]+/g, "-").replace(/^-|-$/g, "");
 
   /**
-   * Waits until the screen has stopped loading: no bridge call or worker request in flight and no change for a
-   * moment, however long a loaded machine takes to get there.
+   * Waits until the screen has nothing left to do (see QUIETE), however long a loaded machine takes to get there. A
+   * screen that never settles is checked as it stands, and named in the walk's report with what kept it busy.
    */
   const quiete = (ms = 250) =>
     cronometra("quiete", async () => {
       try {
         await d.wait(() => d.executeScript(QUIETE, ms), 45000);
       } catch {
-        /* a screen that keeps changing (a clock, an animation) is checked as it stands */
+        nonQuiete.push(JSON.stringify({ scheda: await d.executeScript(SCHEDA_ATTIVA), ...(await d.executeScript(NON_QUIETE)) }));
       }
     });
 
@@ -152,8 +156,7 @@ describe("every screen at 1280×800 and 1920×1080, light and dark", () => {
     if (dlg.menu) await apriMenu(dlg.menu);
     else await clicca(await trova(xp(dlg.pulsante)));
     await trova(By.css('[role="dialog"], [role="alertdialog"]'));
-    await quiete();
-    await new Promise((r) => setTimeout(r, 250)); // the dialog's opening animation, which changes no markup
+    await quiete(); // the dialog's opening animation included
     const difetti = await esamina(`dialogo-${dlg.id}`, w, h, tema);
     await d.actions().sendKeys(Key.ESCAPE).perform();
     await d.wait(async () => (await d.findElements(By.css('[role="dialog"], [role="alertdialog"]'))).length === 0, 5000);
@@ -208,7 +211,7 @@ describe("every screen at 1280×800 and 1920×1080, light and dark", () => {
       // The pointer rests on the control first: what hovering shows (a tooltip) is not the click's effect. A grid may
       // redraw its rows meanwhile, so the control is found and placed again before the press.
       await d.actions({ async: true }).move({ x: punto.x, y: punto.y, origin: Origin.VIEWPORT }).perform();
-      await quiete(500);
+      await quiete(); // a tooltip's delay and its opening included
       const qui = await d.executeScript(PORTA_CONTROLLO_DI_RIGA, c.i, c.k, c.nome);
       if (qui.via || qui.fuori) {
         if (qui.fuori) difetti.push(`${nome}: "${c.nome}": ${qui.fuori}`);
@@ -347,6 +350,7 @@ describe("every screen at 1280×800 and 1920×1080, light and dark", () => {
       const difetti = [];
       const inizio = Date.now();
       for (const k of Object.keys(tempi)) tempi[k] = 0;
+      nonQuiete.length = 0;
       const incontrate = {};
       const provaRighe = async (sch, linguetta, nome) => {
         if (!conRighe) return;
@@ -378,6 +382,7 @@ describe("every screen at 1280×800 and 1920×1080, light and dark", () => {
       }
       for (const dlg of DIALOGHI) difetti.push(...(await visitaDialogo(dlg, w, h, nomeGiro)));
       t.diagnostic(`${Date.now() - inizio} ms: waiting for screens ${tempi.quiete}, checks ${tempi.controlli}, screenshots ${tempi.screenshot}`);
+      for (const n of nonQuiete) t.diagnostic(`never settled: ${n}`);
       assert.deepEqual(difetti, []);
     });
   }
