@@ -311,20 +311,24 @@ std::vector<RigaPackage> ordina_per_applicazione(std::vector<RigaPackage> righe)
       i = j;
       continue;
     }
-    std::unordered_map<std::string, std::vector<std::size_t>> per_gid;
-    std::vector<std::optional<std::string>> genitore(j - i);
+    // Views of the rows' global ids and of their parents' in the rows' own objects: the rows stay in place until
+    // the order is known, and a large table's copies of them were a good part of the ordering's room.
+    std::unordered_map<std::string_view, std::vector<std::size_t>> per_gid;
+    std::vector<const std::string*> genitore(j - i, nullptr);
     for (std::size_t k = i; k < j; ++k) {
       if (scritture[k].entity_global_uid) per_gid[*scritture[k].entity_global_uid].push_back(k);
       if (auto a = scritture[k].dopo()) {
         auto it = a->find(*membro);
-        if (it != a->end() && it->is_string()) genitore[k - i] = it->get<std::string>();
+        if (it != a->end() && it->is_string()) genitore[k - i] = &it->get_ref<const std::string&>();
       }
     }
     std::vector<int> stato(j - i, 0);  // 0 not visited, 1 in progress, 2 done
+    std::vector<std::size_t> in_ordine;
+    in_ordine.reserve(j - i);
     std::function<void(std::size_t)> visita = [&](std::size_t k) {
       if (stato[k - i] != 0) return;
       stato[k - i] = 1;
-      if (auto& g = genitore[k - i]) {
+      if (const std::string* g = genitore[k - i]) {
         auto it = per_gid.find(*g);
         if (it != per_gid.end()) {
           for (std::size_t p : it->second) {
@@ -339,9 +343,10 @@ std::vector<RigaPackage> ordina_per_applicazione(std::vector<RigaPackage> righe)
         }
       }
       stato[k - i] = 2;
-      ordinate.push_back(std::move(scritture[k]));
+      in_ordine.push_back(k);
     };
     for (std::size_t k = i; k < j; ++k) visita(k);
+    for (std::size_t k : in_ordine) ordinate.push_back(std::move(scritture[k]));
     i = j;
   }
   for (auto& r : eliminazioni) ordinate.push_back(std::move(r));

@@ -161,9 +161,10 @@ Result<LetturaHub> leggi_pacchetti_hub(Db& db, const fs::path& hub) {
   }
   for (const auto& p : out.pacchetti) {
     // Read once here: the copies below, and the ones the pull makes of the packages' rows, share what was read.
+    // The package is checked, so from here on the rows are read as objects and their texts can go.
     for (const auto& riga : p.firmato.package.righe) {
-      (void)riga.dopo();
-      (void)riga.prima();
+      riga.after_json.tieni_solo_oggetto();
+      riga.before_json.tieni_solo_oggetto();
     }
     out.righe_in_arrivo.insert(out.righe_in_arrivo.end(), p.firmato.package.righe.begin(),
                                p.firmato.package.righe.end());

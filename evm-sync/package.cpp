@@ -269,6 +269,20 @@ const Json* TestoRiga::oggetto() const {
   return d_->oggetto ? &*d_->oggetto : nullptr;
 }
 
+void TestoRiga::tieni_solo_oggetto() const {
+  if (!oggetto() || d_->senza_testo) return;
+  std::string().swap(d_->testo);
+  d_->senza_testo = true;
+}
+
+const std::string& TestoRiga::testo() const {
+  if (d_->senza_testo) {
+    d_->testo = d_->oggetto->dump(-1, ' ', false, Json::error_handler_t::replace);
+    d_->senza_testo = false;
+  }
+  return d_->testo;
+}
+
 namespace {
 
 // The canonical text of `package` written into `out`, handed to `consuma` (which empties `out`) whenever it reaches

@@ -39,11 +39,17 @@ class TestoRiga {
 
   [[nodiscard]] bool has_value() const { return static_cast<bool>(d_); }
   explicit operator bool() const { return has_value(); }
-  [[nodiscard]] const std::string& operator*() const { return d_->testo; }
-  [[nodiscard]] const std::string* operator->() const { return &d_->testo; }
+  [[nodiscard]] const std::string& operator*() const { return testo(); }
+  [[nodiscard]] const std::string* operator->() const { return &testo(); }
 
   // The text read as a JSON object, or null when there is no text or it holds no object. Read at the first call.
   [[nodiscard]] const Json* oggetto() const;
+
+  // Reads the text and, when it holds an object, lets the text go for every copy of the row: from here on the
+  // object is what is read. On a large pull the texts are a third of what the rows hold, and nothing reads them
+  // once the package is checked. Should the text be asked for again, it is written anew from the object, as this
+  // system writes every row text. A text that holds no object stays as it came, for the sentence naming its fault.
+  void tieni_solo_oggetto() const;
 
   friend bool operator==(const TestoRiga& a, const TestoRiga& b) {
     if (a.d_ == b.d_) return true;
@@ -54,9 +60,12 @@ class TestoRiga {
   }
 
  private:
+  [[nodiscard]] const std::string& testo() const;
+
   struct Dati {
-    std::string testo;
+    mutable std::string testo;
     mutable bool letto = false;
+    mutable bool senza_testo = false;  // the text was let go: the object holds the row
     mutable std::optional<Json> oggetto;
   };
   std::shared_ptr<const Dati> d_;

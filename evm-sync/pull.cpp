@@ -665,6 +665,11 @@ class Pull {
     opz.utenti_uniti = p_.utenti_uniti;
     for (const auto& [k, c] : commit_di_) opz.proprie.insert(k);
     opz.tenuti_qui = fusioni_;
+    // The analysis' list of the incoming rows is read no more: the list applied is made again below from the
+    // packages, and on a large pull the ordering wants the room the analysis' list holds.
+    arrivano_eliminazioni_ = std::any_of(a_.hub.righe_in_arrivo.begin(), a_.hub.righe_in_arrivo.end(),
+                                         [](const RigaPackage& r) { return r.action == "elimina"; });
+    std::vector<RigaPackage>().swap(a_.hub.righe_in_arrivo);
     // Every incoming row in revision order, then the rows brought back from the hub file (newer still): applied as
     // one list, where only each entity's last row counts.
     std::vector<RigaPackage> righe;
@@ -783,9 +788,7 @@ class Pull {
     for (const auto& k : tenute_qui) {
       if (std::find(p_.mantieni.begin(), p_.mantieni.end(), k) == p_.mantieni.end()) p_.mantieni.push_back(k);
     }
-    const bool eliminazioni = std::any_of(a_.hub.righe_in_arrivo.begin(), a_.hub.righe_in_arrivo.end(),
-                                          [](const RigaPackage& r) { return r.action == "elimina"; });
-    if (!eliminazioni) return {};
+    if (!arrivano_eliminazioni_) return {};
     for (const auto& [k, c] : commit_di_) {
       // An incoming row that changes it does not bring it back there: its change was written before the deletion
       // that took the row with it on the hub, and a change reaching the hub makes the row without what it held.
@@ -1434,6 +1437,7 @@ class Pull {
   std::set<Chiave> senza_base_;  // rows written here that the hub no longer has at the revision reached
   std::map<Chiave, Json> basi_dal_hub_;  // rows written here that go back over the hub's own (a link it emptied)
   std::vector<RigaPackage> righe_ripristino_;
+  bool arrivano_eliminazioni_ = false;  // an incoming row deletes one (read before the incoming rows' list goes)
   std::vector<std::pair<Chiave, Json>> presenti_;  // rows here whose hub row refers to a restored row
   // Rows of this file whose key another copy's row takes, each with the rows under it, and all of them as they were.
   std::vector<std::pair<Chiave, std::vector<Chiave>>> sostituite_;
@@ -1473,6 +1477,10 @@ Result<AnteprimaPull> anteprima_pull(Db& db, const fs::path& hub) {
   AnteprimaPull p;
   p.pacchetti = a->pacchetti_letti();
   p.conflitti = std::move(a->conflitti);
+  // What each side changed per entity is in the conflicts now, and nothing below reads it: its room goes back
+  // before the preview's lines are made.
+  IndiceEntita().swap(a->miei);
+  IndiceEntita().swap(a->loro);
   p.righe = righe_anteprima(a->hub.righe_in_arrivo, p.conflitti);
   // What this copy already holds, or pushed itself, is no news to it: a row already in the file (a copy restored from
   // an older backup of itself meets the rows it had made and pushed since), and every row of a package this copy

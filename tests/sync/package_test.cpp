@@ -305,3 +305,38 @@ TEST(PackageVerifica, APezziComeIlFirmatario) {
     EXPECT_EQ(hash.error(), "content_hash non corrisponde: il file è corrotto o è stato modificato");
   }
 }
+
+// A row text let go once read: every copy of the row still reads the same object, a text written as this system
+// writes rows comes back byte for byte when asked for, and a text that holds no object stays as it came.
+TEST(PackageTestoRiga, SoloOggettoDopoLaLettura) {
+  struct Caso {
+    const char* nome;
+    const char* testo;
+    bool oggetto;
+  };
+  const Caso casi[] = {
+      {"riga_di_tabella", R"({"global_uid":"g-1","name":"Scavo «A»","cost":12.5,"parent":null,"wbs":3})", true},
+      {"oggetto_vuoto", "{}", true},
+      {"annidato", R"({"a":[1,-2,{"b":"x\ny"}],"c":true})", true},
+      {"non_oggetto", "[1,2]", false},
+      {"non_json", "non è json", false},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    const TestoRiga t = std::string(c.testo);
+    const TestoRiga copia = t;
+    const Json* prima = t.oggetto();
+    ASSERT_EQ(prima != nullptr, c.oggetto);
+    const Json letto = prima ? *prima : Json();
+    t.tieni_solo_oggetto();
+    t.tieni_solo_oggetto();
+    ASSERT_TRUE(copia.has_value());
+    EXPECT_EQ(copia.oggetto(), prima);
+    if (prima) {
+      EXPECT_EQ(*copia.oggetto(), letto);
+    }
+    EXPECT_EQ(*copia, c.testo);
+    EXPECT_EQ(copia, TestoRiga(std::string(c.testo)));
+    EXPECT_EQ(t.oggetto(), prima);
+  }
+}
