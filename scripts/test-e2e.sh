@@ -15,8 +15,14 @@ export XDG_DATA_HOME="$cartella/dati"
 export XDG_CACHE_HOME="$cartella/cache"
 export TMPDIR="$cartella/tmp"
 mkdir -p "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$TMPDIR"
-# The test files given after the executable, or every one. Not exec'd: the trap above must run when they end.
+# The test files given after the executable, or every one (named here: node 22 takes its arguments as files or
+# patterns, not folders). Not exec'd: the trap above must run when they end.
 shift || true
+if (($#)); then
+  file=("$@")
+else
+  file=(tests/e2e/*.test.mjs)
+fi
 esito=0
-xvfb-run -a -s "-screen 0 1280x800x24" node --test --test-concurrency=1 "${@:-tests/e2e/}" || esito=$?
+xvfb-run -a -s "-screen 0 1280x800x24" node --test --test-concurrency=1 "${file[@]}" || esito=$?
 exit "$esito"
