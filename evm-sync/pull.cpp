@@ -16,6 +16,8 @@
 #include "evm-sync/applica.h"
 #include "evm-sync/guasti.h"
 #include "evm-sync/hub_lettura.h"
+#include "evm-sync/pull_decidi.h"
+#include "evm-sync/pull_piano.h"
 #include "evm-sync/push.h"
 #include "evm-sync/ripianifica.h"
 #include "evm-sync/stato_copia.h"
@@ -29,137 +31,10 @@ namespace sincro {
 
 namespace {
 
-Chiave chiave_di(const ChiaveEntita& k) { return {k.entity, k.global_uid}; }
-
-bool eliminata_in(const IndiceEntita& indice, const Chiave& k) {
-  auto it = indice.find({k.first, k.second});
-  return it != indice.end() && it->second.eliminata;
-}
-
-// The column of a natural key that numbers the row, for the tables whose key only numbers rows.
-std::optional<std::string> colonna_numero(std::string_view tabella) {
-  const ChiaveNaturale* k = chiave_naturale_di(tabella);
-  if (!k || !k->numera) return std::nullopt;
-  return std::string(k->colonne.back());
-}
-
-// The choices of one pull, worked out from the conflicts and the user's answers before anything is written.
-struct Piano {
-  std::set<Chiave> esclusi_utente;            // left out by the user (offered again at the next pull)
-  std::set<Chiave> esclusi;                   // incoming rows not applied now
-  std::set<Chiave> eliminate_qui;             // rows this copy holds as deleted, for the applier
-  std::vector<Chiave> ripristina;             // rows deleted here brought back from the hub (their side kept)
-  std::vector<Chiave> mantieni;               // rows kept here against a deletion there, sent again whole
-  std::vector<Chiave> cedi;                   // rows of this copy that give their natural key up
-  std::vector<Chiave> rimuovi;                // the other copy's rows that give their natural key up
-  std::map<Chiave, std::set<std::string>> tenuti;  // members kept "mine" where both sides changed them
-  std::map<Chiave, std::string> utenti_ceduti;  // users of this copy that become the other copy's user (its gid)
-  std::map<std::string, std::string> utenti_uniti;  // users that gave way → the user with their user id here
-  std::set<Chiave> risolte_mio;
-  std::set<Chiave> toccate;                   // rows whose pending commits are rewritten after the pull
-};
-
 class Pull {
  public:
-  Pull(Db& db, const fs::path& hub, const SchemaSync& schema, HubInLettura& hub_file, Analisi& a)
-      : db_(db), hub_(hub), schema_(schema), hub_file_(hub_file), a_(a), cerca_(db) {}
-
-  Result<void> decidi(const std::vector<RisoluzioneSync>& risoluzioni, const std::vector<EsclusioneSync>& escludi) {
-    for (const auto& e : escludi) {
-      const Chiave k{e.entity, e.entity_global_uid};
-      if (a_.non_escludibili.count(k) &&
-          std::none_of(a_.conflitti.begin(), a_.conflitti.end(), [&](const Conflitto& c) {
-            return c.tipo == TipoConflitto::chiave_naturale && c.entity == k.first && c.entity_global_uid == k.second;
-          })) {
-        return errore("la riga " + k.first + " (global_uid " + k.second +
-                      ") non può essere esclusa da questo pull: il suo numero deve restare allineato con l'hub");
-      }
-      p_.esclusi_utente.insert(k);
-    }
-    const std::set<Chiave> diretti = p_.esclusi_utente;
-    // A row whose key clashes with one of this copy's rows is never left out along with another row: it needs a side.
-    std::set<Chiave> contesi;
-    for (const auto& c : a_.conflitti) {
-      if (c.tipo == TipoConflitto::chiave_naturale) contesi.insert({c.entity, c.entity_global_uid});
-    }
-    auto x = estendi_esclusioni(contesi);
-    if (!x) return x;
-    p_.esclusi = p_.esclusi_utente;
-    for (const auto& [k, mio] : a_.miei) {
-      if (mio.eliminata) p_.eliminate_qui.insert(chiave_di(k));
-    }
-    std::set<Chiave> ripristinate;
-    for (const auto& c : a_.conflitti) {
-      const Chiave k{c.entity, c.entity_global_uid};
-      // Two rows that mean the same thing cannot both reach the hub: one of them must give way now.
-      if (c.tipo == TipoConflitto::chiave_naturale && diretti.count(k)) {
-        return errore("la riga " + c.entity + " (global_uid " + c.entity_global_uid +
-                      ") non può essere esclusa: la sua chiave è presa da una riga di questa copia, scegli un lato");
-      }
-      if (p_.esclusi_utente.count(k)) continue;
-      const RisoluzioneSync* r = trova_risoluzione(c, risoluzioni);
-      if (!r) return errore("conflitto non risolto: " + c.entity + " (global_uid " + c.entity_global_uid + ")");
-      const bool mio = r->lato == "mio";
-      if (mio) p_.risolte_mio.insert(k);
-      switch (c.tipo) {
-        case TipoConflitto::campo_diverso:
-          if (mio) p_.tenuti[k].insert(c.campo);
-          break;
-        case TipoConflitto::riga_intera:
-          if (mio) p_.tenuti[k].insert(c.campi_sovrapposti.begin(), c.campi_sovrapposti.end());
-          break;
-        case TipoConflitto::elimina_vs_modifica:
-          for (const auto& d : c.dipendenti) {
-            const Chiave dk{d.entity, d.entity_global_uid};
-            if (a_.miei.count({dk.first, dk.second})) p_.toccate.insert(dk);
-          }
-          if (c.lato_elimina == "mio") {
-            if (mio) {
-              // The deletion made here stands: the other side's rows of it are left out, and what they added under
-              // it goes the way the schema takes it.
-              p_.esclusi.insert(k);
-              p_.eliminate_qui.insert(k);
-            } else {
-              p_.ripristina.push_back(k);
-              ripristinate.insert(k);
-            }
-          } else if (mio) {
-            p_.esclusi.insert(k);
-            p_.mantieni.push_back(k);
-          }
-          break;
-        case TipoConflitto::chiave_naturale:
-          if (mio) {
-            p_.esclusi.insert(k);
-            p_.eliminate_qui.insert(k);
-            p_.rimuovi.push_back(k);
-            // The same person made on both copies: the rows that name the other copy's user name this one.
-            if (c.entity == "user_profile") p_.utenti_uniti[c.entity_global_uid] = c.global_uid_locale;
-          } else {
-            p_.cedi.push_back({c.entity, c.global_uid_locale});
-            if (c.entity == "user_profile") p_.utenti_ceduti[{c.entity, c.global_uid_locale}] = c.entity_global_uid;
-          }
-          break;
-      }
-    }
-    for (const auto& k : ripristinate) p_.eliminate_qui.erase(k);
-    // Read on every incoming row: the user that stays there may be left out here, given way to this copy's own.
-    for (auto& [da, verso] : utenti_uniti_nella_lista(a_.hub.righe_in_arrivo)) p_.utenti_uniti.emplace(da, verso);
-    for (const auto& [da, verso] : a_.utenti_uniti_riproposte) p_.utenti_uniti.emplace(da, verso);
-    auto u = utenti_uniti_in_attesa();
-    if (!u) return u;
-    for (const auto& [k, mio] : a_.miei) {
-      const Chiave c = chiave_di(k);
-      if (a_.loro.count(k) && !p_.esclusi_utente.count(c)) p_.toccate.insert(c);
-    }
-    for (const auto& k : p_.cedi) p_.toccate.insert(k);
-    for (const auto& k : p_.rimuovi) p_.toccate.insert(k);
-    // Members kept against rows that would take them back: this copy's value goes out again, over the hub's.
-    for (const auto& [k, campi] : p_.tenuti) {
-      if (!campi.empty() && !p_.esclusi.count(k)) p_.toccate.insert(k);
-    }
-    return {};
-  }
+  Pull(Db& db, const fs::path& hub, const SchemaSync& schema, HubInLettura& hub_file, Analisi& a, Piano piano)
+      : db_(db), hub_(hub), schema_(schema), hub_file_(hub_file), a_(a), cerca_(db), p_(std::move(piano)) {}
 
   // Everything this copy knows now of its own pending rows: the values it keeps where both sides changed a row,
   // the first pending state of each row (the hub's, as this copy last had it) and the commits to withdraw.
@@ -337,54 +212,6 @@ class Pull {
   }
 
  private:
-  // A row left out whose own rows (a card of a task left out, a field of a report left out) cannot be applied
-  // without it is left out with it, and offered again with it.
-  //
-  // A row left out keeps its natural key here (its UID, its place on the board, its day): an incoming row that would
-  // take that key is left out with it, or the two would meet.
-  Result<void> estendi_esclusioni(const std::set<Chiave>& contesi) {
-    if (p_.esclusi_utente.empty()) return {};
-    bool cresciuto = true;
-    while (cresciuto) {
-      cresciuto = false;
-      for (const auto& k : a_.ordine) {
-        if (p_.esclusi_utente.count(k) || contesi.count(k) || a_.non_escludibili.count(k)) continue;
-        const auto& finale = a_.finale.at(k);
-        if (!finale) continue;
-        auto presa = chiave_di_un_escluso(k, *finale);
-        if (!presa) return errore(presa.error());
-        if (*presa) {
-          p_.esclusi_utente.insert(k);
-          cresciuto = true;
-          continue;
-        }
-        for (const auto& rif : schema_.riferimenti_di(k.first)) {
-          auto v = finale->find(std::string(rif.colonna));
-          if (v == finale->end() || !v->is_string()) continue;
-          const Chiave su{std::string(rif.riferita), v->get<std::string>()};
-          if (!p_.esclusi_utente.count(su)) continue;
-          auto q = cerca_.rowid(su.first, su.second);
-          if (!q) return errore(q.error());
-          if (*q) continue;  // it is here already: the row can refer to it as it stands
-          p_.esclusi_utente.insert(k);
-          cresciuto = true;
-          break;
-        }
-      }
-    }
-    return {};
-  }
-
-  // Whether the incoming row's natural key is held here by a row whose incoming change is left out.
-  Result<bool> chiave_di_un_escluso(const Chiave& k, const Json& finale) {
-    const ChiaveNaturale* cn = chiave_naturale_di(k.first);
-    if (!cn) return false;
-    auto titolari = titolari_chiave(db_, cerca_, schema_, *cn, k, finale);
-    if (!titolari) return errore(titolari.error());
-    return std::any_of(titolari->begin(), titolari->end(),
-                       [&](const std::string& g) { return p_.esclusi_utente.count({k.first, g}) > 0; });
-  }
-
   static void unisci(EsitoApplicazione& a, EsitoApplicazione b) {
     a.note.insert(a.note.end(), b.note.begin(), b.note.end());
     a.applicate += b.applicate;
@@ -555,35 +382,6 @@ class Pull {
         if (a_.miei.count({k.first, k.second})) p_.toccate.insert(k);
         else ricevute.push_back(k);
       }
-    }
-    return {};
-  }
-
-  // Users this copy deleted because the same person's user made on another copy took their place here (an earlier
-  // pull; no command deletes a user): rows that still arrive naming them, sent before the merge or left out of a pull
-  // and offered again, name the user that stays. Pushed or not, the deletion stays in this copy's history.
-  Result<void> utenti_uniti_in_attesa() {
-    auto eliminati = db_.prepare(
-        "SELECT before_json FROM audit_log WHERE entity = 'user_profile' AND action = 'elimina' "
-        "AND before_json IS NOT NULL");
-    if (!eliminati) return errore(eliminati.error());
-    auto st = db_.prepare("SELECT global_uid FROM user_profile WHERE user_uid = ?1");
-    if (!st) return errore(st.error());
-    for (;;) {
-      auto e = eliminati->step();
-      if (!e) return errore(e.error());
-      if (!*e) break;
-      const Json prima = Json::parse(eliminati->col_text(0), nullptr, false);
-      if (!prima.is_object()) continue;
-      auto gid = prima.find("global_uid");
-      auto uid = prima.find("user_uid");
-      if (gid == prima.end() || !gid->is_string() || uid == prima.end() || !uid->is_string()) continue;
-      st->reset();
-      st->bind_text(1, uid->get<std::string>());
-      auto x = st->step();
-      if (!x) return errore(x.error());
-      if (!*x || st->col_is_null(0) || st->col_text(0) == gid->get<std::string>()) continue;
-      p_.utenti_uniti.emplace(gid->get<std::string>(), st->col_text(0));
     }
     return {};
   }
@@ -1589,10 +1387,10 @@ Result<EsitoPull> esegui_pull(Db& db, const fs::path& hub, const std::vector<Ris
     esito.conflitti = std::move(a->conflitti);
     return esito;
   }
-  Pull p(db, hub, *schema, hub_file, *a);
   static const std::vector<RisoluzioneSync> kNessuna;
-  auto d = p.decidi(risoluzioni ? *risoluzioni : kNessuna, escludi);
-  if (!d) return errore(d.error());
+  auto piano = decidi(db, *schema, *a, risoluzioni ? *risoluzioni : kNessuna, escludi);
+  if (!piano) return errore(piano.error());
+  Pull p(db, hub, *schema, hub_file, *a, std::move(*piano));
   auto l = p.leggi_stato_locale();
   if (!l) return errore(l.error());
   coerente->chiudi();

@@ -1,0 +1,194 @@
+#include "evm-sync/pull_decidi.h"
+
+#include <algorithm>
+
+#include "evm-db/sqlite.h"
+#include "evm-sync/applica.h"
+#include "evm-sync/utenti_uniti.h"
+
+namespace sincro {
+
+namespace {
+
+// Whether the incoming row's natural key is held here by a row whose incoming change is left out.
+Result<bool> chiave_di_un_escluso(Db& db, CercaRighe& cerca, const SchemaSync& schema, const Piano& p, const Chiave& k,
+                                  const Json& finale) {
+  const ChiaveNaturale* cn = chiave_naturale_di(k.first);
+  if (!cn) return false;
+  auto titolari = titolari_chiave(db, cerca, schema, *cn, k, finale);
+  if (!titolari) return errore(titolari.error());
+  return std::any_of(titolari->begin(), titolari->end(),
+                     [&](const std::string& g) { return p.esclusi_utente.count({k.first, g}) > 0; });
+}
+
+// A row left out whose own rows (a card of a task left out, a field of a report left out) cannot be applied
+// without it is left out with it, and offered again with it.
+//
+// A row left out keeps its natural key here (its UID, its place on the board, its day): an incoming row that would
+// take that key is left out with it, or the two would meet.
+Result<void> estendi_esclusioni(Db& db, CercaRighe& cerca, const SchemaSync& schema, const Analisi& a,
+                                const std::set<Chiave>& contesi, Piano& p) {
+  if (p.esclusi_utente.empty()) return {};
+  bool cresciuto = true;
+  while (cresciuto) {
+    cresciuto = false;
+    for (const auto& k : a.ordine) {
+      if (p.esclusi_utente.count(k) || contesi.count(k) || a.non_escludibili.count(k)) continue;
+      const auto& finale = a.finale.at(k);
+      if (!finale) continue;
+      auto presa = chiave_di_un_escluso(db, cerca, schema, p, k, *finale);
+      if (!presa) return errore(presa.error());
+      if (*presa) {
+        p.esclusi_utente.insert(k);
+        cresciuto = true;
+        continue;
+      }
+      for (const auto& rif : schema.riferimenti_di(k.first)) {
+        auto v = finale->find(std::string(rif.colonna));
+        if (v == finale->end() || !v->is_string()) continue;
+        const Chiave su{std::string(rif.riferita), v->get<std::string>()};
+        if (!p.esclusi_utente.count(su)) continue;
+        auto q = cerca.rowid(su.first, su.second);
+        if (!q) return errore(q.error());
+        if (*q) continue;  // it is here already: the row can refer to it as it stands
+        p.esclusi_utente.insert(k);
+        cresciuto = true;
+        break;
+      }
+    }
+  }
+  return {};
+}
+
+// Users this copy deleted because the same person's user made on another copy took their place here (an earlier
+// pull; no command deletes a user): rows that still arrive naming them, sent before the merge or left out of a pull
+// and offered again, name the user that stays. Pushed or not, the deletion stays in this copy's history.
+Result<void> utenti_uniti_in_attesa(Db& db, std::map<std::string, std::string>& utenti_uniti) {
+  auto eliminati = db.prepare(
+      "SELECT before_json FROM audit_log WHERE entity = 'user_profile' AND action = 'elimina' "
+      "AND before_json IS NOT NULL");
+  if (!eliminati) return errore(eliminati.error());
+  auto st = db.prepare("SELECT global_uid FROM user_profile WHERE user_uid = ?1");
+  if (!st) return errore(st.error());
+  for (;;) {
+    auto e = eliminati->step();
+    if (!e) return errore(e.error());
+    if (!*e) break;
+    const Json prima = Json::parse(eliminati->col_text(0), nullptr, false);
+    if (!prima.is_object()) continue;
+    auto gid = prima.find("global_uid");
+    auto uid = prima.find("user_uid");
+    if (gid == prima.end() || !gid->is_string() || uid == prima.end() || !uid->is_string()) continue;
+    st->reset();
+    st->bind_text(1, uid->get<std::string>());
+    auto x = st->step();
+    if (!x) return errore(x.error());
+    if (!*x || st->col_is_null(0) || st->col_text(0) == gid->get<std::string>()) continue;
+    utenti_uniti.emplace(gid->get<std::string>(), st->col_text(0));
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<Piano> decidi(Db& db, const SchemaSync& schema, const Analisi& a,
+                     const std::vector<RisoluzioneSync>& risoluzioni, const std::vector<EsclusioneSync>& escludi) {
+  Piano p;
+  CercaRighe cerca(db);
+  for (const auto& e : escludi) {
+    const Chiave k{e.entity, e.entity_global_uid};
+    if (a.non_escludibili.count(k) &&
+        std::none_of(a.conflitti.begin(), a.conflitti.end(), [&](const Conflitto& c) {
+          return c.tipo == TipoConflitto::chiave_naturale && c.entity == k.first && c.entity_global_uid == k.second;
+        })) {
+      return errore("la riga " + k.first + " (global_uid " + k.second +
+                    ") non può essere esclusa da questo pull: il suo numero deve restare allineato con l'hub");
+    }
+    p.esclusi_utente.insert(k);
+  }
+  const std::set<Chiave> diretti = p.esclusi_utente;
+  // A row whose key clashes with one of this copy's rows is never left out along with another row: it needs a side.
+  std::set<Chiave> contesi;
+  for (const auto& c : a.conflitti) {
+    if (c.tipo == TipoConflitto::chiave_naturale) contesi.insert({c.entity, c.entity_global_uid});
+  }
+  auto x = estendi_esclusioni(db, cerca, schema, a, contesi, p);
+  if (!x) return errore(x.error());
+  p.esclusi = p.esclusi_utente;
+  for (const auto& [k, mio] : a.miei) {
+    if (mio.eliminata) p.eliminate_qui.insert(chiave_di(k));
+  }
+  std::set<Chiave> ripristinate;
+  for (const auto& c : a.conflitti) {
+    const Chiave k{c.entity, c.entity_global_uid};
+    // Two rows that mean the same thing cannot both reach the hub: one of them must give way now.
+    if (c.tipo == TipoConflitto::chiave_naturale && diretti.count(k)) {
+      return errore("la riga " + c.entity + " (global_uid " + c.entity_global_uid +
+                    ") non può essere esclusa: la sua chiave è presa da una riga di questa copia, scegli un lato");
+    }
+    if (p.esclusi_utente.count(k)) continue;
+    const RisoluzioneSync* r = trova_risoluzione(c, risoluzioni);
+    if (!r) return errore("conflitto non risolto: " + c.entity + " (global_uid " + c.entity_global_uid + ")");
+    const bool mio = r->lato == "mio";
+    if (mio) p.risolte_mio.insert(k);
+    switch (c.tipo) {
+      case TipoConflitto::campo_diverso:
+        if (mio) p.tenuti[k].insert(c.campo);
+        break;
+      case TipoConflitto::riga_intera:
+        if (mio) p.tenuti[k].insert(c.campi_sovrapposti.begin(), c.campi_sovrapposti.end());
+        break;
+      case TipoConflitto::elimina_vs_modifica:
+        for (const auto& d : c.dipendenti) {
+          const Chiave dk{d.entity, d.entity_global_uid};
+          if (a.miei.count({dk.first, dk.second})) p.toccate.insert(dk);
+        }
+        if (c.lato_elimina == "mio") {
+          if (mio) {
+            // The deletion made here stands: the other side's rows of it are left out, and what they added under
+            // it goes the way the schema takes it.
+            p.esclusi.insert(k);
+            p.eliminate_qui.insert(k);
+          } else {
+            p.ripristina.push_back(k);
+            ripristinate.insert(k);
+          }
+        } else if (mio) {
+          p.esclusi.insert(k);
+          p.mantieni.push_back(k);
+        }
+        break;
+      case TipoConflitto::chiave_naturale:
+        if (mio) {
+          p.esclusi.insert(k);
+          p.eliminate_qui.insert(k);
+          p.rimuovi.push_back(k);
+          // The same person made on both copies: the rows that name the other copy's user name this one.
+          if (c.entity == "user_profile") p.utenti_uniti[c.entity_global_uid] = c.global_uid_locale;
+        } else {
+          p.cedi.push_back({c.entity, c.global_uid_locale});
+          if (c.entity == "user_profile") p.utenti_ceduti[{c.entity, c.global_uid_locale}] = c.entity_global_uid;
+        }
+        break;
+    }
+  }
+  for (const auto& k : ripristinate) p.eliminate_qui.erase(k);
+  // Read on every incoming row: the user that stays there may be left out here, given way to this copy's own.
+  for (auto& [da, verso] : utenti_uniti_nella_lista(a.hub.righe_in_arrivo)) p.utenti_uniti.emplace(da, verso);
+  for (const auto& [da, verso] : a.utenti_uniti_riproposte) p.utenti_uniti.emplace(da, verso);
+  auto u = utenti_uniti_in_attesa(db, p.utenti_uniti);
+  if (!u) return errore(u.error());
+  for (const auto& [k, mio] : a.miei) {
+    const Chiave c = chiave_di(k);
+    if (a.loro.count(k) && !p.esclusi_utente.count(c)) p.toccate.insert(c);
+  }
+  for (const auto& k : p.cedi) p.toccate.insert(k);
+  for (const auto& k : p.rimuovi) p.toccate.insert(k);
+  // Members kept against rows that would take them back: this copy's value goes out again, over the hub's.
+  for (const auto& [k, campi] : p.tenuti) {
+    if (!campi.empty() && !p.esclusi.count(k)) p.toccate.insert(k);
+  }
+  return p;
+}
+
+}  // namespace sincro
