@@ -17,6 +17,7 @@
 #include "evm-sync/guasti.h"
 #include "evm-sync/hub_lettura.h"
 #include "evm-sync/pull_decidi.h"
+#include "evm-sync/pull_in_attesa.h"
 #include "evm-sync/pull_numeri.h"
 #include "evm-sync/pull_piano.h"
 #include "evm-sync/push.h"
@@ -35,7 +36,8 @@ namespace {
 class Pull {
  public:
   Pull(Db& db, const fs::path& hub, const SchemaSync& schema, HubInLettura& hub_file, Analisi& a, Piano piano)
-      : db_(db), hub_(hub), schema_(schema), hub_file_(hub_file), a_(a), cerca_(db), p_(std::move(piano)) {}
+      : db_(db), hub_(hub), schema_(schema), hub_file_(hub_file), a_(a), cerca_(db),
+        forma_(cerca_, schema, hub_file, a), p_(std::move(piano)) {}
 
   // Everything this copy knows now of its own pending rows: the values it keeps where both sides changed a row,
   // the first pending state of each row (the hub's, as this copy last had it) and the commits to withdraw.
@@ -172,7 +174,7 @@ class Pull {
     auto basi = registra_basi(db_, ricevute, uid_pull_);
     if (!basi) return errore(basi.error());
     {
-      auto r = fotografa_basi(ricevute, applicato.saltate);
+      auto r = fotografa_basi(db_, cerca_, forma_, a_, p_, ripristinate_, basi_dal_hub_, ricevute, applicato.saltate, basi_);
       if (!r) return errore(r.error());
     }
     {
@@ -188,7 +190,8 @@ class Pull {
       if (!r) return errore(r.error());
     }
     {
-      auto r = riscrivi_in_attesa();
+      auto r = riscrivi_in_attesa(db_, cerca_, schema_, hub_file_, a_, forma_, p_, commit_di_, base_nota_, basi_,
+                                  senza_base_, uid_pull_, esito_.rimosse);
       if (!r) return errore(r.error());
     }
     auto rp = ripianifica_dopo_applicazione(db_, applicato);
@@ -436,7 +439,7 @@ class Pull {
     // card left out of an earlier pull, and pushed meanwhile), and stay.
     // So do the rows under those rows, down to the last.
     for (const auto& [k, posizione] : lista.ricreate) {
-      auto chiusura = sotto(k);
+      auto chiusura = righe_sotto(db_, cerca_, schema_, k);
       if (!chiusura) return errore(chiusura.error());
       for (const auto& f : *chiusura) {
         if (f == k || opz.proprie.count(f)) continue;
@@ -519,7 +522,7 @@ class Pull {
       rilegata = true;
     }
     if (!rilegata) return {};
-    auto base = con_id_locali(k.first, sul_hub);
+    auto base = forma_.con_id_locali(k.first, sul_hub);
     if (!base) return errore(base.error());
     p_.toccate.insert(k);
     basi_dal_hub_[k] = std::move(*base);
@@ -552,38 +555,6 @@ class Pull {
       if (!h) return errore(h.error());
       if (*h) continue;
       p_.mantieni.push_back(k);
-    }
-    return {};
-  }
-
-  // The state each rewritten row has on the hub at the revision reached, read right after the incoming rows.
-  // A row the applier skipped (a locked baseline here takes nothing but its archiving) still holds this copy's state,
-  // not the hub's: its state on the hub is read from the hub, so that this copy's own pending change of it (the
-  // baseline archived here) goes out again instead of being withdrawn as if the hub had it already.
-  Result<void> fotografa_basi(const std::vector<Chiave>& ricevute, const std::vector<Chiave>& saltate) {
-    std::set<Chiave> arrivate(ricevute.begin(), ricevute.end());
-    std::set<Chiave> non_scritte;
-    for (const auto& k : saltate) {
-      if (!arrivate.count(k)) non_scritte.insert(k);
-    }
-    for (const auto& k : p_.toccate) {
-      const bool da_loro = a_.finale.count(k) && !p_.esclusi.count(k);
-      if (!da_loro && !ripristinate_.count(k) && !arrivate.count(k)) continue;
-      auto id = cerca_.rowid(k.first, k.second);
-      if (!id) return errore(id.error());
-      std::optional<Json> riga;
-      if (auto h = basi_dal_hub_.find(k); h != basi_dal_hub_.end()) {
-        riga = h->second;
-      } else if (non_scritte.count(k)) {
-        auto h = come_la_tiene_il_hub(k);
-        if (!h) return errore(h.error());
-        riga = std::move(*h);
-      } else if (*id) {
-        auto r = riga_completa(db_, k.first, **id);
-        if (!r) return errore(r.error());
-        riga = std::move(*r);
-      }
-      basi_[k] = std::move(riga);
     }
     return {};
   }
@@ -637,210 +608,6 @@ class Pull {
     return {};
   }
 
-  // The closure of a row kept against a deletion elsewhere: the row and every row of this file under it.
-  Result<std::vector<Chiave>> sotto(const Chiave& radice) {
-    std::vector<Chiave> out{radice};
-    std::set<Chiave> visti{radice};
-    for (std::size_t i = 0; i < out.size(); ++i) {
-      const Chiave k = out[i];
-      auto id = cerca_.rowid(k.first, k.second);
-      if (!id) return errore(id.error());
-      if (!*id) continue;
-      auto figli = righe_che_riferiscono(db_, schema_, k.first, **id);
-      if (!figli) return errore(figli.error());
-      for (auto& f : *figli) {
-        if (visti.insert(f).second) out.push_back(std::move(f));
-      }
-    }
-    return out;
-  }
-
-  // Every row whose state here the pending commits no longer say: its pending commits are withdrawn (stamped with
-  // this pull) and, when it differs from the hub's row, one commit from the hub's row to this copy's takes their
-  // place.
-  Result<void> riscrivi_in_attesa() {
-    std::set<Chiave> senza_base = senza_base_;  // rows the hub no longer has at the revision reached
-    for (const auto& radice : p_.mantieni) {
-      auto chiusura = sotto(radice);
-      if (!chiusura) return errore(chiusura.error());
-      for (const auto& k : *chiusura) {
-        p_.toccate.insert(k);
-        senza_base.insert(k);
-      }
-    }
-    // A row changed here whose deletion elsewhere is left out of this pull: this copy's pending change brings it back
-    // to the hub at the next push, but the rows under it that went with the deletion there (a day's field values)
-    // are not pending here. They go out again whole with it, or the hub would hold the row without them.
-    for (const auto& k : p_.esclusi_utente) {
-      auto mio = a_.miei.find({k.first, k.second});
-      if (mio == a_.miei.end() || mio->second.eliminata || !eliminata_in(a_.loro, k)) continue;
-      auto chiusura = sotto(k);
-      if (!chiusura) return errore(chiusura.error());
-      for (const auto& f : *chiusura) {
-        if (f == k) continue;
-        auto sul_hub = hub_file_.riga(f.first, f.second);
-        if (!sul_hub) return errore(sul_hub.error());
-        if (*sul_hub) continue;  // still there (a reference emptied, not deleted): its own commits say the rest
-        p_.toccate.insert(f);
-        senza_base.insert(f);
-      }
-    }
-    // This copy's rows that are gone now without a deletion of their own: they went with a row deleted here or
-    // there, or gave their key up. And rows whose references a deletion emptied after their commit was written: the
-    // commit still names the row they belonged to, which may be back now (kept on another copy, or brought back).
-    auto ultimo = db_.prepare("SELECT after_json FROM audit_log WHERE local_seq = ?1");
-    if (!ultimo) return errore(ultimo.error());
-    for (const auto& [k, mio] : a_.miei) {
-      if (mio.eliminata) continue;
-      const Chiave c = chiave_di(k);
-      if (p_.toccate.count(c)) continue;
-      auto id = cerca_.rowid(c.first, c.second);
-      if (!id) return errore(id.error());
-      if (!*id) {
-        p_.toccate.insert(c);
-        if (std::none_of(esito_.rimosse.begin(), esito_.rimosse.end(),
-                         [&](const RigaRimossa& r) { return r.entity == c.first && r.entity_global_uid == c.second; })) {
-          rimossa(c, "eliminataAltrove");
-        }
-        continue;
-      }
-      const auto& rifs = schema_.riferimenti_di(c.first);
-      auto in_attesa = commit_di_.find(c);
-      if (rifs.empty() || in_attesa == commit_di_.end()) continue;
-      ultimo->reset();
-      ultimo->bind_int64(1, *std::max_element(in_attesa->second.seq.begin(), in_attesa->second.seq.end()));
-      auto r = ultimo->step();
-      if (!r) return errore(r.error());
-      if (!*r || ultimo->col_is_null(0)) continue;
-      const Json scritto = Json::parse(ultimo->col_text(0), nullptr, false);
-      auto ora = riga_completa(db_, c.first, **id);
-      if (!ora) return errore(ora.error());
-      if (!scritto.is_object() || !*ora) continue;
-      for (const auto& rif : rifs) {
-        const std::string col(rif.colonna);
-        const Json a = scritto.value(col, Json(nullptr)), b = (*ora)->value(col, Json(nullptr));
-        if (!json_uguali(a, b)) {
-          p_.toccate.insert(c);
-          break;
-        }
-      }
-    }
-    const std::set<Chiave> rimuovi(p_.rimuovi.begin(), p_.rimuovi.end());
-    auto ritira =
-        db_.prepare("UPDATE audit_log SET pushed_in_package = ?1 WHERE pushed_in_package IS NULL AND local_seq = ?2");
-    if (!ritira) return errore(ritira.error());
-    std::vector<Chiave> senza_commit;
-    for (const auto& k : p_.toccate) {
-      auto id = cerca_.rowid(k.first, k.second);
-      if (!id) return errore(id.error());
-      std::optional<Json> ora;
-      if (*id) {
-        auto r = riga_completa(db_, k.first, **id);
-        if (!r) return errore(r.error());
-        ora = std::move(*r);
-      }
-      std::optional<Json> base;
-      if (senza_base.count(k)) {
-        base.reset();
-      } else if (rimuovi.count(k)) {
-        // The other copy's row as the hub has it: its key tells the hub to delete it before this copy's row takes
-        // the key.
-        auto r = in_forma_locale(k);
-        if (!r) return errore(r.error());
-        base = std::move(*r);
-      } else if (auto b = basi_.find(k); b != basi_.end()) {
-        base = b->second;
-      } else if (auto n = base_nota_.find(k); n != base_nota_.end()) {
-        base = n->second;
-        // A row this copy sent again whole (kept against a deletion elsewhere) and then deleted: its first pending
-        // commit makes it, yet the hub holds it, so its deletion still has to reach the hub.
-        if (!base && !ora) {
-          auto h = sul_hub_in_forma_locale(k);
-          if (!h) return errore(h.error());
-          base = std::move(*h);
-        }
-      } else {
-        base = ora;  // neither side changed it in a way the hub does not know
-      }
-      // Withdrawn: the pending commits of the row, one by one.
-      const auto in_attesa = commit_di_.find(k);
-      if (in_attesa != commit_di_.end()) {
-        for (int64_t seq : in_attesa->second.seq) {
-          ritira->reset();
-          ritira->bind_text(1, uid_pull_);
-          ritira->bind_int64(2, seq);
-          auto u = ritira->execute();
-          if (!u) return errore(u.error());
-        }
-      }
-      auto azione = effetto_netto(base, ora);
-      if (!azione) {
-        // Nothing to send, but the row's last recorded state must be the one it has now: the next version
-        // measures this copy's edits against it.
-        senza_commit.push_back(k);
-        continue;
-      }
-      const int64_t entita_id = *id ? **id : (in_attesa != commit_di_.end() ? in_attesa->second.id : 0);
-      std::string nome(nome_azione(*azione));
-      if (p_.risolte_mio.count(k) && *azione == AzioneVersione::modifica) nome = "risolvi_conflitto";
-      auto c = registra_commit(db_, k.first, entita_id, nome, base, ora);
-      if (!c) return errore(c.error());
-    }
-    return registra_basi(db_, senza_commit, uid_pull_);
-  }
-
-  // An incoming row (references as global ids) with its references as this file's ids where it has the rows.
-  Result<Json> in_forma_locale(const Chiave& k) {
-    auto f = a_.finale.find(k);
-    if (f == a_.finale.end() || !f->second) return Json{{"global_uid", k.second}};
-    return con_id_locali(k.first, *f->second);
-  }
-
-  // The row as the incoming rows leave it or, when they do not write it, as the hub file holds it, with this file's
-  // ids; none when the hub does not hold it.
-  Result<std::optional<Json>> sul_hub_in_forma_locale(const Chiave& k) {
-    auto f = a_.finale.find(k);
-    if (f != a_.finale.end()) {
-      if (!f->second) return std::optional<Json>{};
-      auto r = con_id_locali(k.first, *f->second);
-      if (!r) return errore(r.error());
-      return std::optional<Json>(std::move(*r));
-    }
-    return dal_file_hub(k);
-  }
-
-  // The row as the hub file holds it, with this file's ids; none when the hub file lacks it.
-  Result<std::optional<Json>> dal_file_hub(const Chiave& k) {
-    auto h = hub_file_.riga(k.first, k.second);
-    if (!h) return errore(h.error());
-    if (!*h) return std::optional<Json>{};
-    auto r = con_id_locali(k.first, **h);
-    if (!r) return errore(r.error());
-    return std::optional<Json>(std::move(*r));
-  }
-
-  // The row as the hub file holds it, with this file's ids: the hub applies the incoming rows under the same locks
-  // as this copy and refuses what this copy refuses. When the hub file lacks the row (a push killed after filing the
-  // package that makes it), the row as the incoming rows leave it.
-  Result<std::optional<Json>> come_la_tiene_il_hub(const Chiave& k) {
-    auto h = dal_file_hub(k);
-    if (!h || *h) return h;
-    return sul_hub_in_forma_locale(k);
-  }
-
-  // A row in outgoing form (references as global ids) with the references as this file's ids, empty where this
-  // file lacks the row referred to.
-  Result<Json> con_id_locali(const std::string& tabella, Json out) {
-    for (const auto& rif : schema_.riferimenti_di(tabella)) {
-      auto v = out.find(std::string(rif.colonna));
-      if (v == out.end() || !v->is_string()) continue;
-      auto id = cerca_.rowid(rif.riferita, v->get<std::string>());
-      if (!id) return errore(id.error());
-      *v = *id ? Json(**id) : Json(nullptr);
-    }
-    return out;
-  }
-
   void rimossa(const Chiave& k, const std::string& motivo) {
     esito_.rimosse.push_back({k.first, k.second, motivo, Json::object(), Json(nullptr)});
   }
@@ -883,7 +650,7 @@ class Pull {
       if (!*qui) continue;
       auto t = testo_chiave(*chiave_naturale_di(k.first), **qui);
       if (!t || !prese.count({k.first, *t})) continue;
-      auto chiusura = sotto(k);
+      auto chiusura = righe_sotto(db_, cerca_, schema_, k);
       if (!chiusura) return errore(chiusura.error());
       for (const auto& f : *chiusura) {
         auto fid = cerca_.rowid(f.first, f.second);
@@ -980,14 +747,11 @@ class Pull {
   HubInLettura& hub_file_;
   Analisi& a_;
   CercaRighe cerca_;
+  FormaLocale forma_;
   Piano p_;
   EsitoPull esito_;
   std::string uid_pull_;
-  struct InAttesa {
-    std::vector<int64_t> seq;  // the row's pending commits
-    int64_t id = 0;            // the local id they name
-  };
-  std::map<Chiave, InAttesa> commit_di_;
+  std::map<Chiave, CommitInAttesa> commit_di_;
   std::map<Chiave, std::optional<Json>> base_nota_;          // each pending row as the hub had it
   std::map<Chiave, std::optional<Json>> basi_;               // rows as the hub has them at the revision reached
   std::map<Chiave, std::map<std::string, Json>> fusioni_;    // members this copy keeps on rows both changed
