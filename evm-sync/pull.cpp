@@ -20,6 +20,7 @@
 #include "evm-sync/pull_in_attesa.h"
 #include "evm-sync/pull_numeri.h"
 #include "evm-sync/pull_piano.h"
+#include "evm-sync/pull_ritorno.h"
 #include "evm-sync/push.h"
 #include "evm-sync/ripianifica.h"
 #include "evm-sync/stato_copia.h"
@@ -37,7 +38,8 @@ class Pull {
  public:
   Pull(Db& db, const fs::path& hub, const SchemaSync& schema, HubInLettura& hub_file, Analisi& a, Piano piano)
       : db_(db), hub_(hub), schema_(schema), hub_file_(hub_file), a_(a), cerca_(db),
-        forma_(cerca_, schema, hub_file, a), p_(std::move(piano)) {}
+        forma_(cerca_, schema, hub_file, a), p_(std::move(piano)),
+        ritorno_(db, cerca_, schema, hub_file, a, forma_, p_, numeri_voluti_) {}
 
   // Everything this copy knows now of its own pending rows: the values it keeps where both sides changed a row,
   // the first pending state of each row (the hub's, as this copy last had it) and the commits to withdraw.
@@ -130,7 +132,7 @@ class Pull {
     std::vector<Chiave> ricevute;
     EsitoApplicazione applicato;
     {
-      auto r = leggi_righe_che_tornano();
+      auto r = ritorno_.leggi();
       if (!r) return errore(r.error());
     }
     {
@@ -138,7 +140,7 @@ class Pull {
       if (!r) return errore(r.error());
     }
     {
-      auto r = righe_da_ripristinare();
+      auto r = ritorno_.ripristina();
       if (!r) return errore(r.error());
     }
     {
@@ -152,29 +154,32 @@ class Pull {
     auto in_arrivo = applica_in_arrivo();
     if (!in_arrivo) return errore(in_arrivo.error());
     {
-      auto figli = figli_delle_righe_tornate(in_arrivo->scritte);
+      auto figli = ritorno_.figli(in_arrivo->scritte, commit_di_);
       if (!figli) return errore(figli.error());
+      for (const auto& k : figli->utenti_uniti) rimossa(k, "utenteUnito");
       unisci(*in_arrivo, std::move(*figli));
     }
     punto_di_guasto("pull.righe_applicate");
     for (const auto& k : in_arrivo->scritte) ricevute.push_back(k);
     unisci(applicato, *in_arrivo);
     {
-      auto r = riproposte_assenti_sul_hub(in_arrivo->scritte);
+      auto r = ritorno_.riproposte_assenti_sul_hub(in_arrivo->scritte, commit_di_, senza_base_, basi_dal_hub_);
       if (!r) return errore(r.error());
     }
     {
-      auto r = proprie_assenti_sul_hub(in_arrivo->tenute_qui);
+      auto r =
+          ritorno_.proprie_assenti_sul_hub(in_arrivo->tenute_qui, arrivano_eliminazioni_, commit_di_, base_nota_);
       if (!r) return errore(r.error());
     }
     {
-      auto r = ricollega(ricevute);
+      auto r = ritorno_.ricollega(ricevute);
       if (!r) return errore(r.error());
     }
     auto basi = registra_basi(db_, ricevute, uid_pull_);
     if (!basi) return errore(basi.error());
     {
-      auto r = fotografa_basi(db_, cerca_, forma_, a_, p_, ripristinate_, basi_dal_hub_, ricevute, applicato.saltate, basi_);
+      auto r = fotografa_basi(db_, cerca_, forma_, a_, p_, ritorno_.ripristinate(), basi_dal_hub_, ricevute,
+                              applicato.saltate, basi_);
       if (!r) return errore(r.error());
     }
     {
@@ -231,165 +236,6 @@ class Pull {
     a.tenute_qui.insert(a.tenute_qui.end(), b.tenute_qui.begin(), b.tenute_qui.end());
   }
 
-  // The rows deleted here whose other side was kept: the row and everything that went with it here, as the hub
-  // file has them, except what this copy deleted on its own (that deletion stands). Rows that stayed here with a
-  // reference emptied by the deletion get the reference back.
-  Result<void> righe_da_ripristinare() {
-    if (p_.ripristina.empty()) return {};
-    std::set<Chiave> visti;
-    auto& righe = righe_ripristino_;
-    for (const auto& k : p_.ripristina) {
-      auto x = dal_file_hub(k, true, true, visti, righe);
-      if (!x) return x;
-    }
-    // A row brought back whose natural key (a field's name, a day's report) a row of this copy took meanwhile: the
-    // user chose the other side's row, so this copy's gives way.
-    for (const auto& r : righe) {
-      const ChiaveNaturale* cn = chiave_naturale_di(r.entity);
-      if (!cn || cn->numera || !r.after_json) continue;
-      auto titolari = titolari_chiave(db_, cerca_, schema_, *cn, {r.entity, *r.entity_global_uid},
-                                      Json::parse(*r.after_json));
-      if (!titolari) return errore(titolari.error());
-      for (const auto& g : *titolari) {
-        if (a_.finale.count({r.entity, g})) continue;
-        p_.cedi.push_back({r.entity, g});
-        if (r.entity == "user_profile") p_.utenti_ceduti[{r.entity, g}] = *r.entity_global_uid;
-        p_.toccate.insert({r.entity, g});
-      }
-    }
-    return {};
-  }
-
-  // One row as the hub file has it, brought back here with what it refers to and this copy lacks and, when
-  // `discendi`, with its own rows: a row this copy has already is only noted (its emptied references come back), one
-  // the incoming rows bring comes as they bring it, one this copy deleted on its own stays deleted (unless it is the
-  // `radice` whose deletion gives way). The rows to write are added to `righe`.
-  Result<void> dal_file_hub(const Chiave& k, bool radice, bool discendi, std::set<Chiave>& visti,
-                            std::vector<RigaPackage>& righe) {
-    if (!visti.insert(k).second) return {};
-    if (!radice && eliminata_in(a_.miei, k)) return {};
-    auto riga = hub_file_.riga(k.first, k.second);
-    if (!riga) return errore(riga.error());
-    if (!*riga) return {};
-    auto id = cerca_.rowid(k.first, k.second);
-    if (!id) return errore(id.error());
-    if (*id) {
-      presenti_.emplace_back(k, **riga);
-      return {};
-    }
-    // A row the incoming rows bring comes back as they bring it: the hub file may lag behind them (a push that
-    // was killed after filing its package leaves it so until the next push).
-    if (!a_.finale.count(k)) {
-      RigaPackage r;
-      r.entity = k.first;
-      r.entity_global_uid = k.second;
-      r.action = "crea";
-      // Its number (UID, place on the board) comes back like this copy's own, once the incoming rows are in.
-      Json dopo = **riga;
-      if (auto col = colonna_numero(k.first); col && dopo.contains(*col)) {
-        numeri_voluti_.push_back({k, *col, dopo[*col]});
-        if (k.first == "task") dopo[*col] = "~rip~" + k.second;
-        else dopo[*col] = -3000000000LL - static_cast<int64_t>(numeri_voluti_.size());
-      }
-      r.after_json = json_compatto(dopo);
-      righe.push_back(std::move(r));
-    }
-    p_.toccate.insert(k);
-    ripristinate_.insert(k);
-    // What it refers to and this copy lacks comes back too, without its own rows.
-    for (const auto& rif : schema_.riferimenti_di(k.first)) {
-      auto v = (*riga)->find(std::string(rif.colonna));
-      if (v == (*riga)->end() || !v->is_string()) continue;
-      const Chiave su{std::string(rif.riferita), v->get<std::string>()};
-      if (a_.finale.count(su)) continue;
-      auto x = dal_file_hub(su, false, false, visti, righe);
-      if (!x) return x;
-    }
-    if (!discendi) return {};
-    auto figli = hub_file_.dipendenti(k.first, k.second);
-    if (!figli) return errore(figli.error());
-    for (const auto& f : *figli) {
-      auto x = dal_file_hub(f, false, true, visti, righe);
-      if (!x) return x;
-    }
-    return {};
-  }
-
-  // The rows this copy lacks that the incoming rows change without making them: rows that went here with a row
-  // deleted here whose deletion stands (a card with its column). When such a row arrives and is written, it has
-  // left what was deleted here (the card moved to another column): the hub keeps it after this copy's deletion
-  // reaches it, and with it the rows it holds there, which no incoming row brings.
-  // A row left out of an earlier pull and offered again is one of them even when its creation comes again with it:
-  // the rows under it came in that earlier pull, without it, and could not be written.
-  Result<void> leggi_righe_che_tornano() {
-    std::set<Chiave> fatte;
-    for (const auto& p : a_.hub.pacchetti) {
-      for (const auto& r : p.firmato.package.righe) {
-        if (r.entity_global_uid && r.action == "crea") fatte.insert({r.entity, *r.entity_global_uid});
-      }
-    }
-    for (const auto& k : a_.ordine) {
-      const auto& finale = a_.finale.at(k);
-      if (!finale || fatte.count(k) || p_.esclusi.count(k) || a_.miei.count({k.first, k.second})) continue;
-      auto id = cerca_.rowid(k.first, k.second);
-      if (!id) return errore(id.error());
-      if (!*id) tornano_.insert(k);
-    }
-    return {};
-  }
-
-  // The rows that those rows hold on the hub and this copy lacks, written from the hub file once the incoming rows
-  // are in, except what this copy deleted on its own.
-  Result<EsitoApplicazione> figli_delle_righe_tornate(const std::vector<Chiave>& scritte) {
-    std::set<Chiave> visti;
-    std::vector<RigaPackage> righe;
-    for (const auto& k : scritte) {
-      if (!tornano_.count(k) || !visti.insert(k).second) continue;
-      auto figli = hub_file_.dipendenti(k.first, k.second);
-      if (!figli) return errore(figli.error());
-      for (const auto& f : *figli) {
-        if (p_.esclusi.count(f)) continue;
-        auto x = dal_file_hub(f, false, true, visti, righe);
-        if (!x) return errore(x.error());
-      }
-    }
-    if (righe.empty()) return EsitoApplicazione{};
-    OpzioniApplicazione opz;
-    opz.eliminate = p_.eliminate_qui;
-    opz.utenti_uniti = p_.utenti_uniti;
-    for (const auto& [k, c] : commit_di_) opz.proprie.insert(k);
-    auto e = applica_righe(db_, prepara_applicazione(std::move(righe)), opz);
-    if (e) {
-      for (const auto& k : e->utenti_uniti) rimossa(k, "utenteUnito");
-    }
-    return e;
-  }
-
-  // The references this copy's deletion emptied on rows that stayed, given back once the restored rows are in.
-  Result<void> ricollega(std::vector<Chiave>& ricevute) {
-    for (const auto& [k, riga] : presenti_) {
-      for (const auto& rif : schema_.riferimenti_di(k.first)) {
-        if (rif.azione != AllaCancellazione::annulla) continue;
-        auto v = riga.find(std::string(rif.colonna));
-        if (v == riga.end() || !v->is_string()) continue;
-        if (!ripristinate_.count({std::string(rif.riferita), v->get<std::string>()})) continue;
-        auto id = cerca_.rowid(rif.riferita, v->get<std::string>());
-        if (!id) return errore(id.error());
-        if (!*id) continue;
-        auto st = db_.prepare("UPDATE \"" + k.first + "\" SET \"" + std::string(rif.colonna) +
-                              "\" = ?1 WHERE global_uid = ?2 AND \"" + std::string(rif.colonna) + "\" IS NULL");
-        if (!st) return errore(st.error());
-        st->bind_int64(1, **id);
-        st->bind_text(2, k.second);
-        auto x = st->execute();
-        if (!x) return errore(x.error());
-        if (a_.miei.count({k.first, k.second})) p_.toccate.insert(k);
-        else ricevute.push_back(k);
-      }
-    }
-    return {};
-  }
-
   // This copy's rows that give their natural key up to the other copy's rows. A user is the same person: its row
   // becomes the other copy's user, keeping this copy's password, roles and every row that names it.
   Result<void> cedi() {
@@ -432,7 +278,7 @@ class Pull {
     };
     aggiungi(a_.righe_riproposte);
     for (const auto& p : a_.hub.pacchetti) aggiungi(p.firmato.package.righe);
-    righe.insert(righe.end(), righe_ripristino_.begin(), righe_ripristino_.end());
+    righe.insert(righe.end(), ritorno_.righe_ripristino().begin(), ritorno_.righe_ripristino().end());
     const ListaDaApplicare lista = prepara_applicazione(std::move(righe));
     // This file's rows under an entity the list deletes and writes again go the way that deletion took them where it
     // was applied, unless the hub holds them still: they reached it after that deletion (a note written here on a
@@ -466,97 +312,6 @@ class Pull {
       if (a_.miei.count({k.first, k.second})) rimossa(k, "eliminataAltrove");
     }
     return e;
-  }
-
-  // A row left out of an earlier pull and written now that the hub file no longer holds went away there without a
-  // deletion of its own, with a row it belonged to (a card's note when the card was deleted), while this copy kept
-  // that row: it comes back everywhere as the rows of a kept row do, sent as a new row.
-  Result<void> riproposte_assenti_sul_hub(const std::vector<Chiave>& scritte) {
-    if (a_.righe_riproposte.empty()) return {};
-    std::set<Chiave> riproposte;
-    for (const auto& r : a_.righe_riproposte) {
-      if (r.entity_global_uid) riproposte.insert({r.entity, *r.entity_global_uid});
-    }
-    for (const auto& k : scritte) {
-      if (!riproposte.count(k)) continue;
-      auto h = hub_file_.riga(k.first, k.second);
-      if (!h) return errore(h.error());
-      if (!*h) {
-        p_.toccate.insert(k);
-        senza_base_.insert(k);
-        continue;
-      }
-      auto x = rilega_a_righe_tenute(k, **h);
-      if (!x) return x;
-    }
-    return {};
-  }
-
-  // A row left out whose link the hub emptied without a row saying so: a deletion there took the row it named (a
-  // task), and this copy kept that row against the deletion. Had the row not been left out it would have gone back
-  // with the kept row, linked; it goes back now, from the hub's row to this copy's.
-  Result<void> rilega_a_righe_tenute(const Chiave& k, const Json& sul_hub) {
-    auto id = cerca_.rowid(k.first, k.second);
-    if (!id) return errore(id.error());
-    if (!*id) return {};
-    auto qui = riga_completa(db_, k.first, **id);
-    if (!qui) return errore(qui.error());
-    if (!*qui) return {};
-    bool rilegata = false;
-    for (const auto& rif : schema_.riferimenti_di(k.first)) {
-      if (rif.azione != AllaCancellazione::annulla) continue;
-      const std::string col(rif.colonna);
-      auto h = sul_hub.find(col);
-      auto v = (*qui)->find(col);
-      if (h == sul_hub.end() || !h->is_null() || v == (*qui)->end() || !v->is_number_integer()) continue;
-      auto g = cerca_.global_uid(rif.riferita, v->get<int64_t>());
-      if (!g) return errore(g.error());
-      if (!*g) continue;
-      // The row named must reach the hub as it stands here: held there already, or going out from this copy.
-      const Chiave su{std::string(rif.riferita), **g};
-      if (!commit_di_.count(su) && std::find(p_.mantieni.begin(), p_.mantieni.end(), su) == p_.mantieni.end()) {
-        auto la = hub_file_.riga(su.first, su.second);
-        if (!la) return errore(la.error());
-        if (!*la) continue;
-      }
-      rilegata = true;
-    }
-    if (!rilegata) return {};
-    auto base = forma_.con_id_locali(k.first, sul_hub);
-    if (!base) return errore(base.error());
-    p_.toccate.insert(k);
-    basi_dal_hub_[k] = std::move(*base);
-    return {};
-  }
-
-  // A row of this copy with changes not pushed yet, that the hub held when this copy last had it and holds no more
-  // although no incoming row deletes it: it went there with a row deleted on another copy (a card with the column it
-  // had left here). This copy's change brings it back there; it goes back whole, with the rows this copy holds under
-  // it (the card's notes, which went with it there), as a row kept against a deletion does.
-  Result<void> proprie_assenti_sul_hub(const std::vector<Chiave>& tenute_qui) {
-    // Held here against a deletion that took them there (a card moved here out of a column deleted there): they go
-    // back whole, with what they hold.
-    for (const auto& k : tenute_qui) {
-      if (std::find(p_.mantieni.begin(), p_.mantieni.end(), k) == p_.mantieni.end()) p_.mantieni.push_back(k);
-    }
-    if (!arrivano_eliminazioni_) return {};
-    for (const auto& [k, c] : commit_di_) {
-      // An incoming row that changes it does not bring it back there: its change was written before the deletion
-      // that took the row with it on the hub, and a change reaching the hub makes the row without what it held.
-      const auto f = a_.finale.find(k);
-      if ((f != a_.finale.end() && !f->second) || eliminata_in(a_.miei, k) || p_.esclusi.count(k)) continue;
-      if (std::find(p_.mantieni.begin(), p_.mantieni.end(), k) != p_.mantieni.end()) continue;
-      auto base = base_nota_.find(k);
-      if (base == base_nota_.end() || !base->second) continue;
-      auto id = cerca_.rowid(k.first, k.second);
-      if (!id) return errore(id.error());
-      if (!*id) continue;
-      auto h = hub_file_.riga(k.first, k.second);
-      if (!h) return errore(h.error());
-      if (*h) continue;
-      p_.mantieni.push_back(k);
-    }
-    return {};
   }
 
   // This copy's own members of rows both sides changed, written back over the incoming whole rows. Numbering
@@ -756,13 +511,10 @@ class Pull {
   std::map<Chiave, std::optional<Json>> basi_;               // rows as the hub has them at the revision reached
   std::map<Chiave, std::map<std::string, Json>> fusioni_;    // members this copy keeps on rows both changed
   std::vector<NumeroVoluto> numeri_voluti_;
-  std::set<Chiave> ripristinate_;
-  std::set<Chiave> tornano_;  // rows this copy lacks that the incoming rows change without making them
+  RigheCheTornano ritorno_;
   std::set<Chiave> senza_base_;  // rows written here that the hub no longer has at the revision reached
   std::map<Chiave, Json> basi_dal_hub_;  // rows written here that go back over the hub's own (a link it emptied)
-  std::vector<RigaPackage> righe_ripristino_;
   bool arrivano_eliminazioni_ = false;  // an incoming row deletes one (read before the incoming rows' list goes)
-  std::vector<std::pair<Chiave, Json>> presenti_;  // rows here whose hub row refers to a restored row
   // Rows of this file whose key another copy's row takes, each with the rows under it, and all of them as they were.
   std::vector<std::pair<Chiave, std::vector<Chiave>>> sostituite_;
   std::map<Chiave, Json> immagini_sostituite_;
