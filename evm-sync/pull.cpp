@@ -16,6 +16,7 @@
 #include "evm-sync/applica.h"
 #include "evm-sync/guasti.h"
 #include "evm-sync/hub_lettura.h"
+#include "evm-sync/pull_chiavi.h"
 #include "evm-sync/pull_decidi.h"
 #include "evm-sync/pull_in_attesa.h"
 #include "evm-sync/pull_numeri.h"
@@ -144,12 +145,13 @@ class Pull {
       if (!r) return errore(r.error());
     }
     {
-      auto r = cedi();
+      auto r = cedi(db_, p_, esito_.rimosse);
       if (!r) return errore(r.error());
     }
     {
-      auto r = leggi_sostituite();
+      auto r = leggi_sostituite(db_, cerca_, schema_, a_);
       if (!r) return errore(r.error());
+      sostituite_ = std::move(*r);
     }
     auto in_arrivo = applica_in_arrivo();
     if (!in_arrivo) return errore(in_arrivo.error());
@@ -207,7 +209,7 @@ class Pull {
     auto s = salva_stato_sync_hub(db_, *fp, nuova, false, true);
     if (!s) return errore(s.error());
     {
-      auto r = annuncia_sostituite();
+      auto r = annuncia_sostituite(cerca_, sostituite_, esito_.rimosse);
       if (!r) return errore(r.error());
     }
     auto et = etichetta_esito();
@@ -234,26 +236,6 @@ class Pull {
                                    b.task_da_ripianificare.end());
     a.wbs_scritte.insert(a.wbs_scritte.end(), b.wbs_scritte.begin(), b.wbs_scritte.end());
     a.tenute_qui.insert(a.tenute_qui.end(), b.tenute_qui.begin(), b.tenute_qui.end());
-  }
-
-  // This copy's rows that give their natural key up to the other copy's rows. A user is the same person: its row
-  // becomes the other copy's user, keeping this copy's password, roles and every row that names it.
-  Result<void> cedi() {
-    for (const auto& k : p_.cedi) {
-      if (auto u = p_.utenti_ceduti.find(k); u != p_.utenti_ceduti.end()) {
-        auto unito = unisci_utente(db_, k.second, u->second);
-        if (!unito) return errore(unito.error());
-        rimossa(k, "utenteUnito");
-        continue;
-      }
-      auto st = db_.prepare("DELETE FROM \"" + k.first + "\" WHERE global_uid = ?1");
-      if (!st) return errore(st.error());
-      st->bind_text(1, k.second);
-      auto x = st->execute();
-      if (!x) return errore(k.first + " (global_uid " + k.second + "): " + x.error());
-      rimossa(k, "chiaveCeduta");
-    }
-    return {};
   }
 
   Result<EsitoApplicazione> applica_in_arrivo() {
@@ -367,77 +349,6 @@ class Pull {
     esito_.rimosse.push_back({k.first, k.second, motivo, Json::object(), Json(nullptr)});
   }
 
-  // This file's rows that the incoming rows delete while one of their rows takes the same natural key (a day's
-  // report, a field's name): another copy kept its own row over this one. Read before anything is applied, with
-  // the rows under them, as they are here: once applied they are gone, and the reply still says what each held.
-  Result<void> leggi_sostituite() {
-    std::vector<Chiave> candidate;
-    for (const auto& k : a_.ordine) {
-      const ChiaveNaturale* cn = chiave_naturale_di(k.first);
-      if (!cn || cn->numera || k.first == "user_profile" || a_.finale.at(k)) continue;
-      candidate.push_back(k);
-    }
-    if (candidate.empty()) return {};
-    // The keys the incoming rows hold at the end, per table, as text of their values in outgoing form.
-    auto testo_chiave = [](const ChiaveNaturale& cn, const Json& riga) -> std::optional<std::string> {
-      Json valori = Json::array();
-      for (auto col : cn.colonne) {
-        auto v = riga.find(std::string(col));
-        if (v == riga.end() || v->is_null()) return std::nullopt;
-        valori.push_back(*v);
-      }
-      return json_compatto(valori);
-    };
-    std::set<std::pair<std::string, std::string>> prese;
-    for (const auto& k : a_.ordine) {
-      const auto& f = a_.finale.at(k);
-      const ChiaveNaturale* cn = chiave_naturale_di(k.first);
-      if (!f || !cn || cn->numera) continue;
-      if (auto t = testo_chiave(*cn, *f)) prese.insert({k.first, *t});
-    }
-    RigheInUscita uscita(db_);
-    for (const auto& k : candidate) {
-      auto id = cerca_.rowid(k.first, k.second);
-      if (!id) return errore(id.error());
-      if (!*id) continue;
-      auto qui = uscita.riga(k.first, **id);
-      if (!qui) return errore(qui.error());
-      if (!*qui) continue;
-      auto t = testo_chiave(*chiave_naturale_di(k.first), **qui);
-      if (!t || !prese.count({k.first, *t})) continue;
-      auto chiusura = righe_sotto(db_, cerca_, schema_, k);
-      if (!chiusura) return errore(chiusura.error());
-      for (const auto& f : *chiusura) {
-        auto fid = cerca_.rowid(f.first, f.second);
-        if (!fid) return errore(fid.error());
-        if (!*fid) continue;
-        auto riga = uscita.riga(f.first, **fid);
-        if (!riga) return errore(riga.error());
-        if (*riga) immagini_sostituite_.emplace(f, std::move(**riga));
-      }
-      sostituite_.push_back({k, std::move(*chiusura)});
-    }
-    return {};
-  }
-
-  // Each of those rows that the pull took away gets its entry, and so does every row that went with it.
-  Result<void> annuncia_sostituite() {
-    for (const auto& [radice, chiusura] : sostituite_) {
-      for (const auto& k : chiusura) {
-        auto id = cerca_.rowid(k.first, k.second);
-        if (!id) return errore(id.error());
-        if (*id) continue;
-        const std::string motivo = k == radice ? "chiaveCedutaAltrove" : "eliminataAltrove";
-        auto gia = std::find_if(esito_.rimosse.begin(), esito_.rimosse.end(), [&](const RigaRimossa& r) {
-          return r.entity == k.first && r.entity_global_uid == k.second;
-        });
-        if (gia == esito_.rimosse.end()) rimossa(k, motivo);
-        else if (gia->motivo == "eliminataAltrove") gia->motivo = motivo;
-      }
-    }
-    return {};
-  }
-
   // The rows still left out wait for the next pull.
   std::vector<Esclusione> in_attesa() {
     std::vector<Esclusione> out;
@@ -480,7 +391,7 @@ class Pull {
         if (r.entity_global_uid && r.prima()) et.ricorda({r.entity, *r.entity_global_uid}, r.prima());
       }
     }
-    for (const auto& [k, riga] : immagini_sostituite_) et.ricorda(k, &riga);
+    for (const auto& [k, riga] : sostituite_.immagini) et.ricorda(k, &riga);
     et.cerca_anche_nella_storia(schema_);
     for (auto& r : esito_.rimosse) {
       auto e = et.di({r.entity, r.entity_global_uid});
@@ -515,9 +426,7 @@ class Pull {
   std::set<Chiave> senza_base_;  // rows written here that the hub no longer has at the revision reached
   std::map<Chiave, Json> basi_dal_hub_;  // rows written here that go back over the hub's own (a link it emptied)
   bool arrivano_eliminazioni_ = false;  // an incoming row deletes one (read before the incoming rows' list goes)
-  // Rows of this file whose key another copy's row takes, each with the rows under it, and all of them as they were.
-  std::vector<std::pair<Chiave, std::vector<Chiave>>> sostituite_;
-  std::map<Chiave, Json> immagini_sostituite_;
+  Sostituite sostituite_;
 };
 
 }  // namespace
