@@ -42,69 +42,12 @@ class Pull {
         forma_(cerca_, schema, hub_file, a), p_(std::move(piano)),
         ritorno_(db, cerca_, schema, hub_file, a, forma_, p_, numeri_voluti_) {}
 
-  // Everything this copy knows now of its own pending rows: the values it keeps where both sides changed a row,
-  // the first pending state of each row (the hub's, as this copy last had it) and the commits to withdraw.
   Result<void> leggi_stato_locale() {
-    for (const auto& r : a_.hub.righe_locali) {
-      if (!r.entity_global_uid) continue;
-      auto& c = commit_di_[{r.entity, *r.entity_global_uid}];
-      c.seq.push_back(r.local_seq);
-      c.id = r.entity_id;
-    }
-    auto prima = db_.prepare("SELECT before_json FROM audit_log WHERE local_seq = ?1");
-    if (!prima) return errore(prima.error());
-    for (const auto& [k, c] : commit_di_) {
-      std::optional<Json> base;
-      prima->reset();
-      prima->bind_int64(1, *std::min_element(c.seq.begin(), c.seq.end()));
-      auto r = prima->step();
-      if (!r) return errore(r.error());
-      if (*r && !prima->col_is_null(0)) {
-        Json j = Json::parse(prima->col_text(0), nullptr, false);
-        if (j.is_object()) base = std::move(j);
-      }
-      base_nota_[k] = std::move(base);
-    }
-    // The members this copy changed on rows the other side changed too, read before anything is applied.
-    for (const auto& k : p_.toccate) {
-      auto mio = a_.miei.find({k.first, k.second});
-      auto loro = a_.loro.find({k.first, k.second});
-      if (loro == a_.loro.end() || loro->second.eliminata) continue;
-      if (mio != a_.miei.end() && mio->second.eliminata) continue;
-      auto tenuti_k = p_.tenuti.find(k);
-      if (mio == a_.miei.end() && (tenuti_k == p_.tenuti.end() || tenuti_k->second.empty())) continue;
-      if (p_.esclusi.count(k)) continue;
-      auto id = cerca_.rowid(k.first, k.second);
-      if (!id) return errore(id.error());
-      if (!*id) continue;
-      auto riga = riga_completa(db_, k.first, **id);
-      if (!riga) return errore(riga.error());
-      if (!*riga) continue;
-      const auto& tenuti = p_.tenuti[k];
-      const std::set<Chiave> mantenute(p_.mantieni.begin(), p_.mantieni.end());
-      // This copy's pending members, and the members it keeps against rows that would take them back.
-      std::set<std::string> propri(tenuti.begin(), tenuti.end());
-      if (mio != a_.miei.end()) {
-        for (const auto& [campo, v] : mio->second.campi) propri.insert(campo);
-      }
-      for (const auto& campo : propri) {
-        if (loro->second.campi.count(campo) && !tenuti.count(campo)) continue;  // resolved "theirs"
-        if (campo == "password_hash" || colonna_locale(k.first, campo)) continue;
-        if (!(*riga)->contains(campo)) continue;
-        // A reference to a row the other side deleted (and the user let go) is not written back: it would point
-        // nowhere. The row keeps the reference the incoming row gives it.
-        if (auto rif = schema_.riferimento(k.first, campo); rif && (**riga)[campo].is_number_integer()) {
-          auto g = cerca_.global_uid(rif->riferita, (**riga)[campo].get<int64_t>());
-          if (!g) return errore(g.error());
-          if (*g) {
-            const Chiave su{std::string(rif->riferita), **g};
-            auto f = a_.finale.find(su);
-            if (f != a_.finale.end() && !f->second && !mantenute.count(su)) continue;
-          }
-        }
-        fusioni_[k][campo] = (**riga)[campo];
-      }
-    }
+    auto l = sincro::leggi_stato_locale(db_, cerca_, schema_, a_, p_);
+    if (!l) return errore(l.error());
+    commit_di_ = std::move(l->commit_di);
+    base_nota_ = std::move(l->base_nota);
+    fusioni_ = std::move(l->fusioni);
     return {};
   }
 

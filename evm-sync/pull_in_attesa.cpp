@@ -6,8 +6,77 @@
 #include "evm-db/sync/commit_log.h"
 #include "evm-db/sync/effetto_netto.h"
 #include "evm-sync/trasporto.h"
+#include "evm-sync/uscita.h"
 
 namespace sincro {
+
+// Everything this copy knows now of its own pending rows: the values it keeps where both sides changed a row,
+// the first pending state of each row (the hub's, as this copy last had it) and the commits to withdraw.
+Result<StatoLocale> leggi_stato_locale(Db& db, CercaRighe& cerca, const SchemaSync& schema, const Analisi& a,
+                                       Piano& p) {
+  StatoLocale out;
+  for (const auto& r : a.hub.righe_locali) {
+    if (!r.entity_global_uid) continue;
+    auto& c = out.commit_di[{r.entity, *r.entity_global_uid}];
+    c.seq.push_back(r.local_seq);
+    c.id = r.entity_id;
+  }
+  auto prima = db.prepare("SELECT before_json FROM audit_log WHERE local_seq = ?1");
+  if (!prima) return errore(prima.error());
+  for (const auto& [k, c] : out.commit_di) {
+    std::optional<Json> base;
+    prima->reset();
+    prima->bind_int64(1, *std::min_element(c.seq.begin(), c.seq.end()));
+    auto r = prima->step();
+    if (!r) return errore(r.error());
+    if (*r && !prima->col_is_null(0)) {
+      Json j = Json::parse(prima->col_text(0), nullptr, false);
+      if (j.is_object()) base = std::move(j);
+    }
+    out.base_nota[k] = std::move(base);
+  }
+  // The members this copy changed on rows the other side changed too, read before anything is applied.
+  for (const auto& k : p.toccate) {
+    auto mio = a.miei.find({k.first, k.second});
+    auto loro = a.loro.find({k.first, k.second});
+    if (loro == a.loro.end() || loro->second.eliminata) continue;
+    if (mio != a.miei.end() && mio->second.eliminata) continue;
+    auto tenuti_k = p.tenuti.find(k);
+    if (mio == a.miei.end() && (tenuti_k == p.tenuti.end() || tenuti_k->second.empty())) continue;
+    if (p.esclusi.count(k)) continue;
+    auto id = cerca.rowid(k.first, k.second);
+    if (!id) return errore(id.error());
+    if (!*id) continue;
+    auto riga = riga_completa(db, k.first, **id);
+    if (!riga) return errore(riga.error());
+    if (!*riga) continue;
+    const auto& tenuti = p.tenuti[k];
+    const std::set<Chiave> mantenute(p.mantieni.begin(), p.mantieni.end());
+    // This copy's pending members, and the members it keeps against rows that would take them back.
+    std::set<std::string> propri(tenuti.begin(), tenuti.end());
+    if (mio != a.miei.end()) {
+      for (const auto& [campo, v] : mio->second.campi) propri.insert(campo);
+    }
+    for (const auto& campo : propri) {
+      if (loro->second.campi.count(campo) && !tenuti.count(campo)) continue;  // resolved "theirs"
+      if (campo == "password_hash" || colonna_locale(k.first, campo)) continue;
+      if (!(*riga)->contains(campo)) continue;
+      // A reference to a row the other side deleted (and the user let go) is not written back: it would point
+      // nowhere. The row keeps the reference the incoming row gives it.
+      if (auto rif = schema.riferimento(k.first, campo); rif && (**riga)[campo].is_number_integer()) {
+        auto g = cerca.global_uid(rif->riferita, (**riga)[campo].get<int64_t>());
+        if (!g) return errore(g.error());
+        if (*g) {
+          const Chiave su{std::string(rif->riferita), **g};
+          auto f = a.finale.find(su);
+          if (f != a.finale.end() && !f->second && !mantenute.count(su)) continue;
+        }
+      }
+      out.fusioni[k][campo] = (**riga)[campo];
+    }
+  }
+  return out;
+}
 
 // An incoming row (references as global ids) with its references as this file's ids where it has the rows.
 Result<Json> FormaLocale::in_forma_locale(const Chiave& k) {

@@ -1,8 +1,8 @@
 #pragma once
-// The pending commits after a pull: the state each touched row has on the hub at the revision reached, and for each
-// such row its pending commits withdrawn and, when it differs from the hub's row, one commit from the hub's row to
-// this copy's in their place. What it keeps: this copy equals the hub at the revision reached plus its pending
-// commits.
+// This copy's pending commits in a pull: read before anything is written, then, after the application, the state
+// each touched row has on the hub at the revision reached, and for each such row its pending commits withdrawn and,
+// when it differs from the hub's row, one commit from the hub's row to this copy's in their place. What it keeps:
+// this copy equals the hub at the revision reached plus its pending commits.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -26,6 +26,18 @@ struct CommitInAttesa {
   std::vector<int64_t> seq;  // the row's pending commits
   int64_t id = 0;            // the local id they name
 };
+
+// What this copy knows of its own pending rows before anything is written.
+struct StatoLocale {
+  std::map<Chiave, CommitInAttesa> commit_di;                  // each pending row's commits
+  std::map<Chiave, std::optional<Json>> base_nota;             // each pending row as the hub had it
+  std::map<Chiave, std::map<std::string, Json>> fusioni;       // members this copy keeps on rows both changed
+};
+
+// Reads the pending commits of this copy's rows, the state each had on the hub before them and, for the touched rows
+// the other side changed too, the members this copy keeps.
+[[nodiscard]] Result<StatoLocale> leggi_stato_locale(Db& db, CercaRighe& cerca, const SchemaSync& schema,
+                                                     const Analisi& a, Piano& p);
 
 // Rows as the hub holds them (the incoming rows' final state or the hub file), with this file's ids for their
 // references.
