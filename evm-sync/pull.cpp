@@ -17,6 +17,7 @@
 #include "evm-sync/guasti.h"
 #include "evm-sync/hub_lettura.h"
 #include "evm-sync/pull_chiavi.h"
+#include "evm-sync/pull_applica.h"
 #include "evm-sync/pull_decidi.h"
 #include "evm-sync/pull_in_attesa.h"
 #include "evm-sync/pull_numeri.h"
@@ -96,7 +97,9 @@ class Pull {
       if (!r) return errore(r.error());
       sostituite_ = std::move(*r);
     }
-    auto in_arrivo = applica_in_arrivo();
+    auto in_arrivo = applica_in_arrivo(db_, cerca_, schema_, hub_file_, a_, p_, commit_di_, fusioni_,
+                                       ritorno_.righe_ripristino(), arrivano_eliminazioni_, esito_.non_applicate,
+                                       esito_.rimosse);
     if (!in_arrivo) return errore(in_arrivo.error());
     {
       auto figli = ritorno_.figli(in_arrivo->scritte, commit_di_);
@@ -128,7 +131,7 @@ class Pull {
       if (!r) return errore(r.error());
     }
     {
-      auto r = scrivi_fusioni(applicato);
+      auto r = scrivi_fusioni(db_, cerca_, fusioni_, applicato);
       if (!r) return errore(r.error());
     }
     {
@@ -166,128 +169,6 @@ class Pull {
   }
 
  private:
-  static void unisci(EsitoApplicazione& a, EsitoApplicazione b) {
-    a.note.insert(a.note.end(), b.note.begin(), b.note.end());
-    a.applicate += b.applicate;
-    a.saltate.insert(a.saltate.end(), b.saltate.begin(), b.saltate.end());
-    a.scritte.insert(a.scritte.end(), b.scritte.begin(), b.scritte.end());
-    a.cadute.insert(a.cadute.end(), b.cadute.begin(), b.cadute.end());
-    a.annullate.insert(a.annullate.end(), b.annullate.begin(), b.annullate.end());
-    a.eliminate.insert(a.eliminate.end(), b.eliminate.begin(), b.eliminate.end());
-    a.task_eliminati = a.task_eliminati || b.task_eliminati;
-    a.task_da_ripianificare.insert(a.task_da_ripianificare.end(), b.task_da_ripianificare.begin(),
-                                   b.task_da_ripianificare.end());
-    a.wbs_scritte.insert(a.wbs_scritte.end(), b.wbs_scritte.begin(), b.wbs_scritte.end());
-    a.tenute_qui.insert(a.tenute_qui.end(), b.tenute_qui.begin(), b.tenute_qui.end());
-  }
-
-  Result<EsitoApplicazione> applica_in_arrivo() {
-    OpzioniApplicazione opz;
-    opz.eliminate = p_.eliminate_qui;
-    opz.utenti_uniti = p_.utenti_uniti;
-    for (const auto& [k, c] : commit_di_) opz.proprie.insert(k);
-    opz.tenuti_qui = fusioni_;
-    // The analysis' list of the incoming rows is read no more: the list applied is made again below from the
-    // packages, and on a large pull the ordering wants the room the analysis' list holds.
-    arrivano_eliminazioni_ = std::any_of(a_.hub.righe_in_arrivo.begin(), a_.hub.righe_in_arrivo.end(),
-                                         [](const RigaPackage& r) { return r.action == "elimina"; });
-    std::vector<RigaPackage>().swap(a_.hub.righe_in_arrivo);
-    // Every incoming row in revision order, then the rows brought back from the hub file (newer still): applied as
-    // one list, where only each entity's last row counts.
-    std::vector<RigaPackage> righe;
-    auto aggiungi = [&](const std::vector<RigaPackage>& sorgente) {
-      for (const auto& r : sorgente) {
-        if (r.entity_global_uid && p_.esclusi.count({r.entity, *r.entity_global_uid})) continue;
-        righe.push_back(r);
-      }
-    };
-    aggiungi(a_.righe_riproposte);
-    for (const auto& p : a_.hub.pacchetti) aggiungi(p.firmato.package.righe);
-    righe.insert(righe.end(), ritorno_.righe_ripristino().begin(), ritorno_.righe_ripristino().end());
-    const ListaDaApplicare lista = prepara_applicazione(std::move(righe));
-    // This file's rows under an entity the list deletes and writes again go the way that deletion took them where it
-    // was applied, unless the hub holds them still: they reached it after that deletion (a note written here on a
-    // card left out of an earlier pull, and pushed meanwhile), and stay.
-    // So do the rows under those rows, down to the last.
-    for (const auto& [k, posizione] : lista.ricreate) {
-      auto chiusura = righe_sotto(db_, cerca_, schema_, k);
-      if (!chiusura) return errore(chiusura.error());
-      for (const auto& f : *chiusura) {
-        if (f == k || opz.proprie.count(f)) continue;
-        auto h = hub_file_.riga(f.first, f.second);
-        if (!h) return errore(h.error());
-        if (*h) opz.proprie.insert(f);
-      }
-    }
-    auto e = applica_righe(db_, lista, opz);
-    if (!e) return errore(e.error());
-    esito_.non_applicate.insert(esito_.non_applicate.end(), e->note.begin(), e->note.end());
-    for (const auto& k : e->cadute) rimossa(k, "eliminataQui");
-    for (const auto& k : e->utenti_uniti) rimossa(k, "utenteUnito");
-    if (!p_.esclusi_utente.empty()) {
-      Etichettatore et(db_, &a_.finale, &hub_file_);
-      for (const auto& k : p_.esclusi_utente) {
-        if (!a_.finale.count(k)) continue;
-        auto e = et.di(k);
-        if (!e) return errore(e.error());
-        esito_.non_applicate.push_back(nome_in_frase(k.first, *e, k.second) + ": escluso da questo pull");
-      }
-    }
-    for (const auto& k : e->eliminate) {
-      if (a_.miei.count({k.first, k.second})) rimossa(k, "eliminataAltrove");
-    }
-    return e;
-  }
-
-  // This copy's own members of rows both sides changed, written back over the incoming whole rows. Numbering
-  // members go through the renumbering instead.
-  Result<void> scrivi_fusioni(EsitoApplicazione& applicato) {
-    for (const auto& [k, valori] : fusioni_) {
-      auto id = cerca_.rowid(k.first, k.second);
-      if (!id) return errore(id.error());
-      if (!*id) continue;
-      auto cols = colonne_tabella(db_, k.first);
-      if (!cols) return errore(cols.error());
-      // A member that already holds this copy's value is not written again: writing it would be no change, and a
-      // locked baseline refuses any write but its archiving (both copies archived it: "mine" is what it holds).
-      auto ora = riga_completa(db_, k.first, **id);
-      if (!ora) return errore(ora.error());
-      const auto numero = colonna_numero(k.first);
-      std::string sql = "UPDATE \"" + k.first + "\" SET ";
-      std::vector<ValoreSql> legati;
-      bool pianificazione = false;
-      for (const auto& [campo, v] : valori) {
-        // Member names come from package rows: they enter the statement only once found among the real columns.
-        if (std::find(cols->begin(), cols->end(), campo) == cols->end()) continue;
-        if (numero && campo == *numero) continue;  // set aside before the incoming rows, given back later
-        if (*ora) {
-          auto attuale = (**ora).find(campo);
-          if (attuale != (**ora).end() && json_uguali(*attuale, v)) continue;
-        }
-        auto x = valore_sql_da_json(v);
-        if (!x) return errore(k.first + "." + campo + ": " + x.error());
-        if (!legati.empty()) sql += ", ";
-        legati.push_back(std::move(*x));
-        sql += "\"" + campo + "\" = ?" + std::to_string(legati.size());
-        if (k.first == "task" && (campo == "start_planned" || campo == "finish_planned" ||
-                                  campo == "duration_planned_days" || campo == "parent_task_id")) {
-          pianificazione = true;
-        }
-      }
-      if (legati.empty()) continue;
-      sql += " WHERE global_uid = ?" + std::to_string(legati.size() + 1);
-      auto st = db_.prepare(sql);
-      if (!st) return errore(st.error());
-      for (std::size_t i = 0; i < legati.size(); ++i) lega_valore(*st, static_cast<int>(i + 1), legati[i]);
-      st->bind_text(static_cast<int>(legati.size() + 1), k.second);
-      auto x = st->execute();
-      if (!x) return errore(k.first + " (global_uid " + k.second + "): " + x.error());
-      if (pianificazione) applicato.task_da_ripianificare.push_back(k.second);
-      if (k.first == "wbs") applicato.wbs_scritte.push_back(k.second);
-    }
-    return {};
-  }
-
   void rimossa(const Chiave& k, const std::string& motivo) {
     esito_.rimosse.push_back({k.first, k.second, motivo, Json::object(), Json(nullptr)});
   }

@@ -1,0 +1,146 @@
+#include "evm-sync/pull_applica.h"
+
+#include <algorithm>
+
+#include "evm-db/sqlite.h"
+#include "evm-db/sync/commit_log.h"
+#include "evm-db/sync/effetto_netto.h"
+#include "evm-sync/etichette.h"
+#include "evm-sync/trasporto.h"
+#include "evm-sync/uscita.h"
+
+namespace sincro {
+
+void unisci(EsitoApplicazione& a, EsitoApplicazione b) {
+  a.note.insert(a.note.end(), b.note.begin(), b.note.end());
+  a.applicate += b.applicate;
+  a.saltate.insert(a.saltate.end(), b.saltate.begin(), b.saltate.end());
+  a.scritte.insert(a.scritte.end(), b.scritte.begin(), b.scritte.end());
+  a.cadute.insert(a.cadute.end(), b.cadute.begin(), b.cadute.end());
+  a.annullate.insert(a.annullate.end(), b.annullate.begin(), b.annullate.end());
+  a.eliminate.insert(a.eliminate.end(), b.eliminate.begin(), b.eliminate.end());
+  a.task_eliminati = a.task_eliminati || b.task_eliminati;
+  a.task_da_ripianificare.insert(a.task_da_ripianificare.end(), b.task_da_ripianificare.begin(),
+                                 b.task_da_ripianificare.end());
+  a.wbs_scritte.insert(a.wbs_scritte.end(), b.wbs_scritte.begin(), b.wbs_scritte.end());
+  a.tenute_qui.insert(a.tenute_qui.end(), b.tenute_qui.begin(), b.tenute_qui.end());
+}
+
+Result<EsitoApplicazione> applica_in_arrivo(Db& db, CercaRighe& cerca, const SchemaSync& schema,
+                                            HubInLettura& hub_file, Analisi& a, const Piano& p,
+                                            const std::map<Chiave, CommitInAttesa>& commit_di,
+                                            const std::map<Chiave, std::map<std::string, Json>>& fusioni,
+                                            const std::vector<RigaPackage>& righe_ripristino,
+                                            bool& arrivano_eliminazioni, std::vector<std::string>& non_applicate,
+                                            std::vector<RigaRimossa>& rimosse) {
+  auto rimossa = [&](const Chiave& k, const std::string& motivo) {
+    rimosse.push_back({k.first, k.second, motivo, Json::object(), Json(nullptr)});
+  };
+  OpzioniApplicazione opz;
+  opz.eliminate = p.eliminate_qui;
+  opz.utenti_uniti = p.utenti_uniti;
+  for (const auto& [k, c] : commit_di) opz.proprie.insert(k);
+  opz.tenuti_qui = fusioni;
+  // The analysis' list of the incoming rows is read no more: the list applied is made again below from the
+  // packages, and on a large pull the ordering wants the room the analysis' list holds.
+  arrivano_eliminazioni = std::any_of(a.hub.righe_in_arrivo.begin(), a.hub.righe_in_arrivo.end(),
+                                       [](const RigaPackage& r) { return r.action == "elimina"; });
+  std::vector<RigaPackage>().swap(a.hub.righe_in_arrivo);
+  // Every incoming row in revision order, then the rows brought back from the hub file (newer still): applied as
+  // one list, where only each entity's last row counts.
+  std::vector<RigaPackage> righe;
+  auto aggiungi = [&](const std::vector<RigaPackage>& sorgente) {
+    for (const auto& r : sorgente) {
+      if (r.entity_global_uid && p.esclusi.count({r.entity, *r.entity_global_uid})) continue;
+      righe.push_back(r);
+    }
+  };
+  aggiungi(a.righe_riproposte);
+  for (const auto& pk : a.hub.pacchetti) aggiungi(pk.firmato.package.righe);
+  righe.insert(righe.end(), righe_ripristino.begin(), righe_ripristino.end());
+  const ListaDaApplicare lista = prepara_applicazione(std::move(righe));
+  // This file's rows under an entity the list deletes and writes again go the way that deletion took them where it
+  // was applied, unless the hub holds them still: they reached it after that deletion (a note written here on a
+  // card left out of an earlier pull, and pushed meanwhile), and stay.
+  // So do the rows under those rows, down to the last.
+  for (const auto& [k, posizione] : lista.ricreate) {
+    auto chiusura = righe_sotto(db, cerca, schema, k);
+    if (!chiusura) return errore(chiusura.error());
+    for (const auto& f : *chiusura) {
+      if (f == k || opz.proprie.count(f)) continue;
+      auto h = hub_file.riga(f.first, f.second);
+      if (!h) return errore(h.error());
+      if (*h) opz.proprie.insert(f);
+    }
+  }
+  auto e = applica_righe(db, lista, opz);
+  if (!e) return errore(e.error());
+  non_applicate.insert(non_applicate.end(), e->note.begin(), e->note.end());
+  for (const auto& k : e->cadute) rimossa(k, "eliminataQui");
+  for (const auto& k : e->utenti_uniti) rimossa(k, "utenteUnito");
+  if (!p.esclusi_utente.empty()) {
+    Etichettatore et(db, &a.finale, &hub_file);
+    for (const auto& k : p.esclusi_utente) {
+      if (!a.finale.count(k)) continue;
+      auto e = et.di(k);
+      if (!e) return errore(e.error());
+      non_applicate.push_back(nome_in_frase(k.first, *e, k.second) + ": escluso da questo pull");
+    }
+  }
+  for (const auto& k : e->eliminate) {
+    if (a.miei.count({k.first, k.second})) rimossa(k, "eliminataAltrove");
+  }
+  return e;
+}
+
+// This copy's own members of rows both sides changed, written back over the incoming whole rows. Numbering
+// members go through the renumbering instead.
+Result<void> scrivi_fusioni(Db& db, CercaRighe& cerca, const std::map<Chiave, std::map<std::string, Json>>& fusioni,
+                           EsitoApplicazione& applicato) {
+  for (const auto& [k, valori] : fusioni) {
+    auto id = cerca.rowid(k.first, k.second);
+    if (!id) return errore(id.error());
+    if (!*id) continue;
+    auto cols = colonne_tabella(db, k.first);
+    if (!cols) return errore(cols.error());
+    // A member that already holds this copy's value is not written again: writing it would be no change, and a
+    // locked baseline refuses any write but its archiving (both copies archived it: "mine" is what it holds).
+    auto ora = riga_completa(db, k.first, **id);
+    if (!ora) return errore(ora.error());
+    const auto numero = colonna_numero(k.first);
+    std::string sql = "UPDATE \"" + k.first + "\" SET ";
+    std::vector<ValoreSql> legati;
+    bool pianificazione = false;
+    for (const auto& [campo, v] : valori) {
+      // Member names come from package rows: they enter the statement only once found among the real columns.
+      if (std::find(cols->begin(), cols->end(), campo) == cols->end()) continue;
+      if (numero && campo == *numero) continue;  // set aside before the incoming rows, given back later
+      if (*ora) {
+        auto attuale = (**ora).find(campo);
+        if (attuale != (**ora).end() && json_uguali(*attuale, v)) continue;
+      }
+      auto x = valore_sql_da_json(v);
+      if (!x) return errore(k.first + "." + campo + ": " + x.error());
+      if (!legati.empty()) sql += ", ";
+      legati.push_back(std::move(*x));
+      sql += "\"" + campo + "\" = ?" + std::to_string(legati.size());
+      if (k.first == "task" && (campo == "start_planned" || campo == "finish_planned" ||
+                                campo == "duration_planned_days" || campo == "parent_task_id")) {
+        pianificazione = true;
+      }
+    }
+    if (legati.empty()) continue;
+    sql += " WHERE global_uid = ?" + std::to_string(legati.size() + 1);
+    auto st = db.prepare(sql);
+    if (!st) return errore(st.error());
+    for (std::size_t i = 0; i < legati.size(); ++i) lega_valore(*st, static_cast<int>(i + 1), legati[i]);
+    st->bind_text(static_cast<int>(legati.size() + 1), k.second);
+    auto x = st->execute();
+    if (!x) return errore(k.first + " (global_uid " + k.second + "): " + x.error());
+    if (pianificazione) applicato.task_da_ripianificare.push_back(k.second);
+    if (k.first == "wbs") applicato.wbs_scritte.push_back(k.second);
+  }
+  return {};
+}
+
+}  // namespace sincro

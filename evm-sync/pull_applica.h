@@ -1,0 +1,42 @@
+#pragma once
+// Applying a pull: the incoming rows and the rows brought back from the hub file, as one list, with what this copy
+// holds as deleted, the users that gave way and this copy's own rows that the list must leave; then the members
+// this copy keeps on rows both sides changed, written back over the incoming whole rows.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/risultato.h"
+#include "evm-sync/analisi.h"
+#include "evm-sync/applica.h"
+#include "evm-sync/hub_lettura.h"
+#include "evm-sync/pull.h"
+#include "evm-sync/pull_in_attesa.h"
+#include "evm-sync/pull_piano.h"
+
+class Db;
+
+namespace sincro {
+
+// Adds what `b` says to `a`.
+void unisci(EsitoApplicazione& a, EsitoApplicazione b);
+
+// The rows left out (`p.esclusi`) stay out. Frees the analysis' list of the incoming rows, after noting in
+// `arrivano_eliminazioni` whether one deletes a row. The rows not applied, with their reasons, join
+// `non_applicate`; this copy's rows the list took away join `rimosse`.
+[[nodiscard]] Result<EsitoApplicazione> applica_in_arrivo(Db& db, CercaRighe& cerca, const SchemaSync& schema,
+                                                          HubInLettura& hub_file, Analisi& a, const Piano& p,
+                                                          const std::map<Chiave, CommitInAttesa>& commit_di,
+                                                          const std::map<Chiave, std::map<std::string, Json>>& fusioni,
+                                                          const std::vector<RigaPackage>& righe_ripristino,
+                                                          bool& arrivano_eliminazioni,
+                                                          std::vector<std::string>& non_applicate,
+                                                          std::vector<RigaRimossa>& rimosse);
+
+// Writes `fusioni` back; numbering members are left to the renumbering. Notes in `applicato` the tasks to replan
+// and the WBS nodes written.
+[[nodiscard]] Result<void> scrivi_fusioni(Db& db, CercaRighe& cerca,
+                                          const std::map<Chiave, std::map<std::string, Json>>& fusioni,
+                                          EsitoApplicazione& applicato);
+
+}  // namespace sincro
