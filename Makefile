@@ -20,8 +20,15 @@ web:
 	npm run build
 	ORVANA_WEB_PROVA=$(abspath $(BUILD_DIR))/web-prova npm run build:prova -w @orvana/ui
 
+# ccache, where the machine has it, keeps compiled objects between builds and between clones of the project: paths
+# under the clone are hashed relative to it, so two clones share what they compile alike.
+CCACHE := $(shell command -v ccache 2>/dev/null)
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+
 core:
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DORVANA_WERROR=ON \
+	  $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE)) \
 	  -DORVANA_WEB_DIST_PROVA=$(abspath $(BUILD_DIR))/web-prova
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
