@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 PACCHETTI=(
   # build
   cmake g++ make pkg-config
-  libwebkit2gtk-4.1-dev libbrotli-dev nlohmann-json3-dev libsqlite3-dev libargon2-dev libssl-dev
+  libwebkit2gtk-4.1-dev libepoxy-dev libbrotli-dev nlohmann-json3-dev libsqlite3-dev libargon2-dev libssl-dev
   libexpat1-dev libzip-dev zlib1g-dev libfreexl-dev libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # run

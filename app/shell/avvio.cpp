@@ -38,9 +38,11 @@ constexpr const char* kUso =
     "                   run the web content without bubblewrap's sandbox, where the sandbox cannot start\n"
     "  ORVANA_CONSOLE   send the page's console messages to standard output\n"
     "  ORVANA_DEVTOOLS  enable the web inspector\n"
-    "  ORVANA_ACCELERAZIONE=0\n"
-    "                   draw the window without GL compositing (quicker where the display's GL is drawn by the\n"
-    "                   CPU, as under Xvfb or in a virtual machine); otherwise WebKit chooses\n"
+    "  ORVANA_ACCELERAZIONE\n"
+    "                   0: draw the window without GL compositing; 1: leave it to WebKit (GL compositing).\n"
+    "                   Unset, the display decides: where its GL is drawn by the CPU (llvmpipe, softpipe,\n"
+    "                   swrast: Xvfb, a virtual machine, a remote desktop) or there is no GL, the window draws\n"
+    "                   without GL compositing; with a GPU, WebKit chooses\n"
     "  ORVANA_TEMPI     write the core's time for each command to standard error\n";
 constexpr std::size_t kPilaContesto = 8 * 1024 * 1024;
 

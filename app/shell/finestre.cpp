@@ -232,6 +232,17 @@ void su_chiusura_finestra(GtkWidget*, gpointer dati) {
   if (--g.finestre_aperte == 0) gtk_main_quit();
 }
 
+// A page whose web process ended is lost with it: a line on standard error says so, for whoever started the program
+// (the end-to-end tests read it to fail at once instead of waiting on a page that will never answer).
+void su_processo_web_terminato(WebKitWebView*, WebKitWebProcessTerminationReason motivo, gpointer dati) {
+  const auto* etichetta = static_cast<const std::string*>(dati);
+  const char* perche = motivo == WEBKIT_WEB_PROCESS_CRASHED                   ? "it crashed"
+                       : motivo == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "it exceeded its memory limit"
+                                                                              : "it was terminated";
+  std::fprintf(stderr, "%s: the web process of window \"%s\" ended (%s); the page it showed is lost\n",
+               g.contesto->configurazione.nome_prodotto.c_str(), etichetta->c_str(), perche);
+}
+
 WebKitWebView* crea_vista(const std::string& etichetta) {
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
   const char* consentiti[] = {"app://localhost/*", nullptr};
@@ -256,6 +267,9 @@ WebKitWebView* crea_vista(const std::string& etichetta) {
   imposta_accelerazione(impostazioni);
 
   g_signal_connect(vista, "decide-policy", G_CALLBACK(su_decisione), nullptr);
+  g_signal_connect_data(vista, "web-process-terminated", G_CALLBACK(su_processo_web_terminato),
+                        new std::string(etichetta),
+                        [](gpointer p, GClosure*) { delete static_cast<std::string*>(p); }, GConnectFlags(0));
   return vista;
 }
 

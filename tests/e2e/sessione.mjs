@@ -1,7 +1,7 @@
 // Starts WebKitWebDriver and a session on the real executable, which the driver launches with --automation.
 import { spawn } from "node:child_process";
 import { createServer } from "node:net";
-import { mkdirSync } from "node:fs";
+import { mkdirSync, readdirSync, readFileSync } from "node:fs";
 import { join, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
 import { Builder, until, By, error } from "selenium-webdriver";
@@ -84,32 +84,221 @@ function attesaSenzaFretta(driver) {
   driver.attesaPrimaDiRiprovare = originale;
 }
 
+/**
+ * The processes a session started: WebKitWebDriver, the program it launched and everything under them (the web,
+ * network and sandbox processes). Read from /proc: a process is found through its parent.
+ */
+function processi() {
+  const tutti = new Map();
+  for (const nome of readdirSync("/proc")) {
+    if (!/^\d+$/.test(nome)) continue;
+    let stat;
+    try {
+      stat = readFileSync(`/proc/${nome}/stat`, "utf8");
+    } catch {
+      continue; // ended meanwhile
+    }
+    // "pid (comm) state ppid …": the name may hold spaces and parentheses, the fields follow the last ")".
+    const chiusa = stat.lastIndexOf(")");
+    const campi = stat.slice(chiusa + 2).split(" ");
+    tutti.set(Number(nome), { pid: Number(nome), ppid: Number(campi[1]), nome: stat.slice(stat.indexOf("(") + 1, chiusa) });
+  }
+  return tutti;
+}
+
+/** Every process below the given ones, found by parent, each with its name. */
+export function discendenti(radici) {
+  const tutti = [...processi().values()];
+  const trovati = [];
+  const visti = new Set(radici);
+  const coda = [...radici];
+  while (coda.length) {
+    const padre = coda.shift();
+    for (const p of tutti) {
+      if (p.ppid === padre && !visti.has(p.pid)) {
+        visti.add(p.pid);
+        trovati.push(p);
+        coda.push(p.pid);
+      }
+    }
+  }
+  return trovati;
+}
+
+/** True while the process exists and is not a zombie waiting for its parent. */
+export function vivo(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    return stat[stat.lastIndexOf(")") + 2] !== "Z";
+  } catch {
+    return false;
+  }
+}
+
+/**
+ * WebKitGTK's automation takes a screenshot at the page's next presentation to the screen. Without GL compositing
+ * (the way the window draws where the display's GL is drawn by the CPU, as under Xvfb) a page with nothing left to
+ * redraw never presents again, and the screenshot would wait for ever. So while it waits the page is asked to redraw:
+ * a transparent outline on the body, toggled, which changes no pixel; once the screenshot is in, the outline goes.
+ */
+const RIDISEGNA = `document.body.style.outline = document.body.style.outline ? "" : "1px solid transparent";`;
+
+function scattiCheArrivano(driver) {
+  const originale = driver.takeScreenshot.bind(driver);
+  driver.takeScreenshot = async () => {
+    let arrivato = false;
+    const scatto = originale().finally(() => {
+      arrivato = true;
+    });
+    while (!arrivato) {
+      await Promise.race([scatto.catch(() => {}), new Promise((r) => setTimeout(r, 100))]);
+      if (!arrivato) await driver.executeScript(RIDISEGNA).catch(() => {});
+    }
+    await driver.executeScript(`document.body.style.outline = "";`).catch(() => {});
+    return scatto;
+  };
+}
+
+/** What the shell writes on standard error when a window's web process ends (app/shell/finestre.cpp). */
+const PROCESSO_WEB_FINITO = /the web process of window "([^"]*)" ended \(([^)]*)\)/;
+
+/** The error every command of a session meets once its window is gone: the file's tests fail at once with it. */
+export class FinestraPerduta extends Error {}
+
+/** Sessions still open in this test file: whatever way the file ends, their processes end with it. */
+const sessioniAperte = new Set();
+process.on("exit", () => {
+  for (const s of sessioniAperte) s.terminaSubito();
+});
+for (const [segnale, numero] of [["SIGTERM", 15], ["SIGINT", 2], ["SIGHUP", 1]]) {
+  process.on(segnale, () => {
+    for (const s of sessioniAperte) s.terminaSubito();
+    process.exit(128 + numero);
+  });
+}
+
 /** Opens a session on a fresh instance of the application, with the main window on the application page. */
 export async function apriSessione({ pagina = "index.html", eseguibile = ESEGUIBILE } = {}) {
   const porta = await portaLibera();
-  const driverProc = spawn("WebKitWebDriver", [`--port=${porta}`, "--host=127.0.0.1"], { stdio: ["ignore", "ignore", "inherit"] });
-  await attendiDriver(porta, driverProc);
-  const driver = await new Builder()
-    .usingServer(`http://127.0.0.1:${porta}`)
-    .withCapabilities({
-      browserName: "orvana",
-      "webkitgtk:browserOptions": { binary: eseguibile, args: ["--automation"] },
-    })
-    .build();
-  ritentaSuNodoStaccato(driver);
-  attesaSenzaFretta(driver);
-  await driver.get(`app://localhost/${pagina}`);
-  await driver.wait(until.elementLocated(By.css("#root > *")), 15000);
-  return {
-    driver,
+  // The driver's standard error comes through a pipe of this file (and is copied to its standard error): a process
+  // left behind by a window that died must never hold the test runner's own pipe open, which would keep the whole
+  // run waiting for it.
+  const driverProc = spawn("WebKitWebDriver", [`--port=${porta}`, "--host=127.0.0.1"], { stdio: ["ignore", "ignore", "pipe"] });
+  const stato = { perduta: null, chiusa: false, programma: null };
+  let segnalaPerdita;
+  const perdita = new Promise((_, rifiuta) => {
+    segnalaPerdita = rifiuta;
+  });
+  perdita.catch(() => {});
+  const perdi = (frase) => {
+    if (stato.perduta || stato.chiusa) return;
+    stato.perduta = frase;
+    process.stderr.write(`\n${frase}\n`);
+    segnalaPerdita(new FinestraPerduta(frase));
+  };
+  let righe = "";
+  driverProc.stderr.on("data", (pezzo) => {
+    process.stderr.write(pezzo);
+    righe = (righe + pezzo.toString("utf8")).slice(-4096);
+    const m = PROCESSO_WEB_FINITO.exec(righe);
+    if (m) perdi(`The window "${m[1]}" died: its web process ended (${m[2]}), so this file's tests cannot go on.`);
+  });
+  driverProc.stderr.unref();
+  driverProc.on("exit", (codice, segnale) => perdi(`WebKitWebDriver ended (${segnale ?? `status ${codice}`}): the session with the window is lost.`));
+  const sessione = {
+    driver: null,
+    /** The processes of this session now, each with its name (WebKitWebProcess, WebKitNetworkProcess, …). */
+    processi() {
+      const sotto = discendenti([driverProc.pid]);
+      // The program stays ours when the driver has gone and left it to init.
+      if (stato.programma && !sotto.some((p) => p.pid === stato.programma) && vivo(stato.programma)) {
+        sotto.push({ pid: stato.programma, ppid: 1, nome: "programma" }, ...discendenti([stato.programma]));
+      }
+      return sotto;
+    },
+    /** Kills at once, without asking, every process this session started (for the file's last moments). */
+    terminaSubito() {
+      for (const p of [...sessione.processi(), { pid: driverProc.pid }]) {
+        try {
+          process.kill(p.pid, "SIGKILL");
+        } catch {
+          /* already gone */
+        }
+      }
+    },
     async chiudi() {
+      sessioniAperte.delete(sessione);
+      stato.chiusa = true;
+      clearInterval(sorveglianza);
       try {
-        await driver.quit();
+        // A window that still answers is closed by its driver; a lost one is not waited for.
+        if (!stato.perduta && sessione.driver) {
+          let scaduto;
+          await Promise.race([
+            sessione.driver.quit().catch(() => {}),
+            new Promise((r) => (scaduto = setTimeout(r, 30000))),
+          ]);
+          clearTimeout(scaduto);
+        }
       } finally {
-        driverProc.kill();
+        // Whatever the driver did, nothing the session started outlives it.
+        const rimasti = [...sessione.processi(), { pid: driverProc.pid }];
+        for (const p of rimasti) {
+          try {
+            process.kill(p.pid, "SIGKILL");
+          } catch {
+            /* already gone */
+          }
+        }
+        // A killed process is gone once the kernel has torn it down; one stuck there is named, not waited for.
+        for (let giri = 0; rimasti.some((p) => vivo(p.pid)); giri++) {
+          if (giri === 1200) {
+            process.stderr.write(`processes still there after SIGKILL: ${rimasti.filter((p) => vivo(p.pid)).map((p) => p.pid).join(", ")}\n`);
+            break;
+          }
+          await new Promise((r) => setTimeout(r, 50));
+        }
       }
     },
   };
+  sessioniAperte.add(sessione);
+  // The program under the driver, once the driver has launched it: when it ends on its own the session is lost.
+  const sorveglianza = setInterval(() => {
+    if (!stato.programma) {
+      const programma = discendenti([driverProc.pid]).find((p) => p.nome !== "WebKitWebDriver" && p.ppid === driverProc.pid);
+      if (programma) stato.programma = programma.pid;
+    } else if (!vivo(stato.programma)) {
+      perdi("The program under test ended while its window was in use: the session with the window is lost.");
+    }
+  }, 250);
+  sorveglianza.unref();
+  try {
+    await attendiDriver(porta, driverProc);
+    const driver = await new Builder()
+      .usingServer(`http://127.0.0.1:${porta}`)
+      .withCapabilities({
+        browserName: "orvana",
+        "webkitgtk:browserOptions": { binary: eseguibile, args: ["--automation"] },
+      })
+      .build();
+    // Every command goes through execute: once the window is lost, each one fails at once with the sentence that
+    // says so, and one already waiting for an answer stops waiting.
+    const esegui = driver.execute.bind(driver);
+    driver.execute = (comando) => {
+      if (stato.perduta) return Promise.reject(new FinestraPerduta(stato.perduta));
+      return Promise.race([esegui(comando), perdita]);
+    };
+    sessione.driver = driver;
+    scattiCheArrivano(driver);
+    ritentaSuNodoStaccato(driver);
+    attesaSenzaFretta(driver);
+    await driver.get(`app://localhost/${pagina}`);
+    await driver.wait(until.elementLocated(By.css("#root > *")), 15000);
+    return sessione;
+  } catch (e) {
+    await sessione.chiudi();
+    throw e;
+  }
 }
 
 /**
