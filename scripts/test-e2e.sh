@@ -38,5 +38,7 @@ else
   file=(tests/e2e/*.test.mjs)
 fi
 esito=0
-env "$marca" xvfb-run -a -s "-screen 0 1280x800x24" node --test --test-concurrency=1 "${file[@]}" || esito=$?
+# A test still running after 30 minutes has hung (every wait of the harness has its own ceiling well below): it fails,
+# and its file's closing hooks end what it started.
+env "$marca" xvfb-run -a -s "-screen 0 1280x800x24" node --test --test-concurrency=1 --test-timeout=1800000 "${file[@]}" || esito=$?
 exit "$esito"
