@@ -140,6 +140,9 @@ const PRESO = `${TROVA}
     const sopra = document.elementFromPoint(x, y);
     return sopra !== null && (el.contains(sopra) || sopra.contains(el));
   }
+  // The row redrawn between the press and this check (the grid's figures arriving late): the press reached an element
+  // the page has since replaced, and says nothing either way.
+  if ((p.premuto !== null && !p.premuto.isConnected) || (p.cliccato !== null && !p.cliccato.isConnected)) return "redrawn";
   return p.premuto !== null && el.contains(p.premuto) && p.cliccato !== null && el.contains(p.cliccato);
 `;
 
@@ -211,17 +214,22 @@ describe("at 1280×800 with the sidebar expanded, every control of every table t
       for (const c of controlli) {
         for (const verso of ["inizio", "fine"]) {
           const lato = verso === "inizio" ? "left" : "right";
-          const punto = await d.executeScript(PORTA_IN_VISTA, c, verso);
-          if (punto === "gone") continue; // a row redrawn away: its twin in the next row is checked
-          if (punto === null) {
-            mancati.push(`${c.nome} (from the ${lato}): outside the window`);
-            continue;
+          // A press on a row the page redrew meanwhile proves nothing: the control is brought into view and pressed again.
+          for (let tentativo = 1; ; tentativo++) {
+            const punto = await d.executeScript(PORTA_IN_VISTA, c, verso);
+            if (punto === "gone") break; // a row redrawn away: its twin in the next row is checked
+            if (punto === null) {
+              mancati.push(`${c.nome} (from the ${lato}): outside the window`);
+              break;
+            }
+            if (!punto.disabilitato) {
+              await d.actions({ async: true }).move({ x: punto.x, y: punto.y, origin: Origin.VIEWPORT }).press().release().perform();
+            }
+            const preso = await d.executeScript(PRESO, c, punto.x, punto.y, punto.disabilitato);
+            if (preso === "redrawn" && tentativo < 5) continue;
+            if (preso !== true && preso !== "gone") mancati.push(`${c.nome} (from the ${lato}): the press landed on ${await d.executeScript(SOPRA, punto.x, punto.y)}`);
+            break;
           }
-          if (!punto.disabilitato) {
-            await d.actions({ async: true }).move({ x: punto.x, y: punto.y, origin: Origin.VIEWPORT }).press().release().perform();
-          }
-          const preso = await d.executeScript(PRESO, c, punto.x, punto.y, punto.disabilitato);
-          if (preso === false) mancati.push(`${c.nome} (from the ${lato}): the press landed on ${await d.executeScript(SOPRA, punto.x, punto.y)}`);
         }
       }
       await salvaScreenshot(d, `puntatore-${nome.toLowerCase().replace(/[^a-z0-9]+/g, "-")}`);
