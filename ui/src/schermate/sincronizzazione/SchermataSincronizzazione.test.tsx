@@ -70,6 +70,16 @@ afterEach(() => {
   storeProgetto.setState({ percorso: null });
 });
 
+/** The reply of an apply that brought one package and left nothing to tell. */
+const applicato = (nuovaRevisione: number) => ({
+  pacchettiApplicati: 1,
+  nuovaRevisione,
+  conflitti: [],
+  nonApplicate: [],
+  rinumerati: [],
+  rimosse: [],
+});
+
 const monta = async () => {
   render(<SchermataSincronizzazione />);
   await act(async () => {});
@@ -303,7 +313,7 @@ describe("Synchronization screen", () => {
       sync_anteprima_pull: () => anteprimaEliminazione,
       sync_applica_pull: (args) => {
         inviato = args;
-        return { pacchettiApplicati: 1, nuovaRevisione: 3, conflitti: [], nonApplicate: [], rinumerati: [], rimosse: [] };
+        return applicato(3);
       },
     });
     await monta();
@@ -433,7 +443,7 @@ describe("Synchronization screen", () => {
     rispondi({
       sync_stato: () => stato({ revisioneNota: 3, revisioneHub: 4 }),
       sync_anteprima_pull: () => ({ ...anteprimaEliminazione, conflitti: [], righe: anteprimaEliminazione.righe.slice(0, 1) }),
-      sync_applica_pull: () => ({ pacchettiApplicati: 1, nuovaRevisione: 4, conflitti: [], nonApplicate: [], rinumerati: [], rimosse: [] }),
+      sync_applica_pull: () => applicato(4),
     });
     fireEvent.click(screen.getByText("Pull"));
     await act(async () => {});
@@ -514,7 +524,7 @@ describe("Synchronization screen", () => {
       }),
       sync_applica_pull: (args) => {
         inviato = args;
-        return { pacchettiApplicati: 1, nuovaRevisione: 3, conflitti: [], nonApplicate: [], rinumerati: [], rimosse: [] };
+        return applicato(3);
       },
     });
     await monta();
