@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "evm-db/sqlite.h"
+#include "evm-db/sync/effetto_netto.h"
 #include "evm-sync/applica.h"
+#include "evm-sync/uscita.h"
 #include "evm-sync/utenti_uniti.h"
 
 namespace sincro {
@@ -67,15 +69,32 @@ Result<void> utenti_uniti_in_attesa(Db& db, std::map<std::string, std::string>& 
 Result<std::map<Chiave, std::vector<Chiave>>> righe_che_seguono(Db& db, CercaRighe& cerca, const SchemaSync& schema,
                                                                 const Analisi& a, const std::set<Chiave>& contesi) {
   std::map<Chiave, std::vector<Chiave>> out;
+  RigheInUscita uscita(db);
   for (const auto& k : a.ordine) {
     if (contesi.count(k) || a.non_escludibili.count(k)) continue;
     const auto& finale = a.finale.at(k);
     if (!finale) continue;
-    // Its natural key, held here by a row that keeps it while its incoming change is left out.
+    // Its natural key, held here by a row that keeps it while its incoming change is left out. A row that holds
+    // that key here itself already is the only one (every natural key is unique in the file): nothing to look for,
+    // which spares a search of the whole table for each renamed task.
     if (const ChiaveNaturale* cn = chiave_naturale_di(k.first)) {
-      auto titolari = titolari_chiave(db, cerca, schema, *cn, k, *finale);
-      if (!titolari) return errore(titolari.error());
-      for (const auto& g : *titolari) out[{k.first, g}].push_back(k);
+      auto id = cerca.rowid(k.first, k.second);
+      if (!id) return errore(id.error());
+      bool la_tiene = false;
+      if (*id) {
+        auto qui = uscita.riga(k.first, **id);
+        if (!qui) return errore(qui.error());
+        la_tiene = *qui && std::all_of(cn->colonne.begin(), cn->colonne.end(), [&](std::string_view col) {
+          auto x = (*qui)->find(std::string(col));
+          auto y = finale->find(std::string(col));
+          return x != (*qui)->end() && y != finale->end() && json_uguali(*x, *y);
+        });
+      }
+      if (!la_tiene) {
+        auto titolari = titolari_chiave(db, cerca, schema, *cn, k, *finale);
+        if (!titolari) return errore(titolari.error());
+        for (const auto& g : *titolari) out[{k.first, g}].push_back(k);
+      }
     }
     // A row it refers to that is not here yet: left out, it never arrives.
     for (const auto& rif : schema.riferimenti_di(k.first)) {
