@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import { copyFileSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { apriProgettoEAccedi, apriSessione, invocaDallaPagina } from "./sessione.mjs";
+import { apriProgettoEAccedi, apriSessione, invocaDallaPagina, until } from "./sessione.mjs";
 import { aiutiSincronizzazione } from "./sincronizzazione-aiuti.mjs";
 
 const cartella = mkdtempSync(join(tmpdir(), "orvana-sync-anteprima-"));
@@ -153,7 +153,7 @@ describe("synchronization screen: the pull preview of an imported plan, and what
     await fotografa("sincronizzazione-ultimo-pull-motivi");
 
     await premi(voceSidebar("Dashboard"));
-    await trova(xp(`//*[@data-schermata="dashboard"]`));
+    await d.wait(until.elementLocated(xp(`//*[@data-schermata="dashboard"]`)), 60000);
     await d.wait(async () => (await d.findElements(xp(pannello))).length === 0, 10000);
     await premi(voceSidebar("Synchronization"));
     for (const t of attese) await trova(xp(`${pannello}//li[${testo(t)}]`));
