@@ -152,6 +152,22 @@ std::vector<CampoModificato> campi_modificati(const Json* prima, const Json* dop
   return out;
 }
 
+void leggi_come_qui(std::vector<CampoModificato>& campi, const Json& qui) {
+  if (!qui.is_object()) return;
+  std::vector<CampoModificato> restano;
+  restano.reserve(campi.size());
+  for (auto& c : campi) {
+    auto it = qui.find(c.campo);
+    if (it != qui.end()) {
+      const bool numeri = it->is_number() && c.valore_dopo.is_number();
+      if (numeri ? it->get<double>() == c.valore_dopo.get<double>() : uguali(*it, c.valore_dopo)) continue;
+      c.valore_prima = *it;
+    }
+    restano.push_back(std::move(c));
+  }
+  campi = std::move(restano);
+}
+
 std::vector<RigaAnteprima> righe_anteprima(const std::vector<RigaPackage>& in_arrivo,
                                            const std::vector<Conflitto>& conflitti) {
   struct Stato {
@@ -263,6 +279,11 @@ Json riga_anteprima_json(const RigaAnteprima& r) {
   j["etichetta"] = r.etichetta;
   j["diQuestaCopia"] = r.di_questa_copia;
   if (!r.contenuto.is_null()) j["contenuto"] = r.contenuto;
+  if (!r.esclusi_con.empty()) {
+    Json con = Json::array();
+    for (const auto& [entity, gid] : r.esclusi_con) con.push_back({{"entity", entity}, {"entityGlobalUid", gid}});
+    j["esclusiConQuesta"] = std::move(con);
+  }
   return j;
 }
 

@@ -72,6 +72,11 @@ struct CampoModificato {
 [[nodiscard]] std::vector<CampoModificato> campi_modificati(const std::optional<Json>& prima,
                                                            const std::optional<Json>& dopo);
 [[nodiscard]] std::vector<CampoModificato> campi_modificati(const Json* prima, const Json* dopo);
+// The changed members read against this copy's row `qui` (outgoing form): the value before is this copy's, and a
+// member whose value after is the one this copy holds already is no change and leaves the list. A member `qui` lacks
+// (a partial row's, such as a task's predecessor list) keeps its incoming value before. Numbers are compared by
+// value: 4 and 4.0 are one duration to a person.
+void leggi_come_qui(std::vector<CampoModificato>& campi, const Json& qui);
 
 struct RigaAnteprima {
   std::string entity;
@@ -85,6 +90,9 @@ struct RigaAnteprima {
   // A row the pull deletes: whether this copy made it, and what it holds that its label does not say (or null).
   bool di_questa_copia = false;
   Json contenuto = nullptr;
+  // The incoming rows that go out of the pull with this one when it is left out (those that follow them follow in
+  // turn): what the apply would skip along with it.
+  std::vector<std::pair<std::string, std::string>> esclusi_con;
 };
 
 // One element per incoming entity, in order of first appearance.

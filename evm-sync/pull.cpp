@@ -283,6 +283,10 @@ Result<AnteprimaPull> anteprima_pull(Db& db, const fs::path& hub) {
   HubInLettura hub_file(hub, *segreto);
   auto a = analizza(db, hub, *schema, hub_file);
   if (!a) return errore(a.error());
+  CercaRighe qui(db);
+  // What each row takes out of the pull with it when it is unticked, as the apply will work it out.
+  auto seguono = righe_che_seguono(db, qui, *schema, *a, righe_contese(*a));
+  if (!seguono) return errore(seguono.error());
   AnteprimaPull p;
   p.pacchetti = a->pacchetti_letti();
   p.conflitti = std::move(a->conflitti);
@@ -320,18 +324,26 @@ Result<AnteprimaPull> anteprima_pull(Db& db, const fs::path& hub) {
       }
     }
   }
-  CercaRighe qui(db);
+  RigheInUscita uscita(db);
   Etichettatore et(db, &a->finale, &hub_file);
   for (auto& r : p.righe) {
-    if (r.e_nuova) {
-      auto id = qui.rowid(r.entity, r.entity_global_uid);
-      if (!id) return errore(id.error());
-      if (*id || proprie.count({r.entity, r.entity_global_uid})) r.e_nuova = false;
+    auto id_qui = qui.rowid(r.entity, r.entity_global_uid);
+    if (!id_qui) return errore(id_qui.error());
+    if (r.e_nuova && (*id_qui || proprie.count({r.entity, r.entity_global_uid}))) r.e_nuova = false;
+    // A member reads "before" as this copy holds it, and is listed only when the pull changes it here: an incoming
+    // row with no row before (the first change of an imported row) names every member, most of them as they are.
+    if (*id_qui && !r.eliminata) {
+      auto mia = uscita.riga(r.entity, **id_qui);
+      if (!mia) return errore(mia.error());
+      if (*mia) leggi_come_qui(r.campi, **mia);
     }
     auto e = et.di({r.entity, r.entity_global_uid});
     if (!e) return errore(e.error());
     r.etichetta = std::move(*e);
     r.escludibile = !a->non_escludibili.count({r.entity, r.entity_global_uid});
+    if (auto s = seguono->find({r.entity, r.entity_global_uid}); r.escludibile && s != seguono->end()) {
+      r.esclusi_con = s->second;
+    }
     // Only what a person reads and sees change: no global id or password hash, and no member that is empty on both
     // sides (a new row's empty public key is no news).
     std::erase_if(r.campi, [&](const CampoModificato& c) {
@@ -340,10 +352,8 @@ Result<AnteprimaPull> anteprima_pull(Db& db, const fs::path& hub) {
     // A row the pull deletes from this file: whether this copy made it (the other row with the same day may be
     // another copy's), and what it holds, since the row shows no members.
     if (r.eliminata) {
-      auto id = qui.rowid(r.entity, r.entity_global_uid);
-      if (!id) return errore(id.error());
-      if (*id) {
-        auto mia = fatta_su_questa_copia(db, r.entity, **id);
+      if (*id_qui) {
+        auto mia = fatta_su_questa_copia(db, r.entity, **id_qui);
         if (!mia) return errore(mia.error());
         r.di_questa_copia = *mia;
         auto riga = et.riga_di({r.entity, r.entity_global_uid});

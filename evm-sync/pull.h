@@ -45,7 +45,8 @@ struct Rinumerazione {
 // stays deleted), "eliminataAltrove" (it belonged to a row deleted on another copy), "chiaveCeduta" (this copy's row
 // gave its key to the other copy's), "chiaveTenuta" (the other copy's row gave its key to this copy's),
 // "chiaveCedutaAltrove" (another copy chose its own row with the same key over this one, the same day's report),
-// "utenteUnito" (the same user id made on another copy: one user now).
+// "utenteUnito" (the same user id made on another copy: one user now), "chiaveTenuta" (another copy's row gave its
+// key to this copy's: gone on every copy), "conChiaveTenuta" (it came under such a row and never was here).
 struct RigaRimossa {
   std::string entity;
   std::string entity_global_uid;

@@ -1,6 +1,7 @@
 #include "evm-sync/pull_applica.h"
 
 #include <algorithm>
+#include <set>
 
 #include "evm-db/sqlite.h"
 #include "evm-db/sync/commit_log.h"
@@ -76,7 +77,33 @@ Result<EsitoApplicazione> applica_in_arrivo(Db& db, CercaRighe& cerca, const Sch
   auto e = applica_righe(db, lista, opz);
   if (!e) return errore(e.error());
   non_applicate.insert(non_applicate.end(), e->note.begin(), e->note.end());
-  for (const auto& k : e->cadute) rimossa(k, "eliminataQui");
+  // This copy kept its own row over another copy's row with the same key (the day's report): that row goes on every
+  // copy, and so does what came under it, which never was here. The rest fell with a row deleted here.
+  std::set<Chiave> con_chiave_tenuta;
+  for (const auto& k : p.rimuovi) {
+    if (k.first == "user_profile") continue;  // a user is merged into this copy's, not removed
+    con_chiave_tenuta.insert(k);
+    rimossa(k, "chiaveTenuta");
+  }
+  std::set<Chiave> sotto_tenuta;
+  for (bool cresciuto = true; cresciuto;) {
+    cresciuto = false;
+    for (const auto& k : e->cadute) {
+      if (sotto_tenuta.count(k)) continue;
+      auto f = a.finale.find(k);
+      if (f == a.finale.end() || !f->second) continue;
+      for (const auto& rif : schema.riferimenti_di(k.first)) {
+        auto v = f->second->find(std::string(rif.colonna));
+        if (v == f->second->end() || !v->is_string()) continue;
+        const Chiave su{std::string(rif.riferita), v->get<std::string>()};
+        if (!con_chiave_tenuta.count(su) && !sotto_tenuta.count(su)) continue;
+        sotto_tenuta.insert(k);
+        cresciuto = true;
+        break;
+      }
+    }
+  }
+  for (const auto& k : e->cadute) rimossa(k, sotto_tenuta.count(k) ? "conChiaveTenuta" : "eliminataQui");
   for (const auto& k : e->utenti_uniti) rimossa(k, "utenteUnito");
   if (!p.esclusi_utente.empty()) {
     Etichettatore et(db, &a.finale, &hub_file);

@@ -3,23 +3,14 @@
 #include <algorithm>
 
 #include "evm-db/sqlite.h"
+#include "evm-db/sync/effetto_netto.h"
 #include "evm-sync/applica.h"
+#include "evm-sync/uscita.h"
 #include "evm-sync/utenti_uniti.h"
 
 namespace sincro {
 
 namespace {
-
-// Whether the incoming row's natural key is held here by a row whose incoming change is left out.
-Result<bool> chiave_di_un_escluso(Db& db, CercaRighe& cerca, const SchemaSync& schema, const Piano& p, const Chiave& k,
-                                  const Json& finale) {
-  const ChiaveNaturale* cn = chiave_naturale_di(k.first);
-  if (!cn) return false;
-  auto titolari = titolari_chiave(db, cerca, schema, *cn, k, finale);
-  if (!titolari) return errore(titolari.error());
-  return std::any_of(titolari->begin(), titolari->end(),
-                     [&](const std::string& g) { return p.esclusi_utente.count({k.first, g}) > 0; });
-}
 
 // A row left out whose own rows (a card of a task left out, a field of a report left out) cannot be applied
 // without it is left out with it, and offered again with it.
@@ -29,32 +20,16 @@ Result<bool> chiave_di_un_escluso(Db& db, CercaRighe& cerca, const SchemaSync& s
 Result<void> estendi_esclusioni(Db& db, CercaRighe& cerca, const SchemaSync& schema, const Analisi& a,
                                 const std::set<Chiave>& contesi, Piano& p) {
   if (p.esclusi_utente.empty()) return {};
-  bool cresciuto = true;
-  while (cresciuto) {
-    cresciuto = false;
-    for (const auto& k : a.ordine) {
-      if (p.esclusi_utente.count(k) || contesi.count(k) || a.non_escludibili.count(k)) continue;
-      const auto& finale = a.finale.at(k);
-      if (!finale) continue;
-      auto presa = chiave_di_un_escluso(db, cerca, schema, p, k, *finale);
-      if (!presa) return errore(presa.error());
-      if (*presa) {
-        p.esclusi_utente.insert(k);
-        cresciuto = true;
-        continue;
-      }
-      for (const auto& rif : schema.riferimenti_di(k.first)) {
-        auto v = finale->find(std::string(rif.colonna));
-        if (v == finale->end() || !v->is_string()) continue;
-        const Chiave su{std::string(rif.riferita), v->get<std::string>()};
-        if (!p.esclusi_utente.count(su)) continue;
-        auto q = cerca.rowid(su.first, su.second);
-        if (!q) return errore(q.error());
-        if (*q) continue;  // it is here already: the row can refer to it as it stands
-        p.esclusi_utente.insert(k);
-        cresciuto = true;
-        break;
-      }
+  auto seguono = righe_che_seguono(db, cerca, schema, a, contesi);
+  if (!seguono) return errore(seguono.error());
+  std::vector<Chiave> da_vedere(p.esclusi_utente.begin(), p.esclusi_utente.end());
+  while (!da_vedere.empty()) {
+    const Chiave k = std::move(da_vedere.back());
+    da_vedere.pop_back();
+    auto it = seguono->find(k);
+    if (it == seguono->end()) continue;
+    for (const auto& f : it->second) {
+      if (p.esclusi_utente.insert(f).second) da_vedere.push_back(f);
     }
   }
   return {};
@@ -91,6 +66,62 @@ Result<void> utenti_uniti_in_attesa(Db& db, std::map<std::string, std::string>& 
 
 }  // namespace
 
+Result<std::map<Chiave, std::vector<Chiave>>> righe_che_seguono(Db& db, CercaRighe& cerca, const SchemaSync& schema,
+                                                                const Analisi& a, const std::set<Chiave>& contesi) {
+  std::map<Chiave, std::vector<Chiave>> out;
+  RigheInUscita uscita(db);
+  for (const auto& k : a.ordine) {
+    if (contesi.count(k) || a.non_escludibili.count(k)) continue;
+    const auto& finale = a.finale.at(k);
+    if (!finale) continue;
+    // Its natural key, held here by a row that keeps it while its incoming change is left out. A row that holds
+    // that key here itself already is the only one (every natural key is unique in the file): nothing to look for,
+    // which spares a search of the whole table for each renamed task.
+    if (const ChiaveNaturale* cn = chiave_naturale_di(k.first)) {
+      auto id = cerca.rowid(k.first, k.second);
+      if (!id) return errore(id.error());
+      bool la_tiene = false;
+      if (*id) {
+        auto qui = uscita.riga(k.first, **id);
+        if (!qui) return errore(qui.error());
+        la_tiene = *qui && std::all_of(cn->colonne.begin(), cn->colonne.end(), [&](std::string_view col) {
+          auto x = (*qui)->find(std::string(col));
+          auto y = finale->find(std::string(col));
+          return x != (*qui)->end() && y != finale->end() && json_uguali(*x, *y);
+        });
+      }
+      if (!la_tiene) {
+        auto titolari = titolari_chiave(db, cerca, schema, *cn, k, *finale);
+        if (!titolari) return errore(titolari.error());
+        for (const auto& g : *titolari) out[{k.first, g}].push_back(k);
+      }
+    }
+    // A row it refers to that is not here yet: left out, it never arrives.
+    for (const auto& rif : schema.riferimenti_di(k.first)) {
+      auto v = finale->find(std::string(rif.colonna));
+      if (v == finale->end() || !v->is_string()) continue;
+      Chiave su{std::string(rif.riferita), v->get<std::string>()};
+      if (su == k) continue;
+      auto q = cerca.rowid(su.first, su.second);
+      if (!q) return errore(q.error());
+      if (!*q) out[std::move(su)].push_back(k);
+    }
+  }
+  for (auto& [su, seguono] : out) {
+    std::sort(seguono.begin(), seguono.end());
+    seguono.erase(std::unique(seguono.begin(), seguono.end()), seguono.end());
+  }
+  return out;
+}
+
+std::set<Chiave> righe_contese(const Analisi& a) {
+  std::set<Chiave> contesi;
+  for (const auto& c : a.conflitti) {
+    if (c.tipo == TipoConflitto::chiave_naturale) contesi.insert({c.entity, c.entity_global_uid});
+  }
+  return contesi;
+}
+
 Result<Piano> decidi(Db& db, const SchemaSync& schema, const Analisi& a,
                      const std::vector<RisoluzioneSync>& risoluzioni, const std::vector<EsclusioneSync>& escludi) {
   Piano p;
@@ -108,11 +139,7 @@ Result<Piano> decidi(Db& db, const SchemaSync& schema, const Analisi& a,
   }
   const std::set<Chiave> diretti = p.esclusi_utente;
   // A row whose key clashes with one of this copy's rows is never left out along with another row: it needs a side.
-  std::set<Chiave> contesi;
-  for (const auto& c : a.conflitti) {
-    if (c.tipo == TipoConflitto::chiave_naturale) contesi.insert({c.entity, c.entity_global_uid});
-  }
-  auto x = estendi_esclusioni(db, cerca, schema, a, contesi, p);
+  auto x = estendi_esclusioni(db, cerca, schema, a, righe_contese(a), p);
   if (!x) return errore(x.error());
   p.esclusi = p.esclusi_utente;
   for (const auto& [k, mio] : a.miei) {

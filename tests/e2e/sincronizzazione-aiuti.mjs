@@ -1,10 +1,13 @@
 // What the synchronisation tests share: commands sent through the page's bridge to either copy (the window's own
 // or the other computer's), and finding and clicking by XPath with the waits the screens need.
 import assert from "node:assert/strict";
-import { invocaDallaPagina, By, until } from "./sessione.mjs";
+import { Origin } from "selenium-webdriver";
+import { invocaDallaPagina, salvaScreenshot, By, until } from "./sessione.mjs";
 
 export function aiutiSincronizzazione(d) {
   const trova = (loc) => d.wait(until.elementLocated(loc), 10000);
+  const dueFotogrammi = () =>
+    d.executeAsyncScript("const fine = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => fine()));");
   return {
     /** A command on the copy at `percorso`; its error fails the test with the command's name. */
     async comando(percorso, nome, args = {}) {
@@ -14,11 +17,39 @@ export function aiutiSincronizzazione(d) {
     },
     xp: (x) => By.xpath(x),
     testo: (t) => `normalize-space()="${t}"`,
+    /** The XPath of the preview block of a row, found by a text it shows. */
+    blocco: (contiene) => `//div[starts-with(@data-testid, "riga-")][.//*[contains(normalize-space(), "${contiene}")]]`,
     trova,
     async clicca(loc) {
       const e = await trova(loc);
       await d.executeScript("arguments[0].scrollIntoView({ block: 'center' })", e);
       await e.click();
+    },
+    /**
+     * A press and release of the pointer at the middle of the element at the XPath, brought into view first. The
+     * element the page has at that point must be the element or inside it: a notice or a header drawn over it fails
+     * the test.
+     */
+    async premi(xpath) {
+      // A notice (the opened project's) may lie over the lower right corner: it is dismissed, as a person would.
+      await d.executeScript(`document.querySelectorAll('button[aria-label="Dismiss notification"]').forEach((b) => b.click())`);
+      const el = await trova(By.xpath(xpath));
+      await d.executeScript("arguments[0].scrollIntoView({ block: 'center' })", el);
+      await dueFotogrammi();
+      const punto = await d.executeScript(
+        `const r = arguments[0].getBoundingClientRect();
+         const x = Math.round(r.left + r.width / 2), y = Math.round(r.top + r.height / 2);
+         const sopra = document.elementFromPoint(x, y);
+         return { x, y, preso: sopra !== null && arguments[0].contains(sopra), sopra: sopra ? sopra.outerHTML.slice(0, 120) : "nothing" };`,
+        el,
+      );
+      assert.ok(punto.preso, `${xpath}: the pointer would land on ${punto.sopra}`);
+      await d.actions({ async: true }).move({ x: punto.x, y: punto.y, origin: Origin.VIEWPORT }).press().release().perform();
+    },
+    /** A picture taken once the page has painted what the checks just found. */
+    async fotografa(nome) {
+      await dueFotogrammi();
+      await salvaScreenshot(d, nome);
     },
   };
 }

@@ -8,8 +8,7 @@ import assert from "node:assert/strict";
 import { copyFileSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { Origin } from "selenium-webdriver";
-import { apriProgettoEAccedi, apriSessione, invocaDallaPagina, salvaScreenshot } from "./sessione.mjs";
+import { apriProgettoEAccedi, apriSessione, invocaDallaPagina } from "./sessione.mjs";
 import { aiutiSincronizzazione } from "./sincronizzazione-aiuti.mjs";
 
 const cartella = mkdtempSync(join(tmpdir(), "orvana-sync-nomi-"));
@@ -21,42 +20,12 @@ const GIORNO = "2026-12-16";
 describe("synchronization screen: what the preview and the last pull say about rows", () => {
   let s;
   let d;
-  let comando, xp, testo, trova;
-
-  // The picture is taken once the page has painted what the checks just found.
-  const fotografa = async (nome) => {
-    await d.executeAsyncScript("const fine = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => fine()));");
-    await salvaScreenshot(d, nome);
-  };
-
-  /**
-   * A press and release of the pointer at the middle of the element at the XPath, brought into view first. The element
-   * the page has at that point must be the element or inside it: a notice or a header drawn over it fails the test.
-   */
-  const premi = async (xpath) => {
-    // A notice (the opened project's) may lie over the lower right corner: it is dismissed, as a person would.
-    await d.executeScript(`document.querySelectorAll('button[aria-label="Dismiss notification"]').forEach((b) => b.click())`);
-    const el = await trova(xp(xpath));
-    await d.executeScript("arguments[0].scrollIntoView({ block: 'center' })", el);
-    await d.executeAsyncScript("const fine = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => fine()));");
-    const punto = await d.executeScript(
-      `const r = arguments[0].getBoundingClientRect();
-       const x = Math.round(r.left + r.width / 2), y = Math.round(r.top + r.height / 2);
-       const sopra = document.elementFromPoint(x, y);
-       return { x, y, preso: sopra !== null && arguments[0].contains(sopra), sopra: sopra ? sopra.outerHTML.slice(0, 120) : "nothing" };`,
-      el,
-    );
-    assert.ok(punto.preso, `${xpath}: the pointer would land on ${punto.sopra}`);
-    await d.actions({ async: true }).move({ x: punto.x, y: punto.y, origin: Origin.VIEWPORT }).press().release().perform();
-  };
-
-  /** The text of the preview block of a row, found by a text it shows. */
-  const blocco = (contiene) => `//div[starts-with(@data-testid, "riga-")][.//*[contains(normalize-space(), "${contiene}")]]`;
+  let comando, xp, testo, trova, premi, fotografa, blocco;
 
   before(async () => {
     s = await apriSessione();
     d = s.driver;
-    ({ comando, xp, testo, trova } = aiutiSincronizzazione(d));
+    ({ comando, xp, testo, trova, premi, fotografa, blocco } = aiutiSincronizzazione(d));
     try {
       await d.manage().window().setRect({ width: 1280, height: 860 });
     } catch {

@@ -124,7 +124,8 @@ describe("synchronization screen: renumbered tasks and a card under a deleted ta
     // This copy's outcome reaches the other one: the deletion stands there too, and both hold the same tasks.
     await clicca(xp(`//button[${testo("Push")}]`));
     await trova(xp(`//*[${testo("Pushed — hub is now at revision 3")}]`));
-    assert.equal(await d.findElements(xp(pannello)).then((e) => e.length), 0);
+    // What the pull did stays readable until the next pull.
+    await trova(xp(`${pannello}//li[${testo("Renumbered: your task 4 «Varo campata C» is now task 5")}]`));
     const anteprimaB = await comando(B, "sync_anteprima_pull");
     assert.equal(anteprimaB.conflitti.length, 0, JSON.stringify(anteprimaB.conflitti));
     await comando(B, "sync_applica_pull", { risoluzioni: [], escludi: [] });

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
 
 #include "evm-sync/etichette.h"
 #include "tests/sync/rete_copie.h"
@@ -120,6 +124,48 @@ TEST(NomiRighe, AnteprimaDiUnaRigaNuovaSenzaRumore) {
   }
 }
 
+// A plan imported on one copy, and that copy's first edits of it: the imported rows have no earlier change of their
+// own, so the incoming rows bring no row before. The other copy's preview lists only the members the pull changes
+// here, each with this copy's value as the value before.
+TEST(NomiRighe, AnteprimaDiUnPianoImportatoElencaSoloCioCheCambiaQui) {
+  Cartella c;
+  const std::string piano = c.file("piano.csv");
+  {
+    std::ofstream f(piano);
+    f << "UID,Nome,Inizio,Fine,Costo,WBS\n1,Scavo,2026-03-02,2026-03-06,8400,1\n2,Getto,2026-03-09,2026-03-13,5000,1\n";
+  }
+  const std::string a = c.file("a.evmproj"), b = c.file("b.evmproj"), hub = c.file("hub");
+  ok("commit_plan_import", {{"origine", piano}, {"destinazione", a}, {"nome", "Pila"}, {"opzioni", Json::object()}});
+  salva_versione(a);
+  ok("sync_configura_hub", {{"percorso", a}, {"cartella", hub}});
+  ok("sync_push", {{"percorso", a}});
+  std::filesystem::copy_file(std::filesystem::path(hub) / "hub.evmproj", b);
+  ok("sync_configura_hub", {{"percorso", b}, {"cartella", hub}});
+
+  ok("task_imposta_nome", {{"percorso", a}, {"id", id_task(a, "Scavo")}, {"nome", "Scavo fondazioni"}});
+  ok("imposta_budget_wbs", {{"percorso", a}, {"codice", "1"}, {"budget", 9000}});
+  salva_versione(a);
+  ok("sync_push", {{"percorso", a}});
+  // This copy holds a budget of its own already: the value before is that one.
+  {
+    Db db = apri(b);
+    auto st = db.prepare("UPDATE wbs SET bac = 8400 WHERE code = '1'");
+    ASSERT_TRUE(st) << st.error();
+    ASSERT_TRUE(st->execute());
+  }
+
+  Json anteprima = ok("sync_anteprima_pull", {{"percorso", b}});
+  std::map<std::string, std::string> campi;
+  for (const Json& riga : anteprima["righe"]) {
+    Json elenco = Json::array();
+    for (const Json& x : riga["campi"]) elenco.push_back({x["campo"], x["valorePrima"], x["valoreDopo"]});
+    campi[riga["entity"]] = elenco.dump();
+  }
+  EXPECT_EQ(campi, (std::map<std::string, std::string>{{"task", R"([["name","Scavo","Scavo fondazioni"]])"},
+                                                       {"wbs", R"([["bac",8400.0,9000.0]])"}}))
+      << anteprima.dump();
+}
+
 // Two copies write the report of the same day; the one that pulls second keeps its own. The copy whose report gave
 // way sees, in the preview, which of the two reports is its own and what it holds, and after the pull the report and
 // its field value are announced as removed, with what they held. A third copy that only held that report is told too.
@@ -143,6 +189,15 @@ TEST(NomiRighe, UnGiornoSostituitoAltroveEAnnunciato) {
   giornata(b, "Fermo per pioggia", "pioggia");
   Json scelta = pull_con_scelta(b, [](const Json&) { return std::string("mio"); });
   ASSERT_FALSE(scelta.contains("errore")) << scelta.dump();
+  // The copy that kept its own report is told what its choice took from the others: the other copy's report and its
+  // field, which never were here, each with its own reason.
+  {
+    std::map<std::string, std::string> motivi;
+    for (const Json& x : scelta["rimosse"]) motivi[x["entity"]] = x["motivo"];
+    EXPECT_EQ(motivi, (std::map<std::string, std::string>{{"daily_report", "chiaveTenuta"},
+                                                           {"daily_report_field_value", "conChiaveTenuta"}}))
+        << scelta.dump();
+  }
   ok("sync_push", {{"percorso", b}});
 
   struct Caso {
@@ -169,6 +224,33 @@ TEST(NomiRighe, UnGiornoSostituitoAltroveEAnnunciato) {
     }
     EXPECT_EQ(nuovi, 1) << anteprima.dump();
     EXPECT_EQ(eliminati, 1) << anteprima.dump();
+
+    // What the preview says goes with each row left out is what the apply leaves out with it: the deletion of this
+    // copy's report keeps the day here, so the other report and its field cannot come in either.
+    for (const Json& riga : anteprima["righe"]) {
+      if (!riga["escludibile"].get<bool>()) continue;
+      std::set<std::string> insieme{riga["entityGlobalUid"].get<std::string>()};
+      for (bool cresciuto = true; cresciuto;) {
+        cresciuto = false;
+        for (const Json& altra : anteprima["righe"]) {
+          if (!insieme.count(altra["entityGlobalUid"].get<std::string>())) continue;
+          for (const Json& f : altra.value("esclusiConQuesta", Json::array())) {
+            if (insieme.insert(f["entityGlobalUid"].get<std::string>()).second) cresciuto = true;
+          }
+        }
+      }
+      if (riga["entity"] == "daily_report" && riga["eliminata"] == true) {
+        EXPECT_EQ(insieme.size(), 3u) << anteprima.dump();
+      }
+      const std::string prova = k.copia + ".esclusione";
+      std::filesystem::remove(prova);
+      copia_coerente(k.copia, prova);
+      Json esito = applica(prova, Json::array({{{"entity", riga["entity"]}, {"entityGlobalUid", riga["entityGlobalUid"]}}}));
+      const auto esclusi = std::count_if(esito["nonApplicate"].begin(), esito["nonApplicate"].end(), [](const Json& n) {
+        return n.get<std::string>().ends_with(": escluso da questo pull");
+      });
+      EXPECT_EQ(static_cast<std::size_t>(esclusi), insieme.size()) << riga.dump() << "\n" << esito.dump();
+    }
 
     Json esito = applica(k.copia);
     EXPECT_EQ(valore(k.copia, "SELECT note FROM daily_report"), "Fermo per pioggia");

@@ -90,20 +90,23 @@ function conflittiSopra(riga: RigaAnteprima, conflitti: Conflitto[]) {
 export function RigaPreview({
   riga,
   conflitti,
-  esclusi,
+  esclusa,
+  esclusaCon,
   scelte,
   onAlterna,
   onScegli,
 }: {
   riga: RigaAnteprima;
   conflitti: Conflitto[];
-  esclusi: ReadonlySet<string>;
+  /** Left out of the apply: unticked, or gone with an unticked row (`esclusaCon` names that row). */
+  esclusa: boolean;
+  esclusaCon?: string;
   onAlterna: (chiave: string) => void;
 } & Scelta) {
   const idMotivo = useId();
   const chiave = chiaveRiga(riga);
   const libero = escludibile(riga, conflitti);
-  const escluso = libero && esclusi.has(chiave);
+  const escluso = libero && esclusa;
   const nome = nomeRiga(riga);
   const suoi = conflitti.filter((c) => chiaveRiga(c) === chiave);
   const sopra = conflittiSopra(riga, conflitti);
@@ -138,6 +141,11 @@ export function RigaPreview({
         {escluso && <BadgeStato stato="neutro" label="Excluded" />}
         {riga.entity === "progress_entry" && <BadgeStato stato="giallo" label="Not applied: progress stays local" />}
       </div>
+      {escluso && esclusaCon && (
+        <p className="mt-1 pl-6 text-xs text-muted-foreground" data-esclusa-con>
+          Left out with {esclusaCon}: it cannot be applied without it. Tick either one to bring both back.
+        </p>
+      )}
       {sopra.map(({ c, latoElimina }) => (
         <p key={chiaveRiga(c)} className="mt-1 pl-6 text-xs text-muted-foreground">
           Under {nomeRiga(c)}, which {latoElimina === "mio" ? "you" : "another copy"} deleted: what happens to it

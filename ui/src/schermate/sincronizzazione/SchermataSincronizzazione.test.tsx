@@ -3,6 +3,7 @@ import { act, cleanup, fireEvent, render, screen, within } from "@testing-librar
 import { storeProgetto } from "@/stato/progetto";
 import { storeToast } from "@/stato/toast";
 import { storeVersioneDati } from "@/stato/versioneDati";
+import { storeUltimoPull } from "./ultimoPull";
 
 const { comandoGrezzo, dialogoApri } = vi.hoisted(() => ({ comandoGrezzo: vi.fn(), dialogoApri: vi.fn() }));
 vi.mock("@/ponte/shell", async (originale) => ({
@@ -16,7 +17,7 @@ const stato = (extra = {}) => ({
   hubConfigurato: true,
   cartella: "/nas/hub",
   commitLocaliInAttesa: 2,
-  modificheNonSalvate: 1,
+  modificheNonSalvate: 0,
   revisioneNota: null,
   revisioneHub: null,
   ultimoPush: null,
@@ -60,12 +61,23 @@ function rispondi(r: Risposte) {
 beforeEach(() => {
   storeProgetto.setState({ percorso: "/p.evmproj" });
   storeToast.setState({ toasts: [] });
+  storeUltimoPull.setState({ percorso: null, esito: null });
 });
 afterEach(() => {
   cleanup();
   comandoGrezzo.mockReset();
   dialogoApri.mockReset();
   storeProgetto.setState({ percorso: null });
+});
+
+/** The reply of an apply that brought one package and left nothing to tell. */
+const applicato = (nuovaRevisione: number) => ({
+  pacchettiApplicati: 1,
+  nuovaRevisione,
+  conflitti: [],
+  nonApplicate: [],
+  rinumerati: [],
+  rimosse: [],
 });
 
 const monta = async () => {
@@ -86,7 +98,7 @@ describe("Synchronization screen", () => {
   });
 
   test("status: unreachable hub, no revision, no push or pull, one unsaved change", async () => {
-    rispondi({ sync_stato: () => stato() });
+    rispondi({ sync_stato: () => stato({ modificheNonSalvate: 1 }) });
     await monta();
     expect(screen.getByText("unreachable")).toBeTruthy();
     expect(screen.getByText("— / —")).toBeTruthy();
@@ -301,7 +313,7 @@ describe("Synchronization screen", () => {
       sync_anteprima_pull: () => anteprimaEliminazione,
       sync_applica_pull: (args) => {
         inviato = args;
-        return { pacchettiApplicati: 1, nuovaRevisione: 3, conflitti: [], nonApplicate: [], rinumerati: [], rimosse: [] };
+        return applicato(3);
       },
     });
     await monta();
@@ -359,7 +371,7 @@ describe("Synchronization screen", () => {
     );
   });
 
-  test("after the apply the renumbered and removed rows are listed until the next action; a refusal shows as Pull failed", async () => {
+  test("after the apply the renumbered and removed rows are listed until the next pull, across a change of screen; a refusal shows as Pull failed", async () => {
     let rifiuta = true;
     rispondi({
       sync_stato: () => stato({ revisioneNota: 3, revisioneHub: 3 }),
@@ -389,6 +401,7 @@ describe("Synchronization screen", () => {
       sync_push: () => ({ inviato: true, nuovaRevisione: 4 }),
     });
     await monta();
+    expect(screen.queryByTestId("ultimo-pull")).toBeNull();
     fireEvent.click(screen.getByText("Pull"));
     await act(async () => {});
     fireEvent.click(screen.getByText("Apply pull"));
@@ -406,9 +419,137 @@ describe("Synchronization screen", () => {
     pannello.getByText(
       "Removed: Card «Casseri» · task 3 · board «Cantiere» · column «Da fare» (it belonged to a row deleted here, and the deletion stands)",
     );
+    // A push, a visit to another screen and back, a preview cancelled: what the pull did can still be read.
     fireEvent.click(screen.getByText("Push"));
     await act(async () => {});
+    screen.getByTestId("ultimo-pull");
+    cleanup();
+    await monta();
+    within(screen.getByTestId("ultimo-pull")).getByText("Renumbered: your task 4 «Varo C» is now task 5");
+    fireEvent.click(screen.getByText("Pull"));
+    await act(async () => {});
     expect(screen.queryByTestId("ultimo-pull")).toBeNull();
+    fireEvent.click(screen.getByText("Cancel"));
+    screen.getByTestId("ultimo-pull");
+    // Another project shows none of it.
+    cleanup();
+    storeProgetto.setState({ percorso: "/altro.evmproj" });
+    await monta();
+    expect(screen.queryByTestId("ultimo-pull")).toBeNull();
+    // The next pull replaces it.
+    storeProgetto.setState({ percorso: "/p.evmproj" });
+    cleanup();
+    await monta();
+    rispondi({
+      sync_stato: () => stato({ revisioneNota: 3, revisioneHub: 4 }),
+      sync_anteprima_pull: () => ({ ...anteprimaEliminazione, conflitti: [], righe: anteprimaEliminazione.righe.slice(0, 1) }),
+      sync_applica_pull: () => applicato(4),
+    });
+    fireEvent.click(screen.getByText("Pull"));
+    await act(async () => {});
+    fireEvent.click(screen.getByText("Apply pull"));
+    await act(async () => {});
+    expect(screen.queryByTestId("ultimo-pull")).toBeNull();
+  });
+
+  test("Pull with changes not saved in a version says so before any preview, and saves them from there", async () => {
+    let nonSalvate = 2;
+    const chiamati: string[] = [];
+    rispondi({
+      sync_stato: () => stato({ revisioneNota: 1, revisioneHub: 2, modificheNonSalvate: nonSalvate }),
+      sync_anteprima_pull: () => {
+        chiamati.push("sync_anteprima_pull");
+        return anteprima;
+      },
+      salva_versione: () => {
+        chiamati.push("salva_versione");
+        nonSalvate = 0;
+        return { entitaVersionate: 2 };
+      },
+    });
+    await monta();
+    fireEvent.click(screen.getByText("Pull"));
+    await act(async () => {});
+    expect(chiamati).toEqual([]);
+    expect(screen.queryByText("Pull preview")).toBeNull();
+    const avviso = within(screen.getByTestId("pull-non-salvate"));
+    avviso.getByText("2 changes are not saved in a version yet. A pull applies only over saved versions: save a version first, then pull.");
+    fireEvent.click(avviso.getByText("Save version (2)"));
+    await act(async () => {});
+    expect(chiamati).toEqual(["salva_versione"]);
+    expect(titoli()).toContain("Version saved — 2 changes");
+    expect(screen.queryByTestId("pull-non-salvate")).toBeNull();
+    fireEvent.click(screen.getByText("Pull"));
+    await act(async () => {});
+    expect(chiamati).toEqual(["salva_versione", "sync_anteprima_pull"]);
+    screen.getByText("Pull preview");
+  });
+
+  test("unticking a row unticks what goes with it, and the apply leaves out exactly the unticked rows", async () => {
+    const riga = (entity: string, gid: string, extra = {}) => ({
+      entity,
+      entityGlobalUid: gid,
+      eNuova: true,
+      eliminata: false,
+      campi: [],
+      inConflitto: false,
+      escludibile: true,
+      ...extra,
+    });
+    let inviato: Record<string, unknown> | null = null;
+    rispondi({
+      sync_stato: () => stato({ revisioneNota: 2, revisioneHub: 3 }),
+      sync_anteprima_pull: () => ({
+        pacchetti: 1,
+        righe: [
+          riga("daily_report", "mio", {
+            eNuova: false,
+            eliminata: true,
+            diQuestaCopia: true,
+            etichetta: { codice: "2026-12-16" },
+            esclusiConQuesta: [{ entity: "daily_report", entityGlobalUid: "loro" }],
+          }),
+          riga("daily_report", "loro", {
+            etichetta: { codice: "2026-12-16" },
+            esclusiConQuesta: [
+              { entity: "daily_report_field_value", entityGlobalUid: "meteo" },
+              { entity: "daily_report_field_value", entityGlobalUid: "vento" },
+            ],
+          }),
+          riga("daily_report_field_value", "meteo", { etichetta: { nome: "Meteo", data: "2026-12-16" } }),
+          riga("daily_report_field_value", "vento", { etichetta: { nome: "Vento", data: "2026-12-16" } }),
+          riga("punch_item", "voce", { eNuova: false, etichetta: { nome: "Fondo irregolare" } }),
+        ],
+        conflitti: [],
+      }),
+      sync_applica_pull: (args) => {
+        inviato = args;
+        return applicato(3);
+      },
+    });
+    await monta();
+    fireEvent.click(screen.getByText("Pull"));
+    await act(async () => {});
+    const caselle = () =>
+      (screen.getAllByRole("checkbox") as HTMLInputElement[]).map((c) => c.checked);
+    fireEvent.click(within(screen.getByTestId("riga-daily_report:mio")).getByRole("checkbox"));
+    expect(caselle()).toEqual([false, false, false, false, true]);
+    within(screen.getByTestId("riga-daily_report_field_value:vento")).getByText(
+      "Left out with Daily report 16/12/2026: it cannot be applied without it. Tick either one to bring both back.",
+    );
+    // Ticking a row that went with another brings back the one unticked, and all that went with it.
+    fireEvent.click(within(screen.getByTestId("riga-daily_report_field_value:meteo")).getByRole("checkbox"));
+    expect(caselle()).toEqual([true, true, true, true, true]);
+    // Unticking the other copy's report takes its fields only.
+    fireEvent.click(within(screen.getByTestId("riga-daily_report:loro")).getByRole("checkbox"));
+    expect(caselle()).toEqual([true, false, false, false, true]);
+    fireEvent.click(screen.getByText("Apply pull"));
+    await act(async () => {});
+    expect(inviato!.escludi).toEqual([
+      { entity: "daily_report", entityGlobalUid: "loro" },
+      { entity: "daily_report_field_value", entityGlobalUid: "meteo" },
+      { entity: "daily_report_field_value", entityGlobalUid: "vento" },
+    ]);
   });
   test("a pull stopped by an unreadable hub package offers the re-join, which runs and reports the old file", async () => {
     const chiamati: string[] = [];

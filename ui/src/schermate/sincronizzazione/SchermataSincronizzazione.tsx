@@ -1,5 +1,5 @@
 import { useState, type ReactNode } from "react";
-import { Download, FolderOpen, RotateCcw, TriangleAlert, Upload } from "lucide-react";
+import { Download, FolderOpen, RotateCcw, Save, TriangleAlert, Upload } from "lucide-react";
 import { Button } from "@/componenti/Button";
 import { MessaggioSchermata, Sezione } from "@/componenti/Sezione";
 import { formatoDataOra } from "@/formati/numeri";
@@ -7,11 +7,16 @@ import { eseguiAzione, invocaComando, mostraErrore, notifica } from "@/ponte/com
 import { usaComando, usaPercorso } from "@/ponte/hooks";
 import { dialogoApri } from "@/ponte/shell";
 import { storeVersioneDati } from "@/stato/versioneDati";
+import { etichettaSalva, titoloSalvataggio, type EsitoVersione } from "@/schermate/versioni/confronto";
 import {
+  alternaEsclusione,
   argomentiApplica,
+  avvisoNonSalvatePrimaDelPull,
+  chiaveRiga,
   chiedeRipartenza,
   conflittiFuoriAnteprima,
   conflittiInclusi,
+  esclusiEffettivi,
   promemoriaNonSalvate,
   riepilogoAnteprima,
   sceltaCompleta,
@@ -22,9 +27,11 @@ import {
   type Lato,
   type StatoSync,
 } from "./modello";
+import { nomeRiga } from "./etichette";
 import { haDaDire, PannelloUltimoPull } from "./PannelloUltimoPull";
 import { ConflittiFuoriAnteprima, RigaPreview } from "./RigaPreview";
 import { notificaPull, notificaPush } from "./testi";
+import { storeUltimoPull, usaUltimoPull } from "./ultimoPull";
 
 function Cifra({ etichetta, children }: { etichetta: string; children: ReactNode }) {
   return (
@@ -43,8 +50,11 @@ export function SchermataSincronizzazione() {
   const [anteprima, setAnteprima] = useState<AnteprimaPull | null>(null);
   const [esclusi, setEsclusi] = useState<Set<string>>(new Set());
   const [scelte, setScelte] = useState<Map<string, Lato>>(new Map());
-  // What the last apply renumbered, removed or did not apply: shown until the next action of this screen.
-  const [ultimoPull, setUltimoPull] = useState<EsitoPull | null>(null);
+  // What the last apply renumbered, removed or did not apply: kept outside the screen until the next pull.
+  const ultimoPull = usaUltimoPull(percorso);
+  // Set when Pull met changes not saved in a version: how many, said with the way to save them, instead of a
+  // preview whose apply would be refused.
+  const [nonSalvate, setNonSalvate] = useState(0);
   // Set when the last pull or preview stopped at a hub package this copy cannot read: the way on is offered.
   const [ripartenza, setRipartenza] = useState(false);
   // The rows of the last push that the hub did not apply, likewise.
@@ -63,7 +73,6 @@ export function SchermataSincronizzazione() {
     const scelta = await dialogoApri({ title: "Choose shared sync folder", directory: true, multiple: false });
     if (typeof scelta !== "string" || scelta === "") return;
     setOccupato(true);
-    setUltimoPull(null);
     setNonApplicatePush([]);
     const riuscito = await eseguiAzione(
       "Folder not configured",
@@ -76,7 +85,6 @@ export function SchermataSincronizzazione() {
 
   const push = async () => {
     setOccupato(true);
-    setUltimoPull(null);
     setNonApplicatePush([]);
     try {
       const r = await invocaComando<EsitoPush>(percorso, "sync_push");
@@ -92,11 +100,18 @@ export function SchermataSincronizzazione() {
   const apriAnteprima = async () => {
     setOccupato(true);
     try {
+      // The apply refuses changes not saved in a version: that is said now, before any side is chosen.
+      const ora = await invocaComando<StatoSync>(percorso, "sync_stato");
+      setNonSalvate(ora.modificheNonSalvate);
+      if (ora.modificheNonSalvate > 0) {
+        setOccupato(false);
+        await ricarica();
+        return;
+      }
       const a = await invocaComando<AnteprimaPull>(percorso, "sync_anteprima_pull");
       setAnteprima(a);
       setEsclusi(new Set());
       setScelte(new Map());
-      setUltimoPull(null);
       setRipartenza(false);
       setNonApplicatePush([]);
     } catch (e) {
@@ -113,12 +128,25 @@ export function SchermataSincronizzazione() {
       const r = await invocaComando<EsitoPull>(percorso, "sync_applica_pull", argomentiApplica(anteprima, esclusi, scelte));
       notifica(r.pacchettiApplicati > 0 ? notificaPull(r) : "Already up to date");
       if (r.pacchettiApplicati > 0) storeVersioneDati.getState().aggiorna();
-      setUltimoPull(r);
+      storeUltimoPull.getState().registra(percorso, r);
       chiudiAnteprima();
       setRipartenza(false);
     } catch (e) {
       mostraErrore("Pull failed", e);
       setRipartenza(chiedeRipartenza(e));
+    }
+    setOccupato(false);
+    await ricarica();
+  };
+
+  const salvaVersione = async () => {
+    setOccupato(true);
+    try {
+      const esito = await invocaComando<EsitoVersione>(percorso, "salva_versione");
+      notifica(titoloSalvataggio(esito));
+      setNonSalvate(0);
+    } catch (e) {
+      mostraErrore("Save version failed", e);
     }
     setOccupato(false);
     await ricarica();
@@ -142,16 +170,19 @@ export function SchermataSincronizzazione() {
   };
 
   const alterna = (chiave: string) =>
-    setEsclusi((prima) => {
-      const dopo = new Set(prima);
-      if (dopo.has(chiave)) dopo.delete(chiave);
-      else dopo.add(chiave);
-      return dopo;
-    });
+    setEsclusi((prima) => (anteprima ? alternaEsclusione(anteprima, prima, chiave) : prima));
   const scegli = (chiave: string, lato: Lato) => setScelte((prima) => new Map(prima).set(chiave, lato));
 
   const mancaScelta = anteprima !== null && !sceltaCompleta(anteprima, esclusi, scelte);
   const fuori = anteprima ? conflittiFuoriAnteprima(anteprima) : [];
+  const lasciate = anteprima ? esclusiEffettivi(anteprima, esclusi) : new Map<string, string>();
+  // The row a person unticked that took this one out with it, by name; none for a row unticked itself.
+  const perChiave = new Map((anteprima?.righe ?? []).map((r) => [chiaveRiga(r), r]));
+  const nomeDellaCausa = (chiave: string) => {
+    const causa = lasciate.get(chiave);
+    const riga = causa !== undefined && causa !== chiave ? perChiave.get(causa) : undefined;
+    return riga ? nomeRiga(riga) : undefined;
+  };
 
   return (
     <div className="min-h-full bg-card">
@@ -199,6 +230,21 @@ export function SchermataSincronizzazione() {
             <Button variant="secondary" disabled={occupato} onClick={() => void apriAnteprima()}>
               <Download />
               Pull
+            </Button>
+          </div>
+        </Sezione>
+      )}
+
+      {stato.hubConfigurato && anteprima === null && nonSalvate > 0 && stato.modificheNonSalvate > 0 && (
+        <Sezione titolo="Save a version before pulling">
+          <div className="flex flex-wrap items-center justify-between gap-3" data-testid="pull-non-salvate">
+            <p className="flex items-center gap-2 text-sm">
+              <TriangleAlert className="size-4 shrink-0 text-semaforo-giallo" aria-hidden="true" />
+              {avvisoNonSalvatePrimaDelPull(stato.modificheNonSalvate)}
+            </p>
+            <Button size="sm" disabled={occupato} onClick={() => void salvaVersione()}>
+              <Save aria-hidden="true" />
+              {etichettaSalva(stato.modificheNonSalvate)}
             </Button>
           </div>
         </Sezione>
@@ -256,7 +302,8 @@ export function SchermataSincronizzazione() {
                   key={`${r.entity}:${r.entityGlobalUid}`}
                   riga={r}
                   conflitti={anteprima.conflitti}
-                  esclusi={esclusi}
+                  esclusa={lasciate.has(chiaveRiga(r))}
+                  esclusaCon={nomeDellaCausa(chiaveRiga(r))}
                   scelte={scelte}
                   onAlterna={alterna}
                   onScegli={scegli}

@@ -109,6 +109,12 @@ describe("values shown as the row's own screen shows them", () => {
     { nome: "instant", entity: "daily_report", campo: "created_at", valore: "2026-12-16T09:30:00Z", atteso: formatoDataOra("2026-12-16T09:30:00Z") },
     { nome: "same_word_elsewhere", entity: "task", campo: "name", valore: "in_progress", atteso: "in_progress" },
     { nome: "empty", entity: "punch_item", campo: "state", valore: null, atteso: "—" },
+    { nome: "wbs_budget", entity: "wbs", campo: "bac", valore: 8400, atteso: "8.400\u00a0€" },
+    { nome: "baseline_total", entity: "baseline", campo: "bac_total", valore: 443200.5, atteso: "443.200,5\u00a0€" },
+    { nome: "rate", entity: "resource", campo: "std_rate", valore: 45, atteso: "45\u00a0€" },
+    { nome: "planned_cost", entity: "baseline_task", campo: "cost", valore: 12000, atteso: "12.000\u00a0€" },
+    { nome: "amount_missing", entity: "wbs", campo: "bac", valore: null, atteso: "—" },
+    { nome: "number_that_is_no_amount", entity: "task", campo: "duration_planned_days", valore: 8400, atteso: "8400" },
   ])("$nome", ({ entity, campo, valore, atteso }) => {
     expect(valoreCampo(entity, campo, valore)).toBe(atteso);
   });

@@ -2,7 +2,7 @@
 // task, board and column, a daily report by its date), built from the label the core sends with every row,
 // conflict and pull outcome. A row whose label is empty (a row deleted everywhere it could be read) falls back to
 // its kind and the start of its global id.
-import { formatoData, formatoDataOra, TRATTINO } from "@/formati";
+import { formatoData, formatoDataOra, formatoEuroFinoA2, TRATTINO } from "@/formati";
 import { etichettaCategoria, etichettaStato } from "@/documenti/tipi";
 import { ETICHETTE_TIPO_BASELINE } from "@/schermate/baseline/calcoli";
 import { ETICHETTE_STATO_VOCE as STATI_AVANZAMENTO } from "@/schermate/avanzamento/avanzamento";
@@ -185,9 +185,26 @@ const SI_NO = new Set([
   "documento:show_logo",
 ]);
 
+/** Members that hold an amount in euros: budgets, costs and rates. */
+const IMPORTI = new Set([
+  "wbs:bac",
+  "baseline:bac_direct",
+  "baseline:bac_indirect",
+  "baseline:bac_contingency",
+  "baseline:bac_total",
+  "baseline_task:cost",
+  "baseline_timephased:cost",
+  "resource:std_rate",
+  "resource:overtime_rate",
+  "resource:cost_per_use",
+  "resource:real_hourly_cost",
+  "progress_entry:actual_cost",
+]);
+
 /**
  * A field's value as the row's own screen shows it: a state by its label ("In progress", not in_progress), a flag as
- * yes or no, a day and an instant in the screens' date format; anything else as valoreVisibile shows it.
+ * yes or no, an amount in euros ("8.400 €"), a day and an instant in the screens' date format; anything else as
+ * valoreVisibile shows it.
  */
 export function valoreCampo(entity: string, campo: string, valore: unknown): string {
   if (valore === null || valore === undefined) return TRATTINO;
@@ -202,6 +219,7 @@ export function valoreCampo(entity: string, campo: string, valore: unknown): str
     return valore;
   }
   if (SI_NO.has(chiave) && (valore === 0 || valore === 1)) return valore === 1 ? "yes" : "no";
+  if (IMPORTI.has(chiave) && typeof valore === "number") return formatoEuroFinoA2(valore);
   if (valore === true) return "yes";
   if (valore === false) return "no";
   if (typeof valore === "object") return JSON.stringify(valore);

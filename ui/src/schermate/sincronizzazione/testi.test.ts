@@ -143,8 +143,29 @@ describe("what the last pull did to this copy's rows", () => {
     },
     {
       nome: "key_kept",
-      r: { entity: "task", entityGlobalUid: "t", motivo: "chiaveTenuta", etichetta: { codice: "4", nome: "Varo B" } },
-      atteso: "Removed: Task 4 · Varo B (the row from another copy gave its key to yours)",
+      r: {
+        entity: "daily_report",
+        entityGlobalUid: "d",
+        motivo: "chiaveTenuta",
+        etichetta: { codice: "2026-12-16" },
+        contenuto: { campo: "note", valore: "Getto pila 2 completato" },
+      },
+      atteso:
+        "Removed from the other copies: Daily report 16/12/2026 (another copy's row that gave its key to yours, which " +
+        "stays) — it held: Note «Getto pila 2 completato»",
+    },
+    {
+      nome: "under_a_key_kept",
+      r: {
+        entity: "daily_report_field_value",
+        entityGlobalUid: "v",
+        motivo: "conChiaveTenuta",
+        etichetta: { nome: "Meteo", data: "2026-12-16" },
+        contenuto: { campo: "value", valore: "sereno" },
+      },
+      atteso:
+        "Removed from the other copies: Field «Meteo» · daily report 16/12/2026 (it belonged to another copy's row " +
+        "that gave its key to yours; it never was on this copy) — it held: Value «sereno»",
     },
     {
       nome: "user_made_on_both_copies",

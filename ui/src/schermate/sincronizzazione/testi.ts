@@ -89,7 +89,8 @@ const MOTIVI: Record<string, string> = {
   eliminataQui: "it belonged to a row deleted here, and the deletion stands",
   eliminataAltrove: "it belonged to a row deleted on another copy",
   chiaveCeduta: "yours gave its key to the row from another copy",
-  chiaveTenuta: "the row from another copy gave its key to yours",
+  chiaveTenuta: "another copy's row that gave its key to yours, which stays",
+  conChiaveTenuta: "it belonged to another copy's row that gave its key to yours; it never was on this copy",
   chiaveCedutaAltrove: "another copy chose its own row with the same key over this one",
   utenteUnito:
     "the same user id was made on another copy: it is one user now, everywhere, with the rows of both; here it " +
@@ -101,11 +102,15 @@ export function testoContenuto(entity: string, c: ContenutoRiga): string {
   return `${nomeCampo(entity, c.campo)} «${c.valore.replace(/\s+/g, " ").trim()}»`;
 }
 
+/** The rows this copy never held that its own choice took away from the others. */
+const SOLO_ALTROVE = new Set(["chiaveTenuta", "conChiaveTenuta"]);
+
 /** "Removed: Card «Casseri» · task 3 (it belonged to a row deleted on another copy)", then what it held. */
 export function testoRimozione(r: RigaRimossa): string {
   const motivo = MOTIVI[r.motivo];
   const contenuto = r.contenuto ? ` — it held: ${testoContenuto(r.entity, r.contenuto)}` : "";
-  return `Removed: ${nomeRiga(r)}${motivo ? ` (${motivo})` : ""}${contenuto}`;
+  const dove = SOLO_ALTROVE.has(r.motivo) ? "Removed from the other copies" : "Removed";
+  return `${dove}: ${nomeRiga(r)}${motivo ? ` (${motivo})` : ""}${contenuto}`;
 }
 
 /** The notice of a push, with the rows the hub did not apply. */
