@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 
+#include "evm-db/migrazioni.h"
 #include "evm-sync/package.h"
 #include "tests/app/aiuto_evm.h"
 
@@ -196,6 +197,22 @@ TEST_F(Rifiuti, ImportiAlLimiteRestanoNumeri) {
   const Json g = ok("governance");
   ASSERT_TRUE(g["contingencyUsata"].is_number()) << g.dump();
   EXPECT_DOUBLE_EQ(g["contingencyUsata"].get<double>(), 2e15);
+}
+
+// A file written by a newer version: the commands that read it answer, the ones that would write it refuse in a
+// sentence, and the file stays as it was.
+TEST_F(Rifiuti, FileDiVersionePiuRecenteSoloLetto) {
+  {
+    auto d = apri_sqlite(percorso(), false);
+    ASSERT_TRUE(d.has_value());
+    esegui(*d, "PRAGMA user_version = " + std::to_string(migrations::kVersioneSchema + 1));
+  }
+  const std::string prima = contenuto_file(percorso());
+  EXPECT_EQ(ok("elenca_task").size(), 3000u);
+  EXPECT_EQ(ok("apri_progetto")["nome"], "Prova");
+  EXPECT_EQ(fallisce("crea_task", {{"input", {{"nome", "Nuovo"}}}}), kFileVersionePiuRecente);
+  EXPECT_EQ(fallisce("registra_avanzamento", {{"uid", "1"}, {"pct", 20}}), kFileVersionePiuRecente);
+  EXPECT_TRUE(contenuto_file(percorso()) == prima);
 }
 
 // A package that is not JSON is named by where its text stops being JSON, not by the library's tag.
