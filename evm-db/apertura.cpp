@@ -3,7 +3,10 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <array>
+
 #include "evm-db/auth/utente_default.h"
+#include "evm-db/identita.h"
 #include "evm-db/migrazioni.h"
 #include "evm-db/progetto.h"
 
@@ -14,20 +17,45 @@ Result<void> controlla_esistenza(std::string_view percorso) {
   return {};
 }
 
-// True when the file holds no database at all. Reading the page count writes nothing; a file that is not a
-// database fails here with SQLite's own "file is not a database", as it did at the first migration before.
-Result<bool> senza_database(Db& db) {
-  auto st = db.prepare("PRAGMA page_count");
+// What a file turned out to be before anything was written in it.
+enum class Riconosciuto { vuoto, progetto, progetto_piu_recente };
+
+// The tables that every version of the project schema has had since the first: with a user_version above 0 they
+// are what tells this program's file from another program's SQLite database.
+constexpr std::array<std::string_view, 6> kTabelleDelProgetto = {"project", "task", "wbs", "baseline",
+                                                                 "status_snapshot", "user_profile"};
+
+// Looks at the file with reads only, so that a file which is not a project is refused as it was found: the
+// migrations and the default account would otherwise have turned another program's database into a project file
+// before the refusal. Empty is a file with no database yet (0 bytes, as the creating commands make it) or a
+// database that holds nothing at all, not a table, at version 0 or below: only a creating command fills it.
+Result<Riconosciuto> riconosci(Db& db, std::string_view mostrato) {
+  auto v = migrations::versione_schema(db);
+  if (!v) return errore(v.error());
+  auto st = db.prepare("SELECT type = 'table', name FROM sqlite_schema");
   if (!st) return errore(st.error());
-  auto riga = st->step();
-  if (!riga) return errore(riga.error());
-  return !*riga || st->col_int64(0) == 0;
+  std::size_t oggetti = 0;
+  std::size_t nostre = 0;
+  for (;;) {
+    auto riga = st->step();
+    if (!riga) return errore(riga.error());
+    if (!*riga) break;
+    ++oggetti;
+    if (st->col_int64(0) == 0) continue;
+    const std::string nome = st->col_text(1);
+    for (std::string_view t : kTabelleDelProgetto) nostre += nome == t ? 1 : 0;
+  }
+  if (*v <= 0 && oggetti == 0) return Riconosciuto::vuoto;
+  if (*v >= 1 && nostre == kTabelleDelProgetto.size()) {
+    return *v > migrations::kVersioneSchema ? Riconosciuto::progetto_piu_recente : Riconosciuto::progetto;
+  }
+  return errore(frase_non_progetto(mostrato));
 }
 
 }  // namespace
 
 std::string frase_file_non_apribile(std::string_view percorso) {
-  return std::string(sqlite3_errstr(SQLITE_CANTOPEN)) + ": " + std::string(percorso);
+  return "il file " + std::string(percorso) + " non si può aprire né creare";
 }
 
 bool percorso_esiste(std::string_view percorso) {
@@ -39,7 +67,8 @@ bool percorso_esiste(std::string_view percorso) {
 namespace {
 
 // The steps after SQLite opened the file, shared by every opening of a project file.
-Result<Db> prepara_database(Result<Db> db, ModoApertura modo, const std::function<Result<void>()>* verifica);
+Result<Db> prepara_database(Result<Db> db, ModoApertura modo, std::string_view mostrato,
+                            const std::function<Result<void>()>* verifica);
 
 Result<Db> apri_database_con(std::string_view percorso, ModoApertura modo, bool senza_seguire,
                              const std::function<Result<void>()>* verifica) {
@@ -48,24 +77,39 @@ Result<Db> apri_database_con(std::string_view percorso, ModoApertura modo, bool 
     auto e = controlla_esistenza(percorso);
     if (!e) return errore(e.error());
   }
+  // What stands at the path, looked at before SQLite: it would answer a folder with "unable to open database
+  // file" and a FIFO with "disk I/O error", which say nothing of what is wrong.
+  struct stat st {};
+  if (::stat(std::string(percorso).c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return errore("il percorso " + std::string(percorso) + " è una cartella, non un file di progetto");
+    if (!S_ISREG(st.st_mode)) return errore("il percorso " + std::string(percorso) + " non è un file regolare");
+  }
   // Without the create flag SQLite itself refuses a file that vanished after the check: the check gives the
   // sentence, the flag gives the guarantee.
   return prepara_database(apri_sqlite_con(percorso, modo == ModoApertura::crea, false, senza_seguire), modo,
-                          verifica);
+                          percorso, verifica);
 }
 
-Result<Db> prepara_database(Result<Db> db, ModoApertura modo, const std::function<Result<void>()>* verifica) {
+Result<Db> prepara_database(Result<Db> db, ModoApertura modo, std::string_view mostrato,
+                            const std::function<Result<void>()>* verifica) {
   if (!db) return errore(db.error());
   if (verifica) {
     auto v = (*verifica)();
     if (!v) return errore(v.error());
   }
-  if (modo == ModoApertura::esistente) {
-    // An existing file that holds no database yet (0 bytes) would become a whole project database at the first
-    // migration: only the commands that make a new file may do that, so it is refused here, untouched.
-    auto vuoto = senza_database(*db);
-    if (!vuoto) return errore(vuoto.error());
-    if (*vuoto) return errore("il file non contiene un progetto");
+  auto tipo = riconosci(*db, mostrato);
+  if (!tipo) return errore(tipo.error());
+  // An existing file that holds no database yet would become a whole project database at the first migration:
+  // only the commands that make a new file may do that, so it is refused here, untouched.
+  if (*tipo == Riconosciuto::vuoto && modo == ModoApertura::esistente) return errore("il file non contiene un progetto");
+  if (*tipo == Riconosciuto::progetto_piu_recente) {
+    // Written by a later version of the program: its schema may hold rules this one does not know, so it is
+    // read and never written; a write on this connection fails with the sentence that says why.
+    auto r = identita::registra_uuid_v7(*db);
+    if (!r) return errore(r.error());
+    auto q = db->exec("PRAGMA query_only = 1");
+    if (!q) return errore(q.error());
+    return db;
   }
   auto m = migrations::migrate(*db);
   if (!m) return errore(m.error());
@@ -89,7 +133,7 @@ Result<Db> apri_database_senza_seguire(std::string_view percorso, const std::fun
 Result<Db> apri_database_in_cartella(int cartella, std::string_view nome, std::string_view mostrato,
                                      const std::function<Result<void>()>& verifica) {
   return prepara_database(apri_sqlite_in_cartella(cartella, nome, mostrato, false), ModoApertura::esistente,
-                          &verifica);
+                          mostrato, &verifica);
 }
 
 Result<IntestazioneProgetto> leggi_intestazione_progetto(Db& db) {

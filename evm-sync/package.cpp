@@ -410,8 +410,12 @@ Result<PackageFirmato> leggi_package(std::string_view testo) {
   } else {
     try {
       j = Json::parse(testo.begin(), testo.end(), cb, true);
-    } catch (const Json::exception& e) {
-      return errore(e.what());
+    } catch (const Json::parse_error& e) {
+      // The library's text ("[json.exception.parse_error.101] …") is its own: the reader is told where the text
+      // stops being JSON.
+      return errore("il testo non è JSON valido (errore al byte " + std::to_string(e.byte) + ")");
+    } catch (const Json::exception&) {
+      return errore(std::string("il testo non è JSON valido"));
     }
   }
   if (doppione) return errore("duplicate field `" + *doppione + "`");

@@ -348,7 +348,7 @@ Result<void> configura_hub(Db& db, const fs::path& cartella) {
     fs::create_directories(cartella, ec);
     if (ec) return errore("creazione della cartella " + percorso + ": " + ec.message());
   } else {
-    return errore("lettura di " + percorso + ": " + std::string(std::strerror(errno)));
+    return errore("lettura di " + percorso + ": " + testo_errore_os(errno));
   }
   auto aperta = apri_cartella_hub(cartella);
   if (!aperta) return errore(aperta.error());
@@ -368,7 +368,7 @@ Result<void> configura_hub(Db& db, const fs::path& cartella) {
     return tx->commit();
   }
   if (errno != ENOENT) {
-    return errore("lettura di " + aperta->percorso_di(kFileHub) + ": " + std::string(std::strerror(errno)));
+    return errore("lettura di " + aperta->percorso_di(kFileHub) + ": " + testo_errore_os(errno));
   }
   auto mio = leggi_identita_hub(db);
   if (!mio) return errore(mio.error());

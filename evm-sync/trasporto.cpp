@@ -30,7 +30,7 @@ namespace sincro {
 
 namespace {
 
-std::string testo_errno(int e) { return std::strerror(e); }
+std::string testo_errno(int e) { return testo_errore_os(e); }
 
 // A lock file as it was found: when it was last written and what it holds (a token, or the beginning of something
 // that is no token, compared only with another reading made the same way).

@@ -28,9 +28,9 @@ inline constexpr uint64_t kMassimoAllegato = 1ull << 30;       // a file attache
 // How a reader words the system's refusal of an open or a read, given its code.
 using FraseErroreOs = std::string (*)(int codice);
 
-// The system's text alone: "No such file or directory".
+// The program's sentence for the system's refusal: "il file o la cartella non esiste" (ENOENT).
 [[nodiscard]] std::string testo_errore_os(int codice);
-// The system's text with its code, as the file commands answer it: "No such file or directory (os error 2)".
+// The same sentence, as the file commands answer it.
 [[nodiscard]] std::string errore_os(int codice);
 // "il percorso <percorso> non è un file regolare": a FIFO, a device, a socket.
 [[nodiscard]] std::string non_file_regolare(std::string_view percorso);

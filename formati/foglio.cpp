@@ -251,19 +251,31 @@ struct Zip {
   }
 };
 
+// libzip's texts are English ("Not a zip archive"): the reader gets the program's words.
+std::string descrizione_zip(const zip_error_t& err) {
+  switch (zip_error_code_zip(&err)) {
+    case ZIP_ER_NOZIP: return "il contenuto non è un archivio ZIP";
+    case ZIP_ER_INCONS: return "l'archivio ZIP è incoerente";
+    case ZIP_ER_EOF:
+    case ZIP_ER_READ: return "l'archivio ZIP è troncato o illeggibile";
+    case ZIP_ER_MEMORY: return "memoria insufficiente";
+    default: return "l'archivio ZIP non è leggibile";
+  }
+}
+
 Result<bool> apri_zip(const std::string& byte, Zip& out) {
   zip_error_t err;
   zip_error_init(&err);
   zip_source_t* src = zip_source_buffer_create(byte.data(), byte.size(), 0, &err);
   if (!src) {
-    std::string d = zip_error_strerror(&err);
+    std::string d = descrizione_zip(err);
     zip_error_fini(&err);
     return errore("archivio ZIP non leggibile: " + d);
   }
   out.z = zip_open_from_source(src, ZIP_RDONLY, &err);
   if (!out.z) {
     zip_source_free(src);
-    std::string d = zip_error_strerror(&err);
+    std::string d = descrizione_zip(err);
     zip_error_fini(&err);
     return errore("non è un archivio ZIP valido (" + d + ")");
   }
@@ -861,7 +873,9 @@ std::string descrizione_freexl(int rc) {
     case FREEXL_INSUFFICIENT_MEMORY: return "memoria insufficiente";
     case FREEXL_UNSUPPORTED_CHARSET: return "codifica dei caratteri non supportata";
     case FREEXL_BIFF_INVALID_BOF: return "struttura BIFF non valida";
-    default: return "errore " + std::to_string(rc) + " del lettore .xls";
+    case FREEXL_CFBF_READ_ERROR:
+    case FREEXL_CFBF_SEEK_ERROR: return "non è un file .xls (il contenitore è troncato o illeggibile)";
+    default: return "non è un file .xls leggibile";
   }
 }
 

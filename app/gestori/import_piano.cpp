@@ -11,6 +11,7 @@
 #include "evm-db/import/commit_piano.h"
 #include "evm-db/import/risincronizzazione.h"
 #include "file/creazione.h"
+#include "file/lettura.h"
 #include "formati/piano.h"
 #include "formati/tabella.h"
 
@@ -46,7 +47,8 @@ Json righe_json(const std::vector<std::string>& v) {
 
 Result<Json> inspect_plan_file(const ArgsInspectPlanFile& a) {
   struct stat st {};
-  if (::stat(a.percorso.c_str(), &st) != 0) return errore(std::string("lettura del file: ") + std::strerror(errno));
+  if (::stat(a.percorso.c_str(), &st) != 0) return errore("lettura del file: " + testo_errore_os(errno));
+  if (S_ISDIR(st.st_mode)) return errore("lettura del file: " + testo_errore_os(EISDIR));
   const std::string est = estensione_file(a.percorso);
   Json j = Json::object();
   auto tabella = [&](const char* formato, std::size_t righe, const std::vector<std::string>& colonne) {

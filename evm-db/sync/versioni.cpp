@@ -45,7 +45,8 @@ class UltimoStato {
     try {
       return std::optional<Json>(Json::parse(testo));
     } catch (const Json::parse_error& e) {
-      return errore(e.what());
+      return errore("il registro delle modifiche di «" + m.entita + "» " + std::to_string(m.id) +
+                    " non è JSON valido (errore al byte " + std::to_string(e.byte) + ")");
     }
   }
 

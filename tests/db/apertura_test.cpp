@@ -5,6 +5,7 @@
 #include <argon2.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include <regex>
 #include <thread>
 
+#include "evm-db/migrazioni.h"
 #include "evm-db/progetto.h"
 #include "tests/db/aiuto_db.h"
 
@@ -31,6 +33,16 @@ std::string file_con_progetto(const CartellaTemporanea& c, const std::string& no
   return p;
 }
 
+// Both ways a command opens an existing file refuse `p` with `atteso`.
+void rifiutata_da_apertura_e_intestazione(const std::string& p, const std::string& atteso) {
+  auto conn = apri_connessione(p);
+  ASSERT_FALSE(conn.has_value());
+  EXPECT_EQ(conn.error(), atteso);
+  auto header = leggi_progetto_esistente(p);
+  ASSERT_FALSE(header.has_value());
+  EXPECT_EQ(header.error(), atteso);
+}
+
 struct CasoFallimento {
   const char* nome;
   const char* percorso;   // relative to the test's folder; "" = the folder itself
@@ -41,8 +53,9 @@ struct CasoFallimento {
 const CasoFallimento kFallimenti[] = {
     {"PercorsoMancante", "manca.evmproj", nullptr, "il file {p} non esiste"},
     {"CartellaMancante", "nessuna/p.evmproj", nullptr, "il file {p} non esiste"},
-    {"NonUnDatabase", "testo.evmproj", "Questo non e' un database SQLite, solo testo qualunque.\n", "file is not a database"},
-    {"UnaCartella", "", nullptr, "unable to open database file: {p}"},
+    {"NonUnDatabase", "testo.evmproj", "Questo non e' un database SQLite, solo testo qualunque.\n",
+     "il file {p} non è un file di progetto"},
+    {"UnaCartella", "", nullptr, "il percorso {p} è una cartella, non un file di progetto"},
     {"SenzaProgetto", "vuoto.evmproj", "", "il file non contiene un progetto"},
 };
 
@@ -63,12 +76,7 @@ TEST_P(AperturaCheFallisce, ErroreEFileIntatto) {
   std::string atteso = caso.errore;
   if (auto k = atteso.find("{p}"); k != std::string::npos) atteso.replace(k, 3, p);
 
-  auto conn = apri_connessione(p);
-  ASSERT_FALSE(conn.has_value());
-  EXPECT_EQ(conn.error(), atteso);
-  auto header = leggi_progetto_esistente(p);
-  ASSERT_FALSE(header.has_value());
-  EXPECT_EQ(header.error(), atteso);
+  rifiutata_da_apertura_e_intestazione(p, atteso);
   if (!caso.contenuto) {
     EXPECT_EQ(fs::exists(p), !*caso.percorso) << "a failed opening must not create " << p;
   } else if (*caso.contenuto) {
@@ -193,6 +201,122 @@ TEST(Intestazione, PrimoProgettoDateEStatoPiuRecente) {
   ASSERT_TRUE(senza.has_value());
   EXPECT_EQ(senza->start_date, std::nullopt);
   EXPECT_EQ(senza->planned_end_date, std::nullopt);
+}
+
+// Another program's SQLite database is refused before anything is written in it, by every way of opening: the
+// migrations and the default account would otherwise have turned it into a project file first.
+struct CasoEstraneo {
+  const char* nome;
+  const char* sql;  // what the other program wrote
+};
+
+const CasoEstraneo kEstranei[] = {
+    {"UnaTabella", "CREATE TABLE note (id INTEGER PRIMARY KEY, testo TEXT); INSERT INTO note (testo) VALUES ('x')"},
+    {"VersioneSenzaTabelle", "PRAGMA user_version = 12"},
+    {"VersioneEUnaTabellaOmonima", "PRAGMA user_version = 3; CREATE TABLE project (id INTEGER PRIMARY KEY)"},
+    {"VersionePiuRecenteDiAltri", "PRAGMA user_version = 99; CREATE TABLE task (id INTEGER PRIMARY KEY)"},
+};
+
+class AperturaDiUnFileEstraneo : public ::testing::TestWithParam<CasoEstraneo> {};
+
+TEST_P(AperturaDiUnFileEstraneo, RifiutatoEIntatto) {
+  CartellaTemporanea c;
+  const std::string p = c.file("altro.db");
+  {
+    auto db = apri_sqlite(p, true);
+    ASSERT_TRUE(db.has_value());
+    esegui(*db, GetParam().sql);
+  }
+  const std::string prima = contenuto_file(p);
+  const std::string atteso = "il file " + p + " non è un file di progetto";
+  rifiutata_da_apertura_e_intestazione(p, atteso);
+  auto creando = apri_database(p, ModoApertura::crea);
+  ASSERT_FALSE(creando.has_value());
+  EXPECT_EQ(creando.error(), atteso);
+  auto senza_seguire = apri_database_senza_seguire(p, [] { return Result<void>{}; });
+  ASSERT_FALSE(senza_seguire.has_value());
+  EXPECT_EQ(senza_seguire.error(), atteso);
+  EXPECT_TRUE(contenuto_file(p) == prima) << "the file changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Apertura, AperturaDiUnFileEstraneo, ::testing::ValuesIn(kEstranei),
+                         [](const auto& info) { return std::string(info.param.nome); });
+
+// A file of every earlier release is still recognised and brought up to date at its opening.
+TEST(Apertura, OgniVersionePrecedenteVieneAggiornata) {
+  for (int64_t v = 1; v < migrations::kVersioneSchema; ++v) {
+    SCOPED_TRACE(v);
+    CartellaTemporanea c;
+    const std::string p = c.file("vecchio.evmproj");
+    { Db vecchio = file_alla_versione(p, v); }
+    auto db = apri_database(p, ModoApertura::esistente);
+    ASSERT_TRUE(db.has_value()) << db.error();
+    EXPECT_EQ(valore(*db, "PRAGMA user_version"), std::to_string(migrations::kVersioneSchema));
+  }
+}
+
+TEST(Apertura, FifoRifiutataPrimaDiSqlite) {
+  CartellaTemporanea c;
+  const std::string p = c.file("coda.evmproj");
+  ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+  auto conn = apri_connessione(p);
+  ASSERT_FALSE(conn.has_value());
+  EXPECT_EQ(conn.error(), "il percorso " + p + " non è un file regolare");
+}
+
+// A project cut short (a copy interrupted halfway) is named a damaged project, whichever read meets the hole.
+TEST(Apertura, ProgettoTroncatoEDanneggiato) {
+  CartellaTemporanea c;
+  const std::string p = file_con_progetto(c);
+  {
+    auto db = apri_database(p, ModoApertura::esistente);
+    ASSERT_TRUE(db.has_value());
+    esegui(*db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                "INSERT INTO task (project_id, uid_source, name) SELECT 1, i, printf('Attività %d', i) FROM n");
+  }
+  const std::string intero = contenuto_file(p);
+  std::ofstream(p, std::ios::binary | std::ios::trunc) << intero.substr(0, intero.size() / 2);
+  std::string errore;
+  auto conn = apri_connessione(p);
+  if (!conn) {
+    errore = conn.error();
+  } else {
+    auto st = conn->db.prepare("SELECT COUNT(*), MAX(name) FROM task");
+    ASSERT_TRUE(st.has_value());
+    auto r = st->step();
+    ASSERT_FALSE(r.has_value());
+    errore = r.error();
+  }
+  EXPECT_EQ(errore, frase_progetto_danneggiato(p));
+}
+
+// A file written by a later version is read and never written: a write is refused in a sentence, the file stays
+// as it was, and the reads go on.
+TEST(Apertura, FileDiVersionePiuRecenteSoloInLettura) {
+  CartellaTemporanea c;
+  const std::string p = file_con_progetto(c);
+  {
+    auto db = apri_sqlite(p, false);
+    ASSERT_TRUE(db.has_value());
+    esegui(*db, "PRAGMA user_version = " + std::to_string(migrations::kVersioneSchema + 1) +
+                    "; DELETE FROM user_profile");
+  }
+  const std::string prima = contenuto_file(p);
+  auto conn = apri_connessione(p);
+  ASSERT_TRUE(conn.has_value()) << conn.error();
+  EXPECT_EQ(valore(conn->db, "SELECT name FROM project"), "Prova");
+  auto w = conn->db.exec("UPDATE project SET name = 'Altro'");
+  ASSERT_FALSE(w.has_value());
+  EXPECT_EQ(w.error(), kFileVersionePiuRecente);
+  auto st = conn->db.prepare("INSERT INTO wbs (project_id, code, name) VALUES (1, 'X', 'X')");
+  ASSERT_TRUE(st.has_value());
+  auto r = st->execute();
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), kFileVersionePiuRecente);
+  EXPECT_TRUE(contenuto_file(p) == prima) << "the newer file changed (default account, migrations)";
+  auto header = leggi_progetto_esistente(p);
+  ASSERT_TRUE(header.has_value()) << header.error();
+  EXPECT_EQ(header->name, "Prova");
 }
 
 }  // namespace

@@ -202,7 +202,9 @@ TEST_P(VersioniAllApertura, Apertura) {
     esegui(db, "PRAGMA user_version = " + std::to_string(caso.versione_scritta));
     schema_prima = valore(db, "SELECT group_concat(sql, ';') FROM sqlite_master");
   }
-  auto db = apri_database(p, ModoApertura::esistente);
+  // A database that holds nothing yet is filled only by the creating commands' opening; every other opening
+  // refuses it untouched.
+  auto db = apri_database(p, caso.costruita_fino_a == 0 ? ModoApertura::crea : ModoApertura::esistente);
   ASSERT_TRUE(db.has_value()) << db.error();
   EXPECT_EQ(valore(*db, "PRAGMA user_version"), caso.versione_attesa);
   if (caso.costruita_fino_a == 36) {

@@ -179,7 +179,7 @@ TEST_F(Versioni, UnSalvataggioCheSiFermaNonLasciaNulla) {
       "VALUES ('2025-01-01T00:00:00Z', 'locale', 'task', 2, 'crea', NULL, '{\"id\":2,', 1)");
   sql("INSERT INTO dirty_entity (entity, entity_id) VALUES ('task', 1), ('task', 2)");
   const std::string e = fallisce("salva_versione");
-  EXPECT_TRUE(e.starts_with("[json.exception.parse_error.101] parse error")) << e;
+  EXPECT_EQ(e, "il registro delle modifiche di «task» 2 non è JSON valido (errore al byte 9)");
   EXPECT_EQ(marche(), 2);
 }
 

@@ -263,7 +263,8 @@ TEST_F(ComandiWorkbook, ImportaRifiuta) {
        "file non leggibile come Excel (protetto da password, corrotto o non .xlsx): "},
       {"id_duplicati", duplicati, file("c.evmproj"),
        "scrittura del progetto: UNIQUE constraint failed: wbs_attivita.project_id, wbs_attivita.id_attivita"},
-      {"cartella_mancante", buono, file("manca/d.evmproj"), "unable to open database file"},
+      {"cartella_mancante", buono, file("manca/d.evmproj"),
+       "il file " + file("manca/d.evmproj") + " non si può aprire né creare"},
   };
   for (const Caso& c : casi) {
     SCOPED_TRACE(c.nome);

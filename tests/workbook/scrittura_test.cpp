@@ -304,7 +304,7 @@ TEST_F(Esportazione, RifiutiSenzaToccareNulla) {
        "data di stato non valida: fine marzo"},
       {"cartella_inesistente",
        {{"destinazione", file("manca/n.xlsx")}, {"cache", Json::object()}, {"opzioni", Json::object()}},
-       "No such file or directory (os error 2)"},
+       "il file o la cartella non esiste"},
   };
   for (const Caso& c : casi) {
     SCOPED_TRACE(c.nome);
