@@ -197,10 +197,17 @@ int main(int argc, char** argv) {
     const std::string xlsx = (cartella / "w.xlsx").string();
     const Json esporta{{"percorso", progetto}, {"destinazione", xlsx}, {"cache", valori}, {"opzioni", Json::object()}};
     const int volte = n > 20000 ? 3 : 5;
+    // The arguments as the page sends them, as text made once: the command's time is its parsing and its work.
+    const std::string testo_esporta = esporta.dump();
     const misura::Tempi esporta_t = misura::mediane(
         [&] {
           fs::remove(xlsx);
-          return comando("esporta_workbook", esporta);
+          auto r = smista_comando("esporta_workbook", testo_esporta);
+          if (!r || !*r) {
+            std::cerr << "esporta_workbook: " << (r ? r->error() : "unknown") << "\n";
+            return std::size_t{0};
+          }
+          return (*r)->size();
         },
         volte);
     std::size_t byte = 0;
@@ -215,8 +222,10 @@ int main(int argc, char** argv) {
     {
       const std::string file_args = (cartella / "args.json").string();
       std::FILE* f = std::fopen(file_args.c_str(), "wb");
-      const std::string testo = esporta.dump();
-      if (!f || std::fwrite(testo.data(), 1, testo.size(), f) != testo.size() || std::fclose(f) != 0) return 1;
+      if (!f || std::fwrite(testo_esporta.data(), 1, testo_esporta.size(), f) != testo_esporta.size() ||
+          std::fclose(f) != 0) {
+        return 1;
+      }
       fs::remove(xlsx);
       mem_esporta = static_cast<double>(lanciatore.picco_da_file("esporta_workbook", file_args) - base) / 1e6;
       if (!fs::exists(xlsx)) {

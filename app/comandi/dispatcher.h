@@ -45,7 +45,9 @@ RispostaComando gestore(const LettoreArgomenti& lettore, UscitaJson* uscita = nu
     }
     testo = std::move(std::move(w).prendi().testo);
   } else {
-    auto r = F(*args);
+    // Handed over as an rvalue: a handler that takes its arguments by `Args&&` may keep what they hold (a large
+    // argument is then not copied); one that takes `const Args&` reads them as usual.
+    auto r = F(std::move(*args));
     if (!r) return std::unexpected(std::move(r.error()));
     if constexpr (std::is_same_v<std::remove_cvref_t<decltype(*r)>, TestoJson>) {
       testo = std::move(r->testo);

@@ -3,6 +3,7 @@
 // the text reserved ahead must never show in the reply.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -236,6 +237,35 @@ TEST(ElenchiGrandi, LaRispostaInviataAPezziELaRispostaIntera) {
   auto r = smista_comando_json("task_evm_elenco", Json{{"percorso", base}, {"limite", 0}}, &uscita);
   ASSERT_TRUE(r && !*r);
   EXPECT_TRUE(uscita.pezzi.empty());
+}
+
+// The command-line runner prints such a list as it is read: what it prints, with the arguments on its command line or
+// on its standard input, is the reply made whole and a newline.
+TEST(ElenchiGrandi, InvokeStampaLaRispostaIntera) {
+  Cartella c;
+  const std::string& base = progetto_generato(c);
+  const Json args{{"percorso", base}};
+  const std::string intera = risposta("task_evm_elenco", base);
+  const std::string file_args = (c.p / "args.json").string();
+  {
+    std::FILE* f = std::fopen(file_args.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const std::string testo = args.dump();
+    ASSERT_EQ(std::fwrite(testo.data(), 1, testo.size(), f), testo.size());
+    std::fclose(f);
+  }
+  const std::string invoke = std::string(ORVANA_DIR_BUILD) + "/invoke";
+  for (const std::string& comando : {"'" + invoke + "' task_evm_elenco '" + args.dump() + "'",
+                                     "'" + invoke + "' task_evm_elenco - < '" + file_args + "'"}) {
+    SCOPED_TRACE(comando);
+    std::FILE* p = ::popen(comando.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string stampato;
+    char buf[1 << 16];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) stampato.append(buf, n);
+    EXPECT_EQ(::pclose(p), 0);
+    EXPECT_TRUE(stampato == intera + "\n") << stampato.size() << " " << intera.size();
+  }
 }
 
 namespace {
