@@ -15,6 +15,7 @@
 #include <expat.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -382,21 +383,38 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
     const std::string dest = (cartella / "nuovo.evmproj").string();
-    const Json commit{{"origine", p}, {"destinazione", dest}, {"nome", "Bench"}, {"opzioni", Json::object()}};
-    const double ms = misura::mediana_ms(
-        [&] {
-          fs::remove(dest);
-          return comando("commit_plan_import", commit);
-        },
-        3);
     const std::string dest_pav = (cartella / "pavimento.evmproj").string();
-    const double pav = misura::mediana_ms([&] { return pavimento_commit(p, "", dest_pav); }, 3);
+    const Json commit{{"origine", p}, {"destinazione", dest}, {"nome", "Bench"}, {"opzioni", Json::object()}};
+    // The command and its floor take turns, so that a swing of the machine's load falls on both.
+    std::vector<misura::Tempi> t_commit, t_pav;
+    for (int giro = 0; giro < 3; ++giro) {
+      t_commit.push_back(misura::mediane(
+          [&] {
+            fs::remove(dest);
+            return comando("commit_plan_import", commit);
+          },
+          1));
+      t_pav.push_back(misura::mediane([&] { return pavimento_commit(p, "", dest_pav); }, 1));
+    }
+    auto mediana = [](std::vector<misura::Tempi> v) {
+      std::vector<double> ms, cpu;
+      for (const auto& t : v) {
+        ms.push_back(t.ms);
+        cpu.push_back(t.cpu);
+      }
+      std::sort(ms.begin(), ms.end());
+      std::sort(cpu.begin(), cpu.end());
+      return misura::Tempi{ms[ms.size() / 2], cpu[cpu.size() / 2]};
+    };
+    const misura::Tempi ms = mediana(t_commit), pav = mediana(t_pav);
     const double righe = misura::mediana_ms([&] { return pavimento_commit(p, modello, dest_pav); }, 3);
     fs::remove(dest);
     const double mem = static_cast<double>(lanciatore.picco("commit_plan_import", commit.dump()) - base) / 1e6;
-    std::printf("%-20s %10.1f %10.1f %7.2f %10.1f %10.1f\n", "commit_plan_import", ms, pav, ms / pav, mem, mb_file);
+    std::printf("%-20s %10.1f %10.1f %7.2f %10.1f %10.1f   (processor %.1f ms, floor %.1f ms: %.2fx; load %s)\n",
+                "commit_plan_import", ms.ms, pav.ms, ms.ms / pav.ms, mem, mb_file, ms.cpu, pav.cpu, ms.cpu / pav.cpu,
+                misura::carico().c_str());
     std::printf("%-20s %10.1f %10.1f %7.2f   (against writing the rows alone into a copied empty file)\n", "  rows only",
-                ms, righe, ms / righe);
+                ms.ms, righe, ms.ms / righe);
     // Creating the new file (every migration, the default account and its password hash), within both the
     // command's time and the floor's.
     const std::string vuoto = (cartella / "vuoto.evmproj").string();

@@ -1,5 +1,8 @@
 // The read commands on large projects, each next to its floor: the same rows read with plain SQLite calls and
-// written as JSON by a few lines of plain code, in the same run. Peak memory is read off a separate `invoke` process
+// written as JSON by a few lines of plain code, in the same run. Both send their text on in pieces of 64 KiB, as
+// `invoke` runs a command (the lists written row by row are then never held whole); the time of the reply made whole
+// in memory, as the window takes it, is shown beside. Wall and processor times are medians of a few runs: on a
+// shared machine the processor's ratio swings less. Peak memory is read off a separate `invoke` process
 // per command (its maximum resident set, less that of `apri_progetto`, which opens the same file and answers a few
 // lines) and set next to the reply's size. Projects of 10,000 and 50,000 work tasks with 100 weekly status
 // snapshots are generated once in bulk into the system's temporary folder and reused.
@@ -78,6 +81,15 @@ void riga_json(std::string& o, sqlite3_stmt* st, const std::vector<std::pair<con
   o.push_back('}');
 }
 
+// The floors send their text on in pieces, as the commands do when run with an output (as `invoke` runs them): once
+// the text passes a piece's size after a row, it is counted and dropped.
+std::size_t inviati = 0;
+void forse_invia(std::string& o) {
+  if (o.size() < ScrittoreJson::kPezzo) return;
+  inviati += o.size();
+  o.clear();
+}
+
 // Every row of `sql` (with ?1 bound to `p1` when given) appended as list elements.
 void righe_json(sqlite3* db, std::string& o, const std::string& sql,
                 const std::vector<std::pair<const char*, Tipo>>& chiavi, int64_t p1 = -1, bool prima = true) {
@@ -91,6 +103,7 @@ void righe_json(sqlite3* db, std::string& o, const std::string& sql,
     if (!prima) o.push_back(',');
     prima = false;
     riga_json(o, st, chiavi);
+    forse_invia(o);
   }
   sqlite3_finalize(st);
 }
@@ -236,6 +249,13 @@ struct Lettura {
   std::function<std::string(const std::string&)> pavimento;  // empty: no floor written for it
 };
 
+// What a command sends is counted and dropped, as `invoke` writing to /dev/null.
+class UscitaContata : public UscitaJson {
+ public:
+  void scrivi(std::string_view pezzo) override { byte += pezzo.size(); }
+  std::size_t byte = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -257,32 +277,49 @@ int main(int argc, char** argv) {
     const std::string p = progetto(n);
     const std::string args = Json{{"percorso", p}}.dump();
     const int64_t base = lanciatore.picco("apri_progetto", args);
-    std::printf("\n%lld work tasks, 100 weekly snapshots (%s)\n", static_cast<long long>(n), p.c_str());
-    std::printf("%-20s %10s %10s %7s %10s %10s %7s\n", "command", "ms", "floor ms", "ratio", "reply MB", "memory MB",
-                "ratio");
+    std::printf("\n%lld work tasks, 100 weekly snapshots (%s), load %s\n", static_cast<long long>(n), p.c_str(),
+                misura::carico().c_str());
+    std::printf("the reply sent in pieces as invoke sends it, the floor likewise; built: the reply made whole in memory\n");
+    std::printf("%-20s %9s %9s %9s %9s %6s %6s %9s %8s %9s %6s\n", "command", "ms", "cpu ms", "floor ms", "floor cpu",
+                "ratio", "cpu", "built ms", "reply MB", "memory MB", "ratio");
     for (const Lettura& l : letture) {
-      std::size_t risposta = 0;
       const int volte = n > 20000 ? 3 : 5;
-      const double ms = misura::mediana_ms(
+      std::size_t risposta = 0;
+      const misura::Tempi t = misura::mediane(
           [&] {
-            auto r = smista_comando(l.comando, args);
+            UscitaContata uscita;
+            auto r = smista_comando(l.comando, args, &uscita);
             if (!r || !*r) {
               std::cerr << l.comando << ": " << (r ? r->error() : "unknown") << "\n";
               return std::size_t{0};
             }
-            risposta = (*r)->size();
+            risposta = uscita.byte;
             return risposta;
           },
           volte);
-      double pav = 0;
-      if (l.pavimento) pav = misura::mediana_ms([&] { return l.pavimento(p).size(); }, volte);
+      const double intera = misura::mediana_ms(
+          [&] {
+            auto r = smista_comando(l.comando, args);
+            return r && *r ? (*r)->size() : std::size_t{0};
+          },
+          volte);
+      misura::Tempi pav;
+      if (l.pavimento) {
+        pav = misura::mediane(
+            [&] {
+              inviati = 0;
+              return l.pavimento(p).size() + inviati;
+            },
+            volte);
+      }
       const double mb = static_cast<double>(risposta) / 1e6;
       const double mem = static_cast<double>(lanciatore.picco(l.comando, args) - base) / 1e6;
       if (l.pavimento) {
-        std::printf("%-20s %10.1f %10.1f %7.2f %10.2f %10.2f %7.2f\n", l.comando, ms, pav, ms / pav, mb, mem,
-                    mem / mb);
+        std::printf("%-20s %9.1f %9.1f %9.1f %9.1f %6.2f %6.2f %9.1f %8.2f %9.2f %6.2f\n", l.comando, t.ms, t.cpu,
+                    pav.ms, pav.cpu, t.ms / pav.ms, t.cpu / pav.cpu, intera, mb, mem, mem / mb);
       } else {
-        std::printf("%-20s %10.1f %10s %7s %10.2f %10.2f %7.2f\n", l.comando, ms, "-", "-", mb, mem, mem / mb);
+        std::printf("%-20s %9.1f %9.1f %9s %9s %6s %6s %9.1f %8.2f %9.2f %6.2f\n", l.comando, t.ms, t.cpu, "-", "-",
+                    "-", "-", intera, mb, mem, mem / mb);
       }
       std::fflush(stdout);
     }

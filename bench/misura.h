@@ -9,9 +9,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace misura {
@@ -24,17 +27,45 @@ inline std::vector<int> dimensioni(int argc, char** argv, std::vector<int> prede
   return out;
 }
 
-// The median of `volte` runs of `f`, in milliseconds; a run answering 0 (nothing done) ends the program.
-inline double mediana_ms(const std::function<std::size_t()>& f, int volte) {
-  std::vector<double> t;
+// The processor time this process has used, in milliseconds: on a machine shared with other work it swings much
+// less than the wall clock, since waiting for a processor is not counted.
+inline double cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+// The medians of a few runs, each figure on its own: wall time and processor time, in milliseconds.
+struct Tempi {
+  double ms = 0, cpu = 0;
+};
+
+// The medians of `volte` runs of `f`; a run answering 0 (nothing done) ends the program.
+inline Tempi mediane(const std::function<std::size_t()>& f, int volte) {
+  std::vector<double> t, c;
   for (int i = 0; i < volte; ++i) {
     const auto a = std::chrono::steady_clock::now();
+    const double c0 = cpu_ms();
     const std::size_t n = f();
     if (n == 0) std::exit(1);
+    c.push_back(cpu_ms() - c0);
     t.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count());
   }
   std::sort(t.begin(), t.end());
-  return t[t.size() / 2];
+  std::sort(c.begin(), c.end());
+  return {t[t.size() / 2], c[c.size() / 2]};
+}
+
+// The median wall time of `volte` runs of `f`, in milliseconds.
+inline double mediana_ms(const std::function<std::size_t()>& f, int volte) { return mediane(f, volte).ms; }
+
+// The machine's load averages over 1, 5 and 15 minutes, to read a loaded machine's figures with.
+inline std::string carico() {
+  double l[3] = {0, 0, 0};
+  if (getloadavg(l, 3) != 3) return "?";
+  char testo[64];
+  std::snprintf(testo, sizeof testo, "%.1f %.1f %.1f", l[0], l[1], l[2]);
+  return testo;
 }
 
 // The maximum resident set of one `invoke` process, in bytes. Linux carries a process's peak over exec, and a child
@@ -65,13 +96,21 @@ class Lanciatore {
   }
   int64_t picco(const std::string& comando, const std::string& args) {
     const std::string richiesta = comando + '\n' + args + '\n';
+    return chiedi(richiesta);
+  }
+  // The same for arguments too long for a command line, read by `invoke` from the file at `percorso_args`.
+  int64_t picco_da_file(const std::string& comando, const std::string& percorso_args) {
+    return chiedi(comando + '\n' + std::string(kDaFile) + percorso_args + '\n');
+  }
+
+ private:
+  static constexpr std::string_view kDaFile = "\x01";
+  int64_t chiedi(const std::string& richiesta) {
     if (write(scrivi_, richiesta.data(), richiesta.size()) != static_cast<ssize_t>(richiesta.size())) std::exit(1);
     int64_t v = 0;
     if (read(leggi_, &v, sizeof v) != sizeof v) std::exit(1);
     return v;
   }
-
- private:
   static std::string riga(int fd) {
     std::string s;
     char c = 0;
@@ -87,6 +126,12 @@ class Lanciatore {
       if (pid == 0) {
         const int nulla = open("/dev/null", O_WRONLY);
         dup2(nulla, 1);
+        if (args.starts_with(kDaFile)) {
+          const int dati = open(args.c_str() + kDaFile.size(), O_RDONLY);
+          if (dati < 0) _exit(127);
+          dup2(dati, 0);
+          args = "-";
+        }
         execl(invoke.c_str(), invoke.c_str(), comando.c_str(), args.c_str(), static_cast<char*>(nullptr));
         _exit(127);
       }

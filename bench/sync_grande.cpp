@@ -10,10 +10,10 @@
 // first copy (every row has its recorded state, as in a team's real file); the first copy pushes that history and
 // the second pulls it; then the tasks are renamed on the first copy and saved as one version.
 //
-// The push runs once; the pull's floor, the preview and the pull run five times each over fresh copies, and the
-// median of each is shown. Each run of those three is a process of its own, so that its peak resident memory is its
-// own: a process's high-water mark never comes down, so runs in one process would each show the largest before them.
-// The peak is shown as a multiple of the package file's size.
+// The push and its floor run once; the pull's floor, the preview and the pull run five times each over fresh copies,
+// and the median of each is shown. Each run is a process of its own, so that its peak resident memory is its own: a
+// process's high-water mark never comes down, so runs in one process would each show the largest before them. The
+// peak is shown as a multiple of the package file's size (the push's package is the one the pulls then read).
 //
 //   sync_grande [TASK…]     default: 2500 10000 50000
 #include <openssl/evp.h>
@@ -392,6 +392,8 @@ class Esecutore {
 void svolgi(const Esecutore::Lavoro& l) {
   if (l.at(0) == "pavimento") {
     pavimento_pull(l.at(1), l.at(2), l.at(3));
+  } else if (l.at(0) == "pavimento_push") {
+    pavimento_pull(pavimento_package(l.at(1), l.at(2), l.at(3)), l.at(4), l.at(3));
   } else {
     profilo(l.at(1), "enable\n");
     comando(l.at(1), Json::parse(l.at(2)));
@@ -486,15 +488,8 @@ void misura(Esecutore& esecutore, int64_t task) {
   const std::string hub_pav = (cartella / "hub-pavimento.evmproj").string();
   fs::copy_file(a, a_pav);
   fs::copy_file(fs::path(hub) / "hub.evmproj", hub_pav);
-  const Tempo pav_push = secondi([&] {
-    const fs::path f = pavimento_package(a_pav, cartella, segreto);
-    pavimento_pull(f, hub_pav, segreto);
-  });
-  const Tempo t_push = secondi([&] {
-    profilo("sync_push", "enable\n");
-    comando("sync_push", {{"percorso", a}});;
-    profilo("sync_push", "disable\n");
-  });
+  const Tempo pav_push = esecutore.esegui({"pavimento_push", a_pav, cartella.string(), segreto, hub_pav});
+  const Tempo t_push = esecutore.esegui({"comando", "sync_push", Json{{"percorso", a}}.dump()});
   riga("sync_push", t_push, pav_push);
 
   // The package of the renames is the newest the hub holds.
@@ -524,6 +519,7 @@ void misura(Esecutore& esecutore, int64_t task) {
   const uintmax_t package = fs::file_size(applied);
   std::printf("  package %.1f MB; median peak resident memory of each run, in a process of its own (load now %s):\n",
               static_cast<double>(package) / 1e6, carico().c_str());
+  riga_memoria("sync_push", t_push, pav_push, package);
   riga_memoria("sync_anteprima_pull", mediana(t_anteprima), mediana(pav_pull), package);
   riga_memoria("sync_pull", mediana(t_pull), mediana(pav_pull), package);
   std::error_code ec;

@@ -1,11 +1,15 @@
 // Exporting and importing the workbook of a large project, each command next to its floor, in the same run:
 //
 //   - esporta_workbook next to a plain libzip writer of the same entries (the uncompressed parts of the workbook the
-//     command wrote, read once beforehand) at libzip's default compression, into a new file;
+//     command wrote, read once beforehand, all held in memory) deflated at the level the command asks (zlib's default,
+//     6, as the XLSX writer compresses its own parts), into a new file; with the command's peak memory in an `invoke`
+//     process of its own (its maximum resident set less that of `versione_app`), arguments included, next to the
+//     size of the XML it writes;
 //   - importa_workbook next to a reader of the same entries that parses each one's XML with expat (handlers that
 //     only count) and then creates a new project with `nuovo_progetto`, as the command creates its file (every
 //     migration, the administrator's password hash).
 //
+// Wall and processor times are medians of a few runs; on a shared machine the processor's ratio swings less.
 // Projects of 10,000 and 50,000 activities with 100 checkpoints and 100 risks are made once per run in a folder of
 // its own under the system's temporary folder, removed at the end.
 //
@@ -124,7 +128,8 @@ std::size_t pavimento_scrittura(const std::vector<Voce>& vv, const std::string& 
   if (!z) std::exit(1);
   for (const Voce& v : vv) {
     zip_source_t* s = zip_source_buffer(z, v.dati.data(), v.dati.size(), 0);
-    if (!s || zip_file_add(z, v.nome.c_str(), s, 0) < 0) std::exit(1);
+    const zip_int64_t i = s ? zip_file_add(z, v.nome.c_str(), s, 0) : -1;
+    if (i < 0 || zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_DEFLATE, 6) < 0) std::exit(1);
   }
   if (zip_close(z) != 0) std::exit(1);
   return static_cast<std::size_t>(fs::file_size(dest));
@@ -168,6 +173,9 @@ std::size_t pavimento_lettura(const std::string& xlsx, const std::string& dest) 
 
 int main(int argc, char** argv) {
   const std::vector<int> dimensioni = misura::dimensioni(argc, argv, {10000, 50000});
+  const std::string invoke = (fs::canonical("/proc/self/exe").parent_path().parent_path() / "invoke").string();
+  misura::Lanciatore lanciatore(invoke);
+  const int64_t base = lanciatore.picco("versione_app", "{}");
   const fs::path cartella = fs::temp_directory_path() / ("orvana-bench-workbook-" + std::to_string(::getpid()));
   fs::create_directories(cartella);
   for (int n : dimensioni) {
@@ -189,34 +197,66 @@ int main(int argc, char** argv) {
     const std::string xlsx = (cartella / "w.xlsx").string();
     const Json esporta{{"percorso", progetto}, {"destinazione", xlsx}, {"cache", valori}, {"opzioni", Json::object()}};
     const int volte = n > 20000 ? 3 : 5;
-    const double ms_esporta = misura::mediana_ms(
+    // The arguments as the page sends them, as text made once: the command's time is its parsing and its work.
+    const std::string testo_esporta = esporta.dump();
+    const misura::Tempi esporta_t = misura::mediane(
         [&] {
           fs::remove(xlsx);
-          return comando("esporta_workbook", esporta);
+          auto r = smista_comando("esporta_workbook", testo_esporta);
+          if (!r || !*r) {
+            std::cerr << "esporta_workbook: " << (r ? r->error() : "unknown") << "\n";
+            return std::size_t{0};
+          }
+          return (*r)->size();
         },
         volte);
-    const std::vector<Voce> vv = voci(xlsx);
     std::size_t byte = 0;
-    for (const Voce& v : vv) byte += v.dati.size();
-    const std::string copia = (cartella / "copia.xlsx").string();
-    const double pav_esporta = misura::mediana_ms([&] { return pavimento_scrittura(vv, copia); }, volte);
+    misura::Tempi pav_esporta;
+    {
+      const std::vector<Voce> vv = voci(xlsx);
+      for (const Voce& v : vv) byte += v.dati.size();
+      const std::string copia = (cartella / "copia.xlsx").string();
+      pav_esporta = misura::mediane([&] { return pavimento_scrittura(vv, copia); }, volte);
+    }
+    double mem_esporta = 0;
+    {
+      const std::string file_args = (cartella / "args.json").string();
+      std::FILE* f = std::fopen(file_args.c_str(), "wb");
+      if (!f || std::fwrite(testo_esporta.data(), 1, testo_esporta.size(), f) != testo_esporta.size() ||
+          std::fclose(f) != 0) {
+        return 1;
+      }
+      fs::remove(xlsx);
+      mem_esporta = static_cast<double>(lanciatore.picco_da_file("esporta_workbook", file_args) - base) / 1e6;
+      if (!fs::exists(xlsx)) {
+        std::cerr << "esporta_workbook in invoke: no file\n";
+        return 1;
+      }
+      fs::remove(file_args);
+    }
 
     const std::string nuovo = (cartella / "nuovo.evmproj").string();
     const Json importa{{"origine", xlsx}, {"destinazione", nuovo}, {"nome", "Copia"}};
-    const double ms_importa = misura::mediana_ms(
+    const misura::Tempi importa_t = misura::mediane(
         [&] {
           fs::remove(nuovo);
           return comando("importa_workbook", importa);
         },
         volte);
     const std::string vuoto = (cartella / "vuoto.evmproj").string();
-    const double pav_importa = misura::mediana_ms([&] { return pavimento_lettura(xlsx, vuoto); }, volte);
+    const misura::Tempi pav_importa = misura::mediane([&] { return pavimento_lettura(xlsx, vuoto); }, volte);
 
-    std::printf("\n%d activities, 100 checkpoints, 100 risks: %.1f MB of XML, %.1f MB file\n", n, byte / 1e6,
-                static_cast<double>(fs::file_size(xlsx)) / 1e6);
-    std::printf("%-20s %10s %10s %7s\n", "command", "ms", "floor ms", "ratio");
-    std::printf("%-20s %10.1f %10.1f %7.2f\n", "esporta_workbook", ms_esporta, pav_esporta, ms_esporta / pav_esporta);
-    std::printf("%-20s %10.1f %10.1f %7.2f\n", "importa_workbook", ms_importa, pav_importa, ms_importa / pav_importa);
+    std::printf("\n%d activities, 100 checkpoints, 100 risks: %.1f MB of XML, %.1f MB file; load %s\n", n,
+                static_cast<double>(byte) / 1e6, static_cast<double>(fs::file_size(xlsx)) / 1e6,
+                misura::carico().c_str());
+    std::printf("%-20s %10s %10s %10s %10s %7s %7s\n", "command", "ms", "cpu ms", "floor ms", "floor cpu", "ratio",
+                "cpu");
+    std::printf("%-20s %10.1f %10.1f %10.1f %10.1f %7.2f %7.2f\n", "esporta_workbook", esporta_t.ms, esporta_t.cpu,
+                pav_esporta.ms, pav_esporta.cpu, esporta_t.ms / pav_esporta.ms, esporta_t.cpu / pav_esporta.cpu);
+    std::printf("%-20s %10.1f %10.1f %10.1f %10.1f %7.2f %7.2f\n", "importa_workbook", importa_t.ms, importa_t.cpu,
+                pav_importa.ms, pav_importa.cpu, importa_t.ms / pav_importa.ms, importa_t.cpu / pav_importa.cpu);
+    std::printf("esporta_workbook peak memory %.1f MB (arguments included) = %.2fx the XML\n", mem_esporta,
+                mem_esporta / (static_cast<double>(byte) / 1e6));
     std::fflush(stdout);
     fs::remove(progetto);
   }

@@ -81,9 +81,14 @@ Result<AccettazioneHub> applica_push(const CartelleHub& cartelle, std::string_vi
   const std::string uid(package_uid);
   // Everything the hub's side reads or writes goes through the folders the push opened: the hub folder swapped for
   // a link meanwhile cannot make it read another folder's packages or write another folder's hub file.
-  auto testo = leggi_file_in(cartelle.incoming, uid + ".json", kMassimoPackage);
-  if (!testo) return errore("package " + uid + " non trovato in incoming/: " + testo.error());
-  auto firmato = leggi_package(*testo);
+  Result<PackageFirmato> firmato = errore(std::string());
+  {
+    // The text is let go once parsed: the rows are what the hub applies, and on a large push the two together were
+    // the most this push held at once.
+    auto testo = leggi_file_in(cartelle.incoming, uid + ".json", kMassimoPackage);
+    if (!testo) return errore("package " + uid + " non trovato in incoming/: " + testo.error());
+    firmato = leggi_package(*testo);
+  }
   if (!firmato) return errore("package " + uid + " malformato: " + firmato.error());
 
   auto db = apri_file_hub(cartelle.hub);

@@ -258,14 +258,23 @@ Result<EsitoPush> esegui_push(Db& db, const fs::path& hub) {
   }
 
   const int64_t fino_a = seq_massima(*package);
-  const PackageFirmato firmato = firma_package(std::move(*package), *segreto);
-  const std::string uid = firmato.package.meta.package_uid;
-  const PushInVolo volo{uid,
-                        base,
-                        firmato.package.meta.project_fingerprint,
-                        firmato.package.meta.created_at,
-                        firmato.content_hash,
-                        firmato.signature};
+  // The push keeps of its package only the file's text: the rows and their signed form are let go here, and the
+  // text once it is on disk, before the hub reads and parses the same package again (on a large push these were
+  // most of the memory held at once).
+  std::string testo;
+  PushInVolo volo;
+  {
+    PackageFirmato firmato = firma_package(std::move(*package), *segreto);
+    package = Package{};
+    volo = PushInVolo{firmato.package.meta.package_uid,
+                      base,
+                      firmato.package.meta.project_fingerprint,
+                      firmato.package.meta.created_at,
+                      firmato.content_hash,
+                      firmato.signature};
+    testo = package_in_file(firmato);
+  }
+  const std::string uid = volo.uid;
   {
     auto x = scrivi_in_volo(db, volo);
     if (!x) return errore(x.error());
@@ -286,10 +295,10 @@ Result<EsitoPush> esegui_push(Db& db, const fs::path& hub) {
   }
   punto_di_guasto("push.incoming_aperta");
   // Never larger than a pull will read: a package beyond the bound would stop every other copy's pull.
-  const std::string testo = package_in_file(firmato);
   if (testo.size() > kMassimoPackage) return fallito("package da inviare: " + file_troppo_grande(kMassimoPackage));
   // Held until the push is over: its flock tells the tidying of "incoming" that this file is not left over.
   auto w = scrivi_file_nuovo(cartelle->incoming, uid + ".json", testo);
+  std::string().swap(testo);
   if (!w) return fallito(w.error());
   punto_di_guasto("push.pacchetto_scritto");
 

@@ -2,9 +2,11 @@
 //
 //   invoke NAME 'JSON'   prints the reply and exits 0; prints the error as a JSON string and exits 1;
 //                        exits 2 for a name that matches no command.
+//   invoke NAME -        the same with the arguments read from standard input (too long for a command line).
 //   invoke --batch       reads one {"cmd": …, "args": …} per line from standard input and writes one line per
 //                        call: {"ok": <reply>} or {"errore": "<sentence>"}.
 #include <iostream>
+#include <iterator>
 #include <string>
 
 #include "app/comandi/dispatcher.h"
@@ -12,17 +14,33 @@
 
 namespace {
 
+// The reply straight to standard output as it is written: a list of a large project is never held whole.
+class UscitaStandard : public UscitaJson {
+ public:
+  void scrivi(std::string_view pezzo) override {
+    std::cout.write(pezzo.data(), static_cast<std::streamsize>(pezzo.size()));
+    scritto_ = scritto_ || !pezzo.empty();
+  }
+  [[nodiscard]] bool scritto() const { return scritto_; }
+
+ private:
+  bool scritto_ = false;
+};
+
 int esegui_uno(const std::string& nome, const std::string& argomenti) {
-  auto r = smista_comando(nome, argomenti);
+  UscitaStandard uscita;
+  auto r = smista_comando(nome, argomenti, &uscita);
   if (!r) {
     std::cout << codifica_risposta(Json(comando_sconosciuto(nome))) << "\n";
     return 2;
   }
   if (!*r) {
+    // A list that failed halfway leaves its beginning on its own line, before the sentence.
+    if (uscita.scritto()) std::cout << "\n";
     std::cout << codifica_risposta(Json(r->error())) << "\n";
     return 1;
   }
-  std::cout << **r << "\n";
+  std::cout << "\n";
   return 0;
 }
 
@@ -62,8 +80,12 @@ int esegui_lotto() {
 int main(int argc, char** argv) {
   if (argc == 2 && std::string(argv[1]) == "--batch") return esegui_lotto();
   if (argc < 2 || argc > 3) {
-    std::cerr << "usage: invoke NAME ['JSON']\n       invoke --batch\n";
+    std::cerr << "usage: invoke NAME ['JSON' | -]\n       invoke --batch\n";
     return 64;
+  }
+  if (argc == 3 && std::string(argv[2]) == "-") {
+    std::string argomenti((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+    return esegui_uno(argv[1], argomenti);
   }
   return esegui_uno(argv[1], argc == 3 ? argv[2] : "{}");
 }

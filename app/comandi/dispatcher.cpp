@@ -48,7 +48,7 @@ std::string motivo_json_non_valido(std::string_view testo) {
 
 }  // namespace
 
-std::optional<RispostaComando> smista_comando_json(std::string_view nome, const Json& argomenti) {
+std::optional<RispostaComando> smista_comando_json(std::string_view nome, const Json& argomenti, UscitaJson* uscita) {
   auto tabella = tabella_comandi();
   auto it = std::lower_bound(tabella.begin(), tabella.end(), nome,
                              [](const Comando& c, std::string_view n) { return c.nome < n; });
@@ -58,7 +58,7 @@ std::optional<RispostaComando> smista_comando_json(std::string_view nome, const 
   // command, never a crash of the window that sent it.
   try {
     LettoreArgomenti lettore(argomenti, it->nome);
-    return it->esegui(lettore);
+    return it->esegui(lettore, uscita);
   } catch (const std::exception& e) {
     return RispostaComando(std::unexpected("errore interno nel comando `" + std::string(it->nome) + "`: " + e.what()));
   } catch (...) {
@@ -66,7 +66,8 @@ std::optional<RispostaComando> smista_comando_json(std::string_view nome, const 
   }
 }
 
-std::optional<RispostaComando> smista_comando(std::string_view nome, std::string_view argomenti_json) {
+std::optional<RispostaComando> smista_comando(std::string_view nome, std::string_view argomenti_json,
+                                             UscitaJson* uscita) {
   // Judged on the text, before the parser (and everything after it) recurses into it. A name that matches no
   // command is still left to the caller.
   if (json_troppo_annidato(argomenti_json)) {
@@ -85,5 +86,5 @@ std::optional<RispostaComando> smista_comando(std::string_view nome, std::string
                                              "` non sono JSON valido: " + motivo_json_non_valido(argomenti_json)));
     }
   }
-  return smista_comando_json(nome, argomenti);
+  return smista_comando_json(nome, argomenti, uscita);
 }

@@ -103,13 +103,24 @@ namespace {
 constexpr std::size_t kCampione = 64;
 }  // namespace
 
+void ScrittoreJson::invia() {
+  if (!uscita_ || out_.empty()) return;
+  uscita_->scrivi(out_);
+  out_.clear();
+}
+
 void ScrittoreJson::prevedi_elementi(std::size_t elementi) {
+  if (uscita_) return;
   attesi_ = elementi;
   scritti_ = 0;
   inizio_righe_ = out_.size();
 }
 
 void ScrittoreJson::elemento_scritto() {
+  if (uscita_) {
+    if (out_.size() >= kPezzo) invia();
+    return;
+  }
   if (++scritti_ != kCampione || attesi_ <= scritti_) return;
   const std::size_t media = (out_.size() - inizio_righe_ + scritti_ - 1) / scritti_;
   // Half as much again as the sample says: rows further on may carry longer texts.

@@ -17,9 +17,24 @@ struct TestoJson {
   std::string testo;
 };
 
+// Where a reply goes as it is written, piece by piece (the command-line runner's standard output): the reply is then
+// never held whole, and the text being written stays small enough to stay in the processor's cache.
+class UscitaJson {
+ public:
+  virtual ~UscitaJson() = default;
+  virtual void scrivi(std::string_view pezzo) = 0;
+};
+
 class ScrittoreJson {
  public:
   ScrittoreJson() { pila_.reserve(8); }
+  // With `uscita`, the text goes to it in pieces of about kPezzo bytes, each ending after a row of a list
+  // (`elemento_scritto`), and the rest at `invia`; without, it is kept for `prendi` as usual.
+  explicit ScrittoreJson(UscitaJson* uscita) : uscita_(uscita) {
+    pila_.reserve(8);
+    if (uscita_) out_.reserve(kPezzo + kPezzo / 4);
+  }
+  static constexpr std::size_t kPezzo = 64 * 1024;
 
   void inizio_oggetto() { apri('{'); }
   void fine_oggetto() { chiudi('}'); }
@@ -57,8 +72,10 @@ class ScrittoreJson {
     valore(v);
   }
 
-  // Reserves room for the text to come (a list whose size is known ahead).
-  void riserva(std::size_t byte) { out_.reserve(byte); }
+  // Reserves room for the text to come (a list whose size is known ahead); nothing when the text goes out in pieces.
+  void riserva(std::size_t byte) {
+    if (!uscita_) out_.reserve(byte);
+  }
 
   // Sizing by sample, for a list of about `elementi` rows about to be written: once a few rows are written (each
   // closed by `elemento_scritto`), room is reserved for the rest at their average size with a margin. A text grown by
@@ -68,6 +85,8 @@ class ScrittoreJson {
   void elemento_scritto();
 
   [[nodiscard]] TestoJson prendi() && { return TestoJson{std::move(out_)}; }
+  // With an output: hands it the text not sent yet.
+  void invia();
   [[nodiscard]] const std::string& testo() const { return out_; }
 
  private:
@@ -76,6 +95,7 @@ class ScrittoreJson {
   void chiudi(char c);
   void stringa(std::string_view s);
 
+  UscitaJson* uscita_ = nullptr;
   std::string out_;
   std::vector<bool> pila_;  // per open container: does the next element need a comma?
   bool dopo_chiave_ = false;

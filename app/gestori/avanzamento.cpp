@@ -87,12 +87,12 @@ Json voce_avanzamento_json(const VoceAvanzamento& v) {
 
 // ---- handlers ---------------------------------------------------------------------------------------------------
 
-Result<TestoJson> avanzamento_elenco(const ArgsAvanzamentoElenco& a) {
+Result<void> avanzamento_elenco(const ArgsAvanzamentoElenco& a, ScrittoreJson& w) {
   auto c = apri_connessione_elenco(a.percorso);
   if (!c) return errore(c.error());
   auto n = conta_task_progetto(c->db, c->project_id);
   if (!n) return errore(n.error());
-  return scrivi_visitando([&](const auto& f) { return visita_avanzamento(c->db, c->project_id, f); },
+  return scrivi_visitando(w, [&](const auto& f) { return visita_avanzamento(c->db, c->project_id, f); },
                           [](ScrittoreJson& w, const auto& r) { riga_avanzamento_campi(w, r); },
                           static_cast<std::size_t>(*n));
 }

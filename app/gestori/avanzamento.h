@@ -65,7 +65,7 @@ inline auto dichiarazione(std::type_identity<ArgsStoricoAvanzamentoSenzaGiorno>)
 }
 
 
-[[nodiscard]] Result<TestoJson> avanzamento_elenco(const ArgsAvanzamentoElenco&);
+[[nodiscard]] Result<void> avanzamento_elenco(const ArgsAvanzamentoElenco&, ScrittoreJson& w);
 [[nodiscard]] Result<Json> registra_avanzamento(const ArgsRegistraAvanzamento&);
 [[nodiscard]] Result<TestoJson> approvazioni_elenco(const ArgsApprovazioniElenco&);
 [[nodiscard]] Result<Json> approva_voce(const ArgsApprovaVoce&);

@@ -85,13 +85,12 @@ Result<TestoJson> snapshot_elenco(const ArgsSnapshotElenco& a) {
   return scrivi_lista(*elenco, [](ScrittoreJson& w, const auto& r) { snapshot_info_campi(w, r); });
 }
 
-Result<TestoJson> task_evm_elenco(const ArgsTaskEvmElenco& a) {
+Result<void> task_evm_elenco(const ArgsTaskEvmElenco& a, ScrittoreJson& w) {
   if (auto l = verifica_limite(a.limite); !l) return errore(l.error());
   auto c = apri_connessione_elenco(a.percorso);
   if (!c) return errore(c.error());
   auto n = conta_task_progetto(c->db, c->project_id);
   if (!n) return errore(n.error());
-  ScrittoreJson w;
   if (a.limite) inizio_pagina(w);
   w.inizio_lista();
   w.prevedi_elementi(static_cast<std::size_t>(a.limite ? std::min(*a.limite, *n) : *n));
@@ -105,7 +104,7 @@ Result<TestoJson> task_evm_elenco(const ArgsTaskEvmElenco& a) {
   if (!r) return errore(r.error());
   w.fine_lista();
   if (a.limite) fine_pagina(w, *n);
-  return std::move(w).prendi();
+  return {};
 }
 
 Result<Json> dashboard(const ArgsDashboard& a) {
@@ -118,14 +117,13 @@ Result<Json> dashboard(const ArgsDashboard& a) {
 
 // Written as it is read: the values of every snapshot of a large project are most of the reply, and holding them as
 // records and then as a JSON tree took several times the reply's size.
-Result<TestoJson> dati_monitoraggio(const ArgsDatiMonitoraggio& a) {
+Result<void> dati_monitoraggio(const ArgsDatiMonitoraggio& a, ScrittoreJson& w) {
   auto c = apri_connessione_elenco(a.percorso);
   if (!c) return errore(c.error());
   auto n_task = conta_task_progetto(c->db, c->project_id);
   if (!n_task) return errore(n_task.error());
   auto n_snapshot = conta_snapshot_progetto(c->db, c->project_id);
   if (!n_snapshot) return errore(n_snapshot.error());
-  ScrittoreJson w;
   w.inizio_oggetto();
   w.chiave("wbs");
   w.inizio_lista();
@@ -205,5 +203,5 @@ Result<TestoJson> dati_monitoraggio(const ArgsDatiMonitoraggio& a) {
   }
   w.fine_lista();
   w.fine_oggetto();
-  return std::move(w).prendi();
+  return {};
 }

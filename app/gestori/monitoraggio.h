@@ -34,9 +34,9 @@ inline auto dichiarazione(std::type_identity<ArgsTaskEvmElenco>) {
 }
 
 [[nodiscard]] Result<TestoJson> snapshot_elenco(const ArgsSnapshotElenco&);
-[[nodiscard]] Result<TestoJson> task_evm_elenco(const ArgsTaskEvmElenco&);
+[[nodiscard]] Result<void> task_evm_elenco(const ArgsTaskEvmElenco&, ScrittoreJson& w);
 [[nodiscard]] Result<Json> dashboard(const ArgsDashboard&);
-[[nodiscard]] Result<TestoJson> dati_monitoraggio(const ArgsDatiMonitoraggio&);
+[[nodiscard]] Result<void> dati_monitoraggio(const ArgsDatiMonitoraggio&, ScrittoreJson& w);
 
 [[nodiscard]] Json snapshot_info_json(const SnapshotInfo& s);
 void scrivi_riga_task_evm(ScrittoreJson& w, const RigaTaskEvm& r);

@@ -44,14 +44,14 @@ Result<Json> task_imposta_predecessori(const ArgsTaskImpostaPredecessori& a) {
   });
 }
 
-Result<TestoJson> gantt_elenco(const ArgsGanttElenco& a) {
+Result<void> gantt_elenco(const ArgsGanttElenco& a, ScrittoreJson& w) {
   if (auto l = verifica_limite(a.limite); !l) return errore(l.error());
   auto c = apri_connessione_elenco(a.percorso);
   if (!c) return errore(c.error());
   auto n = conta_task_progetto(c->db, c->project_id);
   if (!n) return errore(n.error());
   return scrivi_visitando(
-      [&](const auto& f) { return visita_gantt(c->db, c->project_id, a.baseline_id, f, a.limite); },
+      w, [&](const auto& f) { return visita_gantt(c->db, c->project_id, a.baseline_id, f, a.limite); },
       [](ScrittoreJson& w, const auto& g) { riga_gantt_campi(w, g); },
       static_cast<std::size_t>(a.limite ? std::min(*a.limite, *n) : *n), a.limite ? std::optional(*n) : std::nullopt);
 }

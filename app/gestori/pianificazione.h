@@ -43,4 +43,4 @@ inline auto dichiarazione(std::type_identity<ArgsGanttElenco>) {
 
 [[nodiscard]] Result<Json> task_rinumera(const ArgsTaskRinumera&);
 [[nodiscard]] Result<Json> task_imposta_predecessori(const ArgsTaskImpostaPredecessori&);
-[[nodiscard]] Result<TestoJson> gantt_elenco(const ArgsGanttElenco&);
+[[nodiscard]] Result<void> gantt_elenco(const ArgsGanttElenco&, ScrittoreJson& w);

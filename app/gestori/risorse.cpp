@@ -60,12 +60,12 @@ Result<Json> imposta_costo_reale(const ArgsImpostaCostoReale& a) {
   });
 }
 
-Result<TestoJson> assegnazioni_elenco(const ArgsAssegnazioniElenco& a) {
+Result<void> assegnazioni_elenco(const ArgsAssegnazioniElenco& a, ScrittoreJson& w) {
   auto c = apri_connessione_elenco(a.percorso);
   if (!c) return errore(c.error());
   auto n = conta_assegnazioni_progetto(c->db, c->project_id);
   if (!n) return errore(n.error());
-  return scrivi_visitando([&](const auto& f) { return visita_assegnazioni(c->db, c->project_id, f); },
+  return scrivi_visitando(w, [&](const auto& f) { return visita_assegnazioni(c->db, c->project_id, f); },
                           [](ScrittoreJson& w, const auto& r) { riga_assegnazione_campi(w, r); },
                           static_cast<std::size_t>(*n));
 }

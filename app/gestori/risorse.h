@@ -83,7 +83,7 @@ inline auto dichiarazione(std::type_identity<ArgsEliminaAssegnazione>) {
 [[nodiscard]] Result<Json> crea_risorsa(const ArgsCreaRisorsa&);
 [[nodiscard]] Result<Json> imposta_tariffa(const ArgsImpostaTariffa&);
 [[nodiscard]] Result<Json> imposta_costo_reale(const ArgsImpostaCostoReale&);
-[[nodiscard]] Result<TestoJson> assegnazioni_elenco(const ArgsAssegnazioniElenco&);
+[[nodiscard]] Result<void> assegnazioni_elenco(const ArgsAssegnazioniElenco&, ScrittoreJson& w);
 [[nodiscard]] Result<Json> crea_assegnazione(const ArgsCreaAssegnazione&);
 [[nodiscard]] Result<Json> imposta_unita_assegnazione(const ArgsImpostaUnitaAssegnazione&);
 [[nodiscard]] Result<Json> elimina_assegnazione(const ArgsEliminaAssegnazione&);

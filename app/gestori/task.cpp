@@ -38,12 +38,12 @@ Result<Json> crea_task(const ArgsCreaTask& a) {
   });
 }
 
-Result<TestoJson> elenca_task(const ArgsElencaTask& a) {
+Result<void> elenca_task(const ArgsElencaTask& a, ScrittoreJson& w) {
   auto c = apri_connessione_elenco(a.percorso);
   if (!c) return errore(c.error());
   auto n = conta_task_progetto(c->db, c->project_id);
   if (!n) return errore(n.error());
-  return scrivi_visitando([&](const auto& f) { return visita_elenco_task(c->db, c->project_id, f); },
+  return scrivi_visitando(w, [&](const auto& f) { return visita_elenco_task(c->db, c->project_id, f); },
                           [](ScrittoreJson& w, const auto& r) { serializza_riga_task_campi(w, r); },
                           static_cast<std::size_t>(*n));
 }

@@ -120,7 +120,7 @@ inline auto dichiarazione(std::type_identity<ArgsTaskElimina>) {
 
 
 [[nodiscard]] Result<Json> crea_task(const ArgsCreaTask&);
-[[nodiscard]] Result<TestoJson> elenca_task(const ArgsElencaTask&);
+[[nodiscard]] Result<void> elenca_task(const ArgsElencaTask&, ScrittoreJson& w);
 [[nodiscard]] Result<Json> task_imposta_nome(const ArgsTaskImpostaNome&);
 [[nodiscard]] Result<Json> task_imposta_wbs(const ArgsTaskImpostaWbs&);
 [[nodiscard]] Result<Json> task_imposta_metodo_ev(const ArgsTaskImpostaMetodoEv&);

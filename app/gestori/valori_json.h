@@ -57,13 +57,12 @@ inline void fine_pagina(ScrittoreJson& w, int64_t totale) {
   w.fine_oggetto();
 }
 
-// The same for rows handed over one at a time by `visita(f)`, so the list never exists as records either.
+// The same into `w` for rows handed over one at a time by `visita(f)`, so the list never exists as records either.
 // `attese`: about how many rows will come (0: unknown), to size the text once instead of doubling it;
 // `totale`: the rows are a first page of a list that long.
 template <class Visita, class F>
-[[nodiscard]] Result<TestoJson> scrivi_visitando(Visita visita, F campi, std::size_t attese = 0,
-                                               std::optional<int64_t> totale = std::nullopt) {
-  ScrittoreJson w;
+[[nodiscard]] Result<void> scrivi_visitando(ScrittoreJson& w, Visita visita, F campi, std::size_t attese = 0,
+                                          std::optional<int64_t> totale = std::nullopt) {
   if (totale) inizio_pagina(w);
   w.inizio_lista();
   w.prevedi_elementi(attese);
@@ -76,5 +75,5 @@ template <class Visita, class F>
   if (!r) return errore(r.error());
   w.fine_lista();
   if (totale) fine_pagina(w, *totale);
-  return std::move(w).prendi();
+  return {};
 }

@@ -10,7 +10,7 @@
 namespace {
 
 // Reads the project's inputs and header and writes the file; the caller owns and closes the connection.
-Result<void> scrivi_workbook(ConnessioneProgetto& c, const std::string& destinazione, CacheEsportazione cache,
+Result<void> scrivi_workbook(ConnessioneProgetto& c, const std::string& destinazione, const CacheEsportazione& cache,
                              const OpzioniScrittura& opzioni) {
   // An existing destination is refused before anything is read.
   if (nome_occupato(destinazione)) return errore("il file " + destinazione + " esiste già");
@@ -34,7 +34,8 @@ Result<TestoJson> input_workbook(const ArgsInputWorkbook& a) {
   return dati_workbook_testo(*d);
 }
 
-Result<Json> esporta_workbook(const ArgsEsportaWorkbook& a) {
+// The page's values, one map per activity, are taken from the arguments rather than copied.
+Result<Json> esporta_workbook(ArgsEsportaWorkbook&& a) {
   auto c = apri_connessione(a.percorso);
   if (!c) return errore(c.error());
   OpzioniScrittura opzioni;
@@ -43,8 +44,9 @@ Result<Json> esporta_workbook(const ArgsEsportaWorkbook& a) {
     opzioni.giorno_di_stato = giorno_da_testo(*a.opzioni.data_di_stato);
     if (!opzioni.giorno_di_stato) return errore("data di stato non valida: " + *a.opzioni.data_di_stato);
   }
-  CacheEsportazione cache{a.cache.righe, a.cache.sintesi, a.cache.checkpoint, a.cache.buffer};
-  auto w = scrivi_workbook(*c, a.destinazione, std::move(cache), opzioni);
+  const CacheEsportazione cache{std::move(a.cache.righe), std::move(a.cache.sintesi), std::move(a.cache.checkpoint),
+                                std::move(a.cache.buffer)};
+  auto w = scrivi_workbook(*c, a.destinazione, cache, opzioni);
   if (!w) return errore(w.error());
   return Json(nullptr);
 }

@@ -23,4 +23,4 @@ inline auto dichiarazione(std::type_identity<ArgsEsportaWorkbook>) {
 
 
 [[nodiscard]] Result<TestoJson> input_workbook(const ArgsInputWorkbook&);
-[[nodiscard]] Result<Json> esporta_workbook(const ArgsEsportaWorkbook&);
+[[nodiscard]] Result<Json> esporta_workbook(ArgsEsportaWorkbook&&);

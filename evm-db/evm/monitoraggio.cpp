@@ -87,13 +87,18 @@ Result<CheckpointProgetto> leggi_checkpoint(const Statement& st) {
 // ---- task_evm_elenco --------------------------------------------------------------------------------------------
 
 // Both baseline dates come from one row: that of the newest startup baseline holding the task, so a newer startup
-// baseline that lacks the task does not hide an older one that has it.
+// baseline that lacks the task does not hide an older one that has it. Nearly always that row is the task's row of
+// the newest startup baseline of all, joined by its key (`bt0`); only a task that baseline lacks looks further back,
+// through the ordered look-up that once ran twice for every task and took most of the list's reading time.
+constexpr const char* kBaselineDiAvvio =
+    "LEFT JOIN baseline_task bt0 ON bt0.task_id = t.id AND bt0.baseline_id = "
+    "(SELECT MAX(id) FROM baseline WHERE kind = 'startup') ";
 constexpr const char* kColonneTaskEvm =
     "t.id, t.uid_source, t.name, w.code, ws.name, t.ev_method, t.start_planned, t.finish_planned, "
-    "(SELECT bt.start FROM baseline_task bt JOIN baseline b ON b.id = bt.baseline_id "
-    "WHERE bt.task_id = t.id AND b.kind = 'startup' ORDER BY b.id DESC LIMIT 1), "
-    "(SELECT bt.finish FROM baseline_task bt JOIN baseline b ON b.id = bt.baseline_id "
-    "WHERE bt.task_id = t.id AND b.kind = 'startup' ORDER BY b.id DESC LIMIT 1), "
+    "CASE WHEN bt0.task_id IS NOT NULL THEN bt0.start ELSE (SELECT bt.start FROM baseline_task bt JOIN baseline b "
+    "ON b.id = bt.baseline_id WHERE bt.task_id = t.id AND b.kind = 'startup' ORDER BY b.id DESC LIMIT 1) END, "
+    "CASE WHEN bt0.task_id IS NOT NULL THEN bt0.finish ELSE (SELECT bt.finish FROM baseline_task bt JOIN baseline b "
+    "ON b.id = bt.baseline_id WHERE bt.task_id = t.id AND b.kind = 'startup' ORDER BY b.id DESC LIMIT 1) END, "
     "t.float_days, t.is_critical, t.is_summary, t.is_milestone, kb.id, kb.name, t.duration_planned_days, "
     "p.uid_source";
 
@@ -315,7 +320,7 @@ Result<void> visita_task_evm(Db& db, int64_t progetto_id, const std::function<vo
                        " FROM task t LEFT JOIN wbs w ON w.id = t.wbs_id "
                        "LEFT JOIN workstream ws ON ws.id = t.workstream_id "
                        "LEFT JOIN kanban_board kb ON kb.id = t.kanban_board_id "
-                       "LEFT JOIN task p ON p.id = t.parent_task_id WHERE t.project_id = ?1 " +
+                       "LEFT JOIN task p ON p.id = t.parent_task_id " + kBaselineDiAvvio + "WHERE t.project_id = ?1 " +
                        *ordine + (limite ? " LIMIT ?2" : ""));
   if (!st) return errore(st.error());
   // A first page reads the links and the progress of its own tasks only, not of the whole project.

@@ -4,7 +4,9 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <deque>
 #include <limits>
 
@@ -36,6 +38,8 @@ std::string risultati_numerici(std::string_view xml) {
 
 namespace {
 
+// Compressed as the XLSX writer compresses every other part (zlib's default level): libzip's own default is the
+// slowest level, for a few percent of size.
 constexpr zip_uint32_t kLivelloDeflate = 6;
 
 std::string testo_errore_zip(zip_error_t& e) {
@@ -52,6 +56,115 @@ struct SorgenteTenuta {
   }
 };
 
+// An archive open for reading or writing, discarded unless closed.
+struct ArchivioAperto {
+  zip_t* z = nullptr;
+  ~ArchivioAperto() {
+    if (z) zip_discard(z);
+  }
+};
+
+// The whole of one entry of `z`, inflated; the error is the ZIP library's text.
+Result<std::string> leggi_voce(zip_t* z, zip_uint64_t indice) {
+  zip_file_t* f = zip_fopen_index(z, indice, 0);
+  if (!f) return errore(zip_strerror(z));
+  std::string xml;
+  char buf[1 << 14];
+  zip_int64_t letti = 0;
+  while ((letti = zip_fread(f, buf, sizeof buf)) > 0) xml.append(buf, static_cast<std::size_t>(letti));
+  const std::string guasto = letti < 0 ? zip_file_strerror(f) : "";
+  zip_fclose(f);
+  if (!guasto.empty()) return errore(guasto);
+  return xml;
+}
+
+// A rewritten part of the new archive, made only when the archive's writing comes to it and let go once compressed:
+// of the new texts, whose sum is most of the workbook, one at a time is held. libzip asks an entry's size (STAT)
+// before it opens it, and writes the entries in order, each opened, read and closed before the next.
+struct ParteRiscritta {
+  zip_t* vecchio = nullptr;
+  zip_uint64_t indice = 0;
+  std::string_view nome;
+  const NuovoFoglio* nuovo = nullptr;
+  time_t mtime = 0;
+  bool con_mtime = false;
+  std::string* guasto = nullptr;  // the first failure's sentence, shared by every part
+  std::size_t* cambiate = nullptr;
+  std::string testo;
+  bool pronto = false;
+  std::size_t letti = 0;
+  zip_error_t errore_zip{};
+
+  ParteRiscritta() { zip_error_init(&errore_zip); }
+
+  bool prepara() {
+    if (pronto) return true;
+    auto xml = leggi_voce(vecchio, indice);
+    if (!xml) return fallisce(xml.error());
+    auto n = (*nuovo)(nome, *xml);
+    if (!n) return fallisce(n.error());
+    if (*n) {
+      testo = std::move(**n);
+      ++*cambiate;
+    } else {
+      testo = std::move(*xml);
+    }
+    pronto = true;
+    return true;
+  }
+  bool fallisce(std::string frase) {
+    if (guasto->empty()) *guasto = std::move(frase);
+    zip_error_set(&errore_zip, ZIP_ER_INTERNAL, 0);
+    return false;
+  }
+  void lascia() {
+    std::string().swap(testo);
+    pronto = false;
+  }
+  ~ParteRiscritta() { zip_error_fini(&errore_zip); }
+};
+
+zip_int64_t sorgente_parte(void* ud, void* dati, zip_uint64_t n, zip_source_cmd_t comando) {
+  auto& p = *static_cast<ParteRiscritta*>(ud);
+  switch (comando) {
+    case ZIP_SOURCE_OPEN:
+      if (!p.prepara()) return -1;
+      p.letti = 0;
+      return 0;
+    case ZIP_SOURCE_READ: {
+      const std::size_t k = std::min<std::size_t>(static_cast<std::size_t>(n), p.testo.size() - p.letti);
+      std::memcpy(dati, p.testo.data() + p.letti, k);
+      p.letti += k;
+      return static_cast<zip_int64_t>(k);
+    }
+    case ZIP_SOURCE_CLOSE:
+      p.lascia();
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      if (!p.prepara()) return -1;
+      auto* st = static_cast<zip_stat_t*>(dati);
+      zip_stat_init(st);
+      st->valid = ZIP_STAT_SIZE;
+      st->size = p.testo.size();
+      if (p.con_mtime) {
+        st->valid |= ZIP_STAT_MTIME;
+        st->mtime = p.mtime;
+      }
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&p.errore_zip, dati, n);
+    case ZIP_SOURCE_FREE:
+      p.lascia();
+      return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return ZIP_SOURCE_SUPPORTS_READABLE;
+    default:
+      zip_error_set(&p.errore_zip, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
+}
+
 }  // namespace
 
 Result<bool> risultati_numerici_nel_file(const std::string& percorso) {
@@ -64,83 +177,104 @@ Result<bool> risultati_numerici_nel_file(const std::string& percorso) {
 
 Result<bool> riscrivi_fogli_nel_file(const std::string& percorso, const NuovoFoglio& nuovo_foglio, bool con_grafici) {
   // libzip saves a file archive by writing a new file and renaming it over the old name: the name would then stand
-  // for another file than the one its maker holds open, locks and flushes to disk (file/creazione.h). The archive
-  // is rewritten in memory instead and written back into the same file. The file is this program's own, just
-  // written: no bound of an outside file applies to it.
+  // for another file than the one its maker holds open, locks and flushes to disk (file/creazione.h). The new archive
+  // is made in memory instead and written back into the same file. It is a new archive, not the old one with parts
+  // replaced: libzip keeps the old compression level for a part replaced in place (its slowest, for a few percent
+  // of size) and honours the level asked only for a part added. The parts kept are copied still compressed. The
+  // file is this program's own, just written: no bound of an outside file applies to it.
   auto libro = leggi_file_regolare(percorso, std::numeric_limits<uint64_t>::max(), errore_os);
   if (!libro) return errore(libro.error());
   zip_error_t ze;
   zip_error_init(&ze);
-  SorgenteTenuta sorgente{zip_source_buffer_create(libro->data(), libro->size(), 0, &ze)};
-  if (!sorgente.s) return errore(testo_errore_zip(ze));
-  zip_t* z = zip_open_from_source(sorgente.s, 0, &ze);
-  if (!z) return errore(testo_errore_zip(ze));
+  zip_source_t* sorgente = zip_source_buffer_create(libro->data(), libro->size(), 0, &ze);
+  if (!sorgente) return errore(testo_errore_zip(ze));
+  ArchivioAperto vecchio{zip_open_from_source(sorgente, ZIP_RDONLY, &ze)};
+  if (!vecchio.z) {
+    zip_source_free(sorgente);
+    return errore(testo_errore_zip(ze));
+  }
+  // Declared before the new archive, which hands its parts back when it is discarded.
+  std::string guasto;
+  std::size_t cambiate = 0;
+  std::deque<ParteRiscritta> parti;
+  SorgenteTenuta destinazione{zip_source_buffer_create(nullptr, 0, 0, &ze)};
+  if (!destinazione.s) return errore(testo_errore_zip(ze));
+  ArchivioAperto nuovo{zip_open_from_source(destinazione.s, ZIP_CREATE | ZIP_TRUNCATE, &ze)};
+  if (!nuovo.z) return errore(testo_errore_zip(ze));
   zip_error_fini(&ze);
-  zip_source_keep(sorgente.s);
-  auto scarta = [&](std::string d) -> Result<bool> {
-    zip_discard(z);
-    return errore(std::move(d));
-  };
-  // The new texts must stay where they are until the archive is written.
-  std::deque<std::string> nuovi;
-  const zip_int64_t n = zip_get_num_entries(z, 0);
-  for (zip_int64_t i = 0; i < n; ++i) {
-    const char* nome = zip_get_name(z, static_cast<zip_uint64_t>(i), 0);
-    if (!nome) return scarta(zip_strerror(z));
-    const std::string_view v(nome);
-    if (!v.ends_with(".xml") || !(v.starts_with("xl/worksheets/") || (con_grafici && v.starts_with("xl/charts/"))))
-      continue;
-    zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
-    if (!f) return scarta(zip_strerror(z));
-    std::string xml;
-    char buf[1 << 14];
-    zip_int64_t letti = 0;
-    while ((letti = zip_fread(f, buf, sizeof buf)) > 0) xml.append(buf, static_cast<std::size_t>(letti));
-    const std::string guasto = letti < 0 ? zip_file_strerror(f) : "";
-    zip_fclose(f);
-    if (!guasto.empty()) return scarta(guasto);
-    auto nuovo = nuovo_foglio(v, xml);
-    if (!nuovo) return scarta(nuovo.error());
-    if (!*nuovo) continue;
-    nuovi.push_back(std::move(**nuovo));
-    zip_source_t* s = zip_source_buffer(z, nuovi.back().data(), nuovi.back().size(), 0);
-    if (!s) return scarta(zip_strerror(z));
-    if (zip_file_replace(z, static_cast<zip_uint64_t>(i), s, 0) < 0) {
-      zip_source_free(s);
-      return scarta(zip_strerror(z));
-    }
-    // Compressed as the XLSX writer compresses every other part (zlib's default level): libzip's own default is
-    // the slowest level, for a few percent of size.
-    if (zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_DEFLATE, kLivelloDeflate) < 0) {
-      return scarta(zip_strerror(z));
-    }
-  }
-  if (nuovi.empty()) {
-    zip_discard(z);
-    return true;
-  }
-  if (zip_close(z) < 0) return scarta(zip_strerror(z));
+  zip_source_keep(destinazione.s);
 
-  // The archive as written into the source, read back whole.
-  zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_source_stat(sorgente.s, &st) < 0 || !(st.valid & ZIP_STAT_SIZE) || zip_source_open(sorgente.s) < 0) {
-    return errore(zip_error_strerror(zip_source_error(sorgente.s)));
+  const zip_int64_t n = zip_get_num_entries(vecchio.z, 0);
+  for (zip_int64_t i = 0; i < n; ++i) {
+    const auto indice = static_cast<zip_uint64_t>(i);
+    zip_stat_t st;
+    if (zip_stat_index(vecchio.z, indice, 0, &st) != 0) return errore(zip_strerror(vecchio.z));
+    const std::string_view v(st.name);
+    const bool riscritta =
+        v.ends_with(".xml") && (v.starts_with("xl/worksheets/") || (con_grafici && v.starts_with("xl/charts/")));
+    zip_source_t* s = nullptr;
+    if (riscritta) {
+      ParteRiscritta& p = parti.emplace_back();
+      p.vecchio = vecchio.z;
+      p.indice = indice;
+      p.nome = v;
+      p.nuovo = &nuovo_foglio;
+      p.con_mtime = (st.valid & ZIP_STAT_MTIME) != 0;
+      p.mtime = st.mtime;
+      p.guasto = &guasto;
+      p.cambiate = &cambiate;
+      s = zip_source_function(nuovo.z, sorgente_parte, &p);
+    } else {
+      s = zip_source_zip(nuovo.z, vecchio.z, indice, 0, 0, -1);
+    }
+    if (!s) return errore(zip_strerror(nuovo.z));
+    const zip_int64_t j = zip_file_add(nuovo.z, st.name, s, 0);
+    if (j < 0) {
+      zip_source_free(s);
+      return errore(zip_strerror(nuovo.z));
+    }
+    const auto nuovo_indice = static_cast<zip_uint64_t>(j);
+    zip_uint8_t os = 0;
+    zip_uint32_t attributi = 0;
+    if (zip_file_get_external_attributes(vecchio.z, indice, 0, &os, &attributi) < 0 ||
+        zip_file_set_external_attributes(nuovo.z, nuovo_indice, 0, os, attributi) < 0) {
+      return errore(zip_strerror(nuovo.z));
+    }
+    if (riscritta && zip_set_file_compression(nuovo.z, nuovo_indice, ZIP_CM_DEFLATE, kLivelloDeflate) < 0) {
+      return errore(zip_strerror(nuovo.z));
+    }
   }
-  std::string scritto(static_cast<std::size_t>(st.size), '\0');
-  const zip_int64_t letti = zip_source_read(sorgente.s, scritto.data(), st.size);
-  zip_source_close(sorgente.s);
-  if (letti < 0 || static_cast<zip_uint64_t>(letti) != st.size) {
-    return errore(zip_error_strerror(zip_source_error(sorgente.s)));
-  }
+  if (zip_close(nuovo.z) < 0) return errore(guasto.empty() ? std::string(zip_strerror(nuovo.z)) : guasto);
+  nuovo.z = nullptr;
+  if (cambiate == 0) return true;
+  // The old archive is read no more.
+  zip_discard(vecchio.z);
+  vecchio.z = nullptr;
   libro->clear();
   libro->shrink_to_fit();
 
-  // Into the same file: truncated, then written whole.
+  // Into the same file: truncated, then written in pieces straight from the new archive.
+  if (zip_source_open(destinazione.s) < 0) return errore(zip_error_strerror(zip_source_error(destinazione.s)));
   const int fd = ::open(percorso.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return errore(errore_os(errno));
-  auto w = scrivi_tutto(fd, scritto);
+  if (fd < 0) {
+    const int e = errno;
+    zip_source_close(destinazione.s);
+    return errore(errore_os(e));
+  }
+  std::string pezzo(1 << 20, '\0');
+  Result<void> w;
+  for (;;) {
+    const zip_int64_t k = zip_source_read(destinazione.s, pezzo.data(), pezzo.size());
+    if (k < 0) {
+      w = errore(zip_error_strerror(zip_source_error(destinazione.s)));
+      break;
+    }
+    if (k == 0) break;
+    w = scrivi_tutto(fd, std::string_view(pezzo.data(), static_cast<std::size_t>(k)));
+    if (!w) break;
+  }
   ::close(fd);
+  zip_source_close(destinazione.s);
   if (!w) return errore(w.error());
   return true;
 }

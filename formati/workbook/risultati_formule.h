@@ -21,7 +21,9 @@
 
 // Each worksheet of the saved workbook at `percorso` (by its name in the archive and its XML), and each chart with
 // `con_grafici`, through `nuovo`, which answers the new XML, none to keep it, or an error that ends the rewrite; the
-// file is then rewritten in place as above, the other parts copied as they are, still compressed.
+// file is then rewritten in place as above, the other parts copied as they are, still compressed. The parts are
+// asked for one at a time, as the new archive is written, and each is compressed at zlib's default level (as the
+// XLSX writer compresses its own) and let go before the next is asked for.
 using NuovoFoglio = std::function<Result<std::optional<std::string>>(std::string_view nome, const std::string& xml)>;
 [[nodiscard]] Result<bool> riscrivi_fogli_nel_file(const std::string& percorso, const NuovoFoglio& nuovo,
                                                    bool con_grafici = false);

@@ -3,6 +3,7 @@
 // the text reserved ahead must never show in the reply.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -167,6 +168,103 @@ TEST(ElenchiGrandi, LaPrimaPaginaSonoLePrimeRigheDellElenco) {
         EXPECT_EQ(r->error(), "il limite deve essere un numero intero positivo");
       }
     }
+  }
+}
+
+namespace {
+
+// Every piece an output receives, in order.
+class UscitaRaccolta : public UscitaJson {
+ public:
+  void scrivi(std::string_view pezzo) override { pezzi.emplace_back(pezzo); }
+  std::vector<std::string> pezzi;
+};
+
+}  // namespace
+
+// A reply sent to an output piece by piece (as `invoke` prints it) must be, joined, byte for byte the reply made whole
+// in memory (as the window takes it): for the lists written row by row, on both order roads and as first pages, and
+// for a reply made whole by its handler. A list long enough goes out in several pieces, each ending after a row.
+TEST(ElenchiGrandi, LaRispostaInviataAPezziELaRispostaIntera) {
+  Cartella c;
+  const std::string& base = progetto_generato(c);
+  const std::string disordinato = (c.p / "disordinato-pezzi.evmproj").string();
+  fs::copy_file(base, disordinato, fs::copy_options::overwrite_existing);
+  esegui(disordinato,
+         "INSERT INTO task (project_id, uid_source, name, is_summary, is_milestone, start_planned, finish_planned, "
+         "duration_planned_days, global_uid) VALUES (1, '0', 'Aggiunto \"àè\"', 0, 0, '2025-01-06', '2025-01-06', 1, "
+         "uuid_v7())");
+  struct Caso {
+    const char* comando;
+    Json extra;        // arguments besides the file
+    bool in_piu_pezzi;  // long enough to go out in more than one piece
+  };
+  const Caso casi[] = {
+      {"task_evm_elenco", Json::object(), true},
+      {"task_evm_elenco", Json{{"limite", 37}}, false},
+      {"gantt_elenco", Json::object(), true},
+      {"gantt_elenco", Json{{"limite", 5}}, false},
+      {"elenca_task", Json::object(), true},
+      {"assegnazioni_elenco", Json::object(), false},
+      {"avanzamento_elenco", Json::object(), false},
+      {"dati_monitoraggio", Json::object(), false},
+      {"dati_monitoraggio", Json{{"soloData", true}}, false},
+      {"wbs_elenco", Json::object(), false},
+      {"dashboard", Json::object(), false},
+  };
+  for (const std::string& percorso : {base, disordinato}) {
+    for (const Caso& k : casi) {
+      Json args = k.extra;
+      args["percorso"] = percorso;
+      SCOPED_TRACE(percorso + " " + k.comando + " " + k.extra.dump());
+      auto intera = smista_comando_json(k.comando, args);
+      ASSERT_TRUE(intera && *intera) << (intera && !*intera ? intera->error() : "");
+      UscitaRaccolta uscita;
+      auto inviata = smista_comando_json(k.comando, args, &uscita);
+      ASSERT_TRUE(inviata && *inviata) << (inviata && !*inviata ? inviata->error() : "");
+      EXPECT_EQ(**inviata, "");
+      std::string unita;
+      for (const std::string& pezzo : uscita.pezzi) unita += pezzo;
+      EXPECT_EQ(unita, **intera);
+      if (k.in_piu_pezzi) {
+        EXPECT_GT(uscita.pezzi.size(), 1u);
+      }
+      for (std::size_t i = 0; i + 1 < uscita.pezzi.size(); ++i) EXPECT_EQ(uscita.pezzi[i].back(), '}');
+    }
+  }
+  // A refused argument sends nothing.
+  UscitaRaccolta uscita;
+  auto r = smista_comando_json("task_evm_elenco", Json{{"percorso", base}, {"limite", 0}}, &uscita);
+  ASSERT_TRUE(r && !*r);
+  EXPECT_TRUE(uscita.pezzi.empty());
+}
+
+// The command-line runner prints such a list as it is read: what it prints, with the arguments on its command line or
+// on its standard input, is the reply made whole and a newline.
+TEST(ElenchiGrandi, InvokeStampaLaRispostaIntera) {
+  Cartella c;
+  const std::string& base = progetto_generato(c);
+  const Json args{{"percorso", base}};
+  const std::string intera = risposta("task_evm_elenco", base);
+  const std::string file_args = (c.p / "args.json").string();
+  {
+    std::FILE* f = std::fopen(file_args.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const std::string testo = args.dump();
+    ASSERT_EQ(std::fwrite(testo.data(), 1, testo.size(), f), testo.size());
+    std::fclose(f);
+  }
+  const std::string invoke = std::string(ORVANA_DIR_BUILD) + "/invoke";
+  for (const std::string& comando : {"'" + invoke + "' task_evm_elenco '" + args.dump() + "'",
+                                     "'" + invoke + "' task_evm_elenco - < '" + file_args + "'"}) {
+    SCOPED_TRACE(comando);
+    std::FILE* p = ::popen(comando.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string stampato;
+    char buf[1 << 16];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) stampato.append(buf, n);
+    EXPECT_EQ(::pclose(p), 0);
+    EXPECT_TRUE(stampato == intera + "\n") << stampato.size() << " " << intera.size();
   }
 }
 

@@ -264,6 +264,57 @@ TEST(RisultatiFormule, RiscrittiNelloStessoFile) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(c.percorso()), {}), 1);
 }
 
+// An entry of a ZIP file's central directory: its name, method and the deflate level its flags record (bits 1-2 of
+// the general purpose flags: 0 normal, 1 maximum, 2 fast, 3 fastest).
+struct VoceCentrale {
+  std::string nome;
+  uint16_t metodo = 0;
+  int livello = 0;
+};
+
+std::vector<VoceCentrale> directory_centrale(const std::string& byte) {
+  std::vector<VoceCentrale> out;
+  auto u16 = [&](std::size_t i) {
+    return static_cast<uint16_t>(static_cast<unsigned char>(byte[i]) | static_cast<unsigned char>(byte[i + 1]) << 8);
+  };
+  const std::size_t fine = byte.rfind(std::string("PK\x05\x06", 4));
+  if (fine == std::string::npos || fine + 22 > byte.size()) return out;
+  std::size_t p = static_cast<unsigned char>(byte[fine + 16]) | static_cast<unsigned char>(byte[fine + 17]) << 8 |
+                  static_cast<unsigned char>(byte[fine + 18]) << 16 |
+                  static_cast<std::size_t>(static_cast<unsigned char>(byte[fine + 19])) << 24;
+  while (p + 46 <= byte.size() && byte.compare(p, 4, std::string("PK\x01\x02", 4)) == 0) {
+    VoceCentrale v;
+    v.livello = (u16(p + 8) >> 1) & 3;
+    v.metodo = u16(p + 10);
+    const std::size_t nome = u16(p + 28), extra = u16(p + 30), commento = u16(p + 32);
+    v.nome = byte.substr(p + 46, nome);
+    out.push_back(v);
+    p += 46 + nome + extra + commento;
+  }
+  return out;
+}
+
+// The sheets and charts the writer fills after the XLSX writer are compressed as it compresses its own parts (zlib's
+// default level), not at the slowest level; and every part is still there, the package's index first.
+TEST_F(Esportazione, OgniParteCompressaAlLivelloPredefinito) {
+  DatiWorkbook d = workbook_di_prova();
+  salva(d);
+  const std::string f = esporta(cache_come_il_motore(d));
+  const std::vector<VoceCentrale> voci = directory_centrale(contenuto_file(f));
+  ASSERT_GT(voci.size(), 10u);
+  EXPECT_EQ(voci.front().nome, "[Content_Types].xml");
+  std::size_t fogli = 0, grafici = 0;
+  for (const VoceCentrale& v : voci) {
+    SCOPED_TRACE(v.nome);
+    EXPECT_EQ(v.metodo, ZIP_CM_DEFLATE);
+    EXPECT_EQ(v.livello, 0);
+    fogli += v.nome.starts_with("xl/worksheets/sheet");
+    grafici += v.nome.starts_with("xl/charts/chart");
+  }
+  EXPECT_EQ(fogli, 8u);
+  EXPECT_EQ(grafici, 2u);
+}
+
 TEST_F(Esportazione, ValoriAssentiCelleVuoteColloStile) {
   DatiWorkbook d;
   d.attivita.push_back({"A1", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
