@@ -350,6 +350,7 @@ struct LettoreWorkbook : LettoreXml {
   ContoTesto& conto;
   uint64_t massimo_voci;
   std::vector<std::pair<std::string, std::string>> fogli;  // name, relationship id
+  std::vector<bool> nascosti;
   bool data_1904 = false;
   LettoreWorkbook(ContoTesto& c, uint64_t voci) : conto(c), massimo_voci(voci) {}
   void apri(std::string_view nome, const char** attr) override {
@@ -359,6 +360,8 @@ struct LettoreWorkbook : LettoreXml {
       if (fogli.size() >= massimo_voci) return ferma(troppe_voci(massimo_voci));
       if (!conto.aggiungi((n ? std::strlen(n) : 0) + (id ? std::strlen(id) : 0))) return ferma(conto.frase());
       fogli.emplace_back(n ? n : "", id ? id : "");
+      const char* stato = attributo(attr, "state");
+      nascosti.push_back(stato && (std::string_view(stato) == "hidden" || std::string_view(stato) == "veryHidden"));
     } else if (nome == "workbookPr") {
       const char* d = attributo(attr, "date1904");
       data_1904 = d && (std::string_view(d) == "1" || std::string_view(d) == "true");
@@ -506,6 +509,10 @@ std::optional<double> seriale_da_iso(std::string_view s) {
   if (s.size() < 10 || std::sscanf(std::string(s.substr(0, 10)).c_str(), "%4d-%2d-%2d", &a, &m, &g) != 3)
     return std::nullopt;
   if (m < 1 || m > 12 || g < 1 || g > 31) return std::nullopt;
+  // A day the month does not have (30 February) is no date: it would become a day of the next month.
+  const bool bisestile = (a % 4 == 0 && a % 100 != 0) || a % 400 == 0;
+  constexpr int kGiorni[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (g > kGiorni[m - 1] + (m == 2 && bisestile)) return std::nullopt;
   auto giorni = [](int64_t y, int64_t mm, int64_t d) {
     y -= mm <= 2;
     int64_t era = (y >= 0 ? y : y - 399) / 400;
@@ -721,7 +728,8 @@ struct LettoreFoglio : LettoreXml {
       if (!proprio(valore, c.testo)) return;
     } else if (t == "d") {
       auto s = seriale_da_iso(valore);
-      if (!s) return ferma("data non valida in una cella: " + valore);
+      if (!s)
+        return ferma("data non valida: " + valore + " (cella " + nome_cella(riga_corrente, colonna_corrente) + ")");
       c.tipo = TipoCella::data;
       c.numero = *s;
     } else {
@@ -1094,6 +1102,7 @@ Result<Cartella> apri_cartella_ooxml(std::string byte, const LimitiFoglio& limit
     std::string percorso = it != rel.per_id.end() ? risolvi(base, it->second)
                                                   : base + "worksheets/sheet" + std::to_string(i + 1) + ".xml";
     c.nomi_.push_back(nome);
+    c.nascosti_.push_back(wb.nascosti[i]);
     d->percorsi_fogli.push_back(std::move(percorso));
   }
   c.dati_ = std::move(d);
