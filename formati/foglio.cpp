@@ -371,6 +371,47 @@ struct LettoreWorkbook : LettoreXml {
   void testo(std::string_view) override {}
 };
 
+// The escapes of Office Open XML texts decoded in place from `da` on: "_x0001_" is the character U+0001, which XML
+// cannot carry, and "_x005F_" an underscore (how a writer keeps a literal "_x0001_" from being decoded). A text is
+// never longer decoded.
+void decodifica_escape_x(std::string& s, std::size_t da) {
+  if (s.find("_x", da) == std::string::npos) return;
+  auto esa = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::size_t w = da;
+  for (std::size_t r = da; r < s.size();) {
+    if (r + 7 <= s.size() && s[r] == '_' && s[r + 1] == 'x' && s[r + 6] == '_') {
+      int cp = 0;
+      bool ok = true;
+      for (std::size_t k = 2; k < 6 && ok; ++k) {
+        const int h = esa(s[r + k]);
+        ok = h >= 0;
+        cp = cp * 16 + h;
+      }
+      if (ok && (cp < 0xD800 || cp > 0xDFFF)) {
+        if (cp < 0x80) {
+          s[w++] = static_cast<char>(cp);
+        } else if (cp < 0x800) {
+          s[w++] = static_cast<char>(0xC0 | (cp >> 6));
+          s[w++] = static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+          s[w++] = static_cast<char>(0xE0 | (cp >> 12));
+          s[w++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+          s[w++] = static_cast<char>(0x80 | (cp & 0x3F));
+        }
+        r += 7;
+        continue;
+      }
+    }
+    s[w++] = s[r++];
+  }
+  s.resize(w);
+}
+
 // The shared strings, straight into one text with the end of each: no string object per entry.
 struct LettoreStringhe : LettoreXml {
   TabelleCondivise& t;
@@ -392,6 +433,7 @@ struct LettoreStringhe : LettoreXml {
     if (nome == "si") {
       if (t.fine_stringhe.size() >= massimo_voci)
         return ferma("troppe stringhe condivise (oltre " + std::to_string(massimo_voci) + ")");
+      decodifica_escape_x(t.stringhe, t.fine_stringhe.empty() ? 0 : t.fine_stringhe.back());
       t.fine_stringhe.push_back(t.stringhe.size());
       in_si = false;
     } else if (nome == "rPh") {
@@ -699,7 +741,9 @@ struct LettoreFoglio : LettoreXml {
     if (t == "inlineStr") {
       if (!ha_inline && !ha_valore) return metti(c);
       c.tipo = TipoCella::testo;
-      if (!proprio(ha_inline ? inline_testo : valore, c.testo)) return;
+      std::string& testo = ha_inline ? inline_testo : valore;
+      decodifica_escape_x(testo, 0);
+      if (!proprio(testo, c.testo)) return;
     } else if (!ha_valore || (t != "s" && t != "str" && senza_spazi_xml(valore).empty())) {
       // Styled but empty, or a formula without a saved result: that one is kept, empty, with its formula (the
       // text of a shared formula's later cells is in its first cell), for the readers to name it. A value saved
@@ -718,6 +762,7 @@ struct LettoreFoglio : LettoreXml {
       if (!conto.aggiungi(c.testo.size())) return ferma(conto.frase());
     } else if (t == "str") {
       c.tipo = TipoCella::testo;
+      decodifica_escape_x(valore, 0);
       if (!proprio(valore, c.testo)) return;
     } else if (t == "b") {
       c.tipo = TipoCella::booleano;

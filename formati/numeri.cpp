@@ -23,6 +23,14 @@ std::size_t spazio(std::string_view s, std::size_t i) {
   return 0;
 }
 
+// A letter begins at `i`: an ASCII one, or a character beyond ASCII outside the punctuation block U+2000..U+2BFF
+// (dashes, the euro sign, the minus sign, arrows), which are signs. Always at least one byte when true.
+bool lettera(std::string_view s, std::size_t i) {
+  const auto u = static_cast<unsigned char>(s[i]);
+  if (lettera_ascii(s[i])) return true;
+  return u >= 0xC3 && u != 0xE2;
+}
+
 // Exactly three digits at `i`, and no fourth.
 bool tre_cifre(std::string_view s, std::size_t i) {
   return i + 3 <= s.size() && cifra(s[i]) && cifra(s[i + 1]) && cifra(s[i + 2]) && (i + 3 == s.size() || !cifra(s[i + 3]));
@@ -68,19 +76,11 @@ std::vector<Pezzo> pezzi(std::string_view s) {
       continue;
     }
     const auto u = static_cast<unsigned char>(c);
-    if (lettera_ascii(c) || (u >= 0xC0 && !s.substr(i).starts_with("\xE2\x82\xAC") && !s.substr(i).starts_with("\xE2\x88\x92") &&
-                             !s.substr(i).starts_with("\xE2\x80"))) {
+    if (lettera(s, i)) {
       const std::size_t da = i;
-      while (i < s.size()) {
-        const auto v = static_cast<unsigned char>(s[i]);
-        if (lettera_ascii(s[i])) {
-          ++i;
-        } else if (v >= 0xC0 && !s.substr(i).starts_with("\xE2")) {
-          ++i;
-          while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-        } else {
-          break;
-        }
+      while (i < s.size() && lettera(s, i)) {
+        ++i;
+        while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
       }
       out.push_back({Pezzo::Tipo::parola, s.substr(da, i - da)});
       continue;

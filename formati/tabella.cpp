@@ -288,6 +288,12 @@ Result<ColonnePiano> LetturaTabella::concludi() {
   if (errore_.empty() && !h_) errore_ = "intestazione non riconosciuta: servono almeno le colonne Nome e UID/ID";
   if (errore_.empty() && !ha_task_) errore_ = "nessuna riga di attività trovata sotto l'intestazione";
   if (!errore_.empty()) return errore(errore_);
+  // 0.5 is half a percent as written, though a writer of fractions means half the work: said when no completion of
+  // the file goes beyond 1, which is how a column of fractions looks.
+  if (completamento_massimo_ && *completamento_massimo_ > 0 && *completamento_massimo_ <= 1)
+    r_.avviso("«" + std::string(intestazione(TipoColonna::PercentualeCompletamento)) +
+              "»: nessun completamento del file supera 1, letti come percentuali (0,5 è lo 0,5 %): se sono frazioni, "
+              "scrivili come 50%");
   for (auto& a : avvisi_.riepilogo()) r_.avviso(std::move(a));
   auto ha = [&](TipoColonna tipo) {
     for (const auto& [t, i] : h_->colonne)
@@ -386,8 +392,10 @@ void LetturaTabella::leggi_riga(std::span<const std::string> riga) {
   if (auto v = cella(riga, h, TipoColonna::FineEffettiva, vuote)) t.actual_finish = data(*v, TipoColonna::FineEffettiva);
   if (auto v = cella(riga, h, TipoColonna::Durata, vuote)) t.duration_days = giorni(*v, TipoColonna::Durata);
   if (auto v = cella(riga, h, TipoColonna::MargineTotale, vuote)) t.float_days = giorni(*v, TipoColonna::MargineTotale);
-  if (auto v = cella(riga, h, TipoColonna::PercentualeCompletamento, vuote))
+  if (auto v = cella(riga, h, TipoColonna::PercentualeCompletamento, vuote)) {
     t.pct_complete = numero(*v, TipoColonna::PercentualeCompletamento, leggi_numero(*v, TipoNumero::percento));
+    if (t.pct_complete) completamento_massimo_ = std::max(completamento_massimo_.value_or(*t.pct_complete), *t.pct_complete);
+  }
   if (auto v = cella(riga, h, TipoColonna::Lavoro, vuote)) {
     // Work is hours; written in days ("5d", "5 giorni") it is five days of 8 hours.
     NumeroLetto x = leggi_numero(*v, TipoNumero::durata);

@@ -111,6 +111,7 @@ class LetturaTabella : public RicevitoreCsv {
   AvvisiRaggruppati avvisi_;
   std::string errore_;
   bool ha_task_ = false;
+  std::optional<double> completamento_massimo_;  // the largest completion read
 };
 
 // The rows of a workbook's first sheet ("Excel non leggibile: …", "il workbook non contiene fogli",

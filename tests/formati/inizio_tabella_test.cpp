@@ -70,3 +70,38 @@ TEST(InizioTabella, CercatoNellePrimeRighe) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rows as a spreadsheet opening the file numbers them (blank lines are rows), and a UTF-8 file with one line that is
+// not: read as Windows-1252 whole, which is said with the first such line.
+TEST(InizioTabella, RigheECodificaDelCsv) {
+  struct CasoCsv {
+    const char* nome;
+    std::string testo;
+    std::vector<std::string> avvisi;
+  } casi[] = {
+      {"righe_vuote_contate", "UID;Nome;Costo\n\n1;A;5\n\n\n2;B;circa\n",
+       {"riga 6: «Costo» «circa»: nessun numero, nessun valore preso"}},
+      {"virgolette_su_due_righe", "UID;Nome;Costo\n1;\"A\nB\";5\n2;C;circa\n",
+       {"riga 3: «Costo» «circa»: nessun numero, nessun valore preso"}},
+      {"utf8_con_una_riga_cp1252", "UID;Nome\n1;Attivit\xC3\xA0\n2;Attivit\xE0\n",
+       {"riga 3: testo non in UTF-8 in un file che altrove lo è: tutto il file letto come Windows-1252, controlla le "
+        "lettere accentate"}},
+      {"tutto_cp1252", "UID;Nome\n1;Attivit\xE0\n2;Costruzione\n", {}},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    CartellaTemporanea cartella;
+    const std::string p = cartella.file("p.csv");
+    std::ofstream(p, std::ios::binary) << c.testo;
+    auto piano_letto = leggi_piano(p);
+    ASSERT_TRUE(piano_letto.has_value()) << piano_letto.error();
+    EXPECT_EQ(piano_letto->warnings, c.avvisi);
+    auto sintesi = sintesi_piano(p);
+    ASSERT_TRUE(sintesi.has_value()) << sintesi.error();
+    EXPECT_EQ(sintesi->warnings, c.avvisi);
+  }
+}
+
+}  // namespace

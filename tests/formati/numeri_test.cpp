@@ -61,6 +61,8 @@ TEST(NumeriDaTesto, LettiComeScrittiOAvvisati) {
       {"lettere", "Costo", "circa mille", std::nullopt, "«circa mille»: nessun numero, nessun valore preso"},
       {"lavoro_mesi", "Lavoro", "3 mesi", 3, "«3 mesi»: parola «mesi» non riconosciuta, preso 3 ore"},
       {"data_in_costo", "Costo", "1-2", std::nullopt, "«1-2»: più di un numero, nessun valore preso"},
+      {"segno_oltre_ascii", "Costo", "5 ™", 5, "«5 ™»: segno «™» non riconosciuto, preso 5"},
+      {"lettere_accentate", "Durata", "3 settimàne", 3, "«3 settimàne»: parola «settimàne» non riconosciuta, preso 3 giorni"},
   };
   for (const auto& c : casi) {
     SCOPED_TRACE(c.nome);
@@ -114,6 +116,51 @@ TEST(DateDaTesto, NonLeggibiliAvvisate) {
                          "»: data non leggibile, cella lasciata vuota");
     }
     EXPECT_EQ(p->warnings, attesi);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Smaller readings that were silent: a UID written as a float, link types of another language, a lag in a unit the
+// reader does not know, completions that all look like fractions, rows numbered as the sheet numbers them.
+TEST(LettureMinori, DetteOLetteComeScritte) {
+  struct CasoPiccolo {
+    const char* nome;
+    RigheTabella righe;
+    std::vector<std::string> uid;
+    std::vector<std::string> legami;  // "pred type lag" of the last task
+    std::vector<std::string> avvisi;
+  } casi[] = {
+      {"uid_float", {{"UID", "Nome", "Predecessori"}, {"1.0", "A", ""}, {"2.0", "B", "1"}, {"012", "C", ""}},
+       {"1", "2", "012"}, {}, {}},
+      {"uid_non_intero", {{"UID", "Nome"}, {"1.5", "A"}}, {"1.5"}, {}, {}},
+      {"tipo_ii", {{"UID", "Nome", "Predecessori"}, {"1", "A", ""}, {"2", "B", "1II"}}, {"1", "2"}, {"1FS0"},
+       {"riga 3: tipo di legame di «1II» non riconosciuto: letto come FS senza ritardo"}},
+      {"tipo_if_con_ritardo", {{"UID", "Nome", "Predecessori"}, {"1", "A", ""}, {"2", "B", "1IF-1g"}}, {"1", "2"},
+       {"1FS0"}, {"riga 3: tipo di legame di «1IF-1g» non riconosciuto: letto come FS senza ritardo"}},
+      {"tipo_ff", {{"UID", "Nome", "Predecessori"}, {"1", "A", ""}, {"2", "B", "1FF"}}, {"1", "2"}, {"1FF0"}, {}},
+      {"ritardo_settimane", {{"UID", "Nome", "Predecessori"}, {"1", "A", ""}, {"2", "B", "1FS+2 settimane"}},
+       {"1", "2"}, {"1FS0"}, {"riga 3: ritardo di «1FS+2 settimane» non riconosciuto"}},
+      {"completamenti_frazioni", {{"UID", "Nome", "% completato"}, {"1", "A", "0.5"}, {"2", "B", "1"}}, {"1", "2"},
+       {},
+       {"«% completato»: nessun completamento del file supera 1, letti come percentuali (0,5 è lo 0,5 %): se sono "
+        "frazioni, scrivili come 50%"}},
+      {"completamenti_percento", {{"UID", "Nome", "% completato"}, {"1", "A", "0.5"}, {"2", "B", "50"}}, {"1", "2"},
+       {}, {}},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    auto p = leggi_tabella(c.righe);
+    ASSERT_TRUE(p.has_value()) << p.error();
+    std::vector<std::string> uid, legami;
+    for (const auto& t : p->tasks) uid.push_back(t.uid);
+    for (const auto& l : p->tasks.back().predecessors)
+      legami.push_back(l.pred_uid + l.type + std::to_string(l.lag_minutes));
+    EXPECT_EQ(uid, c.uid);
+    EXPECT_EQ(legami, c.legami);
+    EXPECT_EQ(p->warnings, c.avvisi);
   }
 }
 
