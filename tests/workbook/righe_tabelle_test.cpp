@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "app/comandi/dispatcher.h"
 #include "formati/workbook/lettura.h"
@@ -15,6 +16,18 @@ void intestazione_wbs(LibroProva& l) {
   l.foglio("WBS e Stima Costi")
       .riga_testi("A4", {"ID", "Attivita", "Fase", "Risorsa", "CostoOrario", "O", "M", "P", "PERT", "Sigma",
                          "OreGiorno", "EffortOre", "CostoPersone", "Materiali"});
+}
+
+// A workbook with the WBS header, filled in by `riempi`, as the reader reads it.
+Result<DatiWorkbook> leggi_libro(const std::function<void(LibroProva&)>& riempi) {
+  CartellaTemporanea cartella;
+  const std::string percorso = cartella.file("w.xlsx");
+  {
+    LibroProva l(percorso);
+    intestazione_wbs(l);
+    riempi(l);
+  }
+  return leggi_workbook(percorso);
 }
 
 // Writes `righe` (cell, text) under the WBS header, or on the risk sheet when the cell is prefixed by "R!".
@@ -54,11 +67,7 @@ TEST(RigheTabelle, FineDellaTabella) {
   };
   for (const auto& c : casi) {
     SCOPED_TRACE(c.nome);
-    CartellaTemporanea cartella;
-    const std::string percorso = cartella.file("w.xlsx");
-    {
-      LibroProva l(percorso);
-      intestazione_wbs(l);
+    auto d = leggi_libro([&](LibroProva& l) {
       l.foglio("Buffer e Contingency").riga_testi("A5", {"Rischio", "Probabilita", "ImpattoStimato",
                                                          "ContingenzaStanziata"});
       for (const auto& [rif, testo] : c.celle) {
@@ -68,8 +77,7 @@ TEST(RigheTabelle, FineDellaTabella) {
         else
           l.foglio("WBS e Stima Costi").testo(rif, testo);
       }
-    }
-    auto d = leggi_workbook(percorso);
+    });
     ASSERT_TRUE(d.has_value()) << d.error();
     std::vector<std::string> ids, rischi, avvisi;
     for (const auto& a : d->attivita) ids.push_back(a.id);
@@ -103,14 +111,8 @@ TEST(RigheTabelle, NumeriScrittiComeTesto) {
   };
   for (const auto& c : casi) {
     SCOPED_TRACE(c.nome);
-    CartellaTemporanea cartella;
-    const std::string percorso = cartella.file("w.xlsx");
-    {
-      LibroProva l(percorso);
-      intestazione_wbs(l);
-      l.foglio("WBS e Stima Costi").testo("A5", "A1").testo("E5", c.testo).testo("N5", c.testo);
-    }
-    auto d = leggi_workbook(percorso);
+    auto d = leggi_libro(
+        [&](LibroProva& l) { l.foglio("WBS e Stima Costi").testo("A5", "A1").testo("E5", c.testo).testo("N5", c.testo); });
     ASSERT_TRUE(d.has_value()) << d.error();
     ASSERT_EQ(d->attivita.size(), 1u);
     EXPECT_EQ(d->attivita[0].costo_orario, c.valore);
