@@ -922,7 +922,7 @@ std::string descrizione_freexl(int rc) {
 std::string file_non_leggibile(int codice) { return "file non leggibile (" + testo_errore_os(codice) + ")"; }
 
 Result<bool> apri_xls(std::shared_ptr<FileInLettura> file, const LimitiFoglio& limiti, Cartella::Dati& d,
-                      std::vector<std::string>& nomi, bool& d1904) {
+                      std::vector<std::string>& nomi, std::vector<bool>& nascosti, bool& d1904) {
   // Excel 5 to 2003: the worksheets as the workbook's own records list them, chart sheets left out. The records
   // are read through the descriptor already checked, never the path again.
   auto biff = leggi_celle_biff(file->nome_per_libreria(), kSoloNomi, limiti.byte_voce, limiti.celle_piene,
@@ -931,6 +931,7 @@ Result<bool> apri_xls(std::shared_ptr<FileInLettura> file, const LimitiFoglio& l
   if (biff->letto) {
     if (biff->nomi.size() > limiti.voci) return errore(troppe_voci(limiti.voci));
     nomi = std::move(biff->nomi);
+    nascosti = std::move(biff->nascosti);
     d1904 = biff->data_1904;
   } else {
     ManigliaXls m;
@@ -1170,11 +1171,13 @@ Result<Cartella> apri_cartella(const std::string& percorso, const LimitiFoglio& 
     if (!file) return errore(file.error());
     auto d = std::make_shared<Cartella::Dati>();
     std::vector<std::string> nomi;
+    std::vector<bool> nascosti;
     bool d1904 = false;
-    auto r = apri_xls(std::make_shared<FileInLettura>(std::move(*file)), limiti, *d, nomi, d1904);
+    auto r = apri_xls(std::make_shared<FileInLettura>(std::move(*file)), limiti, *d, nomi, nascosti, d1904);
     if (!r) return errore(r.error());
     Cartella fatta;
     fatta.nomi_ = std::move(nomi);
+    fatta.nascosti_ = std::move(nascosti);
     fatta.data_1904_ = d1904;
     fatta.dati_ = std::move(d);
     return fatta;

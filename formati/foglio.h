@@ -180,7 +180,8 @@ class Cartella {
   [[nodiscard]] Result<Foglio> leggi_foglio(std::size_t indice, Formule formule = Formule::tenute,
                                             const CelleLette* lette = nullptr) const;
   [[nodiscard]] bool data_1904() const { return data_1904_; }
-  // Whether the sheet is hidden (or very hidden) in the workbook; a legacy workbook's sheets all count as shown.
+  // Whether the sheet is hidden (or very hidden) in the workbook; the sheets of a file older than Excel 5, read by
+  // FreeXL, all count as shown.
   [[nodiscard]] bool nascosto(std::size_t indice) const { return indice < nascosti_.size() && nascosti_[indice]; }
 
   struct Dati;  // the workbook's parts, kept until the last copy goes

@@ -6,6 +6,7 @@
 
 #include "formati/piano.h"
 #include "tests/db/aiuto_db.h"
+#include "tests/formati/biff_prova.h"
 #include "tests/formati/zip_prova.h"
 
 namespace {
@@ -26,6 +27,15 @@ TEST(InizioTabella, CercatoNellePrimeRighe) {
   const std::string piano = "<row r=\"1\">" + t("A1", "UID") + t("B1", "Nome") + "</row><row r=\"2\">" +
                             t("A2", "1") + t("B2", "Scavo") + "</row>";
   const std::string copertina = "<row r=\"1\">" + t("A1", "Piano lavori, edificio A") + "</row>";
+  // An Excel 97 workbook whose first sheet, hidden, holds an old plan.
+  namespace bp = biff_prova;
+  bp::Cartella xls;
+  xls.xf = {0};
+  xls.fogli = {bp::Foglio{"Vecchio", bp::etichetta(true, 0, 0, "UID") + bp::etichetta(true, 0, 1, "Nome") +
+                                         bp::etichetta(true, 1, 0, "9") + bp::etichetta(true, 1, 1, "Vecchia"),
+                          0, 1},
+               bp::Foglio{"Piano", bp::etichetta(true, 0, 0, "UID") + bp::etichetta(true, 0, 1, "Nome") +
+                                       bp::etichetta(true, 1, 0, "1") + bp::etichetta(true, 1, 1, "Scavo")}};
   // The sheet's name carries its state into the workbook's XML: a hidden sheet as a planner leaves it.
   const Caso casi[] = {
       {"csv_riga_vuota", "a.csv", "\nUID;Nome;Costo\n1;Scavo;1.234,56\n", "", {"1"}},
@@ -43,6 +53,7 @@ TEST(InizioTabella, CercatoNellePrimeRighe) {
        xlsx_prova({{"Vecchio\" state=\"hidden", piano + "<row r=\"3\">" + t("A3", "2") + t("B3", "X") + "</row>"},
                    {"Piano", piano}}),
        "", {"1"}},
+      {"foglio_nascosto_xls", "k.xls", bp::file_composto(bp::flusso(xls)), "", {"1"}},
       {"nessun_foglio_con_intestazione", "j.xlsx", xlsx_prova({{"Copertina", copertina}, {"Note", copertina}}),
        "foglio «Copertina»: intestazione non riconosciuta: servono almeno le colonne Nome e UID/ID", {}},
   };
