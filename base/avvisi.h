@@ -11,7 +11,7 @@
 enum class TipoAvviso : unsigned char {
   task_senza_nome, nome_troncato, uid_mancante, predecessore_ignoto, ritardo_ignoto, ritardo_percentuale,
   cella_errore, formula_senza_risultato, durata_in_data, predecessore_assente, assegnazione_scollegata,
-  caratteri_controllo, n_tipi,
+  caratteri_controllo, numero_non_letto, data_non_letta, n_tipi,
 };
 
 inline constexpr std::size_t kAvvisiPerTipo = 100;
@@ -50,6 +50,8 @@ class AvvisiRaggruppati {
       case TipoAvviso::predecessore_assente: return "e altri " + q + " predecessori non presenti nel file";
       case TipoAvviso::assegnazione_scollegata: return "e altre " + q + " assegnazioni non collegabili";
       case TipoAvviso::caratteri_controllo: return "e altri " + q + " testi con caratteri di controllo rimossi";
+      case TipoAvviso::numero_non_letto: return "e altri " + q + " numeri non letti come scritti";
+      case TipoAvviso::data_non_letta: return "e altre " + q + " date non lette";
       case TipoAvviso::n_tipi: break;
     }
     return "e altri " + q + " avvisi";

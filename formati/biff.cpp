@@ -350,6 +350,7 @@ struct Globali {
   uint16_t codepage = 1252;
   std::vector<uint32_t> fogli;    // stream offset of each worksheet's BOF, in the workbook's order
   std::vector<std::string> nomi;  // the worksheets' names, in the same order
+  std::vector<bool> nascosti;     // whether each is hidden or very hidden
   std::vector<uint16_t> formato_xf;  // number format id of each XF record, by index
   std::unordered_map<uint16_t, std::string> formati;
   std::string stringhe;               // the shared strings, one after the other
@@ -482,6 +483,7 @@ Result<Globali> leggi_globali(std::string_view flusso, uint64_t stringhe_massime
         // Only worksheets: a chart sheet, a macro sheet or a module has no cells to read.
         if (d.size() < 6 || d[5] != 0) break;
         g.fogli.push_back(u32(d, 0));
+        g.nascosti.push_back(d[4] != 0);
         // An Excel 5 name is decoded at the end, when the code page is surely known.
         g.nomi.push_back(g.biff8 ? testo_record(d, 6, 1, g).value_or("")
                                  : std::string(d.substr(7, static_cast<unsigned char>(d[6]))));
@@ -668,6 +670,7 @@ Result<CelleBiff> leggi_celle_biff_da_byte(std::string_view byte, std::size_t in
   out.letto = true;
   out.data_1904 = g->data_1904;
   out.nomi = g->nomi;
+  out.nascosti = g->nascosti;
   if (indice != kSoloNomi) {
     if (indice >= g->fogli.size()) return errore("foglio " + std::to_string(indice + 1) + " inesistente");
     LettoreFoglioBiff lettore(*g, celle_massime);

@@ -32,6 +32,7 @@ struct CelleBiff {
   bool letto = false;  // false: not a compound file, nothing read here
   bool data_1904 = false;
   std::vector<std::string> nomi;                      // the worksheets' names, in the workbook's order (UTF-8)
+  std::vector<bool> nascosti;                         // whether each is hidden (or very hidden) in the workbook
   std::unordered_map<uint16_t, std::string> formati;  // the file's own number format codes by id (UTF-8)
   std::vector<ValoreBiff> valori;
   std::string stringhe;                // the shared-string table's texts, one after the other (UTF-8)

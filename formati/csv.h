@@ -9,6 +9,8 @@
 // file's size. The decoding depends on the whole file and the delimiter on its whole first line: a reading in pieces
 // learns both in a pass of its own before (file reading, formati/piano.h).
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,17 +39,39 @@ class RicevitoreCsv {
   [[nodiscard]] virtual std::size_t da_tenere(std::size_t colonna) const = 0;
   // One record, each cell cut to what da_tenere asked.
   virtual void record(std::span<const std::string> celle) = 0;
+  // `n` blank lines, which give no record, met before the next one.
+  virtual void righe_vuote(std::size_t /*n*/) {}
 };
 
-// The delimiter, from the first line's ";" and ",", the text passed in pieces until the first line feed.
+// The delimiter, from the first line's ";" and ",", the text passed in pieces until the first line feed. Given a
+// test of a header row, it also keeps the first non-blank lines (kRigheCercate, each up to kMassimoRigaCercata bytes)
+// so that `separatore` may find the header below a title or a blank line: the first of those lines that the test
+// takes for a header, split by the first-line rule's delimiter or else by the other, gives the delimiter.
 class SeparatoreCsv {
  public:
-  // False once the first line has ended: nothing after it counts.
+  using Intestazione = std::function<bool(std::span<const std::string>, std::size_t)>;
+  static constexpr std::size_t kRigheCercate = 10, kMassimoRigaCercata = 64 * 1024;
+
+  SeparatoreCsv() = default;
+  explicit SeparatoreCsv(Intestazione intestazione) : intestazione_(std::move(intestazione)) {}
+  // False once nothing after this piece counts.
   bool aggiungi(std::string_view pezzo);
-  [[nodiscard]] char separatore() const { return punti_e_virgola_ > virgole_ ? ';' : ','; }
+  // `cp1252`: the file's bytes are Windows-1252 characters (the kept lines are decoded so before the test).
+  [[nodiscard]] char separatore(bool cp1252 = false) const;
+  // The text begins with a UTF-16 byte-order mark, or its first line holds a NUL byte (UTF-16 without a mark).
+  [[nodiscard]] bool utf16() const { return utf16_; }
+  // The first line separates its fields by tabs alone, and no kept line is a header by ";" or ",".
+  [[nodiscard]] bool tabulazioni(bool cp1252 = false) const;
 
  private:
-  std::size_t punti_e_virgola_ = 0, virgole_ = 0;
+  [[nodiscard]] char per_conteggio() const { return punti_e_virgola_ > virgole_ ? ';' : ','; }
+  [[nodiscard]] std::optional<char> da_intestazione(bool cp1252) const;
+  Intestazione intestazione_;
+  std::size_t punti_e_virgola_ = 0, virgole_ = 0, tabulazioni_ = 0;
+  bool prima_finita_ = false, utf16_ = false;
+  std::string inizio_;  // the first two bytes
+  std::vector<std::string> righe_;  // the first non-blank lines, the last perhaps not yet ended
+  bool riga_aperta_ = false;
 };
 
 // A reading in pieces. `analizza` answers false from the first fault on; `concludi`, after the last piece, answers

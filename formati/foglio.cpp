@@ -362,6 +362,7 @@ struct LettoreWorkbook : LettoreXml {
   ContoTesto& conto;
   uint64_t massimo_voci;
   std::vector<std::pair<std::string, std::string>> fogli;  // name, relationship id
+  std::vector<bool> nascosti;
   bool data_1904 = false;
   LettoreWorkbook(ContoTesto& c, uint64_t voci) : conto(c), massimo_voci(voci) {}
   void apri(std::string_view nome, const char** attr) override {
@@ -371,6 +372,8 @@ struct LettoreWorkbook : LettoreXml {
       if (fogli.size() >= massimo_voci) return ferma(troppe_voci(massimo_voci));
       if (!conto.aggiungi((n ? std::strlen(n) : 0) + (id ? std::strlen(id) : 0))) return ferma(conto.frase());
       fogli.emplace_back(n ? n : "", id ? id : "");
+      const char* stato = attributo(attr, "state");
+      nascosti.push_back(stato && (std::string_view(stato) == "hidden" || std::string_view(stato) == "veryHidden"));
     } else if (nome == "workbookPr") {
       const char* d = attributo(attr, "date1904");
       data_1904 = d && (std::string_view(d) == "1" || std::string_view(d) == "true");
@@ -379,6 +382,47 @@ struct LettoreWorkbook : LettoreXml {
   void chiudi(std::string_view) override {}
   void testo(std::string_view) override {}
 };
+
+// The escapes of Office Open XML texts decoded in place from `da` on: "_x0001_" is the character U+0001, which XML
+// cannot carry, and "_x005F_" an underscore (how a writer keeps a literal "_x0001_" from being decoded). A text is
+// never longer decoded.
+void decodifica_escape_x(std::string& s, std::size_t da) {
+  if (s.find("_x", da) == std::string::npos) return;
+  auto esa = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::size_t w = da;
+  for (std::size_t r = da; r < s.size();) {
+    if (r + 7 <= s.size() && s[r] == '_' && s[r + 1] == 'x' && s[r + 6] == '_') {
+      int cp = 0;
+      bool ok = true;
+      for (std::size_t k = 2; k < 6 && ok; ++k) {
+        const int h = esa(s[r + k]);
+        ok = h >= 0;
+        cp = cp * 16 + h;
+      }
+      if (ok && (cp < 0xD800 || cp > 0xDFFF)) {
+        if (cp < 0x80) {
+          s[w++] = static_cast<char>(cp);
+        } else if (cp < 0x800) {
+          s[w++] = static_cast<char>(0xC0 | (cp >> 6));
+          s[w++] = static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+          s[w++] = static_cast<char>(0xE0 | (cp >> 12));
+          s[w++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+          s[w++] = static_cast<char>(0x80 | (cp & 0x3F));
+        }
+        r += 7;
+        continue;
+      }
+    }
+    s[w++] = s[r++];
+  }
+  s.resize(w);
+}
 
 // The shared strings, straight into one text with the end of each: no string object per entry.
 struct LettoreStringhe : LettoreXml {
@@ -401,6 +445,7 @@ struct LettoreStringhe : LettoreXml {
     if (nome == "si") {
       if (t.fine_stringhe.size() >= massimo_voci)
         return ferma("troppe stringhe condivise (oltre " + std::to_string(massimo_voci) + ")");
+      decodifica_escape_x(t.stringhe, t.fine_stringhe.empty() ? 0 : t.fine_stringhe.back());
       t.fine_stringhe.push_back(t.stringhe.size());
       in_si = false;
     } else if (nome == "rPh") {
@@ -518,6 +563,10 @@ std::optional<double> seriale_da_iso(std::string_view s) {
   if (s.size() < 10 || std::sscanf(std::string(s.substr(0, 10)).c_str(), "%4d-%2d-%2d", &a, &m, &g) != 3)
     return std::nullopt;
   if (m < 1 || m > 12 || g < 1 || g > 31) return std::nullopt;
+  // A day the month does not have (30 February) is no date: it would become a day of the next month.
+  const bool bisestile = (a % 4 == 0 && a % 100 != 0) || a % 400 == 0;
+  constexpr int kGiorni[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (g > kGiorni[m - 1] + (m == 2 && bisestile)) return std::nullopt;
   auto giorni = [](int64_t y, int64_t mm, int64_t d) {
     y -= mm <= 2;
     int64_t era = (y >= 0 ? y : y - 399) / 400;
@@ -704,7 +753,9 @@ struct LettoreFoglio : LettoreXml {
     if (t == "inlineStr") {
       if (!ha_inline && !ha_valore) return metti(c);
       c.tipo = TipoCella::testo;
-      if (!proprio(ha_inline ? inline_testo : valore, c.testo)) return;
+      std::string& testo = ha_inline ? inline_testo : valore;
+      decodifica_escape_x(testo, 0);
+      if (!proprio(testo, c.testo)) return;
     } else if (!ha_valore || (t != "s" && t != "str" && senza_spazi_xml(valore).empty())) {
       // Styled but empty, or a formula without a saved result: that one is kept, empty, with its formula (the
       // text of a shared formula's later cells is in its first cell), for the readers to name it. A value saved
@@ -723,6 +774,7 @@ struct LettoreFoglio : LettoreXml {
       if (!conto.aggiungi(c.testo.size())) return ferma(conto.frase());
     } else if (t == "str") {
       c.tipo = TipoCella::testo;
+      decodifica_escape_x(valore, 0);
       if (!proprio(valore, c.testo)) return;
     } else if (t == "b") {
       c.tipo = TipoCella::booleano;
@@ -733,7 +785,8 @@ struct LettoreFoglio : LettoreXml {
       if (!proprio(valore, c.testo)) return;
     } else if (t == "d") {
       auto s = seriale_da_iso(valore);
-      if (!s) return ferma("data non valida in una cella: " + valore);
+      if (!s)
+        return ferma("data non valida: " + valore + " (cella " + nome_cella(riga_corrente, colonna_corrente) + ")");
       c.tipo = TipoCella::data;
       c.numero = *s;
     } else {
@@ -883,7 +936,7 @@ std::string descrizione_freexl(int rc) {
 std::string file_non_leggibile(int codice) { return "file non leggibile (" + testo_errore_os(codice) + ")"; }
 
 Result<bool> apri_xls(std::shared_ptr<FileInLettura> file, const LimitiFoglio& limiti, Cartella::Dati& d,
-                      std::vector<std::string>& nomi, bool& d1904) {
+                      std::vector<std::string>& nomi, std::vector<bool>& nascosti, bool& d1904) {
   // Excel 5 to 2003: the worksheets as the workbook's own records list them, chart sheets left out. The records
   // are read through the descriptor already checked, never the path again.
   auto biff = leggi_celle_biff(file->nome_per_libreria(), kSoloNomi, limiti.byte_voce, limiti.celle_piene,
@@ -892,6 +945,7 @@ Result<bool> apri_xls(std::shared_ptr<FileInLettura> file, const LimitiFoglio& l
   if (biff->letto) {
     if (biff->nomi.size() > limiti.voci) return errore(troppe_voci(limiti.voci));
     nomi = std::move(biff->nomi);
+    nascosti = std::move(biff->nascosti);
     d1904 = biff->data_1904;
   } else {
     ManigliaXls m;
@@ -1108,6 +1162,7 @@ Result<Cartella> apri_cartella_ooxml(std::string byte, const LimitiFoglio& limit
     std::string percorso = it != rel.per_id.end() ? risolvi(base, it->second)
                                                   : base + "worksheets/sheet" + std::to_string(i + 1) + ".xml";
     c.nomi_.push_back(nome);
+    c.nascosti_.push_back(wb.nascosti[i]);
     d->percorsi_fogli.push_back(std::move(percorso));
   }
   c.dati_ = std::move(d);
@@ -1130,11 +1185,13 @@ Result<Cartella> apri_cartella(const std::string& percorso, const LimitiFoglio& 
     if (!file) return errore(file.error());
     auto d = std::make_shared<Cartella::Dati>();
     std::vector<std::string> nomi;
+    std::vector<bool> nascosti;
     bool d1904 = false;
-    auto r = apri_xls(std::make_shared<FileInLettura>(std::move(*file)), limiti, *d, nomi, d1904);
+    auto r = apri_xls(std::make_shared<FileInLettura>(std::move(*file)), limiti, *d, nomi, nascosti, d1904);
     if (!r) return errore(r.error());
     Cartella fatta;
     fatta.nomi_ = std::move(nomi);
+    fatta.nascosti_ = std::move(nascosti);
     fatta.data_1904_ = d1904;
     fatta.dati_ = std::move(d);
     return fatta;

@@ -180,6 +180,9 @@ class Cartella {
   [[nodiscard]] Result<Foglio> leggi_foglio(std::size_t indice, Formule formule = Formule::tenute,
                                             const CelleLette* lette = nullptr) const;
   [[nodiscard]] bool data_1904() const { return data_1904_; }
+  // Whether the sheet is hidden (or very hidden) in the workbook; the sheets of a file older than Excel 5, read by
+  // FreeXL, all count as shown.
+  [[nodiscard]] bool nascosto(std::size_t indice) const { return indice < nascosti_.size() && nascosti_[indice]; }
 
   struct Dati;  // the workbook's parts, kept until the last copy goes
   Cartella() = default;
@@ -188,6 +191,7 @@ class Cartella {
   friend Result<Cartella> apri_cartella(const std::string&, const LimitiFoglio&);
   friend Result<Cartella> apri_cartella_ooxml(std::string, const LimitiFoglio&);
   std::vector<std::string> nomi_;
+  std::vector<bool> nascosti_;
   bool data_1904_ = false;
   std::shared_ptr<const Dati> dati_;
 };

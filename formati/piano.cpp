@@ -1,6 +1,7 @@
 #include "formati/piano.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 
 #include <cerrno>
 
+#include "base/collegamenti_piano.h"
 #include "file/lettura.h"
 #include "formati/csv.h"
 #include "formati/mspdi.h"
@@ -170,6 +172,42 @@ class ValidatoreUtf8 {
   std::string resto_;
 };
 
+// A file's encoding line by line, for the warning of a UTF-8 file with a line that is not: the file is then read
+// as Windows-1252 whole (its UTF-8 accents becoming two letters each), which must not pass in silence.
+class RigheUtf8 {
+ public:
+  void aggiungi(std::string_view pezzo) {
+    while (!pezzo.empty()) {
+      const auto fine = pezzo.find('\n');
+      const std::string_view parte = pezzo.substr(0, fine);
+      riga_.aggiungi(parte);
+      non_ascii_ = non_ascii_ || std::any_of(parte.begin(), parte.end(), [](char c) { return (c & 0x80) != 0; });
+      if (fine == std::string_view::npos) return;
+      chiudi_riga();
+      pezzo.remove_prefix(fine + 1);
+    }
+  }
+  // The first line that is not UTF-8, when another line holds UTF-8 beyond ASCII.
+  [[nodiscard]] std::optional<std::size_t> mista() {
+    chiudi_riga();
+    if (prima_non_utf8_ && utf8_esteso_) return prima_non_utf8_;
+    return std::nullopt;
+  }
+
+ private:
+  void chiudi_riga() {
+    ++numero_;
+    if (!riga_.valido() && !prima_non_utf8_) prima_non_utf8_ = numero_;
+    if (riga_.valido() && non_ascii_) utf8_esteso_ = true;
+    riga_ = ValidatoreUtf8();
+    non_ascii_ = false;
+  }
+  ValidatoreUtf8 riga_;
+  bool non_ascii_ = false, utf8_esteso_ = false;
+  std::size_t numero_ = 0;
+  std::optional<std::size_t> prima_non_utf8_;
+};
+
 const char* const kAvvisoScalaCosti =
     "PLAN_COST_SCALE: i costi sembrano espressi in centesimi (rapporto ~100 con lavoro × tariffa): divisi per 100";
 
@@ -229,6 +267,7 @@ class RicevitoreSintesi : public RicevitoreMspdi {
   SintesiPiano sintesi;
   void task(TaskImportato&& t) override {
     ++sintesi.tasks;
+    collegamenti_.task(t);
     if (tariffe_) scala_.task(t);
     if (t.is_summary || !t.cost) return;
     // Both sums, each added in task order, so the one the check picks equals the sum of the costs it leaves.
@@ -237,24 +276,32 @@ class RicevitoreSintesi : public RicevitoreMspdi {
   }
   void risorsa(RisorsaImportata&& r) override {
     ++sintesi.resources;
+    collegamenti_.risorsa(r);
     if (tariffe_) scala_.risorsa(r);
   }
   void assegnazione(AssegnazioneImportata&& a) override {
     ++sintesi.assignments;
+    collegamenti_.assegnazione(a);
     if (tariffe_) scala_.assegnazione(a);
   }
   void avviso(std::string testo) override { sintesi.warnings.push_back(std::move(testo)); }
   [[nodiscard]] UsoMspdi uso() const override { return UsoMspdi::sintesi; }
-  void concludi() {
+  // The refusal the commit would give, or the summary with the commit's warnings after the reader's.
+  [[nodiscard]] Result<void> concludi() {
+    if (auto e = collegamenti_.errore()) return errore(*e);
     sintesi.bac = bac_;
-    if (!tariffe_ || !scala_.in_centesimi()) return;
-    sintesi.bac = bac_centesimi_;
-    sintesi.warnings.push_back(kAvvisoScalaCosti);
+    if (tariffe_ && scala_.in_centesimi()) {
+      sintesi.bac = bac_centesimi_;
+      sintesi.warnings.push_back(kAvvisoScalaCosti);
+    }
+    for (auto& a : collegamenti_.avvisi()) sintesi.warnings.push_back(std::move(a));
+    return {};
   }
 
  private:
   const bool tariffe_;
   ScalaCosti scala_;
+  CollegamentiPiano collegamenti_;
   std::optional<double> bac_, bac_centesimi_;
 };
 
@@ -290,12 +337,17 @@ Result<std::size_t> scorri_mspdi(const std::string& percorso, RicevitoreMspdi& r
 // the records for `ricevitore`. Both choices depend on bytes that may come last, and the records must not wait for
 // them in memory. The second pass is hashed too and must agree with the first: a file rewritten between them would
 // have its records read with choices (and a recorded hash) made from other bytes. Answers the number of records.
-Result<std::size_t> scorri_csv(const std::string& percorso, RicevitoreCsv& ricevitore, Sha256* impronta) {
+Result<std::size_t> scorri_csv(const std::string& percorso, RicevitoreCsv& ricevitore, Sha256* impronta,
+                               std::optional<std::string>* avviso_codifica = nullptr) {
   auto f = apri_file_regolare(percorso, kMassimoPiano, errore_lettura);
   if (!f) return errore(f.error());
   ValidatoreUtf8 utf8;
-  SeparatoreCsv separatore;
+  // The header may stand below a title or a blank line: the delimiter is the one that makes it a header.
+  SeparatoreCsv separatore([](std::span<const std::string> celle, std::size_t indice) {
+    return intestazione_della_riga(celle, indice).has_value();
+  });
   Sha256 proprio, secondo;
+  RigheUtf8 righe_utf8;
   Sha256& primo = impronta ? *impronta : proprio;
   bool prima_riga = true;
   auto letto = leggi_a_pezzi(
@@ -303,6 +355,7 @@ Result<std::size_t> scorri_csv(const std::string& percorso, RicevitoreCsv& ricev
       [&](std::string_view pezzo) {
         primo.aggiungi(pezzo);
         utf8.aggiungi(pezzo);
+        righe_utf8.aggiungi(pezzo);
         if (prima_riga) prima_riga = separatore.aggiungi(pezzo);
         return true;
       },
@@ -310,7 +363,16 @@ Result<std::size_t> scorri_csv(const std::string& percorso, RicevitoreCsv& ricev
   if (!letto) return errore(letto.error());
   if (::lseek(f->fd(), 0, SEEK_SET) != 0) return errore(errore_lettura(errno));
   const bool cp1252 = !utf8.valido();
-  LetturaCsv lettura(separatore.separatore(), cp1252, ricevitore);
+  if (cp1252 && avviso_codifica) {
+    if (auto riga = righe_utf8.mista())
+      *avviso_codifica = "riga " + std::to_string(*riga) +
+                         ": testo non in UTF-8 in un file che altrove lo è: tutto il file letto come Windows-1252, "
+                         "controlla le lettere accentate";
+  }
+  if (separatore.utf16()) return errore("file CSV in UTF-16: salvalo come CSV in UTF-8");
+  if (separatore.tabulazioni(cp1252))
+    return errore("file CSV separato da tabulazioni: salvalo con il punto e virgola o la virgola come separatore");
+  LetturaCsv lettura(separatore.separatore(cp1252), cp1252, ricevitore);
   // Text read as UTF-8 is checked again as it comes: a file rewritten between the passes must not bring other bytes
   // to the receiver, not even before the hashes are compared at the end.
   ValidatoreUtf8 ancora;
@@ -408,8 +470,10 @@ Result<PianoImportato> leggi_piano(const std::string& percorso) {
   } else if (est == "csv") {
     RaccoltaPiano raccolta;
     LetturaTabella tabella(raccolta);
-    auto n = scorri_csv(percorso, tabella, &impronta);
+    std::optional<std::string> codifica;
+    auto n = scorri_csv(percorso, tabella, &impronta, &codifica);
     if (!n) return errore(n.error());
+    if (codifica) raccolta.liste.warnings.insert(raccolta.liste.warnings.begin(), std::move(*codifica));
     auto colonne = tabella.concludi();
     if (!colonne) return errore(colonne.error());
     raccolta.liste.colonne = *colonne;
@@ -425,7 +489,9 @@ Result<PianoImportato> leggi_piano(const std::string& percorso) {
     if (!letto) return errore(letto.error());
     auto tabella = leggi_xlsx_con_note(percorso);
     if (!tabella) return errore(tabella.error());
-    liste = leggi_tabella(tabella->righe, tabella->note);
+    liste = leggi_tabella(tabella->righe, tabella->note, tabella->prima_riga);
+    // A refusal of the table names the sheet it was looked for in.
+    if (!liste) liste = errore("foglio «" + tabella->nome + "»: " + liste.error());
     piano.source_type = "excel";
     piano.import_kind = "piano_excel";
   } else {
@@ -446,11 +512,13 @@ Result<SintesiPiano> sintesi_piano(const std::string& percorso) {
   if (est == "csv") {
     RicevitoreSintesi r(false);
     LetturaTabella tabella(r);
-    auto n = scorri_csv(percorso, tabella, nullptr);
+    std::optional<std::string> codifica;
+    auto n = scorri_csv(percorso, tabella, nullptr, &codifica);
     if (!n) return errore(n.error());
+    if (codifica) r.sintesi.warnings.insert(r.sintesi.warnings.begin(), std::move(*codifica));
     auto colonne = tabella.concludi();
     if (!colonne) return errore(colonne.error());
-    r.concludi();
+    if (auto c = r.concludi(); !c) return errore(c.error());
     return std::move(r.sintesi);
   }
   if (est != "xml") {
@@ -461,14 +529,21 @@ Result<SintesiPiano> sintesi_piano(const std::string& percorso) {
     s.resources = piano->resources.size();
     s.assignments = piano->assignments.size();
     s.warnings = std::move(piano->warnings);
-    for (const auto& t : piano->tasks)
+    CollegamentiPiano collegamenti;
+    for (const auto& t : piano->tasks) {
+      collegamenti.task(t);
       if (!t.is_summary && t.cost) s.bac = s.bac.value_or(0.0) + *t.cost;
+    }
+    for (const auto& r : piano->resources) collegamenti.risorsa(r);
+    for (const auto& a : piano->assignments) collegamenti.assegnazione(a);
+    if (auto e = collegamenti.errore()) return errore(*e);
+    for (auto& a : collegamenti.avvisi()) s.warnings.push_back(std::move(a));
     return s;
   }
   RicevitoreSintesi r(true);
   auto n = scorri_mspdi(percorso, r, nullptr);
   if (!n) return errore(n.error());
-  r.concludi();
+  if (auto c = r.concludi(); !c) return errore(c.error());
   return std::move(r.sintesi);
 }
 

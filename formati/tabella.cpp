@@ -100,10 +100,11 @@ std::vector<std::string_view> voci_elenco(std::string_view s) {
   return out;
 }
 
-enum class EsitoVoce { legame, predecessore_ignoto, ritardo_ignoto };
+enum class EsitoVoce { legame, predecessore_ignoto, ritardo_ignoto, tipo_ignoto };
 
 // One entry of a predecessors cell: the predecessor's digits, a link type, a lag in days or hours. An unreadable lag
-// still makes the link, with lag 0.
+// still makes the link, with lag 0; so does a type that is none of FS, SS, FF and SF (the Italian FI, II, IF), read
+// as FS without a lag, never as another type in silence.
 EsitoVoce leggi_voce_predecessore(std::string_view pezzo, LegameImportato& l) {
   std::size_t k = 0;
   while (k < pezzo.size() && pezzo[k] >= '0' && pezzo[k] <= '9') ++k;
@@ -115,15 +116,20 @@ EsitoVoce leggi_voce_predecessore(std::string_view pezzo, LegameImportato& l) {
   if (r.starts_with("FS") || r.starts_with("SS") || r.starts_with("FF") || r.starts_with("SF")) {
     l.type = std::string(r.substr(0, 2));
     r.remove_prefix(2);
+  } else if (r.size() >= 2 && std::string_view("FIS").find(r[0]) != std::string_view::npos &&
+             std::string_view("FIS").find(r[1]) != std::string_view::npos) {
+    return EsitoVoce::tipo_ignoto;
   }
   r = taglia_spazi(r);
   if (r.empty()) return EsitoVoce::legame;
   bool negativo = r.front() == '-';
   std::size_t j = 0;
   while (j < r.size() && (r[j] == '+' || r[j] == '-')) ++j;
-  auto giorni = giorni_da_testo(r.substr(j));
-  if (!giorni) return EsitoVoce::ritardo_ignoto;
-  l.lag_minutes = minuti_arrotondati((negativo ? -*giorni : *giorni) * 480.0);
+  // A lag the reader cannot take as written (a unit it does not know, two numbers) is no lag it guesses at.
+  const NumeroLetto n = leggi_numero(r.substr(j), TipoNumero::durata);
+  if (!n.valore || !n.dubbio.empty()) return EsitoVoce::ritardo_ignoto;
+  const double giorni = n.ore ? *n.valore * 0.125 : *n.valore;
+  l.lag_minutes = minuti_arrotondati((negativo ? -giorni : giorni) * 480.0);
   return EsitoVoce::legame;
 }
 
@@ -193,35 +199,13 @@ std::string minuscole(std::string_view s) {
 }
 
 std::optional<double> numero_da_testo(std::string_view testo) {
-  std::string s;
-  for (char c : testo)
-    if ((c >= '0' && c <= '9') || c == ',' || c == '-' || c == '.') s += c;
-  auto v = s.rfind(','), p = s.rfind('.');
-  if (v != std::string::npos && p != std::string::npos) {
-    // Both separators: the right-most one is the decimal point ("12,500.00" and "12.500,00" are both 12500).
-    char migliaia = v > p ? '.' : ',';
-    std::string t;
-    for (char c : s)
-      if (c != migliaia) t += c == ',' ? '.' : c;
-    s = std::move(t);
-  } else if (v != std::string::npos) {
-    for (auto& c : s)
-      if (c == ',') c = '.';
-  }
-  if (s.empty()) return std::nullopt;
-  double x = 0;
-  auto [fine, ec] = std::from_chars(s.data(), s.data() + s.size(), x);
-  if (ec != std::errc() || fine != s.data() + s.size() || !std::isfinite(x)) return std::nullopt;
-  return x;
+  return leggi_numero(testo, TipoNumero::importo).valore;
 }
 
 std::optional<double> giorni_da_testo(std::string_view testo) {
-  std::string t = minuscole(taglia_spazi(testo));
-  auto n = numero_da_testo(t);
-  if (!n) return std::nullopt;
-  // Hours: an "h" anywhere (h, hrs, hours) or "ore". "d", "g", "days" and "giorni" are already days.
-  if (t.find('h') != std::string::npos || t.find("ore") != std::string::npos) return *n * 0.125;
-  return *n;
+  const NumeroLetto n = leggi_numero(testo, TipoNumero::durata);
+  if (!n.valore) return std::nullopt;
+  return n.ore ? *n.valore * 0.125 : *n.valore;
 }
 
 bool flag_da_testo(std::string_view testo) {
@@ -260,9 +244,9 @@ std::vector<std::string> colonne_rilevate(const RigheTabella& righe) {
   return out;
 }
 
-Result<ListePiano> leggi_tabella(const RigheTabella& righe, std::span<const NotaCella> note) {
+Result<ListePiano> leggi_tabella(const RigheTabella& righe, std::span<const NotaCella> note, std::size_t prima_riga) {
   RaccoltaPiano raccolta;
-  LetturaTabella lettura(raccolta, note);
+  LetturaTabella lettura(raccolta, note, prima_riga);
   for (const auto& riga : righe) lettura.record(riga);
   auto colonne = lettura.concludi();
   if (!colonne) return errore(colonne.error());
@@ -304,6 +288,12 @@ Result<ColonnePiano> LetturaTabella::concludi() {
   if (errore_.empty() && !h_) errore_ = "intestazione non riconosciuta: servono almeno le colonne Nome e UID/ID";
   if (errore_.empty() && !ha_task_) errore_ = "nessuna riga di attività trovata sotto l'intestazione";
   if (!errore_.empty()) return errore(errore_);
+  // 0.5 is half a percent as written, though a writer of fractions means half the work: said when no completion of
+  // the file goes beyond 1, which is how a column of fractions looks.
+  if (completamento_massimo_ && *completamento_massimo_ > 0 && *completamento_massimo_ <= 1)
+    r_.avviso("«" + std::string(intestazione(TipoColonna::PercentualeCompletamento)) +
+              "»: nessun completamento del file supera 1, letti come percentuali (0,5 è lo 0,5 %): se sono frazioni, "
+              "scrivili come 50%");
   for (auto& a : avvisi_.riepilogo()) r_.avviso(std::move(a));
   auto ha = [&](TipoColonna tipo) {
     for (const auto& [t, i] : h_->colonne)
@@ -319,16 +309,16 @@ bool LetturaTabella::fuori_misura(std::size_t colonna, std::string_view testo, s
   std::string nome;
   for (std::size_t k = 0; k < h_->colonne.size(); ++k)
     if (h_->colonne[k].second == colonna) nome = intestazioni_[k];
-  errore_ = "riga " + std::to_string(righe_) + ": testo oltre " + std::to_string(massimo) + " byte nella colonna «" +
+  errore_ = "riga " + std::to_string(riga_foglio()) + ": testo oltre " + std::to_string(massimo) + " byte nella colonna «" +
             nome + "»";
   return true;
 }
 
 void LetturaTabella::leggi_riga(std::span<const std::string> riga) {
-  const std::size_t n = righe_;
+  const std::size_t n = riga_foglio();
   // The row's recognised cells that hold no value: left empty, each with its warning.
   std::vector<std::size_t> vuote;
-  const auto note = note_della_riga(n - 1, vuote);
+  const auto note = note_della_riga(righe_ - 1, vuote);
   const auto vuota = [&](std::size_t i) { return std::ranges::find(vuote, i) != vuote.end(); };
   // The name as far as its bound: cut there, with a warning, when it goes beyond.
   std::string nome;
@@ -367,6 +357,11 @@ void LetturaTabella::leggi_riga(std::span<const std::string> riga) {
   if (auto u = cella(riga, *h_, TipoColonna::Uid, vuote)) {
     uid = std::string(*u);
     ripulisci(uid, TipoColonna::Uid);
+    // An integral number is its integer: "12.0" is how a writer of floats (pandas, for a column with a gap) spells
+    // the UID 12 that the predecessors name.
+    if (const auto p = uid.find('.'); p != std::string::npos && p > 0 &&
+        uid.find_first_not_of("0123456789") == p && uid.find_first_not_of('0', p + 1) == std::string::npos)
+      uid.erase(p);
   }
   if (uid.empty()) {
     if (avvisi_.da_dare(TipoAvviso::uid_mancante))
@@ -391,22 +386,24 @@ void LetturaTabella::leggi_riga(std::span<const std::string> riga) {
   if (auto v = cella(riga, h, TipoColonna::Riepilogo, vuote)) t.is_summary = flag_da_testo(*v);
   if (auto v = cella(riga, h, TipoColonna::Milestone, vuote)) t.is_milestone = flag_da_testo(*v);
   if (auto v = cella(riga, h, TipoColonna::Critico, vuote)) t.is_critical = flag_da_testo(*v);
-  if (auto v = cella(riga, h, TipoColonna::Inizio, vuote)) t.start = interpreta_data(*v);
-  if (auto v = cella(riga, h, TipoColonna::Fine, vuote)) t.finish = interpreta_data(*v);
-  if (auto v = cella(riga, h, TipoColonna::InizioEffettivo, vuote)) t.actual_start = interpreta_data(*v);
-  if (auto v = cella(riga, h, TipoColonna::FineEffettiva, vuote)) t.actual_finish = interpreta_data(*v);
-  if (auto v = cella(riga, h, TipoColonna::Durata, vuote)) t.duration_days = giorni_da_testo(*v);
-  if (auto v = cella(riga, h, TipoColonna::MargineTotale, vuote)) t.float_days = giorni_da_testo(*v);
-  if (auto v = cella(riga, h, TipoColonna::PercentualeCompletamento, vuote)) t.pct_complete = numero_da_testo(*v);
+  if (auto v = cella(riga, h, TipoColonna::Inizio, vuote)) t.start = data(*v, TipoColonna::Inizio);
+  if (auto v = cella(riga, h, TipoColonna::Fine, vuote)) t.finish = data(*v, TipoColonna::Fine);
+  if (auto v = cella(riga, h, TipoColonna::InizioEffettivo, vuote)) t.actual_start = data(*v, TipoColonna::InizioEffettivo);
+  if (auto v = cella(riga, h, TipoColonna::FineEffettiva, vuote)) t.actual_finish = data(*v, TipoColonna::FineEffettiva);
+  if (auto v = cella(riga, h, TipoColonna::Durata, vuote)) t.duration_days = giorni(*v, TipoColonna::Durata);
+  if (auto v = cella(riga, h, TipoColonna::MargineTotale, vuote)) t.float_days = giorni(*v, TipoColonna::MargineTotale);
+  if (auto v = cella(riga, h, TipoColonna::PercentualeCompletamento, vuote)) {
+    t.pct_complete = numero(*v, TipoColonna::PercentualeCompletamento, leggi_numero(*v, TipoNumero::percento));
+    if (t.pct_complete) completamento_massimo_ = std::max(completamento_massimo_.value_or(*t.pct_complete), *t.pct_complete);
+  }
   if (auto v = cella(riga, h, TipoColonna::Lavoro, vuote)) {
     // Work is hours; written in days ("5d", "5 giorni") it is five days of 8 hours.
-    std::string m = minuscole(*v);
-    auto x = numero_da_testo(*v);
-    bool in_giorni = m.find('h') == std::string::npos && m.find("ore") == std::string::npos &&
-                     (m.find('d') != std::string::npos || m.find('g') != std::string::npos);
-    if (x) t.work_hours = in_giorni ? *x * 8.0 : *x;
+    NumeroLetto x = leggi_numero(*v, TipoNumero::durata);
+    if (x.valore && x.giorni && !x.ore) *x.valore *= 8.0;
+    t.work_hours = numero(*v, TipoColonna::Lavoro, x, "ore");
   }
-  if (auto v = cella(riga, h, TipoColonna::Costo, vuote)) t.cost = numero_da_testo(*v);
+  if (auto v = cella(riga, h, TipoColonna::Costo, vuote))
+    t.cost = numero(*v, TipoColonna::Costo, leggi_numero(*v, TipoNumero::importo));
   if (auto v = cella(riga, h, TipoColonna::Predecessori, vuote)) leggi_predecessori(*v, t);
   if (!errore_.empty()) return;
   std::string uid_task = t.uid;
@@ -489,8 +486,30 @@ void LetturaTabella::avvisa_note(std::size_t n, std::span<const NotaCella> note)
   }
 }
 
+std::optional<double> LetturaTabella::numero(std::string_view testo, TipoColonna tipo, const NumeroLetto& n,
+                                             std::string_view unita) {
+  if (!n.dubbio.empty() && avvisi_.da_dare(TipoAvviso::numero_non_letto))
+    r_.avviso("riga " + std::to_string(riga_foglio()) + ": «" + std::string(intestazione(tipo)) + "» " +
+              avviso_numero(testo, n, unita));
+  return n.valore;
+}
+
+std::optional<std::string> LetturaTabella::data(std::string_view testo, TipoColonna tipo) {
+  auto d = interpreta_data(testo);
+  if (!d && avvisi_.da_dare(TipoAvviso::data_non_letta))
+    r_.avviso("riga " + std::to_string(riga_foglio()) + ": «" + std::string(intestazione(tipo)) + "» «" +
+              std::string(taglia_spazi(testo)) + "»: data non leggibile, cella lasciata vuota");
+  return d;
+}
+
+std::optional<double> LetturaTabella::giorni(std::string_view testo, TipoColonna tipo) {
+  NumeroLetto n = leggi_numero(testo, TipoNumero::durata);
+  if (n.valore && n.ore) *n.valore *= 0.125;
+  return numero(testo, tipo, n, "giorni");
+}
+
 void LetturaTabella::leggi_predecessori(std::string_view testo, TaskImportato& t) {
-  const std::size_t n = righe_;
+  const std::size_t n = riga_foglio();
   for (auto pezzo : voci_predecessori(testo)) {
     // An entry is a UID with a type and a lag: one beyond a field's bound is none, and would be echoed by its
     // warning.
@@ -502,6 +521,11 @@ void LetturaTabella::leggi_predecessori(std::string_view testo, TaskImportato& t
         if (avvisi_.da_dare(TipoAvviso::predecessore_ignoto))
           r_.avviso("riga " + std::to_string(n) + ": predecessore «" + std::string(pezzo) + "» non riconosciuto");
         continue;
+      case EsitoVoce::tipo_ignoto:
+        if (avvisi_.da_dare(TipoAvviso::ritardo_ignoto))
+          r_.avviso("riga " + std::to_string(n) + ": tipo di legame di «" + std::string(pezzo) +
+                    "» non riconosciuto: letto come FS senza ritardo");
+        break;
       case EsitoVoce::ritardo_ignoto:
         if (avvisi_.da_dare(TipoAvviso::ritardo_ignoto))
           r_.avviso("riga " + std::to_string(n) + ": ritardo di «" + std::string(pezzo) + "» non riconosciuto");
@@ -595,12 +619,27 @@ Result<TabellaFoglio> leggi_xlsx_con_note(const std::string& percorso) {
   const LimitiFoglio limiti;
   auto cartella = apri_cartella(percorso, limiti);
   if (!cartella) return errore("Excel non leggibile: " + cartella.error());
-  if (cartella->nomi_fogli().empty()) return errore("il workbook non contiene fogli");
-  auto foglio = cartella->leggi_foglio(std::size_t{0});
-  if (!foglio) return errore("foglio «" + cartella->nomi_fogli()[0] + "» non leggibile: " + foglio.error());
+  const auto& nomi = cartella->nomi_fogli();
+  if (nomi.empty()) return errore("il workbook non contiene fogli");
+  // The plan is the first shown sheet whose header is found: a cover sheet or a hidden one before it is passed
+  // over. When none has one, the first shown sheet is read, and its refusal names it.
+  std::optional<std::size_t> primo;
+  for (std::size_t i = 0; i < nomi.size(); ++i) {
+    if (cartella->nascosto(i)) continue;
+    if (!primo) primo = i;
+    auto foglio = cartella->leggi_foglio(i);
+    if (!foglio) return errore("foglio «" + nomi[i] + "» non leggibile: " + foglio.error());
+    auto righe = righe_foglio(*foglio, limiti.celle_righe);
+    if (!righe) return errore("foglio «" + nomi[i] + "» non leggibile: " + righe.error());
+    if (rileva_intestazione(*righe))
+      return TabellaFoglio{std::move(*righe), note_foglio(*foglio), foglio->prima_riga, nomi[i]};
+  }
+  const std::size_t i = primo.value_or(0);
+  auto foglio = cartella->leggi_foglio(i);
+  if (!foglio) return errore("foglio «" + nomi[i] + "» non leggibile: " + foglio.error());
   auto righe = righe_foglio(*foglio, limiti.celle_righe);
-  if (!righe) return errore("foglio «" + cartella->nomi_fogli()[0] + "» non leggibile: " + righe.error());
-  return TabellaFoglio{std::move(*righe), note_foglio(*foglio)};
+  if (!righe) return errore("foglio «" + nomi[i] + "» non leggibile: " + righe.error());
+  return TabellaFoglio{std::move(*righe), note_foglio(*foglio), foglio->prima_riga, nomi[i]};
 }
 
 Result<RigheTabella> leggi_xlsx(const std::string& percorso) {

@@ -14,6 +14,7 @@
 #include "base/avvisi.h"
 #include "formati/csv.h"
 #include "formati/foglio.h"
+#include "formati/numeri.h"
 #include "formati/piano.h"
 
 enum class TipoColonna {
@@ -46,13 +47,17 @@ struct NotaCella {
 struct TabellaFoglio {
   RigheTabella righe;
   std::vector<NotaCella> note;
+  std::size_t prima_riga = 0;  // the sheet row of the first of `righe`, from 0
+  std::string nome;            // the sheet's name
 };
 
 [[nodiscard]] std::optional<IntestazioneRilevata> rileva_intestazione(const RigheTabella& righe);
 // The header texts of the recognised columns, as written in the file.
 [[nodiscard]] std::vector<std::string> colonne_rilevate(const RigheTabella& righe);
 // `note` (in row order): a recognised cell among them stays empty, with a warning naming its row and column.
-[[nodiscard]] Result<ListePiano> leggi_tabella(const RigheTabella& righe, std::span<const NotaCella> note = {});
+// `prima_riga`: the sheet row of the first of `righe` (from 0), so that warnings name rows as the sheet does.
+[[nodiscard]] Result<ListePiano> leggi_tabella(const RigheTabella& righe, std::span<const NotaCella> note = {},
+                                              std::size_t prima_riga = 0);
 
 // The table reader row by row, each task, resource and assignment going to the receiver as soon as its row is read.
 // It asks the CSV reader for the text of the recognised columns only, each within the bound of its field
@@ -63,16 +68,30 @@ class LetturaTabella : public RicevitoreCsv {
  public:
   // `note`: the cells of the rows to come that hold no value (`NotaCella`, in row order, rows counted from the first
   // record); they must outlive the reading.
-  explicit LetturaTabella(RicevitorePiano& ricevitore, std::span<const NotaCella> note = {})
-      : r_(ricevitore), note_(note) {}
+  // `prima_riga`: the sheet row of the first record, from 0.
+  explicit LetturaTabella(RicevitorePiano& ricevitore, std::span<const NotaCella> note = {},
+                          std::size_t prima_riga = 0)
+      : r_(ricevitore), note_(note), righe_saltate_(prima_riga) {}
   [[nodiscard]] std::size_t da_tenere(std::size_t colonna) const override;
   void record(std::span<const std::string> celle) override;
+  void righe_vuote(std::size_t n) override { righe_saltate_ += n; }
   [[nodiscard]] Result<ColonnePiano> concludi();
 
  private:
   void leggi_riga(std::span<const std::string> riga);
   [[nodiscard]] bool fuori_misura(std::size_t colonna, std::string_view testo, std::size_t massimo);
   void leggi_predecessori(std::string_view testo, TaskImportato& t);
+  // The value of a number read from a cell of column `tipo`, warned when the text is not taken as written; `unita`
+  // names what the value counts.
+  [[nodiscard]] std::optional<double> numero(std::string_view testo, TipoColonna tipo, const NumeroLetto& n,
+                                             std::string_view unita = {});
+  // A date, warned when the text is none.
+  [[nodiscard]] std::optional<std::string> data(std::string_view testo, TipoColonna tipo);
+  // A duration in days (hours when the text names them, 8 to a day).
+  [[nodiscard]] std::optional<double> giorni(std::string_view testo, TipoColonna tipo);
+  // The number of the row being read as a spreadsheet shows it: the first record is row 1 of a CSV file (blank lines
+  // count, as a spreadsheet opening the file keeps them), a sheet's first row of its used range the row it is.
+  [[nodiscard]] std::size_t riga_foglio() const { return righe_ + righe_saltate_; }
   void leggi_risorse(std::string_view testo, const std::string& uid_task);
   // The notes of row `indice` (from 0), its cells that stay empty added to `vuote`.
   [[nodiscard]] std::span<const NotaCella> note_della_riga(std::size_t indice, std::vector<std::size_t>& vuote);
@@ -84,6 +103,7 @@ class LetturaTabella : public RicevitoreCsv {
   RicevitorePiano& r_;
   std::span<const NotaCella> note_;  // those of the rows not yet read
   std::size_t righe_ = 0;  // rows read
+  std::size_t righe_saltate_ = 0;  // rows before the first one read, and blank lines, that no record stands for
   std::optional<IntestazioneRilevata> h_;
   std::vector<std::string> intestazioni_;  // the header text of each recognised column, in h_'s order
   std::vector<std::size_t> da_tenere_;     // by column: the bytes a row's cell is read to, 0 for the others
@@ -91,6 +111,7 @@ class LetturaTabella : public RicevitoreCsv {
   AvvisiRaggruppati avvisi_;
   std::string errore_;
   bool ha_task_ = false;
+  std::optional<double> completamento_massimo_;  // the largest completion read
 };
 
 // The rows of a workbook's first sheet ("Excel non leggibile: …", "il workbook non contiene fogli",

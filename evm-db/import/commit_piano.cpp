@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "base/avvisi.h"
+#include "base/collegamenti_piano.h"
 #include "base/data_ora.h"
 #include "evm-db/identita.h"
 #include "evm-db/sqlite.h"
@@ -72,19 +73,7 @@ Result<EsitoScritturaPiano> scrivi_piano_importato(Db& db, const PianoImportato&
                                                    std::string_view nome_file, const OpzioniScritturaPiano& o) {
   if (o.baseline_kind != "startup" && o.baseline_kind != "stima" && o.baseline_kind != "altra")
     return errore("tipo di baseline non valido: " + o.baseline_kind);
-  {
-    std::unordered_map<std::string, int> conta;
-    for (const auto& t : piano.tasks) ++conta[t.uid];
-    std::vector<std::string> doppi;
-    for (const auto& [uid, n] : conta)
-      if (n > 1) doppi.push_back(uid);
-    if (!doppi.empty()) {
-      std::sort(doppi.begin(), doppi.end());
-      std::string elenco;
-      for (const auto& d : doppi) elenco += (elenco.empty() ? "" : ", ") + d;
-      return errore("chiavi UID duplicate nel file: " + elenco);
-    }
-  }
+  if (auto doppi = uid_duplicati(piano.tasks)) return errore(*doppi);
 
   EsitoScritturaPiano esito;
   esito.avvisi = piano.warnings;
@@ -199,7 +188,7 @@ Result<EsitoScritturaPiano> scrivi_piano_importato(Db& db, const PianoImportato&
         auto it = task_id.find(l.pred_uid);
         if (it == task_id.end()) {
           if (avvisi.da_dare(TipoAvviso::predecessore_assente))
-            esito.avvisi.push_back("task " + t.uid + ": predecessore UID " + l.pred_uid + " non presente nel file");
+            esito.avvisi.push_back(avviso_predecessore_assente(t.uid, l.pred_uid));
           continue;
         }
         st->bind_int64(1, it->second);
@@ -238,8 +227,7 @@ Result<EsitoScritturaPiano> scrivi_piano_importato(Db& db, const PianoImportato&
       auto r = risorsa_id.find(a.resource_uid);
       if (t == task_id.end() || r == risorsa_id.end()) {
         if (avvisi.da_dare(TipoAvviso::assegnazione_scollegata))
-          esito.avvisi.push_back("assegnazione task " + a.task_uid + " / risorsa " + a.resource_uid +
-                                 " non collegabile");
+          esito.avvisi.push_back(avviso_assegnazione_scollegata(a.task_uid, a.resource_uid));
         continue;
       }
       st->bind_int64(1, t->second);

@@ -5,6 +5,7 @@
 
 #include "base/data_ora.h"
 #include "base/testo.h"
+#include "formati/numeri.h"
 
 namespace {
 
@@ -52,6 +53,24 @@ std::optional<std::string> testo_cella(const Cella* c) {
 std::optional<double> numero_cella(const Cella* c) {
   if (!c || !numerica(*c)) return std::nullopt;
   return c->numero;
+}
+
+std::optional<double> leggi_numero_cella(const Cella* c, const char* foglio, const std::function<std::string()>& rif,
+                                         std::vector<AvvisoWorkbook>& avvisi, bool frazione) {
+  if (!c || c->tipo != TipoCella::testo) return numero_cella(c);
+  if (vuoto_dopo_taglio(c->testo)) return std::nullopt;
+  NumeroLetto n = leggi_numero(c->testo, frazione ? TipoNumero::percento : TipoNumero::importo);
+  if (frazione && n.valore && c->testo.find('%') != std::string_view::npos) *n.valore /= 100;
+  if (!n.dubbio.empty()) {
+    nuovo_avviso_workbook(avvisi, "avviso", foglio, rif(), "XL_NUMBER_TEXT",
+                          "Numero scritto come testo non letto come scritto: " + avviso_numero(c->testo, n),
+                          "Scrivi il numero in una cella numerica");
+  } else if (n.valore) {
+    nuovo_avviso_workbook(avvisi, "info", foglio, rif(), "XL_NUMBER_TEXT",
+                          "Numero scritto come testo: letto " + numero_per_avviso(*n.valore),
+                          "Scrivi il numero in una cella numerica");
+  }
+  return n.valore;
 }
 
 const Cella* valore_cella(const Area& a, std::size_t r, std::size_t c, const char* foglio,
@@ -119,16 +138,29 @@ std::optional<std::string> leggi_data_cella(const Cella* c, const char* foglio, 
   }
   if (numerica(*c)) return data_da_seriale_excel(c->numero);
   if (c->tipo != TipoCella::testo) return std::nullopt;
+  if (vuoto_dopo_taglio(c->testo)) return std::nullopt;
   auto d = interpreta_data(c->testo);
   if (d) {
     nuovo_avviso_workbook(avvisi, "info", foglio, rif, "XL_DATE_TEXT", "Data scritta come testo: convertita in ISO",
                           "Usa una data vera di Excel (formato data)");
+  } else {
+    nuovo_avviso_workbook(avvisi, "avviso", foglio, rif, "XL_DATE_UNREADABLE",
+                          "Data non leggibile: «" + std::string(taglia_spazi(c->testo)) + "», cella lasciata vuota",
+                          "Scrivi la data come 15/03/2026 o usa una data vera di Excel (formato data)");
   }
   return d;
 }
 
 std::optional<double> leggi_percentuale(const Cella* c, const char* foglio, const std::string& rif,
                                         std::vector<AvvisoWorkbook>& avvisi) {
+  if (c && c->tipo == TipoCella::testo && !vuoto_dopo_taglio(c->testo)) {
+    // Whether "15%" typed as text means 15 % or, as a fraction column would have it, 0.15 % is the guess a
+    // percentage cell exists to avoid: named, not taken.
+    nuovo_avviso_workbook(avvisi, "avviso", foglio, rif, "XL_NUMBER_TEXT",
+                          "Percentuale scritta come testo non letta: «" + std::string(taglia_spazi(c->testo)) + "»",
+                          "Inserisci la percentuale come 15% o 0,15 in una cella numerica");
+    return std::nullopt;
+  }
   if (!c || !numerica(*c)) return std::nullopt;
   const double x = c->numero;
   if (!std::isfinite(x)) return std::nullopt;

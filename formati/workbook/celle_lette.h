@@ -4,6 +4,7 @@
 // empty (an error, a formula saved without its result), a time where a date goes, a text the export could not write
 // back: each is left empty or made fit, with a finding that names the sheet and the cell.
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -47,6 +48,13 @@ struct Area {
 [[nodiscard]] std::optional<std::string> testo_cella(const Cella* c);
 // The number of a cell that holds one.
 [[nodiscard]] std::optional<double> numero_cella(const Cella* c);
+
+// A number: a cell that holds one, or a text read as the plan import reads it ("5.000,00", "€ 55,50"), with a
+// finding citing `rif` (computed only for a text cell) that says what was taken, or that nothing was. `frazione`: the
+// column holds fractions (0.5 for half), so a text "50%" is 0.5.
+[[nodiscard]] std::optional<double> leggi_numero_cella(const Cella* c, const char* foglio,
+                                                       const std::function<std::string()>& rif,
+                                                       std::vector<AvvisoWorkbook>& avvisi, bool frazione = false);
 
 // The cell at (r, c) read as a value: one that holds none (an error, a formula saved without its result) gives
 // nothing and a finding naming it, as it would otherwise vanish without a word.

@@ -5,12 +5,14 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <span>
 #include <unordered_map>
 
 #include "base/data_ora.h"
 #include "base/testo.h"
 #include "base/workbook/etichetta.h"
 #include "formati/foglio.h"
+#include "formati/numeri.h"
 #include "formati/workbook/celle_lette.h"
 
 namespace {
@@ -104,21 +106,89 @@ void verifica_colonne(const char* foglio, const Area& a, const IntestazioneFogli
   }
 }
 
-// The rows under the header up to the first blank key cell (a number, a boolean or an error does not stop them).
-// A key saved as a formula without its result may have been blank: the rows stop there too, with a finding naming
-// it, as a template's formulas filled down past its last row would otherwise make rows of nothing.
+// The labels that begin the rows under a table that are no rows of it (the totals the export writes), normalised.
+constexpr std::array<std::string_view, 11> kTotaliStima{
+    "efforttotale",         "deviazionestandard", "costopersonetotale", "costodirettototale",
+    "costoindirettototale", "subtotale",          "contingency",        "bac",
+    "misuraev",             "managementreserve",  "budgettotaleapprovato"};
+constexpr std::array<std::string_view, 3> kTotaliRischi{"totalecontingencystanziata", "totaleutilizzato",
+                                                        "contingencyabudget"};
+
+bool etichetta_di_totale(const Cella* c, std::span<const std::string_view> totali) {
+  if (!c || c->tipo != TipoCella::testo || totali.empty()) return false;
+  const std::string n = normalizza_etichetta(c->testo);
+  return std::any_of(totali.begin(), totali.end(), [&](std::string_view t) { return n.starts_with(t); });
+}
+
+bool cella_piena(const Cella* c) {
+  return c && (c->tipo != TipoCella::vuota || c->formula) && !(c->tipo == TipoCella::testo && vuoto_dopo_taglio(c->testo));
+}
+
+// "righe 7, 9–11" for sheet rows given in order.
+std::string elenco_righe(const Area& a, const std::vector<std::size_t>& righe) {
+  std::string out = righe.size() == 1 ? "riga " : "righe ";
+  for (std::size_t i = 0; i < righe.size();) {
+    std::size_t j = i;
+    while (j + 1 < righe.size() && righe[j + 1] == righe[j] + 1) ++j;
+    if (i > 0) out += ", ";
+    out += std::to_string(a.foglio.prima_riga + righe[i] + 1);
+    if (j > i) out += "–" + std::to_string(a.foglio.prima_riga + righe[j] + 1);
+    i = j + 1;
+  }
+  return out;
+}
+
+// The rows of a table sheet under its header. A row belongs to the table when its key cell holds something (a
+// number, a boolean or an error do too); a blank key cell is a gap the planner may have left or inserted, and the
+// rows after it are read as long as they hold a value beside their key. A totals label (`totali`) ends the table:
+// it is never a row of it, however many rows were appended above it. A key saved as a formula without its result
+// may have been blank: the rows stop there, with a finding naming it, as a template's formulas filled down past its
+// last row would otherwise make rows of nothing. Whatever else stands under the table with content is named in a
+// finding, never dropped without a word.
 std::vector<std::size_t> righe_dati(const Area& a, std::size_t riga_intestazione, std::size_t colonna_chiave,
-                                    const char* foglio, std::vector<AvvisoWorkbook>& avvisi) {
-  std::vector<std::size_t> out;
+                                    const char* foglio, std::vector<AvvisoWorkbook>& avvisi,
+                                    std::span<const std::string_view> totali = {}) {
+  std::vector<std::size_t> out, dopo_vuoto, non_lette;
+  std::optional<std::size_t> vuota;  // the first blank key row of the gap before the current row
+  bool finita = false;
   for (std::size_t r = riga_intestazione + 1; r < a.righe(); ++r) {
     const Cella* c = a.cella(r, colonna_chiave);
-    if (c && c->tipo == TipoCella::vuota && c->formula) {
+    if (!finita && c && c->tipo == TipoCella::vuota && c->formula) {
       (void)valore_cella(a, r, colonna_chiave, foglio, avvisi);  // for its finding
-      break;
+      finita = true;
+      continue;
     }
-    if (!c || c->tipo == TipoCella::vuota) break;
-    if (c->tipo == TipoCella::testo && vuoto_dopo_taglio(c->testo)) break;
+    if (!finita && etichetta_di_totale(c, totali)) finita = true;
+    if (finita) {
+      // The totals block and anything after it: only a row with a key that is no totals label is named.
+      if (cella_piena(c) && !etichetta_di_totale(c, totali)) non_lette.push_back(r);
+      continue;
+    }
+    if (!cella_piena(c)) {
+      if (!vuota) vuota = r;
+      continue;
+    }
+    if (vuota) {
+      bool altro = false;
+      for (std::size_t k = 0; k < a.colonne() && !altro; ++k)
+        altro = k != colonna_chiave && cella_piena(a.cella(r, k));
+      if (!altro) {
+        non_lette.push_back(r);
+        continue;
+      }
+      dopo_vuoto.push_back(r);
+    }
     out.push_back(r);
+  }
+  if (!dopo_vuoto.empty()) {
+    nuovo_avviso_workbook(avvisi, "info", foglio, a.rif(dopo_vuoto.front(), colonna_chiave), "XL_TABLE_GAP",
+                          "Riga vuota dentro la tabella: lette anche le righe sotto (" + elenco_righe(a, dopo_vuoto) + ")",
+                          "Togli la riga vuota dalla tabella");
+  }
+  if (!non_lette.empty()) {
+    nuovo_avviso_workbook(avvisi, "avviso", foglio, a.rif(non_lette.front(), colonna_chiave), "XL_ROWS_IGNORED",
+                          "Contenuto fuori dalla tabella non letto: " + elenco_righe(a, non_lette),
+                          "Sposta le righe dentro la tabella, sopra i totali, o cancellale");
   }
   return out;
 }
@@ -141,7 +211,9 @@ struct Riga {
     const Cella* c = cella(nome);
     return testo_da_tenere(c, foglio, testo_da_ripulire(c) ? rif(nome) : std::string(), avvisi);
   }
-  [[nodiscard]] std::optional<double> numero(const char* nome) const { return numero_cella(cella(nome)); }
+  [[nodiscard]] std::optional<double> numero(const char* nome, bool frazione = false) const {
+    return leggi_numero_cella(cella(nome), foglio, [&] { return rif(nome); }, avvisi, frazione);
+  }
 };
 
 int64_t intero_saturato(double x) {
@@ -209,7 +281,7 @@ void leggi_parametri(const Area& a, DatiWorkbook& d) {
     else if (inizia("datafinepianificata"))
       p.fine = leggi_data_cella(v, kParametri, rif, d.avvisi);
     else if (inizia("bufferdiprogetto"))
-      p.buffer_giorni = numero_cella(v);
+      p.buffer_giorni = leggi_numero_cella(v, kParametri, [&] { return rif; }, d.avvisi);
     else if (inizia("basedimisuraev"))
       p.base_ev = testo_da_tenere(v, kParametri, rif, d.avvisi);
   }
@@ -232,17 +304,31 @@ void leggi_stima(const Area& a, DatiWorkbook& d) {
       p(indice_colonna(*h, "P")), ore_giorno(indice_colonna(*h, "OreGiorno")),
       materiali(indice_colonna(*h, "Materiali")), servizi_esterni(indice_colonna(*h, "ServiziEsterni")),
       data_inizio(indice_colonna(*h, "DataInizio")), filone(indice_colonna(*h, "Filone"));
-  const std::vector<std::size_t> righe = righe_dati(a, h->riga, id.value_or(0), kWbs, d.avvisi);
+  const std::vector<std::size_t> righe = righe_dati(a, h->riga, id.value_or(0), kWbs, d.avvisi, kTotaliStima);
   d.attivita.reserve(d.attivita.size() + righe.size());
+  // A row copied without a new ID would be two activities of one key: both cells named, the import refuses it.
+  std::unordered_map<std::string, std::size_t> righe_id;
   for (std::size_t r : righe) {
     const auto cella = [&](const Colonna& k) { return k ? valore_cella(a, r, *k, kWbs, d.avvisi) : nullptr; };
     const auto testo = [&](const Colonna& k) {
       const Cella* c = cella(k);
       return testo_da_tenere(c, kWbs, testo_da_ripulire(c) ? a.rif(r, k.value_or(0)) : std::string(), d.avvisi);
     };
-    const auto numero = [&](const Colonna& k) { return numero_cella(cella(k)); };
+    const auto numero = [&](const Colonna& k) {
+      return leggi_numero_cella(cella(k), kWbs, [&] { return a.rif(r, k.value_or(0)); }, d.avvisi);
+    };
     AttivitaWorkbook v;
     v.id = testo(id).value_or("");
+    if (!v.id.empty()) {
+      auto [it, nuovo] = righe_id.emplace(v.id, r);
+      if (!nuovo) {
+        const std::size_t k = id.value_or(0);
+        nuovo_avviso_workbook(d.avvisi, "critico", kWbs, a.rif(r, k), kCodiceIdRipetuto,
+                              "ID «" + v.id + "» ripetuto nel foglio " + kWbs + ": celle " + a.rif(it->second, k) +
+                                  " e " + a.rif(r, k),
+                              "Dai a ogni attività un ID suo");
+      }
+    }
     v.attivita = testo(attivita);
     v.fase = testo(fase);
     v.risorsa = testo(risorsa);
@@ -304,14 +390,26 @@ void leggi_monitoraggio(const Area& a, DatiWorkbook& d) {
   for (std::size_t r : righe_dati(a, h->riga, indice_colonna(*h, "Data").value_or(0), kMonitoraggio, d.avvisi)) {
     Riga x{a, *h, r, kMonitoraggio, d.avvisi};
     auto data = leggi_data_cella(x.cella("Data"), kMonitoraggio, x.rif("Data"), d.avvisi);
-    if (!data) continue;
+    if (!data) {
+      // A checkpoint without its date cannot be placed: left out, and named with what it held.
+      std::string tenuto;
+      for (const char* col : {"PctPianificato", "PctReale", "AC"}) {
+        if (auto v = numero_cella(x.cella(col)))
+          tenuto += std::string(tenuto.empty() ? "" : ", ") + col + " " + numero_per_avviso(*v);
+      }
+      nuovo_avviso_workbook(d.avvisi, "avviso", kMonitoraggio, x.rif("Data"), "XL_CHECKPOINT_DROPPED",
+                            "Checkpoint della riga " + std::to_string(a.foglio.prima_riga + r + 1) +
+                                " scartato: data non leggibile" + (tenuto.empty() ? "" : " (" + tenuto + ")"),
+                            "Scrivi la data del checkpoint come data vera di Excel");
+      continue;
+    }
     MappaValori m;
     for (auto [col, chiave] : {std::pair{"CPI", "cpi"}, {"SPI", "spi"}, {"EAC", "eac"}, {"PV", "pv"}, {"EV", "ev"}}) {
       if (auto v = x.numero(col)) m.emplace_back(chiave, *v);
     }
     d.cache.checkpoint.push_back(std::move(m));
     d.checkpoint.push_back(
-        {std::move(*data), x.testo("Nota"), x.numero("PctPianificato"), x.numero("PctReale"), x.numero("AC")});
+        {std::move(*data), x.testo("Nota"), x.numero("PctPianificato", true), x.numero("PctReale", true), x.numero("AC")});
   }
 }
 
@@ -320,7 +418,7 @@ void leggi_rischi(const Area& a, DatiWorkbook& d) {
   if (!h) return;
   d.ha_rischi = true;
   verifica_colonne(kRischi, a, *h, {"Rischio", "ContingenzaStanziata"}, d.avvisi);
-  for (std::size_t r : righe_dati(a, h->riga, indice_colonna(*h, "Rischio").value_or(0), kRischi, d.avvisi)) {
+  for (std::size_t r : righe_dati(a, h->riga, indice_colonna(*h, "Rischio").value_or(0), kRischi, d.avvisi, kTotaliRischi)) {
     Riga x{a, *h, r, kRischi, d.avvisi};
     RischioWorkbook v;
     v.probabilita = leggi_percentuale(x.cella("Probabilita"), kRischi, x.rif("Probabilita"), d.avvisi);
@@ -350,6 +448,12 @@ void nuovo_avviso_workbook(std::vector<AvvisoWorkbook>& avvisi, std::string grav
                            std::string cella, std::string codice, std::string messaggio, std::string suggerimento) {
   avvisi.push_back({std::move(gravita), std::move(foglio), std::move(cella), std::move(codice), std::move(messaggio),
                     std::move(suggerimento)});
+}
+
+std::optional<std::string> rifiuto_workbook(const DatiWorkbook& d) {
+  for (const AvvisoWorkbook& a : d.avvisi)
+    if (a.codice == kCodiceIdRipetuto) return a.messaggio;
+  return std::nullopt;
 }
 
 Result<DatiWorkbook> leggi_workbook(const std::string& percorso) {

@@ -5,6 +5,7 @@
 // or of the wrong kind stays empty and becomes a finding; only an unreadable file, or one in which nothing is
 // recognised, stops the read.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "base/risultato.h"
@@ -12,6 +13,11 @@
 
 // Reads the workbook at `percorso` with its findings; the error is one of the two fatal sentences.
 [[nodiscard]] Result<DatiWorkbook> leggi_workbook(const std::string& percorso);
+
+// The finding of an activity ID given twice (its message names both cells); the import and the update refuse such
+// a workbook with that message.
+inline constexpr const char* kCodiceIdRipetuto = "XL_DUPLICATE_ID";
+[[nodiscard]] std::optional<std::string> rifiuto_workbook(const DatiWorkbook& dati);
 
 // The cross checks of the data read (start date against the WBS, checkpoints in range, growing curves), appended
 // to `avvisi`. Never fails.

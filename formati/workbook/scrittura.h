@@ -30,6 +30,7 @@ struct ProvenienzaWorkbook {
   int64_t project_id = 0;
   std::string nome;
   std::optional<std::string> project_global_uid;
+  std::string app_version;  // the program's version, as `versione_app` answers it
 };
 
 // The version of the layout written, in "_meta".

@@ -263,7 +263,10 @@ TEST_F(ImportPiano, IspezioneEAnteprima) {
             "intestazione non riconosciuta: servono almeno le colonne Nome e UID/ID");
 
   Json p = ok("preview_plan_import", Json{{"percorso", scrivi("a.csv", kPiano)}});
-  EXPECT_EQ(p, (Json{{"taskCount", 5}, {"resourceCount", 2}, {"assignmentCount", 3}, {"warnings", Json::array()},
+  EXPECT_EQ(p, (Json{{"taskCount", 5},
+                     {"resourceCount", 2},
+                     {"assignmentCount", 3},
+                     {"warnings", {"task 5: predecessore UID 99 non presente nel file"}},
                      {"bacEstimate", 1300.0}}));
   struct Caso {
     const char* nome;
@@ -275,6 +278,53 @@ TEST_F(ImportPiano, IspezioneEAnteprima) {
   for (const auto& c : casi) {
     SCOPED_TRACE(c.nome);
     EXPECT_EQ(ok("preview_plan_import", Json{{"percorso", scrivi("c.csv", c.csv)}})["bacEstimate"], c.bac);
+  }
+}
+
+// The preview refuses what the commit refuses and warns what the commit warns, in the same sentences, for every
+// format: a repeated UID, a predecessor or an assignment that names what the file does not hold.
+TEST_F(ImportPiano, AnteprimaComeIlCommit) {
+  const auto xml = [](const std::string& tasks, const std::string& resto = "") {
+    return "<?xml version=\"1.0\"?><Project><Tasks>" + tasks + "</Tasks>" + resto + "</Project>";
+  };
+  const auto task = [](int uid, const std::string& extra = "") {
+    return "<Task><UID>" + std::to_string(uid) + "</UID><Name>T" + std::to_string(uid) + "</Name>" + extra + "</Task>";
+  };
+  struct Caso {
+    const char* nome;
+    const char* file;
+    std::string testo;
+    std::string errore;
+    std::vector<std::string> avvisi;
+  } casi[] = {
+      {"csv_uid_ripetuto", "a.csv", "UID;Nome\n1;A\n2;B\n1;C\n", "chiavi UID duplicate nel file: 1", {}},
+      {"csv_predecessore_assente", "b.csv", "UID;Nome;Predecessori\n1;A;\n2;B;\"1;9\"\n", "",
+       {"task 2: predecessore UID 9 non presente nel file"}},
+      {"csv_predecessore_dopo", "c.csv", "UID;Nome;Predecessori\n1;A;2\n2;B;\n", "", {}},
+      {"xml_uid_ripetuto", "d.xml", xml(task(1) + task(1) + task(2)), "chiavi UID duplicate nel file: 1", {}},
+      {"xml_legame_e_assegnazione", "e.xml",
+       xml(task(1, "<PredecessorLink><PredecessorUID>9</PredecessorUID></PredecessorLink>") + task(2),
+           "<Resources><Resource><UID>1</UID><Name>R</Name></Resource></Resources><Assignments>"
+           "<Assignment><TaskUID>2</TaskUID><ResourceUID>1</ResourceUID></Assignment>"
+           "<Assignment><TaskUID>2</TaskUID><ResourceUID>77</ResourceUID></Assignment></Assignments>"),
+       "",
+       {"task 1: predecessore UID 9 non presente nel file", "assegnazione task 2 / risorsa 77 non collegabile"}},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    const std::string file = scrivi(c.file, c.testo);
+    const std::string dest = cartella_.file(std::string(c.nome) + ".evmproj");
+    const Json args{{"origine", file}, {"destinazione", dest}, {"nome", "Alfa"}, {"opzioni", Json::object()}};
+    if (!c.errore.empty()) {
+      EXPECT_EQ(ko("preview_plan_import", Json{{"percorso", file}}), c.errore);
+      // The commit's write gives the same sentence under its own heading.
+      EXPECT_EQ(ko("commit_plan_import", args), "scrittura del progetto: " + c.errore);
+      continue;
+    }
+    Json p = ok("preview_plan_import", Json{{"percorso", file}});
+    Json r = ok("commit_plan_import", args);
+    EXPECT_EQ(p["warnings"], Json(c.avvisi));
+    EXPECT_EQ(r["avvisi"], Json(c.avvisi));
   }
 }
 
@@ -329,8 +379,11 @@ TEST_F(ImportPiano, AnteprimaEIspezioneMspdiInFlusso) {
   std::optional<double> bac;
   for (const auto& t : piano->tasks)
     if (!t.is_summary && t.cost) bac = bac.value_or(0.0) + *t.cost;
+  // After the reader's warnings, those the commit adds: the link to a UID the file does not hold.
+  Json avvisi = piano->warnings;
+  avvisi.push_back("task 9: predecessore UID 99 non presente nel file");
   EXPECT_EQ(ok("preview_plan_import", Json{{"percorso", file}}),
-            (Json{{"taskCount", 40}, {"resourceCount", 1}, {"assignmentCount", 40}, {"warnings", piano->warnings},
+            (Json{{"taskCount", 40}, {"resourceCount", 1}, {"assignmentCount", 40}, {"warnings", avvisi},
                   {"bacEstimate", *bac}}));
   EXPECT_EQ(ok("inspect_plan_file", Json{{"percorso", file}}),
             (Json{{"format", "xml_mspdi"}, {"sizeBytes", xml.size()}, {"estimatedTaskCount", 40},
@@ -481,6 +534,9 @@ TEST_F(Risincronizza, RifiutiCheLascianoIlFileIntatto) {
     std::string errore;
   } casi[] = {
       {"piano_estraneo", Json{{"percorso", progetto_}, {"origine", estraneo}}, "il file non corrisponde al progetto"},
+      {"uid_ripetuto",
+       Json{{"percorso", progetto_}, {"origine", scrivi("doppio.csv", std::string(kPianoR) + "2;Scavo bis;;;;2025-04-30\n")}},
+       "chiavi UID duplicate nel file: 2"},
       {"data_non_valida", Json{{"percorso", progetto_}, {"origine", buono}, {"dataDiStato", "31/02/2026"}},
        "data non valida: 31/02/2026"},
       {"formato", Json{{"percorso", progetto_}, {"origine", scrivi("a.pdf", "x")}}, "formato non supportato: .pdf"},

@@ -55,6 +55,7 @@ struct Foglio {
   std::string nome;            // already in the file's code page for Excel 5
   std::string celle;           // the records between the sheet's BOF and its EOF
   uint8_t tipo = 0;            // 0 worksheet, 2 chart
+  uint8_t stato = 0;           // 0 shown, 1 hidden, 2 very hidden
 };
 
 struct Cartella {
@@ -120,7 +121,7 @@ inline std::string flusso(const Cartella& c) {
   for (const auto& f : c.fogli) {
     std::string d;
     u32(d, 0);
-    d += '\0';
+    d += static_cast<char>(f.stato);
     d += static_cast<char>(f.tipo);
     d += c.biff8 ? testo8(f.nome, 1) : testo5(f.nome, 1);
     posti.push_back(g.size() + 4);

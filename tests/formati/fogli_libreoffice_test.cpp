@@ -61,7 +61,8 @@ TEST(FogliLibreOffice, FormuleEBooleaniDelFormatoLegacy) {
             "1|Scavo|1.1|2025-03-10|2025-03-14|5|50|200|-\n"
             "2|Getto|1.2|-|2025-03-21|5|25|50|M|1FS0\n"
             "3|Consegna|1.3|2025-03-24|2025-03-24|0|-|0|M|2FS480\n"
-            "R Rossi\nA 2 Rossi 1\n");
+            "R Rossi\nA 2 Rossi 1\n"
+            "W riga 3: «Inizio» «0.5»: data non leggibile, cella lasciata vuota\n");
   EXPECT_TRUE(xls->tasks[0].is_critical && xls->tasks[2].is_critical);
   EXPECT_FALSE(xls->tasks[1].is_critical);
   auto anteprima = smista_comando_json("preview_plan_import", Json{{"percorso", kCartella + "formule.xls"}});

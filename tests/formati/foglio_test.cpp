@@ -499,6 +499,61 @@ TEST(Foglio, ValoriVuotiENumeriFuoriIntervallo) {
   EXPECT_EQ(f.error(), "parte «xl/worksheets/sheet1.xml»: valore numerico non valido: 1e+30x (cella C7)");
 }
 
+// A date cell (t="d") is read to the day it names, never to another: a day its month lacks refuses the sheet with the
+// cell named, as an unreadable one does.
+TEST(Foglio, CelleDataIso) {
+  struct Caso {
+    const char* nome;
+    const char* valore;
+    std::optional<double> seriale;  // none: refused
+  } casi[] = {
+      {"giorno", "2026-03-02", 46083},
+      {"con_ora", "2026-03-02T12:00:00", 46083},
+      {"bisestile", "2024-02-29", 45351},
+      {"trenta_febbraio", "2026-02-30", std::nullopt},
+      {"ventinove_non_bisestile", "2026-02-29", std::nullopt},
+      {"trentuno_aprile", "2026-04-31", std::nullopt},
+      {"illeggibile", "marzo", std::nullopt},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    auto cart = apri_cartella_ooxml(
+        xlsx_prova({{"S", std::string("<row r=\"7\"><c r=\"C7\" t=\"d\"><v>") + c.valore + "</v></c></row>"}}));
+    ASSERT_TRUE(cart.has_value());
+    auto f = cart->leggi_foglio(0);
+    if (!c.seriale) {
+      ASSERT_FALSE(f.has_value());
+      EXPECT_EQ(f.error(), std::string("parte «xl/worksheets/sheet1.xml»: data non valida: ") + c.valore + " (cella C7)");
+      continue;
+    }
+    ASSERT_TRUE(f.has_value()) << f.error();
+    const auto piene = f->righe.piene();
+    ASSERT_EQ(piene.size(), 1u);
+    EXPECT_EQ(piene[0].cella.tipo, TipoCella::data);
+    EXPECT_EQ(piene[0].cella.numero, *c.seriale);
+  }
+}
+
+// The escapes a writer puts for what XML cannot hold are decoded in every kind of text: "_x0001_" is U+0001, and
+// "_x005F_" keeps a literal "_x0041_" from being decoded.
+TEST(Foglio, EscapeDeiTesti) {
+  const std::string riga = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c>"
+                           "<c r=\"B1\" t=\"inlineStr\"><is><t>x_x0009_y</t></is></c>"
+                           "<c r=\"C1\" t=\"str\"><f>A1</f><v>a_x00e0_</v></c>"
+                           "<c r=\"D1\" t=\"s\"><v>1</v></c></row>";
+  auto cart = apri_cartella_ooxml(
+      xlsx_prova({{"S", riga}}, {"<t>A_x0001_B_x005F_x0041_</t>", "<t>_x00zz_ e _x12</t>"}));
+  ASSERT_TRUE(cart.has_value()) << cart.error();
+  auto f = cart->leggi_foglio(0);
+  ASSERT_TRUE(f.has_value()) << f.error();
+  const auto piene = f->righe.piene();
+  ASSERT_EQ(piene.size(), 4u);
+  EXPECT_EQ(piene[0].cella.testo, std::string("A\x01" "B_x0041_"));
+  EXPECT_EQ(piene[1].cella.testo, "x\ty");
+  EXPECT_EQ(piene[2].cella.testo, "a\xC3\xA0");
+  EXPECT_EQ(piene[3].cella.testo, "_x00zz_ e _x12");
+}
+
 // A chart sheet is no worksheet: it is left out of the names and the indices, wherever it stands.
 TEST(Foglio, FogliDiGraficoLasciati) {
   const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "

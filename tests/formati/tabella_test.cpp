@@ -211,7 +211,8 @@ TEST(Tabella, RigheInTask) {
     EXPECT_EQ(l[i].type, attesi[i].tipo);
     EXPECT_EQ(l[i].lag_minutes, attesi[i].lag);
   }
-  EXPECT_EQ(q->warnings, (std::vector<std::string>{"riga 2: ritardo di «7FI» non riconosciuto",
+  EXPECT_EQ(q->warnings, (std::vector<std::string>{"riga 2: tipo di legame di «7FI» non riconosciuto: letto come FS "
+                                                   "senza ritardo",
                                                    "riga 2: predecessore «A12» non riconosciuto"}));
   ASSERT_GE(p.warnings.size(), 1u);
   EXPECT_EQ(p.warnings[0], "riga 5 (Nessuno): UID mancante, riga scartata");
@@ -320,11 +321,13 @@ TEST(Tabella, NoteDelleCelleRaggruppate) {
   EXPECT_EQ(p->tasks[0].cost, std::nullopt);
   EXPECT_EQ(p->tasks[0].finish, std::nullopt);
   EXPECT_EQ(p->tasks[0].duration_days, 4.5);
-  ASSERT_EQ(p->warnings.size(), 202u);
+  // The 30 rows whose "12h" is a text, no cell of a duration, say that it is no date.
+  ASSERT_EQ(p->warnings.size(), 232u);
   EXPECT_EQ(p->warnings[0], "riga 2: «Costo» contiene l'errore #DIV/0!, non un valore: cella lasciata vuota");
   EXPECT_EQ(p->warnings[1], "riga 2: «Fine» contiene un'ora o una durata, non una data: cella lasciata vuota");
-  EXPECT_EQ(p->warnings[200], "… e altre 50 celle con un errore lasciate vuote");
-  EXPECT_EQ(p->warnings[201], "… e altre 20 ore o durate in colonne di date lasciate vuote");
+  EXPECT_EQ(p->warnings[200], "riga 122: «Fine» «12h»: data non leggibile, cella lasciata vuota");
+  EXPECT_EQ(p->warnings[230], "… e altre 50 celle con un errore lasciate vuote");
+  EXPECT_EQ(p->warnings[231], "… e altre 20 ore o durate in colonne di date lasciate vuote");
 }
 
 TEST(Tabella, TestoDelleCelleDelFoglio) {

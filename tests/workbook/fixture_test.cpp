@@ -38,6 +38,15 @@ DatiWorkbook letto(const char* nome) {
   return std::move(*d);
 }
 
+// The checkpoint dated "fine marzo" in both fixtures: no date, so left out, and named with what it held.
+const AvvisoWorkbook kFineMarzo[] = {
+    {"avviso", "Monitoraggio EVM", "A6", "XL_DATE_UNREADABLE", "Data non leggibile: «fine marzo», cella lasciata vuota",
+     "Scrivi la data come 15/03/2026 o usa una data vera di Excel (formato data)"},
+    {"avviso", "Monitoraggio EVM", "A6", "XL_CHECKPOINT_DROPPED",
+     "Checkpoint della riga 6 scartato: data non leggibile (PctPianificato 0,5, PctReale 0,5, AC 15000)",
+     "Scrivi la data del checkpoint come data vera di Excel"},
+};
+
 TEST(FixtureLibreOffice, TemplateCompilatoAMano) {
   DatiWorkbook d = letto("manuale.xlsx");
   EXPECT_FALSE(d.meta.has_value());
@@ -61,8 +70,8 @@ TEST(FixtureLibreOffice, TemplateCompilatoAMano) {
   EXPECT_EQ(d.rischi[1].data_utilizzo, "2025-03-01");
   EXPECT_EQ(d.avvisi,
             (std::vector<AvvisoWorkbook>{kNoMeta, data_testo("Parametri", "B10"), data_testo("WBS e Stima Costi", "L6"),
-                                         data_testo("Monitoraggio EVM", "A5"), kScalaRischio,
-                                         data_testo("Buffer e Contingency", "E5")}));
+                                         data_testo("Monitoraggio EVM", "A5"), kFineMarzo[0], kFineMarzo[1],
+                                         kScalaRischio, data_testo("Buffer e Contingency", "E5")}));
 }
 
 TEST(FixtureLibreOffice, AvvisiCritici) {
@@ -77,6 +86,8 @@ TEST(FixtureLibreOffice, AvvisiCritici) {
        "Verifica l'intestazione del foglio o usa il template Serdana"},
       data_testo("WBS e Stima Costi", "M5"),
       data_testo("Monitoraggio EVM", "A5"),
+      kFineMarzo[0],
+      kFineMarzo[1],
       kScalaRischio,
       data_testo("Buffer e Contingency", "E5"),
       {"critico", "Parametri", "B15", "XL_DATE_MISMATCH",

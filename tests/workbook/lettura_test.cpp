@@ -47,6 +47,15 @@ AvvisoWorkbook colonna_mancante(const char* foglio, const char* cella, const cha
           "Verifica l'intestazione del foglio o usa il template Serdana"};
 }
 
+AvvisoWorkbook fuori_tabella(const char* foglio, const char* cella, const char* righe) {
+  return {"avviso",
+          foglio,
+          cella,
+          "XL_ROWS_IGNORED",
+          std::string("Contenuto fuori dalla tabella non letto: ") + righe,
+          "Sposta le righe dentro la tabella, sopra i totali, o cancellale"};
+}
+
 // The WBS header of the template, in row `riga` from column A.
 void intestazione_wbs(LibroProva& l, const char* cella = "A3") {
   l.foglio("WBS e Stima Costi")
@@ -121,9 +130,15 @@ TEST_F(Lettura, ParametriPercentualiEDate) {
   EXPECT_EQ(d.parametri.buffer_giorni, 12.5);
   EXPECT_EQ(d.parametri.base_ev, "BAC senza contingency");
   EXPECT_FALSE(d.meta.has_value());
-  EXPECT_EQ(d.avvisi,
-            (std::vector<AvvisoWorkbook>{kNoMeta, pct_scala("Parametri", "B6", "15"),
-                                         pct_scala("Parametri", "B11", "1.5"), data_testo("Parametri", "B15")}));
+  const AvvisoWorkbook pct_testo{"avviso", "Parametri", "B12", "XL_NUMBER_TEXT",
+                                 "Percentuale scritta come testo non letta: «15%»",
+                                 "Inserisci la percentuale come 15% o 0,15 in una cella numerica"};
+  const AvvisoWorkbook illeggibile{"avviso", "Parametri", "B16", "XL_DATE_UNREADABLE",
+                                   "Data non leggibile: «fine marzo», cella lasciata vuota",
+                                   "Scrivi la data come 15/03/2026 o usa una data vera di Excel (formato data)"};
+  EXPECT_EQ(d.avvisi, (std::vector<AvvisoWorkbook>{kNoMeta, pct_scala("Parametri", "B6", "15"),
+                                                   pct_scala("Parametri", "B11", "1.5"), pct_testo,
+                                                   data_testo("Parametri", "B15"), illeggibile}));
 }
 
 TEST_F(Lettura, PercentualeConFormatoLettaDalFormato) {
@@ -223,7 +238,14 @@ TEST_F(Lettura, AttivitaTotaliEAvvisiDellaWbs) {
   EXPECT_EQ(d.cache.totali, (MappaValori{{"effort", 12.5}, {"bac", 2000}, {"contingency", 150}}));
   const AvvisoWorkbook ordine{"avviso",       "WBS e Stima Costi",          "F4",
                               "XL_WBS_ORDER", "Attività A1: O > M o M > P", "Verifica le stime a tre punti"};
-  EXPECT_EQ(d.avvisi, (std::vector<AvvisoWorkbook>{data_testo("WBS e Stima Costi", "S4"), ordine}));
+  const AvvisoWorkbook illeggibile{"avviso",
+                                   "WBS e Stima Costi",
+                                   "S6",
+                                   "XL_DATE_UNREADABLE",
+                                   "Data non leggibile: «fine marzo», cella lasciata vuota",
+                                   "Scrivi la data come 15/03/2026 o usa una data vera di Excel (formato data)"};
+  EXPECT_EQ(d.avvisi, (std::vector<AvvisoWorkbook>{fuori_tabella("WBS e Stima Costi", "A8", "riga 8"),
+                                                   data_testo("WBS e Stima Costi", "S4"), ordine, illeggibile}));
 }
 
 TEST_F(Lettura, IntestazioneMancanteColonneMancanti) {
@@ -474,11 +496,16 @@ TEST_F(Lettura, CelleSenzaValoreEOreNelleDate) {
                             nella_cella("info", "Parametri", "B3", "XL_NO_RESULT"),
                             errore_in("Parametri", "B4", "#DIV/0!"),
                             nella_cella("info", "WBS e Stima Costi", "A4", "XL_NO_RESULT"),
+                            fuori_tabella("WBS e Stima Costi", "A5", "riga 5"),
                             nella_cella("avviso", "WBS e Stima Costi", "H2", "XL_DATE_DURATION"),
                             nella_cella("info", "WBS e Stima Costi", "B3", "XL_NO_RESULT"),
                             errore_in("WBS e Stima Costi", "C3", "#N/A"),
                             errore_in("WBS e Stima Costi", "D3", "#NUM!"),
                             nella_cella("avviso", "Monitoraggio EVM", "A2", "XL_DATE_DURATION"),
+                            AvvisoWorkbook{"avviso", "Monitoraggio EVM", "A2", "XL_CHECKPOINT_DROPPED",
+                                           "Checkpoint della riga 2 scartato: data non leggibile (PctPianificato "
+                                           "0,1, PctReale 0,1, AC 100)",
+                                           "Scrivi la data del checkpoint come data vera di Excel"},
                             nella_cella("info", "Monitoraggio EVM", "D3", "XL_NO_RESULT"),
                             nella_cella("avviso", "Buffer e Contingency", "C2", "XL_DATE_DURATION"),
                         }));
