@@ -273,12 +273,12 @@ describe("progress and analysis screens", () => {
     const { serie } = await attesi();
     const [importOggi, manualeOggi] = serie.punti.slice(-2);
     assert.notEqual(Math.round(importOggi.ev), Math.round(manualeOggi.ev));
-    await scegliDataDiStato(`${OGGI} — Import piano`);
+    await scegliDataDiStato(`${itData(OGGI)} — Import piano`);
     await d.wait(async () => numero((await riquadri('[data-schermata="dashboard"]')).EV) === Math.round(importOggi.ev), 5000);
     const r = await riquadri('[data-schermata="dashboard"]');
     euro(r.AC, importOggi.ac);
     indice(r.CPI, importOggi.evm.cpi);
-    await scegliDataDiStato(`${OGGI} — Avanzamento manuale`);
+    await scegliDataDiStato(`${itData(OGGI)} — Avanzamento manuale`);
     await d.wait(async () => numero((await riquadri('[data-schermata="dashboard"]')).EV) === Math.round(manualeOggi.ev), 5000);
     await scegliDataDiStato("Latest");
   });

@@ -151,6 +151,11 @@ describe("master report", () => {
     expect(html).toContain("<p>Attachment 2 — Open Points</p>");
   });
 
+  test("the headers write their dates as people read them", () => {
+    expect(reportStato(dati(), "", "h", "", "—")).toContain("Status date 30/06/2026 · Scope");
+    expect(masterReport(dati(), 1, 0, "", "h", opz)).toContain("Period 01/06/2026 → 07/06/2026");
+  });
+
   test("invalid period", () => {
     expect(periodoValido("2026-06-08", "2026-06-07")).toBe(false);
     expect(periodoValido("2026-06-07", "2026-06-07")).toBe(true);
