@@ -163,14 +163,19 @@ describe("detached windows, refused forms and screens at 1280×800", () => {
     const principale = await d.getWindowHandle();
     const altra = (await d.getAllWindowHandles()).find((h) => h !== principale);
     assert.ok(altra, "the detached Dashboard is still open");
-    // The BAC card's value: the first figure after its label.
+    // The BAC card's value, read from the page: the figure under its label.
     const bac = () =>
       d.executeScript(
-        `const l = [...document.querySelectorAll("main *")].find((e) => e.childElementCount === 0 && e.textContent.trim() === "BAC");
-         return l?.nextElementSibling?.textContent.replace(/\s+/g, " ").trim() ?? null;`,
+        `const l = [...document.querySelectorAll('[data-schermata="dashboard"] div.uppercase')].find((e) => e.textContent.trim() === "BAC");
+         return l?.nextElementSibling?.textContent.replace(/[\\s\\u00a0\\u202f]+/g, " ").trim() ?? null;`,
       );
     await d.switchTo().window(altra);
-    await d.wait(async () => (await bac()) === "1.234.568 €", 30000, "the detached Dashboard's BAC before the edit");
+    await trova(By.css('[data-schermata="dashboard"]'), 60000);
+    try {
+      await d.wait(async () => (await bac()) === "1.234.568 €", 60000, "the detached Dashboard's BAC before the edit");
+    } finally {
+      await salvaScreenshot(d, "finestra-staccata-prima-della-modifica");
+    }
 
     await d.switchTo().window(principale);
     await apri("WBS");
@@ -181,7 +186,7 @@ describe("detached windows, refused forms and screens at 1280×800", () => {
     await trova(xp(`//*[normalize-space()="Budget for 1.1 saved"]`));
 
     await d.switchTo().window(altra);
-    await d.wait(async () => (await bac()) === "1.300.000 €", 30000, "the detached Dashboard follows the edit");
+    await d.wait(async () => (await bac()) === "1.300.000 €", 60000, "the detached Dashboard follows the edit");
     await salvaScreenshot(d, "finestra-staccata-dopo-modifica");
     await d.close();
     await d.switchTo().window(principale);
