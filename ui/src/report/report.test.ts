@@ -191,6 +191,13 @@ describe("planning export", () => {
     expect(corpoPlanning({ ...base, righe: [riga(1, { pct })] })).toContain(`class="barra-riempimento" style="${larghezza}"`);
   });
 
+  test("the span and the task dates read dd/mm/yyyy", () => {
+    const c = corpoPlanning({ ...base, righe: [riga(1), riga(2, { inizio: "2026-03-10", fine: "2026-04-15" })] });
+    expect(c).toContain("From 02/03/2026 to 15/04/2026 · 2 dated activities");
+    expect(c).toContain("10/03/2026");
+    expect(c).not.toMatch(/2026-0\d-\d\d/);
+  });
+
   test("milestone diamond without bar, summary thin bar, undated row listed without bar", () => {
     const c = corpoPlanning({
       ...base,
