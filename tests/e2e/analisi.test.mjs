@@ -465,6 +465,23 @@ describe("progress and analysis screens", () => {
     await fotografa("analisi-qualita-dati");
   });
 
+  test("data quality: a finding is one per rule, task and status date, whichever snapshot of the day is checked", async () => {
+    // Today has two snapshots, the import's and the manual progress': a Recalculate on the import's finds what the
+    // checks of Latest already recorded, and records it no second time.
+    await scegliDataDiStato(`${itData(OGGI)} — Import piano`);
+    await apri("Data quality");
+    await attendiSchermata("qualita-dati");
+    await d.findElement(By.xpath(`//button[normalize-space()="Recalculate"]`)).click();
+    await d.wait(until.elementLocated(By.xpath(`//*[normalize-space()="Data quality recalculated"]`)), 15000);
+    const aperti = (await comando("elenco_problemi")).filter((p) => p.state === "aperta");
+    const chiavi = aperti.map((p) => `${p.source}|${p.code}|${p.taskUid}|${p.wbsCodice}`);
+    assert.equal(new Set(chiavi).size, chiavi.length, `one open issue per finding: ${chiavi.join(", ")}`);
+    const conti = await comando("conteggio_problemi");
+    assert.equal(conti.critici + conti.avvisi + conti.info, aperti.length);
+    await fotografa("analisi-qualita-dati-stesso-giorno");
+    await scegliDataDiStato("Latest");
+  });
+
   test("a planned date the engine refuses becomes a finding on the task, and every screen still shows", async () => {
     // A date in another spelling, as an import could leave it: no command writes one, so it goes in by hand.
     sql(`UPDATE task SET finish_planned = '31/12/2099' WHERE uid_source = '${uid.impianti}'`);
