@@ -480,6 +480,8 @@ describe("progress and analysis screens", () => {
     assert.equal(conti.critici + conti.avvisi + conti.info, aperti.length);
     await fotografa("analisi-qualita-dati-stesso-giorno");
     await scegliDataDiStato("Latest");
+    // The screen reads the figures of Latest again before it offers Recalculate.
+    await d.wait(until.elementLocated(By.xpath(`//button[normalize-space()="Recalculate"][not(@disabled)]`)), 15000);
   });
 
   test("a planned date the engine refuses becomes a finding on the task, and every screen still shows", async () => {
