@@ -151,11 +151,15 @@ Result<std::vector<ProblemaQualita>> elenca_problemi(Db& db, int64_t progetto_id
 
 Result<ConteggioProblemi> conta_problemi(Db& db, int64_t progetto_id) {
   // Distinct findings: twins on two snapshots of one status date (a file written before the reconcile grouped
-  // them by date may hold some until its next check) count once.
+  // them by date may hold some until its next check) count once. A check may report one rule several times with no
+  // link (one per resource, told apart by the text): within one snapshot each counts, so a finding counts as often
+  // as the snapshot that holds it most often.
   auto st = db.prepare(
-      "SELECT severity, COUNT(*) FROM (SELECT i.severity FROM data_quality_issue i "
+      "SELECT severity, SUM(n) FROM (SELECT severity, MAX(n) AS n FROM (SELECT i.severity, i.source, i.code, "
+      "i.task_id, i.wbs_id, i.message, s.status_date, COUNT(*) AS n FROM data_quality_issue i "
       "LEFT JOIN status_snapshot s ON s.id = i.snapshot_id WHERE i.project_id = ?1 AND i.state = 'aperta' "
-      "GROUP BY i.source, i.code, i.task_id, i.wbs_id, s.status_date, i.severity) GROUP BY severity");
+      "GROUP BY i.severity, i.source, i.code, i.task_id, i.wbs_id, i.message, s.status_date, i.snapshot_id) "
+      "GROUP BY severity, source, code, task_id, wbs_id, message, status_date) GROUP BY severity");
   if (!st) return errore(st.error());
   st->bind_int64(1, progetto_id);
   ConteggioProblemi c;

@@ -59,7 +59,7 @@ struct ConteggioProblemi {
   int64_t info = 0;
 };
 
-// The project's open issues by severity, each distinct finding (source, rule, links, status date) once.
+// The project's open issues by severity, a finding held on two snapshots of one status date once.
 [[nodiscard]] Result<ConteggioProblemi> conta_problemi(Db& db, int64_t progetto_id);
 
 struct EsitoRicalcolo {
@@ -86,8 +86,8 @@ struct EsitoRicalcolo {
 [[nodiscard]] Result<void> riapri_anomalia(Db& db, int64_t progetto_id, int64_t problema_id);
 
 // Accepts an open issue for an actor holding "supervisore" or "coordinatore_piano", with a reason; its open twins
-// (same source, rule and links on another snapshot of the same status date) are the same finding and are accepted
-// with it.
+// (same source, rule, links and text on another snapshot of the same status date) are the same finding and are
+// accepted with it.
 [[nodiscard]] Result<void> accetta_anomalia(Db& db, int64_t progetto_id, std::optional<int64_t> attore_id,
                                             int64_t problema_id, std::string_view motivo);
 

@@ -18,14 +18,16 @@ Result<void> accetta_anomalia(Db& db, int64_t progetto_id, std::optional<int64_t
   auto tx = Transaction::begin(db);
   if (!tx) return errore(tx.error());
   const std::string adesso = adesso_iso();
-  // The issue itself, then its twins: IS compares NULL links and a NULL snapshot as equal, as the reconcile's key does.
+  // The issue itself, then its twins: the same finding (rule, links and text) on another snapshot of its status date.
+  // IS compares NULL links and a NULL snapshot as equal, as the reconcile's key does.
   constexpr std::array<const char*, 2> kAccetta{
       "UPDATE data_quality_issue SET state = 'accettata', accepted_by = ?3, accepted_reason = ?4, accepted_at = ?5 "
       "WHERE id = ?1 AND project_id = ?2 AND state = 'aperta'",
       "UPDATE data_quality_issue AS g SET state = 'accettata', accepted_by = ?3, accepted_reason = ?4, accepted_at = ?5 "
       "FROM data_quality_issue a LEFT JOIN status_snapshot sa ON sa.id = a.snapshot_id "
-      "WHERE a.id = ?1 AND g.project_id = ?2 AND g.state = 'aperta' AND g.id != a.id AND g.source = a.source "
-      "AND g.code = a.code AND g.task_id IS a.task_id AND g.wbs_id IS a.wbs_id "
+      "WHERE a.id = ?1 AND g.project_id = ?2 AND g.state = 'aperta' AND g.snapshot_id IS NOT a.snapshot_id "
+      "AND g.source = a.source AND g.code = a.code AND g.task_id IS a.task_id AND g.wbs_id IS a.wbs_id "
+      "AND g.message = a.message "
       "AND (SELECT status_date FROM status_snapshot WHERE id = g.snapshot_id) IS sa.status_date"};
   for (const char* sql : kAccetta) {
     auto st = db.prepare(sql);

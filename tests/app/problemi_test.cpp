@@ -225,11 +225,22 @@ TEST_F(Problemi, GemelleDiUnaStessaDataContateUnaVoltaEAccettateInsieme) {
   EXPECT_EQ(val("SELECT COUNT(*) FROM data_quality_issue WHERE snapshot_id = " + std::to_string(s1_) + " AND state = 'aperta'"), "2");
   EXPECT_EQ(ok("conteggio_problemi").dump(), R"({"critici":0,"avvisi":2,"info":0})");
 
+  // One rule reported for three resources, with no link, on one snapshot: three findings, and accepting one
+  // accepts that one only.
+  ricalcola(stesso_giorno, "resync",
+            Json::array({problema("Q007", "info", "risorsa A senza tariffa"), problema("Q007", "info", "risorsa B senza tariffa"),
+                         problema("Q007", "info", "risorsa C senza tariffa")}));
+  EXPECT_EQ(ok("conteggio_problemi").dump(), R"({"critici":0,"avvisi":2,"info":3})");
+  ok("accetta_problema", {{"attoreId", ada},
+                          {"id", std::stoll(val("SELECT id FROM data_quality_issue WHERE message = 'risorsa B senza tariffa'"))},
+                          {"motivo", "tariffa in arrivo"}});
+  EXPECT_EQ(ok("conteggio_problemi").dump(), R"({"critici":0,"avvisi":2,"info":2})");
+
   // The next check of that day keeps one of the two, accepted, and resolves the twin.
   EXPECT_EQ(ricalcola(stesso_giorno, "motore", Json::array({problema("Q1", "avviso", "task 5 senza data", {{"taskUid", "5"}})})),
             esito(0, 0, 1));
-  EXPECT_EQ(val("SELECT group_concat(state, ',') FROM (SELECT state FROM data_quality_issue WHERE snapshot_id != " +
-                std::to_string(s1_) + " ORDER BY id)"),
+  EXPECT_EQ(val("SELECT group_concat(state, ',') FROM (SELECT state FROM data_quality_issue WHERE source = 'motore' "
+                "AND snapshot_id != " + std::to_string(s1_) + " ORDER BY id)"),
             "accettata,risolta");
 }
 
