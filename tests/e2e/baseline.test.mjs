@@ -84,6 +84,16 @@ describe("baselines, change requests, reserves and cost governance", () => {
     await t.click();
     await d.wait(async () => (await t.getAttribute("data-state")) === "active", 5000);
   };
+  // A grid cell may lie past the pane's right edge, where the driver reads no visible text: read it from the page.
+  const testoPagina = async (xpath) => {
+    await x(xpath);
+    return spazi(
+      (await d.executeScript(
+        `return document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue?.textContent ?? ""`,
+        xpath,
+      )) ?? "",
+    );
+  };
   const disabilitato = async (xpath) => (await x(xpath)).getAttribute("disabled").then((v) => v !== null);
   const testo = async (xpath) => spazi(await (await x(xpath)).getText());
   const riquadro = (schermata, etichetta) =>
@@ -256,7 +266,9 @@ describe("baselines, change requests, reserves and cost governance", () => {
     await attendiNotifica("Change request recorded");
     await clicca(`${radice}//*[@data-griglia="change-request"]//button[normalize-space()="Approve"]`);
     await attendiNotifica("Change request approved: new baseline created");
-    await x(`${radice}//*[@data-griglia="change-request"]//*[@role="gridcell"][starts-with(normalize-space(), "Carla Rinaldi on ")]`);
+    const decisione = await testoPagina(`${radice}//*[@data-griglia="change-request"]//*[@role="gridcell"][starts-with(normalize-space(), "Carla Rinaldi on ")]`);
+    // Dates are written as people read them (dd/mm/yyyy), here as on the Dashboard and the Approvals.
+    assert.match(decisione, /^Carla Rinaldi on \d{2}\/\d{2}\/\d{4}$/);
     assert.equal(sql("SELECT name || '|' || kind || '|' || bac_total FROM baseline ORDER BY id DESC LIMIT 1"), "Startup 2026 — CR #1|altra|262800.0");
     // A second request, left pending for the engineer's visit.
     await imposta(campo(radice, "Reason"), "Varianti impianto elettrico");
@@ -267,6 +279,37 @@ describe("baselines, change requests, reserves and cost governance", () => {
     await fotografa("baseline-change-request");
     await scheda("Baseline");
     await x(`${radice}//*[@data-griglia="baseline"]//*[@role="gridcell"][normalize-space()="Startup 2026 — CR #1"]`);
+    const creata = await testoPagina(
+      `${radice}//*[@data-griglia="baseline"]//*[@role="row"][.//*[@role="gridcell"][normalize-space()="Startup 2026 — CR #1"]]/*[@role="gridcell"][3]`,
+    );
+    assert.match(creata, /^\d{2}\/\d{2}\/\d{4}$/);
+  });
+
+  test("the Dashboard's Budget baseline card shows and names the baseline the context bar names", async () => {
+    const valoreBarra = () => testoPagina(`//button[span[1][normalize-space()="Baseline"]]/span[2]`);
+    // The card's text as written (the label is shown in capitals by its style).
+    const card = () => testoPagina(`//*[@data-schermata="dashboard"]//div[contains(@class,"uppercase")][normalize-space()="Budget baseline"]/..`);
+    await apri("Dashboard", "dashboard");
+    // After the approval the newest baseline is the change request's; the bar names the startup baseline in use,
+    // and the card shows that one.
+    try {
+      await d.wait(async () => (await valoreBarra()) === "Startup 2026", 10000, "the bar names the startup baseline");
+    } catch (e) {
+      await fotografa("dashboard-baseline-errore");
+      throw new Error(`${e.message}: the bar reads "${await valoreBarra()}"`);
+    }
+    await d.wait(async () => /^Budget baseline255\.300 €Startup 2026 · WBS \+ indirect \+ contingency$/.test(await card()), 15000, "the card follows the bar");
+    await fotografa("dashboard-baseline-predefinita");
+    await (await x(`//button[span[normalize-space()="Baseline"]]`)).click();
+    await (await x(`//*[@role="menuitem"][starts-with(normalize-space(), "Startup 2026 — CR #1")]`)).click();
+    await d.wait(async () => (await valoreBarra()) === "Startup 2026 — CR #1", 10000);
+    await d.wait(async () => /^Budget baseline262\.800 €Startup 2026 — CR #1 · WBS/.test(await card()), 15000, "the card follows the choice");
+    await fotografa("dashboard-baseline-scelta");
+    // Back to the default for the tests that follow.
+    await (await x(`//button[span[normalize-space()="Baseline"]]`)).click();
+    await (await x(`//*[@role="menuitem"][starts-with(normalize-space(), "Startup 2026")][not(contains(., "CR"))]`)).click();
+    await d.wait(async () => (await valoreBarra()) === "Startup 2026", 10000);
+    await apri("Baseline and change requests", "baseline-cr");
   });
 
   test("the scope of a baseline is toggled and noted", async () => {

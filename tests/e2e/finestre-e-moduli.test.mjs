@@ -7,7 +7,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { Key } from "selenium-webdriver";
-import { apriSessione, invocaDallaPagina, salvaScreenshot, By, until } from "./sessione.mjs";
+import { apriSessione, cliccaXpath, invocaDallaPagina, salvaScreenshot, scriviCampo, By, until } from "./sessione.mjs";
 
 const cartella = mkdtempSync(join(tmpdir(), "orvana-finestre-"));
 const PROGETTO = join(cartella, "Ponte & nord #2.evmproj");
@@ -156,6 +156,38 @@ describe("detached windows, refused forms and screens at 1280×800", () => {
     await trova(By.css("main > *"));
     await d.wait(async () => !(await d.executeScript("return document.body.innerText")).includes("Open or create a project"), 5000);
     await salvaScreenshot(d, "finestra-staccata-dashboard");
+    await d.switchTo().window(principale);
+  });
+
+  test("a budget saved in the main window shows in the detached Dashboard without a refresh", async () => {
+    const principale = await d.getWindowHandle();
+    const altra = (await d.getAllWindowHandles()).find((h) => h !== principale);
+    assert.ok(altra, "the detached Dashboard is still open");
+    // The BAC card's value, read from the page: the figure under its label.
+    const bac = () =>
+      d.executeScript(
+        `const l = [...document.querySelectorAll('[data-schermata="dashboard"] div.uppercase')].find((e) => e.textContent.trim() === "BAC");
+         return l?.nextElementSibling?.textContent.replace(/[\\s\\u00a0\\u202f]+/g, " ").trim() ?? null;`,
+      );
+    await d.switchTo().window(altra);
+    await trova(By.css('[data-schermata="dashboard"]'), 60000);
+    try {
+      await d.wait(async () => (await bac()) === "1.234.568 €", 60000, "the detached Dashboard's BAC before the edit");
+    } finally {
+      await salvaScreenshot(d, "finestra-staccata-prima-della-modifica");
+    }
+
+    await d.switchTo().window(principale);
+    await apri("WBS");
+    const campo = '//input[@aria-label="Budget for node 1.1"]';
+    await trova(xp(`//tfoot//td[${testo("Total")}]`), 30000);
+    await scriviCampo(d, campo, "1300000");
+    await cliccaXpath(d, `${campo}/following-sibling::button[normalize-space()="Save"]`);
+    await trova(xp(`//*[normalize-space()="Budget for 1.1 saved"]`));
+
+    await d.switchTo().window(altra);
+    await d.wait(async () => (await bac()) === "1.300.000 €", 60000, "the detached Dashboard follows the edit");
+    await salvaScreenshot(d, "finestra-staccata-dopo-modifica");
     await d.close();
     await d.switchTo().window(principale);
   });

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, test, vi } from "vitest";
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { FormNuovoTask } from "@/schermate/pianificazione/FormNuovoTask";
-import { SezioneUtenti } from "@/schermate/SezioneUtenti";
+import { SezioneUtenti, TESTO_RUOLI_ALTRA_COPIA } from "@/schermate/SezioneUtenti";
 import { storeToast } from "@/stato/toast";
 
 afterEach(() => {
@@ -74,5 +74,17 @@ describe("a refused form says why and asks nothing of the core", () => {
     fireEvent.click(screen.getByRole("button", { name: "Add user" }));
     expect(notifiche()).toEqual([]);
     expect(post).toHaveBeenCalledOnce();
+  });
+});
+
+describe("the Users table", () => {
+  test.each([
+    { nome: "a user made here shows its roles", ruoli: ["supervisore"], testo: "Supervisor", nota: false },
+    { nome: "a user made on another copy says why it has none here and how roles are given", ruoli: [], testo: TESTO_RUOLI_ALTRA_COPIA, nota: true },
+  ])("$nome", ({ ruoli, testo, nota }) => {
+    render(<SezioneUtenti percorso="/p/x.evmproj" utenti={[{ id: 2, uid: "mrossi", nome: "Mario Rossi", ruoli, attivo: true }]} ricarica={async () => {}} />);
+    const riga = screen.getByText("mrossi").closest("tr")!;
+    expect(riga.textContent).toContain(testo);
+    expect(riga.textContent?.includes("made on another copy")).toBe(nota);
   });
 });

@@ -5,6 +5,7 @@ import { ConfineErrori } from "./ConfineErrori";
 import { FinestraStaccata } from "./FinestraStaccata";
 import { MenuContestuale } from "./MenuContestuale";
 import { Shell } from "./Shell";
+import { avviaSegnaliFinestre } from "./segnaliFinestre";
 
 export interface Finestra {
   screenId: string;
@@ -29,6 +30,8 @@ export default function App() {
   useEffect(() => {
     if (FINESTRA) document.title = FINESTRA.titolo;
   }, []);
+  // Main window and detached windows alike: an edit made in one shows in the others.
+  useEffect(() => avviaSegnaliFinestre(), []);
 
   return (
     <>

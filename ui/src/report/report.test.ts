@@ -151,6 +151,11 @@ describe("master report", () => {
     expect(html).toContain("<p>Attachment 2 — Open Points</p>");
   });
 
+  test("the headers write their dates as people read them", () => {
+    expect(reportStato(dati(), "", "h", "", "—")).toContain("Status date 30/06/2026 · Scope");
+    expect(masterReport(dati(), 1, 0, "", "h", opz)).toContain("Period 01/06/2026 → 07/06/2026");
+  });
+
   test("invalid period", () => {
     expect(periodoValido("2026-06-08", "2026-06-07")).toBe(false);
     expect(periodoValido("2026-06-07", "2026-06-07")).toBe(true);
@@ -184,6 +189,13 @@ describe("planning export", () => {
     { nome: "negative shows no fill", pct: -5, larghezza: "width:0%" },
   ])("fill: $nome", ({ pct, larghezza }) => {
     expect(corpoPlanning({ ...base, righe: [riga(1, { pct })] })).toContain(`class="barra-riempimento" style="${larghezza}"`);
+  });
+
+  test("the span and the task dates read dd/mm/yyyy", () => {
+    const c = corpoPlanning({ ...base, righe: [riga(1), riga(2, { inizio: "2026-03-10", fine: "2026-04-15" })] });
+    expect(c).toContain("From 02/03/2026 to 15/04/2026 · 2 dated activities");
+    expect(c).toContain("10/03/2026");
+    expect(c).not.toMatch(/2026-0\d-\d\d/);
   });
 
   test("milestone diamond without bar, summary thin bar, undated row listed without bar", () => {

@@ -334,7 +334,7 @@ export function reportStato(d: DatiReport, sezioni: string, hash: string, aziend
   const banner = d.statusDateState === "provvisorio" ? `<div class="provvisorio">PROVISIONAL — ${Math.round(pct)}% of BAC</div>` : "";
   const sinistra = [
     `<h1>${escapeHtml(d.nomeProgetto)}</h1>`,
-    `<p>Status date ${escapeHtml(d.statusDate)} · Scope ${escapeHtml(d.perimetro)} · Baseline ${escapeHtml(d.baseline)}</p>`,
+    `<p>Status date ${escapeHtml(data(d.statusDate))} · Scope ${escapeHtml(d.perimetro)} · Baseline ${escapeHtml(d.baseline)}</p>`,
     `<p>${escapeHtml(ETICHETTE_STATO_DATA[d.statusDateState] ?? d.statusDateState)} — ${numero(pct, 0)}% of BAC covered</p>`,
   ].join("");
   return documentoReport({

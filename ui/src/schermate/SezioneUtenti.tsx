@@ -68,6 +68,13 @@ function ReimpostaPassword({ percorso, utente, onChiudi }: { percorso: string; u
 
 export const MOTIVO_SENZA_RUOLI = "Roles: choose at least one";
 
+/**
+ * The Roles cell of a user with none. A user made here always has a role (creation asks for one), so a user without
+ * any came from another copy through the hub: roles stay with the copy that gave them, and none can be added later.
+ */
+export const TESTO_RUOLI_ALTRA_COPIA =
+  "None on this copy: this user was made on another copy, and roles stay with each copy (they never travel and cannot be added later). The person holds roles on the copy where their user was made; to act with a role on this copy, an administrator creates a user for them here, with its own identifier and roles.";
+
 /** The users of the project: the list, a password reset per row and the form that creates a user. */
 export function SezioneUtenti({
   percorso,
@@ -127,7 +134,13 @@ export function SezioneUtenti({
                 <tr key={u.id} className="hover:bg-accent/50">
                   <td className={unisciClassi(stileCellaTabella, "tabular-num")}>{u.uid}</td>
                   <td className={stileCellaTabella}>{u.nome}</td>
-                  <td className={unisciClassi(stileCellaTabella, "text-xs")}>{u.ruoli.map(etichettaRuolo).join(", ")}</td>
+                  <td className={unisciClassi(stileCellaTabella, "text-xs")}>
+                    {u.ruoli.length > 0 ? (
+                      u.ruoli.map(etichettaRuolo).join(", ")
+                    ) : (
+                      <span className="block max-w-md text-muted-foreground">{TESTO_RUOLI_ALTRA_COPIA}</span>
+                    )}
+                  </td>
                   <td className={unisciClassi(stileCellaTabella, "w-px py-1 text-right whitespace-nowrap")}>
                     {inReimpostazione === u.id ? (
                       <ReimpostaPassword percorso={percorso} utente={u} onChiudi={() => setInReimpostazione(null)} />

@@ -4,11 +4,13 @@ import { BadgeStato, Button, MessaggioSchermata, Riquadro, Sezione } from "@/com
 import { formatoData, formatoEuroIntero } from "@/formati";
 import { usaComando, usaPercorso } from "@/ponte/hooks";
 import { storeLayout } from "@/stato/layout";
+import { storeProgetto } from "@/stato/progetto";
+import { rigaBaselineMostrata, usaBaselineContesto } from "@/cornice/baselineContesto";
 import { RiquadriEvm } from "./RiquadriEvm";
 import { Grafico } from "./Grafico";
 import { opzioneCurvaS, opzioneTrendIndici, type ColoriGrafico } from "./grafici";
 import { deviazioniPrincipali, motiviIndici, testoCopertura } from "./calcoli";
-import { motivoBacZero, testoBacZero } from "./bacZero";
+import { motivoBacZero, testoBacZero, testoBudgetSenzaTask } from "./bacZero";
 import { apriWbsSuNodi } from "@/schermate/pianificazione/richiestaWbs";
 import { SezioneWorkbook } from "./SezioneWorkbook";
 import { GrigliaRiquadri, Scheda, Tabella, Td, Th } from "./Tabella";
@@ -32,6 +34,18 @@ export interface DatiDashboard {
   avanzamentoMedioPct: number | null;
   dataDiStato: string | null;
   anomalie: AnomaliaDashboard[];
+}
+
+/** The baseline the card shows: the one the context bar names, by the same rule, with its total. */
+interface BaselineCard {
+  nome: string | null;
+  bacTotale: number | null;
+}
+
+/** The "Budget baseline" card: the total of the baseline the context bar and the reports name, and that name. */
+function RiquadroBaseline({ baseline }: { baseline: BaselineCard }) {
+  const nota = baseline.nome === null ? "no baseline in use" : `${baseline.nome} · WBS + indirect + contingency`;
+  return <Riquadro etichetta="Budget baseline" valore={formatoEuroIntero(baseline.bacTotale)} nota={nota} />;
 }
 
 function DeviazioniWbs({ punto }: { punto: EvmPoint }) {
@@ -85,7 +99,7 @@ function notaBac(vista: VistaAnalisi["vista"]): string {
   return motivoBacZero(vista).budgetSenzaTask.length > 0 ? "no budget reaches a task" : "no WBS budget yet";
 }
 
-function BloccoEvm({ analisi, bacTotale }: { analisi: VistaAnalisi; bacTotale: number | null }) {
+function BloccoEvm({ analisi, baseline }: { analisi: VistaAnalisi; baseline: BaselineCard }) {
   const { vista, punto, copertura, indicePunto } = analisi;
   const curvaS = useCallback(
     (c: ColoriGrafico) => opzioneCurvaS(c, vista.punti, vista.bac, indicePunto),
@@ -113,10 +127,10 @@ function BloccoEvm({ analisi, bacTotale }: { analisi: VistaAnalisi; bacTotale: n
       >
         <GrigliaRiquadri>
           <Riquadro etichetta="BAC" valore={formatoEuroIntero(vista.bac)} nota={notaBac(vista)} />
-          <Riquadro etichetta="Budget baseline" valore={formatoEuroIntero(bacTotale)} nota="WBS + indirect + contingency" />
+          <RiquadroBaseline baseline={baseline} />
           <RiquadriEvm punto={punto} />
         </GrigliaRiquadri>
-        {vista.bac <= 0 && <SenzaBudgetWbs vista={vista} bacTotale={bacTotale} />}
+        <NotaBudgetWbs vista={vista} bacTotale={baseline.bacTotale} />
         <div className="mt-4 grid gap-4 xl:grid-cols-2">
           <Scheda titolo="S-curve">
             <Grafico option={curvaS} className="h-64" />
@@ -134,24 +148,29 @@ function BloccoEvm({ analisi, bacTotale }: { analisi: VistaAnalisi; bacTotale: n
 }
 
 /**
- * Why the BAC is zero (beside a baseline that may have money): which nodes hold tasks without a budget, and where
- * budgets sit that reach no task. The button opens the WBS screen on those nodes.
+ * Where the WBS budgets stand when not all of them reach the figures: why a BAC is zero (beside a baseline that may
+ * have money), or which budgets a BAC above zero leaves out because their nodes hold no task of their own. The
+ * button opens the WBS screen on the nodes to budget. Nothing when every budget reaches a task.
  */
-function SenzaBudgetWbs({ vista, bacTotale }: { vista: VistaAnalisi["vista"]; bacTotale: number | null }) {
+function NotaBudgetWbs({ vista, bacTotale }: { vista: VistaAnalisi["vista"]; bacTotale: number | null }) {
   const motivo = useMemo(() => motivoBacZero(vista), [vista]);
+  const testo =
+    vista.bac <= 0
+      ? testoBacZero(motivo) +
+        (bacTotale !== null && bacTotale > 0 ? ` The baseline's ${formatoEuroIntero(bacTotale)} shows what the plan costs.` : "")
+      : testoBudgetSenzaTask(motivo);
+  if (testo === null) return null;
   const senzaTask = motivo.nodiConTask.length === 0;
+  const nodi = motivo.senzaBudget.length > 0 ? motivo.senzaBudget : motivo.budgetSenzaTask;
   return (
     <div role="note" className="mt-3 flex flex-wrap items-center gap-x-3 gap-y-2 rounded-md border border-semaforo-giallo/40 bg-semaforo-giallo/10 px-3 py-2 text-sm">
-      <p className="min-w-0 flex-1">
-        {testoBacZero(motivo)}
-        {bacTotale !== null && bacTotale > 0 && ` The baseline's ${formatoEuroIntero(bacTotale)} shows what the plan costs.`}
-      </p>
+      <p className="min-w-0 flex-1">{testo}</p>
       {senzaTask ? (
         <Button type="button" size="sm" variant="outline" onClick={() => storeLayout.getState().openScreen("task-risorse", "Tasks and resources")}>
           Open Tasks and resources
         </Button>
       ) : (
-        <Button type="button" size="sm" variant="outline" onClick={() => apriWbsSuNodi(motivo.senzaBudget)}>
+        <Button type="button" size="sm" variant="outline" onClick={() => apriWbsSuNodi(nodi)}>
           Open the WBS budget column
         </Button>
       )}
@@ -160,11 +179,11 @@ function SenzaBudgetWbs({ vista, bacTotale }: { vista: VistaAnalisi["vista"]; ba
 }
 
 /** The EVM block while the series is being computed: the plan's counts and budget, which the core sends ready. */
-function EvmInCorso({ dashboard }: { dashboard: DatiDashboard }) {
+function EvmInCorso({ dashboard, baseline }: { dashboard: DatiDashboard; baseline: BaselineCard }) {
   return (
     <Sezione titolo="EVM" azioni={<BadgeStato stato="neutro" label="Computing the EVM series…" />}>
       <GrigliaRiquadri>
-        <Riquadro etichetta="Budget baseline" valore={formatoEuroIntero(dashboard.bacTotale)} nota="WBS + indirect + contingency" />
+        <RiquadroBaseline baseline={baseline} />
         <Riquadro etichetta="Tasks" valore={dashboard.taskTotali} />
         <Riquadro etichetta="Critical tasks" valore={dashboard.taskCritici} />
         <Riquadro etichetta="Milestones" valore={dashboard.milestone} />
@@ -234,14 +253,20 @@ export function SchermataDashboard() {
   const [perimetri] = usaComando<PerimetroElenco[]>("perimetri_elenco", percorso);
   const [workbook] = usaComando<DatiWorkbook>("input_workbook", percorso);
   const analisi = usaVistaAnalisi(dati, perimetri);
+  const [elencoBaseline] = usaBaselineContesto(percorso);
+  const baselineId = storeProgetto((s) => s.baselineId);
+  const baseline = useMemo<BaselineCard>(() => {
+    const riga = elencoBaseline === null ? null : rigaBaselineMostrata(elencoBaseline, baselineId);
+    return { nome: riga?.nome ?? null, bacTotale: riga?.bacTotale ?? null };
+  }, [elencoBaseline, baselineId]);
 
   if (!percorso) return <MessaggioSchermata messaggio="Open or create a project to see the dashboard." />;
-  if (dashboard === null) return <MessaggioSchermata messaggio="Loading…" />;
+  if (dashboard === null || elencoBaseline === null) return <MessaggioSchermata messaggio="Loading…" />;
   // The frame and the core's own figures come first; the EVM block follows once the series is computed, which on
   // a large project takes the monitoring reply's load and parse.
   return (
     <div className="min-h-full bg-card" data-schermata="dashboard">
-      {analisi === null ? <EvmInCorso dashboard={dashboard} /> : <BloccoEvm analisi={analisi} bacTotale={dashboard.bacTotale} />}
+      {analisi === null ? <EvmInCorso dashboard={dashboard} baseline={baseline} /> : <BloccoEvm analisi={analisi} baseline={baseline} />}
       {riserve !== null && <Riserve riserve={riserve} />}
       {workbook !== null && <SezioneWorkbook dati={workbook} />}
       <Anomalie anomalie={dashboard.anomalie} />

@@ -1,5 +1,6 @@
 import type { ReactNode, ThHTMLAttributes, TdHTMLAttributes } from "react";
 import { colonnaAzioniFissa, stileCellaTabella, stileIntestazioneTabella, unisciClassi, usaMarginiScorrimento } from "@/componenti";
+import { importiLeggibili } from "@/formati/numeri";
 
 /**
  * A plain table of figures that scrolls inside its own frame; headers stay on top. Whatever the browser scrolls into
@@ -49,12 +50,12 @@ export function Scheda({ titolo, children }: { titolo: string; children: ReactNo
   );
 }
 
-/** Findings or notes in the yellow of the traffic light. */
+/** Findings or notes in the yellow of the traffic light, their amounts written as the screens write them. */
 export function ElencoAvvisi({ voci }: { voci: readonly string[] }) {
   return (
     <ul className="list-disc space-y-1 pl-5 text-sm text-semaforo-giallo">
       {voci.map((v, i) => (
-        <li key={i}>{v}</li>
+        <li key={i}>{importiLeggibili(v)}</li>
       ))}
     </ul>
   );

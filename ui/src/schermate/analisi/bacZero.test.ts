@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { elencoCodici, motivoBacZero, testoBacZero } from "./bacZero";
+import { elencoCodici, motivoBacZero, testoBacZero, testoBudgetSenzaTask } from "./bacZero";
 import { costruisciVistaMonitoraggio, type DatiMonitoraggio, type TaskMonitoraggio } from "./vistaMonitoraggio";
 
 const task = (uid: string, wbs: string | null, riepilogo = false): TaskMonitoraggio => ({
@@ -85,5 +85,29 @@ describe("why the BAC is 0 €", () => {
     { nome: "past eight, the count of the rest", n: 18, atteso: "1, 2, 3, 4, 5, 6, 7, 8 and 10 more" },
   ])("$nome", ({ n, atteso }) => {
     expect(elencoCodici(Array.from({ length: n }, (_, i) => String(i + 1)))).toBe(atteso);
+  });
+});
+
+describe("budgets on nodes that hold no task of their own, beside a BAC above 0 €", () => {
+  test.each([
+    {
+      nome: "the phases budgeted and one leaf",
+      budget: { "1": 300000, "2": 180000, "1.1": 5000 },
+      bac: 5000,
+      testo:
+        "480.000 € of WBS budget stands on 2 WBS nodes that hold no task of their own: 1, 2; they count in no EVM figure and the BAC leaves them out. A node's budget is spread only over the tasks attached to exactly its code, never over the nodes below it. Move the budget onto the nodes that hold the tasks, in the BAC column of the WBS screen.",
+    },
+    {
+      nome: "one phase budgeted",
+      budget: { "2": 3000, "1.1": 5000, "1.2": 100 },
+      bac: 5100,
+      testo:
+        "3.000 € of WBS budget stands on 1 WBS node that holds no task of its own: 2; it counts in no EVM figure and the BAC leaves it out. A node's budget is spread only over the tasks attached to exactly its code, never over the nodes below it. Move the budget onto the nodes that hold the tasks, in the BAC column of the WBS screen.",
+    },
+    { nome: "every budget reaches a task: no note", budget: { "1.1": 5000, "2.9": 100 }, bac: 5100, testo: null },
+  ])("$nome", ({ budget, bac, testo }) => {
+    const vista = costruisciVistaMonitoraggio(dati(budget));
+    expect(vista.bac).toBe(bac);
+    expect(testoBudgetSenzaTask(motivoBacZero(vista))?.replace(/\u00a0/g, " ") ?? null).toBe(testo);
   });
 });

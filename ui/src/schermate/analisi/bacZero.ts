@@ -2,6 +2,7 @@
 // tasks attached to exactly its code, summary tasks excepted, with nothing passed between parent and child nodes: a
 // budget typed on a phase node (where an imported plan's summary task sits) reaches no task at all.
 import { confrontaCodiciNumerici } from "@/schermate/pianificazione/alberoWbs";
+import { formatoEuroIntero } from "@/formati/numeri";
 import type { MonitoringView } from "./vistaMonitoraggio";
 
 export interface MotivoBacZero {
@@ -13,6 +14,8 @@ export interface MotivoBacZero {
   aZero: string[];
   /** Codes with a budget above 0 € and no such task of their own, in WBS order. */
   budgetSenzaTask: string[];
+  /** The sum of those codes' budgets: money typed in the WBS that no figure counts. */
+  importoSenzaTask: number;
 }
 
 const inOrdineWbs = (codici: Iterable<string>) => [...codici].sort(confrontaCodiciNumerici);
@@ -25,7 +28,8 @@ export function motivoBacZero(vista: Pick<MonitoringView, "budgetPerWbs" | "task
   const senzaBudget = nodiConTask.filter((c) => !((vista.budgetPerWbs.get(c) ?? 0) > 0));
   const aZero = senzaBudget.filter((c) => vista.budgetPerWbs.get(c) === 0);
   const budgetSenzaTask = inOrdineWbs([...vista.budgetPerWbs].filter(([c, b]) => b !== null && b > 0 && !conTask.has(c)).map(([c]) => c));
-  return { nodiConTask, senzaBudget, aZero, budgetSenzaTask };
+  const importoSenzaTask = budgetSenzaTask.reduce((t, c) => t + (vista.budgetPerWbs.get(c) ?? 0), 0);
+  return { nodiConTask, senzaBudget, aZero, budgetSenzaTask, importoSenzaTask };
 }
 
 /** How many codes a note names before it says how many more there are. */
@@ -53,4 +57,16 @@ export function testoBacZero(m: MotivoBacZero): string {
   }
   const sopra = m.budgetSenzaTask.length === 1 ? "a node that holds no task of its own" : "nodes that hold no task of their own";
   return `BAC is 0 € because the WBS budgets sit only on ${sopra}: ${elencoCodici(m.budgetSenzaTask)}. A node's budget is spread only over the tasks attached to exactly its code, never over the nodes below it. ${elenco} Enter their budgets in the BAC column of the WBS screen.`;
+}
+
+/**
+ * The note under a BAC above 0 € while budgets stand on nodes that hold no task of their own: that money is in the
+ * WBS and in no figure, and nothing else on the Dashboard says so. Null when every budget reaches a task.
+ */
+export function testoBudgetSenzaTask(m: MotivoBacZero): string | null {
+  const n = m.budgetSenzaTask.length;
+  if (n === 0) return null;
+  const sopra = n === 1 ? "1 WBS node that holds no task of its own" : `${n} WBS nodes that hold no task of their own`;
+  const conta = n === 1 ? "it counts" : "they count";
+  return `${formatoEuroIntero(m.importoSenzaTask)} of WBS budget stands on ${sopra}: ${elencoCodici(m.budgetSenzaTask)}; ${conta} in no EVM figure and the BAC leaves ${n === 1 ? "it" : "them"} out. A node's budget is spread only over the tasks attached to exactly its code, never over the nodes below it. Move the budget onto the nodes that hold the tasks, in the BAC column of the WBS screen.`;
 }

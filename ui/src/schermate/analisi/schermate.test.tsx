@@ -9,13 +9,16 @@ vi.mock("@/ponte/shell", async (originale) => ({
   ...(await originale<typeof import("@/ponte/shell")>()),
   comandoGrezzo,
 }));
+// Charts need a canvas, which jsdom has not; the Dashboard's figures are read off its cards.
+vi.mock("./Grafico", () => ({ Grafico: () => null }));
 const { SchermataQualitaDati } = await import("./SchermataQualitaDati");
 const { ValoreConLuce } = await import("./ValoreConLuce");
+const { SchermataDashboard } = await import("./SchermataDashboard");
 
 afterEach(() => {
   cleanup();
   comandoGrezzo.mockReset();
-  storeProgetto.setState({ percorso: null, snapshotId: null, attoreId: null });
+  storeProgetto.setState({ percorso: null, snapshotId: null, attoreId: null, baselineId: null, baseline: "Startup" });
 });
 beforeEach(() => storeToast.setState({ toasts: [] }));
 
@@ -134,5 +137,54 @@ describe("Data quality screen", () => {
     expect(screen.getByText("Resolved")).toBeTruthy();
     expect(screen.getByRole("button", { name: "Reopen" })).toBeTruthy();
     liste.elenco_problemi = [problema];
+  });
+});
+
+describe("the Dashboard's Budget baseline card", () => {
+  const riga = (id: number, nome: string, tipo: string, bacTotale: number, archiviata = false) => ({
+    id,
+    nome,
+    tipo,
+    creataIl: "2026-12-01T09:00:00Z",
+    creataDa: "Carla",
+    bloccata: true,
+    archiviata,
+    bacDiretto: bacTotale,
+    bacIndiretto: 0,
+    bacContingency: 0,
+    bacTotale,
+  });
+  const STARTUP = riga(1, "Startup", "startup", 420000);
+  const CONTRATTO = riga(2, "Contract budget", "startup", 443200);
+  const CR = riga(3, "CR #1", "altra", 461200);
+
+  test.each([
+    { nome: "after a change request: the default the bar names", elenco: [STARTUP, CONTRATTO, CR], scelta: null, valore: "443.200 €", nota: "Contract budget · WBS + indirect + contingency", barra: "Contract budget" },
+    { nome: "a baseline chosen in the bar", elenco: [STARTUP, CONTRATTO, CR], scelta: 1, valore: "420.000 €", nota: "Startup · WBS + indirect + contingency", barra: "Startup" },
+    { nome: "the change request's baseline chosen", elenco: [STARTUP, CONTRATTO, CR], scelta: 3, valore: "461.200 €", nota: "CR #1 · WBS + indirect + contingency", barra: "CR #1" },
+    { nome: "every startup baseline archived: none, as in the bar", elenco: [{ ...CONTRATTO, archiviata: true }, CR], scelta: null, valore: "—", nota: "no baseline in use", barra: "—" },
+  ])("$nome", async ({ elenco, scelta, valore, nota, barra }) => {
+    comandoGrezzo.mockImplementation(async (nome: string) => {
+      if (nome === "baseline_elenco") return elenco;
+      // The core's own figure is the newest baseline of any kind: the card must not show it.
+      if (nome === "dashboard") return { ...(liste.dashboard as object), bacTotale: 461200 };
+      if (nome === "perimetri_elenco") return [];
+      if (nome === "input_workbook") return null;
+      if (!(nome in liste)) throw `comando \`${nome}\` non trovato`;
+      return liste[nome];
+    });
+    storeProgetto.setState({ percorso: "/p.evmproj", baselineId: scelta });
+    render(
+      <TooltipProvider>
+        <SchermataDashboard />
+      </TooltipProvider>,
+    );
+    await act(async () => {
+      await new Promise((r) => setTimeout(r, 100));
+    });
+    const card = (await screen.findAllByText("Budget baseline"))[0].parentElement as HTMLElement;
+    expect(card.textContent?.replace(/\s+/g, " ")).toContain(valore.replace(/\s+/g, " "));
+    expect(card.textContent).toContain(nota);
+    expect(storeProgetto.getState().baseline).toBe(barra);
   });
 });

@@ -107,6 +107,16 @@ describe("Buffer and reserves", () => {
   });
 });
 
+describe("Buffer and reserves as people read it", () => {
+  test("the uses' dates and the findings' amounts are written as on the other screens", async () => {
+    await monta([], "riserve");
+    expect(screen.getByText("15/03/2026")).toBeTruthy();
+    expect(screen.getByText("16/03/2026")).toBeTruthy();
+    const avvisi = [...document.querySelectorAll("li")].map((l) => l.textContent?.replace(/\s+/g, " "));
+    expect(avvisi).toContain("Contingency a budget 5.000,00 € diversa dalla somma stanziata 0,00 €");
+  });
+});
+
 describe("Baseline and change requests", () => {
   test("without the role: the banner and a disabled lock form; requests stay open", async () => {
     await monta(["supervisore"], "baseline");

@@ -1,10 +1,16 @@
 import { useLayoutEffect, useRef, useState } from "react";
-import { interpretaData, SceltaData, versoCalendario } from "@/formati";
+import { formatoData, interpretaData, SceltaData, versoCalendario } from "@/formati";
 import { unisciClassi } from "@/componenti/classi";
 
 /** What a committed text becomes: a date read leniently (else the text as typed), predecessors trimmed. */
 export function valoreConfermato(testo: string, data: boolean): string {
   return data ? (interpretaData(testo) ?? testo.trim()) : testo.trim();
+}
+
+/** What the cell shows of its value: a date as a person reads it (dd/mm/yyyy), other texts as they stand. */
+export function testoCella(valore: string, data: boolean): string {
+  if (valore === "") return "—";
+  return data ? formatoData(valore) : valore;
 }
 
 /**
@@ -39,13 +45,14 @@ export function CellaModificabileGantt({
           valore === "" && "text-muted-foreground",
         )}
       >
-        {valore === "" ? "—" : valore}
+        {testoCella(valore, data)}
       </button>
     );
   }
   return (
     <CasellaGantt
       valore={valore}
+      testoIniziale={valore === "" ? "" : testoCella(valore, data)}
       data={data}
       etichetta={etichetta}
       onFine={(nuovo) => {
@@ -58,11 +65,14 @@ export function CellaModificabileGantt({
 
 function CasellaGantt({
   valore,
+  testoIniziale,
   data,
   etichetta,
   onFine,
 }: {
   valore: string;
+  /** The field's text at opening: the cell's own, so that a date is edited in the form it is read in. */
+  testoIniziale: string;
   data: boolean;
   etichetta: string;
   onFine: (nuovo: string | null) => void;
@@ -83,9 +93,9 @@ function CasellaGantt({
     <div className="flex h-full w-full items-center gap-0.5 bg-background pr-0.5 ring-2 ring-inset ring-ring">
       <input
         ref={ref}
-        defaultValue={valore}
+        defaultValue={testoIniziale}
         aria-label={etichetta}
-        placeholder={data ? "YYYY-MM-DD" : "e.g. 3, 5SS, 7FS+2g"}
+        placeholder={data ? "DD/MM/YYYY" : "e.g. 3, 5SS, 7FS+2g"}
         onKeyDown={(e) => {
           if (e.key === "Enter") {
             e.preventDefault();

@@ -1,5 +1,5 @@
 import { plannedValueAt } from "@orvana/engine";
-import { formatoNumero, formatoNumero2, TRATTINO } from "@/formati/numeri";
+import { formatoData, formatoNumero, formatoNumero2, TRATTINO } from "@/formati/numeri";
 import { giornoDi } from "./impaginaGantt";
 import type { RigaGantt } from "./tipi";
 
@@ -29,7 +29,7 @@ export function SuggerimentoBarra({
   spi: { presente: boolean; spi: number | null };
 }) {
   const pianificato = pianificatoAlloStato(riga.inizio, riga.fine, statusDate);
-  const data = (d: string | null) => d?.slice(0, 10) || TRATTINO;
+  const data = (d: string | null) => formatoData(d?.slice(0, 10));
   return (
     <div
       role="tooltip"

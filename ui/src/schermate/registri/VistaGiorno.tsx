@@ -2,6 +2,7 @@ import { useState, type FormEvent } from "react";
 import { Link } from "lucide-react";
 import { Button, Sezione, stileCampo, unisciClassi } from "@/componenti";
 import { CasellaMarkdown } from "@/markdown";
+import { formatoData } from "@/formati";
 import { eseguiAzione, invocaComando, mostraErrore, notifica } from "@/ponte/comandi";
 import { notaDaSalvare, testoAggancio, valoreDaSalvare } from "./registri";
 import type { CampoDailyReport, DatiGiorno } from "./tipi";
@@ -172,7 +173,7 @@ export function VistaGiorno({
 
   return (
     <Sezione
-      titolo={`Day: ${giorno.data}`}
+      titolo={`Day: ${formatoData(giorno.data)}`}
       azioni={
         <Button type="button" size="sm" variant="outline" onClick={() => void aggancia()}>
           <Link aria-hidden="true" />
@@ -183,7 +184,7 @@ export function VistaGiorno({
       <div className="flex flex-col gap-5">
         <form onSubmit={(e) => void salvaNota(e)} className="flex flex-col gap-1.5">
           <span className="text-xs font-medium">Note</span>
-          <CasellaMarkdown valore={nota} onChange={setNota} placeholder="Observations for this day…" titolo={`Note — ${giorno.data}`} />
+          <CasellaMarkdown valore={nota} onChange={setNota} placeholder="Observations for this day…" titolo={`Note — ${formatoData(giorno.data)}`} />
           <div className="flex justify-end">
             <Button type="submit" size="sm">
               Save note

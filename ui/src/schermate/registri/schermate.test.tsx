@@ -200,7 +200,8 @@ describe("Daily report screen", () => {
       ...extra,
     });
     await monta(<SchermataDailyReport />);
-    fireEvent.click(screen.getByText("2025-03-07"));
+    // The list writes the day as people read it.
+    fireEvent.click(screen.getByText("07/03/2025"));
     await act(async () => {});
   }
   const salva = (campo: string) =>
