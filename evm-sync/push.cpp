@@ -253,6 +253,10 @@ Result<EsitoPush> esegui_push(Db& db, const fs::path& hub) {
     if (!stesso) return errore(stesso.error());
   }
   {
+    auto contata = verifica_revisione_contata(db, hub);
+    if (!contata) return errore(contata.error());
+  }
+  {
     auto chiavi = verifica_chiavi_delle_escluse(db, hub);
     if (!chiavi) return errore(chiavi.error());
   }
