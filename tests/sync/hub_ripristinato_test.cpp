@@ -109,3 +109,32 @@ TEST(HubRipristinato, IlPushAlVecchioHubDopoLoSpostamentoArrivaAlNuovo) {
   copie_convergono(s.r.copie, (fs::path(nuovo) / "hub.evmproj").string());
   for (const auto& f : s.r.copie) EXPECT_EQ(s.nomi(f), "Collaudo,Getto B,Scavo A,Varo") << f;
 }
+
+// A copy that left another copy's row out of its last pull would found a hub without it, and the copies at its
+// revision would join that hub without a word: it is refused with the way on, and taking the row lets it found.
+TEST(HubRipristinato, NessunHubNuovoDaUnaCopiaCheHaLasciatoFuoriDelleRighe) {
+  Squadra s;
+  rinomina(s.a, "Getto", "Getto A");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 3);
+  const std::string gid = valore(s.a, "SELECT global_uid FROM task WHERE name = 'Getto A'");
+  Json p = ok("sync_applica_pull", {{"percorso", s.b},
+                                    {"risoluzioni", Json::array()},
+                                    {"escludi", {{{"entity", "task"}, {"entityGlobalUid", gid}}}}});
+  EXPECT_EQ(p["nuovaRevisione"], 3) << p.dump();
+  EXPECT_EQ(ok("sync_pull", {{"percorso", s.c}})["nuovaRevisione"], 3);
+  const std::string nuovo = s.r.c.file("nuovo-hub");
+  EXPECT_EQ(errore_di("sync_configura_hub", {{"percorso", s.b}, {"cartella", nuovo}}),
+            "questa copia ha lasciato fuori da un pull righe che le altre copie hanno, e un hub fondato da lei non le "
+            "avrebbe: per andare avanti, fai un pull che le prenda (scegliendo, dove vuoi, il tuo lato) e poi scegli "
+            "di nuovo la cartella " +
+                nuovo + ", oppure fonda il nuovo hub da un'altra copia");
+  EXPECT_FALSE(fs::exists(fs::path(nuovo) / "hub.evmproj"));
+  Json preso = ok("sync_applica_pull", {{"percorso", s.b}, {"risoluzioni", Json::array()}, {"escludi", Json::array()}});
+  EXPECT_FALSE(preso.contains("errore")) << preso.dump();
+  for (const auto& f : {s.b, s.a, s.c}) {
+    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", f}, {"cartella", nuovo}}).is_null());
+  }
+  s.r.sincronizza();
+  copie_convergono(s.r.copie, (fs::path(nuovo) / "hub.evmproj").string());
+  for (const auto& f : s.r.copie) EXPECT_EQ(s.nomi(f), "Collaudo,Getto A,Scavo A,Varo") << f;
+}
