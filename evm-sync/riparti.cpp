@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -14,6 +15,8 @@
 #include "evm-db/sync/stato_hub.h"
 #include "evm-db/sync/versioni.h"
 #include "evm-sync/applica.h"
+#include "evm-sync/identita_hub.h"
+#include "evm-sync/riparti_chiavi.h"
 #include "evm-sync/ripianifica.h"
 #include "evm-sync/stato_copia.h"
 #include "evm-sync/trasporto.h"
@@ -37,14 +40,20 @@ std::string package_mancante(int64_t revisione) {
 
 namespace {
 
-// "ponte.evmproj" → "ponte.prima-della-ripartenza-20261215T101500Z.evmproj", beside it.
+// "ponte.evmproj" → "ponte.prima-della-ripartenza-20261215T101500Z.evmproj", beside it; a second re-join within the
+// same second (the way on of the first leading to another) gets "…Z-2.evmproj", and so on.
 std::string nome_copia_precedente(const std::string& percorso) {
   const fs::path p(percorso);
   std::string istante = adesso_iso();
   std::erase(istante, '-');
   std::erase(istante, ':');
-  return (p.parent_path() / (p.stem().string() + ".prima-della-ripartenza-" + istante + p.extension().string()))
-      .string();
+  const std::string base = p.stem().string() + ".prima-della-ripartenza-" + istante;
+  fs::path nome = p.parent_path() / (base + p.extension().string());
+  std::error_code ec;
+  for (int n = 2; fs::exists(fs::symlink_status(nome, ec)) && n < 1000; ++n) {
+    nome = p.parent_path() / (base + "-" + std::to_string(n) + p.extension().string());
+  }
+  return nome.string();
 }
 
 // A changed row carries only what this copy changed over what the hub holds now: its other members are the hub's,
@@ -86,8 +95,11 @@ Result<void> solo_membri_cambiati(Db& nuova, CercaRighe& cerca, std::vector<Riga
   return {};
 }
 
-// This copy's unpushed rows applied to the new copy and marked, so that saving a version there records them.
-Result<int64_t> riporta_righe(Db& nuova, std::vector<RigaPackage> righe) {
+// This copy's unpushed rows applied to the new copy and marked, so that saving a version there records them. Keys
+// they share with the hub's rows are settled first (riparti_chiavi.h), WBS codes once the rows are in.
+Result<int64_t> riporta_righe(Db& nuova, std::vector<RigaPackage> righe, Assestamento& assestamento) {
+  auto chiavi = assesta_chiavi(nuova, righe, assestamento);
+  if (!chiavi) return errore(chiavi.error());
   // The rows to delete are found before they go: their marks need their ids.
   std::map<Chiave, int64_t> eliminande;
   CercaRighe cerca(nuova);
@@ -103,6 +115,8 @@ Result<int64_t> riporta_righe(Db& nuova, std::vector<RigaPackage> righe) {
   if (!tx) return errore(tx.error());
   auto esito = applica_righe(nuova, prepara_applicazione(righe));
   if (!esito) return errore(esito.error());
+  auto codici = assesta_codici_wbs(nuova, righe, assestamento);
+  if (!codici) return errore(codici.error());
   for (const auto& k : esito->scritte) {
     auto id = cerca.rowid(k.first, k.second);
     if (!id) return errore(id.error());
@@ -202,6 +216,42 @@ Result<void> riporta_accessi(Db& nuova, const std::vector<Accesso>& accessi) {
   return tx->commit();
 }
 
+// The last revision this copy counted that the hub file holds as this copy counted it, when this copy took or pushed
+// more beyond it: a hub folder put back to an older state (restored, or copied before the last pushes), or a new hub
+// founded from an earlier revision of the hub this copy counts in. What lies beyond is on no hub any more, and the
+// re-join carries it over with the unpushed versions. None when nothing lies beyond.
+Result<std::optional<int64_t>> revisione_comune(Db& copia, const std::string& cartella) {
+  auto hub = apri_file_hub_in_lettura(cartella);
+  if (!hub) return errore(hub.error());
+  auto lettura = Transaction::begin(*hub, ModoTransazione::lettura);
+  if (!lettura) return errore(lettura.error());
+  auto mio = leggi_identita_hub(copia);
+  if (!mio) return errore(mio.error());
+  auto suo = leggi_identita_hub(*hub);
+  if (!suo) return errore(suo.error());
+  auto nota = revisione_nota(copia);
+  if (!nota) return errore(nota.error());
+  if (!*mio || !*suo) return std::optional<int64_t>{};
+  int64_t comune = 0;
+  if ((*mio)->uid == (*suo)->uid) {
+    auto nel_file = revisione_nota(*hub);
+    if (!nel_file) return errore(nel_file.error());
+    for (comune = std::min(*nota, *nel_file); comune > 0; --comune) {
+      auto qui = package_contato(copia, comune);
+      if (!qui) return errore(qui.error());
+      auto la = package_contato(*hub, comune);
+      if (!la) return errore(la.error());
+      if (!*qui || !*la || **qui == **la) break;
+    }
+  } else if ((*suo)->origine && *(*suo)->origine == (*mio)->uid) {
+    comune = (*suo)->revisione_origine;
+  } else {
+    return std::optional<int64_t>{};
+  }
+  if (comune >= *nota) return std::optional<int64_t>{};
+  return std::optional<int64_t>(comune);
+}
+
 }  // namespace
 
 Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
@@ -229,7 +279,9 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
                                         " modifiche non salvate in una versione: salva una versione prima di ripartire "
                                         "dal file dell'hub");
     }
-    auto locali = commit_da_inviare(*db, std::nullopt, std::nullopt);
+    auto comune = revisione_comune(*db, cartella);
+    if (!comune) return errore(comune.error());
+    auto locali = commit_da_inviare(*db, std::nullopt, std::nullopt, *comune);
     if (!locali) return errore(locali.error());
     righe = std::move(locali->righe);
     auto a = leggi_accessi(*db);
@@ -260,9 +312,14 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
     if (*fp != impronta) return errore("il file dell'hub è di un altro progetto (fingerprint di progetto diverso)");
     auto imposta = imposta_hub_folder(*db, cartella);
     if (!imposta) return errore(imposta.error());
-    auto riportate = riporta_righe(*db, std::move(righe));
+    Assestamento assestamento;
+    auto riportate = riporta_righe(*db, std::move(righe), assestamento);
     if (!riportate) return errore("le versioni non inviate non passano nella copia dell'hub: " + riportate.error());
     esito.righe_riportate = *riportate;
+    auto et = etichetta_assestamento(*db, assestamento);
+    if (!et) return errore(et.error());
+    esito.rinumerati = std::move(assestamento.rinumerati);
+    esito.unite = std::move(assestamento.unite);
     auto accesso = riporta_accessi(*db, accessi);
     if (!accesso) return errore(accesso.error());
     auto v = crea_versione(*db);

@@ -3,6 +3,10 @@
 // pull ends quietly below the hub's revision, and the copy that starts again keeps its own sign-ins.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
+#include <fstream>
+
 #include "evm-sync/trasporto.h"
 #include "tests/sync/rete_copie.h"
 
@@ -141,24 +145,87 @@ TEST(PackagePerso, RipartireTieneGliAccessiDiQuestaCopia) {
 // between filing and committing): no copy below can start again from the hub file, so the push says to move the hub,
 // and founding it anew from an up-to-date copy gets the team going again.
 TEST(PackagePerso, PersoAncheDalFileDellHubSiRiparteDaUnaCopiaAggiornata) {
-  Squadra s;
-  const fs::path file_hub = s.hub / "hub.evmproj";
-  // The hub file back at revision 1, as pushes killed between filing and committing would leave it, and the
-  // package of revision 2 lost: the hub cannot bring its file forward to revision 3.
-  {
-    Db db = apri(file_hub.string());
-    ASSERT_TRUE(db.exec("UPDATE hub_sync_state SET last_known_hub_revision = 1").has_value());
+  for (const bool tronca : {false, true}) {
+    SCOPED_TRACE(tronca ? "troncato" : "eliminato");
+    Squadra s;
+    const fs::path file_hub = s.hub / "hub.evmproj";
+    // The hub file back at revision 1, as pushes killed between filing and committing would leave it, and the
+    // package of revision 2 lost or cut short: the hub cannot bring its file forward to revision 3.
+    {
+      Db db = apri(file_hub.string());
+      ASSERT_TRUE(db.exec("UPDATE hub_sync_state SET last_known_hub_revision = 1").has_value());
+    }
+    const fs::path perso = s.file_applied(2);
+    if (tronca) {
+      fs::resize_file(perso, fs::file_size(perso) / 2);
+    } else {
+      fs::remove(perso);
+    }
+    rinomina(s.c, "Collaudo", "Collaudo C");
+    const std::string e = errore_di("sync_push", {{"percorso", s.c}});
+    if (tronca) {
+      EXPECT_TRUE(e.starts_with("recupero della revisione 2 sull'hub: " + perso.filename().string() +
+                                ": package malformato: "))
+          << e;
+      EXPECT_TRUE(e.ends_with("— hub.evmproj non la contiene: la cartella dell'hub è danneggiata — per andare avanti, "
+                              "porta l'hub in una cartella nuova da una copia aggiornata"))
+          << e;
+    } else {
+      EXPECT_EQ(e, "manca il package della revisione 2 nella cartella applied/ dell'hub e hub.evmproj non lo contiene: "
+                   "la cartella dell'hub è danneggiata — per andare avanti, porta l'hub in una cartella nuova da una "
+                   "copia aggiornata");
+    }
+    const std::string nuovo = s.r.c.file("nuovo-hub");
+    ok("sync_configura_hub", {{"percorso", s.c}, {"cartella", nuovo}});
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 1);
+    ok("sync_configura_hub", {{"percorso", s.a}, {"cartella", nuovo}});
+    EXPECT_EQ(ok("sync_pull", {{"percorso", s.a}})["nuovaRevisione"], 1);
+    EXPECT_EQ(impronta_sync(s.a), impronta_sync(s.c));
   }
+}
+
+// Two re-joins of one copy within a second (the first one's way on leading to another) keep both old files: the
+// second takes the next free name beside the first.
+TEST(PackagePerso, DueRipartenzeNelloStessoSecondoTengonoEntrambiIFile) {
+  Squadra s;
   fs::remove(s.file_applied(2));
-  rinomina(s.c, "Collaudo", "Collaudo C");
-  const std::string e = errore_di("sync_push", {{"percorso", s.c}});
-  EXPECT_EQ(e, "manca il package della revisione 2 nella cartella applied/ dell'hub e hub.evmproj non lo contiene: la "
-               "cartella dell'hub è danneggiata — per andare avanti, porta l'hub in una cartella nuova da una copia "
-               "aggiornata");
-  const std::string nuovo = s.r.c.file("nuovo-hub");
-  ok("sync_configura_hub", {{"percorso", s.c}, {"cartella", nuovo}});
-  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 1);
-  ok("sync_configura_hub", {{"percorso", s.a}, {"cartella", nuovo}});
-  EXPECT_EQ(ok("sync_pull", {{"percorso", s.a}})["nuovaRevisione"], 1);
-  EXPECT_EQ(impronta_sync(s.a), impronta_sync(s.c));
+  // The names of the next seconds are taken already, as by a re-join made a moment ago.
+  const fs::path cartella = fs::path(s.b).parent_path();
+  const auto adesso = std::chrono::system_clock::now();
+  for (int secondi = 0; secondi < 5; ++secondi) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(adesso + std::chrono::seconds(secondi));
+    std::tm utc{};
+    ::gmtime_r(&t, &utc);
+    char istante[32];
+    std::strftime(istante, sizeof istante, "%Y%m%dT%H%M%SZ", &utc);
+    std::ofstream(cartella / ("b.prima-della-ripartenza-" + std::string(istante) + ".evmproj")) << "occupato";
+  }
+  Json r = ok("sync_riparti_da_hub", {{"percorso", s.b}});
+  const std::string kept = r.value("copiaPrecedente", "");
+  EXPECT_TRUE(kept.ends_with("Z-2.evmproj")) << r.dump();
+  EXPECT_EQ(valore(kept, "SELECT name FROM task WHERE name = 'Collaudo B'"), "Collaudo B");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 4);
+}
+
+// A row left out of a pull waits in its package: once that package is gone, the pull and its preview say so with the
+// way on instead of dropping the row, and the re-join brings it from the hub file.
+TEST(PackagePerso, UnaRigaLasciataFuoriNonSiPerdeConIlSuoPackage) {
+  Squadra s;
+  const std::string gid = valore(s.a, "SELECT global_uid FROM task WHERE name = 'Scavo A'");
+  Json p = ok("sync_applica_pull", {{"percorso", s.b},
+                                    {"risoluzioni", Json::array()},
+                                    {"escludi", {{{"entity", "task"}, {"entityGlobalUid", gid}}}}});
+  EXPECT_EQ(p["nuovaRevisione"], 3) << p.dump();
+  rinomina(s.a, "Getto A", "Getto A2");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 4);
+  fs::remove(s.file_applied(2));
+  for (const char* comando : {"sync_anteprima_pull", "sync_pull"}) {
+    SCOPED_TRACE(comando);
+    const std::string e = errore_di(comando, {{"percorso", s.b}});
+    EXPECT_TRUE(e.starts_with("manca il package della revisione 2 nella cartella applied/ dell'hub")) << e;
+    EXPECT_TRUE(e.ends_with(kViaDUscita)) << e;
+  }
+  ok("sync_riparti_da_hub", {{"percorso", s.b}});
+  EXPECT_EQ(valore(s.b, "SELECT group_concat(name, ',') FROM (SELECT name FROM task ORDER BY name)"),
+            "Collaudo B,Getto A2,Scavo A");
 }
