@@ -62,7 +62,9 @@ std::optional<std::string> frase_del_file(sqlite3* db, int rc) {
     case SQLITE_FULL: return "il disco è pieno: il file " + nome_mostrato(db) + " non si può scrivere";
     case SQLITE_CANTOPEN: return "il file " + nome_mostrato(db) + " non si può aprire";
     case SQLITE_READONLY:
-      if (solo_lettura_per_versione(db)) return std::string(kFileVersionePiuRecente);
+      // Only the plain code can come of a file held read-only for its version; asking the connection runs a
+      // statement, which would put away the extended code (a hot journal's SQLITE_READONLY_ROLLBACK) its caller reads.
+      if (rc == SQLITE_READONLY && solo_lettura_per_versione(db)) return std::string(kFileVersionePiuRecente);
       return "il file " + nome_mostrato(db) + " è in sola lettura: non si può modificare";
     default: return std::nullopt;
   }
