@@ -37,7 +37,7 @@ falliti=$(find "$esiti" -name '*.log' -printf '%f\n' | sed 's/\.log$//' | sort -
 if [[ -n "$falliti" ]]; then
   for s in $falliti; do
     echo "== seed $s (ORVANA_SEME_SYNC=$s ORVANA_SEMI_SYNC=1 ORVANA_PASSI_SYNC=$passi $test_sync --gtest_filter=SyncCasuale.*)"
-    grep -v '^\[' "$esiti/$s.log" | head -40
+    awk '!/^\[/ && n++ < 40' "$esiti/$s.log"
   done
   exit 1
 fi

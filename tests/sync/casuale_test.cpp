@@ -1084,7 +1084,18 @@ class Squadra {
     if (dice("riparti dal file dell'hub")) {
       riparti(f);
     } else if (dice("porta l'hub in una cartella nuova da una copia aggiornata")) {
-      fonda(f, false);
+      // The copy of that hub that knows the most of it.
+      const std::string* aggiornata = &f;
+      int64_t massima = -1;
+      for (const auto& c : copie_) {
+        if (hub_di(c) != hub_di(f)) continue;
+        const std::string rev = valore(c, "SELECT last_known_hub_revision FROM hub_sync_state");
+        if (!rev.empty() && std::stoll(rev) > massima) {
+          massima = std::stoll(rev);
+          aggiornata = &c;
+        }
+      }
+      fonda(*aggiornata, false);
     } else if (dice("fai un pull")) {
       salva(f);
       pull_in_processo(f, false, false);
