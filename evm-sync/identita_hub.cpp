@@ -56,7 +56,13 @@ Result<void> stesso_hub(Db& copia, Db& file_hub, const fs::path& cartella) {
 
 Result<int64_t> revisione_del_file_hub(Db& copia, const fs::path& cartella) {
   auto hub = apri_file_hub_in_lettura(cartella);
-  if (!hub) return 0;
+  if (!hub) {
+    // A journal left beside it that could not be rolled back hides the hub's revision: the pull cannot tell whether
+    // it ends below it, and says why.
+    std::error_code ec;
+    if (fs::exists(cartella / (std::string(kFileHub) + "-journal"), ec)) return errore(hub.error());
+    return 0;
+  }
   auto tx = Transaction::begin(*hub, ModoTransazione::lettura);
   if (!tx) return 0;
   auto stesso = stesso_hub(copia, *hub, cartella);

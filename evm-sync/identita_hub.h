@@ -36,7 +36,8 @@ struct IdentitaHub {
 [[nodiscard]] Result<void> stesso_hub(Db& copia, Db& file_hub, const std::filesystem::path& cartella);
 
 // The revision the hub file in `cartella` holds, after checking that the copy counts in that hub (stesso_hub); 0 when
-// the hub file cannot be read at all: the packages are what a pull reads, and such a hub file must not stop one.
+// the hub file cannot be read at all: the packages are what a pull reads, and such a hub file must not stop one. A
+// journal left beside it by a killed writer that could not be rolled back is said, with the way on.
 [[nodiscard]] Result<int64_t> revisione_del_file_hub(Db& copia, const std::filesystem::path& cartella);
 
 // The copy's side of joining the hub whose file is open as `file_hub`, in the copy's transaction. A copy of another

@@ -122,6 +122,8 @@ Result<Json> numero_libero(Db& db, const Analisi& a, const NumeroVoluto& n, int6
   return Json(std::to_string(massimo + 1));
 }
 
+}  // namespace
+
 Result<void> rinumera_wbs(Db& db, const Chiave& k, int64_t progetto_id, std::set<Chiave>& toccate,
                           std::vector<Rinumerazione>& rinumerati) {
   auto st = db.prepare(
@@ -167,8 +169,6 @@ Result<void> rinumera_wbs(Db& db, const Chiave& k, int64_t progetto_id, std::set
   toccate.insert(k);
   return {};
 }
-
-}  // namespace
 
 // Numbers this copy gave its own rows (a new task's UID, a new column's place) step aside while the other
 // copies' rows arrive; they are given back afterwards, or the next free number when taken.

@@ -40,4 +40,9 @@ struct NumeroVoluto {
 [[nodiscard]] Result<void> allinea_wbs(Db& db, CercaRighe& cerca, const Analisi& a, const EsitoApplicazione& applicato,
                                        std::set<Chiave>& toccate, std::vector<Rinumerazione>& rinumerati);
 
+// A node whose code another node holds takes the next free last segment among the codes that share its prefix, and
+// the codes under it follow; the change is recorded in `rinumerati` and the node joins `toccate`.
+[[nodiscard]] Result<void> rinumera_wbs(Db& db, const Chiave& k, int64_t progetto_id, std::set<Chiave>& toccate,
+                                        std::vector<Rinumerazione>& rinumerati);
+
 }  // namespace sincro

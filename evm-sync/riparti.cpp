@@ -14,6 +14,7 @@
 #include "evm-db/sync/stato_hub.h"
 #include "evm-db/sync/versioni.h"
 #include "evm-sync/applica.h"
+#include "evm-sync/riparti_chiavi.h"
 #include "evm-sync/ripianifica.h"
 #include "evm-sync/stato_copia.h"
 #include "evm-sync/trasporto.h"
@@ -86,8 +87,11 @@ Result<void> solo_membri_cambiati(Db& nuova, CercaRighe& cerca, std::vector<Riga
   return {};
 }
 
-// This copy's unpushed rows applied to the new copy and marked, so that saving a version there records them.
-Result<int64_t> riporta_righe(Db& nuova, std::vector<RigaPackage> righe) {
+// This copy's unpushed rows applied to the new copy and marked, so that saving a version there records them. Keys
+// they share with the hub's rows are settled first (riparti_chiavi.h), WBS codes once the rows are in.
+Result<int64_t> riporta_righe(Db& nuova, std::vector<RigaPackage> righe, Assestamento& assestamento) {
+  auto chiavi = assesta_chiavi(nuova, righe, assestamento);
+  if (!chiavi) return errore(chiavi.error());
   // The rows to delete are found before they go: their marks need their ids.
   std::map<Chiave, int64_t> eliminande;
   CercaRighe cerca(nuova);
@@ -103,6 +107,8 @@ Result<int64_t> riporta_righe(Db& nuova, std::vector<RigaPackage> righe) {
   if (!tx) return errore(tx.error());
   auto esito = applica_righe(nuova, prepara_applicazione(righe));
   if (!esito) return errore(esito.error());
+  auto codici = assesta_codici_wbs(nuova, righe, assestamento);
+  if (!codici) return errore(codici.error());
   for (const auto& k : esito->scritte) {
     auto id = cerca.rowid(k.first, k.second);
     if (!id) return errore(id.error());
@@ -260,9 +266,14 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
     if (*fp != impronta) return errore("il file dell'hub è di un altro progetto (fingerprint di progetto diverso)");
     auto imposta = imposta_hub_folder(*db, cartella);
     if (!imposta) return errore(imposta.error());
-    auto riportate = riporta_righe(*db, std::move(righe));
+    Assestamento assestamento;
+    auto riportate = riporta_righe(*db, std::move(righe), assestamento);
     if (!riportate) return errore("le versioni non inviate non passano nella copia dell'hub: " + riportate.error());
     esito.righe_riportate = *riportate;
+    auto et = etichetta_assestamento(*db, assestamento);
+    if (!et) return errore(et.error());
+    esito.rinumerati = std::move(assestamento.rinumerati);
+    esito.unite = std::move(assestamento.unite);
     auto accesso = riporta_accessi(*db, accessi);
     if (!accesso) return errore(accesso.error());
     auto v = crea_versione(*db);

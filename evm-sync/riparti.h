@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <string>
 
+#include <vector>
+
 #include "base/risultato.h"
+#include "evm-sync/pull.h"
 
 namespace sincro {
 
@@ -15,6 +18,10 @@ struct EsitoRipartenza {
   std::string copia_precedente;  // where the old file is kept
   int64_t righe_riportate = 0;   // rows of this copy's unpushed versions carried over
   int64_t revisione = 0;         // the hub revision the new copy knows
+  // This copy's rows whose number a row of the hub held (given the next free one), and this copy's records that may
+  // exist once and that the hub held too (now the hub's record, with this copy's values): riparti_chiavi.h.
+  std::vector<Rinumerazione> rinumerati;
+  std::vector<RigaRimossa> unite;
 };
 
 // Refused while the copy has changes not saved in a version. Any failure leaves the copy as it was.

@@ -205,7 +205,9 @@ Result<Db> apri_file_hub(const CartellaAperta& hub) {
                                    [&] { return stesso_file_hub(hub, *visto); });
 }
 
-Result<Db> apri_file_hub_in_lettura(const CartellaAperta& hub) {
+namespace {
+
+Result<Db> apri_in_sola_lettura(const CartellaAperta& hub) {
   auto visto = identita_file_hub(hub);
   if (!visto) return errore(visto.error());
   punto_di_guasto("hub.file_visto");
@@ -216,6 +218,55 @@ Result<Db> apri_file_hub_in_lettura(const CartellaAperta& hub) {
   if (!stesso) return errore(stesso.error());
   if (!db) return errore(db.error());
   return db;
+}
+
+// Whether the hub file is left with a hot journal: a writer killed inside its transaction, whose change a
+// connection that may not write can neither see past nor undo (SQLite answers every read with "attempt to write a
+// readonly database"). Only that answer says so: a live push's journal is no hot journal, and any other failure is
+// left for the reading itself to name.
+bool giornale_caldo(Db& db) {
+  auto st = db.prepare("SELECT COUNT(*) FROM sqlite_schema");
+  if (st) {
+    auto r = st->step();
+    if (r) return false;
+  }
+  return sqlite3_extended_errcode(db.handle()) == SQLITE_READONLY_ROLLBACK;
+}
+
+// The hot journal rolled back, under the hub lock, by a connection that may write: the hub file is again as its
+// last committed transaction left it. A command that cannot do it (a live lock, a share it may not write) says so.
+Result<void> annulla_scrittura_interrotta(const CartellaAperta& hub) {
+  const std::string giornale = hub.percorso_di(std::string(kFileHub) + "-journal");
+  auto non_annullato = [&](const std::string& motivo) {
+    return errore("il file " + giornale + ", lasciato da una scrittura di " + kFileHub +
+                  " interrotta, va annullato prima di leggere l'hub, e questa copia non può farlo: " + motivo +
+                  " — per andare avanti, riprova quando nessun altro push è in corso, da una copia che può scrivere "
+                  "nella cartella dell'hub");
+  };
+  auto blocco = prendi_lock(hub);
+  if (!blocco) return non_annullato(blocco.error());
+  auto visto = identita_file_hub(hub);
+  if (!visto) return non_annullato(visto.error());
+  auto db = apri_sqlite_in_cartella(hub.fd(), kFileHub, hub.percorso_di(kFileHub), false);
+  if (!db) return non_annullato(db.error());
+  auto stesso = stesso_file_hub(hub, *visto);
+  if (!stesso) return non_annullato(stesso.error());
+  // The first read of a connection that may write rolls the hot journal back.
+  auto letto = db->exec("SELECT COUNT(*) FROM sqlite_schema");
+  if (!letto) return non_annullato(letto.error());
+  blocco->rilascia();
+  return {};
+}
+
+}  // namespace
+
+Result<Db> apri_file_hub_in_lettura(const CartellaAperta& hub) {
+  auto db = apri_in_sola_lettura(hub);
+  if (!db) return db;
+  if (!giornale_caldo(*db)) return db;
+  auto annullato = annulla_scrittura_interrotta(hub);
+  if (!annullato) return errore(annullato.error());
+  return apri_in_sola_lettura(hub);
 }
 
 Result<Db> apri_file_hub(const fs::path& hub) {

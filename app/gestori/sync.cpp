@@ -21,6 +21,26 @@ Result<std::string> cartella_hub(Db& db) {
   return **h;
 }
 
+Json rinumerati_json(const std::vector<sincro::Rinumerazione>& v) {
+  Json r = Json::array();
+  for (const auto& x : v) {
+    r.push_back({{"entity", x.entity}, {"entityGlobalUid", x.entity_global_uid}, {"campo", x.campo},
+                 {"valorePrima", x.valore_prima}, {"valoreDopo", x.valore_dopo}, {"etichetta", x.etichetta}});
+  }
+  return r;
+}
+
+Json rimosse_json(const std::vector<sincro::RigaRimossa>& v) {
+  Json m = Json::array();
+  for (const auto& x : v) {
+    Json riga = {{"entity", x.entity}, {"entityGlobalUid", x.entity_global_uid}, {"motivo", x.motivo},
+                 {"etichetta", x.etichetta}};
+    if (!x.contenuto.is_null()) riga["contenuto"] = x.contenuto;
+    m.push_back(std::move(riga));
+  }
+  return m;
+}
+
 Json esito_pull_json(const sincro::EsitoPull& e) {
   Json j = Json::object();
   j["pacchettiApplicati"] = e.pacchetti_applicati;
@@ -31,20 +51,8 @@ Json esito_pull_json(const sincro::EsitoPull& e) {
   Json n = Json::array();
   for (const auto& x : e.non_applicate) n.push_back(x);
   j["nonApplicate"] = std::move(n);
-  Json r = Json::array();
-  for (const auto& x : e.rinumerati) {
-    r.push_back({{"entity", x.entity}, {"entityGlobalUid", x.entity_global_uid}, {"campo", x.campo},
-                 {"valorePrima", x.valore_prima}, {"valoreDopo", x.valore_dopo}, {"etichetta", x.etichetta}});
-  }
-  j["rinumerati"] = std::move(r);
-  Json m = Json::array();
-  for (const auto& x : e.rimosse) {
-    Json riga = {{"entity", x.entity}, {"entityGlobalUid", x.entity_global_uid}, {"motivo", x.motivo},
-                 {"etichetta", x.etichetta}};
-    if (!x.contenuto.is_null()) riga["contenuto"] = x.contenuto;
-    m.push_back(std::move(riga));
-  }
-  j["rimosse"] = std::move(m);
+  j["rinumerati"] = rinumerati_json(e.rinumerati);
+  j["rimosse"] = rimosse_json(e.rimosse);
   return j;
 }
 
@@ -155,5 +163,7 @@ Result<Json> sync_riparti_da_hub(const ArgsSyncRipartiDaHub& a) {
   j["copiaPrecedente"] = e->copia_precedente;
   j["righeRiportate"] = e->righe_riportate;
   j["revisione"] = e->revisione;
+  j["rinumerati"] = rinumerati_json(e->rinumerati);
+  j["unite"] = rimosse_json(e->unite);
   return j;
 }

@@ -1,0 +1,263 @@
+#include "evm-sync/riparti_chiavi.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "evm-db/apertura.h"
+#include "evm-db/sqlite.h"
+#include "evm-sync/applica.h"
+#include "evm-sync/etichette.h"
+#include "evm-sync/pull_numeri.h"
+#include "evm-sync/schema_sync.h"
+#include "evm-sync/uscita.h"
+
+namespace sincro {
+
+namespace {
+
+bool conta(const RigaPackage& r) {
+  return r.entity_global_uid && !(r.entity == "task" && r.action == "imposta_predecessori");
+}
+
+// Each entity's last state among the rows (null: deleted last), copied: the rows are rewritten afterwards.
+std::map<Chiave, std::optional<Json>> stati_finali(const std::vector<RigaPackage>& righe) {
+  std::map<Chiave, std::optional<Json>> out;
+  for (const auto& r : righe) {
+    if (!conta(r)) continue;
+    auto& s = out[{r.entity, *r.entity_global_uid}];
+    if (r.action == "elimina") {
+      s.reset();
+    } else if (const Json* d = r.dopo()) {
+      s = *d;
+    }
+  }
+  return out;
+}
+
+// A row text rewritten by `cambia`, with its members in byte order as every row text is written.
+void riscrivi(TestoRiga& testo, const std::function<void(Json&)>& cambia) {
+  const Json* o = testo.oggetto();
+  if (!o) return;
+  std::map<std::string, Json> ordinati;
+  for (auto m = o->begin(); m != o->end(); ++m) ordinati[m.key()] = m.value();
+  Json nuovo = Json::object();
+  for (auto& [nome, valore] : ordinati) nuovo[nome] = std::move(valore);
+  cambia(nuovo);
+  testo = json_compatto(nuovo);
+}
+
+std::optional<int64_t> intero(const Json& v) {
+  if (v.is_number_integer()) return v.get<int64_t>();
+  if (!v.is_string()) return std::nullopt;
+  const std::string t = v.get<std::string>();
+  if (t.empty() || t.size() > 18 || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  return std::stoll(t);
+}
+
+class Assestatore {
+ public:
+  Assestatore(Db& db, const SchemaSync& schema, std::vector<RigaPackage>& righe, Assestamento& a)
+      : db_(db), schema_(schema), cerca_(db), righe_(righe), a_(a) {}
+
+  Result<void> esegui() {
+    // In the order of the keys: a report merged into the hub's is the report its field values name when theirs are
+    // looked at.
+    for (const auto& cn : chiavi_naturali()) {
+      const auto finali = stati_finali(righe_);
+      std::set<Chiave> toccate;
+      for (const auto& [k, s] : finali) toccate.insert(k);
+      for (const auto& [k, s] : finali) {
+        if (k.first != cn.tabella || !s) continue;
+        auto altra = titolare(cn, *s, k.second);
+        if (!altra) return errore(altra.error());
+        // A row of the hub that this copy changes too holds the key this copy gives it, not its own.
+        if (!*altra || toccate.count({k.first, **altra})) continue;
+        if (cn.numera) {
+          auto r = rinumera(cn, k, *s, finali);
+          if (!r) return r;
+        } else {
+          unisci(k, **altra);
+        }
+      }
+    }
+    return {};
+  }
+
+ private:
+  // The hub's row, other than `gid`, that holds the key the row `riga` gives, if any. A key that names a row the hub
+  // does not have, or that is empty, meets none.
+  Result<std::optional<std::string>> titolare(const ChiaveNaturale& cn, const Json& riga, const std::string& gid) {
+    std::string sql = "SELECT global_uid FROM \"" + std::string(cn.tabella) + "\" WHERE global_uid IS NOT ?1";
+    std::vector<ValoreSql> valori;
+    for (std::string_view c : cn.colonne) {
+      auto v = riga.find(std::string(c));
+      if (v == riga.end() || v->is_null()) return std::optional<std::string>{};
+      if (auto rif = schema_.riferimento(cn.tabella, c)) {
+        if (!v->is_string()) return std::optional<std::string>{};
+        auto id = cerca_.rowid(rif->riferita, v->get<std::string>());
+        if (!id) return errore(id.error());
+        if (!*id) return std::optional<std::string>{};
+        valori.emplace_back(**id);
+      } else {
+        auto x = valore_sql_da_json(*v);
+        if (!x) return errore(std::string(cn.tabella) + "." + std::string(c) + ": " + x.error());
+        valori.push_back(std::move(*x));
+      }
+      sql += " AND \"" + std::string(c) + "\" = ?" + std::to_string(valori.size() + 1);
+    }
+    auto st = db_.prepare(sql + " LIMIT 1");
+    if (!st) return errore(st.error());
+    st->bind_text(1, gid);
+    for (std::size_t i = 0; i < valori.size(); ++i) lega_valore(*st, static_cast<int>(i + 2), valori[i]);
+    auto r = st->step();
+    if (!r) return errore(r.error());
+    if (!*r) return std::optional<std::string>{};
+    return std::optional<std::string>(st->col_text(0));
+  }
+
+  // The next number after the highest the hub holds, this copy's rows give, or this re-join gave already: a task's
+  // UID in the project, a column's place on its board.
+  Result<Json> numero_libero(const ChiaveNaturale& cn, const Json& riga,
+                             const std::map<Chiave, std::optional<Json>>& finali) {
+    const bool colonna = cn.tabella == "kanban_column";
+    const std::string numero(cn.colonne.back());
+    std::string ambito = "task";
+    int64_t massimo = colonna ? -1 : 0;
+    if (colonna) {
+      auto b = riga.find("board_id");
+      if (b == riga.end() || !b->is_string()) return errore("kanban_column senza board_id");
+      ambito = b->get<std::string>();
+      auto id = cerca_.rowid("kanban_board", ambito);
+      if (!id) return errore(id.error());
+      if (*id) {
+        auto st = db_.prepare("SELECT COALESCE(MAX(position), -1) FROM kanban_column WHERE board_id = ?1");
+        if (!st) return errore(st.error());
+        st->bind_int64(1, **id);
+        auto r = st->step();
+        if (!r) return errore(r.error());
+        massimo = st->col_int64(0);
+      }
+    } else {
+      auto st = db_.prepare(
+          "SELECT COALESCE(MAX(CAST(uid_source AS INTEGER)), 0) FROM task WHERE uid_source <> '' "
+          "AND uid_source NOT GLOB '*[^0-9]*' AND length(uid_source) < 19");
+      if (!st) return errore(st.error());
+      auto r = st->step();
+      if (!r) return errore(r.error());
+      massimo = st->col_int64(0);
+    }
+    for (const auto& [k, s] : finali) {
+      if (k.first != cn.tabella || !s) continue;
+      if (colonna) {
+        auto b = s->find("board_id");
+        if (b == s->end() || !b->is_string() || b->get<std::string>() != ambito) continue;
+      }
+      auto v = s->find(numero);
+      if (v == s->end()) continue;
+      if (auto x = intero(*v)) massimo = std::max(massimo, *x);
+    }
+    if (auto g = dati_.find(ambito); g != dati_.end()) massimo = std::max(massimo, g->second);
+    dati_[ambito] = massimo + 1;
+    if (colonna) return Json(massimo + 1);
+    return Json(std::to_string(massimo + 1));
+  }
+
+  Result<void> rinumera(const ChiaveNaturale& cn, const Chiave& k, const Json& riga,
+                        const std::map<Chiave, std::optional<Json>>& finali) {
+    const std::string colonna(cn.colonne.back());
+    auto libero = numero_libero(cn, riga, finali);
+    if (!libero) return errore(libero.error());
+    auto prima = riga.find(colonna);
+    a_.rinumerati.push_back({k.first, k.second, colonna, prima == riga.end() ? Json(nullptr) : *prima, *libero});
+    for (auto& r : righe_) {
+      if (!conta(r) || r.entity != k.first || *r.entity_global_uid != k.second || !r.dopo()) continue;
+      riscrivi(r.after_json, [&](Json& o) {
+        if (o.contains(colonna)) o[colonna] = *libero;
+      });
+    }
+    return {};
+  }
+
+  // This copy's record becomes the hub's: its rows write the hub's record, and every row that named it names the
+  // hub's.
+  void unisci(const Chiave& k, const std::string& altra) {
+    a_.unite.push_back({k.first, k.second, k.first == "user_profile" ? "utenteUnito" : "chiaveUnita"});
+    a_.gid_unite.push_back(altra);
+    const auto& verso = schema_.riferimenti_verso(k.first);
+    for (auto& r : righe_) {
+      if (!conta(r)) continue;
+      if (r.entity == k.first && *r.entity_global_uid == k.second) {
+        r.entity_global_uid = altra;
+        for (TestoRiga* t : {&r.after_json, &r.before_json}) {
+          riscrivi(*t, [&](Json& o) {
+            if (o.contains("global_uid")) o["global_uid"] = altra;
+          });
+        }
+        continue;
+      }
+      for (const auto& rif : verso) {
+        if (r.entity != rif.tabella) continue;
+        for (TestoRiga* t : {&r.after_json, &r.before_json}) {
+          const Json* o = t->oggetto();
+          if (!o) continue;
+          auto v = o->find(std::string(rif.colonna));
+          if (v == o->end() || !v->is_string() || v->get<std::string>() != k.second) continue;
+          riscrivi(*t, [&](Json& x) { x[std::string(rif.colonna)] = altra; });
+        }
+      }
+    }
+  }
+
+  Db& db_;
+  const SchemaSync& schema_;
+  CercaRighe cerca_;
+  std::vector<RigaPackage>& righe_;
+  Assestamento& a_;
+  std::map<std::string, int64_t> dati_;  // the highest number given so far, per project (tasks) or board (columns)
+};
+
+}  // namespace
+
+Result<void> assesta_chiavi(Db& nuova, std::vector<RigaPackage>& righe, Assestamento& a) {
+  auto schema = SchemaSync::leggi(nuova);
+  if (!schema) return errore(schema.error());
+  return Assestatore(nuova, *schema, righe, a).esegui();
+}
+
+Result<void> assesta_codici_wbs(Db& nuova, const std::vector<RigaPackage>& righe, Assestamento& a) {
+  auto h = leggi_intestazione_progetto(nuova);
+  if (!h) return errore(h.error());
+  std::set<Chiave> toccate;
+  std::set<std::string> visti;
+  for (const auto& r : righe) {
+    if (r.entity != "wbs" || !r.entity_global_uid || r.action == "elimina") continue;
+    const Json* d = r.dopo();
+    const Json* p = r.prima();
+    if (!d || !d->contains("code") || (p && p->contains("code") && (*p)["code"] == (*d)["code"])) continue;
+    if (!visti.insert(*r.entity_global_uid).second) continue;
+    auto x = rinumera_wbs(nuova, {"wbs", *r.entity_global_uid}, h->id, toccate, a.rinumerati);
+    if (!x) return x;
+  }
+  return {};
+}
+
+Result<void> etichetta_assestamento(Db& nuova, Assestamento& a) {
+  Etichettatore et(nuova, nullptr, nullptr);
+  for (auto& r : a.rinumerati) {
+    auto e = et.di({r.entity, r.entity_global_uid});
+    if (!e) return errore(e.error());
+    r.etichetta = std::move(*e);
+  }
+  for (std::size_t i = 0; i < a.unite.size(); ++i) {
+    auto e = et.di({a.unite[i].entity, a.gid_unite[i]});
+    if (!e) return errore(e.error());
+    a.unite[i].etichetta = std::move(*e);
+  }
+  return {};
+}
+
+}  // namespace sincro

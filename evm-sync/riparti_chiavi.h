@@ -1,0 +1,39 @@
+#pragma once
+// The keys of a re-join. This copy's unpushed rows go onto a copy made from the hub file, which may hold rows of
+// other copies with the same key (two people each added a task while this copy was behind). They are settled as a
+// pull settles them: a key that only numbers a row (a task's UID, a Kanban column's place) becomes the next free
+// number for this copy's row; a record that may exist only once (a day's daily report, a field's name, a field's
+// value on a report, a user id, a node's scope note in a baseline) stays one record, the hub's, which takes this
+// copy's values, and every row of this copy that named this copy's record names the hub's; a WBS code taken under
+// the same parent becomes the next free code there.
+#include <vector>
+
+#include "base/risultato.h"
+#include "evm-sync/package.h"
+#include "evm-sync/pull.h"
+
+class Db;
+
+namespace sincro {
+
+// What the re-join settled: this copy's rows given another number (as a pull names them), and this copy's records
+// that became the hub's (entity and global id of this copy's record; motivo "chiaveUnita", or "utenteUnito" for a
+// user). Labels are filled by etichetta_assestamento once the rows are in the new copy.
+struct Assestamento {
+  std::vector<Rinumerazione> rinumerati;
+  std::vector<RigaRimossa> unite;
+  std::vector<std::string> gid_unite;  // for each of `unite`, the hub's record it became
+};
+
+// Before the rows are applied to `nuova` (the copy made from the hub file): `righe` are rewritten where their keys
+// meet the hub's.
+[[nodiscard]] Result<void> assesta_chiavi(Db& nuova, std::vector<RigaPackage>& righe, Assestamento& a);
+
+// After they are applied, in the same transaction: this copy's WBS nodes whose code a node of the hub holds take the
+// next free code under the same parent.
+[[nodiscard]] Result<void> assesta_codici_wbs(Db& nuova, const std::vector<RigaPackage>& righe, Assestamento& a);
+
+// The labels of what was settled, as the screens name the rows, read from the new copy.
+[[nodiscard]] Result<void> etichetta_assestamento(Db& nuova, Assestamento& a);
+
+}  // namespace sincro

@@ -1,0 +1,145 @@
+// A copy that re-joins from the hub file carries its unpushed work over, and that work may hold a key the hub file
+// holds too, because another copy made the same one meanwhile (two people each adding a task while this copy was
+// behind). The re-join settles it as a pull does and the team goes on: a number (a task's UID, a column's place, a
+// WBS code) becomes the next free one for this copy's row, a record that may exist once (a user id, a day's report)
+// stays one record with this copy's values, and the outcome names each.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "evm-sync/trasporto.h"
+#include "tests/sync/rete_copie.h"
+
+using namespace prova_sync;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Three copies at revision 1 with a task, a WBS node and a board of two columns.
+struct Squadra {
+  CopieInRete r{3, [](const std::string& a) {
+                  ok("crea_wbs", {{"percorso", a}, {"codice", "1"}, {"nome", "Opere"}});
+                  ok("crea_task", {{"percorso", a}, {"input", {{"nome", "Scavo"}, {"codiceWbs", "1"}}}});
+                  const int64_t lavagna = ok("kanban_crea_lavagna", {{"percorso", a}, {"nome", "Squadra"}});
+                  for (const char* col : {"Da fare", "Fatto"}) {
+                    ok("kanban_crea_colonna",
+                       {{"percorso", a}, {"boardId", lavagna}, {"nome", col}, {"isDone", col[0] == 'F'}});
+                  }
+                }};
+  const std::string& a = r.copie[0];
+  const std::string& b = r.copie[1];
+  const std::string& c = r.copie[2];
+};
+
+std::string lista(const std::string& f, const std::string& sql) {
+  return valore(f, "SELECT group_concat(x, ',') FROM (" + sql + ")");
+}
+
+int64_t lavagna(const std::string& f) { return std::stoll(valore(f, "SELECT id FROM kanban_board")); }
+
+}  // namespace
+
+TEST(RipartenzaChiavi, IRigheFatteSuEntrambeLeCopieNonFermanoLaRipartenza) {
+  struct Caso {
+    const char* nome;
+    std::function<void(const std::string& f, const std::string& chi)> fai;  // the same key made on a copy
+    const char* campo_rinumerato;  // the member the re-join renumbers, or none
+    Json valore_prima, valore_dopo;
+    const char* motivo_unita;  // the motive of a record merged into the hub's, or none
+    const char* sql;           // what every copy holds at the end
+    const char* atteso;
+  };
+  const Caso casi[] = {
+      {"task_con_lo_stesso_uid",
+       [](const std::string& f, const std::string& chi) {
+         ok("crea_task", {{"percorso", f}, {"input", {{"nome", "Posa " + chi}, {"codiceWbs", "1"}}}});
+       },
+       "uid_source", "2", "3", nullptr, "SELECT uid_source || ' ' || name AS x FROM task ORDER BY uid_source",
+       "1 Scavo,2 Posa A,3 Posa B"},
+      {"colonna_nello_stesso_posto",
+       [](const std::string& f, const std::string& chi) {
+         ok("kanban_crea_colonna", {{"percorso", f}, {"boardId", lavagna(f)}, {"nome", "Verifica " + chi},
+                                    {"isDone", false}});
+       },
+       "position", 2, 3, nullptr, "SELECT position || ' ' || name AS x FROM kanban_column ORDER BY position",
+       "0 Da fare,1 Fatto,2 Verifica A,3 Verifica B"},
+      {"nodo_wbs_con_lo_stesso_codice",
+       [](const std::string& f, const std::string& chi) {
+         ok("crea_wbs", {{"percorso", f}, {"codice", "2"}, {"nome", "Impianti " + chi}});
+       },
+       "code", "2", "3", nullptr, "SELECT code || ' ' || name AS x FROM wbs ORDER BY code",
+       "1 Opere,2 Impianti A,3 Impianti B"},
+      {"utente_con_lo_stesso_id",
+       [](const std::string& f, const std::string& chi) {
+         ok("crea_utente", {{"percorso", f}, {"attoreId", 1}, {"uid", "dario"}, {"nome", "Dario " + chi},
+                            {"password", "dario-" + chi}, {"ruoli", {"supervisore"}}});
+       },
+       nullptr, nullptr, nullptr, "utenteUnito",
+       "SELECT user_uid || ' ' || display_name AS x FROM user_profile ORDER BY user_uid", "admin Administrator,dario Dario B"},
+      {"giornale_dello_stesso_giorno",
+       [](const std::string& f, const std::string& chi) {
+         ok("daily_report_crea_giorno", {{"percorso", f}, {"data", "2026-03-02"}, {"nota", "nota " + chi}});
+       },
+       nullptr, nullptr, nullptr, "chiaveUnita",
+       "SELECT report_date || ' ' || COALESCE(note, '') AS x FROM daily_report ORDER BY report_date",
+       "2026-03-02 nota B"},
+  };
+  for (const auto& k : casi) {
+    SCOPED_TRACE(k.nome);
+    Squadra s;
+    // The first copy makes the key and pushes; the third takes it; the second makes the same key and saves it.
+    k.fai(s.a, "A");
+    salva_versione(s.a);
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 2);
+    EXPECT_EQ(ok("sync_pull", {{"percorso", s.c}})["nuovaRevisione"], 2);
+    k.fai(s.b, "B");
+    salva_versione(s.b);
+    // The package the second copy never took is lost: its way on is the re-join.
+    auto elenco = sincro::elenca_applied(s.r.hub);
+    ASSERT_TRUE(elenco && elenco->size() == 2);
+    fs::remove(fs::path(s.r.hub) / "applied" / (*elenco)[1].nome);
+    Json rip = ok("sync_riparti_da_hub", {{"percorso", s.b}});
+    ASSERT_FALSE(rip.contains("errore")) << rip.dump();
+    if (k.campo_rinumerato) {
+      ASSERT_EQ(rip["rinumerati"].size(), 1u) << rip.dump();
+      EXPECT_EQ(rip["rinumerati"][0]["campo"], k.campo_rinumerato);
+      EXPECT_EQ(rip["rinumerati"][0]["valorePrima"], k.valore_prima);
+      EXPECT_EQ(rip["rinumerati"][0]["valoreDopo"], k.valore_dopo);
+      EXPECT_FALSE(rip["rinumerati"][0]["etichetta"].empty()) << rip.dump();
+    } else {
+      EXPECT_TRUE(rip["rinumerati"].empty()) << rip.dump();
+    }
+    if (k.motivo_unita) {
+      ASSERT_EQ(rip["unite"].size(), 1u) << rip.dump();
+      EXPECT_EQ(rip["unite"][0]["motivo"], k.motivo_unita);
+      EXPECT_FALSE(rip["unite"][0]["etichetta"].empty()) << rip.dump();
+    } else {
+      EXPECT_TRUE(rip["unite"].empty()) << rip.dump();
+    }
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 3);
+    s.r.sincronizza();
+    s.r.convergono();
+    for (const auto& f : s.r.copie) EXPECT_EQ(lista(f, k.sql), k.atteso) << f;
+  }
+}
+
+// The user the re-join merged into the hub's keeps signing in on this copy with this copy's password and roles.
+TEST(RipartenzaChiavi, LUtenteUnitoEntraConLaPasswordDiQuestaCopia) {
+  Squadra s;
+  ok("crea_utente", {{"percorso", s.a}, {"attoreId", 1}, {"uid", "dario"}, {"nome", "Dario A"},
+                     {"password", "dario-a"}, {"ruoli", {"supervisore"}}});
+  salva_versione(s.a);
+  ok("sync_push", {{"percorso", s.a}});
+  ok("crea_utente", {{"percorso", s.b}, {"attoreId", 1}, {"uid", "dario"}, {"nome", "Dario B"},
+                     {"password", "dario-b"}, {"ruoli", {"coordinatore_piano"}}});
+  salva_versione(s.b);
+  auto elenco = sincro::elenca_applied(s.r.hub);
+  ASSERT_TRUE(elenco && elenco->size() == 2);
+  fs::remove(fs::path(s.r.hub) / "applied" / (*elenco)[1].nome);
+  ok("sync_riparti_da_hub", {{"percorso", s.b}});
+  EXPECT_FALSE(comando("accedi", {{"percorso", s.b}, {"userUid", "dario"}, {"password", "dario-b"}})
+                   .contains("errore"));
+  EXPECT_EQ(lista(s.b, "SELECT r.role AS x FROM user_role r JOIN user_profile u ON u.id = r.user_profile_id "
+                       "WHERE u.user_uid = 'dario'"),
+            "coordinatore_piano");
+}
