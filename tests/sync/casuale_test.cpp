@@ -1099,6 +1099,11 @@ class Squadra {
     } else if (dice("fai un pull")) {
       salva(f);
       pull_in_processo(f, false, false);
+    } else if (dice("riprova quando nessun altro push è in corso")) {
+      // A lock left by a killed push: the user waits it out, then pulls again.
+      invecchia_hub();
+      salva(f);
+      pull_in_processo(f, false, false);
     } else {
       seguita = false;
     }
