@@ -60,7 +60,9 @@ Result<int64_t> revisione_del_file_hub(Db& copia, const fs::path& cartella) {
     // A journal left beside it that could not be rolled back hides the hub's revision: the pull cannot tell whether
     // it ends below it, and says why.
     std::error_code ec;
-    if (fs::exists(cartella / (std::string(kFileHub) + "-journal"), ec)) return errore(hub.error());
+    if (fs::is_regular_file(fs::symlink_status(cartella / (std::string(kFileHub) + "-journal"), ec))) {
+      return errore(hub.error());
+    }
     return 0;
   }
   auto tx = Transaction::begin(*hub, ModoTransazione::lettura);
