@@ -45,20 +45,7 @@ class TransazioneHub {
 // The hub's own record of an accepted package, and the received state of its rows as commits stamped with it:
 // a copy made from the hub file later measures its own edits against them.
 Result<void> registra_sul_hub(Db& db, const PackageFirmato& f, int64_t revisione, const EsitoApplicazione& esito) {
-  auto st = db.prepare(
-      "INSERT OR IGNORE INTO progress_package (package_uid, project_id, base_revision, project_fingerprint, "
-      "created_at, content_hash, signature, applied_at, hub_revision) "
-      "VALUES (?1, (SELECT MIN(id) FROM project), ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-  if (!st) return errore(st.error());
-  st->bind_text(1, f.package.meta.package_uid);
-  st->bind_opt_int64(2, f.package.meta.base_revision);
-  st->bind_text(3, f.package.meta.project_fingerprint);
-  st->bind_text(4, f.package.meta.created_at);
-  st->bind_text(5, f.content_hash);
-  st->bind_text(6, f.signature);
-  st->bind_text(7, adesso_iso());
-  st->bind_int64(8, revisione);
-  auto x = st->execute();
+  auto x = registra_package_accettato(db, f, revisione);
   if (!x) return x;
   return registra_basi(db, esito.scritte, f.package.meta.package_uid);
 }
@@ -75,6 +62,24 @@ Result<PackageFirmato> leggi_e_verifica(const CartellaAperta& applied, const std
 }
 
 }  // namespace
+
+Result<void> registra_package_accettato(Db& db, const PackageFirmato& f, int64_t revisione) {
+  auto st = db.prepare(
+      "INSERT OR IGNORE INTO progress_package (package_uid, project_id, base_revision, project_fingerprint, "
+      "created_at, content_hash, signature, applied_at, hub_revision) "
+      "VALUES (?1, (SELECT MIN(id) FROM project), ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+  if (!st) return errore(st.error());
+  st->bind_text(1, f.package.meta.package_uid);
+  st->bind_opt_int64(2, f.package.meta.base_revision);
+  st->bind_text(3, f.package.meta.project_fingerprint);
+  st->bind_text(4, f.package.meta.created_at);
+  st->bind_text(5, f.content_hash);
+  st->bind_text(6, f.signature);
+  st->bind_text(7, adesso_iso());
+  st->bind_int64(8, revisione);
+  return st->execute();
+}
+
 
 Result<AccettazioneHub> applica_push(const CartelleHub& cartelle, std::string_view package_uid, BloccoHub& blocco,
                                      int64_t* rifiutato_alla) {

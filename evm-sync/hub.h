@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/risultato.h"
+#include "evm-sync/package.h"
 #include "evm-sync/trasporto.h"
 
 namespace sincro {
@@ -18,6 +19,10 @@ struct AccettazioneHub {
   // The package's rows the hub file did not apply, each named with its reason: they reach no other copy.
   std::vector<std::string> non_applicate;
 };
+
+// The record of an accepted package in a file (the hub file, or a copy that took it): its uid at its revision, so
+// that the file tells later which package a revision number it counted named.
+[[nodiscard]] Result<void> registra_package_accettato(Db& db, const PackageFirmato& f, int64_t revisione);
 
 // Answers the new revision. The package counts as accepted from the moment it is filed in "applied"; the hub file's
 // transaction is committed right after, and a hub file left behind by a crash in between is brought forward from

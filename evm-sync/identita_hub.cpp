@@ -1,5 +1,7 @@
 #include "evm-sync/identita_hub.h"
 
+#include <algorithm>
+
 #include "base/data_ora.h"
 #include "evm-db/sqlite.h"
 #include "evm-db/sync/stato_hub.h"
@@ -71,6 +73,50 @@ Result<int64_t> revisione_del_file_hub(Db& copia, const fs::path& cartella) {
   if (!stesso) return errore(stesso.error());
   auto r = revisione_nota(*hub);
   return r ? *r : 0;
+}
+
+Result<std::optional<std::string>> package_contato(Db& db, int64_t revisione) {
+  // Only the records made since this copy counts in its present hub: an earlier hub numbered its own revisions.
+  auto st = db.prepare(
+      "SELECT package_uid FROM progress_package WHERE hub_revision = ?1 AND content_hash <> '' AND id > "
+      "(SELECT COALESCE(MAX(id), 0) FROM progress_package WHERE hub_revision = 0 AND content_hash = '') "
+      "ORDER BY id DESC LIMIT 1");
+  if (!st) return errore(st.error());
+  st->bind_int64(1, revisione);
+  auto r = st->step();
+  if (!r) return errore(r.error());
+  if (!*r) return std::optional<std::string>{};
+  return std::optional<std::string>(st->col_text(0));
+}
+
+Result<void> verifica_revisione_contata(Db& copia, const fs::path& cartella) {
+  auto nota = revisione_nota(copia);
+  if (!nota) return errore(nota.error());
+  if (*nota == 0) return {};
+  auto nel_file = revisione_del_file_hub(copia, cartella);
+  if (!nel_file) return errore(nel_file.error());
+  auto elenco = elenca_applied(cartella);
+  if (!elenco) return errore(elenco.error());
+  const int64_t hub = std::max(*nel_file, elenco->empty() ? int64_t{0} : elenco->back().revisione);
+  const std::string via =
+      " — per andare avanti, riparti dal file dell'hub (le versioni salvate e non ancora inviate, e quello che "
+      "questa copia ha preso nelle revisioni che l'hub non ha più, passano nella nuova copia e il push le riporta "
+      "all'hub)";
+  if (*nota > hub) {
+    return errore("l'hub della cartella " + cartella.string() + " è alla revisione " + std::to_string(hub) +
+                  ", ma questa copia ne ha già contata la " + std::to_string(*nota) +
+                  ": la cartella è tornata a uno stato più vecchio (ripristinata, o copiata prima degli ultimi push)" +
+                  via);
+  }
+  auto mio = package_contato(copia, *nota);
+  if (!mio) return errore(mio.error());
+  if (!*mio) return {};
+  auto f = std::find_if(elenco->begin(), elenco->end(), [&](const FileApplied& x) { return x.revisione == *nota; });
+  if (f == elenco->end() || f->package_uid == **mio) return {};
+  return errore("la revisione " + std::to_string(*nota) + " dell'hub della cartella " + cartella.string() +
+                " non è quella che questa copia ha contato: la cartella è tornata a uno stato più vecchio e da lì "
+                "altre copie sono andate avanti" +
+                via);
 }
 
 Result<void> unisciti_al_hub(Db& copia, Db& file_hub, const fs::path& cartella) {

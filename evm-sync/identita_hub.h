@@ -40,6 +40,16 @@ struct IdentitaHub {
 // journal left beside it by a killed writer that could not be rolled back is said, with the way on.
 [[nodiscard]] Result<int64_t> revisione_del_file_hub(Db& copia, const std::filesystem::path& cartella);
 
+// The package this copy recorded at `revisione` of the hub it counts in now (one it pushed, took in a pull, or that
+// the hub file it was made from held), or none.
+[[nodiscard]] Result<std::optional<std::string>> package_contato(Db& db, int64_t revisione);
+
+// Whether the hub in `cartella` still holds the revision this copy knows, as the package this copy counted there. A
+// hub folder put back to an older state (restored from a backup, or copied before the last pushes) is said with the
+// way on: a copy ahead of it, or one whose known revision names another package there now, would otherwise never
+// take the hub's new revisions, or have its pushes refused for ever.
+[[nodiscard]] Result<void> verifica_revisione_contata(Db& copia, const std::filesystem::path& cartella);
+
 // The copy's side of joining the hub whose file is open as `file_hub`, in the copy's transaction. A copy of another
 // project is refused. A copy that counts in another hub moves its count to this one when it holds exactly the state
 // this hub started from (the revision the creating copy knew, in the same hub, and no incoming rows left out and

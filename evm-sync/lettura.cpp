@@ -107,6 +107,8 @@ Result<LetturaHub> leggi_pacchetti_hub(Db& db, const fs::path& hub) {
   // Read before the listing: every revision the hub file holds was filed in "applied" before it was committed there.
   auto nel_file_hub = revisione_del_file_hub(db, hub);
   if (!nel_file_hub) return errore(nel_file_hub.error());
+  auto contata = verifica_revisione_contata(db, hub);
+  if (!contata) return errore(contata.error());
   auto elenco = elenca_applied(hub);
   if (!elenco) return errore(elenco.error());
   auto propri = pacchetti_propri(db);

@@ -15,6 +15,7 @@
 #include "evm-sync/analisi.h"
 #include "evm-sync/applica.h"
 #include "evm-sync/guasti.h"
+#include "evm-sync/hub.h"
 #include "evm-sync/hub_lettura.h"
 #include "evm-sync/pull_chiavi.h"
 #include "evm-sync/pull_applica.h"
@@ -72,6 +73,12 @@ class Pull {
       st->bind_text(4, adesso_iso());
       st->bind_int64(5, nuova);
       auto x = st->execute();
+      if (!x) return errore(x.error());
+    }
+    // Which package each revision taken named: a hub folder put back to an older state, whose later revisions
+    // name other packages, is told from the one this copy counted in.
+    for (const auto& p : a_.hub.pacchetti) {
+      auto x = registra_package_accettato(db_, p.firmato, p.revisione);
       if (!x) return errore(x.error());
     }
     std::vector<Chiave> ricevute;

@@ -253,6 +253,10 @@ Result<EsitoPush> esegui_push(Db& db, const fs::path& hub) {
     if (!stesso) return errore(stesso.error());
   }
   {
+    auto contata = verifica_revisione_contata(db, hub);
+    if (!contata) return errore(contata.error());
+  }
+  {
     auto chiavi = verifica_chiavi_delle_escluse(db, hub);
     if (!chiavi) return errore(chiavi.error());
   }
@@ -369,6 +373,15 @@ Result<void> configura_hub(Db& db, const fs::path& cartella) {
   }
   if (errno != ENOENT) {
     return errore("lettura di " + aperta->percorso_di(kFileHub) + ": " + std::string(std::strerror(errno)));
+  }
+  // A hub founded from a copy that left rows of other copies out of a pull would never have them, and the copies
+  // that took them, at the same revision, would join it without a word.
+  auto esclusioni = leggi_esclusioni(db);
+  if (!esclusioni) return errore(esclusioni.error());
+  if (!esclusioni->empty()) {
+    return errore("questa copia ha lasciato fuori da un pull righe che le altre copie hanno, e un hub fondato da lei "
+                  "non le avrebbe: per andare avanti, fai un pull che le prenda (scegliendo, dove vuoi, il tuo lato) "
+                  "e poi scegli di nuovo la cartella " + percorso + ", oppure fonda il nuovo hub da un'altra copia");
   }
   auto mio = leggi_identita_hub(db);
   if (!mio) return errore(mio.error());

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "evm-db/sync/stato_hub.h"
 #include "evm-db/sync/versioni.h"
 #include "evm-sync/applica.h"
+#include "evm-sync/identita_hub.h"
 #include "evm-sync/riparti_chiavi.h"
 #include "evm-sync/ripianifica.h"
 #include "evm-sync/stato_copia.h"
@@ -208,6 +210,42 @@ Result<void> riporta_accessi(Db& nuova, const std::vector<Accesso>& accessi) {
   return tx->commit();
 }
 
+// The last revision this copy counted that the hub file holds as this copy counted it, when this copy took or pushed
+// more beyond it: a hub folder put back to an older state (restored, or copied before the last pushes), or a new hub
+// founded from an earlier revision of the hub this copy counts in. What lies beyond is on no hub any more, and the
+// re-join carries it over with the unpushed versions. None when nothing lies beyond.
+Result<std::optional<int64_t>> revisione_comune(Db& copia, const std::string& cartella) {
+  auto hub = apri_file_hub_in_lettura(cartella);
+  if (!hub) return errore(hub.error());
+  auto lettura = Transaction::begin(*hub, ModoTransazione::lettura);
+  if (!lettura) return errore(lettura.error());
+  auto mio = leggi_identita_hub(copia);
+  if (!mio) return errore(mio.error());
+  auto suo = leggi_identita_hub(*hub);
+  if (!suo) return errore(suo.error());
+  auto nota = revisione_nota(copia);
+  if (!nota) return errore(nota.error());
+  if (!*mio || !*suo) return std::optional<int64_t>{};
+  int64_t comune = 0;
+  if ((*mio)->uid == (*suo)->uid) {
+    auto nel_file = revisione_nota(*hub);
+    if (!nel_file) return errore(nel_file.error());
+    for (comune = std::min(*nota, *nel_file); comune > 0; --comune) {
+      auto qui = package_contato(copia, comune);
+      if (!qui) return errore(qui.error());
+      auto la = package_contato(*hub, comune);
+      if (!la) return errore(la.error());
+      if (!*qui || !*la || **qui == **la) break;
+    }
+  } else if ((*suo)->origine && *(*suo)->origine == (*mio)->uid) {
+    comune = (*suo)->revisione_origine;
+  } else {
+    return std::optional<int64_t>{};
+  }
+  if (comune >= *nota) return std::optional<int64_t>{};
+  return std::optional<int64_t>(comune);
+}
+
 }  // namespace
 
 Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
@@ -235,7 +273,9 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
                                         " modifiche non salvate in una versione: salva una versione prima di ripartire "
                                         "dal file dell'hub");
     }
-    auto locali = commit_da_inviare(*db, std::nullopt, std::nullopt);
+    auto comune = revisione_comune(*db, cartella);
+    if (!comune) return errore(comune.error());
+    auto locali = commit_da_inviare(*db, std::nullopt, std::nullopt, *comune);
     if (!locali) return errore(locali.error());
     righe = std::move(locali->righe);
     auto a = leggi_accessi(*db);

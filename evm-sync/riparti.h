@@ -16,7 +16,9 @@ namespace sincro {
 
 struct EsitoRipartenza {
   std::string copia_precedente;  // where the old file is kept
-  int64_t righe_riportate = 0;   // rows of this copy's unpushed versions carried over
+  // Rows carried over: this copy's unpushed versions, and what it pushed or took in revisions the hub no longer
+  // holds (a hub folder put back to an older state, a hub founded anew from an earlier revision).
+  int64_t righe_riportate = 0;
   int64_t revisione = 0;         // the hub revision the new copy knows
   // This copy's rows whose number a row of the hub held (given the next free one), and this copy's records that may
   // exist once and that the hub held too (now the hub's record, with this copy's values): riparti_chiavi.h.

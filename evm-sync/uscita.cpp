@@ -153,7 +153,8 @@ Result<std::optional<Json>> RigheInUscita::riga(std::string_view entita, int64_t
   return std::optional<Json>(std::move(*out));
 }
 
-Result<Package> commit_da_inviare(Db& db, std::optional<int64_t> base, std::optional<std::string> autore) {
+Result<Package> commit_da_inviare(Db& db, std::optional<int64_t> base, std::optional<std::string> autore,
+                                  std::optional<int64_t> anche_oltre) {
   auto fp = leggi_sync_fingerprint(db);
   if (!fp) return errore(fp.error());
 
@@ -168,8 +169,11 @@ Result<Package> commit_da_inviare(Db& db, std::optional<int64_t> base, std::opti
   {
     auto st = db.prepare(
         "SELECT local_seq, entity, entity_id, action, before_json, after_json FROM audit_log "
-        "WHERE pushed_in_package IS NULL ORDER BY local_seq");
+        "WHERE pushed_in_package IS NULL OR (?1 IS NOT NULL AND pushed_in_package IN (SELECT package_uid FROM "
+        "progress_package WHERE hub_revision > ?1 AND id > (SELECT COALESCE(MAX(id), 0) FROM progress_package "
+        "WHERE hub_revision = 0 AND content_hash = ''))) ORDER BY local_seq");
     if (!st) return errore(st.error());
+    st->bind_opt_int64(1, anche_oltre);
     for (;;) {
       auto r = st->step();
       if (!r) return errore(r.error());

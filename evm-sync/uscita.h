@@ -91,9 +91,12 @@ class RigheInUscita {
   MemoriaGid memoria_;
 };
 
-// The pending commits (not pushed, not superseded by a pull) as an unsigned package.
+// The pending commits (not pushed, not superseded by a pull) as an unsigned package. With `anche_oltre`, also the
+// commits this copy pushed, or recorded as taken in a pull, in the revisions beyond that one of the hub it counts in
+// now: what a re-join carries over when the hub no longer holds those revisions.
 [[nodiscard]] Result<Package> commit_da_inviare(Db& db, std::optional<int64_t> base,
-                                               std::optional<std::string> autore);
+                                               std::optional<std::string> autore,
+                                               std::optional<int64_t> anche_oltre = std::nullopt);
 
 // Compact JSON as every row text is written: members in byte order (the object keeps them as given), strings
 // escaped as the canonical bytes, reals in the shortest form that reads back.

@@ -1,0 +1,140 @@
+// The hub folder goes back to an older state of itself (restored from a backup, or copied before the last pushes),
+// or a team founds a new hub while a copy still pushes to the old one or has left rows out. Every copy that counted
+// what the hub no longer holds is told so with its way on, a revision number never names other content for a copy,
+// and once the team follows the messages every accepted edit is on every copy.
+#include <gtest/gtest.h>
+
+#include "tests/sync/rete_copie.h"
+
+using namespace prova_sync;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kViaDUscita =
+    " — per andare avanti, riparti dal file dell'hub (le versioni salvate e non ancora inviate, e quello che questa "
+    "copia ha preso nelle revisioni che l'hub non ha più, passano nella nuova copia e il push le riporta all'hub)";
+
+// Three copies at revision 2.
+struct Squadra {
+  CopieInRete r{3, [](const std::string& a) {
+                  for (const char* nome : {"Scavo", "Getto", "Collaudo", "Varo"}) {
+                    ok("crea_task", {{"percorso", a}, {"input", {{"nome", nome}, {"durataGiorni", 5}}}});
+                  }
+                }};
+  const std::string& a = r.copie[0];
+  const std::string& b = r.copie[1];
+  const std::string& c = r.copie[2];
+
+  Squadra() {
+    rinomina(a, "Scavo", "Scavo A");
+    EXPECT_EQ(ok("sync_push", {{"percorso", a}})["nuovaRevisione"], 2);
+    for (const auto& f : {b, c}) EXPECT_EQ(ok("sync_pull", {{"percorso", f}})["nuovaRevisione"], 2);
+  }
+
+  [[nodiscard]] std::string nomi(const std::string& f) const {
+    return valore(f, "SELECT group_concat(name, ',') FROM (SELECT name FROM task ORDER BY name)");
+  }
+};
+
+// The preview, the pull and (for a copy with a version waiting, `con_push`) the push all say it.
+void errore_in_ogni_comando(const std::string& f, const std::string& atteso, bool con_push) {
+  for (const char* comando : {"sync_anteprima_pull", "sync_pull", "sync_push"}) {
+    SCOPED_TRACE(comando);
+    if (!con_push && std::string(comando) == "sync_push") continue;
+    EXPECT_EQ(errore_di(comando, {{"percorso", f}}), atteso);
+  }
+}
+
+}  // namespace
+
+TEST(HubRipristinato, LeCopieAvantiLoSannoEIlLoroLavoroTornaAllHub) {
+  Squadra s;
+  const fs::path copia_di_riserva = s.r.c.file("riserva");
+  fs::copy(s.r.hub, copia_di_riserva, fs::copy_options::recursive);
+  // Revision 3 is accepted and taken by the third copy; the second stays at 2 with a version of its own.
+  rinomina(s.a, "Getto", "Getto A");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 3);
+  EXPECT_EQ(ok("sync_pull", {{"percorso", s.c}})["nuovaRevisione"], 3);
+  rinomina(s.b, "Collaudo", "Collaudo B");
+  // The hub folder is put back as it was at revision 2.
+  fs::remove_all(s.r.hub);
+  fs::copy(copia_di_riserva, s.r.hub, fs::copy_options::recursive);
+
+  rinomina(s.a, "Varo", "Varo A");
+  const std::string indietro = "l'hub della cartella " + s.r.hub +
+                               " è alla revisione 2, ma questa copia ne ha già contata la 3: la cartella è tornata a "
+                               "uno stato più vecchio (ripristinata, o copiata prima degli ultimi push)" +
+                               kViaDUscita;
+  errore_in_ogni_comando(s.a, indietro, true);
+  errore_in_ogni_comando(s.c, indietro, false);
+  // The copy at revision 2 goes on: a new revision 3, which the copies ahead never take for the one they counted.
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 3);
+  const std::string altra = "la revisione 3 dell'hub della cartella " + s.r.hub +
+                            " non è quella che questa copia ha contato: la cartella è tornata a uno stato più vecchio "
+                            "e da lì altre copie sono andate avanti" +
+                            kViaDUscita;
+  errore_in_ogni_comando(s.a, altra, true);
+  errore_in_ogni_comando(s.c, altra, false);
+  // Each copy ahead re-joins: the edit the hub lost comes back with it.
+  for (const auto& f : {s.a, s.c}) {
+    SCOPED_TRACE(f);
+    Json r = ok("sync_riparti_da_hub", {{"percorso", f}});
+    EXPECT_GE(r["righeRiportate"].get<int64_t>(), 1) << r.dump();
+    EXPECT_EQ(r["revisione"], ok("sync_stato", {{"percorso", f}})["revisioneHub"]) << r.dump();
+    ok("sync_pull", {{"percorso", f}});
+    ok("sync_push", {{"percorso", f}});
+  }
+  s.r.sincronizza();
+  s.r.convergono();
+  for (const auto& f : s.r.copie) {
+    EXPECT_EQ(s.nomi(f), "Collaudo B,Getto A,Scavo A,Varo A") << f;
+    EXPECT_EQ(ok("sync_stato", {{"percorso", f}})["revisioneNota"], ok("sync_stato", {{"percorso", s.a}})["revisioneHub"]);
+  }
+}
+
+// A hub is founded anew from one copy while another still pushes to the old one: that push is on no hub until the
+// copy re-joins the new hub, and its re-join carries it over.
+TEST(HubRipristinato, IlPushAlVecchioHubDopoLoSpostamentoArrivaAlNuovo) {
+  Squadra s;
+  const std::string nuovo = s.r.c.file("nuovo-hub");
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.a}, {"cartella", nuovo}}).is_null());
+  rinomina(s.b, "Getto", "Getto B");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 3);
+  for (const auto& f : {s.b, s.c}) EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", f}, {"cartella", nuovo}}).is_null());
+  Json r = ok("sync_riparti_da_hub", {{"percorso", s.b}});
+  EXPECT_GE(r["righeRiportate"].get<int64_t>(), 1) << r.dump();
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 1);
+  s.r.sincronizza();
+  copie_convergono(s.r.copie, (fs::path(nuovo) / "hub.evmproj").string());
+  for (const auto& f : s.r.copie) EXPECT_EQ(s.nomi(f), "Collaudo,Getto B,Scavo A,Varo") << f;
+}
+
+// A copy that left another copy's row out of its last pull would found a hub without it, and the copies at its
+// revision would join that hub without a word: it is refused with the way on, and taking the row lets it found.
+TEST(HubRipristinato, NessunHubNuovoDaUnaCopiaCheHaLasciatoFuoriDelleRighe) {
+  Squadra s;
+  rinomina(s.a, "Getto", "Getto A");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 3);
+  const std::string gid = valore(s.a, "SELECT global_uid FROM task WHERE name = 'Getto A'");
+  Json p = ok("sync_applica_pull", {{"percorso", s.b},
+                                    {"risoluzioni", Json::array()},
+                                    {"escludi", {{{"entity", "task"}, {"entityGlobalUid", gid}}}}});
+  EXPECT_EQ(p["nuovaRevisione"], 3) << p.dump();
+  EXPECT_EQ(ok("sync_pull", {{"percorso", s.c}})["nuovaRevisione"], 3);
+  const std::string nuovo = s.r.c.file("nuovo-hub");
+  EXPECT_EQ(errore_di("sync_configura_hub", {{"percorso", s.b}, {"cartella", nuovo}}),
+            "questa copia ha lasciato fuori da un pull righe che le altre copie hanno, e un hub fondato da lei non le "
+            "avrebbe: per andare avanti, fai un pull che le prenda (scegliendo, dove vuoi, il tuo lato) e poi scegli "
+            "di nuovo la cartella " +
+                nuovo + ", oppure fonda il nuovo hub da un'altra copia");
+  EXPECT_FALSE(fs::exists(fs::path(nuovo) / "hub.evmproj"));
+  Json preso = ok("sync_applica_pull", {{"percorso", s.b}, {"risoluzioni", Json::array()}, {"escludi", Json::array()}});
+  EXPECT_FALSE(preso.contains("errore")) << preso.dump();
+  for (const auto& f : {s.b, s.a, s.c}) {
+    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", f}, {"cartella", nuovo}}).is_null());
+  }
+  s.r.sincronizza();
+  copie_convergono(s.r.copie, (fs::path(nuovo) / "hub.evmproj").string());
+  for (const auto& f : s.r.copie) EXPECT_EQ(s.nomi(f), "Collaudo,Getto A,Scavo A,Varo") << f;
+}
