@@ -9,6 +9,7 @@
 #include "evm-db/sync/effetto_netto.h"
 #include "evm-sync/applica.h"
 #include "evm-sync/hub_lettura.h"
+#include "evm-sync/riparti.h"
 #include "evm-sync/stato_copia.h"
 #include "evm-sync/trasporto.h"
 #include "evm-sync/uscita.h"
@@ -81,6 +82,17 @@ Result<void> aggiungi_riproposte(Db& db, const fs::path& hub, Analisi& a) {
   // The users those packages wrote and deleted: one made on two copies gives way in them, and the rows offered
   // again that name it name the user that stays (this copy may never have held the one that gave way).
   std::vector<RigaPackage> utenti;
+  // A package of those revisions gone from "applied" would drop the rows waiting in it without a word: the hub file
+  // holds them, and the way on is to start again from it.
+  {
+    int64_t attesa = da;
+    for (const auto& f : *elenco) {
+      if (f.revisione < attesa || f.revisione > a.hub.revisione_nota) continue;
+      if (f.revisione > attesa) break;
+      ++attesa;
+    }
+    if (attesa <= a.hub.revisione_nota) return errore(package_mancante(attesa));
+  }
   for (const auto& f : *elenco) {
     if (f.revisione < da || f.revisione > a.hub.revisione_nota) continue;
     auto p = leggi_applied(hub, f, *segreto);

@@ -37,6 +37,16 @@ namespace sincro {
 
 namespace {
 
+// The rows of the packages read, as they were before each incoming row: a row gone from this file and from the hub's
+// is named as people knew it.
+void ricorda_pacchetti(Etichettatore& et, const std::vector<PacchettoHub>& pacchetti) {
+  for (const auto& p : pacchetti) {
+    for (const auto& r : p.firmato.package.righe) {
+      if (r.entity_global_uid && r.prima()) et.ricorda({r.entity, *r.entity_global_uid}, r.prima());
+    }
+  }
+}
+
 class Pull {
  public:
   Pull(Db& db, const fs::path& hub, const SchemaSync& schema, HubInLettura& hub_file, Analisi& a, Piano piano)
@@ -157,6 +167,10 @@ class Pull {
     auto rp = ripianifica_dopo_applicazione(db_, applicato);
     if (!rp) return errore(rp.error());
 
+    {
+      auto r = nomina_escluse();
+      if (!r) return errore(r.error());
+    }
     auto log = scrivi_log_pull(db_, hub_, esito_.non_applicate, in_attesa());
     if (!log) return errore(log.error());
     auto s = salva_stato_sync_hub(db_, *fp, nuova, false, true);
@@ -207,6 +221,25 @@ class Pull {
     return out;
   }
 
+  // The rows left out, named once this copy's numbers are back (a card of a task whose UID was set aside is named
+  // with the task's number, not the placeholder), and from the incoming rows' own images when the row is nowhere
+  // now (made and deleted on another copy between two pulls).
+  Result<void> nomina_escluse() {
+    if (p_.esclusi_utente.empty()) return {};
+    Etichettatore et(db_, &a_.finale, &hub_file_);
+    ricorda_immagini(et);
+    et.cerca_anche_nella_storia(schema_);
+    for (const auto& k : p_.esclusi_utente) {
+      if (!a_.finale.count(k)) continue;
+      auto e = et.di(k);
+      if (!e) return errore(e.error());
+      esito_.non_applicate.push_back(nome_in_frase(k.first, *e, k.second) + ": escluso da questo pull");
+    }
+    return {};
+  }
+
+  void ricorda_immagini(Etichettatore& et) const { ricorda_pacchetti(et, a_.hub.pacchetti); }
+
   Result<void> etichetta_esito() {
     Etichettatore et(db_, &a_.finale, &hub_file_);
     for (auto& r : esito_.rinumerati) {
@@ -217,11 +250,7 @@ class Pull {
     // A removed row is gone from this file, and often from the hub's: it is named from the row as it was, as an
     // incoming deletion carries it or as this copy last committed it, and so are the rows its label reads from (a
     // field value's report and field, a card's column).
-    for (const auto& p : a_.hub.pacchetti) {
-      for (const auto& r : p.firmato.package.righe) {
-        if (r.entity_global_uid && r.prima()) et.ricorda({r.entity, *r.entity_global_uid}, r.prima());
-      }
-    }
+    ricorda_immagini(et);
     for (const auto& [k, riga] : sostituite_.immagini) et.ricorda(k, &riga);
     et.cerca_anche_nella_storia(schema_);
     for (auto& r : esito_.rimosse) {
@@ -329,6 +358,9 @@ Result<AnteprimaPull> anteprima_pull(Db& db, const fs::path& hub) {
   }
   CercaRighe qui(db);
   Etichettatore et(db, &a->finale, &hub_file);
+  // A row made and deleted on another copy since this copy's last pull is nowhere now: it is named as the incoming
+  // deletion carries it.
+  ricorda_pacchetti(et, a->hub.pacchetti);
   for (auto& r : p.righe) {
     if (r.e_nuova) {
       auto id = qui.rowid(r.entity, r.entity_global_uid);

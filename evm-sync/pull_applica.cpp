@@ -78,15 +78,6 @@ Result<EsitoApplicazione> applica_in_arrivo(Db& db, CercaRighe& cerca, const Sch
   non_applicate.insert(non_applicate.end(), e->note.begin(), e->note.end());
   for (const auto& k : e->cadute) rimossa(k, "eliminataQui");
   for (const auto& k : e->utenti_uniti) rimossa(k, "utenteUnito");
-  if (!p.esclusi_utente.empty()) {
-    Etichettatore et(db, &a.finale, &hub_file);
-    for (const auto& k : p.esclusi_utente) {
-      if (!a.finale.count(k)) continue;
-      auto e = et.di(k);
-      if (!e) return errore(e.error());
-      non_applicate.push_back(nome_in_frase(k.first, *e, k.second) + ": escluso da questo pull");
-    }
-  }
   for (const auto& k : e->eliminate) {
     if (a.miei.count({k.first, k.second})) rimossa(k, "eliminataAltrove");
   }

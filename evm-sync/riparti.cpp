@@ -40,14 +40,20 @@ std::string package_mancante(int64_t revisione) {
 
 namespace {
 
-// "ponte.evmproj" → "ponte.prima-della-ripartenza-20261215T101500Z.evmproj", beside it.
+// "ponte.evmproj" → "ponte.prima-della-ripartenza-20261215T101500Z.evmproj", beside it; a second re-join within the
+// same second (the way on of the first leading to another) gets "…Z-2.evmproj", and so on.
 std::string nome_copia_precedente(const std::string& percorso) {
   const fs::path p(percorso);
   std::string istante = adesso_iso();
   std::erase(istante, '-');
   std::erase(istante, ':');
-  return (p.parent_path() / (p.stem().string() + ".prima-della-ripartenza-" + istante + p.extension().string()))
-      .string();
+  const std::string base = p.stem().string() + ".prima-della-ripartenza-" + istante;
+  fs::path nome = p.parent_path() / (base + p.extension().string());
+  std::error_code ec;
+  for (int n = 2; fs::exists(fs::symlink_status(nome, ec)) && n < 1000; ++n) {
+    nome = p.parent_path() / (base + "-" + std::to_string(n) + p.extension().string());
+  }
+  return nome.string();
 }
 
 // A changed row carries only what this copy changed over what the hub holds now: its other members are the hub's,

@@ -115,10 +115,28 @@ Result<std::optional<Identita>> file_solo_nell_hub(const CartellaAperta& hub, co
   return id;
 }
 
+// The hub folder is there and its hub file is not. A folder that still holds the hub's other files lost its hub
+// file (deleted, or moved away), and says the way on; an empty one is a share not mounted, or a folder emptied.
+std::string senza_file_hub(const std::string& cartella, bool resti_dell_hub) {
+  if (!resti_dell_hub) return "hub non raggiungibile: " + cartella;
+  return "la cartella dell'hub " + cartella + " non contiene più " + kFileHub +
+         " (eliminato o spostato): per andare avanti, rimetti " + kFileHub +
+         " dalla copia di riserva della cartella, oppure porta l'hub in una cartella nuova da una copia aggiornata";
+}
+
+bool resti_dell_hub(int base, const std::string& cartella) {
+  struct stat st {};
+  for (const char* nome : {kCartellaApplied, kFileStato}) {
+    const std::string p = base == AT_FDCWD ? (fs::path(cartella) / nome).string() : std::string(nome);
+    if (::fstatat(base, p.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return true;
+  }
+  return false;
+}
+
 Result<Identita> identita_file_hub(const CartellaAperta& hub) {
   auto id = file_solo_nell_hub(hub, kFileHub);
   if (!id) return errore(id.error());
-  if (!*id) return errore("hub non raggiungibile: " + hub.percorso());
+  if (!*id) return errore(senza_file_hub(hub.percorso(), resti_dell_hub(hub.fd(), hub.percorso())));
   for (const char* coda : kCompagniHub) {
     auto c = file_solo_nell_hub(hub, std::string(kFileHub) + coda);
     if (!c) return errore(c.error());
@@ -155,7 +173,7 @@ Result<void> verifica_hub_raggiungibile(const fs::path& hub) {
   if (!fs::is_directory(hub, ec)) return errore("hub non raggiungibile: " + hub.string());
   auto id = file_regolare_nell_hub(hub / kFileHub);
   if (!id) return errore(id.error());
-  if (!*id) return errore("hub non raggiungibile: " + hub.string());
+  if (!*id) return errore(senza_file_hub(hub.string(), resti_dell_hub(AT_FDCWD, hub.string())));
   return {};
 }
 
@@ -181,6 +199,11 @@ Result<CartellaAperta> apri_cartella_hub(const fs::path& hub) {
   if (::lstat(percorso.c_str(), &st) != 0 && errno == ENOENT) return errore("hub non raggiungibile: " + percorso);
   auto c = CartellaAperta::apri(percorso);
   if (!c) {
+    // Gone meanwhile: out of reach, as if it had been gone before; gone only for the moment of the opening: swapped.
+    if (::lstat(percorso.c_str(), &st) != 0 && errno == ENOENT) return errore("hub non raggiungibile: " + percorso);
+    if (c.error() == errore_os(ENOENT)) {
+      return errore(cambiato_durante_apertura(percorso));
+    }
     // The system's text alone ("Not a directory", "Permission denied") would not say which folder.
     if (c.error().find(percorso) == std::string::npos) return errore("apertura di " + percorso + ": " + c.error());
     return errore(c.error());

@@ -170,6 +170,11 @@ Result<int> apri_cartella_senza_seguire(int base, const std::string& percorso, c
   const int e = errno;
   auto ora = cartella_o_nulla(base, percorso, mostrato);
   if (!ora) return errore(ora.error());
+  // A folder before and after, and a link, a file or nothing in between: swapped while it was opened.
+  auto adesso = tipo_senza_seguire(base, percorso);
+  if (e == ENOTDIR || e == ELOOP || (e == ENOENT && adesso && *adesso)) {
+    return errore(cambiato_durante_apertura(mostrato));
+  }
   return errore(errore_os(e));
 }
 

@@ -27,6 +27,11 @@ std::string non_cartella(std::string_view percorso) {
   return "il percorso " + std::string(percorso) + " non è una cartella";
 }
 
+std::string cambiato_durante_apertura(std::string_view percorso) {
+  return "il percorso " + std::string(percorso) +
+         " è cambiato mentre veniva aperto (per un momento non era una cartella): riprova";
+}
+
 std::string misura_byte(uint64_t byte) {
   struct Unita {
     uint64_t byte;

@@ -39,6 +39,9 @@ using FraseErroreOs = std::string (*)(int codice);
 [[nodiscard]] std::string collegamento_rifiutato(std::string_view percorso);
 // "il percorso <percorso> non è una cartella".
 [[nodiscard]] std::string non_cartella(std::string_view percorso);
+// "il percorso <percorso> è cambiato mentre veniva aperto …: riprova": a folder before and after, and something else
+// (a link, a file, nothing) at the moment it was opened.
+[[nodiscard]] std::string cambiato_durante_apertura(std::string_view percorso);
 // "20 MB": a number of bytes in GB, MB or KB when it is a whole number of them, else in bytes.
 [[nodiscard]] std::string misura_byte(uint64_t byte);
 // "file troppo grande (massimo 20 MB)".

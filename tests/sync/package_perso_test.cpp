@@ -3,6 +3,10 @@
 // pull ends quietly below the hub's revision, and the copy that starts again keeps its own sign-ins.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
+#include <fstream>
+
 #include "evm-sync/trasporto.h"
 #include "tests/sync/rete_copie.h"
 
@@ -161,4 +165,50 @@ TEST(PackagePerso, PersoAncheDalFileDellHubSiRiparteDaUnaCopiaAggiornata) {
   ok("sync_configura_hub", {{"percorso", s.a}, {"cartella", nuovo}});
   EXPECT_EQ(ok("sync_pull", {{"percorso", s.a}})["nuovaRevisione"], 1);
   EXPECT_EQ(impronta_sync(s.a), impronta_sync(s.c));
+}
+
+// Two re-joins of one copy within a second (the first one's way on leading to another) keep both old files: the
+// second takes the next free name beside the first.
+TEST(PackagePerso, DueRipartenzeNelloStessoSecondoTengonoEntrambiIFile) {
+  Squadra s;
+  fs::remove(s.file_applied(2));
+  // The names of the next seconds are taken already, as by a re-join made a moment ago.
+  const fs::path cartella = fs::path(s.b).parent_path();
+  const auto adesso = std::chrono::system_clock::now();
+  for (int secondi = 0; secondi < 5; ++secondi) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(adesso + std::chrono::seconds(secondi));
+    std::tm utc{};
+    ::gmtime_r(&t, &utc);
+    char istante[32];
+    std::strftime(istante, sizeof istante, "%Y%m%dT%H%M%SZ", &utc);
+    std::ofstream(cartella / ("b.prima-della-ripartenza-" + std::string(istante) + ".evmproj")) << "occupato";
+  }
+  Json r = ok("sync_riparti_da_hub", {{"percorso", s.b}});
+  const std::string kept = r.value("copiaPrecedente", "");
+  EXPECT_TRUE(kept.ends_with("Z-2.evmproj")) << r.dump();
+  EXPECT_EQ(valore(kept, "SELECT name FROM task WHERE name = 'Collaudo B'"), "Collaudo B");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 4);
+}
+
+// A row left out of a pull waits in its package: once that package is gone, the pull and its preview say so with the
+// way on instead of dropping the row, and the re-join brings it from the hub file.
+TEST(PackagePerso, UnaRigaLasciataFuoriNonSiPerdeConIlSuoPackage) {
+  Squadra s;
+  const std::string gid = valore(s.a, "SELECT global_uid FROM task WHERE name = 'Scavo A'");
+  Json p = ok("sync_applica_pull", {{"percorso", s.b},
+                                    {"risoluzioni", Json::array()},
+                                    {"escludi", {{{"entity", "task"}, {"entityGlobalUid", gid}}}}});
+  EXPECT_EQ(p["nuovaRevisione"], 3) << p.dump();
+  rinomina(s.a, "Getto A", "Getto A2");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 4);
+  fs::remove(s.file_applied(2));
+  for (const char* comando : {"sync_anteprima_pull", "sync_pull"}) {
+    SCOPED_TRACE(comando);
+    const std::string e = errore_di(comando, {{"percorso", s.b}});
+    EXPECT_TRUE(e.starts_with("manca il package della revisione 2 nella cartella applied/ dell'hub")) << e;
+    EXPECT_TRUE(e.ends_with(kViaDUscita)) << e;
+  }
+  ok("sync_riparti_da_hub", {{"percorso", s.b}});
+  EXPECT_EQ(valore(s.b, "SELECT group_concat(name, ',') FROM (SELECT name FROM task ORDER BY name)"),
+            "Collaudo B,Getto A2,Scavo A");
 }
