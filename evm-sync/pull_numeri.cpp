@@ -73,15 +73,6 @@ Result<bool> numero_occupato(Db& db, const Analisi& a, const std::set<Chiave>& e
 
 // The next number after the highest held here or by any incoming row (a row left out holds its number too).
 Result<Json> numero_libero(Db& db, const Analisi& a, const NumeroVoluto& n, int64_t rowid, int64_t progetto_id) {
-  auto intero = [](const Json& v) -> std::optional<int64_t> {
-    if (v.is_number_integer()) return v.get<int64_t>();
-    if (!v.is_string()) return std::nullopt;
-    const std::string t = v.get<std::string>();
-    if (t.empty() || t.size() > 18 || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-      return std::nullopt;
-    }
-    return std::stoll(t);
-  };
   const bool colonna = n.chiave.first == "kanban_column";
   std::optional<std::string> lavagna;  // the board's global id, for a column
   int64_t massimo = colonna ? -1 : 0;
@@ -116,13 +107,23 @@ Result<Json> numero_libero(Db& db, const Analisi& a, const NumeroVoluto& n, int6
     }
     auto v = finale->find(n.colonna);
     if (v == finale->end()) continue;
-    if (auto x = intero(*v)) massimo = std::max(massimo, *x);
+    if (auto x = numero_intero(*v)) massimo = std::max(massimo, *x);
   }
   if (colonna) return Json(massimo + 1);
   return Json(std::to_string(massimo + 1));
 }
 
 }  // namespace
+
+std::optional<int64_t> numero_intero(const Json& v) {
+  if (v.is_number_integer()) return v.get<int64_t>();
+  if (!v.is_string()) return std::nullopt;
+  const std::string t = v.get<std::string>();
+  if (t.empty() || t.size() > 18 || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  return std::stoll(t);
+}
 
 Result<void> rinumera_wbs(Db& db, const Chiave& k, int64_t progetto_id, std::set<Chiave>& toccate,
                           std::vector<Rinumerazione>& rinumerati) {

@@ -3,6 +3,8 @@
 // rows arrive and come back afterwards, as the next free number when another copy's row took theirs meanwhile; WBS
 // codes follow their parents, and a code taken under the same parent becomes the next free one. Every row whose
 // number changes here is touched, so that its pending commits are rewritten and the hub learns the new number.
+#include <cstdint>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -39,6 +41,9 @@ struct NumeroVoluto {
 // whose code another copy's node took under the same parent.
 [[nodiscard]] Result<void> allinea_wbs(Db& db, CercaRighe& cerca, const Analisi& a, const EsitoApplicazione& applicato,
                                        std::set<Chiave>& toccate, std::vector<Rinumerazione>& rinumerati);
+
+// A number as a row holds it: a whole number, or a text of digits (a task's UID); none for anything else.
+[[nodiscard]] std::optional<int64_t> numero_intero(const Json& v);
 
 // A node whose code another node holds takes the next free last segment among the codes that share its prefix, and
 // the codes under it follow; the change is recorded in `rinumerati` and the node joins `toccate`.

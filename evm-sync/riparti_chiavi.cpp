@@ -48,16 +48,6 @@ void riscrivi(TestoRiga& testo, const std::function<void(Json&)>& cambia) {
   testo = json_compatto(nuovo);
 }
 
-std::optional<int64_t> intero(const Json& v) {
-  if (v.is_number_integer()) return v.get<int64_t>();
-  if (!v.is_string()) return std::nullopt;
-  const std::string t = v.get<std::string>();
-  if (t.empty() || t.size() > 18 || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return std::nullopt;
-  }
-  return std::stoll(t);
-}
-
 class Assestatore {
  public:
   Assestatore(Db& db, const SchemaSync& schema, std::vector<RigaPackage>& righe, Assestamento& a)
@@ -158,7 +148,7 @@ class Assestatore {
       }
       auto v = s->find(numero);
       if (v == s->end()) continue;
-      if (auto x = intero(*v)) massimo = std::max(massimo, *x);
+      if (auto x = numero_intero(*v)) massimo = std::max(massimo, *x);
     }
     if (auto g = dati_.find(ambito); g != dati_.end()) massimo = std::max(massimo, g->second);
     dati_[ambito] = massimo + 1;
