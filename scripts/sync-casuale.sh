@@ -28,7 +28,10 @@ echo "randomized sync: $ok of $semi seeds passed ($passi steps each, $(( $(date 
 cat "$esiti"/*.cifre 2>/dev/null | awk '
   { for (i = 1; i < NF; i++) if ($i ~ /^(passi|modifiche|mosse|ripartenze|righeRiportate|vie)$/) t[$i] += $(i + 1)
     dopo = 0
-    for (i = 1; i <= NF; i++) { if ($i == "|") { dopo = 1; continue } if (dopo) { split($i, kv, "="); m[kv[1]] += kv[2] } } }
+    for (i = 1; i <= NF; i++) {
+      if ($i == "|") { dopo = 1; continue }
+      if (dopo) { split($i, kv, "="); m[kv[1]] += kv[2] }
+    } }
   END { if (NR == 0) exit
         printf "figures: %d steps, %d edits, %d hub moves, %d re-joins (%d rows carried over), %d ways on followed\n",
                t["passi"], t["modifiche"], t["mosse"], t["ripartenze"], t["righeRiportate"], t["vie"]

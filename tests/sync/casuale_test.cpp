@@ -760,6 +760,33 @@ class Squadra {
       "push.prima_della_transazione", "push.hub_applicato", "push.archiviato", "push.hub_confermato",
       "push.stato_scritto", "push.lock_rilasciato",  "push.registrazione"};
 
+  // A push run in a process of its own and held at `punto` (or run whole first, without one) until let go.
+  struct PushFermo {
+    std::future<Uscita> esito;
+    std::string pausa;
+    Uscita lascia_andare() {
+      { std::ofstream(pausa) << "via"; }
+      return esito.get();
+    }
+  };
+  PushFermo push_fermo(const std::string& f, const std::string& punto, const std::string& nome_pausa) {
+    PushFermo p;
+    p.pausa = c_.file(nome_pausa);
+    const std::string ambiente =
+        punto.empty() ? "" : "ORVANA_PAUSA_SYNC=" + punto + " ORVANA_PAUSA_FILE=" + tra_apici(p.pausa);
+    p.esito = std::async(std::launch::async,
+                         [f, ambiente] { return invoca("sync_push", {{"percorso", f}}, "", ambiente); });
+    std::error_code ec;
+    if (!punto.empty()) {
+      while (p.esito.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready &&
+             !fs::exists(p.pausa + ".arrivato", ec)) {
+      }
+    } else {
+      p.esito.wait();
+    }
+    return p;
+  }
+
   void due_push_insieme() {
     const int i = caso(3);
     const std::string& x = copie_[static_cast<std::size_t>(i)];
@@ -769,25 +796,13 @@ class Squadra {
     invecchia_hub();
     const std::string punto =
         kPuntiInsieme[static_cast<std::size_t>(intreccio_() % static_cast<uint32_t>(kPuntiInsieme.size()))];
-    const std::string pausa = c_.file("pausa-" + std::to_string(passo_));
-    const std::string ambiente =
-        punto.empty() ? "" : "ORVANA_PAUSA_SYNC=" + punto + " ORVANA_PAUSA_FILE=" + tra_apici(pausa);
-    auto px = std::async(std::launch::async, [&] { return invoca("sync_push", {{"percorso", x}}, "", ambiente); });
     // The first push waits at its point (or ends without reaching it); only then the second runs, whole.
-    std::error_code ec;
-    if (!punto.empty()) {
-      while (px.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready &&
-             !fs::exists(pausa + ".arrivato", ec)) {
-      }
-    } else {
-      px.wait();
-    }
+    PushFermo px = push_fermo(x, punto, "pausa-" + std::to_string(passo_));
     Uscita uy = invoca("sync_push", {{"percorso", y}});
     // A push waiting inside the hub file's transaction keeps the hub file from being read whole.
     const bool dentro = punto == "push.hub_applicato" || punto == "push.archiviato";
     if (!dentro) fotografa_hub(hub_di(y));
-    { std::ofstream(pausa) << "via"; }
-    Uscita ux = px.get();
+    Uscita ux = px.lascia_andare();
     annota(x, "sync_push insieme" + (punto.empty() ? std::string() : " fermo a " + punto), ux.risposta);
     annota(y, "sync_push insieme", uy.risposta);
     fotografa_hub(hub_di(x));
@@ -951,10 +966,12 @@ class Squadra {
     if (tira(2) == 0) {
       fs::remove(p, ec);
       persi_[hub].insert(x.revisione);
-      nota("package della revisione " + std::to_string(x.revisione) + " eliminato da " + fs::path(hub).filename().string());
+      nota("package della revisione " + std::to_string(x.revisione) + " eliminato da " +
+           fs::path(hub).filename().string());
     } else {
       fs::resize_file(p, fs::file_size(p, ec) / 2, ec);
-      nota("package della revisione " + std::to_string(x.revisione) + " troncato in " + fs::path(hub).filename().string());
+      nota("package della revisione " + std::to_string(x.revisione) + " troncato in " +
+           fs::path(hub).filename().string());
     }
     ASSERT_FALSE(ec) << ec.message();
   }
@@ -989,21 +1006,9 @@ class Squadra {
     salva(y);
     invecchia_hub();
     const std::string punto = kPuntiInsieme[static_cast<std::size_t>(tira(kPuntiInsieme.size()))];
-    const std::string pausa = c_.file("pausa-ripartenza-" + std::to_string(passo_));
-    const std::string ambiente =
-        punto.empty() ? "" : "ORVANA_PAUSA_SYNC=" + punto + " ORVANA_PAUSA_FILE=" + tra_apici(pausa);
-    auto py = std::async(std::launch::async, [&] { return invoca("sync_push", {{"percorso", y}}, "", ambiente); });
-    std::error_code ec;
-    if (!punto.empty()) {
-      while (py.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready &&
-             !fs::exists(pausa + ".arrivato", ec)) {
-      }
-    } else {
-      py.wait();
-    }
+    PushFermo py = push_fermo(y, punto, "pausa-ripartenza-" + std::to_string(passo_));
     Json r = riparti(x, true);
-    { std::ofstream(pausa) << "via"; }
-    Uscita uy = py.get();
+    Uscita uy = py.lascia_andare();
     annota(y, "sync_push durante la ripartenza" + (punto.empty() ? std::string() : " fermo a " + punto), uy.risposta);
     fotografa_hub(hub_di(y));
     if (r.contains("errore") && r["errore"].get<std::string>().find("riprova") != std::string::npos) riparti(x);
@@ -1077,9 +1082,8 @@ class Squadra {
   // game without the hub's moves, which never meets one.
   bool segui(const std::string& f, const Json& r) {
     if (mosse_.empty() || annidamento_ > 3) return false;
-    const std::string m = r.is_object() && r.contains("errore") && r["errore"].is_string() ? r["errore"].get<std::string>()
-                          : r.is_string()                                                ? r.get<std::string>()
-                                                                                         : "";
+    const bool in_oggetto = r.is_object() && r.contains("errore") && r["errore"].is_string();
+    const std::string m = in_oggetto ? r["errore"].get<std::string>() : r.is_string() ? r.get<std::string>() : "";
     const auto dice = [&m](const char* via) { return m.find(via) != std::string::npos; };
     ++annidamento_;
     bool seguita = true;
@@ -1171,8 +1175,9 @@ void stampa_cifre(uint32_t seme, const Squadra::Cifre& c, bool riuscito) {
     mosse += " " + m + "=" + std::to_string(n);
     if (m != "sicurezza") totale += n;
   }
-  std::fprintf(stderr, "cifre seme %u: %s passi %d modifiche %d mosse %d ripartenze %d righeRiportate %lld vie %d |%s\n",
-               seme, riuscito ? "ok" : "fallito", c.passi, c.modifiche, totale, c.ripartenze,
+  std::fprintf(stderr,
+               "cifre seme %u: %s passi %d modifiche %d mosse %d ripartenze %d righeRiportate %lld vie %d |%s\n", seme,
+               riuscito ? "ok" : "fallito", c.passi, c.modifiche, totale, c.ripartenze,
                static_cast<long long>(c.riportate), c.vie, mosse.c_str());
 }
 
