@@ -147,7 +147,12 @@ Result<AccettazioneHub> applica_push(const CartelleHub& cartelle, std::string_vi
     }
     const auto& f = *trovato->second;
     auto p = leggi_e_verifica(**applied, f.nome, *segreto);
-    if (!p) return errore("recupero della revisione " + std::to_string(rev) + " sull'hub: " + p.error());
+    // Cut short or damaged, it cannot be written again, and the hub file does not hold it either.
+    if (!p) {
+      return errore("recupero della revisione " + std::to_string(rev) + " sull'hub: " + p.error() +
+                    " — hub.evmproj non la contiene: la cartella dell'hub è danneggiata — per andare avanti, porta "
+                    "l'hub in una cartella nuova da una copia aggiornata");
+    }
     auto a = applica_righe(*db, prepara_applicazione(p->package.righe));
     if (!a) return errore("recupero della revisione " + std::to_string(rev) + " sull'hub: " + a.error());
     auto rb = registra_sul_hub(*db, *p, rev, *a);

@@ -64,8 +64,20 @@ class Assestatore {
         if (k.first != cn.tabella || !s) continue;
         auto altra = titolare(cn, *s, k.second);
         if (!altra) return errore(altra.error());
+        if (!*altra) continue;
+        // A user of the hub that this copy deleted, keeping its own user with the same id (a pull answered "mine"):
+        // the applier would make the two one row, and the version would record neither the deletion nor a new
+        // user. The two are one person: this copy's user becomes the hub's, with this copy's values, and the
+        // deletion goes.
+        if (cn.tabella == "user_profile" && finali.count({k.first, **altra}) && !finali.at({k.first, **altra})) {
+          std::erase_if(righe_, [&](const RigaPackage& r) {
+            return r.entity == k.first && r.entity_global_uid == **altra && r.action == "elimina";
+          });
+          unisci(k, **altra);
+          continue;
+        }
         // A row of the hub that this copy changes too holds the key this copy gives it, not its own.
-        if (!*altra || toccate.count({k.first, **altra})) continue;
+        if (toccate.count({k.first, **altra})) continue;
         if (cn.numera) {
           auto r = rinumera(cn, k, *s, finali);
           if (!r) return r;

@@ -145,26 +145,43 @@ TEST(PackagePerso, RipartireTieneGliAccessiDiQuestaCopia) {
 // between filing and committing): no copy below can start again from the hub file, so the push says to move the hub,
 // and founding it anew from an up-to-date copy gets the team going again.
 TEST(PackagePerso, PersoAncheDalFileDellHubSiRiparteDaUnaCopiaAggiornata) {
-  Squadra s;
-  const fs::path file_hub = s.hub / "hub.evmproj";
-  // The hub file back at revision 1, as pushes killed between filing and committing would leave it, and the
-  // package of revision 2 lost: the hub cannot bring its file forward to revision 3.
-  {
-    Db db = apri(file_hub.string());
-    ASSERT_TRUE(db.exec("UPDATE hub_sync_state SET last_known_hub_revision = 1").has_value());
+  for (const bool tronca : {false, true}) {
+    SCOPED_TRACE(tronca ? "troncato" : "eliminato");
+    Squadra s;
+    const fs::path file_hub = s.hub / "hub.evmproj";
+    // The hub file back at revision 1, as pushes killed between filing and committing would leave it, and the
+    // package of revision 2 lost or cut short: the hub cannot bring its file forward to revision 3.
+    {
+      Db db = apri(file_hub.string());
+      ASSERT_TRUE(db.exec("UPDATE hub_sync_state SET last_known_hub_revision = 1").has_value());
+    }
+    const fs::path perso = s.file_applied(2);
+    if (tronca) {
+      fs::resize_file(perso, fs::file_size(perso) / 2);
+    } else {
+      fs::remove(perso);
+    }
+    rinomina(s.c, "Collaudo", "Collaudo C");
+    const std::string e = errore_di("sync_push", {{"percorso", s.c}});
+    if (tronca) {
+      EXPECT_TRUE(e.starts_with("recupero della revisione 2 sull'hub: " + perso.filename().string() +
+                                ": package malformato: "))
+          << e;
+      EXPECT_TRUE(e.ends_with("— hub.evmproj non la contiene: la cartella dell'hub è danneggiata — per andare avanti, "
+                              "porta l'hub in una cartella nuova da una copia aggiornata"))
+          << e;
+    } else {
+      EXPECT_EQ(e, "manca il package della revisione 2 nella cartella applied/ dell'hub e hub.evmproj non lo contiene: "
+                   "la cartella dell'hub è danneggiata — per andare avanti, porta l'hub in una cartella nuova da una "
+                   "copia aggiornata");
+    }
+    const std::string nuovo = s.r.c.file("nuovo-hub");
+    ok("sync_configura_hub", {{"percorso", s.c}, {"cartella", nuovo}});
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 1);
+    ok("sync_configura_hub", {{"percorso", s.a}, {"cartella", nuovo}});
+    EXPECT_EQ(ok("sync_pull", {{"percorso", s.a}})["nuovaRevisione"], 1);
+    EXPECT_EQ(impronta_sync(s.a), impronta_sync(s.c));
   }
-  fs::remove(s.file_applied(2));
-  rinomina(s.c, "Collaudo", "Collaudo C");
-  const std::string e = errore_di("sync_push", {{"percorso", s.c}});
-  EXPECT_EQ(e, "manca il package della revisione 2 nella cartella applied/ dell'hub e hub.evmproj non lo contiene: la "
-               "cartella dell'hub è danneggiata — per andare avanti, porta l'hub in una cartella nuova da una copia "
-               "aggiornata");
-  const std::string nuovo = s.r.c.file("nuovo-hub");
-  ok("sync_configura_hub", {{"percorso", s.c}, {"cartella", nuovo}});
-  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 1);
-  ok("sync_configura_hub", {{"percorso", s.a}, {"cartella", nuovo}});
-  EXPECT_EQ(ok("sync_pull", {{"percorso", s.a}})["nuovaRevisione"], 1);
-  EXPECT_EQ(impronta_sync(s.a), impronta_sync(s.c));
 }
 
 // Two re-joins of one copy within a second (the first one's way on leading to another) keep both old files: the

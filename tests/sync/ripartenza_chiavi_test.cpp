@@ -143,3 +143,31 @@ TEST(RipartenzaChiavi, LUtenteUnitoEntraConLaPasswordDiQuestaCopia) {
                        "WHERE u.user_uid = 'dario'"),
             "coordinatore_piano");
 }
+
+// A pull that kept this copy's user over the hub's user with the same id ("mine") leaves the hub's user deleted and
+// this copy's made, both waiting to be pushed; a re-join then keeps one user, which the hub takes.
+TEST(RipartenzaChiavi, LUtenteTenutoDaUnPullRestaUnoSolo) {
+  Squadra s;
+  ok("crea_utente", {{"percorso", s.a}, {"attoreId", 1}, {"uid", "dario"}, {"nome", "Dario A"},
+                     {"password", "dario-a"}, {"ruoli", {"supervisore"}}});
+  salva_versione(s.a);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 2);
+  ok("crea_utente", {{"percorso", s.b}, {"attoreId", 1}, {"uid", "dario"}, {"nome", "Dario B"},
+                     {"password", "dario-b"}, {"ruoli", {"coordinatore_piano"}}});
+  salva_versione(s.b);
+  Json p = pull_con_scelta(s.b, [](const Json&) { return std::string("mio"); });
+  ASSERT_FALSE(p.contains("errore")) << p.dump();
+  Json rip = ok("sync_riparti_da_hub", {{"percorso", s.b}});
+  ASSERT_FALSE(rip.contains("errore")) << rip.dump();
+  Json push = comando("sync_push", {{"percorso", s.b}});
+  EXPECT_EQ(push.value("nuovaRevisione", 0), 3) << push.dump();
+  s.r.sincronizza();
+  s.r.convergono();
+  for (const auto& f : s.r.copie) {
+    EXPECT_EQ(lista(f, "SELECT user_uid || ' ' || display_name AS x FROM user_profile ORDER BY user_uid"),
+              "admin Administrator,dario Dario B")
+        << f;
+  }
+  EXPECT_FALSE(comando("accedi", {{"percorso", s.b}, {"userUid", "dario"}, {"password", "dario-b"}})
+                   .contains("errore"));
+}
