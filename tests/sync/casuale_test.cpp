@@ -6,10 +6,24 @@
 // pushed until nothing moves, the copies and the hub hold the same rows, the revisions run 1..N and nothing waits to
 // be pushed.
 //
+// Among the steps, the hub's own moves: a hub founded in a new folder by one copy, or the whole folder copied, with
+// the other copies pointed at it at later steps (and pushing to the old one meanwhile); a package of applied/ deleted
+// or cut short; a re-join from the hub file while another copy pushes; a writer killed inside the hub file's
+// transaction, leaving its journal; the hub folder put back from an older copy of itself. A command that refuses with
+// a way on is followed the way its sentence says, as a user would (re-join from the hub file, pull, found the hub
+// anew); every saved edit must still reach every copy, and a marked open point saved before each push is looked for
+// on every copy at the end.
+//
 // ORVANA_SEME_SYNC picks one seed, ORVANA_SEMI_SYNC runs that many seeds from it, ORVANA_PASSI_SYNC sets the steps
-// per seed; a failure prints its seed and the steps before it.
+// per seed; ORVANA_SYNC_MOSSE_HUB names the hub's moves played ("fonda,copia,pacchetto,riparti,giornale,ripristino",
+// "tutte" or "nessuna"; "riparti,giornale" when unset); a failure prints its seed and the steps before it,
+// and every seed prints its figures.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -34,7 +48,9 @@ namespace {
 
 class Squadra {
  public:
-  explicit Squadra(uint32_t seme) : g_(seme), intreccio_(seme ^ 0x9e3779b9u), seme_(seme) {
+  Squadra(uint32_t seme, bool con_mosse_hub)
+      : g_(seme), intreccio_(seme ^ 0x9e3779b9u), mossa_(seme ^ 0x51ed270bu), seme_(seme),
+        mosse_(con_mosse_hub ? mosse_dall_ambiente() : std::vector<std::string>{}) {
     const std::string a = c_.file("a.evmproj");
     ok("nuovo_progetto", {{"percorso", a}, {"nome", "Cantiere"}});
     for (const char* w : {"1", "1.1", "1.2", "2", "2.1"}) {
@@ -66,13 +82,22 @@ class Squadra {
       ok("sync_configura_hub", {{"percorso", f}, {"cartella", hub_}});
       copie_.push_back(f);
     }
+    hub_di_.fill(hub_);
+    sposta_al_.fill(-1);
   }
 
   void gioca(int passi) {
-    fotografa_hub();
+    fotografa_hub(hub_);
     // ORVANA_SYNC_FERMA stops the game before that step, keeping the folder as it is then (with ORVANA_SYNC_TIENI).
     if (const char* ferma = std::getenv("ORVANA_SYNC_FERMA")) passi = std::min(passi, std::atoi(ferma));
     for (passo_ = 0; passo_ < passi && !::testing::Test::HasFailure(); ++passo_) {
+      ++cifre_.passi;
+      sposta_chi_tocca();
+      // The hub's moves draw from a stream of their own: with none of them played, a seed plays the game it always did.
+      if (!mosse_.empty() && mossa_() % 50 == 0) {
+        mossa_hub();
+        continue;
+      }
       const std::string& f = copie_[static_cast<std::size_t>(caso(3))];
       const int x = caso(100);
       if (x < 58) modifica(f);
@@ -92,18 +117,27 @@ class Squadra {
 
   // Every copy saves, pulls keeping its own side and pushes until nothing moves.
   void chiudi() {
+    // The team ends its move first: every copy points at the newest hub.
+    for (std::size_t i = 0; i < copie_.size(); ++i) {
+      if (hub_di_[i] != hub_) sposta(i);
+    }
     invecchia_hub();
-    for (int giro = 0; giro < 8; ++giro) {
+    for (int giro = 0; giro < (mosse_.empty() ? 8 : 12); ++giro) {
       bool mosso = false;
       for (const auto& f : copie_) {
         salva(f);
         Json p = pull_in_processo(f, false, false);
-        if (p.value("pacchettiApplicati", 0) != 0) mosso = true;
+        if (p.value("pacchettiApplicati", 0) != 0 || p.contains("errore")) mosso = true;
         Json s = comando("sync_push", {{"percorso", f}});
         annota(f, "sync_push", s);
+        if (s.contains("errore") && segui(f, s)) {
+          mosso = true;
+          continue;
+        }
         EXPECT_FALSE(s.contains("errore")) << traccia() << f << ": " << s.dump();
         if (s.contains("errore")) return;
         if (s.value("inviato", false)) mosso = true;
+        fotografa_hub(hub_di(f));
       }
       if (!mosso) return;
     }
@@ -113,19 +147,36 @@ class Squadra {
   void verifica() {
     auto elenco = sincro::elenca_applied(hub_);
     ASSERT_TRUE(elenco) << elenco.error();
-    for (std::size_t i = 0; i < elenco->size(); ++i) {
-      EXPECT_EQ((*elenco)[i].revisione, static_cast<int64_t>(i + 1)) << (*elenco)[i].nome;
+    // The revisions run 1..N, but for the packages the game deleted.
+    const std::set<int64_t>& persi = persi_[hub_];
+    int64_t attesa = 1;
+    for (const auto& x : *elenco) {
+      while (persi.count(attesa) && attesa != x.revisione) ++attesa;
+      EXPECT_EQ(x.revisione, attesa) << x.nome;
+      attesa = x.revisione + 1;
     }
+    while (persi.count(attesa)) ++attesa;
     auto stato = sincro::leggi_stato_hub(hub_);
     ASSERT_TRUE(stato) << stato.error();
-    EXPECT_EQ(stato->revision, static_cast<int64_t>(elenco->size()));
+    EXPECT_EQ(stato->revision, attesa - 1);
     const std::string file_hub = (fs::path(hub_) / "hub.evmproj").string();
     const std::string atteso = impronta_sync(file_hub);
     for (const auto& f : copie_) {
       const std::string mia = impronta_sync(f);
       EXPECT_TRUE(mia == atteso) << traccia() << f << "\n" << differenze(atteso, mia);
       EXPECT_EQ(valore(f, "SELECT COUNT(*) FROM audit_log WHERE pushed_in_package IS NULL"), "0") << f;
-      EXPECT_EQ(valore(f, "SELECT last_known_hub_revision FROM hub_sync_state"), std::to_string(elenco->size())) << f;
+      EXPECT_EQ(valore(f, "SELECT last_known_hub_revision FROM hub_sync_state"), std::to_string(stato->revision)) << f;
+    }
+    // Every marked open point saved before a push is on the hub and on every copy.
+    for (const auto& f : std::vector<std::string>{file_hub, copie_[0], copie_[1], copie_[2]}) {
+      Db db = apri(f);
+      for (const auto& t : testimoni_) {
+        auto st = db.prepare("SELECT COUNT(*) FROM open_point WHERE description = ?1");
+        ASSERT_TRUE(st);
+        st->bind_text(1, t);
+        ASSERT_TRUE(st->step().value_or(false));
+        EXPECT_EQ(st->col_int64(0), 1) << traccia() << f << ": il punto aperto «" << t << "» salvato prima di un push";
+      }
     }
     std::error_code ec;
     const bool vuota = !fs::exists(fs::path(hub_) / "incoming") || fs::is_empty(fs::path(hub_) / "incoming", ec);
@@ -181,6 +232,7 @@ class Squadra {
   // An edit through the dispatcher; a refusal (a column that still has cards, a name taken) is part of the game.
   void edita(const std::string& f, const std::string& nome, Json args) {
     args["percorso"] = f;
+    ++cifre_.modifiche;
     Json r = comando(nome, args);
     annota(f, nome + " " + args.dump(), r);
   }
@@ -486,15 +538,27 @@ class Squadra {
       const std::string punto = kPuntiPush[static_cast<std::size_t>(caso(static_cast<int>(kPuntiPush.size())))];
       Uscita u = invoca("sync_push", {{"percorso", f}}, punto);
       annota(f, "sync_push ucciso a " + punto, u.risposta);
-      fotografa_hub();
+      fotografa_hub(hub_di(f));
+      if (u.codice == 1 && !(u.risposta.is_string() && rifiuto_ammesso(u.risposta.get<std::string>())) &&
+          segui(f, u.risposta)) {
+        return;
+      }
       EXPECT_TRUE(u.codice == 0 || u.codice == 86 ||
                   (u.codice == 1 && u.risposta.is_string() && rifiuto_ammesso(u.risposta.get<std::string>())))
           << traccia() << "uscita " << u.codice << ": " << u.risposta.dump();
       return;
     }
+    if (!mosse_.empty()) {
+      // A marked open point in every push: whatever the hub goes through, it must end on every copy.
+      const std::string segno = "segno " + std::to_string(passo_) + " " + fs::path(f).stem().string();
+      edita(f, "open_point_crea", {{"descrizione", segno}, {"priorita", "low"}});
+      salva(f);
+      testimoni_.push_back(segno);
+    }
     Json r = comando("sync_push", {{"percorso", f}});
     annota(f, "sync_push", r);
-    fotografa_hub();
+    fotografa_hub(hub_di(f));
+    if (r.contains("errore") && !rifiuto_ammesso(r["errore"]) && segui(f, r)) return;
     if (r.contains("errore")) {
       EXPECT_TRUE(rifiuto_ammesso(r["errore"])) << traccia();
     }
@@ -508,8 +572,10 @@ class Squadra {
   }
 
   Json pull_in_processo(const std::string& f, bool a_caso, bool uccidi, bool una_esclusa = false) {
+    esclusa_.reset();
     Json a = comando("sync_anteprima_pull", {{"percorso", f}});
     annota(f, "sync_anteprima_pull", a);
+    if (a.contains("errore") && segui(f, a)) return a;
     EXPECT_FALSE(a.contains("errore")) << traccia();
     if (a.contains("errore")) return a;
     ++pull_;
@@ -570,6 +636,7 @@ class Squadra {
       Uscita u = invoca("sync_applica_pull", args, punto);
       annota(f, "sync_applica_pull ucciso a " + punto + " " + std::to_string(a["conflitti"].size()) + " conflitti",
              u.risposta);
+      if (u.codice == 1 && segui(f, u.risposta)) return u.risposta;
       EXPECT_TRUE(u.codice == 0 || u.codice == 86) << traccia() << u.risposta.dump();
       return u.risposta;
     }
@@ -582,6 +649,7 @@ class Squadra {
     annota(f, "sync_applica_pull " + std::to_string(a["conflitti"].size()) + " conflitti, " +
                   std::to_string(escludi.size()) + " esclusi" + scelte,
            r);
+    if (r.contains("errore") && segui(f, r)) return r;
     EXPECT_FALSE(r.contains("errore")) << traccia() << r.dump();
     if (!r.contains("errore") && escludi.empty()) hub_piu_in_attesa(f);
     return r;
@@ -593,7 +661,7 @@ class Squadra {
   void hub_piu_in_attesa(const std::string& f) {
     const std::string nota = valore(f, "SELECT last_known_hub_revision FROM hub_sync_state");
     if (nota.empty()) return;
-    auto istantanea = istantanee_.find(std::stoll(nota));
+    auto istantanea = istantanee_.find({hub_di(f), static_cast<int64_t>(std::stoll(nota))});
     if (istantanea == istantanee_.end()) return;
     if (!sincro::leggi_esclusioni(*std::make_unique<Db>(apri(f))).value_or(std::vector<sincro::Esclusione>{}).empty()) {
       return;
@@ -630,31 +698,37 @@ class Squadra {
   // killed after filing its package left the file behind. The other push of a pair may still be running: the file
   // is copied whole between two of its transactions, and "applied" is listed after the copy, so that a package
   // filed meanwhile is applied to the copy instead of being taken for one that the copy already holds.
-  void fotografa_hub() {
-    const std::string file = c_.file("hub-in-copia.evmproj");
+  // A hub whose packages the game deleted or cut short beyond its file, or a hub not founded yet, is not kept.
+  void fotografa_hub(const std::string& hub) {
     std::error_code ec;
+    if (!fs::exists(fs::path(hub) / "hub.evmproj", ec)) return;
+    const std::string file = c_.file("hub-in-copia.evmproj");
     fs::remove(file, ec);
-    copia_coerente((fs::path(hub_) / "hub.evmproj").string(), file);
+    copia_coerente((fs::path(hub) / "hub.evmproj").string(), file);
     if (::testing::Test::HasFatalFailure()) return;
-    auto elenco = sincro::elenca_applied(hub_);
+    auto elenco = sincro::elenca_applied(hub);
     ASSERT_TRUE(elenco);
-    const int64_t rev = elenco->empty() ? 0 : elenco->back().revisione;
-    if (istantanee_.count(rev)) return;
+    int64_t rev = elenco->empty() ? 0 : elenco->back().revisione;
     {
       Db h = apri(file);
       const int64_t nel_file =
           std::stoll(valore(h, "SELECT COALESCE(MAX(last_known_hub_revision), 0) FROM hub_sync_state"));
+      rev = std::max(rev, nel_file);
+      if (istantanee_.count({hub, rev})) return;
+      int64_t prossima = nel_file + 1;
       for (const auto& x : *elenco) {
         if (x.revisione <= nel_file) continue;
-        auto pk = sincro::leggi_package(leggi_tutto(fs::path(hub_) / "applied" / x.nome));
+        if (x.revisione != prossima++) return;
+        auto pk = sincro::leggi_package(leggi_tutto(fs::path(hub) / "applied" / x.nome));
+        if (!pk && !mosse_.empty()) return;
         ASSERT_TRUE(pk) << pk.error();
         applica_a(h, pk->package.righe);
       }
     }
-    const std::string tenuto = c_.file("hub-" + std::to_string(rev) + ".evmproj");
+    const std::string tenuto = c_.file("istantanea-" + std::to_string(istantanee_.size()) + ".evmproj");
     fs::rename(file, tenuto, ec);
     ASSERT_FALSE(ec) << ec.message();
-    istantanee_[rev] = tenuto;
+    istantanee_[{hub, rev}] = tenuto;
   }
 
   // A row another copy changed, left out of a pull here and then edited here, saved and pushed: the change left out
@@ -686,6 +760,33 @@ class Squadra {
       "push.prima_della_transazione", "push.hub_applicato", "push.archiviato", "push.hub_confermato",
       "push.stato_scritto", "push.lock_rilasciato",  "push.registrazione"};
 
+  // A push run in a process of its own and held at `punto` (or run whole first, without one) until let go.
+  struct PushFermo {
+    std::future<Uscita> esito;
+    std::string pausa;
+    Uscita lascia_andare() {
+      { std::ofstream(pausa) << "via"; }
+      return esito.get();
+    }
+  };
+  PushFermo push_fermo(const std::string& f, const std::string& punto, const std::string& nome_pausa) {
+    PushFermo p;
+    p.pausa = c_.file(nome_pausa);
+    const std::string ambiente =
+        punto.empty() ? "" : "ORVANA_PAUSA_SYNC=" + punto + " ORVANA_PAUSA_FILE=" + tra_apici(p.pausa);
+    p.esito = std::async(std::launch::async,
+                         [f, ambiente] { return invoca("sync_push", {{"percorso", f}}, "", ambiente); });
+    std::error_code ec;
+    if (!punto.empty()) {
+      while (p.esito.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready &&
+             !fs::exists(p.pausa + ".arrivato", ec)) {
+      }
+    } else {
+      p.esito.wait();
+    }
+    return p;
+  }
+
   void due_push_insieme() {
     const int i = caso(3);
     const std::string& x = copie_[static_cast<std::size_t>(i)];
@@ -695,29 +796,22 @@ class Squadra {
     invecchia_hub();
     const std::string punto =
         kPuntiInsieme[static_cast<std::size_t>(intreccio_() % static_cast<uint32_t>(kPuntiInsieme.size()))];
-    const std::string pausa = c_.file("pausa-" + std::to_string(passo_));
-    const std::string ambiente =
-        punto.empty() ? "" : "ORVANA_PAUSA_SYNC=" + punto + " ORVANA_PAUSA_FILE=" + tra_apici(pausa);
-    auto px = std::async(std::launch::async, [&] { return invoca("sync_push", {{"percorso", x}}, "", ambiente); });
     // The first push waits at its point (or ends without reaching it); only then the second runs, whole.
-    std::error_code ec;
-    if (!punto.empty()) {
-      while (px.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready &&
-             !fs::exists(pausa + ".arrivato", ec)) {
-      }
-    } else {
-      px.wait();
-    }
+    PushFermo px = push_fermo(x, punto, "pausa-" + std::to_string(passo_));
     Uscita uy = invoca("sync_push", {{"percorso", y}});
     // A push waiting inside the hub file's transaction keeps the hub file from being read whole.
     const bool dentro = punto == "push.hub_applicato" || punto == "push.archiviato";
-    if (!dentro) fotografa_hub();
-    { std::ofstream(pausa) << "via"; }
-    Uscita ux = px.get();
+    if (!dentro) fotografa_hub(hub_di(y));
+    Uscita ux = px.lascia_andare();
     annota(x, "sync_push insieme" + (punto.empty() ? std::string() : " fermo a " + punto), ux.risposta);
     annota(y, "sync_push insieme", uy.risposta);
-    fotografa_hub();
-    for (const Uscita* u : {&ux, &uy}) {
+    fotografa_hub(hub_di(x));
+    fotografa_hub(hub_di(y));
+    for (const auto& [f, u] : {std::pair{&x, &ux}, std::pair{&y, &uy}}) {
+      if (u->codice == 1 && !(u->risposta.is_string() && rifiuto_ammesso(u->risposta.get<std::string>())) &&
+          segui(*f, u->risposta)) {
+        continue;
+      }
       if (u->codice != 0) {
         EXPECT_TRUE(u->risposta.is_string() && rifiuto_ammesso(u->risposta.get<std::string>()))
             << traccia() << "uscita " << u->codice << ": " << u->risposta.dump();
@@ -728,27 +822,339 @@ class Squadra {
   // A user who waits out a lock or a package left by a killed push.
   void invecchia_hub() {
     const auto vecchio = fs::file_time_type::clock::now() - std::chrono::seconds(121);
+    for (const auto& hub : std::set<std::string>(hub_di_.begin(), hub_di_.end())) {
+      std::error_code ec;
+      if (fs::exists(fs::path(hub) / "hub.lock", ec)) fs::last_write_time(fs::path(hub) / "hub.lock", vecchio, ec);
+      fs::directory_iterator it(fs::path(hub) / "incoming", ec);
+      if (ec) continue;
+      for (; it != fs::directory_iterator(); it.increment(ec)) fs::last_write_time(it->path(), vecchio, ec);
+    }
+  }
+
+
+  // ---- The hub's moves ----
+
+  static std::vector<std::string> mosse_dall_ambiente() {
+    static const std::vector<std::string> kTutte{"fonda", "copia", "pacchetto", "riparti", "giornale", "ripristino"};
+    // Unless ORVANA_SYNC_MOSSE_HUB says otherwise: the moves whose every way on leads on (the README says which).
+    const char* v = std::getenv("ORVANA_SYNC_MOSSE_HUB");
+    const std::string scelte = v ? v : "riparti,giornale";
+    if (scelte == "tutte") return kTutte;
+    std::vector<std::string> out;
+    for (const auto& m : kTutte) {
+      if (("," + scelte + ",").find("," + m + ",") != std::string::npos) out.push_back(m);
+    }
+    return out;
+  }
+
+  int tira(std::size_t n) { return static_cast<int>(mossa_() % static_cast<uint32_t>(n)); }
+
+  [[nodiscard]] std::size_t indice(const std::string& f) const {
+    return static_cast<std::size_t>(std::find(copie_.begin(), copie_.end(), f) - copie_.begin());
+  }
+  [[nodiscard]] const std::string& hub_di(const std::string& f) const { return hub_di_[indice(f)]; }
+
+  // A copy that points at the team's newest hub, from one the stream picks.
+  const std::string& sulla_nuova() {
+    const int da = tira(3);
+    for (int k = 0; k < 3; ++k) {
+      const std::size_t i = static_cast<std::size_t>((da + k) % 3);
+      if (hub_di_[i] == hub_) return copie_[i];
+    }
+    return copie_[static_cast<std::size_t>(da)];
+  }
+
+  void mossa_hub() {
+    const std::string m = mosse_[static_cast<std::size_t>(tira(mosse_.size()))];
+    if (m == "fonda") fonda(sulla_nuova(), true);
+    else if (m == "copia") copia_cartella(sulla_nuova());
+    else if (m == "pacchetto") pacchetto_perso();
+    else if (m == "riparti") ripartenza();
+    else if (m == "giornale") scrittore_ucciso();
+    else ripristino();
+  }
+
+  void nota(const std::string& cosa) { diario_.push_back(std::to_string(passo_) + " " + cosa); }
+
+  // Points a copy at a folder; a refusal that names a way on is followed, then the copy is pointed again.
+  void punta(const std::string& f, const std::string& cartella) {
+    for (int volta = 0; volta < 2; ++volta) {
+      Json r = comando("sync_configura_hub", {{"percorso", f}, {"cartella", cartella}});
+      annota(f, "sync_configura_hub " + fs::path(cartella).filename().string(), r);
+      if (!(r.is_object() && r.contains("errore"))) {
+        hub_di_[indice(f)] = cartella;
+        fotografa_hub(cartella);
+        return;
+      }
+      if (volta == 0 && segui(f, r)) continue;
+      ADD_FAILURE() << traccia() << f << ": " << r.dump();
+      return;
+    }
+  }
+
+  // The copies not on the newest hub are pointed at it at later steps, each at its own.
+  void programma_spostamenti() {
+    for (std::size_t i = 0; i < copie_.size(); ++i) {
+      if (hub_di_[i] != hub_) sposta_al_[i] = passo_ + 1 + tira(60);
+    }
+  }
+  void sposta(std::size_t i) {
+    sposta_al_[i] = -1;
+    punta(copie_[i], hub_);
+  }
+  void sposta_chi_tocca() {
+    for (std::size_t i = 0; i < copie_.size(); ++i) {
+      if (sposta_al_[i] >= 0 && passo_ >= sposta_al_[i]) sposta(i);
+    }
+  }
+
+  std::string nuova_cartella(const std::string& nome) { return c_.file(nome + "-" + std::to_string(++cartelle_)); }
+
+  // A copy brought up to date (rows may be left out on the way, as a pull of the game leaves them) founds a hub in
+  // a new folder; the others follow at later steps.
+  void fonda(const std::string& f, bool prima_un_pull) {
+    ++cifre_.mosse["fonda"];
+    if (prima_un_pull) {
+      salva(f);
+      pull_in_processo(f, true, false);
+      if (::testing::Test::HasFailure()) return;
+    }
+    const std::string nuova = nuova_cartella("hub");
+    nota(fs::path(f).stem().string() + " fonda l'hub in " + fs::path(nuova).filename().string());
+    hub_ = nuova;
+    punta(f, nuova);
+    programma_spostamenti();
+  }
+
+  // The whole folder copied to a new place while nobody pushes (incoming/ and the lock left out, or not); one copy is
+  // pointed at it at once, the others later, and push to the old folder meanwhile.
+  void copia_cartella(const std::string& f) {
+    ++cifre_.mosse["copia"];
+    const std::string vecchia = hub_, nuova = nuova_cartella("hub");
+    const bool intera = tira(2) == 0;
     std::error_code ec;
-    if (fs::exists(fs::path(hub_) / "hub.lock", ec)) fs::last_write_time(fs::path(hub_) / "hub.lock", vecchio, ec);
-    fs::directory_iterator it(fs::path(hub_) / "incoming", ec);
-    if (ec) return;
-    for (; it != fs::directory_iterator(); it.increment(ec)) fs::last_write_time(it->path(), vecchio, ec);
+    fs::create_directory(nuova, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    for (const auto& e : fs::directory_iterator(vecchia)) {
+      const std::string nome = e.path().filename().string();
+      if (!intera && (nome == "incoming" || nome == "hub.lock")) continue;
+      fs::copy(e.path(), fs::path(nuova) / nome, fs::copy_options::recursive, ec);
+      ASSERT_FALSE(ec) << nome << ": " << ec.message();
+    }
+    nota("cartella " + fs::path(vecchia).filename().string() + " copiata in " + fs::path(nuova).filename().string() +
+         (intera ? " intera" : " senza incoming/ e lock"));
+    std::vector<std::pair<std::pair<std::string, int64_t>, std::string>> stesse;
+    for (const auto& [k, v] : istantanee_) {
+      if (k.first == vecchia) stesse.push_back({{nuova, k.second}, v});
+    }
+    istantanee_.insert(stesse.begin(), stesse.end());
+    persi_[nuova] = persi_[vecchia];
+    hub_ = nuova;
+    punta(f, nuova);
+    programma_spostamenti();
+  }
+
+  // A package of applied/ deleted, or cut short as a failed copy leaves it.
+  void pacchetto_perso() {
+    ++cifre_.mosse["pacchetto"];
+    const std::string hub = hub_di_[static_cast<std::size_t>(tira(3))];
+    auto elenco = sincro::elenca_applied(hub);
+    if (!elenco || elenco->empty()) return;
+    const auto x = (*elenco)[static_cast<std::size_t>(tira(elenco->size()))];
+    const fs::path p = fs::path(hub) / "applied" / x.nome;
+    std::error_code ec;
+    if (tira(2) == 0) {
+      fs::remove(p, ec);
+      persi_[hub].insert(x.revisione);
+      nota("package della revisione " + std::to_string(x.revisione) + " eliminato da " +
+           fs::path(hub).filename().string());
+    } else {
+      fs::resize_file(p, fs::file_size(p, ec) / 2, ec);
+      nota("package della revisione " + std::to_string(x.revisione) + " troncato in " +
+           fs::path(hub).filename().string());
+    }
+    ASSERT_FALSE(ec) << ec.message();
+  }
+
+  // A re-join from the hub file, as the way on names it; `occupato` lets a busy hub through (another push is
+  // running), for the caller to try again.
+  Json riparti(const std::string& f, bool occupato = false) {
+    salva(f);
+    Json r = comando("sync_riparti_da_hub", {{"percorso", f}});
+    annota(f, "sync_riparti_da_hub", r);
+    if (!r.contains("errore")) {
+      ++cifre_.ripartenze;
+      cifre_.riportate += r.value("righeRiportate", 0);
+      hub_piu_in_attesa(f);
+    } else if (!(occupato && r["errore"].get<std::string>().find("riprova") != std::string::npos) && !segui(f, r)) {
+      ADD_FAILURE() << traccia() << f << ": " << r.dump();
+    }
+    return r;
+  }
+
+  // A re-join on its own, or while another copy of the same hub pushes (held at a point the stream picks).
+  void ripartenza() {
+    ++cifre_.mosse["riparti"];
+    const int i = tira(3);
+    const std::string& x = copie_[static_cast<std::size_t>(i)];
+    const int altra = (i + 1 + tira(2)) % 3;
+    const std::string& y = copie_[static_cast<std::size_t>(altra)];
+    if (tira(3) == 0 || hub_di(x) != hub_di(y)) {
+      riparti(x);
+      return;
+    }
+    salva(y);
+    invecchia_hub();
+    const std::string punto = kPuntiInsieme[static_cast<std::size_t>(tira(kPuntiInsieme.size()))];
+    PushFermo py = push_fermo(y, punto, "pausa-ripartenza-" + std::to_string(passo_));
+    Json r = riparti(x, true);
+    Uscita uy = py.lascia_andare();
+    annota(y, "sync_push durante la ripartenza" + (punto.empty() ? std::string() : " fermo a " + punto), uy.risposta);
+    fotografa_hub(hub_di(y));
+    if (r.contains("errore") && r["errore"].get<std::string>().find("riprova") != std::string::npos) riparti(x);
+    if (uy.codice == 1 && !(uy.risposta.is_string() && rifiuto_ammesso(uy.risposta.get<std::string>())) &&
+        segui(y, uy.risposta)) {
+      return;
+    }
+    if (uy.codice != 0) {
+      EXPECT_TRUE(uy.risposta.is_string() && rifiuto_ammesso(uy.risposta.get<std::string>()))
+          << traccia() << "uscita " << uy.codice << ": " << uy.risposta.dump();
+    }
+  }
+
+  // A writer killed inside its transaction on the hub file: pages of its own already in the file (a small cache
+  // spills them), and the journal that undoes them left beside it. Whatever reads the hub next must roll it back.
+  void scrittore_ucciso() {
+    ++cifre_.mosse["giornale"];
+    const std::string hub = hub_di_[static_cast<std::size_t>(tira(3))];
+    const std::string file = (fs::path(hub) / "hub.evmproj").string();
+    std::error_code ec;
+    if (!fs::exists(file, ec)) return;
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      sqlite3* db = nullptr;
+      if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) ::_exit(2);
+      const int rc = sqlite3_exec(db,
+                                  "PRAGMA cache_size = 10; BEGIN IMMEDIATE; "
+                                  "UPDATE task SET name = name || ' (scritto a metà)'; "
+                                  "CREATE TABLE scrittura_a_meta (x); "
+                                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                                  "INSERT INTO scrittura_a_meta SELECT zeroblob(3000) FROM n;",
+                                  nullptr, nullptr, nullptr);
+      ::_exit(rc == SQLITE_OK ? 0 : 3);
+    }
+    int stato = 0;
+    ::waitpid(pid, &stato, 0);
+    nota("scrittore ucciso nella transazione di " + fs::path(hub).filename().string() + "/hub.evmproj");
+    EXPECT_TRUE(WIFEXITED(stato) && WEXITSTATUS(stato) == 0) << traccia() << "stato " << stato;
+    EXPECT_TRUE(fs::exists(file + "-journal", ec)) << traccia();
+  }
+
+  // A copy of the newest hub's folder kept while nobody pushes; later (if that copy is still there) the folder is put
+  // back from it, as a restore from an older backup does.
+  void ripristino() {
+    std::error_code ec;
+    if (!sicurezza_ || tira(3) == 0) {
+      ++cifre_.mosse["sicurezza"];
+      const std::string copia = nuova_cartella("sicurezza");
+      fs::copy(hub_, copia, fs::copy_options::recursive, ec);
+      ASSERT_FALSE(ec) << ec.message();
+      sicurezza_ = Sicurezza{hub_, copia, persi_[hub_]};
+      nota("copia di sicurezza di " + fs::path(hub_).filename().string());
+      return;
+    }
+    ++cifre_.mosse["ripristino"];
+    const Sicurezza s = *sicurezza_;
+    sicurezza_.reset();
+    auto stato = sincro::leggi_stato_hub(s.copia);
+    const int64_t rev = stato ? stato->revision : 0;
+    fs::remove_all(s.hub, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    fs::copy(s.copia, s.hub, fs::copy_options::recursive, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    std::erase_if(istantanee_, [&](const auto& x) { return x.first.first == s.hub && x.first.second > rev; });
+    persi_[s.hub] = s.persi;
+    nota(fs::path(s.hub).filename().string() + " rimesso com'era alla revisione " + std::to_string(rev));
+  }
+
+  // A refusal whose sentence names a way on, followed as a user would; false for any other failure, and always in a
+  // game without the hub's moves, which never meets one.
+  bool segui(const std::string& f, const Json& r) {
+    if (mosse_.empty() || annidamento_ > 3) return false;
+    const bool in_oggetto = r.is_object() && r.contains("errore") && r["errore"].is_string();
+    const std::string m = in_oggetto ? r["errore"].get<std::string>() : r.is_string() ? r.get<std::string>() : "";
+    const auto dice = [&m](const char* via) { return m.find(via) != std::string::npos; };
+    ++annidamento_;
+    bool seguita = true;
+    if (dice("riparti dal file dell'hub")) {
+      riparti(f);
+    } else if (dice("porta l'hub in una cartella nuova da una copia aggiornata")) {
+      // The copy of that hub that knows the most of it.
+      const std::string* aggiornata = &f;
+      int64_t massima = -1;
+      for (const auto& c : copie_) {
+        if (hub_di(c) != hub_di(f)) continue;
+        const std::string rev = valore(c, "SELECT last_known_hub_revision FROM hub_sync_state");
+        if (!rev.empty() && std::stoll(rev) > massima) {
+          massima = std::stoll(rev);
+          aggiornata = &c;
+        }
+      }
+      fonda(*aggiornata, false);
+    } else if (dice("fai un pull")) {
+      salva(f);
+      pull_in_processo(f, false, false);
+    } else if (dice("riprova quando nessun altro push è in corso")) {
+      // A lock left by a killed push: the user waits it out, then pulls again.
+      invecchia_hub();
+      salva(f);
+      pull_in_processo(f, false, false);
+    } else {
+      seguita = false;
+    }
+    --annidamento_;
+    if (seguita) ++cifre_.vie;
+    return seguita;
   }
 
   std::mt19937 g_;
   // Which point the first of two pushes waits at: a stream of its own, so the edits a seed plays stay the same.
   std::mt19937 intreccio_;
+  std::mt19937 mossa_;  // the hub's moves: a stream of their own
   uint32_t seme_;
+  std::vector<std::string> mosse_;  // the hub's moves this game plays
+  struct Sicurezza {
+    std::string hub, copia;
+    std::set<int64_t> persi;
+  };
+  std::optional<Sicurezza> sicurezza_;  // a copy of a hub folder kept for a later restore
+  std::array<std::string, 3> hub_di_;   // the hub each copy points at
+  std::array<int, 3> sposta_al_{};      // the step at which a copy is pointed at the newest hub, or -1
+  int cartelle_ = 0;
+  int annidamento_ = 0;  // ways on followed inside one another
+  std::map<std::string, std::set<int64_t>> persi_;  // revisions whose package the game deleted, by hub folder
+  std::vector<std::string> testimoni_;  // the marked open points saved before a push
+
+ public:
+  struct Cifre {
+    int passi = 0, modifiche = 0, ripartenze = 0, vie = 0;
+    int64_t riportate = 0;
+    std::map<std::string, int> mosse;
+  };
+  Cifre cifre_;
+
+ private:
   int pull_ = 0;  // pulls played so far
   std::optional<std::pair<std::string, std::string>> esclusa_;  // the row the last pull left out on purpose
   // One row in this many is left out of a pull (ORVANA_SYNC_ESCLUSIONI; 0 leaves nothing out).
   int esclusione_ = std::getenv("ORVANA_SYNC_ESCLUSIONI") ? std::atoi(std::getenv("ORVANA_SYNC_ESCLUSIONI")) : 25;
   Cartella c_;
-  std::string hub_ = c_.file("hub");
+  std::string hub_ = c_.file("hub");  // the team's newest hub
   std::vector<std::string> copie_;
   int passo_ = 0;
   std::vector<std::string> diario_;
-  std::map<int64_t, std::string> istantanee_;  // the hub's state after each revision seen
+  std::map<std::pair<std::string, int64_t>, std::string> istantanee_;  // each hub's state after each revision seen
 };
 
 // The failed checks of the running test so far.
@@ -761,11 +1167,25 @@ int fallimenti() {
   return n;
 }
 
-void gioca_semi(uint32_t primo, int semi, int passi) {
+// A seed's figures, for the runs over many seeds to add up.
+void stampa_cifre(uint32_t seme, const Squadra::Cifre& c, bool riuscito) {
+  std::string mosse;
+  int totale = 0;
+  for (const auto& [m, n] : c.mosse) {
+    mosse += " " + m + "=" + std::to_string(n);
+    if (m != "sicurezza") totale += n;
+  }
+  std::fprintf(stderr,
+               "cifre seme %u: %s passi %d modifiche %d mosse %d ripartenze %d righeRiportate %lld vie %d |%s\n", seme,
+               riuscito ? "ok" : "fallito", c.passi, c.modifiche, totale, c.ripartenze,
+               static_cast<long long>(c.riportate), c.vie, mosse.c_str());
+}
+
+void gioca_semi(uint32_t primo, int semi, int passi, bool con_mosse_hub) {
   for (int i = 0; i < semi; ++i) {
     const uint32_t seme = primo + static_cast<uint32_t>(i);
     SCOPED_TRACE("seme " + std::to_string(seme) + " (ORVANA_SEME_SYNC=" + std::to_string(seme) + " per ripetere)");
-    Squadra s(seme);
+    Squadra s(seme, con_mosse_hub);
     s.gioca(passi);
     if (std::getenv("ORVANA_SYNC_FERMA")) {
       if (const char* dove = std::getenv("ORVANA_SYNC_TIENI")) s.conserva(dove);
@@ -778,6 +1198,7 @@ void gioca_semi(uint32_t primo, int semi, int passi) {
     const int al_gioco = fallimenti();
     s.chiudi();
     s.verifica();
+    stampa_cifre(seme, s.cifre_, !::testing::Test::HasFailure());
     if (::testing::Test::HasFailure()) {
       if (al_gioco > 0) {
         std::fprintf(stderr, "seme %u: dopo il controllo fallito le copie, chiuse, %s\n", seme,
@@ -800,16 +1221,17 @@ int da_ambiente(const char* nome, int predefinito) {
 
 TEST(SyncCasuale, SquadraAlLavoro) {
   const uint32_t seme = static_cast<uint32_t>(da_ambiente("ORVANA_SEME_SYNC", 20261215));
-  gioca_semi(seme, da_ambiente("ORVANA_SEMI_SYNC", 3), da_ambiente("ORVANA_PASSI_SYNC", 300));
+  gioca_semi(seme, da_ambiente("ORVANA_SEMI_SYNC", 3), da_ambiente("ORVANA_PASSI_SYNC", 300), true);
 }
 
 // Seeds whose games once lost a row or stopped a pull: a hub file one revision behind its folder read for rows
 // brought back (628), a card left out and taken later without its notes (858), a preview that did not read a push
-// the hub had accepted (980). A seed plays the same game every time, so each still plays the moves that broke it;
-// one test per seed, so the list can grow without one test growing with it.
+// the hub had accepted (980). A seed plays the same game every time, so each still plays the moves that broke it
+// (found before the hub's own moves joined the game, they play without them); one test per seed, so the list can
+// grow without one test growing with it.
 class SemiCheHannoTrovatoGuasti : public testing::TestWithParam<uint32_t> {};
 
-TEST_P(SemiCheHannoTrovatoGuasti, GiocaDiNuovo) { gioca_semi(GetParam(), 1, 300); }
+TEST_P(SemiCheHannoTrovatoGuasti, GiocaDiNuovo) { gioca_semi(GetParam(), 1, 300, false); }
 
 INSTANTIATE_TEST_SUITE_P(SyncCasuale, SemiCheHannoTrovatoGuasti, testing::Values(628u, 858u, 980u),
                          [](const auto& i) { return "seme_" + std::to_string(i.param); });
