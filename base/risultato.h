@@ -46,6 +46,23 @@ class Result {
  private:
   std::variant<T, std::string> v_;
 };
+
+// A step that answers nothing but may fail: `return {};` or `return errore(…);`.
+template <>
+class Result<void> {
+ public:
+  Result() = default;
+  Result(ErroreLettore e) : errore_(std::move(e.frase)), fallito_(true) {}
+  bool has_value() const { return !fallito_; }
+  explicit operator bool() const { return has_value(); }
+  void operator*() const {}
+  void value() const {}
+  const std::string& error() const { return errore_; }
+
+ private:
+  std::string errore_;
+  bool fallito_ = false;
+};
 #endif
 
 // Reply key order is part of the command interface, so every JSON value the core builds keeps insertion order.
