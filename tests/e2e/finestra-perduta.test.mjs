@@ -18,7 +18,7 @@ test("a file whose window's web process dies fails at once and leaves nothing ru
     const elenco = join(cartella, "processi.json");
     // Run as a test file of its own, the way the runner runs every file (not as a test nested in this one).
     const { NODE_TEST_CONTEXT, ...ambiente } = process.env;
-    const figlio = spawn(process.execPath, ["--test", "--test-reporter=spec", PROVA], {
+    const figlio = spawn(process.execPath, ["--test", "--test-reporter=tap", PROVA], {
       env: { ...ambiente, ORVANA_PROCESSI_SESSIONE: elenco },
       stdio: ["ignore", "pipe", "pipe"],
     });
