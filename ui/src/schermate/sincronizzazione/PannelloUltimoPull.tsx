@@ -1,10 +1,25 @@
 import { Sezione } from "@/componenti/Sezione";
-import { chiaveRiga, type EsitoPull } from "./modello";
-import { testoRimozione, testoRinumerazione } from "./testi";
+import { chiaveRiga, type EsitoPull, type EsitoRipartenza, type Rinumerazione } from "./modello";
+import { testoRimozione, testoRinumerazione, testoRipartenza, testoUnione } from "./testi";
 
 /** Whether the last pull left anything to tell beyond its notice. */
 export const haDaDire = (e: EsitoPull | null): e is EsitoPull =>
   !!e && (e.rinumerati?.length ?? 0) + (e.rimosse?.length ?? 0) + (e.nonApplicate?.length ?? 0) > 0;
+
+/** Whether the last re-join settled any key of this copy's rows. */
+export const haDaDireRipartenza = (e: EsitoRipartenza | null): e is EsitoRipartenza =>
+  !!e && (e.rinumerati?.length ?? 0) + (e.unite?.length ?? 0) > 0;
+
+function Rinumerati({ righe }: { righe: Rinumerazione[] }) {
+  if (righe.length === 0) return null;
+  return (
+    <ul className="list-disc pl-5" data-testid="rinumerati">
+      {righe.map((r) => (
+        <li key={`${chiaveRiga(r)}:${r.campo}`}>{testoRinumerazione(r)}</li>
+      ))}
+    </ul>
+  );
+}
 
 /** What the last pull did to this copy's own rows, and the incoming rows it did not apply. */
 export function PannelloUltimoPull({ esito }: { esito: EsitoPull }) {
@@ -14,13 +29,7 @@ export function PannelloUltimoPull({ esito }: { esito: EsitoPull }) {
   return (
     <Sezione titolo="Last pull">
       <div className="flex flex-col gap-3 text-sm" data-testid="ultimo-pull">
-        {rinumerati.length > 0 && (
-          <ul className="list-disc pl-5" data-testid="rinumerati">
-            {rinumerati.map((r) => (
-              <li key={`${chiaveRiga(r)}:${r.campo}`}>{testoRinumerazione(r)}</li>
-            ))}
-          </ul>
-        )}
+        <Rinumerati righe={rinumerati} />
         {rimosse.length > 0 && (
           <ul className="list-disc pl-5" data-testid="rimosse">
             {rimosse.map((r) => (
@@ -41,6 +50,32 @@ export function PannelloUltimoPull({ esito }: { esito: EsitoPull }) {
             </ul>
           </div>
         )}
+      </div>
+    </Sezione>
+  );
+}
+
+/**
+ * What the last re-join did to the keys of this copy's rows that another copy had made too: the rows given the next
+ * free number, and the records that became the hub's.
+ */
+export function PannelloUltimaRipartenza({ esito }: { esito: EsitoRipartenza }) {
+  const unite = esito.unite ?? [];
+  return (
+    <Sezione titolo="Last re-join">
+      <div className="flex flex-col gap-3 text-sm" data-testid="ultima-ripartenza">
+        <p className="text-muted-foreground">{testoRipartenza(esito)}</p>
+        <Rinumerati righe={esito.rinumerati ?? []} />
+        {unite.length > 0 && (
+          <ul className="list-disc pl-5" data-testid="unite">
+            {unite.map((r) => (
+              <li key={chiaveRiga(r)}>{testoUnione(r)}</li>
+            ))}
+          </ul>
+        )}
+        <p className="text-muted-foreground">
+          Your previous file is kept as <span className="break-all">{esito.copiaPrecedente}</span>
+        </p>
       </div>
     </Sezione>
   );

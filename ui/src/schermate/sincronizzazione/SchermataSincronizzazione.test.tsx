@@ -61,7 +61,7 @@ function rispondi(r: Risposte) {
 beforeEach(() => {
   storeProgetto.setState({ percorso: "/p.evmproj" });
   storeToast.setState({ toasts: [] });
-  storeUltimoPull.setState({ percorso: null, esito: null });
+  storeUltimoPull.setState({ percorso: null, esito: null, ripartenza: null });
 });
 afterEach(() => {
   cleanup();
@@ -574,8 +574,109 @@ describe("Synchronization screen", () => {
     fireEvent.click(screen.getByText("Re-join from the hub file"));
     await act(async () => {});
     expect(chiamati).toEqual(["sync_riparti_da_hub"]);
-    expect(titoli()).toContain("Re-joined from the hub file at revision 3 — push to send your unpushed versions");
+    expect(titoli()).toContain("Re-joined from the hub file at revision 3 · 3 rows carried over — push to send your unpushed versions");
     expect(screen.queryByText("Re-join from the hub file")).toBeNull();
+    // No key to settle: nothing more to tell than the notice.
+    expect(screen.queryByTestId("ultima-ripartenza")).toBeNull();
+  });
+
+  test("a re-join that settled keys made on both copies lists them until the next pull, across a change of screen, in place of the last pull's", async () => {
+    const ripartenza = {
+      copiaPrecedente: "/p.prima-della-ripartenza-20261216T085544Z.evmproj",
+      righeRiportate: 4,
+      revisione: 2,
+      rinumerati: [
+        {
+          entity: "task",
+          entityGlobalUid: "01a27e10-90ca",
+          campo: "uid_source",
+          valorePrima: "2",
+          valoreDopo: "3",
+          etichetta: { codice: "3", nome: "Varo A" },
+        },
+        {
+          entity: "wbs",
+          entityGlobalUid: "01a27e10-90d6",
+          campo: "code",
+          valorePrima: "2",
+          valoreDopo: "3",
+          etichetta: { codice: "3", nome: "Impianti A" },
+        },
+      ],
+      unite: [
+        { entity: "daily_report", entityGlobalUid: "01a27e10-90e0", motivo: "chiaveUnita", etichetta: { codice: "2026-12-15" } },
+        {
+          entity: "user_profile",
+          entityGlobalUid: "01a27e10-9125",
+          motivo: "utenteUnito",
+          etichetta: { codice: "dario", nome: "Dario A" },
+        },
+      ],
+    };
+    let anteprimaRiesce = false;
+    rispondi({
+      sync_stato: () => stato({ revisioneNota: 1, revisioneHub: 2 }),
+      sync_anteprima_pull: () => {
+        if (anteprimaRiesce) return { ...anteprima, righe: [{ ...anteprima.righe[0], inConflitto: false }], conflitti: [] };
+        throw "manca il package della revisione 2 nella cartella applied/ dell'hub: … per andare avanti, riparti dal file dell'hub";
+      },
+      sync_applica_pull: () => applicato(3),
+      sync_riparti_da_hub: () => ripartenza,
+      sync_push: () => ({ inviato: true, nuovaRevisione: 3 }),
+    });
+    // What an earlier pull told is replaced by the re-join.
+    storeUltimoPull.getState().registra("/p.evmproj", {
+      ...applicato(1),
+      nonApplicate: ["task 9 «Varo»: azione «imposta_predecessori» non applicabile a riga intera"],
+    });
+    await monta();
+    screen.getByTestId("ultimo-pull");
+    fireEvent.click(screen.getByText("Pull"));
+    await act(async () => {});
+    fireEvent.click(screen.getByText("Re-join from the hub file"));
+    await act(async () => {});
+    expect(titoli()).toContain(
+      "Re-joined from the hub file at revision 2 · 4 rows carried over · 2 rows renumbered · 2 rows merged — push to send your unpushed versions",
+    );
+    expect(screen.queryByTestId("ultimo-pull")).toBeNull();
+    const righe = () =>
+      within(screen.getByTestId("ultima-ripartenza"))
+        .getAllByRole("listitem")
+        .map((li) => li.textContent);
+    const attese = [
+      "Renumbered: your task 2 «Varo A» is now task 3",
+      "Renumbered: your WBS 2 «Impianti A» is now WBS 3",
+      "Merged: Daily report 15/12/2026 — another copy made the same one: it is the hub's record now, with this copy's values",
+      "Merged: User dario (Dario A) — the same user id was made on another copy: it is one user now, everywhere, with " +
+        "the rows of both; here it signs in with this copy's password and roles, as before",
+    ];
+    expect(righe()).toEqual(attese);
+    within(screen.getByTestId("ultima-ripartenza")).getByText(ripartenza.copiaPrecedente);
+    // A push and a visit to another screen keep it; so does another project's screen, which shows none of it.
+    fireEvent.click(screen.getByText("Push"));
+    await act(async () => {});
+    expect(righe()).toEqual(attese);
+    cleanup();
+    storeProgetto.setState({ percorso: "/altro.evmproj" });
+    await monta();
+    expect(screen.queryByTestId("ultima-ripartenza")).toBeNull();
+    cleanup();
+    storeProgetto.setState({ percorso: "/p.evmproj" });
+    await monta();
+    expect(righe()).toEqual(attese);
+    // A preview closed unapplied leaves it; the next pull replaces it.
+    anteprimaRiesce = true;
+    fireEvent.click(screen.getByText("Pull"));
+    await act(async () => {});
+    expect(screen.queryByTestId("ultima-ripartenza")).toBeNull();
+    fireEvent.click(screen.getByText("Cancel"));
+    expect(righe()).toEqual(attese);
+    fireEvent.click(screen.getByText("Pull"));
+    await act(async () => {});
+    fireEvent.click(screen.getByText("Apply pull"));
+    await act(async () => {});
+    expect(titoli()).toContain("Pulled 1 package(s) — now at revision 3");
+    expect(screen.queryByTestId("ultima-ripartenza")).toBeNull();
   });
 
   test("a day replaced on another copy: the preview marks this copy's report and what it holds, states read as labels; the panel tells what went", async () => {

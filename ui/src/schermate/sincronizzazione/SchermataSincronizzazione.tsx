@@ -28,10 +28,10 @@ import {
   type StatoSync,
 } from "./modello";
 import { nomeRiga } from "./etichette";
-import { haDaDire, PannelloUltimoPull } from "./PannelloUltimoPull";
+import { haDaDire, haDaDireRipartenza, PannelloUltimaRipartenza, PannelloUltimoPull } from "./PannelloUltimoPull";
 import { ConflittiFuoriAnteprima, RigaPreview } from "./RigaPreview";
-import { notificaPull, notificaPush } from "./testi";
-import { storeUltimoPull, usaUltimoPull } from "./ultimoPull";
+import { notificaPull, notificaPush, notificaRipartenza } from "./testi";
+import { storeUltimoPull, usaUltimaRipartenza, usaUltimoPull } from "./ultimoPull";
 
 function Cifra({ etichetta, children }: { etichetta: string; children: ReactNode }) {
   return (
@@ -50,8 +50,10 @@ export function SchermataSincronizzazione() {
   const [anteprima, setAnteprima] = useState<AnteprimaPull | null>(null);
   const [esclusi, setEsclusi] = useState<Set<string>>(new Set());
   const [scelte, setScelte] = useState<Map<string, Lato>>(new Map());
-  // What the last apply renumbered, removed or did not apply: kept outside the screen until the next pull.
+  // What the last apply renumbered, removed or did not apply, or what the last re-join renumbered and merged: kept
+  // outside the screen until the next pull or re-join.
   const ultimoPull = usaUltimoPull(percorso);
+  const ultimaRipartenza = usaUltimaRipartenza(percorso);
   // Set when Pull met changes not saved in a version: how many, said with the way to save them, instead of a
   // preview whose apply would be refused.
   const [nonSalvate, setNonSalvate] = useState(0);
@@ -156,11 +158,9 @@ export function SchermataSincronizzazione() {
     setOccupato(true);
     try {
       const r = await invocaComando<EsitoRipartenza>(percorso, "sync_riparti_da_hub");
-      notifica(
-        `Re-joined from the hub file at revision ${r.revisione} — push to send your unpushed versions`,
-        `Your previous file is kept as ${r.copiaPrecedente}`,
-      );
+      notifica(notificaRipartenza(r), `Your previous file is kept as ${r.copiaPrecedente}`);
       storeVersioneDati.getState().aggiorna();
+      storeUltimoPull.getState().registraRipartenza(percorso, r);
       setRipartenza(false);
     } catch (e) {
       mostraErrore("Re-join failed", e);
@@ -267,6 +267,9 @@ export function SchermataSincronizzazione() {
       )}
 
       {stato.hubConfigurato && anteprima === null && haDaDire(ultimoPull) && <PannelloUltimoPull esito={ultimoPull} />}
+      {stato.hubConfigurato && anteprima === null && haDaDireRipartenza(ultimaRipartenza) && (
+        <PannelloUltimaRipartenza esito={ultimaRipartenza} />
+      )}
 
       {stato.hubConfigurato && anteprima === null && nonApplicatePush.length > 0 && (
         <Sezione titolo="Last push">

@@ -267,9 +267,22 @@ export function promemoriaNonSalvate(n: number): string {
  * way on, re-joining from the hub file. */
 export const chiedeRipartenza = (errore: unknown) => String(errore).includes("riparti dal file dell'hub");
 
-/** What the re-join answers. */
+/**
+ * A record of this copy that the re-join found in the hub file too, made on another copy with the same key (a day's
+ * report, a field, a user id): it became the hub's record, with this copy's values. The label is the hub record's.
+ */
+export interface RigaUnita extends RigaNominata {
+  motivo: "chiaveUnita" | "utenteUnito";
+}
+
+/**
+ * What the re-join answers: the file kept beside the new copy, how many rows of this copy's unpushed work it carried
+ * over, and how it settled the keys the hub file held too (`rinumerati` as a pull's, `unite`).
+ */
 export interface EsitoRipartenza {
   copiaPrecedente: string;
   righeRiportate: number;
   revisione: number;
+  rinumerati?: Rinumerazione[];
+  unite?: RigaUnita[];
 }

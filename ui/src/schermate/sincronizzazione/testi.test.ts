@@ -1,15 +1,18 @@
 import { describe, expect, test } from "vitest";
 import { formatoData } from "@/formati";
-import type { Conflitto, EsitoPull, EsitoPush, RigaRimossa, Rinumerazione } from "./modello";
+import type { Conflitto, EsitoPull, EsitoPush, EsitoRipartenza, RigaRimossa, RigaUnita, Rinumerazione } from "./modello";
 import {
   motivoNonEscludibile,
   notificaPull,
   notificaPush,
+  notificaRipartenza,
   spiegazioneEliminaVsModifica,
   testoChiaveNaturale,
   testoEliminaVsModifica,
   testoRimozione,
   testoRinumerazione,
+  testoRipartenza,
+  testoUnione,
 } from "./testi";
 
 const card = {
@@ -229,4 +232,56 @@ describe("what the last pull did to this copy's rows", () => {
       atteso: "Pulled 1 package(s) — now at revision 3 · 1 row renumbered · 2 rows removed",
     },
   ])("notice $nome", ({ e, atteso }) => expect(notificaPull(e)).toBe(atteso));
+});
+
+describe("what the last re-join did to this copy's rows", () => {
+  test.each<{ nome: string; r: RigaUnita; atteso: string }>([
+    {
+      nome: "day_made_on_both",
+      r: { entity: "daily_report", entityGlobalUid: "d", motivo: "chiaveUnita", etichetta: { codice: "2026-12-15" } },
+      atteso: `Merged: Daily report ${formatoData("2026-12-15")} — another copy made the same one: it is the hub's record now, with this copy's values`,
+    },
+    {
+      nome: "field_made_on_both",
+      r: { entity: "daily_report_field_def", entityGlobalUid: "f", motivo: "chiaveUnita", etichetta: { nome: "Meteo" } },
+      atteso: "Merged: Daily report field «Meteo» — another copy made the same one: it is the hub's record now, with this copy's values",
+    },
+    {
+      nome: "user_made_on_both",
+      r: { entity: "user_profile", entityGlobalUid: "u", motivo: "utenteUnito", etichetta: { codice: "dario", nome: "Dario A" } },
+      atteso:
+        "Merged: User dario (Dario A) — the same user id was made on another copy: it is one user now, everywhere, " +
+        "with the rows of both; here it signs in with this copy's password and roles, as before",
+    },
+  ])("merged $nome", ({ r, atteso }) => expect(testoUnione(r)).toBe(atteso));
+
+  const base = { copiaPrecedente: "/p.prima-della-ripartenza-20261216T085544Z.evmproj", revisione: 2 };
+  const task: Rinumerazione = { entity: "task", entityGlobalUid: "t", campo: "uid_source", valorePrima: "2", valoreDopo: "3" };
+  const giorno: RigaUnita = { entity: "daily_report", entityGlobalUid: "d", motivo: "chiaveUnita" };
+  test.each<{ nome: string; e: EsitoRipartenza; atteso: string }>([
+    {
+      nome: "nothing_carried",
+      e: { ...base, righeRiportate: 0, rinumerati: [], unite: [] },
+      atteso: "Re-joined from the hub file at revision 2 · no unpushed rows to carry over",
+    },
+    {
+      nome: "carried_only",
+      e: { ...base, righeRiportate: 1 },
+      atteso: "Re-joined from the hub file at revision 2 · 1 row carried over — push to send your unpushed versions",
+    },
+    {
+      nome: "renumbered_and_merged",
+      e: { ...base, righeRiportate: 4, rinumerati: [task, { ...task, entityGlobalUid: "t2" }], unite: [giorno] },
+      atteso:
+        "Re-joined from the hub file at revision 2 · 4 rows carried over · 2 rows renumbered · 1 row merged — push to " +
+        "send your unpushed versions",
+    },
+  ])("notice $nome", ({ e, atteso }) => expect(notificaRipartenza(e)).toBe(atteso));
+
+  test("the panel's first line says the revision and how many rows came over", () => {
+    expect(testoRipartenza({ ...base, righeRiportate: 1, rinumerati: [task] })).toBe(
+      "Re-joined from the hub file at revision 2, with 1 row of this copy's unpushed work. Where another copy had " +
+        "made the same key, this copy's rows were settled as a pull settles them:",
+    );
+  });
 });

@@ -1,5 +1,5 @@
 // The sentences of the synchronisation screen that name rows: what a deletion conflict puts at stake, why a row
-// cannot be left out, and what the last pull renumbered and removed.
+// cannot be left out, and what the last pull or re-join renumbered, removed and merged.
 import { nomeCampo, nomeRiga } from "./etichette";
 import {
   chiaveRiga,
@@ -9,8 +9,10 @@ import {
   type ContenutoRiga,
   type EsitoPull,
   type EsitoPush,
+  type EsitoRipartenza,
   type RigaAnteprima,
   type RigaRimossa,
+  type RigaUnita,
   type Rinumerazione,
   type TipoConflitto,
 } from "./modello";
@@ -85,6 +87,10 @@ export function testoRinumerazione(r: Rinumerazione): string {
   return `Renumbered: ${nomeRiga(r)} of this copy, ${nomeCampo(r.entity, r.campo)} ${prima} → ${dopo}`;
 }
 
+const UTENTE_UNITO =
+  "the same user id was made on another copy: it is one user now, everywhere, with the rows of both; here it " +
+  "signs in with this copy's password and roles, as before";
+
 const MOTIVI: Record<string, string> = {
   eliminataQui: "it belonged to a row deleted here, and the deletion stands",
   eliminataAltrove: "it belonged to a row deleted on another copy",
@@ -92,9 +98,7 @@ const MOTIVI: Record<string, string> = {
   chiaveTenuta: "another copy's row that gave its key to yours, which stays",
   conChiaveTenuta: "it belonged to another copy's row that gave its key to yours; it never was on this copy",
   chiaveCedutaAltrove: "another copy chose its own row with the same key over this one",
-  utenteUnito:
-    "the same user id was made on another copy: it is one user now, everywhere, with the rows of both; here it " +
-    "signs in with this copy's password and roles, as before",
+  utenteUnito: UTENTE_UNITO,
 };
 
 /** What a row held, on one line: "Note «Fermo per pioggia»". */
@@ -129,4 +133,34 @@ export function notificaPull(e: EsitoPull): string {
   if (rinumerati > 0) testo += ` · ${rinumerati} ${plurale(rinumerati, "row", "rows")} renumbered`;
   if (rimosse > 0) testo += ` · ${rimosse} ${plurale(rimosse, "row", "rows")} removed`;
   return testo;
+}
+
+/** "Merged: Daily report 15/12/2026 — another copy made the same one: …": a record the re-join made the hub's. */
+export function testoUnione(r: RigaUnita): string {
+  const motivo =
+    r.motivo === "utenteUnito"
+      ? UTENTE_UNITO
+      : "another copy made the same one: it is the hub's record now, with this copy's values";
+  return `Merged: ${nomeRiga(r)} — ${motivo}`;
+}
+
+/** The notice of a re-join: the revision, and how many of this copy's rows it carried over, renumbered and merged. */
+export function notificaRipartenza(e: EsitoRipartenza): string {
+  const rinumerati = e.rinumerati?.length ?? 0;
+  const unite = e.unite?.length ?? 0;
+  let testo = `Re-joined from the hub file at revision ${e.revisione}`;
+  if (e.righeRiportate === 0) return `${testo} · no unpushed rows to carry over`;
+  testo += ` · ${e.righeRiportate} ${plurale(e.righeRiportate, "row", "rows")} carried over`;
+  if (rinumerati > 0) testo += ` · ${rinumerati} ${plurale(rinumerati, "row", "rows")} renumbered`;
+  if (unite > 0) testo += ` · ${unite} ${plurale(unite, "row", "rows")} merged`;
+  return `${testo} — push to send your unpushed versions`;
+}
+
+/** The first line of the panel of the last re-join, above the rows it renumbered and merged. */
+export function testoRipartenza(e: EsitoRipartenza): string {
+  return (
+    `Re-joined from the hub file at revision ${e.revisione}, with ${e.righeRiportate} ` +
+    `${plurale(e.righeRiportate, "row", "rows")} of this copy's unpushed work. Where another copy had made the same ` +
+    "key, this copy's rows were settled as a pull settles them:"
+  );
 }
