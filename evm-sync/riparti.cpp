@@ -259,6 +259,7 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
   std::string impronta;
   std::vector<RigaPackage> righe;
   std::vector<Accesso> accessi;
+  std::optional<std::string> ultimo_push;
   {
     auto db = apri_database(percorso, ModoApertura::esistente);
     if (!db) return errore(db.error());
@@ -287,6 +288,9 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
     auto a = leggi_accessi(*db);
     if (!a) return errore(a.error());
     accessi = std::move(*a);
+    auto stato = leggi_stato_sync_hub(*db);
+    if (!stato) return errore(stato.error());
+    if (*stato) ultimo_push = (*stato)->last_push_at;
   }
 
   // The new copy is made whole under a temporary name beside this one and put in its place only at the end.
@@ -327,6 +331,8 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
     auto rev = revisione_nota(*db);
     if (!rev) return errore(rev.error());
     esito.revisione = *rev;
+    auto tempi = salva_stato_ripartenza(*db, impronta, *rev, ultimo_push);
+    if (!tempi) return errore(tempi.error());
   }
 
   // The old file is kept whole under a new name before the new copy takes its place.

@@ -53,6 +53,21 @@ Result<void> salva_stato_sync_hub(Db& db, std::string_view fingerprint, int64_t 
   return st->execute();
 }
 
+Result<void> salva_stato_ripartenza(Db& db, std::string_view fingerprint, int64_t revisione,
+                                   const std::optional<std::string>& ultimo_push) {
+  auto st = db.prepare(
+      "INSERT INTO hub_sync_state (project_fingerprint, last_known_hub_revision, last_push_at, last_pull_at) "
+      "VALUES (?1, ?2, ?3, ?4) ON CONFLICT (project_fingerprint) DO UPDATE SET "
+      "last_known_hub_revision = excluded.last_known_hub_revision, last_push_at = excluded.last_push_at, "
+      "last_pull_at = excluded.last_pull_at");
+  if (!st) return errore(st.error());
+  st->bind_text(1, fingerprint);
+  st->bind_int64(2, revisione);
+  if (ultimo_push) st->bind_text(3, *ultimo_push); else st->bind_null(3);
+  st->bind_text(4, adesso_iso());
+  return st->execute();
+}
+
 Result<std::optional<StatoSyncHub>> leggi_stato_sync_hub(Db& db) {
   auto st = db.prepare(
       "SELECT project_fingerprint, last_known_hub_revision, last_push_at, last_pull_at FROM hub_sync_state LIMIT 1");

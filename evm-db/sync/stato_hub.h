@@ -35,5 +35,10 @@ struct StatoSyncHub {
 [[nodiscard]] Result<void> salva_stato_sync_hub(Db& db, std::string_view fingerprint, int64_t revisione, bool pushed,
                                                 bool pulled);
 
+// A copy made anew from the hub file (the re-join): the revision it was made at, now as its last pull (it took the
+// hub's state), and the last push of the copy it replaces, which the hub file's row does not know.
+[[nodiscard]] Result<void> salva_stato_ripartenza(Db& db, std::string_view fingerprint, int64_t revisione,
+                                                  const std::optional<std::string>& ultimo_push);
+
 // The first row of hub_sync_state, whatever its fingerprint (a file has one), or none before the first push or pull.
 [[nodiscard]] Result<std::optional<StatoSyncHub>> leggi_stato_sync_hub(Db& db);

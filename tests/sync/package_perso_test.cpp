@@ -207,6 +207,27 @@ TEST(PackagePerso, DueRipartenzeNelloStessoSecondoTengonoEntrambiIFile) {
   EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 4);
 }
 
+// The re-join took the hub's state: the status shows it as this copy's last pull, and keeps the last push this copy
+// made before it (the hub file knows neither).
+TEST(PackagePerso, RipartireContaComePullETieneLUltimoPush) {
+  Squadra s;
+  rinomina(s.c, "Collaudo", "Collaudo C");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 4);
+  const Json prima = ok("sync_stato", {{"percorso", s.c}});
+  ASSERT_TRUE(prima["ultimoPush"].is_string()) << prima.dump();
+  EXPECT_EQ(ok("sync_pull", {{"percorso", s.a}})["nuovaRevisione"], 4);
+  rinomina(s.a, "Scavo A", "Scavo A2");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 5);
+  fs::remove(s.file_applied(5));
+  rinomina(s.c, "Getto A", "Getto C");
+  EXPECT_EQ(ok("sync_riparti_da_hub", {{"percorso", s.c}})["revisione"], 5);
+  const Json dopo = ok("sync_stato", {{"percorso", s.c}});
+  EXPECT_EQ(dopo["ultimoPush"], prima["ultimoPush"]) << dopo.dump();
+  EXPECT_TRUE(dopo["ultimoPull"].is_string()) << dopo.dump();
+  EXPECT_EQ(dopo["revisioneNota"], 5) << dopo.dump();
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 6);
+}
+
 // A row left out of a pull waits in its package: once that package is gone, the pull and its preview say so with the
 // way on instead of dropping the row, and the re-join brings it from the hub file.
 TEST(PackagePerso, UnaRigaLasciataFuoriNonSiPerdeConIlSuoPackage) {
