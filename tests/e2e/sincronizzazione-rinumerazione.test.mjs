@@ -1,11 +1,12 @@
 // Synchronization in the real window when two copies clash on numbers and on a deletion: both add a task (the same
 // next UID), and this copy deletes a task under which the other copy adds a Kanban card. The preview names the
 // rows by task UID, name, board and column; the conflict on the deleted task sits apart, since no incoming row is
-// the task itself; after the apply the screen lists what was renumbered and removed. The other copy works through
-// the command layer, as another computer would.
+// the task itself; after the apply the screen lists what was renumbered and removed. Then a hub package this copy
+// has not taken is lost and the copy re-joins from the hub file over keys both copies made: the screen lists what
+// the re-join renumbered and merged. The other copy works through the command layer, as another computer would.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { copyFileSync, mkdtempSync, rmSync } from "node:fs";
+import { copyFileSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { apriProgettoEAccedi, apriSessione, cliccaXpath, invocaDallaPagina, salvaScreenshot } from "./sessione.mjs";
@@ -131,5 +132,80 @@ describe("synchronization screen: renumbered tasks and a card under a deleted ta
     await comando(B, "sync_applica_pull", { risoluzioni: [], escludi: [] });
     assert.deepEqual(await task(B), await task(A));
     assert.deepEqual(await comando(B, "kanban_sottotask_elenco", { boardId: 1 }), []);
+  });
+
+  test("a re-join over keys both copies made lists the renumbered and merged rows until the next pull", async () => {
+    // Both copies add task 6, WBS 2, the report of the same day and the user «dario»; the site copy pushes first.
+    for (const [f, chi] of [[B, "cantiere"], [A, "ufficio"]]) {
+      await comando(f, "crea_task", { input: { nome: `Collaudo ${chi}`, codiceWbs: "1", durataGiorni: 2 } });
+      await comando(f, "crea_wbs", { codice: "2", nome: `Impianti ${chi}` });
+      await comando(f, "daily_report_crea_giorno", { data: "2026-12-15", nota: `Giornale ${chi}` });
+      await comando(f, "crea_utente", {
+        attoreId: 1,
+        uid: "dario",
+        nome: `Dario ${chi}`,
+        password: `dario-${chi}-2026`,
+        ruoli: ["supervisore"],
+      });
+      await comando(f, "salva_versione");
+    }
+    assert.equal((await comando(B, "sync_push")).nuovaRevisione, 4);
+    // The package of revision 4 is lost before this copy takes it: its way on is the re-join.
+    const applied = join(HUB, "applied");
+    const ultimo = readdirSync(applied).sort().at(-1);
+    assert.match(ultimo, /^0+4_/);
+    rmSync(join(applied, ultimo));
+
+    await clicca(xp(`//button[${testo("Pull")}]`));
+    await trova(xp(`//*[${testo("Pull preview failed")}]`));
+    const chiudiNotifiche = () =>
+      d.executeScript(`document.querySelectorAll('button[aria-label="Dismiss notification"]').forEach((b) => b.click())`);
+    await chiudiNotifiche();
+    await clicca(xp(`//button[${testo("Re-join from the hub file")}]`));
+    await trova(xp(`//*[starts-with(normalize-space(), "Re-joined from the hub file at revision 4 · ") and contains(normalize-space(), " rows carried over · 2 rows renumbered · 2 rows merged — push to send your unpushed versions")]`));
+    const pannello = `//*[@data-testid="ultima-ripartenza"]`;
+    const righe = [
+      "Renumbered: your task 6 «Collaudo ufficio» is now task 7",
+      "Renumbered: your WBS 2 «Impianti ufficio» is now WBS 3",
+      "Merged: Daily report 15/12/2026 — another copy made the same one: it is the hub's record now, with this copy's values",
+      "Merged: User dario (Dario ufficio) — the same user id was made on another copy: it is one user now, everywhere, " +
+        "with the rows of both; here it signs in with this copy's password and roles, as before",
+    ];
+    const elencate = async () =>
+      Promise.all((await d.findElements(xp(`${pannello}//li`))).map(async (li) => (await li.getText()).replace(/\s+/g, " ")));
+    await trova(xp(`${pannello}//li`));
+    assert.deepEqual(await elencate(), righe);
+    await trova(xp(`${pannello}//*[contains(normalize-space(), ".prima-della-ripartenza-")]`));
+    assert.equal(await (await d.findElements(xp(`//*[@data-testid="ultimo-pull"]`))).length, 0);
+    await d.executeScript("arguments[0].scrollIntoView({ block: 'start' })", await trova(xp(`//h2[${testo("Status")}]`)));
+    await fotografa("sincronizzazione-ripartenza-notifica");
+    await chiudiNotifiche();
+    await d.wait(async () => (await d.findElements(xp(`//button[@aria-label="Dismiss notification"]`))).length === 0, 10000);
+    await fotografa("sincronizzazione-ultima-ripartenza");
+
+    // A visit to another screen and back, and the push: what the re-join did can still be read.
+    const apri = async (etichetta) => {
+      await clicca(xp(`//nav[@aria-label="Navigation sidebar"]//button[${testo(etichetta)} or @aria-label="${etichetta}"]`));
+      await trova(xp(`//*[@role="tab"][@aria-selected="true"][${testo(etichetta)}]`));
+    };
+    await apri("Version history");
+    await apri("Synchronization");
+    await trova(xp(`${pannello}//li`));
+    assert.deepEqual(await elencate(), righe);
+    await clicca(xp(`//button[${testo("Push")}]`));
+    await trova(xp(`//*[${testo("Pushed — hub is now at revision 5")}]`));
+    assert.deepEqual(await elencate(), righe);
+    await comando(B, "sync_applica_pull", { risoluzioni: [], escludi: [] });
+    assert.deepEqual(await task(B), await task(A));
+    assert.ok((await task(A)).includes("7|Collaudo ufficio"), JSON.stringify(await task(A)));
+
+    // The next pull replaces it.
+    await comando(B, "crea_task", { input: { nome: "Verifica finale", codiceWbs: "1", durataGiorni: 1 } });
+    await comando(B, "salva_versione");
+    assert.equal((await comando(B, "sync_push")).nuovaRevisione, 6);
+    await clicca(xp(`//button[${testo("Pull")}]`));
+    await cliccaXpath(d, `//button[${testo("Apply pull")}]`);
+    await trova(xp(`//*[${testo("Pulled 1 package(s) — now at revision 6")}]`));
+    await d.wait(async () => (await d.findElements(xp(pannello))).length === 0, 10000);
   });
 });
