@@ -161,6 +161,10 @@ describe("synchronization screen: renumbered tasks and a card under a deleted ta
     const chiudiNotifiche = () =>
       d.executeScript(`document.querySelectorAll('button[aria-label="Dismiss notification"]').forEach((b) => b.click())`);
     await chiudiNotifiche();
+    await trova(
+      xp(`//*[@data-testid="motivo-ripartenza"][starts-with(normalize-space(), "manca il package della revisione 4 nella cartella applied/ dell'hub")]`),
+    );
+    await fotografa("sincronizzazione-ripartenza-offerta");
     await clicca(xp(`//button[${testo("Re-join from the hub file")}]`));
     await trova(xp(`//*[starts-with(normalize-space(), "Re-joined from the hub file at revision 4 · ") and contains(normalize-space(), " rows carried over · 2 rows renumbered · 2 rows merged — push to send your unpushed versions")]`));
     const pannello = `//*[@data-testid="ultima-ripartenza"]`;

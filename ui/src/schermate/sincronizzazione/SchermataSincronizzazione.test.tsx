@@ -571,6 +571,8 @@ describe("Synchronization screen", () => {
     fireEvent.click(screen.getByText("Pull"));
     await act(async () => {});
     expect(titoli()).toContain("Pull preview failed");
+    // The section says why, in the core's sentence: the notice goes away, the reason stays beside the way on.
+    expect(screen.getByTestId("motivo-ripartenza").textContent).toMatch(/^00000000000000000002_x\.json: package malformato: EOF/);
     fireEvent.click(screen.getByText("Re-join from the hub file"));
     await act(async () => {});
     expect(chiamati).toEqual(["sync_riparti_da_hub"]);

@@ -57,8 +57,9 @@ export function SchermataSincronizzazione() {
   // Set when Pull met changes not saved in a version: how many, said with the way to save them, instead of a
   // preview whose apply would be refused.
   const [nonSalvate, setNonSalvate] = useState(0);
-  // Set when the last pull or preview stopped at a hub package this copy cannot read: the way on is offered.
-  const [ripartenza, setRipartenza] = useState(false);
+  // The sentence of the last pull or preview when it named the re-join as the way on (a hub package this copy cannot
+  // read, a hub moved or put back from a backup): the way on is offered under it.
+  const [ripartenza, setRipartenza] = useState<string | null>(null);
   // The rows of the last push that the hub did not apply, likewise.
   const [nonApplicatePush, setNonApplicatePush] = useState<string[]>([]);
 
@@ -114,11 +115,11 @@ export function SchermataSincronizzazione() {
       setAnteprima(a);
       setEsclusi(new Set());
       setScelte(new Map());
-      setRipartenza(false);
+      setRipartenza(null);
       setNonApplicatePush([]);
     } catch (e) {
       mostraErrore("Pull preview failed", e);
-      setRipartenza(chiedeRipartenza(e));
+      setRipartenza(chiedeRipartenza(e) ? String(e) : null);
     }
     setOccupato(false);
   };
@@ -132,10 +133,10 @@ export function SchermataSincronizzazione() {
       if (r.pacchettiApplicati > 0) storeVersioneDati.getState().aggiorna();
       storeUltimoPull.getState().registra(percorso, r);
       chiudiAnteprima();
-      setRipartenza(false);
+      setRipartenza(null);
     } catch (e) {
       mostraErrore("Pull failed", e);
-      setRipartenza(chiedeRipartenza(e));
+      setRipartenza(chiedeRipartenza(e) ? String(e) : null);
     }
     setOccupato(false);
     await ricarica();
@@ -161,7 +162,7 @@ export function SchermataSincronizzazione() {
       notifica(notificaRipartenza(r), `Your previous file is kept as ${r.copiaPrecedente}`);
       storeVersioneDati.getState().aggiorna();
       storeUltimoPull.getState().registraRipartenza(percorso, r);
-      setRipartenza(false);
+      setRipartenza(null);
     } catch (e) {
       mostraErrore("Re-join failed", e);
     }
@@ -250,12 +251,15 @@ export function SchermataSincronizzazione() {
         </Sezione>
       )}
 
-      {stato.hubConfigurato && anteprima === null && ripartenza && (
-        <Sezione titolo="A hub package cannot be read">
-          <p className="text-sm text-muted-foreground">
-            This copy cannot pull past a damaged package of the hub. Re-join from the hub file, which holds everything
-            the hub accepted: the copy is made anew from it, and the versions you saved and never pushed are carried
-            over, ready to push. Save a version of your changes first. Your current file is kept beside the new one.
+      {stato.hubConfigurato && anteprima === null && ripartenza !== null && (
+        <Sezione titolo="This copy cannot pull on from the hub">
+          <p className="text-sm" data-testid="motivo-ripartenza">
+            {ripartenza}
+          </p>
+          <p className="mt-2 text-sm text-muted-foreground">
+            Re-join from the hub file, which holds everything the hub accepted: the copy is made anew from it, and the
+            versions you saved and never pushed are carried over, ready to push. Save a version of your changes first.
+            Your current file is kept beside the new one.
           </p>
           <div className="mt-3">
             <Button variant="outline" disabled={occupato} onClick={() => void riparti()}>
