@@ -17,6 +17,23 @@ Result<std::optional<std::string>> colonna_progetto(Db& db, std::string_view sql
   return st->col_opt_text(0);
 }
 
+// One row of hub_sync_state written: the revision always, the two times as `tempi` (one of this file's constants)
+// sets them from the given ones.
+Result<void> scrivi_stato_sync_hub(Db& db, std::string_view tempi, std::string_view fingerprint, int64_t revisione,
+                                   const std::optional<std::string>& push, const std::optional<std::string>& pull) {
+  auto st = db.prepare(
+      "INSERT INTO hub_sync_state (project_fingerprint, last_known_hub_revision, last_push_at, last_pull_at) "
+      "VALUES (?1, ?2, ?3, ?4) ON CONFLICT (project_fingerprint) DO UPDATE SET "
+      "last_known_hub_revision = excluded.last_known_hub_revision, " +
+      std::string(tempi));
+  if (!st) return errore(st.error());
+  st->bind_text(1, fingerprint);
+  st->bind_int64(2, revisione);
+  if (push) st->bind_text(3, *push); else st->bind_null(3);
+  if (pull) st->bind_text(4, *pull); else st->bind_null(4);
+  return st->execute();
+}
+
 }  // namespace
 
 Result<std::optional<std::string>> leggi_hub_folder(Db& db) {
@@ -38,34 +55,18 @@ Result<std::string> leggi_sync_fingerprint(Db& db) {
 }
 
 Result<void> salva_stato_sync_hub(Db& db, std::string_view fingerprint, int64_t revisione, bool pushed, bool pulled) {
-  auto st = db.prepare(
-      "INSERT INTO hub_sync_state (project_fingerprint, last_known_hub_revision, last_push_at, last_pull_at) "
-      "VALUES (?1, ?2, ?3, ?4) ON CONFLICT (project_fingerprint) DO UPDATE SET "
-      "last_known_hub_revision = excluded.last_known_hub_revision, "
-      "last_push_at = COALESCE(excluded.last_push_at, hub_sync_state.last_push_at), "
-      "last_pull_at = COALESCE(excluded.last_pull_at, hub_sync_state.last_pull_at)");
-  if (!st) return errore(st.error());
   const std::string adesso = adesso_iso();
-  st->bind_text(1, fingerprint);
-  st->bind_int64(2, revisione);
-  if (pushed) st->bind_text(3, adesso); else st->bind_null(3);
-  if (pulled) st->bind_text(4, adesso); else st->bind_null(4);
-  return st->execute();
+  return scrivi_stato_sync_hub(db,
+                               "last_push_at = COALESCE(excluded.last_push_at, hub_sync_state.last_push_at), "
+                               "last_pull_at = COALESCE(excluded.last_pull_at, hub_sync_state.last_pull_at)",
+                               fingerprint, revisione, pushed ? std::optional(adesso) : std::nullopt,
+                               pulled ? std::optional(adesso) : std::nullopt);
 }
 
 Result<void> salva_stato_ripartenza(Db& db, std::string_view fingerprint, int64_t revisione,
-                                   const std::optional<std::string>& ultimo_push) {
-  auto st = db.prepare(
-      "INSERT INTO hub_sync_state (project_fingerprint, last_known_hub_revision, last_push_at, last_pull_at) "
-      "VALUES (?1, ?2, ?3, ?4) ON CONFLICT (project_fingerprint) DO UPDATE SET "
-      "last_known_hub_revision = excluded.last_known_hub_revision, last_push_at = excluded.last_push_at, "
-      "last_pull_at = excluded.last_pull_at");
-  if (!st) return errore(st.error());
-  st->bind_text(1, fingerprint);
-  st->bind_int64(2, revisione);
-  if (ultimo_push) st->bind_text(3, *ultimo_push); else st->bind_null(3);
-  st->bind_text(4, adesso_iso());
-  return st->execute();
+                                    const std::optional<std::string>& ultimo_push) {
+  return scrivi_stato_sync_hub(db, "last_push_at = excluded.last_push_at, last_pull_at = excluded.last_pull_at",
+                               fingerprint, revisione, ultimo_push, adesso_iso());
 }
 
 Result<std::optional<StatoSyncHub>> leggi_stato_sync_hub(Db& db) {
