@@ -46,6 +46,22 @@ void errore_in_ogni_comando(const std::string& f, const std::string& atteso, boo
   }
 }
 
+// The second and third copies are pointed at the new hub `nuovo` and re-join it; the second one's push to the old hub
+// comes over with it and reaches every copy.
+void la_seconda_copia_riparte_e_il_suo_push_arriva(Squadra& s, const std::string& nuovo) {
+  for (const auto& f : {s.b, s.c}) {
+    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", f}, {"cartella", nuovo}}).is_null());
+    Json r = ok("sync_riparti_da_hub", {{"percorso", f}});
+    if (f == s.b) {
+      EXPECT_GE(r["righeRiportate"].get<int64_t>(), 1) << r.dump();
+    }
+  }
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 1);
+  s.r.sincronizza();
+  copie_convergono(s.r.copie, (fs::path(nuovo) / "hub.evmproj").string());
+  for (const auto& f : s.r.copie) EXPECT_EQ(s.nomi(f), "Collaudo,Getto B,Scavo A,Varo A") << f;
+}
+
 }  // namespace
 
 TEST(HubRipristinato, LeCopieAvantiLoSannoEIlLoroLavoroTornaAllHub) {
@@ -122,17 +138,7 @@ TEST(HubRipristinato, IlPushAlVecchioHubArrivaAncheDopoDueSpostamenti) {
   EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.a}, {"cartella", secondo}}).is_null());
   rinomina(s.b, "Getto", "Getto B");
   EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 3);
-  for (const auto& f : {s.b, s.c}) {
-    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", f}, {"cartella", secondo}}).is_null());
-    Json r = ok("sync_riparti_da_hub", {{"percorso", f}});
-    if (f == s.b) {
-      EXPECT_GE(r["righeRiportate"].get<int64_t>(), 1) << r.dump();
-    }
-  }
-  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 1);
-  s.r.sincronizza();
-  copie_convergono(s.r.copie, (fs::path(secondo) / "hub.evmproj").string());
-  for (const auto& f : s.r.copie) EXPECT_EQ(s.nomi(f), "Collaudo,Getto B,Scavo A,Varo A") << f;
+  la_seconda_copia_riparte_e_il_suo_push_arriva(s, secondo);
 }
 
 // The hub folder is copied and each side takes a push of its own at the same revision number; a new hub founded from
@@ -148,17 +154,7 @@ TEST(HubRipristinato, IlPushAllaCartellaDaCuiFuCopiatoLHubArrivaAlNuovo) {
   EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 3);
   const std::string nuovo = s.r.c.file("nuovo-hub");
   EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.a}, {"cartella", nuovo}}).is_null());
-  for (const auto& f : {s.b, s.c}) {
-    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", f}, {"cartella", nuovo}}).is_null());
-    Json r = ok("sync_riparti_da_hub", {{"percorso", f}});
-    if (f == s.b) {
-      EXPECT_GE(r["righeRiportate"].get<int64_t>(), 1) << r.dump();
-    }
-  }
-  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 1);
-  s.r.sincronizza();
-  copie_convergono(s.r.copie, (fs::path(nuovo) / "hub.evmproj").string());
-  for (const auto& f : s.r.copie) EXPECT_EQ(s.nomi(f), "Collaudo,Getto B,Scavo A,Varo A") << f;
+  la_seconda_copia_riparte_e_il_suo_push_arriva(s, nuovo);
 }
 
 // A copy that left another copy's row out of its last pull would found a hub without it, and the copies at its
