@@ -216,11 +216,28 @@ Result<void> riporta_accessi(Db& nuova, const std::vector<Accesso>& accessi) {
   return tx->commit();
 }
 
+// The hubs `hub` came from, nearest first, each with the revision its line left it at, as far as the creation records
+// of `storia` tell.
+std::vector<std::pair<std::string, int64_t>> provenienza(const std::vector<IdentitaHub>& storia,
+                                                         const IdentitaHub& hub) {
+  std::vector<std::pair<std::string, int64_t>> out;
+  std::optional<std::string> origine = hub.origine;
+  int64_t revisione = hub.revisione_origine;
+  while (origine && out.size() <= storia.size()) {
+    out.emplace_back(*origine, revisione);
+    auto prima = std::find_if(storia.begin(), storia.end(), [&](const IdentitaHub& h) { return h.uid == *origine; });
+    if (prima == storia.end()) break;
+    origine = prima->origine;
+    revisione = prima->revisione_origine;
+  }
+  return out;
+}
+
 // The last revision this copy counted that the hub file holds as this copy counted it, when this copy took or pushed
 // more beyond it: a hub folder put back to an older state (restored, or copied before the last pushes), or a new hub
-// founded from an earlier revision of the hub this copy counts in (directly, or through hubs founded in turn). What
-// lies beyond is on no hub any more, and the re-join carries it over with the unpushed versions. None when nothing lies
-// beyond.
+// founded from an earlier revision of the hub this copy counts in (directly, or through hubs founded in turn), or from
+// a hub that this copy's own hub also came from. What lies beyond is on no hub any more, and the re-join carries it
+// over with the unpushed versions. None when nothing lies beyond.
 Result<std::optional<int64_t>> revisione_comune(Db& copia, const std::string& cartella) {
   auto hub = apri_file_hub_in_lettura(cartella);
   if (!hub) return errore(hub.error());
@@ -235,7 +252,8 @@ Result<std::optional<int64_t>> revisione_comune(Db& copia, const std::string& ca
   if (!*mio || !*suo) return std::optional<int64_t>{};
   // How far the hub file may share this copy's revisions: all it holds, for the same hub; for a hub founded from this
   // copy's hub (directly, or through hubs founded in turn), what the line of hubs took from it, that is what it held
-  // at the revision the first of them was founded from.
+  // at the revision the first of them was founded from; for a hub whose line and this copy's met in an older hub (a
+  // hub founded twice from one), none of what this copy counted in its own.
   int64_t limite = 0;
   if ((*mio)->uid == (*suo)->uid) {
     auto nel_file = revisione_nota(*hub);
@@ -244,21 +262,20 @@ Result<std::optional<int64_t>> revisione_comune(Db& copia, const std::string& ca
   } else {
     auto storia = leggi_storia_hub(*hub);
     if (!storia) return errore(storia.error());
-    std::optional<int64_t> trovata;
-    std::optional<std::string> origine = (*suo)->origine;
-    int64_t revisione_origine = (*suo)->revisione_origine;
-    for (std::size_t passi = 0; origine && passi <= storia->size(); ++passi) {
-      if (*origine == (*mio)->uid) {
-        trovata = revisione_origine;
-        break;
-      }
-      auto prima = std::find_if(storia->begin(), storia->end(), [&](const IdentitaHub& h) { return h.uid == *origine; });
-      if (prima == storia->end()) break;
-      origine = prima->origine;
-      revisione_origine = prima->revisione_origine;
+    const auto linea = provenienza(*storia, **suo);
+    auto da_me = std::find_if(linea.begin(), linea.end(), [&](const auto& h) { return h.first == (*mio)->uid; });
+    if (da_me != linea.end()) {
+      limite = da_me->second;
+    } else {
+      auto mia_storia = leggi_storia_hub(copia);
+      if (!mia_storia) return errore(mia_storia.error());
+      const auto mia_linea = provenienza(*mia_storia, **mio);
+      const bool incontro = std::any_of(mia_linea.begin(), mia_linea.end(), [&](const auto& m) {
+        return m.first == (*suo)->uid ||
+               std::any_of(linea.begin(), linea.end(), [&](const auto& h) { return h.first == m.first; });
+      });
+      if (!incontro) return std::optional<int64_t>{};
     }
-    if (!trovata) return std::optional<int64_t>{};
-    limite = *trovata;
   }
   // A revision shared is one both files counted as the same package: a hub folder copied and pushed to on both sides
   // numbers different packages alike.

@@ -141,6 +141,24 @@ TEST(HubRipristinato, IlPushAlVecchioHubArrivaAncheDopoDueSpostamenti) {
   la_seconda_copia_riparte_e_il_suo_push_arriva(s, secondo);
 }
 
+// Two hubs are founded from the same old one by two copies: a copy that pushed to the first is pointed at the
+// second, and its re-join carries that push over.
+TEST(HubRipristinato, IlPushAUnHubFondatoDueVolteArrivaAllAltro) {
+  Squadra s;
+  const std::string primo = s.r.c.file("primo-hub");
+  const std::string secondo = s.r.c.file("secondo-hub");
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.a}, {"cartella", primo}}).is_null());
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.b}, {"cartella", primo}}).is_null());
+  rinomina(s.b, "Getto", "Getto B");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 1);
+  EXPECT_EQ(ok("sync_pull", {{"percorso", s.a}})["nuovaRevisione"], 1);
+  rinomina(s.a, "Varo", "Varo A");
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.c}, {"cartella", secondo}}).is_null());
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.a}, {"cartella", secondo}}).is_null());
+  EXPECT_TRUE(ok("sync_riparti_da_hub", {{"percorso", s.a}}).is_object());
+  la_seconda_copia_riparte_e_il_suo_push_arriva(s, secondo);
+}
+
 // The hub folder is copied and each side takes a push of its own at the same revision number; a new hub founded from
 // the copy's side does not hold the other side's push, and the re-join of the copy that made it carries it over.
 TEST(HubRipristinato, IlPushAllaCartellaDaCuiFuCopiatoLHubArrivaAlNuovo) {
