@@ -131,6 +131,40 @@ TEST(ArgomentiNonJson, LaFraseNominaLaCausaVera) {
   EXPECT_NE(uscita.find("non sono JSON valido"), std::string::npos) << uscita;
 }
 
+// Text handed over to the dispatcher (let go once parsed, its parsed form once decoded) is answered exactly as text
+// that is only read: the reply, each refusal's sentence, and nothing for a name that matches no command.
+TEST(TestoCeduto, StesseRisposteDelTestoLetto) {
+  CartellaTemporanea dir;
+  const std::string p = dir.file("ceduto.evmproj");
+  const std::string nuovo = "{\"percorso\": \"" + p + "\", \"nome\": \"Ceduto\"}";
+  struct Caso {
+    const char* nome;
+    const char* comando;
+    std::string testo;
+  } casi[] = {
+      {"risposta", "versione_app", "{}"},
+      {"testo_vuoto", "versione_app", ""},
+      {"json_non_valido", "nuovo_progetto", "{bad"},
+      {"annidato", "versione_app", annidato(600)},
+      {"argomento_mancante", "nuovo_progetto", "{}"},
+      {"progetto_creato", "nuovo_progetto", nuovo},
+      {"progetto_esistente", "nuovo_progetto", nuovo},
+      {"lettura_dopo_la_decodifica", "elenca_task", "{\"percorso\": \"" + p + "\"}"},
+      {"comando_sconosciuto", "nessun_comando", "{}"},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.nome);
+    // The created project is made by the handed-over text; the read one then answers the same project.
+    auto ceduto = smista_comando_ceduto(c.comando, std::string(c.testo));
+    auto letto = std::string_view(c.nome) == "progetto_creato" ? ceduto : smista_comando(c.comando, c.testo);
+    ASSERT_EQ(ceduto.has_value(), letto.has_value());
+    if (!ceduto) continue;
+    ASSERT_EQ(ceduto->has_value(), letto->has_value());
+    EXPECT_EQ(*ceduto ? **ceduto : ceduto->error(), *letto ? **letto : letto->error());
+  }
+  EXPECT_TRUE(fs::exists(p));
+}
+
 RispostaComando chiama(const std::string& nome, const Json& argomenti) {
   auto r = smista_comando_json(nome, argomenti);
   EXPECT_TRUE(r.has_value()) << nome << " not in the table";
