@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "app/comandi/lettura_argomenti.h"
 #include "app/comandi/profondita_json.h"
 #include "app/tabella_comandi.h"
 
@@ -82,12 +83,13 @@ std::optional<RispostaComando> smista_testo(std::string_view nome, std::string_v
   // this guards the command-line runner.
   Json argomenti = nullptr;
   if (argomenti_json.find_first_not_of(" \t\r\n") != std::string_view::npos) {
-    argomenti = Json::parse(argomenti_json, nullptr, false);
-    if (argomenti.is_discarded()) {
+    std::optional<Json> letto = leggi_json_argomenti(argomenti_json);
+    if (!letto) {
       if (!esiste_comando(nome)) return std::nullopt;
       return RispostaComando(std::unexpected("gli argomenti del comando `" + std::string(nome) +
                                              "` non sono JSON valido: " + motivo_json_non_valido(argomenti_json)));
     }
+    argomenti = std::move(*letto);
   }
   if (ceduto) std::string().swap(*ceduto);
   return esegui(nome, argomenti, ceduto ? &argomenti : nullptr, uscita);

@@ -157,6 +157,14 @@ class Foglio {
     }
     esito(celle_.formula(r(riga), c(col), testo_formula, cache ? &*cache : nullptr, stile(f)));
   }
+  // A formula given in parts, joined in a text the sheet keeps for the next (no text made per formula).
+  void formula(int riga, int col, std::initializer_list<std::string_view> parti, std::optional<double> cache,
+               lxw_format* f) {
+    if (fermo()) return;
+    formula_.clear();
+    for (std::string_view p : parti) formula_ += p;
+    formula(riga, col, formula_, cache, f);
+  }
   void larghezza(int col, double caratteri) {
     if (fermo()) return;
     esito(worksheet_set_column(ws_, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col), caratteri, nullptr));
@@ -183,6 +191,7 @@ class Foglio {
   bool formule_;
   PostiStili& posti_;
   std::string_view genere_, nome_;
+  std::string formula_;
 };
 
 std::string n(int64_t v) { return std::to_string(v); }
@@ -335,12 +344,13 @@ std::string ultima_riga_wbs(const DatiWorkbook& d) { return n(std::max<int>(stat
 void righe_wbs(Foglio& f, const Stili& s, const DatiWorkbook& d, const CacheEsportazione& cache, std::size_t da,
                std::size_t a_fine) {
   const std::string u = ultima_riga_wbs(d);
+  std::string se;
   for (std::size_t i = da; i < a_fine && !f.fermo(); ++i) {
     const AttivitaWorkbook& a = d.attivita[i];
     const MappaValori& m = mappa_a(cache.righe, i);
     const int riga = static_cast<int>(i) + 4;
     const std::string r = n(riga);
-    const std::string se = "=IF(A" + r + "=\"\",\"\",";
+    se.assign("=IF(A").append(r).append("=\"\",\"\",");
     f.di("attività", a.id);
     f.testo(riga, 0, a.id, s.input, "ID");
     f.testo_opz(riga, 1, a.attivita, s.input, "Attivita");
@@ -350,20 +360,20 @@ void righe_wbs(Foglio& f, const Stili& s, const DatiWorkbook& d, const CacheEspo
     f.numero_opz(riga, 5, a.o, s.input_importo);
     f.numero_opz(riga, 6, a.m, s.input_importo);
     f.numero_opz(riga, 7, a.p, s.input_importo);
-    f.formula(riga, 8, se + "(F" + r + "+4*G" + r + "+H" + r + ")/6)", valore_cache(m, "pert"), s.calcolato_importo);
-    f.formula(riga, 9, se + "(H" + r + "-F" + r + ")/6)", valore_cache(m, "sigma"), s.calcolato_importo);
+    f.formula(riga, 8, {se, "(F", r, "+4*G", r, "+H", r, ")/6)"}, valore_cache(m, "pert"), s.calcolato_importo);
+    f.formula(riga, 9, {se, "(H", r, "-F", r, ")/6)"}, valore_cache(m, "sigma"), s.calcolato_importo);
     f.numero_opz(riga, 10, a.ore_giorno, s.input_importo);
-    f.formula(riga, 11, se + "I" + r + "*K" + r + ")", valore_cache(m, "effortOre"), s.calcolato_importo);
-    f.formula(riga, 12, se + "L" + r + "*E" + r + ")", valore_cache(m, "costoPersone"), s.calcolato_importo);
+    f.formula(riga, 11, {se, "I", r, "*K", r, ")"}, valore_cache(m, "effortOre"), s.calcolato_importo);
+    f.formula(riga, 12, {se, "L", r, "*E", r, ")"}, valore_cache(m, "costoPersone"), s.calcolato_importo);
     f.numero_opz(riga, 13, a.materiali, s.input_importo);
     f.numero_opz(riga, 14, a.servizi_esterni, s.input_importo);
-    f.formula(riga, 15, se + "M" + r + "+N" + r + "+O" + r + ")", valore_cache(m, "diretto"), s.calcolato_importo);
-    f.formula(riga, 16, se + "P" + r + "*Parametri!$B$6)", valore_cache(m, "indiretto"), s.calcolato_importo);
-    f.formula(riga, 17, se + "P" + r + "+Q" + r + ")", valore_cache(m, "attivita"), s.calcolato_importo);
+    f.formula(riga, 15, {se, "M", r, "+N", r, "+O", r, ")"}, valore_cache(m, "diretto"), s.calcolato_importo);
+    f.formula(riga, 16, {se, "P", r, "*Parametri!$B$6)"}, valore_cache(m, "indiretto"), s.calcolato_importo);
+    f.formula(riga, 17, {se, "P", r, "+Q", r, ")"}, valore_cache(m, "attivita"), s.calcolato_importo);
     f.data_opz(riga, 18, a.data_inizio, s.input_data);
-    f.formula(riga, 19, se + "I" + r + ")", valore_cache(m, "durata"), s.calcolato_importo);
-    f.formula(riga, 20, se + "S" + r + "+T" + r + ")", valore_cache(m, "fine"), s.calcolato_data);
-    f.formula(riga, 21, se + "IFERROR(R" + r + "/SUM($R$4:$R$" + u + "),\"\"))", valore_cache(m, "pesoPct"),
+    f.formula(riga, 19, {se, "I", r, ")"}, valore_cache(m, "durata"), s.calcolato_importo);
+    f.formula(riga, 20, {se, "S", r, "+T", r, ")"}, valore_cache(m, "fine"), s.calcolato_data);
+    f.formula(riga, 21, {se, "IFERROR(R", r, "/SUM($R$4:$R$", u, "),\"\"))"}, valore_cache(m, "pesoPct"),
               s.calcolato_pct);
     f.testo_opz(riga, 22, a.filone, s.input, "Filone");
   }

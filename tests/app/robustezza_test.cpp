@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/comandi/dispatcher.h"
+#include "app/comandi/lettura_argomenti.h"
 #include "app/comandi/profondita_json.h"
 #include "tests/db/aiuto_db.h"
 
@@ -129,6 +130,26 @@ TEST(ArgomentiNonJson, LaFraseNominaLaCausaVera) {
   auto [codice, uscita] = esegui_invoke(dir, {"nuovo_progetto", "{bad"}, "");
   EXPECT_EQ(codice, 1);
   EXPECT_NE(uscita.find("non sono JSON valido"), std::string::npos) << uscita;
+}
+
+// The arguments' reader builds the value the JSON library's parser builds, text by text, and refuses what it refuses.
+TEST(ArgomentiLetti, StessoValoreDelParserDellaLibreria) {
+  const std::vector<std::string> testi{
+      "{}", "[]", "1", "-7", "18446744073709551615", "2.5e-3", "\"è\\u00e8\"", "null", "true",
+      "{\"a\":1,\"b\":{\"c\":[1,2,{}],\"a\":[]},\"a\":3}",  // a repeated key: first place, last value
+      "{\"a\":{\"b\":1},\"a\":{\"c\":2},\"z\":[[],[[]],{\"x\":null}]}",
+      " { \"righe\" : [ {\"pert\": 1.5, \"sigma\": 0.1}, {\"pert\": 2} ], \"vuoto\": {} } ",
+      annidato(512, "7"),
+      "{bad", "[1,]", "{\"a\":}", "1 2", "\"\\ud800\"", "{\"a\":1e400}", ""};
+  for (const std::string& t : testi) {
+    SCOPED_TRACE(t.substr(0, 80));
+    const Json libreria = Json::parse(t, nullptr, false);
+    const std::optional<Json> letto = leggi_json_argomenti(t);
+    ASSERT_EQ(letto.has_value(), !libreria.is_discarded());
+    if (letto) {
+      EXPECT_EQ(letto->dump(), libreria.dump());
+    }
+  }
 }
 
 // Text handed over to the dispatcher (let go once parsed, its parsed form once decoded) is answered exactly as text
