@@ -34,7 +34,9 @@ class Costruttore {
     Json o(Json::value_t::object);
     auto& m = o.get_ref<Json::object_t&>();
     m.reserve(membri_.size() - a.membri);
-    for (std::size_t i = a.membri; i < membri_.size(); ++i) m[std::move(membri_[i].first)] = std::move(membri_[i].second);
+    for (std::size_t i = a.membri; i < membri_.size(); ++i) {
+      m[std::move(membri_[i].first)] = std::move(membri_[i].second);
+    }
     membri_.resize(a.membri);
     return valore(std::move(o));
   }

@@ -337,10 +337,12 @@ void wbs_testa(Foglio& f, const Stili& s) {
 }
 
 // The last row of the activities, as text: where the sums of the sheet's columns end (row 4 when there is none).
-std::string ultima_riga_wbs(const DatiWorkbook& d) { return n(std::max<int>(static_cast<int>(d.attivita.size()), 1) + 3); }
+std::string ultima_riga_wbs(const DatiWorkbook& d) {
+  return n(std::max<int>(static_cast<int>(d.attivita.size()), 1) + 3);
+}
 
-// The sheet's rows of the activities from `da` to `a_fine` (positions in the list): each writes the same columns with the
-// same formats, whatever its values.
+// The sheet's rows of the activities from `da` to `a_fine` (positions in the list): each writes the same columns with
+// the same formats, whatever its values.
 void righe_wbs(Foglio& f, const Stili& s, const DatiWorkbook& d, const CacheEsportazione& cache, std::size_t da,
                std::size_t a_fine) {
   const std::string u = ultima_riga_wbs(d);

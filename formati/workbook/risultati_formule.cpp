@@ -244,18 +244,22 @@ zip_int64_t sorgente_parte(void* ud, void* dati, zip_uint64_t n, zip_source_cmd_
 
 PezziParte pezzo_unico(std::string testo) {
   return [t = std::move(testo)](std::string& pezzo) mutable -> Result<bool> {
-    if (pezzo.empty()) pezzo.swap(t);
-    else pezzo += t;
+    if (pezzo.empty()) {
+      pezzo.swap(t);
+    } else {
+      pezzo += t;
+    }
     return false;
   };
 }
 
 Result<bool> risultati_numerici_nel_file(const std::string& percorso) {
-  return riscrivi_fogli_nel_file(percorso, [](std::string_view, std::string&& xml) -> Result<std::optional<PezziParte>> {
-    std::string n = risultati_numerici(xml);
-    if (n == xml) return std::nullopt;
-    return pezzo_unico(std::move(n));
-  });
+  return riscrivi_fogli_nel_file(percorso,
+                                 [](std::string_view, std::string&& xml) -> Result<std::optional<PezziParte>> {
+                                   std::string n = risultati_numerici(xml);
+                                   if (n == xml) return std::nullopt;
+                                   return pezzo_unico(std::move(n));
+                                 });
 }
 
 Result<bool> riscrivi_fogli_nel_file(const std::string& percorso, const NuovoFoglio& nuovo_foglio, bool con_grafici) {
