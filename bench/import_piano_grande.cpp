@@ -386,27 +386,12 @@ int main(int argc, char** argv) {
     const std::string dest_pav = (cartella / "pavimento.evmproj").string();
     const Json commit{{"origine", p}, {"destinazione", dest}, {"nome", "Bench"}, {"opzioni", Json::object()}};
     // The command and its floor take turns, so that a swing of the machine's load falls on both.
-    std::vector<misura::Tempi> t_commit, t_pav;
-    for (int giro = 0; giro < 3; ++giro) {
-      t_commit.push_back(misura::mediane(
-          [&] {
-            fs::remove(dest);
-            return comando("commit_plan_import", commit);
-          },
-          1));
-      t_pav.push_back(misura::mediane([&] { return pavimento_commit(p, "", dest_pav); }, 1));
-    }
-    auto mediana = [](std::vector<misura::Tempi> v) {
-      std::vector<double> ms, cpu;
-      for (const auto& t : v) {
-        ms.push_back(t.ms);
-        cpu.push_back(t.cpu);
-      }
-      std::sort(ms.begin(), ms.end());
-      std::sort(cpu.begin(), cpu.end());
-      return misura::Tempi{ms[ms.size() / 2], cpu[cpu.size() / 2]};
-    };
-    const misura::Tempi ms = mediana(t_commit), pav = mediana(t_pav);
+    const auto [ms, pav] = misura::a_turno(
+        [&] {
+          fs::remove(dest);
+          return comando("commit_plan_import", commit);
+        },
+        [&] { return pavimento_commit(p, "", dest_pav); }, 3);
     const double righe = misura::mediana_ms([&] { return pavimento_commit(p, modello, dest_pav); }, 3);
     fs::remove(dest);
     const double mem = static_cast<double>(lanciatore.picco("commit_plan_import", commit.dump()) - base) / 1e6;

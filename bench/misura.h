@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace misura {
@@ -54,6 +55,23 @@ inline Tempi mediane(const std::function<std::size_t()>& f, int volte) {
   std::sort(t.begin(), t.end());
   std::sort(c.begin(), c.end());
   return {t[t.size() / 2], c[c.size() / 2]};
+}
+
+// The medians of `volte` runs of `f` and of `g`, taking turns (f, g, f, g, …): a swing of the machine's load falls
+// on both.
+inline std::pair<Tempi, Tempi> a_turno(const std::function<std::size_t()>& f, const std::function<std::size_t()>& g,
+                                       int volte) {
+  std::vector<double> tf, cf, tg, cg;
+  for (int i = 0; i < volte; ++i) {
+    const Tempi a = mediane(f, 1), b = mediane(g, 1);
+    tf.push_back(a.ms);
+    cf.push_back(a.cpu);
+    tg.push_back(b.ms);
+    cg.push_back(b.cpu);
+  }
+  for (auto* v : {&tf, &cf, &tg, &cg}) std::sort(v->begin(), v->end());
+  const std::size_t m = static_cast<std::size_t>(volte) / 2;
+  return {{tf[m], cf[m]}, {tg[m], cg[m]}};
 }
 
 // The median wall time of `volte` runs of `f`, in milliseconds.

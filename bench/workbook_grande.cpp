@@ -9,7 +9,8 @@
 //     only count) and then creates a new project with `nuovo_progetto`, as the command creates its file (every
 //     migration, the administrator's password hash).
 //
-// Wall and processor times are medians of a few runs; on a shared machine the processor's ratio swings less.
+// Wall and processor times are medians of a few runs, the export and its floor taking turns; on a shared machine the
+// processor's ratio swings less.
 // Projects of 10,000 and 50,000 activities with 100 checkpoints and 100 risks are made once per run in a folder of
 // its own under the system's temporary folder, removed at the end.
 //
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/comandi/dispatcher.h"
@@ -199,24 +201,25 @@ int main(int argc, char** argv) {
     const int volte = n > 20000 ? 3 : 5;
     // The arguments as the page sends them, as text made once: the command's time is its parsing and its work.
     const std::string testo_esporta = esporta.dump();
-    const misura::Tempi esporta_t = misura::mediane(
-        [&] {
-          fs::remove(xlsx);
-          auto r = smista_comando("esporta_workbook", testo_esporta);
-          if (!r || !*r) {
-            std::cerr << "esporta_workbook: " << (r ? r->error() : "unknown") << "\n";
-            return std::size_t{0};
-          }
-          return (*r)->size();
-        },
-        volte);
+    const auto esporta_una = [&] {
+      fs::remove(xlsx);
+      auto r = smista_comando("esporta_workbook", testo_esporta);
+      if (!r || !*r) {
+        std::cerr << "esporta_workbook: " << (r ? r->error() : "unknown") << "\n";
+        return std::size_t{0};
+      }
+      return (*r)->size();
+    };
+    // Once first, for the entries the floor writes; then the command and its floor take turns.
+    if (esporta_una() == 0) return 1;
     std::size_t byte = 0;
-    misura::Tempi pav_esporta;
+    misura::Tempi esporta_t, pav_esporta;
     {
       const std::vector<Voce> vv = voci(xlsx);
       for (const Voce& v : vv) byte += v.dati.size();
       const std::string copia = (cartella / "copia.xlsx").string();
-      pav_esporta = misura::mediane([&] { return pavimento_scrittura(vv, copia); }, volte);
+      std::tie(esporta_t, pav_esporta) =
+          misura::a_turno(esporta_una, [&] { return pavimento_scrittura(vv, copia); }, volte);
     }
     double mem_esporta = 0;
     {

@@ -372,7 +372,10 @@ Result<AnteprimaPull> anteprima_pull(Db& db, const fs::path& hub) {
     // A member reads "before" as this copy holds it, and is listed only when the pull changes it here: an incoming
     // row with no row before (the first change of an imported row) names every member, most of them as they are.
     if (*id_qui && !r.eliminata) {
-      auto mia = uscita.riga(r.entity, **id_qui);
+      // Only the members the row changes are read of this copy's row.
+      auto mia = uscita.riga(r.entity, **id_qui, [&](std::string_view nome) {
+        return std::any_of(r.campi.begin(), r.campi.end(), [&](const CampoModificato& c) { return c.campo == nome; });
+      });
       if (!mia) return errore(mia.error());
       if (*mia) leggi_come_qui(r.campi, **mia);
     }

@@ -70,6 +70,8 @@ Result<std::map<Chiave, std::vector<Chiave>>> righe_che_seguono(Db& db, CercaRig
                                                                 const Analisi& a, const std::set<Chiave>& contesi) {
   std::map<Chiave, std::vector<Chiave>> out;
   RigheInUscita uscita(db);
+  // Whether a row referred to is here, asked once per row: many rows refer to the same one (a project, a parent).
+  std::map<Chiave, bool> presenti;
   for (const auto& k : a.ordine) {
     if (contesi.count(k) || a.non_escludibili.count(k)) continue;
     const auto& finale = a.finale.at(k);
@@ -82,7 +84,10 @@ Result<std::map<Chiave, std::vector<Chiave>>> righe_che_seguono(Db& db, CercaRig
       if (!id) return errore(id.error());
       bool la_tiene = false;
       if (*id) {
-        auto qui = uscita.riga(k.first, **id);
+        // Only the key's own members are read of the row here.
+        auto qui = uscita.riga(k.first, **id, [&](std::string_view nome) {
+          return std::find(cn->colonne.begin(), cn->colonne.end(), nome) != cn->colonne.end();
+        });
         if (!qui) return errore(qui.error());
         la_tiene = *qui && std::all_of(cn->colonne.begin(), cn->colonne.end(), [&](std::string_view col) {
           auto x = (*qui)->find(std::string(col));
@@ -102,9 +107,13 @@ Result<std::map<Chiave, std::vector<Chiave>>> righe_che_seguono(Db& db, CercaRig
       if (v == finale->end() || !v->is_string()) continue;
       Chiave su{std::string(rif.riferita), v->get<std::string>()};
       if (su == k) continue;
-      auto q = cerca.rowid(su.first, su.second);
-      if (!q) return errore(q.error());
-      if (!*q) out[std::move(su)].push_back(k);
+      auto presente = presenti.find(su);
+      if (presente == presenti.end()) {
+        auto q = cerca.rowid(su.first, su.second);
+        if (!q) return errore(q.error());
+        presente = presenti.emplace(su, q->has_value()).first;
+      }
+      if (!presente->second) out[std::move(su)].push_back(k);
     }
   }
   for (auto& [su, seguono] : out) {

@@ -144,8 +144,9 @@ Result<std::optional<std::string>> traduci(Db& db, std::string_view entita, cons
 
 }  // namespace
 
-Result<std::optional<Json>> RigheInUscita::riga(std::string_view entita, int64_t rowid) {
-  auto r = riga_completa(db_, entita, rowid);
+Result<std::optional<Json>> RigheInUscita::riga(std::string_view entita, int64_t rowid,
+                                                const std::function<bool(std::string_view)>& tieni) {
+  auto r = riga_completa(db_, entita, rowid, tieni);
   if (!r) return errore(r.error());
   if (!*r) return std::optional<Json>{};
   auto out = traduci_oggetto(db_, entita, std::move(**r), memoria_);

@@ -2,6 +2,7 @@
 // Outgoing rows: the commits not pushed yet, named by global ids, with every foreign key turned into the global id
 // of the row it points to and the columns that only make sense in one file left out.
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -83,8 +84,10 @@ using MemoriaGid = std::map<std::pair<std::string_view, int64_t>, std::optional<
 class RigheInUscita {
  public:
   explicit RigheInUscita(Db& db) : db_(db) {}
-  // None when the row is not there.
-  [[nodiscard]] Result<std::optional<Json>> riga(std::string_view entita, int64_t rowid);
+  // None when the row is not there. Given `tieni`, only the members it answers true for (each member is read on
+  // its own, so those are the same as in the whole row).
+  [[nodiscard]] Result<std::optional<Json>> riga(std::string_view entita, int64_t rowid,
+                                                 const std::function<bool(std::string_view)>& tieni = {});
 
  private:
   Db& db_;

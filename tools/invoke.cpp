@@ -6,7 +6,6 @@
 //   invoke --batch       reads one {"cmd": …, "args": …} per line from standard input and writes one line per
 //                        call: {"ok": <reply>} or {"errore": "<sentence>"}.
 #include <iostream>
-#include <iterator>
 #include <string>
 
 #include "app/comandi/dispatcher.h"
@@ -27,9 +26,10 @@ class UscitaStandard : public UscitaJson {
   bool scritto_ = false;
 };
 
-int esegui_uno(const std::string& nome, const std::string& argomenti) {
+// The arguments' text is handed over: it is let go once parsed.
+int esegui_uno(const std::string& nome, std::string argomenti) {
   UscitaStandard uscita;
-  auto r = smista_comando(nome, argomenti, &uscita);
+  auto r = smista_comando_ceduto(nome, std::move(argomenti), &uscita);
   if (!r) {
     std::cout << codifica_risposta(Json(comando_sconosciuto(nome))) << "\n";
     return 2;
@@ -84,8 +84,13 @@ int main(int argc, char** argv) {
     return 64;
   }
   if (argc == 3 && std::string(argv[2]) == "-") {
-    std::string argomenti((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
-    return esegui_uno(argv[1], argomenti);
+    // Read in blocks, not a character at a time.
+    std::string argomenti;
+    char blocco[1 << 16];
+    while (std::cin.read(blocco, sizeof blocco) || std::cin.gcount() > 0) {
+      argomenti.append(blocco, static_cast<std::size_t>(std::cin.gcount()));
+    }
+    return esegui_uno(argv[1], std::move(argomenti));
   }
   return esegui_uno(argv[1], argc == 3 ? argv[2] : "{}");
 }

@@ -82,6 +82,15 @@ class LettoreArgomenti {
  public:
   LettoreArgomenti(const Json& argomenti, std::string_view comando) : campi_(argomenti), comando_(comando) {}
   LettoreArgomenti(const Json&&, std::string_view) = delete;
+  // Arguments that the reader may let go once they are decoded (`lascia_argomenti`): the caller's own copy.
+  LettoreArgomenti(Json& argomenti, std::string_view comando, bool cedibili)
+      : campi_(argomenti), comando_(comando), cedibili_(cedibili ? &argomenti : nullptr) {}
+
+  // Frees the arguments given as the caller's own copy, once the handler's struct holds all it reads of them: a
+  // large argument is then not held twice while the command runs. Nothing is read through the reader after it.
+  void lascia_argomenti() const {
+    if (cedibili_) *cedibili_ = Json();
+  }
 
   [[nodiscard]] Result<std::string> testo(std::string_view chiave) const;
   [[nodiscard]] Result<int64_t> intero(std::string_view chiave) const;
@@ -126,6 +135,7 @@ class LettoreArgomenti {
  private:
   LettoreCampi campi_;
   std::string comando_;
+  Json* cedibili_ = nullptr;
 };
 
 // ---- records and the generic decoders ------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "app/comandi/lettura_argomenti.h"
 #include "app/comandi/profondita_json.h"
 #include "app/tabella_comandi.h"
 
@@ -46,9 +47,10 @@ std::string motivo_json_non_valido(std::string_view testo) {
   return "testo non valido";
 }
 
-}  // namespace
-
-std::optional<RispostaComando> smista_comando_json(std::string_view nome, const Json& argomenti, UscitaJson* uscita) {
+// The command named by `nome` run on its arguments: `argomenti`, or `cedibili` (the caller's own, which the reader may
+// free once decoded) when given.
+std::optional<RispostaComando> esegui(std::string_view nome, const Json& argomenti, Json* cedibili,
+                                      UscitaJson* uscita) {
   auto tabella = tabella_comandi();
   auto it = std::lower_bound(tabella.begin(), tabella.end(), nome,
                              [](const Comando& c, std::string_view n) { return c.nome < n; });
@@ -57,7 +59,8 @@ std::optional<RispostaComando> smista_comando_json(std::string_view nome, const 
   // The only catch of the core: an exception that escaped a handler becomes one plain sentence naming the
   // command, never a crash of the window that sent it.
   try {
-    LettoreArgomenti lettore(argomenti, it->nome);
+    const LettoreArgomenti lettore =
+        cedibili ? LettoreArgomenti(*cedibili, it->nome, true) : LettoreArgomenti(argomenti, it->nome);
     return it->esegui(lettore, uscita);
   } catch (const std::exception& e) {
     return RispostaComando(std::unexpected("errore interno nel comando `" + std::string(it->nome) + "`: " + e.what()));
@@ -66,8 +69,9 @@ std::optional<RispostaComando> smista_comando_json(std::string_view nome, const 
   }
 }
 
-std::optional<RispostaComando> smista_comando(std::string_view nome, std::string_view argomenti_json,
-                                             UscitaJson* uscita) {
+// The text's arguments parsed and run; `ceduto`, when given, is the text, let go once parsed.
+std::optional<RispostaComando> smista_testo(std::string_view nome, std::string_view argomenti_json,
+                                            std::string* ceduto, UscitaJson* uscita) {
   // Judged on the text, before the parser (and everything after it) recurses into it. A name that matches no
   // command is still left to the caller.
   if (json_troppo_annidato(argomenti_json)) {
@@ -79,12 +83,30 @@ std::optional<RispostaComando> smista_comando(std::string_view nome, std::string
   // this guards the command-line runner.
   Json argomenti = nullptr;
   if (argomenti_json.find_first_not_of(" \t\r\n") != std::string_view::npos) {
-    argomenti = Json::parse(argomenti_json, nullptr, false);
-    if (argomenti.is_discarded()) {
+    std::optional<Json> letto = leggi_json_argomenti(argomenti_json);
+    if (!letto) {
       if (!esiste_comando(nome)) return std::nullopt;
       return RispostaComando(std::unexpected("gli argomenti del comando `" + std::string(nome) +
                                              "` non sono JSON valido: " + motivo_json_non_valido(argomenti_json)));
     }
+    argomenti = std::move(*letto);
   }
-  return smista_comando_json(nome, argomenti, uscita);
+  if (ceduto) std::string().swap(*ceduto);
+  return esegui(nome, argomenti, ceduto ? &argomenti : nullptr, uscita);
+}
+
+}  // namespace
+
+std::optional<RispostaComando> smista_comando_json(std::string_view nome, const Json& argomenti, UscitaJson* uscita) {
+  return esegui(nome, argomenti, nullptr, uscita);
+}
+
+std::optional<RispostaComando> smista_comando(std::string_view nome, std::string_view argomenti_json,
+                                             UscitaJson* uscita) {
+  return smista_testo(nome, argomenti_json, nullptr, uscita);
+}
+
+std::optional<RispostaComando> smista_comando_ceduto(std::string_view nome, std::string&& argomenti_json,
+                                                     UscitaJson* uscita) {
+  return smista_testo(nome, argomenti_json, &argomenti_json, uscita);
 }

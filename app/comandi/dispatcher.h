@@ -34,6 +34,7 @@ template <class Args, auto F>
 RispostaComando gestore(const LettoreArgomenti& lettore, UscitaJson* uscita = nullptr) {
   auto args = decodifica(lettore, std::type_identity<Args>{});
   if (!args) return std::unexpected(std::move(args.error()));
+  lettore.lascia_argomenti();
   std::string testo;
   if constexpr (std::is_invocable_v<decltype(F), const Args&, ScrittoreJson&>) {
     ScrittoreJson w(uscita);
@@ -94,6 +95,11 @@ constexpr bool ordinati_e_unici(const std::array<Comando, N>& t) {
 // then a broken reply that the caller must drop.
 [[nodiscard]] std::optional<RispostaComando> smista_comando(std::string_view nome, std::string_view argomenti_json,
                                                             UscitaJson* uscita = nullptr);
+
+// The same for text that the caller hands over: the text is let go once parsed, and the parsed arguments once
+// decoded, so that a large argument (the values of an export) is not held three times over while the command runs.
+[[nodiscard]] std::optional<RispostaComando> smista_comando_ceduto(std::string_view nome, std::string&& argomenti_json,
+                                                                   UscitaJson* uscita = nullptr);
 
 // The same for arguments already parsed (tests and the batch runner).
 [[nodiscard]] std::optional<RispostaComando> smista_comando_json(std::string_view nome, const Json& argomenti,

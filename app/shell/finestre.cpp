@@ -133,7 +133,7 @@ gboolean su_messaggio(WebKitUserContentManager*, JSCValue* messaggio, WebKitScri
 
   // Commands run here, on the event-loop thread, one at a time, and answer before the next message is read.
   const auto t0 = std::chrono::steady_clock::now();
-  auto esito = smista_comando(nome, argomenti);
+  auto esito = smista_comando_ceduto(nome, std::move(argomenti));
   const auto t1 = std::chrono::steady_clock::now();
   std::size_t lunghezza = 0, lunghezza_inviata = 0;
   bool differita = false;

@@ -105,14 +105,20 @@ Result<std::optional<RigaLetta>> leggi_riga(Db& db, std::string_view tabella, in
 }  // namespace
 
 Result<std::optional<Json>> riga_completa(Db& db, std::string_view tabella, int64_t rowid) {
+  return riga_completa(db, tabella, rowid, {});
+}
+
+Result<std::optional<Json>> riga_completa(Db& db, std::string_view tabella, int64_t rowid,
+                                          const std::function<bool(std::string_view)>& tieni) {
   auto letta = leggi_riga(db, tabella, rowid);
   if (!letta) return errore(letta.error());
   if (!*letta) return std::optional<Json>{};
   Statement* st = (*letta)->st;
   Json oggetto = Json::object();
   auto& campi = oggetto.get_ref<Json::object_t&>();
-  campi.reserve((*letta)->ordine.size());
+  campi.reserve(tieni ? 0 : (*letta)->ordine.size());
   for (const auto& [nome, i] : (*letta)->ordine) {
+    if (tieni && !tieni(nome)) continue;
     Json valore;
     if ((*letta)->utenti && nome == "password_hash") {
       valore = "<redatto>";

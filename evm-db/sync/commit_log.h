@@ -4,6 +4,7 @@
 // history (`audit_log`).
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -38,6 +39,9 @@ inline constexpr std::array<std::string_view, 22> kTabelleSyncabili{
 // invalid UTF-8 replaced by U+FFFD, a blob as "<blob non supportato>". user_profile.password_hash is always
 // "<redatto>", so no password hash leaves the file in a change record. No row: none.
 [[nodiscard]] Result<std::optional<Json>> riga_completa(Db& db, std::string_view tabella, int64_t rowid);
+// The same with only the members whose names `tieni` answers true for (the others are not read at all).
+[[nodiscard]] Result<std::optional<Json>> riga_completa(Db& db, std::string_view tabella, int64_t rowid,
+                                                        const std::function<bool(std::string_view)>& tieni);
 
 // The stored form of a snapshot: compact JSON, members in the order the object holds them, invalid UTF-8 replaced.
 [[nodiscard]] std::string testo_fotografia(const Json& fotografia);

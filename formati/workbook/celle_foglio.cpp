@@ -28,22 +28,26 @@ void lettere_colonna(std::string& o, uint32_t col) {
 // Text as XML character data. Control characters, which XML 1.0 does not allow, go out as "_xHHHH_" as the XLSX
 // writer writes them in its string table.
 void testo_xml(std::string& o, std::string_view t) {
-  for (const char ch : t) {
+  // Runs of plain characters are copied whole.
+  std::size_t da = 0;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const char ch = t[i];
     const auto u = static_cast<unsigned char>(ch);
+    if (ch != '&' && ch != '<' && ch != '>' && (u >= 0x20 || ch == '\t' || ch == '\n')) continue;
+    o.append(t.data() + da, i - da);
+    da = i + 1;
     switch (ch) {
       case '&': o += "&amp;"; break;
       case '<': o += "&lt;"; break;
       case '>': o += "&gt;"; break;
-      default:
-        if (u < 0x20 && ch != '\t' && ch != '\n') {
-          char b[8];
-          std::snprintf(b, sizeof b, "_x%04X_", u);
-          o += b;
-        } else {
-          o.push_back(ch);
-        }
+      default: {
+        char b[8];
+        std::snprintf(b, sizeof b, "_x%04X_", u);
+        o += b;
+      }
     }
   }
+  o.append(t.data() + da, t.size() - da);
 }
 
 // Characters, not bytes: the cell's limit counts what a spreadsheet shows.
@@ -57,49 +61,60 @@ bool spazio(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || 
 }  // namespace
 
 std::string numero_per_cella(double x) {
-  if (x == 0) return std::signbit(x) ? "-0" : "0";
+  std::string o;
+  numero_in_testo(o, x);
+  return o;
+}
+
+void numero_in_testo(std::string& o, double x) {
+  if (x == 0) {
+    o += std::signbit(x) ? "-0" : "0";
+    return;
+  }
   // The shortest round-tripping digits and their decimal exponent, from the scientific form "-d.ddde±XX".
   char b[64];
   auto [fine, ec] = std::to_chars(b, b + sizeof b, x, std::chars_format::scientific);
-  if (ec != std::errc()) return "0";
+  if (ec != std::errc()) {
+    o.push_back('0');
+    return;
+  }
   const std::string_view s(b, static_cast<std::size_t>(fine - b));
   const std::size_t e = s.find('e');
-  std::string cifre;
+  char cifre[32];
+  int n = 0;
   for (char c : s.substr(0, e)) {
-    if (c >= '0' && c <= '9') cifre.push_back(c);
+    if (c >= '0' && c <= '9') cifre[n++] = c;
   }
+  const std::string_view tutte(cifre, static_cast<std::size_t>(n));
   int esponente = 0;
   std::string_view es = s.substr(e + 1);
   const bool meno = es.front() == '-';
   if (es.front() == '+' || es.front() == '-') es.remove_prefix(1);
   std::from_chars(es.data(), es.data() + es.size(), esponente);
   if (meno) esponente = -esponente;
-  std::string o;
   if (x < 0) o.push_back('-');
-  const int n = static_cast<int>(cifre.size());
   if (esponente >= -7 && esponente < 21) {
     if (esponente < 0) {
       o += "0.";
       o.append(static_cast<std::size_t>(-esponente - 1), '0');
-      o += cifre;
+      o += tutte;
     } else if (esponente + 1 >= n) {
-      o += cifre;
+      o += tutte;
       o.append(static_cast<std::size_t>(esponente + 1 - n), '0');
     } else {
-      o.append(cifre, 0, static_cast<std::size_t>(esponente + 1));
+      o += tutte.substr(0, static_cast<std::size_t>(esponente + 1));
       o.push_back('.');
-      o.append(cifre, static_cast<std::size_t>(esponente + 1));
+      o += tutte.substr(static_cast<std::size_t>(esponente + 1));
     }
-    return o;
+    return;
   }
   o.push_back(cifre[0]);
   if (n > 1) {
     o.push_back('.');
-    o.append(cifre, 1);
+    o += tutte.substr(1);
   }
   o += esponente < 0 ? "E-" : "E+";
   intero(o, static_cast<uint64_t>(std::abs(esponente)));
-  return o;
 }
 
 RifiutoCella CelleFoglio::posto(uint32_t riga, uint32_t col) {
@@ -150,7 +165,7 @@ RifiutoCella CelleFoglio::numero(uint32_t riga, uint32_t col, double v, int32_t 
   const std::size_t da = corpo_.size();
   stile(s);
   corpo_ += "><v>";
-  corpo_ += numero_per_cella(v);
+  numero_in_testo(corpo_, v);
   corpo_ += "</v></c>";
   chiudi(riga, col, da, v);
   return RifiutoCella::nessuno;
@@ -189,21 +204,29 @@ RifiutoCella CelleFoglio::formula(uint32_t riga, uint32_t col, std::string_view 
   corpo_ += risultato ? "><f>" : " t=\"str\"><f>";
   testo_xml(corpo_, f);
   corpo_ += "</f><v>";
-  if (risultato) corpo_ += numero_per_cella(*risultato);
+  if (risultato) numero_in_testo(corpo_, *risultato);
   corpo_ += "</v></c>";
   chiudi(riga, col, da, risultato ? std::optional(*risultato) : std::nullopt);
   return RifiutoCella::nessuno;
 }
 
 std::optional<std::string> CelleFoglio::nel_foglio(std::string_view xml) const {
-  // The later write to a place wins.
-  const std::vector<uint32_t>& ordine = this->ordine();
+  auto a = attorno(xml);
+  if (!a) return std::nullopt;
+  std::string o = std::move(a->testa);
+  o.reserve(o.size() + corpo_.size() + celle_.size() * 12 + a->coda.size());
+  std::size_t da = 0;
+  righe(o, da);
+  o += a->coda;
+  return o;
+}
+
+std::optional<CelleFoglio::Attorno> CelleFoglio::attorno(std::string_view xml) const {
   static constexpr std::string_view kVuoto = "<sheetData/>";
   const std::size_t vuoto = xml.find(kVuoto);
   if (vuoto == std::string_view::npos) return std::nullopt;
 
-  // The used range first, as the writer states it for the cells it holds; then the cells straight into the text,
-  // never through a copy of the whole sheet.
+  // The used range first, as the writer states it for the cells it holds.
   uint32_t r0 = UINT32_MAX, r1 = 0, c0 = UINT32_MAX, c1 = 0;
   for (const Cella& c : celle_) {
     r0 = std::min(r0, c.riga);
@@ -211,8 +234,8 @@ std::optional<std::string> CelleFoglio::nel_foglio(std::string_view xml) const {
     c0 = std::min(c0, c.col);
     c1 = std::max(c1, c.col);
   }
-  std::string o;
-  o.reserve(xml.size() + corpo_.size() + celle_.size() * 12 + 64);
+  Attorno a;
+  std::string& o = a.testa;
   std::string_view resto = xml.substr(0, vuoto);
   static constexpr std::string_view kDimensione = "<dimension ref=\"";
   if (const std::size_t p = resto.find(kDimensione); p != std::string_view::npos && !celle_.empty()) {
@@ -230,14 +253,22 @@ std::optional<std::string> CelleFoglio::nel_foglio(std::string_view xml) const {
     }
   }
   o.append(resto);
-
   o += "<sheetData>";
+  a.coda = "</sheetData>";
+  a.coda.append(xml.substr(vuoto + kVuoto.size()));
+  return a;
+}
+
+void CelleFoglio::righe(std::string& o, std::size_t& da, uint32_t fino_a) const {
+  // The later write to a place wins.
+  const std::vector<uint32_t>& ordine = this->ordine();
   bool riga_aperta = false;
   uint32_t riga_aperta_n = 0;
-  for (std::size_t i = 0; i < ordine.size(); ++i) {
-    const Cella& c = celle_[ordine[i]];
-    if (i + 1 < ordine.size()) {
-      const Cella& dopo = celle_[ordine[i + 1]];
+  for (; da < ordine.size(); ++da) {
+    const Cella& c = celle_[ordine[da]];
+    if (c.riga >= fino_a) break;
+    if (da + 1 < ordine.size()) {
+      const Cella& dopo = celle_[ordine[da + 1]];
       if (dopo.riga == c.riga && dopo.col == c.col) continue;
     }
     if (!riga_aperta || c.riga != riga_aperta_n) {
@@ -255,7 +286,11 @@ std::optional<std::string> CelleFoglio::nel_foglio(std::string_view xml) const {
     o.append(corpo_, c.da, c.a - c.da);
   }
   if (riga_aperta) o += "</row>";
-  o += "</sheetData>";
-  o.append(xml.substr(vuoto + kVuoto.size()));
-  return o;
+}
+
+void CelleFoglio::svuota() {
+  celle_.clear();
+  corpo_.clear();
+  ordine_.clear();
+  ordinato_ = false;
 }

@@ -13,6 +13,8 @@
 // The text of `x` in a cell's <v>: the shortest digits that read back as `x`, written out in plain decimal from
 // 1e-7 up to 1e21 and with an exponent ("1.5E+300", "1E-8") beyond, where plain digits would run to hundreds.
 [[nodiscard]] std::string numero_per_cella(double x);
+// The same text onto the end of `o`.
+void numero_in_testo(std::string& o, double x);
 
 // Why a cell was refused: the XLSX writer's own reasons, so the export ends with the same text it always had.
 enum class RifiutoCella { nessuno, fuori_foglio, testo_troppo_lungo };
@@ -32,6 +34,19 @@ class CelleFoglio {
   // these cells; none when that XML has no empty <sheetData/> to replace. A later write to the same place replaces
   // the earlier one, as in the XLSX writer.
   [[nodiscard]] std::optional<std::string> nel_foglio(std::string_view xml_vuoto) const;
+
+  // The same text in parts, for a sheet written out in pieces: what goes before the rows (the writer's text up to
+  // its empty <sheetData/>, with the used range of these cells, and "<sheetData>") and what goes after them; none
+  // when that XML has no empty <sheetData/>.
+  struct Attorno {
+    std::string testa, coda;
+  };
+  [[nodiscard]] std::optional<Attorno> attorno(std::string_view xml_vuoto) const;
+  // The rows of these cells onto the end of `o`, each row whole, from `da` (a place in the cells' row and column
+  // order, moved on past what was written) up to the first row at or past `fino_a` (0-based).
+  void righe(std::string& o, std::size_t& da, uint32_t fino_a = UINT32_MAX) const;
+  // Forgets every cell, keeping the room they took, for the next rows of a sheet written out in pieces.
+  void svuota();
 
   [[nodiscard]] bool vuote() const { return celle_.empty(); }
 

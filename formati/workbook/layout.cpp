@@ -63,13 +63,37 @@ Stili crea_stili(lxw_workbook* wb) {
   return s;
 }
 
+// The formats' places in the styles part. The XLSX writer gives a format its place on its first use, and the order
+// of first uses is the order of the styles part; each place is asked once and remembered here. The rows made after
+// the writer has saved the workbook (and freed its formats) find every format they use here: one of their kind was
+// made before, with the same formats.
+class PostiStili {
+ public:
+  // None for a format first used after the save (no place exists for it in the styles part).
+  std::optional<int32_t> posto(lxw_format* f) {
+    if (!f) return -1;
+    for (const auto& [formato, posto] : noti_) {
+      if (formato == f) return posto;
+    }
+    if (salvati_) return std::nullopt;
+    const int32_t p = lxw_format_get_xf_index(f);
+    noti_.emplace_back(f, p);
+    return p;
+  }
+  void salvati() { salvati_ = true; }
+
+ private:
+  std::vector<std::pair<const lxw_format*, int32_t>> noti_;
+  bool salvati_ = false;
+};
+
 // One sheet being filled. Cells go into the sheet's own cell list (celle_foglio.h), column widths to the XLSX
 // writer. The first refusal is kept and every later write is skipped, so the export ends with exactly that
 // refusal's text, the XLSX writer's own.
 class Foglio {
  public:
-  Foglio(lxw_worksheet* ws, CelleFoglio& celle, std::string& errore, bool con_formule)
-      : ws_(ws), celle_(celle), errore_(errore), formule_(con_formule) {}
+  Foglio(lxw_worksheet* ws, CelleFoglio& celle, std::string& errore, bool con_formule, PostiStili& posti)
+      : ws_(ws), celle_(celle), errore_(errore), formule_(con_formule), posti_(posti) {}
 
   void esito(lxw_error e) {
     if (e != LXW_NO_ERROR && errore_.empty()) errore_ = lxw_strerror(e);
@@ -133,6 +157,14 @@ class Foglio {
     }
     esito(celle_.formula(r(riga), c(col), testo_formula, cache ? &*cache : nullptr, stile(f)));
   }
+  // A formula given in parts, joined in a text the sheet keeps for the next (no text made per formula).
+  void formula(int riga, int col, std::initializer_list<std::string_view> parti, std::optional<double> cache,
+               lxw_format* f) {
+    if (fermo()) return;
+    formula_.clear();
+    for (std::string_view p : parti) formula_ += p;
+    formula(riga, col, formula_, cache, f);
+  }
   void larghezza(int col, double caratteri) {
     if (fermo()) return;
     esito(worksheet_set_column(ws_, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col), caratteri, nullptr));
@@ -143,8 +175,12 @@ class Foglio {
     if (e == RifiutoCella::fuori_foglio) esito(LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE);
     if (e == RifiutoCella::testo_troppo_lungo) esito(LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED);
   }
-  // The format's place in the styles part, which the XLSX writer assigns on a format's first use.
-  static int32_t stile(lxw_format* f) { return f ? lxw_format_get_xf_index(f) : -1; }
+  // The format's place in the styles part; a format without one stops the sheet (-1 is then never written).
+  int32_t stile(lxw_format* f) {
+    const std::optional<int32_t> p = posti_.posto(f);
+    if (!p && errore_.empty()) errore_ = "formato di cella senza posto nel foglio degli stili";
+    return p.value_or(-1);
+  }
   // Rows past the sheet's last (1,048,576) become an index the sheet refuses, never a wrapped one.
   static uint32_t r(int riga) { return static_cast<uint32_t>(std::max(riga, 1) - 1); }
   static uint32_t c(int col) { return static_cast<uint32_t>(col); }
@@ -153,7 +189,9 @@ class Foglio {
   CelleFoglio& celle_;
   std::string& errore_;
   bool formule_;
+  PostiStili& posti_;
   std::string_view genere_, nome_;
+  std::string formula_;
 };
 
 std::string n(int64_t v) { return std::to_string(v); }
@@ -290,21 +328,31 @@ void foglio_parametri(Foglio& f, const Stili& s, const ParametriWorkbook& p) {
   f.testo(24, 3, "BAC con contingency: come nel template. Scelta di progetto.");
 }
 
-void foglio_wbs(Foglio& f, const Stili& s, const DatiWorkbook& d, const CacheEsportazione& cache) {
+void wbs_testa(Foglio& f, const Stili& s) {
   f.larghezza(0, 40);
   f.larghezza(1, 28);
   f.testo(1, 0, "WBS e Stima Costi — pianificazione (§3.1–§3.4)", s.titolo);
   for (std::size_t c = 0; c < kIntestazioniWbs.size(); ++c)
     f.testo(3, static_cast<int>(c), kIntestazioniWbs[c], s.intestazione);
+}
 
-  const int na = std::max<int>(static_cast<int>(d.attivita.size()), 1);
-  const std::string u = n(na + 3);
-  for (std::size_t i = 0; i < d.attivita.size() && !f.fermo(); ++i) {
+// The last row of the activities, as text: where the sums of the sheet's columns end (row 4 when there is none).
+std::string ultima_riga_wbs(const DatiWorkbook& d) {
+  return n(std::max<int>(static_cast<int>(d.attivita.size()), 1) + 3);
+}
+
+// The sheet's rows of the activities from `da` to `a_fine` (positions in the list): each writes the same columns with
+// the same formats, whatever its values.
+void righe_wbs(Foglio& f, const Stili& s, const DatiWorkbook& d, const CacheEsportazione& cache, std::size_t da,
+               std::size_t a_fine) {
+  const std::string u = ultima_riga_wbs(d);
+  std::string se;
+  for (std::size_t i = da; i < a_fine && !f.fermo(); ++i) {
     const AttivitaWorkbook& a = d.attivita[i];
     const MappaValori& m = mappa_a(cache.righe, i);
     const int riga = static_cast<int>(i) + 4;
     const std::string r = n(riga);
-    const std::string se = "=IF(A" + r + "=\"\",\"\",";
+    se.assign("=IF(A").append(r).append("=\"\",\"\",");
     f.di("attività", a.id);
     f.testo(riga, 0, a.id, s.input, "ID");
     f.testo_opz(riga, 1, a.attivita, s.input, "Attivita");
@@ -314,24 +362,28 @@ void foglio_wbs(Foglio& f, const Stili& s, const DatiWorkbook& d, const CacheEsp
     f.numero_opz(riga, 5, a.o, s.input_importo);
     f.numero_opz(riga, 6, a.m, s.input_importo);
     f.numero_opz(riga, 7, a.p, s.input_importo);
-    f.formula(riga, 8, se + "(F" + r + "+4*G" + r + "+H" + r + ")/6)", valore_cache(m, "pert"), s.calcolato_importo);
-    f.formula(riga, 9, se + "(H" + r + "-F" + r + ")/6)", valore_cache(m, "sigma"), s.calcolato_importo);
+    f.formula(riga, 8, {se, "(F", r, "+4*G", r, "+H", r, ")/6)"}, valore_cache(m, "pert"), s.calcolato_importo);
+    f.formula(riga, 9, {se, "(H", r, "-F", r, ")/6)"}, valore_cache(m, "sigma"), s.calcolato_importo);
     f.numero_opz(riga, 10, a.ore_giorno, s.input_importo);
-    f.formula(riga, 11, se + "I" + r + "*K" + r + ")", valore_cache(m, "effortOre"), s.calcolato_importo);
-    f.formula(riga, 12, se + "L" + r + "*E" + r + ")", valore_cache(m, "costoPersone"), s.calcolato_importo);
+    f.formula(riga, 11, {se, "I", r, "*K", r, ")"}, valore_cache(m, "effortOre"), s.calcolato_importo);
+    f.formula(riga, 12, {se, "L", r, "*E", r, ")"}, valore_cache(m, "costoPersone"), s.calcolato_importo);
     f.numero_opz(riga, 13, a.materiali, s.input_importo);
     f.numero_opz(riga, 14, a.servizi_esterni, s.input_importo);
-    f.formula(riga, 15, se + "M" + r + "+N" + r + "+O" + r + ")", valore_cache(m, "diretto"), s.calcolato_importo);
-    f.formula(riga, 16, se + "P" + r + "*Parametri!$B$6)", valore_cache(m, "indiretto"), s.calcolato_importo);
-    f.formula(riga, 17, se + "P" + r + "+Q" + r + ")", valore_cache(m, "attivita"), s.calcolato_importo);
+    f.formula(riga, 15, {se, "M", r, "+N", r, "+O", r, ")"}, valore_cache(m, "diretto"), s.calcolato_importo);
+    f.formula(riga, 16, {se, "P", r, "*Parametri!$B$6)"}, valore_cache(m, "indiretto"), s.calcolato_importo);
+    f.formula(riga, 17, {se, "P", r, "+Q", r, ")"}, valore_cache(m, "attivita"), s.calcolato_importo);
     f.data_opz(riga, 18, a.data_inizio, s.input_data);
-    f.formula(riga, 19, se + "I" + r + ")", valore_cache(m, "durata"), s.calcolato_importo);
-    f.formula(riga, 20, se + "S" + r + "+T" + r + ")", valore_cache(m, "fine"), s.calcolato_data);
-    f.formula(riga, 21, se + "IFERROR(R" + r + "/SUM($R$4:$R$" + u + "),\"\"))", valore_cache(m, "pesoPct"),
+    f.formula(riga, 19, {se, "I", r, ")"}, valore_cache(m, "durata"), s.calcolato_importo);
+    f.formula(riga, 20, {se, "S", r, "+T", r, ")"}, valore_cache(m, "fine"), s.calcolato_data);
+    f.formula(riga, 21, {se, "IFERROR(R", r, "/SUM($R$4:$R$", u, "),\"\"))"}, valore_cache(m, "pesoPct"),
               s.calcolato_pct);
     f.testo_opz(riga, 22, a.filone, s.input, "Filone");
   }
+}
 
+void wbs_totali(Foglio& f, const Stili& s, const DatiWorkbook& d, const CacheEsportazione& cache) {
+  const int na = std::max<int>(static_cast<int>(d.attivita.size()), 1);
+  const std::string u = ultima_riga_wbs(d);
   struct Totale {
     const char* etichetta;
     std::string formula;
@@ -563,6 +615,79 @@ std::string grafico_con_punti(std::string_view xml, std::span<const char* const>
   return o;
 }
 
+// The activities' rows after the first, made only as the WBS sheet is compressed: a batch of rows at a time, in
+// cells that are emptied before the next batch, so that the sheet's cells are never held whole.
+struct RigheRinviate {
+  const Stili* stili = nullptr;
+  const DatiWorkbook* dati = nullptr;
+  const CacheEsportazione* cache = nullptr;
+  PostiStili* posti = nullptr;
+  bool con_formule = true;
+  std::size_t da = 1;  // the first activity left to the compression
+
+  [[nodiscard]] bool vuote() const { return da >= dati->attivita.size(); }
+  // The 0-based sheet row of the first of them.
+  [[nodiscard]] uint32_t prima_riga() const { return static_cast<uint32_t>(da + 3); }
+  // Rows `i` up to `fine` into `celle`; the first refusal's sentence, empty for none.
+  std::string fai(std::size_t i, std::size_t fine, CelleFoglio& celle) const {
+    std::string err;
+    Foglio f(nullptr, celle, err, con_formule, *posti);
+    righe_wbs(f, *stili, *dati, *cache, i, fine);
+    return err;
+  }
+  // The sentence of the first row that would be refused, empty for none (each batch emptied after it is made).
+  [[nodiscard]] std::string primo_rifiuto() const {
+    CelleFoglio celle;
+    for (std::size_t i = da; i < dati->attivita.size(); i += kLotto) {
+      celle.svuota();
+      std::string err = fai(i, std::min(i + kLotto, dati->attivita.size()), celle);
+      if (!err.empty()) return err;
+    }
+    return {};
+  }
+  static constexpr std::size_t kLotto = 256;
+};
+
+// The sheet's XML in pieces: the writer's text before the rows, the rows of the cells held, with the rows left to
+// the compression (if any) in their place, and the writer's text after the rows.
+PezziParte pezzi_foglio(CelleFoglio::Attorno attorno, const CelleFoglio& celle, const RigheRinviate* rinviate) {
+  struct Stato {
+    CelleFoglio::Attorno attorno;
+    const CelleFoglio* celle;
+    const RigheRinviate* rinviate;
+    int fase = 0;
+    std::size_t cursore = 0, prossima = 0;
+    CelleFoglio lotto;
+  };
+  auto st = std::make_shared<Stato>();
+  st->attorno = std::move(attorno);
+  st->celle = &celle;
+  st->rinviate = rinviate && !rinviate->vuote() ? rinviate : nullptr;
+  if (st->rinviate) st->prossima = st->rinviate->da;
+  return [st](std::string& pezzo) -> Result<bool> {
+    Stato& s = *st;
+    if (s.fase == 0) {
+      pezzo += s.attorno.testa;
+      s.celle->righe(pezzo, s.cursore, s.rinviate ? s.rinviate->prima_riga() : UINT32_MAX);
+      s.fase = s.rinviate ? 1 : 2;
+      return true;
+    }
+    if (s.fase == 1) {
+      const std::size_t fine = std::min(s.prossima + RigheRinviate::kLotto, s.rinviate->dati->attivita.size());
+      s.lotto.svuota();
+      if (std::string err = s.rinviate->fai(s.prossima, fine, s.lotto); !err.empty()) return errore(std::move(err));
+      std::size_t da = 0;
+      s.lotto.righe(pezzo, da);
+      s.prossima = fine;
+      if (fine == s.rinviate->dati->attivita.size()) s.fase = 2;
+      return true;
+    }
+    s.celle->righe(pezzo, s.cursore);
+    pezzo += s.attorno.coda;
+    return false;
+  };
+}
+
 }  // namespace
 
 std::optional<double> valore_cache(const MappaValori& m, std::string_view chiave) {
@@ -578,6 +703,7 @@ Result<void> scrivi_libro_workbook(const std::string& percorso, const DatiWorkbo
   if (!wb) return errore(std::string("impossibile creare il workbook: ") + percorso);
   std::string err;
   const Stili s = crea_stili(wb);
+  PostiStili posti;
 
   const int na = std::max<int>(static_cast<int>(dati.attivita.size()), 1);
   const std::string contingency_wbs = "'WBS e Stima Costi'!$B$" + n(na + 12);
@@ -596,14 +722,26 @@ Result<void> scrivi_libro_workbook(const std::string& percorso, const DatiWorkbo
       return errore(std::string("impossibile aggiungere il foglio ") + nomi[i]);
     }
   }
-  auto foglio = [&](std::size_t i) { return Foglio(fogli[i], celle[i], err, opzioni.con_formule); };
+  auto foglio = [&](std::size_t i) { return Foglio(fogli[i], celle[i], err, opzioni.con_formule, posti); };
 
   Foglio guida = foglio(0);
   foglio_guida(guida, s, provenienza);
   Foglio parametri = foglio(1);
   foglio_parametri(parametri, s, dati.parametri);
   Foglio wbs = foglio(2);
-  foglio_wbs(wbs, s, dati, cache);
+  wbs_testa(wbs, s);
+  // The first activity's row now: every format of the activities' rows then has its place in the styles part, in
+  // the order of first use, before the XLSX writer saves it. The other rows are made as the sheet is compressed.
+  righe_wbs(wbs, s, dati, cache, 0, std::min<std::size_t>(dati.attivita.size(), 1));
+  const RigheRinviate rinviate{&s, &dati, &cache, &posti, opzioni.con_formule, 1};
+  // A refusal in what follows those rows is the export's answer only when none of them would be refused first.
+  const bool prima_delle_rinviate = !err.empty();
+  const auto primo_rifiuto = [&](std::string dopo) {
+    if (prima_delle_rinviate) return dopo;
+    std::string prima = rinviate.primo_rifiuto();
+    return prima.empty() ? dopo : prima;
+  };
+  wbs_totali(wbs, s, dati, cache);
   Foglio monitoraggio = foglio(3);
   foglio_monitoraggio(monitoraggio, s, dati, cache, esportati, bac);
   Foglio rischi = foglio(4);
@@ -626,16 +764,17 @@ Result<void> scrivi_libro_workbook(const std::string& percorso, const DatiWorkbo
   if (!err.empty()) {
     // Nothing useful is on disk yet; closing still frees the workbook (and writes a file the caller removes).
     workbook_close(wb);
-    return errore(err);
+    return errore(primo_rifiuto(err));
   }
   lxw_error e = workbook_close(wb);
-  if (e != LXW_NO_ERROR) return errore(lxw_strerror(e));
+  posti.salvati();
+  if (e != LXW_NO_ERROR) return errore(primo_rifiuto(lxw_strerror(e)));
   // The cells into the sheets the writer left empty (sheetN.xml is the N-th sheet added), their numbers into the
   // charts' cached points.
   auto r = riscrivi_fogli_nel_file(
       percorso,
-      [&](std::string_view nome, const std::string& xml) -> Result<std::optional<std::string>> {
-        if (nome.starts_with("xl/charts/")) return grafico_con_punti(xml, nomi, celle);
+      [&](std::string_view nome, std::string&& xml) -> Result<std::optional<PezziParte>> {
+        if (nome.starts_with("xl/charts/")) return pezzo_unico(grafico_con_punti(xml, nomi, celle));
         static constexpr std::string_view kFoglio = "xl/worksheets/sheet";
         if (!nome.starts_with(kFoglio)) return std::nullopt;
         std::size_t i = 0;
@@ -646,9 +785,11 @@ Result<void> scrivi_libro_workbook(const std::string& percorso, const DatiWorkbo
             i == 0 || i > celle.size() || celle[i - 1].vuote()) {
           return std::nullopt;
         }
-        auto pieno = celle[i - 1].nel_foglio(xml);
-        if (!pieno) return errore("il foglio " + std::string(nome) + " scritto dal writer XLSX non ha la forma attesa");
-        return std::move(*pieno);
+        auto attorno = celle[i - 1].attorno(xml);
+        if (!attorno) {
+          return errore("il foglio " + std::string(nome) + " scritto dal writer XLSX non ha la forma attesa");
+        }
+        return pezzi_foglio(std::move(*attorno), celle[i - 1], i == 3 ? &rinviate : nullptr);
       },
       true);
   if (!r) return errore(r.error());

@@ -4,8 +4,9 @@
 
 #include "formati/workbook/scrittura.h"
 
-// Builds the whole workbook in memory and saves it to `percorso` (replacing what is there). The first write that
-// the XLSX writer refuses ends it with that writer's text.
+// Builds the workbook and saves it to `percorso` (replacing what is there): the activities' rows after the first are
+// made a batch at a time as their sheet is compressed, never held all at once. The first write refused, in the
+// sheets' order whenever its row is made, ends it with its sentence (the XLSX writer's text for the writer's own).
 [[nodiscard]] Result<void> scrivi_libro_workbook(const std::string& percorso, const DatiWorkbook& dati,
                                                  const ProvenienzaWorkbook& provenienza, const CacheEsportazione& cache,
                                                  const OpzioniScrittura& opzioni);

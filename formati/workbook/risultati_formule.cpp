@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -40,7 +41,7 @@ namespace {
 
 // Compressed as the XLSX writer compresses every other part (zlib's default level): libzip's own default is the
 // slowest level, for a few percent of size.
-constexpr zip_uint32_t kLivelloDeflate = 6;
+constexpr int kLivelloDeflate = 6;
 
 std::string testo_errore_zip(zip_error_t& e) {
   std::string d = zip_error_strerror(&e);
@@ -78,9 +79,61 @@ Result<std::string> leggi_voce(zip_t* z, zip_uint64_t indice) {
   return xml;
 }
 
-// A rewritten part of the new archive, made only when the archive's writing comes to it and let go once compressed:
-// of the new texts, whose sum is most of the workbook, one at a time is held. libzip asks an entry's size (STAT)
-// before it opens it, and writes the entries in order, each opened, read and closed before the next.
+// zlib's deflate as libzip runs it for a part it compresses (a raw stream, the largest memory level), fed piece by
+// piece; it keeps the size and checksum the archive's directory records.
+class Compressore {
+ public:
+  explicit Compressore(int livello) {
+    pronto_ = deflateInit2(&z_, livello, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL, Z_DEFAULT_STRATEGY) == Z_OK;
+  }
+  ~Compressore() {
+    if (pronto_) deflateEnd(&z_);
+  }
+  Compressore(const Compressore&) = delete;
+  Compressore& operator=(const Compressore&) = delete;
+
+  // Compresses `t` onto the end of `out`; with `fine`, the stream is then closed. False on zlib's failure.
+  bool aggiungi(std::string_view t, bool fine, std::string& out) {
+    if (!pronto_) return false;
+    size_ += t.size();
+    crc_ = crc32_z(crc_, reinterpret_cast<const Bytef*>(t.data()), t.size());
+    static constexpr std::size_t kMassimo = std::size_t{1} << 30;  // what one call of zlib takes
+    for (;;) {
+      const std::size_t k = std::min(t.size(), kMassimo);
+      z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(t.data()));
+      z_.avail_in = static_cast<uInt>(k);
+      t.remove_prefix(k);
+      const int modo = fine && t.empty() ? Z_FINISH : Z_NO_FLUSH;
+      int esito = Z_OK;
+      do {
+        if (out.size() - usati_ < (1 << 15)) out.resize(std::max<std::size_t>(out.size() * 2, usati_ + (1 << 16)));
+        z_.next_out = reinterpret_cast<Bytef*>(out.data() + usati_);
+        z_.avail_out = static_cast<uInt>(std::min<std::size_t>(out.size() - usati_, kMassimo));
+        const uInt prima = z_.avail_out;
+        esito = deflate(&z_, modo);
+        usati_ += prima - z_.avail_out;
+        if (esito == Z_STREAM_ERROR) return false;
+      } while (z_.avail_in > 0 || z_.avail_out == 0 || (modo == Z_FINISH && esito != Z_STREAM_END));
+      if (t.empty()) break;
+    }
+    if (fine) out.resize(usati_);
+    return true;
+  }
+  [[nodiscard]] uint64_t size() const { return size_; }
+  [[nodiscard]] uint32_t crc() const { return static_cast<uint32_t>(crc_); }
+
+ private:
+  z_stream z_{};
+  bool pronto_ = false;
+  uint64_t size_ = 0;
+  uLong crc_ = crc32_z(0, nullptr, 0);
+  std::size_t usati_ = 0;
+};
+
+// A rewritten part of the new archive, made only when the archive's writing comes to it and let go once the archive
+// has taken it. Its new text is compressed here, as its pieces come, and the part is handed to the archive already
+// compressed: of the new texts, whose sum is most of the workbook, none is ever held whole. libzip asks an entry's
+// size (STAT) before it opens it, and writes the entries in order, each opened, read and closed before the next.
 struct ParteRiscritta {
   zip_t* vecchio = nullptr;
   zip_uint64_t indice = 0;
@@ -90,7 +143,10 @@ struct ParteRiscritta {
   bool con_mtime = false;
   std::string* guasto = nullptr;  // the first failure's sentence, shared by every part
   std::size_t* cambiate = nullptr;
-  std::string testo;
+  std::string compresso;
+  uint64_t size = 0, size_compresso = 0;
+  uint32_t crc = 0;
+  // Made (and, once the archive has read it, let go): libzip asks the size again after the read.
   bool pronto = false;
   std::size_t letti = 0;
   zip_error_t errore_zip{};
@@ -101,14 +157,27 @@ struct ParteRiscritta {
     if (pronto) return true;
     auto xml = leggi_voce(vecchio, indice);
     if (!xml) return fallisce(xml.error());
-    auto n = (*nuovo)(nome, *xml);
+    // The answer takes the text only when it answers new pieces: kept, the part is compressed as it was.
+    auto n = (*nuovo)(nome, std::move(*xml));
     if (!n) return fallisce(n.error());
+    Compressore c(kLivelloDeflate);
+    const auto guasto_zlib = [&] { return "compressione della parte " + std::string(nome) + " non riuscita"; };
     if (*n) {
-      testo = std::move(**n);
+      std::string pezzo;
+      for (bool altro = true; altro;) {
+        pezzo.clear();
+        auto a = (**n)(pezzo);
+        if (!a) return fallisce(a.error());
+        altro = *a;
+        if (!c.aggiungi(pezzo, !altro, compresso)) return fallisce(guasto_zlib());
+      }
       ++*cambiate;
-    } else {
-      testo = std::move(*xml);
+    } else if (!c.aggiungi(*xml, true, compresso)) {
+      return fallisce(guasto_zlib());
     }
+    size = c.size();
+    size_compresso = compresso.size();
+    crc = c.crc();
     pronto = true;
     return true;
   }
@@ -118,9 +187,10 @@ struct ParteRiscritta {
     return false;
   }
   void lascia() {
-    std::string().swap(testo);
-    pronto = false;
+    std::string().swap(compresso);
+    lasciato = pronto;
   }
+  bool lasciato = false;  // read once and let go: a second read makes it again
   ~ParteRiscritta() { zip_error_fini(&errore_zip); }
 };
 
@@ -128,12 +198,13 @@ zip_int64_t sorgente_parte(void* ud, void* dati, zip_uint64_t n, zip_source_cmd_
   auto& p = *static_cast<ParteRiscritta*>(ud);
   switch (comando) {
     case ZIP_SOURCE_OPEN:
+      if (p.lasciato) p.pronto = p.lasciato = false;
       if (!p.prepara()) return -1;
       p.letti = 0;
       return 0;
     case ZIP_SOURCE_READ: {
-      const std::size_t k = std::min<std::size_t>(static_cast<std::size_t>(n), p.testo.size() - p.letti);
-      std::memcpy(dati, p.testo.data() + p.letti, k);
+      const std::size_t k = std::min<std::size_t>(static_cast<std::size_t>(n), p.compresso.size() - p.letti);
+      std::memcpy(dati, p.compresso.data() + p.letti, k);
       p.letti += k;
       return static_cast<zip_int64_t>(k);
     }
@@ -144,8 +215,12 @@ zip_int64_t sorgente_parte(void* ud, void* dati, zip_uint64_t n, zip_source_cmd_
       if (!p.prepara()) return -1;
       auto* st = static_cast<zip_stat_t*>(dati);
       zip_stat_init(st);
-      st->valid = ZIP_STAT_SIZE;
-      st->size = p.testo.size();
+      // Already compressed: the archive copies it as it is, with the size and checksum of its text.
+      st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+      st->size = p.size;
+      st->comp_size = p.size_compresso;
+      st->comp_method = ZIP_CM_DEFLATE;
+      st->crc = p.crc;
       if (p.con_mtime) {
         st->valid |= ZIP_STAT_MTIME;
         st->mtime = p.mtime;
@@ -167,12 +242,24 @@ zip_int64_t sorgente_parte(void* ud, void* dati, zip_uint64_t n, zip_source_cmd_
 
 }  // namespace
 
+PezziParte pezzo_unico(std::string testo) {
+  return [t = std::move(testo)](std::string& pezzo) mutable -> Result<bool> {
+    if (pezzo.empty()) {
+      pezzo.swap(t);
+    } else {
+      pezzo += t;
+    }
+    return false;
+  };
+}
+
 Result<bool> risultati_numerici_nel_file(const std::string& percorso) {
-  return riscrivi_fogli_nel_file(percorso, [](std::string_view, const std::string& xml) -> Result<std::optional<std::string>> {
-    std::string n = risultati_numerici(xml);
-    if (n == xml) return std::nullopt;
-    return n;
-  });
+  return riscrivi_fogli_nel_file(percorso,
+                                 [](std::string_view, std::string&& xml) -> Result<std::optional<PezziParte>> {
+                                   std::string n = risultati_numerici(xml);
+                                   if (n == xml) return std::nullopt;
+                                   return pezzo_unico(std::move(n));
+                                 });
 }
 
 Result<bool> riscrivi_fogli_nel_file(const std::string& percorso, const NuovoFoglio& nuovo_foglio, bool con_grafici) {
@@ -180,7 +267,8 @@ Result<bool> riscrivi_fogli_nel_file(const std::string& percorso, const NuovoFog
   // for another file than the one its maker holds open, locks and flushes to disk (file/creazione.h). The new archive
   // is made in memory instead and written back into the same file. It is a new archive, not the old one with parts
   // replaced: libzip keeps the old compression level for a part replaced in place (its slowest, for a few percent
-  // of size) and honours the level asked only for a part added. The parts kept are copied still compressed. The
+  // of size). The parts rewritten are compressed here, at zlib's default level, and added already compressed; the
+  // parts kept are copied still compressed. The
   // file is this program's own, just written: no bound of an outside file applies to it.
   auto libro = leggi_file_regolare(percorso, std::numeric_limits<uint64_t>::max(), errore_os);
   if (!libro) return errore(libro.error());
@@ -238,9 +326,6 @@ Result<bool> riscrivi_fogli_nel_file(const std::string& percorso, const NuovoFog
     zip_uint32_t attributi = 0;
     if (zip_file_get_external_attributes(vecchio.z, indice, 0, &os, &attributi) < 0 ||
         zip_file_set_external_attributes(nuovo.z, nuovo_indice, 0, os, attributi) < 0) {
-      return errore(zip_strerror(nuovo.z));
-    }
-    if (riscritta && zip_set_file_compression(nuovo.z, nuovo_indice, ZIP_CM_DEFLATE, kLivelloDeflate) < 0) {
       return errore(zip_strerror(nuovo.z));
     }
   }

@@ -19,11 +19,19 @@
 // system's (`errore_os`) for reading or writing the file.
 [[nodiscard]] Result<bool> risultati_numerici_nel_file(const std::string& percorso);
 
+// A part's new text given in pieces: each call appends the next piece to the text it is handed and answers whether
+// more follow (false once the part is complete), or the error that ends the rewrite.
+using PezziParte = std::function<Result<bool>(std::string& pezzo)>;
+
+// The pieces of a text held whole: one piece, the text itself.
+[[nodiscard]] PezziParte pezzo_unico(std::string testo);
+
 // Each worksheet of the saved workbook at `percorso` (by its name in the archive and its XML), and each chart with
-// `con_grafici`, through `nuovo`, which answers the new XML, none to keep it, or an error that ends the rewrite; the
-// file is then rewritten in place as above, the other parts copied as they are, still compressed. The parts are
-// asked for one at a time, as the new archive is written, and each is compressed at zlib's default level (as the
-// XLSX writer compresses its own) and let go before the next is asked for.
-using NuovoFoglio = std::function<Result<std::optional<std::string>>(std::string_view nome, const std::string& xml)>;
+// `con_grafici`, through `nuovo`, which answers the new XML in pieces, none to keep it, or an error that ends the
+// rewrite; the file is then rewritten in place as above, the other parts copied as they are, still compressed. The
+// parts are asked for one at a time, as the new archive is written: each is compressed at zlib's default level (as
+// the XLSX writer compresses its own) piece by piece as its pieces come, and only its compressed form is held until
+// the archive has taken it.
+using NuovoFoglio = std::function<Result<std::optional<PezziParte>>(std::string_view nome, std::string&& xml)>;
 [[nodiscard]] Result<bool> riscrivi_fogli_nel_file(const std::string& percorso, const NuovoFoglio& nuovo,
                                                    bool con_grafici = false);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/comandi/dispatcher.h"
+#include "app/comandi/lettura_argomenti.h"
 #include "app/comandi/profondita_json.h"
 #include "tests/db/aiuto_db.h"
 
@@ -129,6 +130,60 @@ TEST(ArgomentiNonJson, LaFraseNominaLaCausaVera) {
   auto [codice, uscita] = esegui_invoke(dir, {"nuovo_progetto", "{bad"}, "");
   EXPECT_EQ(codice, 1);
   EXPECT_NE(uscita.find("non sono JSON valido"), std::string::npos) << uscita;
+}
+
+// The arguments' reader builds the value the JSON library's parser builds, text by text, and refuses what it refuses.
+TEST(ArgomentiLetti, StessoValoreDelParserDellaLibreria) {
+  const std::vector<std::string> testi{
+      "{}", "[]", "1", "-7", "18446744073709551615", "2.5e-3", "\"è\\u00e8\"", "null", "true",
+      "{\"a\":1,\"b\":{\"c\":[1,2,{}],\"a\":[]},\"a\":3}",  // a repeated key: first place, last value
+      "{\"a\":{\"b\":1},\"a\":{\"c\":2},\"z\":[[],[[]],{\"x\":null}]}",
+      " { \"righe\" : [ {\"pert\": 1.5, \"sigma\": 0.1}, {\"pert\": 2} ], \"vuoto\": {} } ",
+      annidato(512, "7"),
+      "{bad", "[1,]", "{\"a\":}", "1 2", "\"\\ud800\"", "{\"a\":1e400}", ""};
+  for (const std::string& t : testi) {
+    SCOPED_TRACE(t.substr(0, 80));
+    const Json libreria = Json::parse(t, nullptr, false);
+    const std::optional<Json> letto = leggi_json_argomenti(t);
+    ASSERT_EQ(letto.has_value(), !libreria.is_discarded());
+    if (letto) {
+      EXPECT_EQ(letto->dump(), libreria.dump());
+    }
+  }
+}
+
+// Text handed over to the dispatcher (let go once parsed, its parsed form once decoded) is answered exactly as text
+// that is only read: the reply, each refusal's sentence, and nothing for a name that matches no command.
+TEST(TestoCeduto, StesseRisposteDelTestoLetto) {
+  CartellaTemporanea dir;
+  const std::string p = dir.file("ceduto.evmproj");
+  const std::string nuovo = "{\"percorso\": \"" + p + "\", \"nome\": \"Ceduto\"}";
+  struct Caso {
+    const char* nome;
+    const char* comando;
+    std::string testo;
+  } casi[] = {
+      {"risposta", "versione_app", "{}"},
+      {"testo_vuoto", "versione_app", ""},
+      {"json_non_valido", "nuovo_progetto", "{bad"},
+      {"annidato", "versione_app", annidato(600)},
+      {"argomento_mancante", "nuovo_progetto", "{}"},
+      {"progetto_creato", "nuovo_progetto", nuovo},
+      {"progetto_esistente", "nuovo_progetto", nuovo},
+      {"lettura_dopo_la_decodifica", "elenca_task", "{\"percorso\": \"" + p + "\"}"},
+      {"comando_sconosciuto", "nessun_comando", "{}"},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.nome);
+    // The created project is made by the handed-over text; the read one then answers the same project.
+    auto ceduto = smista_comando_ceduto(c.comando, std::string(c.testo));
+    auto letto = std::string_view(c.nome) == "progetto_creato" ? ceduto : smista_comando(c.comando, c.testo);
+    ASSERT_EQ(ceduto.has_value(), letto.has_value());
+    if (!ceduto) continue;
+    ASSERT_EQ(ceduto->has_value(), letto->has_value());
+    EXPECT_EQ(*ceduto ? **ceduto : ceduto->error(), *letto ? **letto : letto->error());
+  }
+  EXPECT_TRUE(fs::exists(p));
 }
 
 RispostaComando chiama(const std::string& nome, const Json& argomenti) {

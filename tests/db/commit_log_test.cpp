@@ -131,6 +131,19 @@ TEST_F(CommitLog, TestoDellaRigaUgualeAllaFotografiaScritta) {
       EXPECT_EQ(**testo, testo_fotografia(**oggetto));
       EXPECT_EQ((**oggetto)["id"], c.rowid);  // the row itself, not an empty read
     }
+    // Some members only: each as in the whole row, in the same order.
+    auto alcuni = riga_completa(db(), c.tabella, c.rowid, [](std::string_view n) {
+      return n == "id" || n == "name" || n == "note" || n == "password_hash" || n == "project_id";
+    });
+    ASSERT_TRUE(alcuni.has_value());
+    ASSERT_EQ(alcuni->has_value(), oggetto->has_value());
+    if (*oggetto) {
+      Json attesi = Json::object();
+      for (const auto& [n, v] : (*oggetto)->items()) {
+        if (n == "id" || n == "name" || n == "note" || n == "password_hash" || n == "project_id") attesi[n] = v;
+      }
+      EXPECT_EQ(testo_fotografia(**alcuni), testo_fotografia(attesi));
+    }
   }
 }
 

@@ -407,6 +407,20 @@ TEST_F(Esportazione, TestoTroppoLungoNominaLaRiga) {
       {"descrizione_rischio", [](DatiWorkbook& d, const std::string& t) { d.rischi[0].descrizione = "Frana " + t; },
        "rischio «Frana " + std::string(54, 'y') + "…»: il testo di «Rischio» supera i 32767 caratteri che una "
        "cella di Excel può contenere"},
+      // Two refusals: the first in the sheets' order is the answer, whenever its row is made.
+      {"attivita_prima_del_rischio",
+       [](DatiWorkbook& d, const std::string& t) {
+         d.attivita[2].filone = t;
+         d.checkpoint[1].note = t;
+         d.rischi[0].descrizione = t;
+       },
+       "attività «A3»: il testo di «Filone» supera i 32767 caratteri che una cella di Excel può contenere"},
+      {"prima_attivita_prima_delle_altre",
+       [](DatiWorkbook& d, const std::string& t) {
+         d.attivita[0].fase = t;
+         d.attivita[1].risorsa = t;
+       },
+       "attività «A1»: il testo di «Fase» supera i 32767 caratteri che una cella di Excel può contenere"},
   };
   for (const Caso& c : casi) {
     SCOPED_TRACE(c.nome);
@@ -426,6 +440,49 @@ TEST_F(Esportazione, TestoTroppoLungoNominaLaRiga) {
   auto ok = chiama("esporta_workbook",
                    {{"destinazione", file("pieno.xlsx")}, {"cache", Json::object()}, {"opzioni", Json::object()}});
   EXPECT_TRUE(ok.has_value()) << (ok ? "" : ok.error());
+}
+
+// Many activities: their rows are written out in pieces as the sheet is compressed, and read back as one sheet with
+// every row once, in order, between the header and the totals, and the used range over all of them.
+TEST_F(Esportazione, MolteAttivitaUnFoglioIntero) {
+  DatiWorkbook d = workbook_di_prova();
+  const AttivitaWorkbook modello = d.attivita[0];
+  d.attivita.clear();
+  for (int i = 1; i <= 700; ++i) {
+    AttivitaWorkbook a = modello;
+    a.id = "A" + std::to_string(i);
+    a.attivita = "Attività " + std::to_string(i);
+    d.attivita.push_back(a);
+  }
+  salva(d);
+  const std::string f = esporta(cache_come_il_motore(d));
+  const std::string xml = voce_zip(f, "xl/worksheets/sheet3.xml");
+  EXPECT_NE(xml.find("<dimension ref=\"A1:W716\"/>"), std::string::npos);
+  std::vector<int> righe;
+  for (std::size_t p = xml.find("<row r=\""); p != std::string::npos; p = xml.find("<row r=\"", p + 1)) {
+    righe.push_back(std::stoi(xml.substr(p + 8)));
+  }
+  std::vector<int> attese{1, 3};
+  for (int r = 4; r <= 703; ++r) attese.push_back(r);
+  for (int r = 706; r <= 716; ++r) attese.push_back(r);
+  EXPECT_EQ(righe, attese);
+  FoglioLetto wbs(f, "WBS e Stima Costi");
+  for (int i : {1, 256, 257, 700}) {
+    const std::string r = std::to_string(i + 3);
+    SCOPED_TRACE(r);
+    EXPECT_EQ(wbs.testo("A" + r), "A" + std::to_string(i));
+    EXPECT_EQ(wbs.testo("B" + r), "Attività " + std::to_string(i));
+    EXPECT_EQ(wbs.formula("I" + r), "IF(A" + r + "=\"\",\"\",(F" + r + "+4*G" + r + "+H" + r + ")/6)");
+    EXPECT_NEAR(wbs.numero("I" + r), (4 + 20 + 9) / 6.0, 1e-12);
+  }
+  EXPECT_EQ(wbs.formula("B706"), "SUM(I4:I703)");
+  // Imported into a new project, every activity is read back.
+  const std::string nuovo = file("nuovo.evmproj");
+  ASSERT_TRUE(chiama("importa_workbook", {{"origine", f}, {"destinazione", nuovo}, {"nome", "Copia"}}).has_value());
+  const DatiWorkbook letti = carica_da(nuovo);
+  ASSERT_EQ(letti.attivita.size(), 700u);
+  EXPECT_EQ(letti.attivita[699].id, "A700");
+  EXPECT_EQ(letti.attivita[255].attivita, "Attività 256");
 }
 
 TEST_F(Esportazione, DataDiStatoGiornoMeseAnnoEProgettoMancante) {
