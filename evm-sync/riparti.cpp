@@ -244,7 +244,11 @@ Result<std::optional<int64_t>> revisione_comune(Db& copia, const std::string& ca
       if (!*qui || !*la || **qui == **la) break;
     }
   } else if ((*suo)->origine && *(*suo)->origine == (*mio)->uid) {
-    comune = (*suo)->revisione_origine;
+    for (comune = std::min(*nota, (*suo)->revisione_origine); comune > 0; --comune) {
+      auto stessa = stessa_revisione_del_fondatore(copia, *hub, comune);
+      if (!stessa) return errore(stessa.error());
+      if (*stessa) break;
+    }
   } else {
     return std::optional<int64_t>{};
   }

@@ -193,3 +193,34 @@ TEST(HubRipristinato, LeVersioniNonInviateDiChiFondaArrivanoACopieCheSiUniscono)
     EXPECT_EQ(s.nomi(f), "Collaudo,Getto,Getto B,Getto fondatore,Scavo A,Varo") << f;
   }
 }
+
+// The hub folder is copied and pushes go on in both places, each giving its own revision 3; a new hub founded from
+// the copy at revision 3 of the copied folder does not count in the copy whose revision 3 is the other one: it is
+// told to re-join, and its re-join carries that revision's edit over to the new hub.
+TEST(HubRipristinato, LaStessaRevisioneInDueCartelleNonFaEntrareNelNuovoHub) {
+  Squadra s;
+  const std::string copiata = s.r.c.file("hub-copiato");
+  fs::copy(s.r.hub, copiata, fs::copy_options::recursive);
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.a}, {"cartella", copiata}}).is_null());
+  rinomina(s.a, "Getto", "Getto A");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 3);
+  rinomina(s.b, "Collaudo", "Collaudo B");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 3);
+  const std::string nuovo = s.r.c.file("nuovo-hub");
+  for (const auto& f : {s.a, s.b, s.c}) {
+    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", f}, {"cartella", nuovo}}).is_null()) << f;
+  }
+  const std::string frase = "l'hub della cartella " + nuovo +
+                            " non è quello in cui questa copia ha contato le sue revisioni: per andare avanti, "
+                            "riparti dal file dell'hub (le versioni salvate e non ancora inviate passano nella nuova "
+                            "copia)";
+  EXPECT_EQ(errore_di("sync_pull", {{"percorso", s.b}}), frase);
+  Json r = ok("sync_riparti_da_hub", {{"percorso", s.b}});
+  EXPECT_GE(r["righeRiportate"].get<int64_t>(), 1) << r.dump();
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 1);
+  EXPECT_EQ(errore_di("sync_pull", {{"percorso", s.c}}), frase);
+  ok("sync_riparti_da_hub", {{"percorso", s.c}});
+  s.r.sincronizza();
+  copie_convergono(s.r.copie, (fs::path(nuovo) / "hub.evmproj").string());
+  for (const auto& f : s.r.copie) EXPECT_EQ(s.nomi(f), "Collaudo B,Getto A,Scavo A,Varo") << f;
+}
