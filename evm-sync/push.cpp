@@ -217,7 +217,15 @@ Result<void> riconcilia_push_in_volo(Db& db, const fs::path& hub) {
     auto testo = leggi_file(hub / kCartellaApplied / it->nome);
     if (!testo) return errore("lettura di " + it->nome + ": " + testo.error());
     auto f = leggi_package(*testo);
-    if (!f) return errore(it->nome + ": package malformato: " + f.error());
+    if (!f) {
+      // This copy's own push, accepted and then cut short or damaged in "applied" before this copy recorded it: which
+      // of its commits it carried cannot be read back. When the hub file holds the revision, starting again from it
+      // keeps those commits as versions to push; when it does not, no copy can bring the hub past it.
+      const std::string frase = it->nome + ": package malformato: " + f.error();
+      auto nel_file = revisione_del_file_hub(db, hub);
+      if (!nel_file) return errore(nel_file.error());
+      return errore(*nel_file >= it->revisione ? con_via_d_uscita(frase) : con_hub_danneggiato(frase));
+    }
     auto r = registra_accettazione(db, nullptr, p.uid, p.base, it->revisione, seq_massima(f->package));
     if (!r) return r;
   }
