@@ -89,24 +89,6 @@ Result<std::optional<std::string>> package_contato(Db& db, int64_t revisione) {
   return std::optional<std::string>(st->col_text(0));
 }
 
-Result<bool> stessa_revisione_del_fondatore(Db& copia, Db& file_hub, int64_t revisione) {
-  auto mio = package_contato(copia, revisione);
-  if (!mio) return errore(mio.error());
-  if (!*mio) return true;
-  // The founder's records of its old hub lie between that hub's creation record and the new hub's.
-  auto st = file_hub.prepare(
-      "WITH nomi AS (SELECT id FROM progress_package WHERE hub_revision = 0 AND content_hash = '' "
-      "ORDER BY id DESC LIMIT 2) "
-      "SELECT package_uid FROM progress_package WHERE hub_revision = ?1 AND content_hash <> '' "
-      "AND id < (SELECT MAX(id) FROM nomi) "
-      "AND id > (SELECT CASE WHEN COUNT(*) > 1 THEN MIN(id) ELSE 0 END FROM nomi) ORDER BY id DESC LIMIT 1");
-  if (!st) return errore(st.error());
-  st->bind_int64(1, revisione);
-  auto r = st->step();
-  if (!r) return errore(r.error());
-  return !*r || st->col_text(0) == **mio;
-}
-
 Result<void> verifica_revisione_contata(Db& copia, const fs::path& cartella) {
   auto nota = revisione_nota(copia);
   if (!nota) return errore(nota.error());
@@ -160,9 +142,6 @@ Result<void> unisciti_al_hub(Db& copia, Db& file_hub, const fs::path& cartella) 
   auto esclusioni = esclusioni_in_attesa(copia);
   if (!esclusioni) return errore(esclusioni.error());
   if (!stessa_origine || nota != nuovo.revisione_origine || !esclusioni->empty()) return {};
-  auto stessa = stessa_revisione_del_fondatore(copia, file_hub, nota);
-  if (!stessa) return errore(stessa.error());
-  if (!*stessa) return {};
   auto scritta = scrivi_identita_hub(copia, nuovo);
   if (!scritta) return errore(scritta.error());
   if (*stato) {

@@ -44,12 +44,6 @@ struct IdentitaHub {
 // the hub file it was made from held), or none.
 [[nodiscard]] Result<std::optional<std::string>> package_contato(Db& db, int64_t revisione);
 
-// Whether `revisione` of the hub this copy counts in names, for this copy, the package it named for the copy that
-// founded the hub of `file_hub` from that hub (the founder's records made while it counted there, kept in the hub
-// file): a hub folder copied while pushes went on to both places gives one number two contents. True when either
-// kept no record of it.
-[[nodiscard]] Result<bool> stessa_revisione_del_fondatore(Db& copia, Db& file_hub, int64_t revisione);
-
 // Whether the hub in `cartella` still holds the revision this copy knows, as the package this copy counted there. A
 // hub folder put back to an older state (restored from a backup, or copied before the last pushes) is said with the
 // way on: a copy ahead of it, or one whose known revision names another package there now, would otherwise never

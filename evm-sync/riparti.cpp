@@ -250,11 +250,7 @@ Result<std::optional<int64_t>> revisione_comune(Db& copia, const std::string& ca
       if (!*qui || !*la || **qui == **la) break;
     }
   } else if ((*suo)->origine && *(*suo)->origine == (*mio)->uid) {
-    for (comune = std::min(*nota, (*suo)->revisione_origine); comune > 0; --comune) {
-      auto stessa = stessa_revisione_del_fondatore(copia, *hub, comune);
-      if (!stessa) return errore(stessa.error());
-      if (*stessa) break;
-    }
+    comune = (*suo)->revisione_origine;
   } else {
     return std::optional<int64_t>{};
   }
