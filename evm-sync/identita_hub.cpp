@@ -13,15 +13,26 @@ namespace fs = std::filesystem;
 
 namespace sincro {
 
-Result<std::optional<IdentitaHub>> leggi_identita_hub(Db& db) {
+Result<std::vector<IdentitaHub>> leggi_storia_hub(Db& db) {
   auto st = db.prepare(
       "SELECT package_uid, from_user_global_uid, COALESCE(base_revision, 0) FROM progress_package "
-      "WHERE hub_revision = 0 AND content_hash = '' ORDER BY id DESC LIMIT 1");
+      "WHERE hub_revision = 0 AND content_hash = '' ORDER BY id DESC");
   if (!st) return errore(st.error());
-  auto r = st->step();
-  if (!r) return errore(r.error());
-  if (!*r) return std::optional<IdentitaHub>{};
-  return std::optional<IdentitaHub>(IdentitaHub{st->col_text(0), st->col_opt_text(1), st->col_int64(2)});
+  std::vector<IdentitaHub> out;
+  for (;;) {
+    auto r = st->step();
+    if (!r) return errore(r.error());
+    if (!*r) break;
+    out.push_back(IdentitaHub{st->col_text(0), st->col_opt_text(1), st->col_int64(2)});
+  }
+  return out;
+}
+
+Result<std::optional<IdentitaHub>> leggi_identita_hub(Db& db) {
+  auto storia = leggi_storia_hub(db);
+  if (!storia) return errore(storia.error());
+  if (storia->empty()) return std::optional<IdentitaHub>{};
+  return std::optional<IdentitaHub>(std::move(storia->front()));
 }
 
 Result<void> scrivi_identita_hub(Db& db, const IdentitaHub& id) {
@@ -89,6 +100,23 @@ Result<std::optional<std::string>> package_contato(Db& db, int64_t revisione) {
   return std::optional<std::string>(st->col_text(0));
 }
 
+Result<std::optional<std::string>> package_contato_nell_hub(Db& db, const std::string& hub, int64_t revisione) {
+  // The records between that hub's creation record and the next one.
+  auto st = db.prepare(
+      "WITH inizio AS (SELECT MAX(id) AS id FROM progress_package WHERE package_uid = ?1 AND hub_revision = 0 AND "
+      "content_hash = ''), fine AS (SELECT COALESCE(MIN(id), 9223372036854775807) AS id FROM progress_package "
+      "WHERE hub_revision = 0 AND content_hash = '' AND id > (SELECT id FROM inizio)) "
+      "SELECT package_uid FROM progress_package WHERE hub_revision = ?2 AND content_hash <> '' AND "
+      "id > (SELECT id FROM inizio) AND id < (SELECT id FROM fine) ORDER BY id DESC LIMIT 1");
+  if (!st) return errore(st.error());
+  st->bind_text(1, hub);
+  st->bind_int64(2, revisione);
+  auto r = st->step();
+  if (!r) return errore(r.error());
+  if (!*r) return std::optional<std::string>{};
+  return std::optional<std::string>(st->col_text(0));
+}
+
 Result<void> verifica_revisione_contata(Db& copia, const fs::path& cartella) {
   auto nota = revisione_nota(copia);
   if (!nota) return errore(nota.error());
@@ -142,6 +170,14 @@ Result<void> unisciti_al_hub(Db& copia, Db& file_hub, const fs::path& cartella) 
   auto esclusioni = esclusioni_in_attesa(copia);
   if (!esclusioni) return errore(esclusioni.error());
   if (!stessa_origine || nota != nuovo.revisione_origine || !esclusioni->empty()) return {};
+  // The same number may name another package: a hub folder copied, and pushed to on both sides.
+  if (*mio && nota > 0) {
+    auto qui = package_contato(copia, nota);
+    if (!qui) return errore(qui.error());
+    auto la = package_contato_nell_hub(file_hub, (*mio)->uid, nota);
+    if (!la) return errore(la.error());
+    if (*qui && *la && **qui != **la) return {};
+  }
   auto scritta = scrivi_identita_hub(copia, nuovo);
   if (!scritta) return errore(scritta.error());
   if (*stato) {

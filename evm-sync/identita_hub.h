@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/risultato.h"
 
@@ -28,6 +29,10 @@ struct IdentitaHub {
 // The newest creation record of a file (a hub file or a copy), or none.
 [[nodiscard]] Result<std::optional<IdentitaHub>> leggi_identita_hub(Db& db);
 
+// Every creation record of a file, newest first: its hub, the hub that one was founded from, and so on, as far as the
+// file has them.
+[[nodiscard]] Result<std::vector<IdentitaHub>> leggi_storia_hub(Db& db);
+
 // Writes the creation record `id` into a file (with `applied_at` now), inside the caller's transaction.
 [[nodiscard]] Result<void> scrivi_identita_hub(Db& db, const IdentitaHub& id);
 
@@ -43,6 +48,10 @@ struct IdentitaHub {
 // The package this copy recorded at `revisione` of the hub it counts in now (one it pushed, took in a pull, or that
 // the hub file it was made from held), or none.
 [[nodiscard]] Result<std::optional<std::string>> package_contato(Db& db, int64_t revisione);
+
+// The package that `db` recorded at `revisione` of the hub `hub` while it counted there (the last time it did), or none.
+[[nodiscard]] Result<std::optional<std::string>> package_contato_nell_hub(Db& db, const std::string& hub,
+                                                                         int64_t revisione);
 
 // Whether the hub in `cartella` still holds the revision this copy knows, as the package this copy counted there. A
 // hub folder put back to an older state (restored from a backup, or copied before the last pushes) is said with the

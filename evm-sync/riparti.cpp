@@ -224,8 +224,9 @@ Result<void> riporta_accessi(Db& nuova, const std::vector<Accesso>& accessi) {
 
 // The last revision this copy counted that the hub file holds as this copy counted it, when this copy took or pushed
 // more beyond it: a hub folder put back to an older state (restored, or copied before the last pushes), or a new hub
-// founded from an earlier revision of the hub this copy counts in. What lies beyond is on no hub any more, and the
-// re-join carries it over with the unpushed versions. None when nothing lies beyond.
+// founded from an earlier revision of the hub this copy counts in (directly, or through hubs founded in turn). What
+// lies beyond is on no hub any more, and the re-join carries it over with the unpushed versions. None when nothing lies
+// beyond.
 Result<std::optional<int64_t>> revisione_comune(Db& copia, const std::string& cartella) {
   auto hub = apri_file_hub_in_lettura(cartella);
   if (!hub) return errore(hub.error());
@@ -238,21 +239,42 @@ Result<std::optional<int64_t>> revisione_comune(Db& copia, const std::string& ca
   auto nota = revisione_nota(copia);
   if (!nota) return errore(nota.error());
   if (!*mio || !*suo) return std::optional<int64_t>{};
-  int64_t comune = 0;
+  // How far the hub file may share this copy's revisions: all it holds, for the same hub; for a hub founded from this
+  // copy's hub (directly, or through hubs founded in turn), what the line of hubs took from it, that is what it held
+  // at the revision the first of them was founded from.
+  int64_t limite = 0;
   if ((*mio)->uid == (*suo)->uid) {
     auto nel_file = revisione_nota(*hub);
     if (!nel_file) return errore(nel_file.error());
-    for (comune = std::min(*nota, *nel_file); comune > 0; --comune) {
-      auto qui = package_contato(copia, comune);
-      if (!qui) return errore(qui.error());
-      auto la = package_contato(*hub, comune);
-      if (!la) return errore(la.error());
-      if (!*qui || !*la || **qui == **la) break;
-    }
-  } else if ((*suo)->origine && *(*suo)->origine == (*mio)->uid) {
-    comune = (*suo)->revisione_origine;
+    limite = *nel_file;
   } else {
-    return std::optional<int64_t>{};
+    auto storia = leggi_storia_hub(*hub);
+    if (!storia) return errore(storia.error());
+    std::optional<int64_t> trovata;
+    std::optional<std::string> origine = (*suo)->origine;
+    int64_t revisione_origine = (*suo)->revisione_origine;
+    for (std::size_t passi = 0; origine && passi <= storia->size(); ++passi) {
+      if (*origine == (*mio)->uid) {
+        trovata = revisione_origine;
+        break;
+      }
+      auto prima = std::find_if(storia->begin(), storia->end(), [&](const IdentitaHub& h) { return h.uid == *origine; });
+      if (prima == storia->end()) break;
+      origine = prima->origine;
+      revisione_origine = prima->revisione_origine;
+    }
+    if (!trovata) return std::optional<int64_t>{};
+    limite = *trovata;
+  }
+  // A revision shared is one both files counted as the same package: a hub folder copied and pushed to on both sides
+  // numbers different packages alike.
+  int64_t comune = std::min(*nota, limite);
+  for (; comune > 0; --comune) {
+    auto qui = package_contato(copia, comune);
+    if (!qui) return errore(qui.error());
+    auto la = package_contato_nell_hub(*hub, (*mio)->uid, comune);
+    if (!la) return errore(la.error());
+    if (!*qui || !*la || **qui == **la) break;
   }
   if (comune >= *nota) return std::optional<int64_t>{};
   return std::optional<int64_t>(comune);

@@ -110,6 +110,57 @@ TEST(HubRipristinato, IlPushAlVecchioHubDopoLoSpostamentoArrivaAlNuovo) {
   for (const auto& f : s.r.copie) EXPECT_EQ(s.nomi(f), "Collaudo,Getto B,Scavo A,Varo") << f;
 }
 
+// The new hub is founded from a hub founded in turn from the old one: a push to the old hub after the first move
+// is on neither new hub, and the re-join into the second one still carries it over.
+TEST(HubRipristinato, IlPushAlVecchioHubArrivaAncheDopoDueSpostamenti) {
+  Squadra s;
+  const std::string primo = s.r.c.file("primo-hub");
+  const std::string secondo = s.r.c.file("secondo-hub");
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.a}, {"cartella", primo}}).is_null());
+  rinomina(s.a, "Varo", "Varo A");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 1);
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.a}, {"cartella", secondo}}).is_null());
+  rinomina(s.b, "Getto", "Getto B");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 3);
+  for (const auto& f : {s.b, s.c}) {
+    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", f}, {"cartella", secondo}}).is_null());
+    Json r = ok("sync_riparti_da_hub", {{"percorso", f}});
+    if (f == s.b) {
+      EXPECT_GE(r["righeRiportate"].get<int64_t>(), 1) << r.dump();
+    }
+  }
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 1);
+  s.r.sincronizza();
+  copie_convergono(s.r.copie, (fs::path(secondo) / "hub.evmproj").string());
+  for (const auto& f : s.r.copie) EXPECT_EQ(s.nomi(f), "Collaudo,Getto B,Scavo A,Varo A") << f;
+}
+
+// The hub folder is copied and each side takes a push of its own at the same revision number; a new hub founded from
+// the copy's side does not hold the other side's push, and the re-join of the copy that made it carries it over.
+TEST(HubRipristinato, IlPushAllaCartellaDaCuiFuCopiatoLHubArrivaAlNuovo) {
+  Squadra s;
+  const std::string copiata = s.r.c.file("hub-copiato");
+  fs::copy(s.r.hub, copiata, fs::copy_options::recursive);
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.a}, {"cartella", copiata}}).is_null());
+  rinomina(s.a, "Varo", "Varo A");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 3);
+  rinomina(s.b, "Getto", "Getto B");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 3);
+  const std::string nuovo = s.r.c.file("nuovo-hub");
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.a}, {"cartella", nuovo}}).is_null());
+  for (const auto& f : {s.b, s.c}) {
+    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", f}, {"cartella", nuovo}}).is_null());
+    Json r = ok("sync_riparti_da_hub", {{"percorso", f}});
+    if (f == s.b) {
+      EXPECT_GE(r["righeRiportate"].get<int64_t>(), 1) << r.dump();
+    }
+  }
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 1);
+  s.r.sincronizza();
+  copie_convergono(s.r.copie, (fs::path(nuovo) / "hub.evmproj").string());
+  for (const auto& f : s.r.copie) EXPECT_EQ(s.nomi(f), "Collaudo,Getto B,Scavo A,Varo A") << f;
+}
+
 // A copy that left another copy's row out of its last pull would found a hub without it, and the copies at its
 // revision would join that hub without a word: it is refused with the way on, and taking the row lets it found.
 TEST(HubRipristinato, NessunHubNuovoDaUnaCopiaCheHaLasciatoFuoriDelleRighe) {
