@@ -8,6 +8,7 @@
 #include "evm-sync/applica.h"
 #include "evm-sync/guasti.h"
 #include "evm-sync/package.h"
+#include "evm-sync/riparti.h"
 #include "evm-sync/ripianifica.h"
 #include "evm-sync/stato_copia.h"
 #include "file/lettura.h"
@@ -154,9 +155,7 @@ Result<AccettazioneHub> applica_push(const CartelleHub& cartelle, std::string_vi
     auto p = leggi_e_verifica(**applied, f.nome, *segreto);
     // Cut short or damaged, it cannot be written again, and the hub file does not hold it either.
     if (!p) {
-      return errore("recupero della revisione " + std::to_string(rev) + " sull'hub: " + p.error() +
-                    " — hub.evmproj non la contiene: la cartella dell'hub è danneggiata — per andare avanti, porta "
-                    "l'hub in una cartella nuova da una copia aggiornata");
+      return errore(con_hub_danneggiato("recupero della revisione " + std::to_string(rev) + " sull'hub: " + p.error()));
     }
     auto a = applica_righe(*db, prepara_applicazione(p->package.righe));
     if (!a) return errore("recupero della revisione " + std::to_string(rev) + " sull'hub: " + a.error());

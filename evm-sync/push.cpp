@@ -217,7 +217,15 @@ Result<void> riconcilia_push_in_volo(Db& db, const fs::path& hub) {
     auto testo = leggi_file(hub / kCartellaApplied / it->nome);
     if (!testo) return errore("lettura di " + it->nome + ": " + testo.error());
     auto f = leggi_package(*testo);
-    if (!f) return errore(it->nome + ": package malformato: " + f.error());
+    if (!f) {
+      // This copy's own push, accepted and then cut short or damaged in "applied" before this copy recorded it: which
+      // of its commits it carried cannot be read back. When the hub file holds the revision, starting again from it
+      // keeps those commits as versions to push; when it does not, no copy can bring the hub past it.
+      const std::string frase = it->nome + ": package malformato: " + f.error();
+      auto nel_file = revisione_del_file_hub(db, hub);
+      if (!nel_file) return errore(nel_file.error());
+      return errore(*nel_file >= it->revisione ? con_via_d_uscita(frase) : con_hub_danneggiato(frase));
+    }
     auto r = registra_accettazione(db, nullptr, p.uid, p.base, it->revisione, seq_massima(f->package));
     if (!r) return r;
   }
@@ -384,8 +392,9 @@ Result<void> configura_hub(Db& db, const fs::path& cartella) {
     return errore("lettura di " + aperta->percorso_di(kFileHub) + ": " + testo_errore_os(errno));
   }
   // A hub founded from a copy that left rows of other copies out of a pull would never have them, and the copies
-  // that took them, at the same revision, would join it without a word.
-  auto esclusioni = leggi_esclusioni(db);
+  // that took them, at the same revision, would join it without a word. A row this copy pushed its own version of
+  // since is settled: the hub has this copy's version.
+  auto esclusioni = esclusioni_in_attesa(db);
   if (!esclusioni) return errore(esclusioni.error());
   if (!esclusioni->empty()) {
     return errore("questa copia ha lasciato fuori da un pull righe che le altre copie hanno, e un hub fondato da lei "
@@ -415,7 +424,20 @@ Result<void> configura_hub(Db& db, const fs::path& cartella) {
   if (!conta) return conta;
   auto i = imposta_hub_folder(db, percorso);
   if (!i) return i;
-  return tx->commit();
+  auto k = tx->commit();
+  if (!k) return k;
+  if (!origine) return {};
+  // The new hub file holds this copy's saved versions not pushed yet, and the copies that join it at the revision it
+  // started from never saw them: a push of theirs built on that revision would meet rows they do not know (a task
+  // UID taken twice, refused by the hub with no way on). Pushed at once as revision 1, they reach those copies with
+  // their first pull, and a push built on revision 0 is sent to pull first.
+  auto p = esegui_push(db, cartella);
+  if (!p) {
+    return errore("l'hub è stato fondato nella cartella " + percorso +
+                  ", ma le versioni salvate e non ancora inviate di questa copia non sono passate: " + p.error() +
+                  " — per andare avanti, fai un push da questa copia prima che le altre inviino le loro");
+  }
+  return {};
 }
 
 }  // namespace sincro

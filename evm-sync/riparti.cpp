@@ -33,6 +33,12 @@ std::string con_via_d_uscita(std::string frase) {
          "salvate e non ancora inviate passano nella nuova copia)";
 }
 
+std::string con_hub_danneggiato(std::string frase) {
+  return frase +
+         " — hub.evmproj non la contiene: la cartella dell'hub è danneggiata — per andare avanti, porta l'hub in una "
+         "cartella nuova da una copia aggiornata";
+}
+
 std::string package_mancante(int64_t revisione) {
   return con_via_d_uscita("manca il package della revisione " + std::to_string(revisione) +
                           " nella cartella applied/ dell'hub: il pull non può continuare");

@@ -32,6 +32,10 @@ struct EsitoRipartenza {
 // A sentence about a hub package this copy cannot read, with the way on.
 [[nodiscard]] std::string con_via_d_uscita(std::string frase);
 
+// A sentence about a revision that neither its package nor hub.evmproj can give any more, with the way on: the hub
+// folder itself is damaged, and the team goes on from a new one.
+[[nodiscard]] std::string con_hub_danneggiato(std::string frase);
+
 // The package of `revisione` is not in the hub's "applied" folder (deleted, or lost with a folder copied in part):
 // a copy below it can only go on from the hub file, which holds it.
 [[nodiscard]] std::string package_mancante(int64_t revisione);

@@ -204,3 +204,88 @@ TEST(HubRipristinato, NessunHubNuovoDaUnaCopiaCheHaLasciatoFuoriDelleRighe) {
   for (const auto& f : s.r.copie) EXPECT_EQ(s.nomi(f), "Collaudo,Getto A,Scavo A,Varo") << f;
 }
 
+// A row left out of a pull and then pushed in this copy's own version is settled: the hub holds this copy's row, a
+// pull offers nothing to take, and the copy founds the new hub, which the others join at once.
+TEST(HubRipristinato, UnaRigaEsclusaEPoiInviataNonFermaLaFondazione) {
+  Squadra s;
+  rinomina(s.a, "Getto", "Getto A");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 3);
+  const std::string gid = valore(s.a, "SELECT global_uid FROM task WHERE name = 'Getto A'");
+  Json p = ok("sync_applica_pull", {{"percorso", s.b},
+                                    {"risoluzioni", Json::array()},
+                                    {"escludi", {{{"entity", "task"}, {"entityGlobalUid", gid}}}}});
+  EXPECT_EQ(p["nuovaRevisione"], 3) << p.dump();
+  rinomina(s.b, "Getto", "Getto B");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 4);
+  for (const auto& f : {s.a, s.c}) EXPECT_EQ(ok("sync_pull", {{"percorso", f}})["nuovaRevisione"], 4);
+  EXPECT_EQ(ok("sync_anteprima_pull", {{"percorso", s.b}})["pacchetti"], 0);
+  const std::string nuovo = s.r.c.file("nuovo-hub");
+  for (const auto& f : {s.b, s.a, s.c}) {
+    SCOPED_TRACE(f);
+    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", f}, {"cartella", nuovo}}).is_null());
+    EXPECT_EQ(ok("sync_stato", {{"percorso", f}})["revisioneNota"], 0);
+  }
+  s.r.sincronizza();
+  copie_convergono(s.r.copie, (fs::path(nuovo) / "hub.evmproj").string());
+  for (const auto& f : s.r.copie) EXPECT_EQ(s.nomi(f), "Collaudo,Getto B,Scavo A,Varo") << f;
+}
+
+// The copy that founds the new hub has saved versions not pushed yet, and another copy at the same revision made a
+// task with the same UID: the new hub file holds the founder's task, so the founder's versions go there at once as
+// revision 1, and the other copy's push is sent to pull them first (its task takes the next UID) instead of being
+// refused by the hub with no way on.
+TEST(HubRipristinato, LeVersioniNonInviateDiChiFondaArrivanoACopieCheSiUniscono) {
+  Squadra s;
+  for (const auto& [f, nome] : {std::pair{s.a, "Getto fondatore"}, std::pair{s.b, "Getto B"}}) {
+    ok("crea_task", {{"percorso", f}, {"input", {{"nome", nome}, {"durataGiorni", 3}}}});
+    salva_versione(f);
+  }
+  EXPECT_EQ(valore(s.a, "SELECT uid_source FROM task WHERE name = 'Getto fondatore'"),
+            valore(s.b, "SELECT uid_source FROM task WHERE name = 'Getto B'"));
+  const std::string nuovo = s.r.c.file("nuovo-hub");
+  for (const auto& f : {s.a, s.b, s.c}) {
+    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", f}, {"cartella", nuovo}}).is_null()) << f;
+  }
+  EXPECT_EQ(ok("sync_stato", {{"percorso", s.a}})["revisioneNota"], 1);
+  EXPECT_EQ(errore_di("sync_push", {{"percorso", s.b}}),
+            "push rifiutato: costruito sulla revisione 0, l'hub è già alla 1 — fai un pull e riprova");
+  Json p = ok("sync_pull", {{"percorso", s.b}});
+  EXPECT_EQ(p["nuovaRevisione"], 1) << p.dump();
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 2);
+  s.r.sincronizza();
+  copie_convergono(s.r.copie, (fs::path(nuovo) / "hub.evmproj").string());
+  for (const auto& f : s.r.copie) {
+    EXPECT_EQ(s.nomi(f), "Collaudo,Getto,Getto B,Getto fondatore,Scavo A,Varo") << f;
+  }
+}
+
+// The hub folder is copied and pushes go on in both places, each giving its own revision 3; a new hub founded from
+// the copy at revision 3 of the copied folder does not count in the copy whose revision 3 is the other one: it is
+// told to re-join, and its re-join carries that revision's edit over to the new hub.
+TEST(HubRipristinato, LaStessaRevisioneInDueCartelleNonFaEntrareNelNuovoHub) {
+  Squadra s;
+  const std::string copiata = s.r.c.file("hub-copiato");
+  fs::copy(s.r.hub, copiata, fs::copy_options::recursive);
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.a}, {"cartella", copiata}}).is_null());
+  rinomina(s.a, "Getto", "Getto A");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 3);
+  rinomina(s.b, "Collaudo", "Collaudo B");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 3);
+  const std::string nuovo = s.r.c.file("nuovo-hub");
+  for (const auto& f : {s.a, s.b, s.c}) {
+    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", f}, {"cartella", nuovo}}).is_null()) << f;
+  }
+  const std::string frase = "l'hub della cartella " + nuovo +
+                            " non è quello in cui questa copia ha contato le sue revisioni: per andare avanti, "
+                            "riparti dal file dell'hub (le versioni salvate e non ancora inviate passano nella nuova "
+                            "copia)";
+  EXPECT_EQ(errore_di("sync_pull", {{"percorso", s.b}}), frase);
+  Json r = ok("sync_riparti_da_hub", {{"percorso", s.b}});
+  EXPECT_GE(r["righeRiportate"].get<int64_t>(), 1) << r.dump();
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 1);
+  EXPECT_EQ(errore_di("sync_pull", {{"percorso", s.c}}), frase);
+  ok("sync_riparti_da_hub", {{"percorso", s.c}});
+  s.r.sincronizza();
+  copie_convergono(s.r.copie, (fs::path(nuovo) / "hub.evmproj").string());
+  for (const auto& f : s.r.copie) EXPECT_EQ(s.nomi(f), "Collaudo B,Getto A,Scavo A,Varo") << f;
+}

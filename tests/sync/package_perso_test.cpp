@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "evm-sync/trasporto.h"
+#include "tests/sync/aiuto_processi.h"
 #include "tests/sync/rete_copie.h"
 
 using namespace prova_sync;
@@ -177,7 +178,9 @@ TEST(PackagePerso, PersoAncheDalFileDellHubSiRiparteDaUnaCopiaAggiornata) {
     }
     const std::string nuovo = s.r.c.file("nuovo-hub");
     ok("sync_configura_hub", {{"percorso", s.c}, {"cartella", nuovo}});
-    EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 1);
+    // Founding pushed the version waiting in the founder as revision 1.
+    EXPECT_EQ(ok("sync_stato", {{"percorso", s.c}})["revisioneNota"], 1);
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["inviato"], false);
     ok("sync_configura_hub", {{"percorso", s.a}, {"cartella", nuovo}});
     EXPECT_EQ(ok("sync_pull", {{"percorso", s.a}})["nuovaRevisione"], 1);
     EXPECT_EQ(impronta_sync(s.a), impronta_sync(s.c));
@@ -249,4 +252,55 @@ TEST(PackagePerso, UnaRigaLasciataFuoriNonSiPerdeConIlSuoPackage) {
   ok("sync_riparti_da_hub", {{"percorso", s.b}});
   EXPECT_EQ(valore(s.b, "SELECT group_concat(name, ',') FROM (SELECT name FROM task ORDER BY name)"),
             "Collaudo B,Getto A2,Scavo A");
+}
+
+// A copy's own push is filed as revision 4 and the process ends before the copy records it; then that package is cut
+// short. The copy cannot tell which of its commits it carried: when the hub file holds revision 4 it starts again
+// from it, when it does not the hub folder is damaged and the team moves to a new one; either way its edit reaches
+// every copy.
+TEST(PackagePerso, UnPushProprioTroncatoPrimaDiEssereRegistratoHaLaSuaVia) {
+  for (const bool nel_file : {true, false}) {
+    SCOPED_TRACE(nel_file ? "il_file_dell_hub_la_contiene" : "il_file_dell_hub_non_la_contiene");
+    Squadra s;
+    rinomina(s.c, "Getto A", "Getto C");
+    Uscita u = invoca("sync_push", {{"percorso", s.c}}, "push.archiviato");
+    ASSERT_EQ(u.codice, 86) << u.risposta.dump();
+    std::error_code ec;
+    fs::last_write_time(s.hub / "hub.lock", fs::file_time_type::clock::now() - std::chrono::seconds(121), ec);
+    if (nel_file) {
+      // Another copy's push brings the hub file forward to revision 4 before the package is cut short.
+      ok("sync_pull", {{"percorso", s.a}});
+      rinomina(s.a, "Scavo A", "Scavo AA");
+      EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 5);
+    }
+    const fs::path troncato = s.file_applied(4);
+    fs::resize_file(troncato, fs::file_size(troncato) / 2);
+    const std::string e = errore_di("sync_push", {{"percorso", s.c}});
+    EXPECT_TRUE(e.starts_with(troncato.filename().string() + ": package malformato: ")) << e;
+    if (nel_file) {
+      EXPECT_TRUE(e.ends_with("— questa copia non può leggere il package: " + kViaDUscita)) << e;
+      EXPECT_EQ(errore_di("sync_anteprima_pull", {{"percorso", s.c}}), e);
+      ok("sync_riparti_da_hub", {{"percorso", s.c}});
+      ok("sync_push", {{"percorso", s.c}});
+      // The second copy, below the cut package, starts again from the hub file too.
+      EXPECT_TRUE(comando("sync_pull", {{"percorso", s.b}}).contains("errore"));
+      ok("sync_riparti_da_hub", {{"percorso", s.b}});
+      s.r.sincronizza();
+      s.r.convergono();
+    } else {
+      EXPECT_TRUE(e.ends_with("— hub.evmproj non la contiene: la cartella dell'hub è danneggiata — per andare avanti, "
+                              "porta l'hub in una cartella nuova da una copia aggiornata"))
+          << e;
+      const std::string nuovo = s.r.c.file("nuovo-hub");
+      EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.c}, {"cartella", nuovo}}).is_null());
+      for (const auto& f : {s.a, s.b}) {
+        EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", f}, {"cartella", nuovo}}).is_null());
+        if (comando("sync_pull", {{"percorso", f}}).contains("errore")) ok("sync_riparti_da_hub", {{"percorso", f}});
+      }
+      s.r.sincronizza();
+      copie_convergono(s.r.copie, (fs::path(nuovo) / "hub.evmproj").string());
+    }
+    EXPECT_EQ(valore(s.b, "SELECT group_concat(name, ',') FROM (SELECT name FROM task ORDER BY name)"),
+              nel_file ? "Collaudo B,Getto C,Scavo AA" : "Collaudo B,Getto C,Scavo A");
+  }
 }
