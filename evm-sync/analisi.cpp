@@ -51,7 +51,7 @@ Result<bool> superata_da_push(Db& db, const Esclusione& e) {
 // The rows left out earlier that are still waiting (unless a newer package or this copy's own push has replaced
 // them), read again from their packages.
 Result<void> aggiungi_riproposte(Db& db, const fs::path& hub, Analisi& a) {
-  auto esclusioni = leggi_esclusioni(db);
+  auto esclusioni = esclusioni_in_attesa(db);
   if (!esclusioni) return errore(esclusioni.error());
   if (esclusioni->empty()) return {};
   std::set<Chiave> nuove;
@@ -63,11 +63,7 @@ Result<void> aggiungi_riproposte(Db& db, const fs::path& hub, Analisi& a) {
   auto elenco = elenca_applied(hub);
   if (!elenco) return errore(elenco.error());
   for (const auto& e : *esclusioni) {
-    if (nuove.count({e.entity, e.gid})) continue;
-    auto sup = superata_da_push(db, e);
-    if (!sup) return errore(sup.error());
-    if (*sup) continue;
-    a.riproposte.push_back(e);
+    if (!nuove.count({e.entity, e.gid})) a.riproposte.push_back(e);
   }
   if (a.riproposte.empty()) return {};
   // Every row of a waiting entity, from the first package it was left out of up to the revision this copy knows:
@@ -671,6 +667,18 @@ Result<std::vector<Esclusione>> leggi_esclusioni(Db& db) {
     std::istringstream in(t.substr(kPrefissoEscluso.size()));
     Esclusione e;
     if (in >> e.revisione >> e.seq >> e.entity >> e.gid && tabella_syncabile(e.entity)) out.push_back(std::move(e));
+  }
+  return out;
+}
+
+Result<std::vector<Esclusione>> esclusioni_in_attesa(Db& db) {
+  auto esclusioni = leggi_esclusioni(db);
+  if (!esclusioni) return errore(esclusioni.error());
+  std::vector<Esclusione> out;
+  for (auto& e : *esclusioni) {
+    auto sup = superata_da_push(db, e);
+    if (!sup) return errore(sup.error());
+    if (!*sup) out.push_back(std::move(e));
   }
   return out;
 }

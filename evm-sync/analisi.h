@@ -85,6 +85,9 @@ class LetturaCoerente {
 
 // The exclusions recorded by the latest pull, and the record of a pull: its notes and the rows still waiting.
 [[nodiscard]] Result<std::vector<Esclusione>> leggi_esclusioni(Db& db);
+// Those of them still waiting: a row this copy pushed its own version of after leaving the incoming one out is
+// settled, the hub holding this copy's version (the next pull does not offer it again).
+[[nodiscard]] Result<std::vector<Esclusione>> esclusioni_in_attesa(Db& db);
 [[nodiscard]] Result<void> scrivi_log_pull(Db& db, const std::filesystem::path& hub,
                                            const std::vector<std::string>& note,
                                            const std::vector<Esclusione>& esclusioni);

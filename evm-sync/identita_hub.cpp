@@ -139,7 +139,7 @@ Result<void> unisciti_al_hub(Db& copia, Db& file_hub, const fs::path& cartella) 
   const int64_t nota = *stato ? (*stato)->last_known_hub_revision : 0;
   // A copy that names no hub is taken at its word: it may be the one that created its hub before hubs were named.
   const bool stessa_origine = !*mio || (nuovo.origine && (*mio)->uid == *nuovo.origine);
-  auto esclusioni = leggi_esclusioni(copia);
+  auto esclusioni = esclusioni_in_attesa(copia);
   if (!esclusioni) return errore(esclusioni.error());
   if (!stessa_origine || nota != nuovo.revisione_origine || !esclusioni->empty()) return {};
   auto scritta = scrivi_identita_hub(copia, nuovo);

@@ -384,8 +384,9 @@ Result<void> configura_hub(Db& db, const fs::path& cartella) {
     return errore("lettura di " + aperta->percorso_di(kFileHub) + ": " + testo_errore_os(errno));
   }
   // A hub founded from a copy that left rows of other copies out of a pull would never have them, and the copies
-  // that took them, at the same revision, would join it without a word.
-  auto esclusioni = leggi_esclusioni(db);
+  // that took them, at the same revision, would join it without a word. A row this copy pushed its own version of
+  // since is settled: the hub has this copy's version.
+  auto esclusioni = esclusioni_in_attesa(db);
   if (!esclusioni) return errore(esclusioni.error());
   if (!esclusioni->empty()) {
     return errore("questa copia ha lasciato fuori da un pull righe che le altre copie hanno, e un hub fondato da lei "

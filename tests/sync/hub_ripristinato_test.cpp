@@ -138,3 +138,29 @@ TEST(HubRipristinato, NessunHubNuovoDaUnaCopiaCheHaLasciatoFuoriDelleRighe) {
   copie_convergono(s.r.copie, (fs::path(nuovo) / "hub.evmproj").string());
   for (const auto& f : s.r.copie) EXPECT_EQ(s.nomi(f), "Collaudo,Getto A,Scavo A,Varo") << f;
 }
+
+// A row left out of a pull and then pushed in this copy's own version is settled: the hub holds this copy's row, a
+// pull offers nothing to take, and the copy founds the new hub, which the others join at once.
+TEST(HubRipristinato, UnaRigaEsclusaEPoiInviataNonFermaLaFondazione) {
+  Squadra s;
+  rinomina(s.a, "Getto", "Getto A");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 3);
+  const std::string gid = valore(s.a, "SELECT global_uid FROM task WHERE name = 'Getto A'");
+  Json p = ok("sync_applica_pull", {{"percorso", s.b},
+                                    {"risoluzioni", Json::array()},
+                                    {"escludi", {{{"entity", "task"}, {"entityGlobalUid", gid}}}}});
+  EXPECT_EQ(p["nuovaRevisione"], 3) << p.dump();
+  rinomina(s.b, "Getto", "Getto B");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 4);
+  for (const auto& f : {s.a, s.c}) EXPECT_EQ(ok("sync_pull", {{"percorso", f}})["nuovaRevisione"], 4);
+  EXPECT_EQ(ok("sync_anteprima_pull", {{"percorso", s.b}})["pacchetti"], 0);
+  const std::string nuovo = s.r.c.file("nuovo-hub");
+  for (const auto& f : {s.b, s.a, s.c}) {
+    SCOPED_TRACE(f);
+    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", f}, {"cartella", nuovo}}).is_null());
+    EXPECT_EQ(ok("sync_stato", {{"percorso", f}})["revisioneNota"], 0);
+  }
+  s.r.sincronizza();
+  copie_convergono(s.r.copie, (fs::path(nuovo) / "hub.evmproj").string());
+  for (const auto& f : s.r.copie) EXPECT_EQ(s.nomi(f), "Collaudo,Getto B,Scavo A,Varo") << f;
+}
