@@ -416,7 +416,20 @@ Result<void> configura_hub(Db& db, const fs::path& cartella) {
   if (!conta) return conta;
   auto i = imposta_hub_folder(db, percorso);
   if (!i) return i;
-  return tx->commit();
+  auto k = tx->commit();
+  if (!k) return k;
+  if (!origine) return {};
+  // The new hub file holds this copy's saved versions not pushed yet, and the copies that join it at the revision it
+  // started from never saw them: a push of theirs built on that revision would meet rows they do not know (a task
+  // UID taken twice, refused by the hub with no way on). Pushed at once as revision 1, they reach those copies with
+  // their first pull, and a push built on revision 0 is sent to pull first.
+  auto p = esegui_push(db, cartella);
+  if (!p) {
+    return errore("l'hub è stato fondato nella cartella " + percorso +
+                  ", ma le versioni salvate e non ancora inviate di questa copia non sono passate: " + p.error() +
+                  " — per andare avanti, fai un push da questa copia prima che le altre inviino le loro");
+  }
+  return {};
 }
 
 }  // namespace sincro

@@ -164,3 +164,32 @@ TEST(HubRipristinato, UnaRigaEsclusaEPoiInviataNonFermaLaFondazione) {
   copie_convergono(s.r.copie, (fs::path(nuovo) / "hub.evmproj").string());
   for (const auto& f : s.r.copie) EXPECT_EQ(s.nomi(f), "Collaudo,Getto B,Scavo A,Varo") << f;
 }
+
+// The copy that founds the new hub has saved versions not pushed yet, and another copy at the same revision made a
+// task with the same UID: the new hub file holds the founder's task, so the founder's versions go there at once as
+// revision 1, and the other copy's push is sent to pull them first (its task takes the next UID) instead of being
+// refused by the hub with no way on.
+TEST(HubRipristinato, LeVersioniNonInviateDiChiFondaArrivanoACopieCheSiUniscono) {
+  Squadra s;
+  for (const auto& [f, nome] : {std::pair{s.a, "Getto fondatore"}, std::pair{s.b, "Getto B"}}) {
+    ok("crea_task", {{"percorso", f}, {"input", {{"nome", nome}, {"durataGiorni", 3}}}});
+    salva_versione(f);
+  }
+  EXPECT_EQ(valore(s.a, "SELECT uid_source FROM task WHERE name = 'Getto fondatore'"),
+            valore(s.b, "SELECT uid_source FROM task WHERE name = 'Getto B'"));
+  const std::string nuovo = s.r.c.file("nuovo-hub");
+  for (const auto& f : {s.a, s.b, s.c}) {
+    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", f}, {"cartella", nuovo}}).is_null()) << f;
+  }
+  EXPECT_EQ(ok("sync_stato", {{"percorso", s.a}})["revisioneNota"], 1);
+  EXPECT_EQ(errore_di("sync_push", {{"percorso", s.b}}),
+            "push rifiutato: costruito sulla revisione 0, l'hub è già alla 1 — fai un pull e riprova");
+  Json p = ok("sync_pull", {{"percorso", s.b}});
+  EXPECT_EQ(p["nuovaRevisione"], 1) << p.dump();
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 2);
+  s.r.sincronizza();
+  copie_convergono(s.r.copie, (fs::path(nuovo) / "hub.evmproj").string());
+  for (const auto& f : s.r.copie) {
+    EXPECT_EQ(s.nomi(f), "Collaudo,Getto,Getto B,Getto fondatore,Scavo A,Varo") << f;
+  }
+}

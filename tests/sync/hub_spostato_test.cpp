@@ -52,8 +52,11 @@ TEST(HubSpostato, LeCopieContinuanoNellaCartellaNuova) {
     // The first copy has a version of its own waiting when it moves.
     rinomina(s.a, "Scavo", "Scavo A");
     EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.a}, {"cartella", s.nuovo}}).is_null());
+    // Founding pushes the founder's waiting version at once; joining a copied folder leaves it to the push.
     EXPECT_EQ(ok("sync_push", {{"percorso", s.a}}).dump(),
-              R"({"inviato":true,"nuovaRevisione":)" + std::to_string(k.prima_revisione) + "}");
+              k.copia_la_cartella ? R"({"inviato":true,"nuovaRevisione":)" + std::to_string(k.prima_revisione) + "}"
+                                  : std::string(R"({"inviato":false,"nuovaRevisione":null})"));
+    EXPECT_EQ(ok("sync_stato", {{"percorso", s.a}})["revisioneNota"], k.prima_revisione);
     // The others join later, take what was pushed there and push there.
     EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.b}, {"cartella", s.nuovo}}).is_null());
     Json p = ok("sync_pull", {{"percorso", s.b}});

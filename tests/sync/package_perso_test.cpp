@@ -177,7 +177,9 @@ TEST(PackagePerso, PersoAncheDalFileDellHubSiRiparteDaUnaCopiaAggiornata) {
     }
     const std::string nuovo = s.r.c.file("nuovo-hub");
     ok("sync_configura_hub", {{"percorso", s.c}, {"cartella", nuovo}});
-    EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 1);
+    // Founding pushed the version waiting in the founder as revision 1.
+    EXPECT_EQ(ok("sync_stato", {{"percorso", s.c}})["revisioneNota"], 1);
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["inviato"], false);
     ok("sync_configura_hub", {{"percorso", s.a}, {"cartella", nuovo}});
     EXPECT_EQ(ok("sync_pull", {{"percorso", s.a}})["nuovaRevisione"], 1);
     EXPECT_EQ(impronta_sync(s.a), impronta_sync(s.c));
