@@ -99,26 +99,44 @@ TEST(HubRipristinato, LeCopieAvantiLoSannoEIlLoroLavoroTornaAllHub) {
 }
 
 // A copy that only took a revision the hub lost does not send it again as its own when it re-joins: the copy that made
-// the edit gives it back, and a later edit of the same row on another copy stays.
+// the edit gives it back (a deletion too), and a later edit of the same row on another copy stays.
 TEST(HubRipristinato, UnaRevisionePersaPresaDaUnAltroNonTornaSopraUnaModificaPiuNuova) {
-  Squadra s;
-  const fs::path copia_di_riserva = s.r.c.file("riserva");
-  fs::copy(s.r.hub, copia_di_riserva, fs::copy_options::recursive);
-  rinomina(s.a, "Getto", "Getto A");
-  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 3);
-  EXPECT_EQ(ok("sync_pull", {{"percorso", s.c}})["nuovaRevisione"], 3);
-  fs::remove_all(s.r.hub);
-  fs::copy(copia_di_riserva, s.r.hub, fs::copy_options::recursive);
+  struct Caso {
+    const char* nome;
+    bool elimina;  // the lost revision deletes the row, rather than renaming it
+    const char* nomi;
+  };
+  for (const auto& k : {Caso{"rinominato", false, "Collaudo,Getto B,Scavo A,Varo"},
+                        Caso{"eliminato", true, "Collaudo B,Scavo A,Varo"}}) {
+    SCOPED_TRACE(k.nome);
+    Squadra s;
+    const fs::path copia_di_riserva = s.r.c.file("riserva");
+    fs::copy(s.r.hub, copia_di_riserva, fs::copy_options::recursive);
+    if (k.elimina) {
+      ok("task_elimina", {{"percorso", s.a}, {"id", id_task(s.a, "Getto")}});
+      salva_versione(s.a);
+    } else {
+      rinomina(s.a, "Getto", "Getto A");
+    }
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 3);
+    EXPECT_EQ(ok("sync_pull", {{"percorso", s.c}})["nuovaRevisione"], 3);
+    fs::remove_all(s.r.hub);
+    fs::copy(copia_di_riserva, s.r.hub, fs::copy_options::recursive);
 
-  ok("sync_riparti_da_hub", {{"percorso", s.a}});
-  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 3);
-  EXPECT_EQ(ok("sync_pull", {{"percorso", s.b}})["nuovaRevisione"], 3);
-  rinomina(s.b, "Getto A", "Getto B");
-  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 4);
-  EXPECT_EQ(ok("sync_riparti_da_hub", {{"percorso", s.c}})["righeRiportate"], 0);
-  s.r.sincronizza();
-  s.r.convergono();
-  for (const auto& f : s.r.copie) EXPECT_EQ(s.nomi(f), "Collaudo,Getto B,Scavo A,Varo") << f;
+    ok("sync_riparti_da_hub", {{"percorso", s.a}});
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 3);
+    EXPECT_EQ(ok("sync_pull", {{"percorso", s.b}})["nuovaRevisione"], 3);
+    if (k.elimina) {
+      rinomina(s.b, "Collaudo", "Collaudo B");
+    } else {
+      rinomina(s.b, "Getto A", "Getto B");
+    }
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 4);
+    EXPECT_EQ(ok("sync_riparti_da_hub", {{"percorso", s.c}})["righeRiportate"], 0);
+    s.r.sincronizza();
+    s.r.convergono();
+    for (const auto& f : s.r.copie) EXPECT_EQ(s.nomi(f), k.nomi) << f;
+  }
 }
 
 // A hub is founded anew from one copy while another still pushes to the old one: that push is on no hub until the
