@@ -128,7 +128,7 @@ Result<void> verifica_revisione_contata(Db& copia, const fs::path& cartella) {
   const int64_t hub = std::max(*nel_file, elenco->empty() ? int64_t{0} : elenco->back().revisione);
   const std::string via =
       " — per andare avanti, riparti dal file dell'hub (le versioni salvate e non ancora inviate, e quello che "
-      "questa copia ha preso nelle revisioni che l'hub non ha più, passano nella nuova copia e il push le riporta "
+      "questa copia ha inviato nelle revisioni che l'hub non ha più, passano nella nuova copia e il push le riporta "
       "all'hub)";
   if (*nota > hub) {
     return errore("l'hub della cartella " + cartella.string() + " è alla revisione " + std::to_string(hub) +

@@ -16,7 +16,7 @@ namespace sincro {
 
 struct EsitoRipartenza {
   std::string copia_precedente;  // where the old file is kept
-  // Rows carried over: this copy's unpushed versions, and what it pushed or took in revisions the hub no longer
+  // Rows carried over: this copy's unpushed versions, and what it pushed in revisions the hub no longer
   // holds (a hub folder put back to an older state, a hub founded anew from an earlier revision).
   int64_t righe_riportate = 0;
   int64_t revisione = 0;         // the hub revision the new copy knows

@@ -168,10 +168,12 @@ Result<Package> commit_da_inviare(Db& db, std::optional<int64_t> base, std::opti
   };
   std::vector<Commit> commit;
   {
+    // Beyond `anche_oltre`, only the records of this copy's pushes (a pull's record has no content hash): rows it
+    // took from other copies there are theirs to give back.
     auto st = db.prepare(
         "SELECT local_seq, entity, entity_id, action, before_json, after_json FROM audit_log "
         "WHERE pushed_in_package IS NULL OR (?1 IS NOT NULL AND pushed_in_package IN (SELECT package_uid FROM "
-        "progress_package WHERE hub_revision > ?1 AND id > (SELECT COALESCE(MAX(id), 0) FROM progress_package "
+        "progress_package WHERE hub_revision > ?1 AND content_hash <> '' AND id > (SELECT COALESCE(MAX(id), 0) FROM progress_package "
         "WHERE hub_revision = 0 AND content_hash = ''))) ORDER BY local_seq");
     if (!st) return errore(st.error());
     st->bind_opt_int64(1, anche_oltre);

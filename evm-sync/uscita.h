@@ -95,8 +95,8 @@ class RigheInUscita {
 };
 
 // The pending commits (not pushed, not superseded by a pull) as an unsigned package. With `anche_oltre`, also the
-// commits this copy pushed, or recorded as taken in a pull, in the revisions beyond that one of the hub it counts in
-// now: what a re-join carries over when the hub no longer holds those revisions.
+// commits this copy pushed in the revisions beyond that one of the hub it counts in now: what a re-join carries over
+// when the hub no longer holds those revisions. What it took there in pulls is not its own, and is not sent again.
 [[nodiscard]] Result<Package> commit_da_inviare(Db& db, std::optional<int64_t> base,
                                                std::optional<std::string> autore,
                                                std::optional<int64_t> anche_oltre = std::nullopt);

@@ -13,7 +13,7 @@ namespace {
 
 const std::string kViaDUscita =
     " — per andare avanti, riparti dal file dell'hub (le versioni salvate e non ancora inviate, e quello che questa "
-    "copia ha preso nelle revisioni che l'hub non ha più, passano nella nuova copia e il push le riporta all'hub)";
+    "copia ha inviato nelle revisioni che l'hub non ha più, passano nella nuova copia e il push le riporta all'hub)";
 
 // Three copies at revision 2.
 struct Squadra {
@@ -92,11 +92,16 @@ TEST(HubRipristinato, LeCopieAvantiLoSannoEIlLoroLavoroTornaAllHub) {
                             kViaDUscita;
   errore_in_ogni_comando(s.a, altra, true);
   errore_in_ogni_comando(s.c, altra, false);
-  // Each copy ahead re-joins: the edit the hub lost comes back with it.
+  // Each copy ahead re-joins: the edit the hub lost comes back with the copy that made it; the copy that only took
+  // it carries nothing over, so no older value of another copy's row is sent again as its own.
   for (const auto& f : {s.a, s.c}) {
     SCOPED_TRACE(f);
     Json r = ok("sync_riparti_da_hub", {{"percorso", f}});
-    EXPECT_GE(r["righeRiportate"].get<int64_t>(), 1) << r.dump();
+    if (f == s.a) {
+      EXPECT_GE(r["righeRiportate"].get<int64_t>(), 1) << r.dump();
+    } else {
+      EXPECT_EQ(r["righeRiportate"], 0) << r.dump();
+    }
     EXPECT_EQ(r["revisione"], ok("sync_stato", {{"percorso", f}})["revisioneHub"]) << r.dump();
     ok("sync_pull", {{"percorso", f}});
     ok("sync_push", {{"percorso", f}});
@@ -106,6 +111,47 @@ TEST(HubRipristinato, LeCopieAvantiLoSannoEIlLoroLavoroTornaAllHub) {
   for (const auto& f : s.r.copie) {
     EXPECT_EQ(s.nomi(f), "Collaudo B,Getto A,Scavo A,Varo A") << f;
     EXPECT_EQ(ok("sync_stato", {{"percorso", f}})["revisioneNota"], ok("sync_stato", {{"percorso", s.a}})["revisioneHub"]);
+  }
+}
+
+// A copy that only took a revision the hub lost does not send it again as its own when it re-joins: the copy that made
+// the edit gives it back (a deletion too), and a later edit of the same row on another copy stays.
+TEST(HubRipristinato, UnaRevisionePersaPresaDaUnAltroNonTornaSopraUnaModificaPiuNuova) {
+  struct Caso {
+    const char* nome;
+    bool elimina;  // the lost revision deletes the row, rather than renaming it
+    const char* nomi;
+  };
+  for (const auto& k : {Caso{"rinominato", false, "Collaudo,Getto B,Scavo A,Varo"},
+                        Caso{"eliminato", true, "Collaudo B,Scavo A,Varo"}}) {
+    SCOPED_TRACE(k.nome);
+    Squadra s;
+    const fs::path copia_di_riserva = s.r.c.file("riserva");
+    fs::copy(s.r.hub, copia_di_riserva, fs::copy_options::recursive);
+    if (k.elimina) {
+      ok("task_elimina", {{"percorso", s.a}, {"id", id_task(s.a, "Getto")}});
+      salva_versione(s.a);
+    } else {
+      rinomina(s.a, "Getto", "Getto A");
+    }
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 3);
+    EXPECT_EQ(ok("sync_pull", {{"percorso", s.c}})["nuovaRevisione"], 3);
+    fs::remove_all(s.r.hub);
+    fs::copy(copia_di_riserva, s.r.hub, fs::copy_options::recursive);
+
+    ok("sync_riparti_da_hub", {{"percorso", s.a}});
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 3);
+    EXPECT_EQ(ok("sync_pull", {{"percorso", s.b}})["nuovaRevisione"], 3);
+    if (k.elimina) {
+      rinomina(s.b, "Collaudo", "Collaudo B");
+    } else {
+      rinomina(s.b, "Getto A", "Getto B");
+    }
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 4);
+    EXPECT_EQ(ok("sync_riparti_da_hub", {{"percorso", s.c}})["righeRiportate"], 0);
+    s.r.sincronizza();
+    s.r.convergono();
+    for (const auto& f : s.r.copie) EXPECT_EQ(s.nomi(f), k.nomi) << f;
   }
 }
 
