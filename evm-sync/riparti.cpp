@@ -144,10 +144,11 @@ Result<void> togli_sparite(Db& nuova, std::vector<RigaPackage>& righe, const std
 // This copy's unpushed rows applied to the new copy and marked, so that saving a version there records them. Keys
 // they share with the hub's rows are settled first (riparti_chiavi.h), WBS codes once the rows are in.
 Result<int64_t> riporta_righe(Db& nuova, std::vector<RigaPackage> righe, const std::set<Chiave>& sparite,
+                              const std::map<std::string, std::string>& utenti_della_copia,
                               Assestamento& assestamento) {
   auto tolte = togli_sparite(nuova, righe, sparite);
   if (!tolte) return errore(tolte.error());
-  auto chiavi = assesta_chiavi(nuova, righe, assestamento);
+  auto chiavi = assesta_chiavi(nuova, righe, utenti_della_copia, assestamento);
   if (!chiavi) return errore(chiavi.error());
   // The rows to delete are found before they go: their marks need their ids.
   std::map<Chiave, int64_t> eliminande;
@@ -265,6 +266,30 @@ Result<void> riporta_accessi(Db& nuova, const std::vector<Accesso>& accessi) {
   return tx->commit();
 }
 
+// The revision of the hub `mio` that the hub `suo` of the hub file started from, directly or through the hubs it
+// came from (a hub founded from a copy that counted in a new hub, and so on): the hub file holds the creation record
+// of each. None when it did not come from `mio`.
+Result<std::optional<int64_t>> origine_in(Db& file_hub, const IdentitaHub& suo, const std::string& mio) {
+  auto st = file_hub.prepare(
+      "SELECT from_user_global_uid, COALESCE(base_revision, 0) FROM progress_package "
+      "WHERE hub_revision = 0 AND content_hash = '' AND package_uid = ?1 LIMIT 1");
+  if (!st) return errore(st.error());
+  std::optional<std::string> origine = suo.origine;
+  int64_t revisione = suo.revisione_origine;
+  std::set<std::string> visti{suo.uid};
+  while (origine && visti.insert(*origine).second) {
+    if (*origine == mio) return std::optional<int64_t>(revisione);
+    st->reset();
+    st->bind_text(1, *origine);
+    auto r = st->step();
+    if (!r) return errore(r.error());
+    if (!*r) break;
+    origine = st->col_opt_text(0);
+    revisione = st->col_int64(1);
+  }
+  return std::optional<int64_t>{};
+}
+
 // The last revision this copy counted that the hub file holds as this copy counted it, when this copy took or pushed
 // more beyond it: a hub folder put back to an older state (restored, or copied before the last pushes), or a new hub
 // founded from an earlier revision of the hub this copy counts in. What lies beyond is on no hub any more, and the
@@ -292,10 +317,14 @@ Result<std::optional<int64_t>> revisione_comune(Db& copia, const std::string& ca
       if (!la) return errore(la.error());
       if (!*qui || !*la || **qui == **la) break;
     }
-  } else if ((*suo)->origine && *(*suo)->origine == (*mio)->uid) {
-    comune = (*suo)->revisione_origine;
   } else {
-    return std::optional<int64_t>{};
+    // The hub file's own hub may come from another that came from this copy's (a hub founded from a new hub): the
+    // hub file holds the creation record of each, and the revision this copy counted is where the first of them
+    // left this copy's hub.
+    auto origine = origine_in(*hub, **suo, (*mio)->uid);
+    if (!origine) return errore(origine.error());
+    if (!*origine) return std::optional<int64_t>{};
+    comune = **origine;
   }
   if (comune >= *nota) return std::optional<int64_t>{};
   return std::optional<int64_t>(comune);
@@ -366,7 +395,9 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
     auto imposta = imposta_hub_folder(*db, cartella);
     if (!imposta) return errore(imposta.error());
     Assestamento assestamento;
-    auto riportate = riporta_righe(*db, std::move(righe), sparite, assestamento);
+    std::map<std::string, std::string> utenti_della_copia;
+    for (const auto& a : accessi) utenti_della_copia.emplace(a.global_uid, a.user_uid);
+    auto riportate = riporta_righe(*db, std::move(righe), sparite, utenti_della_copia, assestamento);
     if (!riportate) return errore("le versioni non inviate non passano nella copia dell'hub: " + riportate.error());
     esito.righe_riportate = *riportate;
     auto et = etichetta_assestamento(*db, assestamento);

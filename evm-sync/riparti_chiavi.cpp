@@ -89,6 +89,46 @@ class Assestatore {
     return {};
   }
 
+  // The users this copy's rows name that the hub's copy lacks, and that no row writes: a user of this copy that the
+  // hub holds under another global id with the same user id (made on two copies, and made one on the hub by a pull
+  // this copy did not take) is the hub's user, as a pull makes it.
+  Result<void> utenti_riferiti(const std::map<std::string, std::string>& utenti_della_copia) {
+    std::set<std::string> scritti, visti;
+    for (const auto& r : righe_) {
+      if (r.entity == "user_profile" && r.entity_global_uid) scritti.insert(*r.entity_global_uid);
+    }
+    std::vector<std::string> nominati;
+    for (const auto& rif : schema_.riferimenti_verso("user_profile")) {
+      for (const auto& r : righe_) {
+        if (r.entity != rif.tabella) continue;
+        for (const Json* o : {r.prima(), r.dopo()}) {
+          if (!o) continue;
+          auto v = o->find(std::string(rif.colonna));
+          if (v == o->end() || !v->is_string() || scritti.count(v->get<std::string>())) continue;
+          if (visti.insert(v->get<std::string>()).second) nominati.push_back(v->get<std::string>());
+        }
+      }
+    }
+    auto st = db_.prepare("SELECT global_uid FROM user_profile WHERE user_uid = ?1 AND global_uid IS NOT NULL LIMIT 1");
+    if (!st) return errore(st.error());
+    for (const auto& g : nominati) {
+      auto uid = utenti_della_copia.find(g);
+      if (uid == utenti_della_copia.end()) continue;
+      auto id = cerca_.rowid("user_profile", g);
+      if (!id) return errore(id.error());
+      if (*id) continue;
+      st->reset();
+      st->bind_text(1, uid->second);
+      auto r = st->step();
+      if (!r) return errore(r.error());
+      if (!*r) continue;
+      const std::string suo = st->col_text(0);
+      st->reset();
+      unisci({"user_profile", g}, suo);
+    }
+    return {};
+  }
+
  private:
   // The hub's row, other than `gid`, that holds the key the row `riga` gives, if any. A key that names a row the hub
   // does not have, or that is empty, meets none.
@@ -224,10 +264,14 @@ class Assestatore {
 
 }  // namespace
 
-Result<void> assesta_chiavi(Db& nuova, std::vector<RigaPackage>& righe, Assestamento& a) {
+Result<void> assesta_chiavi(Db& nuova, std::vector<RigaPackage>& righe,
+                            const std::map<std::string, std::string>& utenti_della_copia, Assestamento& a) {
   auto schema = SchemaSync::leggi(nuova);
   if (!schema) return errore(schema.error());
-  return Assestatore(nuova, *schema, righe, a).esegui();
+  Assestatore assestatore(nuova, *schema, righe, a);
+  auto u = assestatore.utenti_riferiti(utenti_della_copia);
+  if (!u) return u;
+  return assestatore.esegui();
 }
 
 Result<void> assesta_codici_wbs(Db& nuova, const std::vector<RigaPackage>& righe, Assestamento& a) {
