@@ -148,13 +148,14 @@ Result<int64_t> riporta_righe(Db& nuova, std::vector<RigaPackage> righe, const s
                               Assestamento& assestamento) {
   auto tolte = togli_sparite(nuova, righe, sparite);
   if (!tolte) return errore(tolte.error());
+  // The keys are settled on what the rows will write: the hub's members with this copy's changes.
+  CercaRighe cerca(nuova);
+  auto ridotte = solo_membri_cambiati(nuova, cerca, righe);
+  if (!ridotte) return errore(ridotte.error());
   auto chiavi = assesta_chiavi(nuova, righe, utenti_della_copia, assestamento);
   if (!chiavi) return errore(chiavi.error());
   // The rows to delete are found before they go: their marks need their ids.
   std::map<Chiave, int64_t> eliminande;
-  CercaRighe cerca(nuova);
-  auto ridotte = solo_membri_cambiati(nuova, cerca, righe);
-  if (!ridotte) return errore(ridotte.error());
   for (const auto& r : righe) {
     if (r.action != "elimina" || !r.entity_global_uid) continue;
     auto id = cerca.rowid(r.entity, *r.entity_global_uid);

@@ -36,6 +36,16 @@ std::map<Chiave, std::optional<Json>> stati_finali(const std::vector<RigaPackage
   return out;
 }
 
+// Whether two row texts give the same value to every column of the key.
+bool stessa_chiave(const ChiaveNaturale& cn, const Json& a, const Json& b) {
+  for (std::string_view c : cn.colonne) {
+    auto x = a.find(std::string(c));
+    auto y = b.find(std::string(c));
+    if ((x == a.end()) != (y == b.end()) || (x != a.end() && *x != *y)) return false;
+  }
+  return true;
+}
+
 // A row text rewritten by `cambia`, with its members in byte order as every row text is written.
 void riscrivi(TestoRiga& testo, const std::function<void(Json&)>& cambia) {
   const Json* o = testo.oggetto();
@@ -58,8 +68,6 @@ class Assestatore {
     // looked at.
     for (const auto& cn : chiavi_naturali()) {
       const auto finali = stati_finali(righe_);
-      std::set<Chiave> toccate;
-      for (const auto& [k, s] : finali) toccate.insert(k);
       for (const auto& [k, s] : finali) {
         if (k.first != cn.tabella || !s) continue;
         auto altra = titolare(cn, *s, k.second);
@@ -76,8 +84,11 @@ class Assestatore {
           unisci(k, **altra);
           continue;
         }
-        // A row of the hub that this copy changes too holds the key this copy gives it, not its own.
-        if (toccate.count({k.first, **altra})) continue;
+        // A row of the hub that this copy changes too holds the key this copy gives it, not its own, unless this
+        // copy gives it the same key (its rows carry over only what this copy changed: the key may be the hub's).
+        if (auto f = finali.find({k.first, **altra}); f != finali.end() && (!f->second || !stessa_chiave(cn, *f->second, *s))) {
+          continue;
+        }
         if (cn.numera) {
           auto r = rinumera(cn, k, *s, finali);
           if (!r) return r;
