@@ -195,3 +195,27 @@ TEST(HubRipristinato, IlPushAlPrimoHubArrivaDopoDueSpostamenti) {
   copie_convergono(s.r.copie, (fs::path(secondo) / "hub.evmproj").string());
   for (const auto& f : s.r.copie) EXPECT_EQ(s.nomi(f), "Collaudo,Getto C,Scavo A,Varo") << f;
 }
+
+// A copy founds the new hub with a version it had not pushed to the old one: the new hub file holds it from the start,
+// so a copy at the same revision does not count there as if it held the hub's state (its next task would take the
+// founder's UID and be refused with no way on); it is told to re-join, and its work and the founder's reach everyone.
+TEST(HubRipristinato, LaVersioneNonInviataDiChiFondaNonLasciaIndietroChiSiUnisce) {
+  Squadra s;
+  ok("crea_task", {{"percorso", s.b}, {"input", {{"nome", "Posa B"}, {"durataGiorni", 2}}}});
+  salva_versione(s.b);
+  const std::string nuovo = s.r.c.file("nuovo-hub");
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.b}, {"cartella", nuovo}}).is_null());
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.a}, {"cartella", nuovo}}).is_null());
+  ok("crea_task", {{"percorso", s.a}, {"input", {{"nome", "Posa A"}, {"durataGiorni", 2}}}});
+  salva_versione(s.a);
+  EXPECT_EQ(errore_di("sync_push", {{"percorso", s.a}}),
+            "l'hub della cartella " + nuovo +
+                " non è quello in cui questa copia ha contato le sue revisioni: per andare avanti, riparti dal file "
+                "dell'hub (le versioni salvate e non ancora inviate passano nella nuova copia)");
+  ok("sync_riparti_da_hub", {{"percorso", s.a}});
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 1);
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.c}, {"cartella", nuovo}}).is_null());
+  s.r.sincronizza();
+  copie_convergono(s.r.copie, (fs::path(nuovo) / "hub.evmproj").string());
+  for (const auto& f : s.r.copie) EXPECT_EQ(s.nomi(f), "Collaudo,Getto,Posa A,Posa B,Scavo A,Varo") << f;
+}
