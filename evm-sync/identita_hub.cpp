@@ -178,6 +178,20 @@ Result<void> unisciti_al_hub(Db& copia, Db& file_hub, const fs::path& cartella) 
     if (!la) return errore(la.error());
     if (*qui && *la && **qui != **la) return {};
   }
+  // The versions the founding copy had not pushed to the old hub are in the new hub file from the start, stamped
+  // with its creation record; founding files them at once as revision 1, but a hub left at revision 0 with such rows
+  // (its founder's push never filed) still lacks a package for them. A copy at the same revision would lack them too
+  // (its next task would take the founder's UID, and be refused with no way on): it goes on through the re-join.
+  auto rev = revisione_nota(file_hub);
+  if (!rev) return errore(rev.error());
+  if (*rev == 0) {
+    auto oltre = file_hub.prepare("SELECT EXISTS (SELECT 1 FROM audit_log WHERE pushed_in_package = ?1)");
+    if (!oltre) return errore(oltre.error());
+    oltre->bind_text(1, nuovo.uid);
+    auto r = oltre->step();
+    if (!r) return errore(r.error());
+    if (*r && oltre->col_int64(0) != 0) return {};
+  }
   auto scritta = scrivi_identita_hub(copia, nuovo);
   if (!scritta) return errore(scritta.error());
   if (*stato) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "base/data_ora.h"
@@ -101,16 +102,66 @@ Result<void> solo_membri_cambiati(Db& nuova, CercaRighe& cerca, std::vector<Riga
   return {};
 }
 
+// The entities of `righe` that this copy no longer holds though no row of theirs deletes them: a pull took them
+// away (a record whose key another copy's took, a row deleted on another copy) and records no row for what it
+// removes. Their rows say what they were, not what this copy holds.
+Result<std::set<Chiave>> sparite_senza_riga(Db& copia, const std::vector<RigaPackage>& righe) {
+  std::map<Chiave, bool> eliminata_per_ultima;
+  for (const auto& r : righe) {
+    if (!r.entity_global_uid) continue;
+    auto& e = eliminata_per_ultima[{r.entity, *r.entity_global_uid}];
+    if (!(r.entity == "task" && r.action == "imposta_predecessori")) e = r.action == "elimina";
+  }
+  std::set<Chiave> out;
+  CercaRighe cerca(copia);
+  for (const auto& [k, eliminata] : eliminata_per_ultima) {
+    if (eliminata) continue;
+    auto id = cerca.rowid(k.first, k.second);
+    if (!id) return errore(id.error());
+    if (!*id) out.insert(k);
+  }
+  return out;
+}
+
+// The rows of the entities this copy no longer holds give way to their deletion, where the hub's copy holds them.
+Result<void> togli_sparite(Db& nuova, std::vector<RigaPackage>& righe, const std::set<Chiave>& sparite) {
+  if (sparite.empty()) return {};
+  std::map<Chiave, RigaPackage> ultime;
+  std::erase_if(righe, [&](RigaPackage& r) {
+    if (!r.entity_global_uid) return false;
+    Chiave k{r.entity, *r.entity_global_uid};
+    if (!sparite.count(k)) return false;
+    if (!(r.entity == "task" && r.action == "imposta_predecessori")) ultime.insert_or_assign(std::move(k), std::move(r));
+    return true;
+  });
+  CercaRighe cerca(nuova);
+  for (auto& [k, r] : ultime) {
+    auto id = cerca.rowid(k.first, k.second);
+    if (!id) return errore(id.error());
+    if (!*id) continue;
+    if (r.after_json) r.before_json = r.after_json;
+    r.after_json = std::nullopt;
+    r.action = "elimina";
+    righe.push_back(std::move(r));
+  }
+  return {};
+}
+
 // This copy's unpushed rows applied to the new copy and marked, so that saving a version there records them. Keys
 // they share with the hub's rows are settled first (riparti_chiavi.h), WBS codes once the rows are in.
-Result<int64_t> riporta_righe(Db& nuova, std::vector<RigaPackage> righe, Assestamento& assestamento) {
-  auto chiavi = assesta_chiavi(nuova, righe, assestamento);
-  if (!chiavi) return errore(chiavi.error());
-  // The rows to delete are found before they go: their marks need their ids.
-  std::map<Chiave, int64_t> eliminande;
+Result<int64_t> riporta_righe(Db& nuova, std::vector<RigaPackage> righe, const std::set<Chiave>& sparite,
+                              const std::map<std::string, std::string>& utenti_della_copia,
+                              Assestamento& assestamento) {
+  auto tolte = togli_sparite(nuova, righe, sparite);
+  if (!tolte) return errore(tolte.error());
+  // The keys are settled on what the rows will write: the hub's members with this copy's changes.
   CercaRighe cerca(nuova);
   auto ridotte = solo_membri_cambiati(nuova, cerca, righe);
   if (!ridotte) return errore(ridotte.error());
+  auto chiavi = assesta_chiavi(nuova, righe, utenti_della_copia, assestamento);
+  if (!chiavi) return errore(chiavi.error());
+  // The rows to delete are found before they go: their marks need their ids.
+  std::map<Chiave, int64_t> eliminande;
   for (const auto& r : righe) {
     if (r.action != "elimina" || !r.entity_global_uid) continue;
     auto id = cerca.rowid(r.entity, *r.entity_global_uid);
@@ -303,6 +354,7 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
   std::string cartella;
   std::string impronta;
   std::vector<RigaPackage> righe;
+  std::set<Chiave> sparite;
   std::vector<Accesso> accessi;
   std::optional<std::string> ultimo_push;
   {
@@ -330,6 +382,9 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
     auto locali = commit_da_inviare(*db, std::nullopt, std::nullopt, *comune);
     if (!locali) return errore(locali.error());
     righe = std::move(locali->righe);
+    auto s = sparite_senza_riga(*db, righe);
+    if (!s) return errore(s.error());
+    sparite = std::move(*s);
     auto a = leggi_accessi(*db);
     if (!a) return errore(a.error());
     accessi = std::move(*a);
@@ -362,7 +417,9 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
     auto imposta = imposta_hub_folder(*db, cartella);
     if (!imposta) return errore(imposta.error());
     Assestamento assestamento;
-    auto riportate = riporta_righe(*db, std::move(righe), assestamento);
+    std::map<std::string, std::string> utenti_della_copia;
+    for (const auto& a : accessi) utenti_della_copia.emplace(a.global_uid, a.user_uid);
+    auto riportate = riporta_righe(*db, std::move(righe), sparite, utenti_della_copia, assestamento);
     if (!riportate) return errore("le versioni non inviate non passano nella copia dell'hub: " + riportate.error());
     esito.righe_riportate = *riportate;
     auto et = etichetta_assestamento(*db, assestamento);

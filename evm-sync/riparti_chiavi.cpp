@@ -36,6 +36,16 @@ std::map<Chiave, std::optional<Json>> stati_finali(const std::vector<RigaPackage
   return out;
 }
 
+// Whether two row texts give the same value to every column of the key.
+bool stessa_chiave(const ChiaveNaturale& cn, const Json& a, const Json& b) {
+  for (std::string_view c : cn.colonne) {
+    auto x = a.find(std::string(c));
+    auto y = b.find(std::string(c));
+    if ((x == a.end()) != (y == b.end()) || (x != a.end() && *x != *y)) return false;
+  }
+  return true;
+}
+
 // A row text rewritten by `cambia`, with its members in byte order as every row text is written.
 void riscrivi(TestoRiga& testo, const std::function<void(Json&)>& cambia) {
   const Json* o = testo.oggetto();
@@ -58,8 +68,6 @@ class Assestatore {
     // looked at.
     for (const auto& cn : chiavi_naturali()) {
       const auto finali = stati_finali(righe_);
-      std::set<Chiave> toccate;
-      for (const auto& [k, s] : finali) toccate.insert(k);
       for (const auto& [k, s] : finali) {
         if (k.first != cn.tabella || !s) continue;
         auto altra = titolare(cn, *s, k.second);
@@ -76,8 +84,11 @@ class Assestatore {
           unisci(k, **altra);
           continue;
         }
-        // A row of the hub that this copy changes too holds the key this copy gives it, not its own.
-        if (toccate.count({k.first, **altra})) continue;
+        // A row of the hub that this copy changes too holds the key this copy gives it, not its own, unless this
+        // copy gives it the same key (its rows carry over only what this copy changed: the key may be the hub's).
+        if (auto f = finali.find({k.first, **altra}); f != finali.end() && (!f->second || !stessa_chiave(cn, *f->second, *s))) {
+          continue;
+        }
         if (cn.numera) {
           auto r = rinumera(cn, k, *s, finali);
           if (!r) return r;
@@ -85,6 +96,46 @@ class Assestatore {
           unisci(k, **altra);
         }
       }
+    }
+    return {};
+  }
+
+  // The users this copy's rows name that the hub's copy lacks, and that no row writes: a user of this copy that the
+  // hub holds under another global id with the same user id (made on two copies, and made one on the hub by a pull
+  // this copy did not take) is the hub's user, as a pull makes it.
+  Result<void> utenti_riferiti(const std::map<std::string, std::string>& utenti_della_copia) {
+    std::set<std::string> scritti, visti;
+    for (const auto& r : righe_) {
+      if (r.entity == "user_profile" && r.entity_global_uid) scritti.insert(*r.entity_global_uid);
+    }
+    std::vector<std::string> nominati;
+    for (const auto& rif : schema_.riferimenti_verso("user_profile")) {
+      for (const auto& r : righe_) {
+        if (r.entity != rif.tabella) continue;
+        for (const Json* o : {r.prima(), r.dopo()}) {
+          if (!o) continue;
+          auto v = o->find(std::string(rif.colonna));
+          if (v == o->end() || !v->is_string() || scritti.count(v->get<std::string>())) continue;
+          if (visti.insert(v->get<std::string>()).second) nominati.push_back(v->get<std::string>());
+        }
+      }
+    }
+    auto st = db_.prepare("SELECT global_uid FROM user_profile WHERE user_uid = ?1 AND global_uid IS NOT NULL LIMIT 1");
+    if (!st) return errore(st.error());
+    for (const auto& g : nominati) {
+      auto uid = utenti_della_copia.find(g);
+      if (uid == utenti_della_copia.end()) continue;
+      auto id = cerca_.rowid("user_profile", g);
+      if (!id) return errore(id.error());
+      if (*id) continue;
+      st->reset();
+      st->bind_text(1, uid->second);
+      auto r = st->step();
+      if (!r) return errore(r.error());
+      if (!*r) continue;
+      const std::string suo = st->col_text(0);
+      st->reset();
+      unisci({"user_profile", g}, suo);
     }
     return {};
   }
@@ -224,10 +275,14 @@ class Assestatore {
 
 }  // namespace
 
-Result<void> assesta_chiavi(Db& nuova, std::vector<RigaPackage>& righe, Assestamento& a) {
+Result<void> assesta_chiavi(Db& nuova, std::vector<RigaPackage>& righe,
+                            const std::map<std::string, std::string>& utenti_della_copia, Assestamento& a) {
   auto schema = SchemaSync::leggi(nuova);
   if (!schema) return errore(schema.error());
-  return Assestatore(nuova, *schema, righe, a).esegui();
+  Assestatore assestatore(nuova, *schema, righe, a);
+  auto u = assestatore.utenti_riferiti(utenti_della_copia);
+  if (!u) return u;
+  return assestatore.esegui();
 }
 
 Result<void> assesta_codici_wbs(Db& nuova, const std::vector<RigaPackage>& righe, Assestamento& a) {

@@ -6,6 +6,8 @@
 // value on a report, a user id, a node's scope note in a baseline) stays one record, the hub's, which takes this
 // copy's values, and every row of this copy that named this copy's record names the hub's; a WBS code taken under
 // the same parent becomes the next free code there.
+#include <map>
+#include <string>
 #include <vector>
 
 #include "base/risultato.h"
@@ -26,8 +28,11 @@ struct Assestamento {
 };
 
 // Before the rows are applied to `nuova` (the copy made from the hub file): `righe` are rewritten where their keys
-// meet the hub's.
-[[nodiscard]] Result<void> assesta_chiavi(Db& nuova, std::vector<RigaPackage>& righe, Assestamento& a);
+// meet the hub's, and where they name a user of this copy (`utenti_della_copia`: global id → user id) that the hub
+// holds under another global id.
+[[nodiscard]] Result<void> assesta_chiavi(Db& nuova, std::vector<RigaPackage>& righe,
+                                          const std::map<std::string, std::string>& utenti_della_copia,
+                                          Assestamento& a);
 
 // After they are applied, in the same transaction: this copy's WBS nodes whose code a node of the hub holds take the
 // next free code under the same parent.

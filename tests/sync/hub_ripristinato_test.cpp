@@ -335,3 +335,84 @@ TEST(HubRipristinato, LaStessaRevisioneInDueCartelleNonFaEntrareNelNuovoHub) {
   copie_convergono(s.r.copie, (fs::path(nuovo) / "hub.evmproj").string());
   for (const auto& f : s.r.copie) EXPECT_EQ(s.nomi(f), "Collaudo B,Getto A,Scavo A,Varo") << f;
 }
+
+// A day's report this copy pushed to the old hub after the move, then gave up in a pull for another copy's report of
+// the same day (that copy kept its own): the re-join carries over what this copy holds, not the report it no longer
+// has, and the new hub keeps the one report of that day.
+TEST(HubRipristinato, IlRecordCedutoInUnPullNonTornaConLaRipartenza) {
+  Squadra s;
+  const std::string nuovo = s.r.c.file("nuovo-hub");
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.a}, {"cartella", nuovo}}).is_null());
+  ok("daily_report_crea_giorno", {{"percorso", s.c}, {"data", "2026-03-02"}, {"nota", "nota C"}});
+  salva_versione(s.c);
+  ok("daily_report_crea_giorno", {{"percorso", s.b}, {"data", "2026-03-02"}, {"nota", "nota B"}});
+  salva_versione(s.b);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 3);
+  // The third copy keeps its report of that day; the second takes that choice and gives its own up.
+  Json p = pull_con_scelta(s.c, [](const Json&) { return std::string("mio"); });
+  ASSERT_FALSE(p.contains("errore")) << p.dump();
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 4);
+  EXPECT_EQ(ok("sync_pull", {{"percorso", s.b}})["nuovaRevisione"], 4);
+  EXPECT_EQ(valore(s.b, "SELECT group_concat(note) FROM daily_report WHERE report_date = '2026-03-02'"), "nota C");
+  for (const auto& f : {s.c, s.b}) {
+    SCOPED_TRACE(f);
+    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", f}, {"cartella", nuovo}}).is_null());
+    Json r = ok("sync_riparti_da_hub", {{"percorso", f}});
+    ASSERT_FALSE(r.contains("errore")) << r.dump();
+    Json push = comando("sync_push", {{"percorso", f}});
+    EXPECT_FALSE(push.contains("errore")) << push.dump();
+  }
+  s.r.sincronizza();
+  copie_convergono(s.r.copie, (fs::path(nuovo) / "hub.evmproj").string());
+  for (const auto& f : s.r.copie) {
+    EXPECT_EQ(valore(f, "SELECT group_concat(report_date || ' ' || note) FROM daily_report "
+                        "WHERE report_date = '2026-03-02'"),
+              "2026-03-02 nota C")
+        << f;
+  }
+}
+
+// A hub founded from a copy of a new hub (the team moved twice) while a copy still pushed to the first hub: that
+// copy's re-join finds, through both moves, where its hub was left, and carries its push over.
+TEST(HubRipristinato, IlPushAlPrimoHubArrivaDopoDueSpostamenti) {
+  Squadra s;
+  const std::string primo = s.r.c.file("hub-1");
+  const std::string secondo = s.r.c.file("hub-2");
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.a}, {"cartella", primo}}).is_null());
+  rinomina(s.c, "Getto", "Getto C");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.a}, {"cartella", secondo}}).is_null());
+  // Both other copies are told to re-join, and do.
+  for (const auto& f : {s.b, s.c}) {
+    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", f}, {"cartella", secondo}}).is_null());
+    ok("sync_riparti_da_hub", {{"percorso", f}});
+  }
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 1);
+  s.r.sincronizza();
+  copie_convergono(s.r.copie, (fs::path(secondo) / "hub.evmproj").string());
+  for (const auto& f : s.r.copie) EXPECT_EQ(s.nomi(f), "Collaudo,Getto C,Scavo A,Varo") << f;
+}
+
+// A copy founds the new hub with a version it had not pushed to the old one: the new hub file holds it from the start,
+// so a copy at the same revision does not count there as if it held the hub's state (its next task would take the
+// founder's UID and be refused with no way on); it is told to re-join, and its work and the founder's reach everyone.
+TEST(HubRipristinato, LaVersioneNonInviataDiChiFondaNonLasciaIndietroChiSiUnisce) {
+  Squadra s;
+  ok("crea_task", {{"percorso", s.b}, {"input", {{"nome", "Posa B"}, {"durataGiorni", 2}}}});
+  salva_versione(s.b);
+  const std::string nuovo = s.r.c.file("nuovo-hub");
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.b}, {"cartella", nuovo}}).is_null());
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.a}, {"cartella", nuovo}}).is_null());
+  ok("crea_task", {{"percorso", s.a}, {"input", {{"nome", "Posa A"}, {"durataGiorni", 2}}}});
+  salva_versione(s.a);
+  EXPECT_EQ(errore_di("sync_push", {{"percorso", s.a}}),
+            "l'hub della cartella " + nuovo +
+                " non è quello in cui questa copia ha contato le sue revisioni: per andare avanti, riparti dal file "
+                "dell'hub (le versioni salvate e non ancora inviate passano nella nuova copia)");
+  ok("sync_riparti_da_hub", {{"percorso", s.a}});
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 1);
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.c}, {"cartella", nuovo}}).is_null());
+  s.r.sincronizza();
+  copie_convergono(s.r.copie, (fs::path(nuovo) / "hub.evmproj").string());
+  for (const auto& f : s.r.copie) EXPECT_EQ(s.nomi(f), "Collaudo,Getto,Posa A,Posa B,Scavo A,Varo") << f;
+}

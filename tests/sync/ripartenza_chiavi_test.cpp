@@ -171,3 +171,84 @@ TEST(RipartenzaChiavi, LUtenteTenutoDaUnPullRestaUnoSolo) {
   EXPECT_FALSE(comando("accedi", {{"percorso", s.b}, {"userUid", "dario"}, {"password", "dario-b"}})
                    .contains("errore"));
 }
+
+// This copy's unpushed open point names a user it took from the hub; meanwhile the hub made that user one with a
+// user of the same id made on another copy, under that copy's global id (its pull kept its own). The re-join names
+// the hub's user, as a pull would.
+TEST(RipartenzaChiavi, UnUtenteCheLHubHaUnitoAdUnAltroResta) {
+  Squadra s;
+  ok("crea_utente", {{"percorso", s.a}, {"attoreId", 1}, {"uid", "dario"}, {"nome", "Dario A"},
+                     {"password", "dario-a"}, {"ruoli", {"supervisore"}}});
+  salva_versione(s.a);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 2);
+  EXPECT_EQ(ok("sync_pull", {{"percorso", s.c}})["nuovaRevisione"], 2);
+  ok("crea_utente", {{"percorso", s.b}, {"attoreId", 1}, {"uid", "dario"}, {"nome", "Dario B"},
+                     {"password", "dario-b"}, {"ruoli", {"coordinatore_piano"}}});
+  salva_versione(s.b);
+  Json p = pull_con_scelta(s.b, [](const Json&) { return std::string("mio"); });
+  ASSERT_FALSE(p.contains("errore")) << p.dump();
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 3);
+  const int64_t dario = std::stoll(valore(s.c, "SELECT id FROM user_profile WHERE user_uid = 'dario'"));
+  ok("open_point_crea", {{"percorso", s.c}, {"attoreId", dario}, {"descrizione", "Permessi"}, {"priorita", "low"}});
+  salva_versione(s.c);
+  // The package the third copy never took (the first did) is lost: its way on is the re-join.
+  EXPECT_EQ(ok("sync_pull", {{"percorso", s.a}})["nuovaRevisione"], 3);
+  auto elenco = sincro::elenca_applied(s.r.hub);
+  ASSERT_TRUE(elenco && elenco->size() == 3);
+  fs::remove(fs::path(s.r.hub) / "applied" / (*elenco)[2].nome);
+  Json rip = ok("sync_riparti_da_hub", {{"percorso", s.c}});
+  ASSERT_FALSE(rip.contains("errore")) << rip.dump();
+  ASSERT_EQ(rip["unite"].size(), 1u) << rip.dump();
+  EXPECT_EQ(rip["unite"][0]["motivo"], "utenteUnito");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 4);
+  s.r.sincronizza();
+  s.r.convergono();
+  for (const auto& f : s.r.copie) {
+    EXPECT_EQ(lista(f, "SELECT o.description || ' ' || u.display_name AS x FROM open_point o "
+                       "JOIN user_profile u ON u.id = o.created_by"),
+              "Permessi Dario B")
+        << f;
+  }
+}
+
+// A column this copy only renamed keeps the hub's place, which this copy's rows give to another column it moved:
+// that column takes the next free place.
+TEST(RipartenzaChiavi, LaColonnaSoloRinominataTieneIlPostoDellHub) {
+  Squadra s;
+  const int64_t l = lavagna(s.a);
+  ok("kanban_crea_colonna", {{"percorso", s.a}, {"boardId", l}, {"nome", "Verifica"}, {"isDone", false}});
+  salva_versione(s.a);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 2);
+  for (const auto& f : {s.b, s.c}) EXPECT_EQ(ok("sync_pull", {{"percorso", f}})["nuovaRevisione"], 2);
+  auto colonna = [](const std::string& f, const char* nome) {
+    return std::stoll(valore(f, std::string("SELECT id FROM kanban_column WHERE name = '") + nome + "'"));
+  };
+  auto riordina = [&](const std::string& f, std::initializer_list<const char*> nomi) {
+    Json ordine = Json::array();
+    for (const char* n : nomi) ordine.push_back(colonna(f, n));
+    ok("kanban_riordina_colonne", {{"percorso", f}, {"boardId", l}, {"ordine", ordine}});
+  };
+  riordina(s.a, {"Fatto", "Verifica", "Da fare"});
+  salva_versione(s.a);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 3);
+  ok("kanban_rinomina_colonna", {{"percorso", s.b}, {"id", colonna(s.b, "Da fare")}, {"nome", "Da fare B"},
+                                 {"isDone", false}});
+  riordina(s.b, {"Da fare B", "Verifica", "Fatto"});
+  salva_versione(s.b);
+  EXPECT_EQ(ok("sync_pull", {{"percorso", s.c}})["nuovaRevisione"], 3);
+  auto elenco = sincro::elenca_applied(s.r.hub);
+  ASSERT_TRUE(elenco && elenco->size() == 3);
+  fs::remove(fs::path(s.r.hub) / "applied" / (*elenco)[2].nome);
+  Json rip = ok("sync_riparti_da_hub", {{"percorso", s.b}});
+  ASSERT_FALSE(rip.contains("errore")) << rip.dump();
+  ASSERT_EQ(rip["rinumerati"].size(), 1u) << rip.dump();
+  EXPECT_EQ(rip["rinumerati"][0]["valoreDopo"], 3) << rip.dump();
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 4);
+  s.r.sincronizza();
+  s.r.convergono();
+  for (const auto& f : s.r.copie) {
+    EXPECT_EQ(lista(f, "SELECT position || ' ' || name AS x FROM kanban_column ORDER BY position"),
+              "1 Verifica,2 Da fare B,3 Fatto")
+        << f;
+  }
+}
