@@ -160,13 +160,21 @@ Result<int64_t> riporta_righe(Db& nuova, std::vector<RigaPackage> righe, const s
   if (!ridotte) return errore(ridotte.error());
   auto chiavi = assesta_chiavi(nuova, righe, utenti_della_copia, assestamento);
   if (!chiavi) return errore(chiavi.error());
-  // The rows to delete are found before they go: their marks need their ids.
-  std::map<Chiave, int64_t> eliminande;
+  // The rows to delete are found before they go, with their last state: their marks need their ids, and a row
+  // written afterwards may take the rowid a deleted one had (SQLite gives the next after the highest).
+  struct Eliminanda {
+    int64_t id;
+    std::optional<Json> riga;
+  };
+  std::map<Chiave, Eliminanda> eliminande;
   for (const auto& r : righe) {
     if (r.action != "elimina" || !r.entity_global_uid) continue;
     auto id = cerca.rowid(r.entity, *r.entity_global_uid);
     if (!id) return errore(id.error());
-    if (*id) eliminande[{r.entity, *r.entity_global_uid}] = **id;
+    if (!*id) continue;
+    auto riga = riga_completa(nuova, r.entity, **id);
+    if (!riga) return errore(riga.error());
+    eliminande[{r.entity, *r.entity_global_uid}] = {**id, std::move(*riga)};
   }
   auto tx = Transaction::begin(nuova);
   if (!tx) return errore(tx.error());
@@ -174,17 +182,33 @@ Result<int64_t> riporta_righe(Db& nuova, std::vector<RigaPackage> righe, const s
   if (!esito) return errore(esito.error());
   auto codici = assesta_codici_wbs(nuova, righe, assestamento);
   if (!codici) return errore(codici.error());
-  for (const auto& k : esito->scritte) {
-    auto id = cerca.rowid(k.first, k.second);
-    if (!id) return errore(id.error());
-    if (!*id) continue;
-    auto m = marca_entita(nuova, k.first, **id);
-    if (!m) return errore(m.error());
-  }
+  // A rowid a deleted row left to a written one would be seen by the version as one row changed, recording neither
+  // the deletion nor the new row: both commits are written here, the deletion naming the row by its own text.
+  std::set<std::pair<std::string, int64_t>> riprese;
   for (const auto& k : esito->eliminate) {
     auto it = eliminande.find(k);
     if (it == eliminande.end()) continue;
-    auto m = marca_entita(nuova, k.first, it->second);
+    const int64_t id = it->second.id;
+    auto ora = cerca.global_uid(k.first, id);
+    if (!ora) return errore(ora.error());
+    if (!*ora || **ora == k.second || !it->second.riga) {
+      auto m = marca_entita(nuova, k.first, id);
+      if (!m) return errore(m.error());
+      continue;
+    }
+    auto via = registra_commit(nuova, k.first, 0, "elimina", it->second.riga, std::nullopt);
+    if (!via) return errore(via.error());
+    auto nuova_riga = riga_completa(nuova, k.first, id);
+    if (!nuova_riga) return errore(nuova_riga.error());
+    auto crea = registra_commit(nuova, k.first, id, "crea", std::nullopt, *nuova_riga);
+    if (!crea) return errore(crea.error());
+    riprese.insert({k.first, id});
+  }
+  for (const auto& k : esito->scritte) {
+    auto id = cerca.rowid(k.first, k.second);
+    if (!id) return errore(id.error());
+    if (!*id || riprese.count({k.first, **id})) continue;
+    auto m = marca_entita(nuova, k.first, **id);
     if (!m) return errore(m.error());
   }
   auto rp = ripianifica_dopo_applicazione(nuova, *esito);

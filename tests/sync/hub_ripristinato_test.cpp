@@ -416,3 +416,48 @@ TEST(HubRipristinato, LaVersioneNonInviataDiChiFondaNonLasciaIndietroChiSiUnisce
   copie_convergono(s.r.copie, (fs::path(nuovo) / "hub.evmproj").string());
   for (const auto& f : s.r.copie) EXPECT_EQ(s.nomi(f), "Collaudo,Getto,Posa A,Posa B,Scavo A,Varo") << f;
 }
+
+// A copy kept its own scope note of a baseline's node over the one another copy pushed (a pull answered "mine"), and
+// pushed that to the old hub after the new one was founded with the other note. Its re-join deletes the other note
+// and writes its own, which takes the rowid the deleted one had: the version records the deletion and the new note,
+// and the push is accepted.
+TEST(HubRipristinato, LaNotaTenutaInUnPullPassaAlNuovoHub) {
+  CopieInRete r{3, [](const std::string& a) {
+                  ok("crea_utente", {{"percorso", a}, {"attoreId", std::stoll(valore(a, "SELECT id FROM user_profile"))},
+                                     {"uid", "coord"}, {"nome", "Coordinatore"}, {"password", "coord1"},
+                                     {"ruoli", {"coordinatore_piano"}}});
+                  ok("crea_wbs", {{"percorso", a}, {"codice", "1"}, {"nome", "Opere"}});
+                  ok("imposta_budget_wbs", {{"percorso", a}, {"codice", "1"}, {"budget", 1000}});
+                  ok("blocca_baseline_budget",
+                     {{"percorso", a}, {"attoreId", std::stoll(valore(a, "SELECT id FROM user_profile WHERE user_uid = 'coord'"))},
+                      {"nome", "Avvio"}, {"tipo", "startup"}, {"bacIndiretto", 100}, {"bacContingency", 50}});
+                }};
+  const std::string& a = r.copie[0];
+  const std::string& b = r.copie[1];
+  const std::string& c = r.copie[2];
+  auto nota = [](const std::string& f, const std::string& testo) {
+    ok("imposta_baseline_scope",
+       {{"percorso", f}, {"attoreId", std::stoll(valore(f, "SELECT id FROM user_profile WHERE user_uid = 'coord'"))},
+        {"baselineId", std::stoll(valore(f, "SELECT id FROM baseline"))},
+        {"wbsId", std::stoll(valore(f, "SELECT id FROM wbs"))}, {"incluso", false}, {"nota", testo}});
+    salva_versione(f);
+  };
+  nota(b, "da B");
+  EXPECT_EQ(ok("sync_push", {{"percorso", b}})["nuovaRevisione"], 2);
+  EXPECT_EQ(ok("sync_pull", {{"percorso", a}})["nuovaRevisione"], 2);
+  const std::string nuovo = r.c.file("nuovo-hub");
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", a}, {"cartella", nuovo}}).is_null());
+  nota(c, "da C");
+  Json p = pull_con_scelta(c, [](const Json&) { return std::string("mio"); });
+  ASSERT_FALSE(p.contains("errore")) << p.dump();
+  EXPECT_EQ(ok("sync_push", {{"percorso", c}})["nuovaRevisione"], 3);
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", c}, {"cartella", nuovo}}).is_null());
+  Json rip = ok("sync_riparti_da_hub", {{"percorso", c}});
+  ASSERT_FALSE(rip.contains("errore")) << rip.dump();
+  Json push = comando("sync_push", {{"percorso", c}});
+  EXPECT_EQ(push.value("nuovaRevisione", 0), 1) << push.dump();
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", b}, {"cartella", nuovo}}).is_null());
+  sincronizza_copie(r.copie);
+  copie_convergono(r.copie, (fs::path(nuovo) / "hub.evmproj").string());
+  for (const auto& f : r.copie) EXPECT_EQ(valore(f, "SELECT group_concat(note) FROM baseline_scope"), "da C") << f;
+}
