@@ -393,9 +393,9 @@ TEST(HubRipristinato, IlPushAlPrimoHubArrivaDopoDueSpostamenti) {
   for (const auto& f : s.r.copie) EXPECT_EQ(s.nomi(f), "Collaudo,Getto C,Scavo A,Varo") << f;
 }
 
-// A copy founds the new hub with a version it had not pushed to the old one: the new hub file holds it from the start,
-// so a copy at the same revision does not count there as if it held the hub's state (its next task would take the
-// founder's UID and be refused with no way on); it is told to re-join, and its work and the founder's reach everyone.
+// A copy founds the new hub with a version it had not pushed to the old one: founding files it at once, so a copy at
+// the same revision that joins and makes a task of its own (which took the founder's UID) is told to pull first, and
+// its work and the founder's reach everyone.
 TEST(HubRipristinato, LaVersioneNonInviataDiChiFondaNonLasciaIndietroChiSiUnisce) {
   Squadra s;
   ok("crea_task", {{"percorso", s.b}, {"input", {{"nome", "Posa B"}, {"durataGiorni", 2}}}});
@@ -406,11 +406,9 @@ TEST(HubRipristinato, LaVersioneNonInviataDiChiFondaNonLasciaIndietroChiSiUnisce
   ok("crea_task", {{"percorso", s.a}, {"input", {{"nome", "Posa A"}, {"durataGiorni", 2}}}});
   salva_versione(s.a);
   EXPECT_EQ(errore_di("sync_push", {{"percorso", s.a}}),
-            "l'hub della cartella " + nuovo +
-                " non è quello in cui questa copia ha contato le sue revisioni: per andare avanti, riparti dal file "
-                "dell'hub (le versioni salvate e non ancora inviate passano nella nuova copia)");
-  ok("sync_riparti_da_hub", {{"percorso", s.a}});
-  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 1);
+            "push rifiutato: costruito sulla revisione 0, l'hub è già alla 1 — fai un pull e riprova");
+  EXPECT_EQ(ok("sync_pull", {{"percorso", s.a}})["nuovaRevisione"], 1);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 2);
   EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.c}, {"cartella", nuovo}}).is_null());
   s.r.sincronizza();
   copie_convergono(s.r.copie, (fs::path(nuovo) / "hub.evmproj").string());
