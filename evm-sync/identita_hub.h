@@ -49,7 +49,8 @@ struct IdentitaHub {
 // the hub file it was made from held), or none.
 [[nodiscard]] Result<std::optional<std::string>> package_contato(Db& db, int64_t revisione);
 
-// The package that `db` recorded at `revisione` of the hub `hub` while it counted there (the last time it did), or none.
+// The package that `db` recorded at `revisione` of the hub `hub` while it counted there (the last time it did), or
+// none.
 [[nodiscard]] Result<std::optional<std::string>> package_contato_nell_hub(Db& db, const std::string& hub,
                                                                          int64_t revisione);
 
