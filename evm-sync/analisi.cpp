@@ -683,6 +683,13 @@ Result<std::vector<Esclusione>> esclusioni_in_attesa(Db& db) {
   return out;
 }
 
+Result<void> chiudi_esclusioni(Db& db, const fs::path& hub) {
+  auto esclusioni = leggi_esclusioni(db);
+  if (!esclusioni) return errore(esclusioni.error());
+  if (esclusioni->empty()) return {};
+  return scrivi_log_pull(db, hub, {}, {});
+}
+
 Result<void> scrivi_log_pull(Db& db, const fs::path& hub, const std::vector<std::string>& note,
                              const std::vector<Esclusione>& esclusioni) {
   Json avvisi = Json::array();

@@ -194,6 +194,9 @@ Result<void> unisciti_al_hub(Db& copia, Db& file_hub, const fs::path& cartella) 
   }
   auto scritta = scrivi_identita_hub(copia, nuovo);
   if (!scritta) return errore(scritta.error());
+  // Rows left out and settled since by this copy's own push are not recorded under the new hub's revisions.
+  auto chiuse = chiudi_esclusioni(copia, cartella);
+  if (!chiuse) return errore(chiuse.error());
   if (*stato) {
     auto s = salva_stato_sync_hub(copia, (*stato)->project_fingerprint, 0, false, false);
     if (!s) return errore(s.error());

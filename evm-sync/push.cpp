@@ -349,10 +349,7 @@ Result<void> conta_nel_nuovo_hub(Db& db, const IdentitaHub& identita, const fs::
     auto s = salva_stato_sync_hub(db, (*stato)->project_fingerprint, 0, false, false);
     if (!s) return s;
   }
-  auto esclusioni = leggi_esclusioni(db);
-  if (!esclusioni) return errore(esclusioni.error());
-  if (!esclusioni->empty()) return scrivi_log_pull(db, cartella, {}, {});
-  return {};
+  return chiudi_esclusioni(db, cartella);
 }
 
 }  // namespace
@@ -401,6 +398,10 @@ Result<void> configura_hub(Db& db, const fs::path& cartella) {
                   "non le avrebbe: per andare avanti, fai un pull che le prenda (scegliendo, dove vuoi, il tuo lato) "
                   "e poi scegli di nuovo la cartella " + percorso + ", oppure fonda il nuovo hub da un'altra copia");
   }
+  // The record of the settled ones goes before the hub file is made from this file: a copy made from it would read
+  // them with the old hub's revision numbers.
+  auto chiuse = chiudi_esclusioni(db, cartella);
+  if (!chiuse) return chiuse;
   auto mio = leggi_identita_hub(db);
   if (!mio) return errore(mio.error());
   auto nota = revisione_nota(db);

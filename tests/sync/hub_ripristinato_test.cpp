@@ -4,6 +4,7 @@
 // and once the team follows the messages every accepted edit is on every copy.
 #include <gtest/gtest.h>
 
+#include "evm-sync/analisi.h"
 #include "tests/sync/rete_copie.h"
 
 using namespace prova_sync;
@@ -251,29 +252,39 @@ TEST(HubRipristinato, NessunHubNuovoDaUnaCopiaCheHaLasciatoFuoriDelleRighe) {
 }
 
 // A row left out of a pull and then pushed in this copy's own version is settled: the hub holds this copy's row, a
-// pull offers nothing to take, and the copy founds the new hub, which the others join at once.
+// pull offers nothing to take, and the copy founds the new hub (or joins it, founded by another copy) at once; the
+// settled record goes with the move, since the new hub counts its revisions anew.
 TEST(HubRipristinato, UnaRigaEsclusaEPoiInviataNonFermaLaFondazione) {
-  Squadra s;
-  rinomina(s.a, "Getto", "Getto A");
-  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 3);
-  const std::string gid = valore(s.a, "SELECT global_uid FROM task WHERE name = 'Getto A'");
-  Json p = ok("sync_applica_pull", {{"percorso", s.b},
-                                    {"risoluzioni", Json::array()},
-                                    {"escludi", {{{"entity", "task"}, {"entityGlobalUid", gid}}}}});
-  EXPECT_EQ(p["nuovaRevisione"], 3) << p.dump();
-  rinomina(s.b, "Getto", "Getto B");
-  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 4);
-  for (const auto& f : {s.a, s.c}) EXPECT_EQ(ok("sync_pull", {{"percorso", f}})["nuovaRevisione"], 4);
-  EXPECT_EQ(ok("sync_anteprima_pull", {{"percorso", s.b}})["pacchetti"], 0);
-  const std::string nuovo = s.r.c.file("nuovo-hub");
-  for (const auto& f : {s.b, s.a, s.c}) {
-    SCOPED_TRACE(f);
-    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", f}, {"cartella", nuovo}}).is_null());
-    EXPECT_EQ(ok("sync_stato", {{"percorso", f}})["revisioneNota"], 0);
+  for (const bool fonda_lei : {true, false}) {
+    SCOPED_TRACE(fonda_lei ? "fonda_la_copia_che_la_lascio_fuori" : "vi_si_unisce");
+    Squadra s;
+    rinomina(s.a, "Getto", "Getto A");
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 3);
+    const std::string gid = valore(s.a, "SELECT global_uid FROM task WHERE name = 'Getto A'");
+    Json p = ok("sync_applica_pull", {{"percorso", s.b},
+                                      {"risoluzioni", Json::array()},
+                                      {"escludi", {{{"entity", "task"}, {"entityGlobalUid", gid}}}}});
+    EXPECT_EQ(p["nuovaRevisione"], 3) << p.dump();
+    rinomina(s.b, "Getto", "Getto B");
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 4);
+    for (const auto& f : {s.a, s.c}) EXPECT_EQ(ok("sync_pull", {{"percorso", f}})["nuovaRevisione"], 4);
+    EXPECT_EQ(ok("sync_anteprima_pull", {{"percorso", s.b}})["pacchetti"], 0);
+    const std::string nuovo = s.r.c.file("nuovo-hub");
+    for (const auto& f : fonda_lei ? std::vector{s.b, s.a, s.c} : std::vector{s.a, s.b, s.c}) {
+      SCOPED_TRACE(f);
+      EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", f}, {"cartella", nuovo}}).is_null());
+      EXPECT_EQ(ok("sync_stato", {{"percorso", f}})["revisioneNota"], 0);
+    }
+    for (const auto& f : {s.b, (fs::path(nuovo) / "hub.evmproj").string()}) {
+      Db db = apri(f);
+      auto registrate = sincro::leggi_esclusioni(db);
+      ASSERT_TRUE(registrate.has_value()) << registrate.error();
+      EXPECT_TRUE(registrate->empty()) << f;
+    }
+    s.r.sincronizza();
+    copie_convergono(s.r.copie, (fs::path(nuovo) / "hub.evmproj").string());
+    for (const auto& f : s.r.copie) EXPECT_EQ(s.nomi(f), "Collaudo,Getto B,Scavo A,Varo") << f;
   }
-  s.r.sincronizza();
-  copie_convergono(s.r.copie, (fs::path(nuovo) / "hub.evmproj").string());
-  for (const auto& f : s.r.copie) EXPECT_EQ(s.nomi(f), "Collaudo,Getto B,Scavo A,Varo") << f;
 }
 
 // The copy that founds the new hub has saved versions not pushed yet, and another copy at the same revision made a
