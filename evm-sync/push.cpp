@@ -13,6 +13,7 @@
 #include "base/data_ora.h"
 #include "evm-db/identita.h"
 #include "evm-db/sqlite.h"
+#include "evm-db/sync/versioni.h"
 #include "evm-sync/analisi.h"
 #include "evm-sync/guasti.h"
 #include "evm-sync/hub.h"
@@ -398,10 +399,6 @@ Result<void> configura_hub(Db& db, const fs::path& cartella) {
                   "non le avrebbe: per andare avanti, fai un pull che le prenda (scegliendo, dove vuoi, il tuo lato) "
                   "e poi scegli di nuovo la cartella " + percorso + ", oppure fonda il nuovo hub da un'altra copia");
   }
-  // The record of the settled ones goes before the hub file is made from this file: a copy made from it would read
-  // them with the old hub's revision numbers.
-  auto chiuse = chiudi_esclusioni(db, cartella);
-  if (!chiuse) return chiuse;
   auto mio = leggi_identita_hub(db);
   if (!mio) return errore(mio.error());
   auto nota = revisione_nota(db);
@@ -416,6 +413,21 @@ Result<void> configura_hub(Db& db, const fs::path& cartella) {
       if (auto id = leggi_identita_hub(*vecchio); id && *id) origine = (*id)->uid;
     }
   }
+  // Moving a team's hub, changes not saved in a version would be in the new hub file and in no package: the copies
+  // joining at the revision it started from would never be sent them.
+  if (origine) {
+    auto sospese = conta_modifiche_non_salvate(db);
+    if (!sospese) return errore(sospese.error());
+    if (*sospese > 0) {
+      return errore((*sospese == 1 ? std::string("c'è 1 modifica non salvata in una versione")
+                                   : "ci sono " + std::to_string(*sospese) + " modifiche non salvate in una versione") +
+                    ": salva una versione prima di fondare l'hub nella cartella " + percorso);
+    }
+  }
+  // The record of the settled ones goes before the hub file is made from this file: a copy made from it would read
+  // them with the old hub's revision numbers.
+  auto chiuse = chiudi_esclusioni(db, cartella);
+  if (!chiuse) return chiuse;
   const IdentitaHub nuovo{identita::nuovo_global_uid(), origine, *nota};
   auto c = crea_hub(db, *aperta, nuovo, percorso);
   if (!c) return c;

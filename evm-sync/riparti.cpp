@@ -102,6 +102,57 @@ Result<void> solo_membri_cambiati(Db& nuova, CercaRighe& cerca, std::vector<Riga
   return {};
 }
 
+// Rows the carried rows name that neither the hub file nor the carried rows hold: another copy made them in
+// revisions the hub lost, and this copy took them there (what it took is not carried as its own). Its rows could not
+// land without them, so they go along, as this copy holds them, each as a new row; the copy that made them gives
+// them back as its own when it re-joins.
+Result<void> aggiungi_riferite(Db& copia, Db& file_hub, std::vector<RigaPackage>& righe) {
+  std::set<Chiave> portate;
+  for (const auto& r : righe) {
+    if (r.entity_global_uid) portate.insert({r.entity, *r.entity_global_uid});
+  }
+  CercaRighe nell_hub(file_hub), qui(copia);
+  RigheInUscita uscita(copia);
+  // The rows to look into, each as (entity, members); the rows added are looked into in turn.
+  std::vector<std::pair<std::string, Json>> da_guardare;
+  for (const auto& r : righe) {
+    if (r.action != "elimina" && r.dopo()) da_guardare.emplace_back(r.entity, *r.dopo());
+  }
+  std::vector<RigaPackage> aggiunte;
+  for (std::size_t i = 0; i < da_guardare.size(); ++i) {
+    const std::string ent = da_guardare[i].first;
+    const Json dopo = da_guardare[i].second;
+    for (auto m = dopo.begin(); m != dopo.end(); ++m) {
+      if (!m.value().is_string()) continue;
+      auto rif = tabella_riferita(ent, m.key());
+      if (!rif) continue;
+      const std::string gid = m.value().get<std::string>();
+      if (!portate.insert({std::string(*rif), gid}).second) continue;
+      auto la = nell_hub.rowid(*rif, gid);
+      if (!la) return errore(la.error());
+      if (*la) continue;
+      auto id = qui.rowid(*rif, gid);
+      if (!id) return errore(id.error());
+      if (!*id) continue;
+      auto riga = uscita.riga(*rif, **id);
+      if (!riga) return errore(riga.error());
+      if (!*riga) continue;
+      RigaPackage nuova;
+      nuova.entity = std::string(*rif);
+      nuova.entity_id = **id;
+      nuova.entity_global_uid = gid;
+      nuova.action = "crea";
+      nuova.after_json = json_compatto(**riga);
+      aggiunte.push_back(std::move(nuova));
+      da_guardare.emplace_back(std::string(*rif), std::move(**riga));
+    }
+  }
+  // After this copy's own rows: the applier writes parents before their children whatever the list's order, and
+  // within one table this copy's rows (a column moved off a place) go before the rows that may take their keys.
+  for (auto& r : aggiunte) righe.push_back(std::move(r));
+  return {};
+}
+
 // The entities of `righe` that this copy no longer holds though no row of theirs deletes them: a pull took them
 // away (a record whose key another copy's took, a row deleted on another copy) and records no row for what it
 // removes. Their rows say what they were, not what this copy holds.
@@ -406,6 +457,12 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
     auto locali = commit_da_inviare(*db, std::nullopt, std::nullopt, *comune);
     if (!locali) return errore(locali.error());
     righe = std::move(locali->righe);
+    {
+      auto hub = apri_file_hub_in_lettura(cartella);
+      if (!hub) return errore(hub.error());
+      auto r = aggiungi_riferite(*db, *hub, righe);
+      if (!r) return errore(r.error());
+    }
     auto s = sparite_senza_riga(*db, righe);
     if (!s) return errore(s.error());
     sparite = std::move(*s);

@@ -9,12 +9,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_FUZZ="${BUILD_FUZZ:-build-fuzz}"
 SECONDI="${FUZZ_SECONDS:-600}"
-BERSAGLI="${FUZZ_TARGETS:-mspdi csv xlsx xls json}"
+BERSAGLI="${FUZZ_TARGETS:-mspdi csv xlsx xls json argomenti}"
 cmake -S tests/fuzz -B "$BUILD_FUZZ" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang >/dev/null
 cmake --build "$BUILD_FUZZ" -j "${JOBS:-2}"
 SCRATCH="$(mktemp -d)"
 echo "cartella di lavoro: $SCRATCH"
-declare -A LUNGHEZZA=([mspdi]=65536 [csv]=16384 [xlsx]=65536 [xls]=65536 [json]=16384)
+declare -A LUNGHEZZA=([mspdi]=65536 [csv]=16384 [xlsx]=65536 [xls]=65536 [json]=16384 [argomenti]=16384)
 esito=0
 for b in $BERSAGLI; do
   mkdir -p "$SCRATCH/$b"

@@ -914,8 +914,9 @@ class Squadra {
   // a new folder; the others follow at later steps.
   void fonda(const std::string& f, bool prima_un_pull) {
     ++cifre_.mosse["fonda"];
+    // Founding refuses changes not saved in a version.
+    salva(f);
     if (prima_un_pull) {
-      salva(f);
       pull_in_processo(f, true, false);
       if (::testing::Test::HasFailure()) return;
     }

@@ -316,6 +316,64 @@ TEST(HubRipristinato, LeVersioniNonInviateDiChiFondaArrivanoACopieCheSiUniscono)
   }
 }
 
+// The hub folder is put back from before a revision in which one copy made a user and another took it and then made
+// an open point of that user's: the re-join of the second carries the open point, and with it the user it names
+// (the hub lost it, and what this copy only took is not carried as its own otherwise), so the open point lands.
+TEST(HubRipristinato, LaRigaPresaCheLeRigheRiportateNominanoLeSegue) {
+  Squadra s;
+  const fs::path copia_di_riserva = s.r.c.file("riserva");
+  fs::copy(s.r.hub, copia_di_riserva, fs::copy_options::recursive);
+  const int64_t admin = std::stoll(valore(s.a, "SELECT user_profile_id FROM user_role WHERE role = 'amministratore'"));
+  ok("crea_utente", {{"percorso", s.a}, {"attoreId", admin}, {"uid", "mverdi"}, {"nome", "Marta Verdi"},
+                     {"password", "chiave-lunga"}, {"ruoli", {"supervisore"}}});
+  salva_versione(s.a);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 3);
+  EXPECT_EQ(ok("sync_pull", {{"percorso", s.b}})["nuovaRevisione"], 3);
+  const int64_t marta = std::stoll(valore(s.b, "SELECT id FROM user_profile WHERE user_uid = 'mverdi'"));
+  ok("open_point_crea", {{"percorso", s.b}, {"attoreId", marta}, {"descrizione", "Verifica ponteggi"},
+                         {"priorita", "low"}, {"ownerUid", "mverdi"}});
+  salva_versione(s.b);
+  fs::remove_all(s.r.hub);
+  fs::copy(copia_di_riserva, s.r.hub, fs::copy_options::recursive);
+  Json r = ok("sync_riparti_da_hub", {{"percorso", s.b}});
+  EXPECT_GE(r["righeRiportate"].get<int64_t>(), 1) << r.dump();
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 3);
+  ok("sync_riparti_da_hub", {{"percorso", s.a}});
+  ok("sync_riparti_da_hub", {{"percorso", s.c}});
+  s.r.sincronizza();
+  copie_convergono(s.r.copie, (fs::path(s.r.hub) / "hub.evmproj").string());
+  for (const auto& f : s.r.copie) {
+    EXPECT_EQ(valore(f, "SELECT p.user_uid FROM open_point o JOIN user_profile p ON p.id = o.owner_user_id "
+                        "WHERE o.description = 'Verifica ponteggi'"),
+              "mverdi")
+        << f;
+  }
+}
+
+// A copy that would found the new hub with a change not saved in a version is refused before anything is written:
+// the change would be in the new hub file and in no package, so the copies joining there would never be sent it.
+// Saved, it goes there at once as revision 1 and reaches everyone.
+TEST(HubRipristinato, NessunHubNuovoConModificheNonSalvate) {
+  Squadra s;
+  ok("crea_task", {{"percorso", s.a}, {"input", {{"nome", "Getto fondatore"}, {"durataGiorni", 3}}}});
+  const std::string nuovo = s.r.c.file("nuovo-hub");
+  const std::string cartella_prima = ok("sync_stato", {{"percorso", s.a}})["cartella"].get<std::string>();
+  EXPECT_EQ(errore_di("sync_configura_hub", {{"percorso", s.a}, {"cartella", nuovo}}),
+            "c'è 1 modifica non salvata in una versione: salva una versione prima di fondare l'hub nella cartella " +
+                nuovo);
+  EXPECT_FALSE(fs::exists(fs::path(nuovo) / "hub.evmproj"));
+  EXPECT_EQ(ok("sync_stato", {{"percorso", s.a}})["cartella"], cartella_prima);
+  salva_versione(s.a);
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.a}, {"cartella", nuovo}}).is_null());
+  EXPECT_EQ(ok("sync_stato", {{"percorso", s.a}})["revisioneNota"], 1);
+  for (const auto& f : {s.b, s.c}) {
+    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", f}, {"cartella", nuovo}}).is_null()) << f;
+  }
+  s.r.sincronizza();
+  copie_convergono(s.r.copie, (fs::path(nuovo) / "hub.evmproj").string());
+  for (const auto& f : s.r.copie) EXPECT_EQ(s.nomi(f), "Collaudo,Getto,Getto fondatore,Scavo A,Varo") << f;
+}
+
 // The hub folder is copied and pushes go on in both places, each giving its own revision 3; a new hub founded from
 // the copy at revision 3 of the copied folder does not count in the copy whose revision 3 is the other one: it is
 // told to re-join, and its re-join carries that revision's edit over to the new hub.
