@@ -113,6 +113,8 @@ Result<void> aggiungi_riferite(Db& copia, Db& file_hub, std::vector<RigaPackage>
   }
   CercaRighe nell_hub(file_hub), qui(copia);
   RigheInUscita uscita(copia);
+  auto utente_nell_hub = file_hub.prepare("SELECT 1 FROM user_profile WHERE user_uid = ?1");
+  if (!utente_nell_hub) return errore(utente_nell_hub.error());
   // The rows to look into, each as (entity, members); the rows added are looked into in turn.
   std::vector<std::pair<std::string, Json>> da_guardare;
   for (const auto& r : righe) {
@@ -137,6 +139,17 @@ Result<void> aggiungi_riferite(Db& copia, Db& file_hub, std::vector<RigaPackage>
       auto riga = uscita.riga(*rif, **id);
       if (!riga) return errore(riga.error());
       if (!*riga) continue;
+      // A user whose id the hub holds under another record is that user: the keys' settling names it.
+      if (*rif == "user_profile") {
+        auto uid = (*riga)->find("user_uid");
+        if (uid != (*riga)->end() && uid->is_string()) {
+          utente_nell_hub->reset();
+          utente_nell_hub->bind_text(1, uid->get<std::string>());
+          auto c = utente_nell_hub->step();
+          if (!c) return errore(c.error());
+          if (*c) continue;
+        }
+      }
       RigaPackage nuova;
       nuova.entity = std::string(*rif);
       nuova.entity_id = **id;
