@@ -416,3 +416,42 @@ TEST(HubRipristinato, LaVersioneNonInviataDiChiFondaNonLasciaIndietroChiSiUnisce
   copie_convergono(s.r.copie, (fs::path(nuovo) / "hub.evmproj").string());
   for (const auto& f : s.r.copie) EXPECT_EQ(s.nomi(f), "Collaudo,Getto,Posa A,Posa B,Scavo A,Varo") << f;
 }
+
+// A punch item and an open point name a task. The hub goes back to before a copy's rename of the task; another copy
+// deletes the task there, which empties their reference on the hub (ON DELETE SET NULL), and the renaming copy's
+// re-join writes the task again without them. A copy that takes both revisions in one pull empties the reference too,
+// as the hub has it: every copy ends with the hub's rows.
+TEST(HubRipristinato, IlTaskEliminatoERiportatoDaUnaRipartenzaLasciaVuotoIlRiferimentoComeSullHub) {
+  for (const std::string tabella : {"punch_item", "open_point"}) {
+    SCOPED_TRACE(tabella);
+    Squadra s;
+    if (tabella == "punch_item") {
+      ok("punch_list_crea", {{"percorso", s.a}, {"descrizione", "Quota"}, {"gravita", "minor"}, {"taskUid", "1"}});
+    } else {
+      ok("open_point_crea", {{"percorso", s.a}, {"descrizione", "Permessi"}, {"priorita", "high"}, {"taskUid", "1"}});
+    }
+    salva_versione(s.a);
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 3);
+    for (const auto& f : {s.b, s.c}) EXPECT_EQ(ok("sync_pull", {{"percorso", f}})["nuovaRevisione"], 3);
+    const fs::path copia_di_riserva = s.r.c.file("riserva");
+    fs::copy(s.r.hub, copia_di_riserva, fs::copy_options::recursive);
+    rinomina(s.b, "Scavo A", "Scavo B");
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 4);
+    fs::remove_all(s.r.hub);
+    fs::copy(copia_di_riserva, s.r.hub, fs::copy_options::recursive);
+
+    ok("task_elimina", {{"percorso", s.a}, {"id", id_task(s.a, "Scavo A")}});
+    salva_versione(s.a);
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 4);
+    EXPECT_GE(ok("sync_riparti_da_hub", {{"percorso", s.b}})["righeRiportate"].get<int64_t>(), 1);
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 5);
+    const std::string hub = (fs::path(s.r.hub) / "hub.evmproj").string();
+    ASSERT_EQ(valore(hub, "SELECT COUNT(*) FROM task WHERE name = 'Scavo B'"), "1");
+    EXPECT_EQ(valore(hub, "SELECT COUNT(*) FROM " + tabella + " WHERE task_id IS NULL"), "1");
+
+    EXPECT_EQ(ok("sync_pull", {{"percorso", s.c}})["nuovaRevisione"], 5);
+    EXPECT_EQ(valore(s.c, "SELECT COUNT(*) FROM " + tabella + " WHERE task_id IS NULL"), "1");
+    s.r.sincronizza();
+    s.r.convergono();
+  }
+}
