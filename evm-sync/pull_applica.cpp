@@ -63,15 +63,24 @@ Result<EsitoApplicazione> applica_in_arrivo(Db& db, CercaRighe& cerca, const Sch
   // This file's rows under an entity the list deletes and writes again go the way that deletion took them where it
   // was applied, unless the hub holds them still: they reached it after that deletion (a note written here on a
   // card left out of an earlier pull, and pushed meanwhile), and stay.
-  // So do the rows under those rows, down to the last.
+  // So do the rows under those rows, down to the last. A row the hub holds with its reference emptied (ON DELETE
+  // SET NULL: a punch item of a task deleted and written again) is not held under it: its reference is emptied here too.
   for (const auto& [k, posizione] : lista.ricreate) {
     auto chiusura = righe_sotto(db, cerca, schema, k);
     if (!chiusura) return errore(chiusura.error());
+    const std::set<Chiave> nella_chiusura(chiusura->begin(), chiusura->end());
     for (const auto& f : *chiusura) {
       if (f == k || opz.proprie.count(f)) continue;
       auto h = hub_file.riga(f.first, f.second);
       if (!h) return errore(h.error());
-      if (*h) opz.proprie.insert(f);
+      if (!*h) continue;
+      const bool ancora_sotto = std::any_of(
+          schema.riferimenti_di(f.first).begin(), schema.riferimenti_di(f.first).end(), [&](const auto& rif) {
+            auto v = (*h)->find(std::string(rif.colonna));
+            return v != (*h)->end() && v->is_string() &&
+                   nella_chiusura.count({std::string(rif.riferita), v->template get<std::string>()});
+          });
+      if (ancora_sotto) opz.proprie.insert(f);
     }
   }
   auto e = applica_righe(db, lista, opz);

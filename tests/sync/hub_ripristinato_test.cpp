@@ -528,3 +528,83 @@ TEST(HubRipristinato, LaNotaTenutaInUnPullPassaAlNuovoHub) {
   copie_convergono(r.copie, (fs::path(nuovo) / "hub.evmproj").string());
   for (const auto& f : r.copie) EXPECT_EQ(valore(f, "SELECT group_concat(note) FROM baseline_scope"), "da C") << f;
 }
+
+// A punch item and an open point name a task. The hub goes back to before a copy's rename of the task; another copy
+// deletes the task there, which empties their reference on the hub (ON DELETE SET NULL), and the renaming copy's
+// re-join writes the task again without them. A copy that takes both revisions in one pull empties the reference too,
+// as the hub has it: every copy ends with the hub's rows.
+TEST(HubRipristinato, IlTaskEliminatoERiportatoDaUnaRipartenzaLasciaVuotoIlRiferimentoComeSullHub) {
+  for (const std::string tabella : {"punch_item", "open_point"}) {
+    SCOPED_TRACE(tabella);
+    Squadra s;
+    if (tabella == "punch_item") {
+      ok("punch_list_crea", {{"percorso", s.a}, {"descrizione", "Quota"}, {"gravita", "minor"}, {"taskUid", "1"}});
+    } else {
+      ok("open_point_crea", {{"percorso", s.a}, {"descrizione", "Permessi"}, {"priorita", "high"}, {"taskUid", "1"}});
+    }
+    salva_versione(s.a);
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 3);
+    for (const auto& f : {s.b, s.c}) EXPECT_EQ(ok("sync_pull", {{"percorso", f}})["nuovaRevisione"], 3);
+    const fs::path copia_di_riserva = s.r.c.file("riserva");
+    fs::copy(s.r.hub, copia_di_riserva, fs::copy_options::recursive);
+    rinomina(s.b, "Scavo A", "Scavo B");
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 4);
+    fs::remove_all(s.r.hub);
+    fs::copy(copia_di_riserva, s.r.hub, fs::copy_options::recursive);
+
+    ok("task_elimina", {{"percorso", s.a}, {"id", id_task(s.a, "Scavo A")}});
+    salva_versione(s.a);
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 4);
+    EXPECT_GE(ok("sync_riparti_da_hub", {{"percorso", s.b}})["righeRiportate"].get<int64_t>(), 1);
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 5);
+    const std::string hub = (fs::path(s.r.hub) / "hub.evmproj").string();
+    ASSERT_EQ(valore(hub, "SELECT COUNT(*) FROM task WHERE name = 'Scavo B'"), "1");
+    EXPECT_EQ(valore(hub, "SELECT COUNT(*) FROM " + tabella + " WHERE task_id IS NULL"), "1");
+
+    EXPECT_EQ(ok("sync_pull", {{"percorso", s.c}})["nuovaRevisione"], 5);
+    EXPECT_EQ(valore(s.c, "SELECT COUNT(*) FROM " + tabella + " WHERE task_id IS NULL"), "1");
+    s.r.sincronizza();
+    s.r.convergono();
+  }
+}
+
+// The hub goes back to before a copy made a Kanban column and another copy moved a card into it. The re-join of the
+// copy that moved the card carries the move over: the column it took goes over with it, so the card is neither
+// deleted from the new copy without a record nor left apart from the hub, and every copy ends with the card there.
+TEST(HubRipristinato, LaSchedaSpostataInUnaColonnaCheLHubNonHaPiuNonSparisceConLaRipartenza) {
+  Squadra s;
+  const int64_t lavagna = ok("kanban_crea_lavagna", {{"percorso", s.a}, {"nome", "Cantiere"}});
+  const int64_t da_fare =
+      ok("kanban_crea_colonna", {{"percorso", s.a}, {"boardId", lavagna}, {"nome", "Da fare"}, {"isDone", false}});
+  ok("kanban_assegna_lavagna", {{"percorso", s.a}, {"uid", "1"}, {"boardId", lavagna}});
+  ok("kanban_crea_sottotask",
+     {{"percorso", s.a}, {"taskUid", "1"}, {"colonnaId", da_fare}, {"nome", "Picchetti"}, {"puntiEffort", 2}});
+  salva_versione(s.a);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 3);
+  for (const auto& f : {s.b, s.c}) EXPECT_EQ(ok("sync_pull", {{"percorso", f}})["nuovaRevisione"], 3);
+  const fs::path copia_di_riserva = s.r.c.file("riserva");
+  fs::copy(s.r.hub, copia_di_riserva, fs::copy_options::recursive);
+  ok("kanban_crea_colonna", {{"percorso", s.c}, {"boardId", lavagna}, {"nome", "Posa"}, {"isDone", false}});
+  salva_versione(s.c);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 4);
+  EXPECT_EQ(ok("sync_pull", {{"percorso", s.b}})["nuovaRevisione"], 4);
+  ok("kanban_sposta_sottotask", {{"percorso", s.b},
+                                 {"id", std::stoll(valore(s.b, "SELECT id FROM kanban_subtask"))},
+                                 {"colonnaId", std::stoll(valore(s.b, "SELECT id FROM kanban_column WHERE name = 'Posa'"))},
+                                 {"indice", 0}});
+  salva_versione(s.b);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 5);
+  fs::remove_all(s.r.hub);
+  fs::copy(copia_di_riserva, s.r.hub, fs::copy_options::recursive);
+
+  const std::string dove = "SELECT k.name || ' / ' || c.name FROM kanban_subtask k JOIN kanban_column c ON c.id = k.column_id";
+  ok("sync_riparti_da_hub", {{"percorso", s.b}});
+  EXPECT_EQ(valore(s.b, dove), "Picchetti / Posa");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 4);
+  ok("sync_riparti_da_hub", {{"percorso", s.c}});
+  ok("sync_pull", {{"percorso", s.c}});
+  ok("sync_push", {{"percorso", s.c}});
+  s.r.sincronizza();
+  s.r.convergono();
+  for (const auto& f : s.r.copie) EXPECT_EQ(valore(f, dove), "Picchetti / Posa") << f;
+}
