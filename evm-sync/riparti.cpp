@@ -211,96 +211,13 @@ Result<void> togli_sparite(Db& nuova, std::vector<RigaPackage>& righe, const std
   return {};
 }
 
-// The rows this copy holds that its carried rows name, through references that do not block a deletion, and the
-// rows those name in turn, down to the last: rows it may have only taken in a revision the hub no longer holds (a
-// column another copy made, that this copy then moved a card into).
-Result<std::map<Chiave, Json>> righe_nominate(Db& copia, const std::vector<RigaPackage>& righe) {
-  auto schema = SchemaSync::leggi(copia);
-  if (!schema) return errore(schema.error());
-  CercaRighe cerca(copia);
-  RigheInUscita uscita(copia);
-  std::map<Chiave, Json> out;
-  std::vector<std::pair<std::string, Json>> da_vedere;
-  for (const auto& r : righe) {
-    if (r.action != "elimina" && r.dopo()) da_vedere.emplace_back(r.entity, *r.dopo());
-  }
-  for (std::size_t i = 0; i < da_vedere.size(); ++i) {
-    for (const auto& rif : schema->riferimenti_di(da_vedere[i].first)) {
-      if (rif.azione == AllaCancellazione::blocca) continue;
-      auto v = da_vedere[i].second.find(std::string(rif.colonna));
-      if (v == da_vedere[i].second.end() || !v->is_string()) continue;
-      const Chiave k{std::string(rif.riferita), v->get<std::string>()};
-      if (out.count(k)) continue;
-      auto id = cerca.rowid(k.first, k.second);
-      if (!id) return errore(id.error());
-      if (!*id) continue;
-      auto riga = uscita.riga(k.first, **id);
-      if (!riga) return errore(riga.error());
-      if (!*riga) continue;
-      out.emplace(k, **riga);
-      da_vedere.emplace_back(k.first, **riga);
-    }
-  }
-  return out;
-}
-
-// A carried row that the new copy holds, naming a row the new copy lacks (one this copy took in a revision the hub
-// no longer holds), would fall with it there: deleted from the new copy with no record of it, while the hub keeps
-// it. The named row goes over with it, as this copy holds it, and the push brings both to the hub.
-Result<void> aggiungi_nominate_mancanti(Db& nuova, std::vector<RigaPackage>& righe,
-                                        const std::map<Chiave, Json>& nominate) {
-  if (nominate.empty()) return {};
-  auto schema = SchemaSync::leggi(nuova);
-  if (!schema) return errore(schema.error());
-  CercaRighe cerca(nuova);
-  std::set<Chiave> portate;
-  for (const auto& r : righe) {
-    if (r.entity_global_uid) portate.insert({r.entity, *r.entity_global_uid});
-  }
-  std::vector<RigaPackage> aggiunte;
-  std::vector<std::pair<std::string, const Json*>> da_vedere;
-  for (const auto& r : righe) {
-    if (r.action == "elimina" || !r.dopo() || !r.entity_global_uid) continue;
-    auto id = cerca.rowid(r.entity, *r.entity_global_uid);
-    if (!id) return errore(id.error());
-    if (*id) da_vedere.emplace_back(r.entity, r.dopo());
-  }
-  for (std::size_t i = 0; i < da_vedere.size(); ++i) {
-    for (const auto& rif : schema->riferimenti_di(da_vedere[i].first)) {
-      if (rif.azione == AllaCancellazione::blocca) continue;
-      auto v = da_vedere[i].second->find(std::string(rif.colonna));
-      if (v == da_vedere[i].second->end() || !v->is_string()) continue;
-      const Chiave k{std::string(rif.riferita), v->get<std::string>()};
-      if (portate.count(k)) continue;
-      auto n = nominate.find(k);
-      if (n == nominate.end()) continue;
-      auto id = cerca.rowid(k.first, k.second);
-      if (!id) return errore(id.error());
-      if (*id) continue;
-      portate.insert(k);
-      RigaPackage r;
-      r.entity = k.first;
-      r.entity_global_uid = k.second;
-      r.action = "crea";
-      r.after_json = json_compatto(n->second);
-      aggiunte.push_back(std::move(r));
-      da_vedere.emplace_back(k.first, &n->second);
-    }
-  }
-  righe.insert(righe.begin(), std::make_move_iterator(aggiunte.begin()), std::make_move_iterator(aggiunte.end()));
-  return {};
-}
-
 // This copy's unpushed rows applied to the new copy and marked, so that saving a version there records them. Keys
 // they share with the hub's rows are settled first (riparti_chiavi.h), WBS codes once the rows are in.
 Result<int64_t> riporta_righe(Db& nuova, std::vector<RigaPackage> righe, const std::set<Chiave>& sparite,
-                              const std::map<Chiave, Json>& nominate,
                               const std::map<std::string, std::string>& utenti_della_copia,
                               Assestamento& assestamento) {
   auto tolte = togli_sparite(nuova, righe, sparite);
   if (!tolte) return errore(tolte.error());
-  auto mancanti = aggiungi_nominate_mancanti(nuova, righe, nominate);
-  if (!mancanti) return errore(mancanti.error());
   // The keys are settled on what the rows will write: the hub's members with this copy's changes.
   CercaRighe cerca(nuova);
   auto ridotte = solo_membri_cambiati(nuova, cerca, righe);
@@ -526,7 +443,6 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
   std::string impronta;
   std::vector<RigaPackage> righe;
   std::set<Chiave> sparite;
-  std::map<Chiave, Json> nominate;
   std::vector<Accesso> accessi;
   std::optional<std::string> ultimo_push;
   {
@@ -563,9 +479,6 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
     auto s = sparite_senza_riga(*db, righe);
     if (!s) return errore(s.error());
     sparite = std::move(*s);
-    auto n = righe_nominate(*db, righe);
-    if (!n) return errore(n.error());
-    nominate = std::move(*n);
     auto a = leggi_accessi(*db);
     if (!a) return errore(a.error());
     accessi = std::move(*a);
@@ -600,7 +513,7 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
     Assestamento assestamento;
     std::map<std::string, std::string> utenti_della_copia;
     for (const auto& a : accessi) utenti_della_copia.emplace(a.global_uid, a.user_uid);
-    auto riportate = riporta_righe(*db, std::move(righe), sparite, nominate, utenti_della_copia, assestamento);
+    auto riportate = riporta_righe(*db, std::move(righe), sparite, utenti_della_copia, assestamento);
     if (!riportate) return errore("le versioni non inviate non passano nella copia dell'hub: " + riportate.error());
     esito.righe_riportate = *riportate;
     auto et = etichetta_assestamento(*db, assestamento);
