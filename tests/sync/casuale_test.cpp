@@ -16,7 +16,7 @@
 //
 // ORVANA_SEME_SYNC picks one seed, ORVANA_SEMI_SYNC runs that many seeds from it, ORVANA_PASSI_SYNC sets the steps
 // per seed; ORVANA_SYNC_MOSSE_HUB names the hub's moves played ("fonda,copia,pacchetto,riparti,giornale,ripristino",
-// "tutte" or "nessuna"; "riparti,giornale" when unset); a failure prints its seed and the steps before it,
+// "tutte" or "nessuna"; all of them when unset); a failure prints its seed and the steps before it,
 // and every seed prints its figures.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -836,9 +836,9 @@ class Squadra {
 
   static std::vector<std::string> mosse_dall_ambiente() {
     static const std::vector<std::string> kTutte{"fonda", "copia", "pacchetto", "riparti", "giornale", "ripristino"};
-    // Unless ORVANA_SYNC_MOSSE_HUB says otherwise: the moves whose every way on leads on (the README says which).
+    // Every move unless ORVANA_SYNC_MOSSE_HUB says otherwise.
     const char* v = std::getenv("ORVANA_SYNC_MOSSE_HUB");
-    const std::string scelte = v ? v : "riparti,giornale";
+    const std::string scelte = v ? v : "tutte";
     if (scelte == "tutte") return kTutte;
     std::vector<std::string> out;
     for (const auto& m : kTutte) {
