@@ -441,10 +441,7 @@ Result<EsitoPull> esegui_pull(Db& db, const fs::path& hub, const std::vector<Ris
   auto sospese = conta_modifiche_non_salvate(db);
   if (!sospese) return errore(sospese.error());
   if (*sospese > 0) {
-    return errore(*sospese == 1
-                      ? std::string("c'è 1 modifica non salvata in una versione: salva una versione prima del pull")
-                      : "ci sono " + std::to_string(*sospese) +
-                            " modifiche non salvate in una versione: salva una versione prima del pull");
+    return errore(frase_modifiche_non_salvate(*sospese, "prima del pull"));
   }
   if (!risoluzioni && !a->conflitti.empty()) {
     esito.conflitti = std::move(a->conflitti);

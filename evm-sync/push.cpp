@@ -419,9 +419,7 @@ Result<void> configura_hub(Db& db, const fs::path& cartella) {
     auto sospese = conta_modifiche_non_salvate(db);
     if (!sospese) return errore(sospese.error());
     if (*sospese > 0) {
-      return errore((*sospese == 1 ? std::string("c'è 1 modifica non salvata in una versione")
-                                   : "ci sono " + std::to_string(*sospese) + " modifiche non salvate in una versione") +
-                    ": salva una versione prima di fondare l'hub nella cartella " + percorso);
+      return errore(frase_modifiche_non_salvate(*sospese, "prima di fondare l'hub nella cartella " + percorso));
     }
   }
   // The record of the settled ones goes before the hub file is made from this file: a copy made from it would read

@@ -459,11 +459,7 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
     auto sospese = conta_modifiche_non_salvate(*db);
     if (!sospese) return errore(sospese.error());
     if (*sospese > 0) {
-      return errore(*sospese == 1 ? std::string("c'è 1 modifica non salvata in una versione: salva una versione prima "
-                                                "di ripartire dal file dell'hub")
-                                  : "ci sono " + std::to_string(*sospese) +
-                                        " modifiche non salvate in una versione: salva una versione prima di ripartire "
-                                        "dal file dell'hub");
+      return errore(frase_modifiche_non_salvate(*sospese, "prima di ripartire dal file dell'hub"));
     }
     auto comune = revisione_comune(*db, cartella);
     if (!comune) return errore(comune.error());

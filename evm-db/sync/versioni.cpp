@@ -142,6 +142,12 @@ Result<std::vector<VoceCronologia>> elenca_cronologia(Db& db, std::optional<int6
   });
 }
 
+std::string frase_modifiche_non_salvate(int64_t n, const std::string& prima_di) {
+  return (n == 1 ? std::string("c'è 1 modifica non salvata")
+                 : "ci sono " + std::to_string(n) + " modifiche non salvate") +
+         " in una versione: salva una versione " + prima_di;
+}
+
 Result<int64_t> conta_modifiche_non_salvate(Db& db) {
   auto st = db.prepare("SELECT COUNT(*) FROM dirty_entity");
   if (!st) return errore(st.error());

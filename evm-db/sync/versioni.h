@@ -46,3 +46,7 @@ struct VoceCronologia {
 
 // The number of rows marked since the last saved version.
 [[nodiscard]] Result<int64_t> conta_modifiche_non_salvate(Db& db);
+
+// The refusal of a step that needs every change saved: "c'è 1 modifica non salvata in una versione: salva una
+// versione <prima_di>" (or "ci sono N modifiche non salvate …").
+[[nodiscard]] std::string frase_modifiche_non_salvate(int64_t n, const std::string& prima_di);
