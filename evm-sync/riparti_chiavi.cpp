@@ -96,6 +96,10 @@ class Assestatore {
           unisci(k, **altra);
         }
       }
+      if (cn.numera) {
+        auto r = separa_numeri_uguali(cn);
+        if (!r) return r;
+      }
     }
     return {};
   }
@@ -231,6 +235,37 @@ class Assestatore {
       riscrivi(r.after_json, [&](Json& o) {
         if (o.contains(colonna)) o[colonna] = *libero;
       });
+    }
+    return {};
+  }
+
+  // Two of the rows that end on one number: each held it when this copy wrote it, but only this copy's own rows are
+  // carried, and other copies' moves that it took in between (in revisions the hub lost) are not. The entity whose
+  // last row comes later in the list keeps the number; the others take the next free one.
+  Result<void> separa_numeri_uguali(const ChiaveNaturale& cn) {
+    const auto finali = stati_finali(righe_);
+    std::map<Chiave, std::size_t> ultima;
+    for (std::size_t i = 0; i < righe_.size(); ++i) {
+      if (conta(righe_[i]) && righe_[i].entity == cn.tabella) ultima[{righe_[i].entity, *righe_[i].entity_global_uid}] = i;
+    }
+    std::vector<std::pair<std::size_t, Chiave>> dall_ultima;
+    for (const auto& [k, i] : ultima) {
+      if (finali.at(k)) dall_ultima.emplace_back(i, k);
+    }
+    std::sort(dall_ultima.rbegin(), dall_ultima.rend());
+    std::set<std::string> presi;
+    for (const auto& [i, k] : dall_ultima) {
+      const Json& riga = *finali.at(k);
+      std::string valore;
+      bool completo = true;
+      for (std::string_view c : cn.colonne) {
+        auto v = riga.find(std::string(c));
+        if (v == riga.end() || v->is_null()) completo = false;
+        else valore += json_compatto(*v) + '\x1f';
+      }
+      if (!completo || presi.insert(valore).second) continue;
+      auto r = rinumera(cn, k, riga, finali);
+      if (!r) return r;
     }
     return {};
   }

@@ -37,6 +37,21 @@ std::string lista(const std::string& f, const std::string& sql) {
 
 int64_t lavagna(const std::string& f) { return std::stoll(valore(f, "SELECT id FROM kanban_board")); }
 
+int64_t colonna(const std::string& f, const std::string& nome) {
+  return std::stoll(valore(f, "SELECT id FROM kanban_column WHERE name = '" + nome + "'"));
+}
+
+// The board's columns put in the order of `nomi`.
+void riordina(const std::string& f, std::initializer_list<const char*> nomi) {
+  Json ordine = Json::array();
+  for (const char* n : nomi) ordine.push_back(colonna(f, n));
+  ok("kanban_riordina_colonne", {{"percorso", f}, {"boardId", lavagna(f)}, {"ordine", ordine}});
+}
+
+std::string colonne(const std::string& f) {
+  return lista(f, "SELECT position || ' ' || name AS x FROM kanban_column ORDER BY position");
+}
+
 }  // namespace
 
 TEST(RipartenzaChiavi, IRigheFatteSuEntrambeLeCopieNonFermanoLaRipartenza) {
@@ -215,19 +230,10 @@ TEST(RipartenzaChiavi, UnUtenteCheLHubHaUnitoAdUnAltroResta) {
 // that column takes the next free place.
 TEST(RipartenzaChiavi, LaColonnaSoloRinominataTieneIlPostoDellHub) {
   Squadra s;
-  const int64_t l = lavagna(s.a);
-  ok("kanban_crea_colonna", {{"percorso", s.a}, {"boardId", l}, {"nome", "Verifica"}, {"isDone", false}});
+  ok("kanban_crea_colonna", {{"percorso", s.a}, {"boardId", lavagna(s.a)}, {"nome", "Verifica"}, {"isDone", false}});
   salva_versione(s.a);
   EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 2);
   for (const auto& f : {s.b, s.c}) EXPECT_EQ(ok("sync_pull", {{"percorso", f}})["nuovaRevisione"], 2);
-  auto colonna = [](const std::string& f, const char* nome) {
-    return std::stoll(valore(f, std::string("SELECT id FROM kanban_column WHERE name = '") + nome + "'"));
-  };
-  auto riordina = [&](const std::string& f, std::initializer_list<const char*> nomi) {
-    Json ordine = Json::array();
-    for (const char* n : nomi) ordine.push_back(colonna(f, n));
-    ok("kanban_riordina_colonne", {{"percorso", f}, {"boardId", l}, {"ordine", ordine}});
-  };
   riordina(s.a, {"Fatto", "Verifica", "Da fare"});
   salva_versione(s.a);
   EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 3);
@@ -246,9 +252,48 @@ TEST(RipartenzaChiavi, LaColonnaSoloRinominataTieneIlPostoDellHub) {
   EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 4);
   s.r.sincronizza();
   s.r.convergono();
-  for (const auto& f : s.r.copie) {
-    EXPECT_EQ(lista(f, "SELECT position || ' ' || name AS x FROM kanban_column ORDER BY position"),
-              "1 Verifica,2 Da fare B,3 Fatto")
-        << f;
-  }
+  for (const auto& f : s.r.copie) EXPECT_EQ(colonne(f), "1 Verifica,2 Da fare B,3 Fatto") << f;
+}
+
+// The rows a copy carries over were written at different times, between moves of other copies that it took in
+// revisions the hub no longer has: a column it moved onto a place, and a column another copy put on that place
+// afterwards, which this copy then renamed (its whole row goes, the hub file lacking it), end on the same place. The
+// column this copy wrote last keeps it; the other takes the next free place, named in the outcome.
+TEST(RipartenzaChiavi, DueColonneRiportateSulloStessoPostoNonFermanoLaRipartenza) {
+  Squadra s;
+  const fs::path riserva = s.r.c.file("riserva");
+  fs::copy(s.r.hub, riserva, fs::copy_options::recursive);
+  ok("kanban_crea_colonna", {{"percorso", s.a}, {"boardId", lavagna(s.a)}, {"nome", "Verifica"}, {"isDone", false}});
+  salva_versione(s.a);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 2);
+  EXPECT_EQ(ok("sync_pull", {{"percorso", s.b}})["nuovaRevisione"], 2);
+  riordina(s.b, {"Fatto", "Da fare", "Verifica"});
+  salva_versione(s.b);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 3);
+  EXPECT_EQ(ok("sync_pull", {{"percorso", s.a}})["nuovaRevisione"], 3);
+  riordina(s.a, {"Verifica", "Fatto", "Da fare"});
+  salva_versione(s.a);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 4);
+  EXPECT_EQ(ok("sync_pull", {{"percorso", s.b}})["nuovaRevisione"], 4);
+  ok("kanban_rinomina_colonna", {{"percorso", s.b}, {"id", colonna(s.b, "Verifica")}, {"nome", "Verifica B"},
+                                 {"isDone", false}});
+  salva_versione(s.b);
+  // The hub folder is put back as it was at revision 1.
+  fs::remove_all(s.r.hub);
+  fs::copy(riserva, s.r.hub, fs::copy_options::recursive);
+
+  Json rip = ok("sync_riparti_da_hub", {{"percorso", s.b}});
+  ASSERT_FALSE(rip.contains("errore")) << rip.dump();
+  ASSERT_EQ(rip["rinumerati"].size(), 1u) << rip.dump();
+  EXPECT_EQ(rip["rinumerati"][0]["etichetta"]["nome"], "Fatto") << rip.dump();
+  EXPECT_EQ(rip["rinumerati"][0]["valorePrima"], 0) << rip.dump();
+  EXPECT_EQ(rip["rinumerati"][0]["valoreDopo"], 2) << rip.dump();
+  EXPECT_EQ(colonne(s.b), "0 Verifica B,1 Da fare,2 Fatto");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 2);
+  Json a = ok("sync_riparti_da_hub", {{"percorso", s.a}});
+  ASSERT_FALSE(a.contains("errore")) << a.dump();
+  ok("sync_push", {{"percorso", s.a}});
+  s.r.sincronizza();
+  s.r.convergono();
+  for (const auto& f : s.r.copie) EXPECT_EQ(colonne(f), "0 Verifica B,1 Fatto,2 Da fare") << f;
 }
