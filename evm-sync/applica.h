@@ -88,6 +88,10 @@ struct ListaDaApplicare {
 };
 [[nodiscard]] ListaDaApplicare prepara_applicazione(std::vector<RigaPackage> righe);
 
+// The value of a natural key as a row text holds it (the key's columns in order, comparable as a whole), or none
+// when one is missing or null.
+[[nodiscard]] std::optional<std::string> valore_chiave(const ChiaveNaturale& k, const Json& riga);
+
 // Applies a prepared list: as below, and a row that hung from an entity deleted and written again before its own
 // last row follows the schema's ON DELETE as it did where the deletion was applied; so do this file's rows under
 // such an entity that the list does not write, except `opzioni.proprie`.

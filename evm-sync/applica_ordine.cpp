@@ -39,7 +39,8 @@ std::optional<std::string_view> auto_riferimento(std::string_view t) {
   return std::nullopt;
 }
 
-// The value of a natural key as a row text holds it: the key's columns in order, or none when one is missing.
+}  // namespace
+
 std::optional<std::string> valore_chiave(const ChiaveNaturale& k, const Json& riga) {
   std::string out;
   for (auto c : k.colonne) {
@@ -50,8 +51,6 @@ std::optional<std::string> valore_chiave(const ChiaveNaturale& k, const Json& ri
   }
   return out;
 }
-
-}  // namespace
 
 namespace {
 

@@ -256,14 +256,8 @@ class Assestatore {
     std::set<std::string> presi;
     for (const auto& [i, k] : dall_ultima) {
       const Json& riga = *finali.at(k);
-      std::string valore;
-      bool completo = true;
-      for (std::string_view c : cn.colonne) {
-        auto v = riga.find(std::string(c));
-        if (v == riga.end() || v->is_null()) completo = false;
-        else valore += json_compatto(*v) + '\x1f';
-      }
-      if (!completo || presi.insert(valore).second) continue;
+      auto valore = valore_chiave(cn, riga);
+      if (!valore || presi.insert(*valore).second) continue;
       auto r = rinumera(cn, k, riga, finali);
       if (!r) return r;
     }
