@@ -210,6 +210,8 @@ class Rilevatore {
     {
       auto r = campi_riportati_indietro();
       if (!r) return r;
+      r = archiviazioni_che_restano();
+      if (!r) return r;
     }
     for (std::size_t i = 0; i < a_.conflitti.size(); ++i) {
       const auto& c = a_.conflitti[i];
@@ -514,6 +516,42 @@ class Rilevatore {
     x.tipo = TipoConflitto::riga_intera;
     x.campi_sovrapposti = std::move(campi);
     a_.conflitti.push_back(std::move(x));
+    return {};
+  }
+
+  // Archiving a locked baseline is the one change its lock admits, and nothing takes it back: where the baseline is
+  // locked on both sides and either side holds it archived, its archiving is no choice. The other side's archiving
+  // is taken here; this copy's own goes out with its next push, and the other side's older row, which would take
+  // it back, is refused by the lock as any such row is. Offered as a choice, "mine" on an archived row asked this
+  // copy to take the archiving back, which the lock refuses at every pull.
+  Result<void> archiviazioni_che_restano() {
+    auto vale_uno = [](const Json& riga, const char* campo) {
+      auto v = riga.find(campo);
+      return v != riga.end() && v->is_number_integer() && v->get<int64_t>() == 1;
+    };
+    for (std::size_t i = 0; i < a_.conflitti.size();) {
+      Conflitto& c = a_.conflitti[i];
+      auto& campi = c.campi_sovrapposti;
+      auto archiviata = std::find(campi.begin(), campi.end(), "archiviata");
+      const Chiave k{c.entity, c.entity_global_uid};
+      auto f = a_.finale.find(k);
+      if (c.tipo != TipoConflitto::riga_intera || c.entity != "baseline" || archiviata == campi.end() ||
+          f == a_.finale.end() || !f->second) {
+        ++i;
+        continue;
+      }
+      auto qui = riga_locale(k);
+      if (!qui) return errore(qui.error());
+      const Json& loro = *f->second;
+      if (!*qui || !vale_uno(**qui, "locked") || !vale_uno(loro, "locked") ||
+          !(vale_uno(**qui, "archiviata") || vale_uno(loro, "archiviata"))) {
+        ++i;
+        continue;
+      }
+      campi.erase(archiviata);
+      if (campi.empty()) a_.conflitti.erase(a_.conflitti.begin() + static_cast<std::ptrdiff_t>(i));
+      else ++i;
+    }
     return {};
   }
 

@@ -214,6 +214,20 @@ Result<Piano> decidi(Db& db, const SchemaSync& schema, const Analisi& a,
   for (const auto& [da, verso] : a.utenti_uniti_riproposte) p.utenti_uniti.emplace(da, verso);
   auto u = utenti_uniti_in_attesa(db, p.utenti_uniti);
   if (!u) return errore(u.error());
+  // A user of this copy that gives way now to the other copy's user of the same person: the users that went into it
+  // earlier go into that one, and the other copy's user, which this copy had once made one with it, stays.
+  for (const auto& [ceduto, resta] : p.utenti_ceduti) {
+    for (auto it = p.utenti_uniti.begin(); it != p.utenti_uniti.end();) {
+      if (it->second != ceduto.second) {
+        ++it;
+      } else if (it->first == resta) {
+        it = p.utenti_uniti.erase(it);
+      } else {
+        it->second = resta;
+        ++it;
+      }
+    }
+  }
   for (const auto& [k, mio] : a.miei) {
     const Chiave c = chiave_di(k);
     if (a.loro.count(k) && !p.esclusi_utente.count(c)) p.toccate.insert(c);

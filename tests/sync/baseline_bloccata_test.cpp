@@ -2,10 +2,13 @@
 // the hub and every copy; what the lock forbids is refused for a package as for a command, and a push says so.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "evm-db/sync/commit_log.h"
 #include "tests/sync/rete_copie.h"
 
 using namespace prova_sync;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -14,15 +17,24 @@ int64_t coordinatore(const std::string& f) {
 }
 int64_t baseline(const std::string& f) { return std::stoll(valore(f, "SELECT id FROM baseline")); }
 
-// A coordinator, a WBS node with a budget and a locked budget baseline, on every copy.
-void progetto_con_baseline(const std::string& a) {
+// A coordinator and a WBS node with a budget.
+void progetto_con_budget(const std::string& a) {
   const std::string admin = valore(a, "SELECT id FROM user_profile");
   ok("crea_utente", {{"percorso", a}, {"attoreId", std::stoll(admin)}, {"uid", "coord"}, {"nome", "Coordinatore"},
                      {"password", "coord1"}, {"ruoli", {"coordinatore_piano"}}});
   ok("crea_wbs", {{"percorso", a}, {"codice", "1"}, {"nome", "Opere"}});
   ok("imposta_budget_wbs", {{"percorso", a}, {"codice", "1"}, {"budget", 1000}});
-  ok("blocca_baseline_budget", {{"percorso", a}, {"attoreId", coordinatore(a)}, {"nome", "Avvio"},
+}
+
+void blocca_avvio(const std::string& f) {
+  ok("blocca_baseline_budget", {{"percorso", f}, {"attoreId", coordinatore(f)}, {"nome", "Avvio"},
                                 {"tipo", "startup"}, {"bacIndiretto", 100}, {"bacContingency", 50}});
+}
+
+// The same with a locked budget baseline, on every copy.
+void progetto_con_baseline(const std::string& a) {
+  progetto_con_budget(a);
+  blocca_avvio(a);
 }
 
 
@@ -213,6 +225,50 @@ TEST(BaselineBloccata, AmbitoImpostatoSuDueCopie) {
     r.convergono();
     for (const auto& f : {a, b, r.file_hub()}) {
       EXPECT_EQ(valore(f, "SELECT group_concat(note) FROM baseline_scope"), lato == "mio" ? "da B" : "da A") << f;
+    }
+  }
+}
+
+// The hub folder goes back to a state from before a locked baseline was made. The copy that made it and the copy
+// that archived it each carry their own edit over when they re-join, so the pending row of one copy is the
+// baseline as it made it (not archived) while the other copy's, or the hub's, is archived. Archiving is the one
+// change the lock admits and nothing takes it back: it is offered as no choice, whichever copy pushes first, and
+// every copy and the hub end archived.
+TEST(BaselineBloccata, LArchiviazioneRiportataDaUnaRipartenzaNonSiSceglie) {
+  struct Caso {
+    const char* nome;
+    bool archiviata_prima;  // the copy that archived re-joins and pushes before the one that made the baseline
+  };
+  for (const auto& caso : {Caso{"archiviata_sul_hub", true}, Caso{"archiviata_qui", false}}) {
+    SCOPED_TRACE(caso.nome);
+    CopieInRete r(2, progetto_con_budget);
+    const auto& a = r.copie[0];
+    const auto& b = r.copie[1];
+    ASSERT_FALSE(pull_con_scelta(b, [](const Json&) { return std::string("mio"); }).contains("errore"));
+    const fs::path riserva = r.c.file("riserva");
+    fs::copy(r.hub, riserva, fs::copy_options::recursive);
+    blocca_avvio(a);
+    salva_versione(a);
+    ASSERT_EQ(comando("sync_push", {{"percorso", a}})["nuovaRevisione"], 2);
+    ASSERT_FALSE(pull_con_scelta(b, [](const Json&) { return std::string("mio"); }).contains("errore"));
+    ok("archivia_baseline", {{"percorso", b}, {"attoreId", coordinatore(b)}, {"id", baseline(b)}});
+    salva_versione(b);
+    ASSERT_EQ(comando("sync_push", {{"percorso", b}})["nuovaRevisione"], 3);
+    fs::remove_all(r.hub);
+    fs::copy(riserva, r.hub, fs::copy_options::recursive);
+
+    const std::string& primo = caso.archiviata_prima ? b : a;
+    const std::string& secondo = caso.archiviata_prima ? a : b;
+    for (const auto& f : {secondo, primo}) EXPECT_GE(ok("sync_riparti_da_hub", {{"percorso", f}})["righeRiportate"], 1);
+    ASSERT_EQ(comando("sync_push", {{"percorso", primo}})["nuovaRevisione"], 2);
+    Json anteprima = ok("sync_anteprima_pull", {{"percorso", secondo}});
+    for (const auto& c : anteprima["conflitti"]) EXPECT_NE(c["entity"], "baseline") << anteprima.dump();
+    Json pull = pull_con_scelta(secondo, [](const Json&) { return std::string("mio"); });
+    ASSERT_FALSE(pull.contains("errore")) << pull.dump();
+    r.sincronizza();
+    r.convergono();
+    for (const auto& f : {a, b, r.file_hub()}) {
+      EXPECT_EQ(valore(f, "SELECT group_concat(name || ':' || archiviata) FROM baseline"), "Avvio:1") << f;
     }
   }
 }

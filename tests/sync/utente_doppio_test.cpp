@@ -2,6 +2,9 @@
 // copy keeps, one user stays everywhere, every row points to it, and the person signs in on each copy as before.
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "evm-db/sync/commit_log.h"
 #include "tests/sync/rete_copie.h"
 
 using namespace prova_sync;
@@ -125,6 +128,57 @@ TEST(UtenteDoppio, FattoSuTreCopie) {
       Json accesso = comando("accedi", {{"percorso", f}, {"userUid", "mrossi"}, {"password", password}});
       EXPECT_FALSE(accesso.contains("errore")) << f << accesso.dump();
     }
+  }
+}
+
+// The second copy made the first copy's user one with its own (keeping its own), and has not pushed that yet, when
+// the first copy's user arrives changed, with a new row naming it. The two questions on that user (its deletion
+// here, its user id held here) get one answer: "mine" keeps this copy's user with every row; "theirs" brings the
+// other copy's user back and this copy's gives way to it, the rows that named either naming it. (No command renames
+// a user; a re-join that carries the user over sends its row the same way.)
+TEST(UtenteDoppio, LUtenteGiaUnitoQuiCheArrivaCambiato) {
+  for (const std::string lato : {"mio", "loro"}) {
+    SCOPED_TRACE(lato);
+    CopieInRete r(2, progetto_con_un_task);
+    const auto& a = r.copie[0];
+    const auto& b = r.copie[1];
+    utente_con_righe(a, "Mario A", "chiaveA", "supervisore");
+    salva_versione(a);
+    ASSERT_EQ(comando("sync_push", {{"percorso", a}})["nuovaRevisione"], 2);
+    utente_con_righe(b, "Mario B", "chiaveB", "project_engineer");
+    salva_versione(b);
+    Json unione = pull_con_scelta(b, [](const Json&) { return std::string("mio"); });
+    ASSERT_FALSE(unione.contains("errore")) << unione.dump();
+    {
+      Db db = apri(a);
+      ASSERT_TRUE(db.exec("UPDATE user_profile SET display_name = 'Mario Rossi' WHERE user_uid = 'mrossi'"));
+      ASSERT_TRUE(marca_entita_per_comando(db, "user_profile", utente(a, "mrossi")));
+    }
+    ok("crea_perimetro", {{"percorso", a}, {"nome", "Ambito nuovo"}, {"codiceWbs", "1"}, {"proprietarioUid", "mrossi"}});
+    salva_versione(a);
+    ASSERT_EQ(comando("sync_push", {{"percorso", a}})["nuovaRevisione"], 3);
+
+    const Json anteprima = ok("sync_anteprima_pull", {{"percorso", b}});
+    std::set<std::string> domande;
+    for (const auto& k : anteprima["conflitti"]) {
+      if (k["entity"] == "user_profile") domande.insert(k["tipo"]["tipo"].get<std::string>());
+    }
+    EXPECT_EQ(domande, (std::set<std::string>{"chiaveNaturale", "eliminaVsModifica"})) << anteprima.dump();
+    Json pull = pull_con_scelta(b, [&](const Json&) { return lato; });
+    ASSERT_FALSE(pull.contains("errore")) << pull.dump();
+    r.sincronizza();
+    r.convergono();
+    for (const auto& f : {a, b, r.file_hub()}) {
+      EXPECT_EQ(valore(f, "SELECT group_concat(display_name) FROM user_profile WHERE user_uid = 'mrossi'"),
+                lato == "mio" ? "Mario B" : "Mario Rossi")
+          << f;
+      EXPECT_EQ(valore(f, "SELECT COUNT(*) FROM scope s JOIN user_profile p ON p.id = s.owner_user_id "
+                          "WHERE p.user_uid = 'mrossi'"),
+                "3")
+          << f;
+    }
+    Json accesso = comando("accedi", {{"percorso", b}, {"userUid", "mrossi"}, {"password", "chiaveB"}});
+    EXPECT_FALSE(accesso.contains("errore")) << accesso.dump();
   }
 }
 
