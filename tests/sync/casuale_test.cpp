@@ -725,7 +725,9 @@ class Squadra {
         applica_a(h, pk->package.righe);
       }
     }
-    const std::string tenuto = c_.file("istantanea-" + std::to_string(istantanee_.size()) + ".evmproj");
+    // Named by a count of its own: a restore drops entries from the map, and a name taken from the map's size would
+    // write over a state still kept under another revision.
+    const std::string tenuto = c_.file("istantanea-" + std::to_string(fotografie_++) + ".evmproj");
     fs::rename(file, tenuto, ec);
     ASSERT_FALSE(ec) << ec.message();
     istantanee_[{hub, rev}] = tenuto;
@@ -1156,6 +1158,7 @@ class Squadra {
   int passo_ = 0;
   std::vector<std::string> diario_;
   std::map<std::pair<std::string, int64_t>, std::string> istantanee_;  // each hub's state after each revision seen
+  int fotografie_ = 0;  // hub states kept so far, each in a file of its own
 };
 
 // The failed checks of the running test so far.
