@@ -117,6 +117,23 @@ Result<std::optional<std::string>> package_contato_nell_hub(Db& db, const std::s
   return std::optional<std::string>(st->col_text(0));
 }
 
+namespace {
+
+// The package the hub file in `cartella` counted at `revisione`, as its own record says; none when the file cannot be
+// opened or records none there.
+Result<std::optional<std::string>> package_del_file_hub(const fs::path& cartella, int64_t revisione) {
+  auto hub = apri_file_hub_in_lettura(cartella);
+  if (!hub) return std::optional<std::string>{};
+  auto tx = Transaction::begin(*hub, ModoTransazione::lettura);
+  if (!tx) return errore(tx.error());
+  auto id = leggi_identita_hub(*hub);
+  if (!id) return errore(id.error());
+  if (!*id) return std::optional<std::string>{};
+  return package_contato_nell_hub(*hub, (**id).uid, revisione);
+}
+
+}  // namespace
+
 Result<void> verifica_revisione_contata(Db& copia, const fs::path& cartella) {
   auto nota = revisione_nota(copia);
   if (!nota) return errore(nota.error());
@@ -140,7 +157,16 @@ Result<void> verifica_revisione_contata(Db& copia, const fs::path& cartella) {
   if (!mio) return errore(mio.error());
   if (!*mio) return {};
   auto f = std::find_if(elenco->begin(), elenco->end(), [&](const FileApplied& x) { return x.revisione == *nota; });
-  if (f == elenco->end() || f->package_uid == **mio) return {};
+  std::optional<std::string> suo;
+  if (f != elenco->end()) {
+    suo = f->package_uid;
+  } else if (*nota <= *nel_file) {
+    // Its package gone from applied/, the revision is still the one the hub file counted.
+    auto nel_file_hub = package_del_file_hub(cartella, *nota);
+    if (!nel_file_hub) return errore(nel_file_hub.error());
+    suo = std::move(*nel_file_hub);
+  }
+  if (!suo || *suo == **mio) return {};
   return errore("la revisione " + std::to_string(*nota) + " dell'hub della cartella " + cartella.string() +
                 " non è quella che questa copia ha contato: la cartella è tornata a uno stato più vecchio e da lì "
                 "altre copie sono andate avanti" +

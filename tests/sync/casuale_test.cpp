@@ -725,7 +725,9 @@ class Squadra {
         applica_a(h, pk->package.righe);
       }
     }
-    const std::string tenuto = c_.file("istantanea-" + std::to_string(istantanee_.size()) + ".evmproj");
+    // Named by a count of its own: a restore drops entries from the map, and a name taken from the map's size would
+    // write over a state still kept under another revision.
+    const std::string tenuto = c_.file("istantanea-" + std::to_string(fotografie_++) + ".evmproj");
     fs::rename(file, tenuto, ec);
     ASSERT_FALSE(ec) << ec.message();
     istantanee_[{hub, rev}] = tenuto;
@@ -975,6 +977,20 @@ class Squadra {
            fs::path(hub).filename().string());
     }
     ASSERT_FALSE(ec) << ec.message();
+    // A package beyond the hub file was its revision's only record: the next push may give that number (and the ones
+    // after it) to other content, so the states kept under them no longer say what the hub holds.
+    const std::string file = c_.file("hub-in-copia.evmproj");
+    fs::remove(file, ec);
+    copia_coerente((fs::path(hub) / "hub.evmproj").string(), file);
+    if (::testing::Test::HasFatalFailure()) return;
+    const int64_t nel_file =
+        std::stoll(valore(file, "SELECT COALESCE(MAX(last_known_hub_revision), 0) FROM hub_sync_state"));
+    if (x.revisione > nel_file) dimentica_istantanee(hub, x.revisione - 1);
+  }
+
+  // The hub states kept for a folder beyond a revision, once the folder no longer holds them.
+  void dimentica_istantanee(const std::string& hub, int64_t oltre) {
+    std::erase_if(istantanee_, [&](const auto& x) { return x.first.first == hub && x.first.second > oltre; });
   }
 
   // A re-join from the hub file, as the way on names it; `occupato` lets a busy hub through (another push is
@@ -1074,7 +1090,7 @@ class Squadra {
     ASSERT_FALSE(ec) << ec.message();
     fs::copy(s.copia, s.hub, fs::copy_options::recursive, ec);
     ASSERT_FALSE(ec) << ec.message();
-    std::erase_if(istantanee_, [&](const auto& x) { return x.first.first == s.hub && x.first.second > rev; });
+    dimentica_istantanee(s.hub, rev);
     persi_[s.hub] = s.persi;
     nota(fs::path(s.hub).filename().string() + " rimesso com'era alla revisione " + std::to_string(rev));
   }
@@ -1156,6 +1172,7 @@ class Squadra {
   int passo_ = 0;
   std::vector<std::string> diario_;
   std::map<std::pair<std::string, int64_t>, std::string> istantanee_;  // each hub's state after each revision seen
+  int fotografie_ = 0;  // hub states kept so far, each in a file of its own
 };
 
 // The failed checks of the running test so far.

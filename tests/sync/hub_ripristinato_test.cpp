@@ -608,3 +608,36 @@ TEST(HubRipristinato, LaSchedaSpostataInUnaColonnaCheLHubNonHaPiuNonSparisceConL
   s.r.convergono();
   for (const auto& f : s.r.copie) EXPECT_EQ(valore(f, dove), "Picchetti / Posa") << f;
 }
+
+// The hub folder is copied and each side takes a push of its own at revision 3; the copy that pushed to the old folder
+// is then pointed at the copied one, whose package of revision 3 is lost from applied/. The hub file still says which
+// package it counted there: the copy is told it counted another, and once it re-joins its push reaches every copy.
+TEST(HubRipristinato, LaRevisioneContataAltroveSiRiconosceAncheSenzaIlSuoPackage) {
+  Squadra s;
+  const std::string copiata = s.r.c.file("hub-copiato");
+  fs::copy(s.r.hub, copiata, fs::copy_options::recursive);
+  for (const auto& f : {s.a, s.c}) {
+    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", f}, {"cartella", copiata}}).is_null()) << f;
+  }
+  rinomina(s.a, "Varo", "Varo A");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 3);
+  EXPECT_EQ(ok("sync_pull", {{"percorso", s.c}})["nuovaRevisione"], 3);
+  rinomina(s.b, "Getto", "Getto B");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 3);
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.b}, {"cartella", copiata}}).is_null());
+  for (const auto& x : fs::directory_iterator(fs::path(copiata) / "applied")) {
+    if (x.path().filename().string().starts_with("00000000000000000003_")) fs::remove(x.path());
+  }
+  rinomina(s.b, "Collaudo", "Collaudo B");
+  errore_in_ogni_comando(s.b,
+                         "la revisione 3 dell'hub della cartella " + copiata +
+                             " non è quella che questa copia ha contato: la cartella è tornata a uno stato più vecchio "
+                             "e da lì altre copie sono andate avanti" +
+                             kViaDUscita,
+                         true);
+  Json r = ok("sync_riparti_da_hub", {{"percorso", s.b}});
+  EXPECT_GE(r["righeRiportate"].get<int64_t>(), 1) << r.dump();
+  s.r.sincronizza();
+  copie_convergono(s.r.copie, (fs::path(copiata) / "hub.evmproj").string());
+  for (const auto& f : s.r.copie) EXPECT_EQ(s.nomi(f), "Collaudo B,Getto B,Scavo A,Varo A") << f;
+}
