@@ -1253,3 +1253,13 @@ TEST_P(SemiCheHannoTrovatoGuasti, GiocaDiNuovo) { gioca_semi(GetParam(), 1, 300,
 
 INSTANTIATE_TEST_SUITE_P(SyncCasuale, SemiCheHannoTrovatoGuasti, testing::Values(628u, 858u, 980u),
                          [](const auto& i) { return "seme_" + std::to_string(i.param); });
+
+// Seeds whose games, with the hub's moves, once stopped a copy or split the team: a re-join whose carried rows put two
+// Kanban columns on one place (113), a pull that asked to take back a locked baseline's archiving (155), rows sent to
+// a user that had given way (346), a copy that went on over a revision whose package was gone from applied/ (853).
+class SemiConLeMosseDellHub : public testing::TestWithParam<uint32_t> {};
+
+TEST_P(SemiConLeMosseDellHub, GiocaDiNuovo) { gioca_semi(GetParam(), 1, 300, true); }
+
+INSTANTIATE_TEST_SUITE_P(SyncCasuale, SemiConLeMosseDellHub, testing::Values(113u, 155u, 346u, 853u),
+                         [](const auto& i) { return "seme_" + std::to_string(i.param); });
