@@ -44,8 +44,9 @@ Result<void> RigheCheTornano::ripristina() {
 // `radice` whose deletion gives way). The rows to write are added to `righe`.
 Result<void> RigheCheTornano::dal_file_hub(const Chiave& k, bool radice, bool discendi, std::set<Chiave>& visti,
                                      std::vector<RigaPackage>& righe) {
-  if (!visti.insert(k).second) return {};
+  // Skipped before it counts as seen: a row deleted here may be brought back as a root of its own later on.
   if (!radice && eliminata_in(a_.miei, k)) return {};
+  if (!visti.insert(k).second) return {};
   auto riga = hub_file_.riga(k.first, k.second);
   if (!riga) return errore(riga.error());
   if (!*riga) return {};

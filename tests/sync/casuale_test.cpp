@@ -1256,10 +1256,11 @@ INSTANTIATE_TEST_SUITE_P(SyncCasuale, SemiCheHannoTrovatoGuasti, testing::Values
 
 // Seeds whose games, with the hub's moves, once stopped a copy or split the team: a re-join whose carried rows put two
 // Kanban columns on one place (113), a pull that asked to take back a locked baseline's archiving (155), rows sent to
-// a user that had given way (346), a copy that went on over a revision whose package was gone from applied/ (853).
+// a user that had given way (346), a copy that went on over a revision whose package was gone from applied/ (853), a
+// card kept against the deletion of its task here that came back without its note (1357).
 class SemiConLeMosseDellHub : public testing::TestWithParam<uint32_t> {};
 
 TEST_P(SemiConLeMosseDellHub, GiocaDiNuovo) { gioca_semi(GetParam(), 1, 300, true); }
 
-INSTANTIATE_TEST_SUITE_P(SyncCasuale, SemiConLeMosseDellHub, testing::Values(113u, 155u, 346u, 853u),
+INSTANTIATE_TEST_SUITE_P(SyncCasuale, SemiConLeMosseDellHub, testing::Values(113u, 155u, 346u, 853u, 1357u),
                          [](const auto& i) { return "seme_" + std::to_string(i.param); });

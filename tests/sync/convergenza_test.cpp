@@ -1124,3 +1124,43 @@ TEST(Convergenza, NodoWbsNuovoNonSiLasciaFuori) {
   r.convergono();
   EXPECT_EQ(valore(r.file_hub(), "SELECT COUNT(*) - COUNT(DISTINCT code) FROM wbs"), "0");
 }
+
+// Copy B writes a note on a card, and copy A gets it; B then renames the card's task and changes the card. A, which
+// had renamed the task in a version of its own, colours the card and deletes the task, which takes the card and its
+// note here. In its pull A keeps B's side ("loro") of both the task and the card: the task comes back first, and the
+// card with it, then with its note, as the hub holds them.
+TEST(Convergenza, SchedaTenutaConIlSuoTaskEliminatoQuiTornaConLaNota) {
+  Rete r(2);
+  const auto& a = r.copie[0];
+  const auto& b = r.copie[1];
+  ok("kanban_crea_nota_sottotask", {{"percorso", b}, {"subtaskId", Rete::id(b, kScheda)}, {"contenuto", "Quote"}});
+  salva_versione(b);
+  ASSERT_EQ(Rete::push(b)["nuovaRevisione"], 2);
+  ASSERT_FALSE(Rete::pull(a).contains("errore"));
+  ASSERT_EQ(valore(a, "SELECT COUNT(*) FROM kanban_subtask_note"), "1");
+
+  ok("task_imposta_nome", {{"percorso", b}, {"id", Rete::task(b, "Scavo")}, {"nome", "Scavo a mano"}});
+  ok("kanban_modifica_sottotask",
+     {{"percorso", b}, {"id", Rete::id(b, kScheda)}, {"nome", "Picchetti"}, {"puntiEffort", 5}});
+  salva_versione(b);
+  ASSERT_EQ(Rete::push(b)["nuovaRevisione"], 3);
+
+  ok("task_imposta_durata", {{"percorso", a}, {"id", Rete::task(a, "Scavo")}, {"durata", 6}});
+  salva_versione(a);
+  ok("kanban_imposta_colore_sottotask", {{"percorso", a}, {"id", Rete::id(a, kScheda)}, {"colore", "rosso"}});
+  ok("task_elimina", {{"percorso", a}, {"id", Rete::task(a, "Scavo")}});
+  salva_versione(a);
+  Json anteprima = ok("sync_anteprima_pull", {{"percorso", a}});
+  ASSERT_EQ(anteprima["conflitti"].size(), 2u) << anteprima.dump();
+  EXPECT_EQ(anteprima["conflitti"][0]["entity"], "task") << anteprima.dump();
+  for (const auto& c : anteprima["conflitti"]) EXPECT_EQ(c["tipo"]["latoElimina"], "mio") << c.dump();
+  Json pa = Rete::pull(a, [](const Json&) { return std::string("loro"); });
+  ASSERT_FALSE(pa.contains("errore")) << pa.dump();
+  EXPECT_EQ(valore(a, "SELECT t.name || ' / ' || k.name || ' ' || k.effort_points || ' / ' || n.content "
+                      "FROM kanban_subtask_note n JOIN kanban_subtask k ON k.id = n.subtask_id "
+                      "JOIN task t ON t.id = k.task_id"),
+            "Scavo a mano / Picchetti 5.0 / Quote");
+  r.sincronizza();
+  r.convergono();
+  EXPECT_EQ(valore(r.file_hub(), "SELECT COUNT(*) FROM kanban_subtask_note"), "1");
+}
