@@ -24,6 +24,7 @@
 #include "evm-sync/pull_numeri.h"
 #include "evm-sync/pull_piano.h"
 #include "evm-sync/pull_ritorno.h"
+#include "evm-sync/riparti_domande.h"
 #include "evm-sync/push.h"
 #include "evm-sync/ripianifica.h"
 #include "evm-sync/stato_copia.h"
@@ -171,6 +172,10 @@ class Pull {
       auto r = nomina_escluse();
       if (!r) return errore(r.error());
     }
+    if (dopo_l_applicazione_) {
+      auto r = dopo_l_applicazione_();
+      if (!r) return errore(r.error());
+    }
     auto log = scrivi_log_pull(db_, hub_, esito_.non_applicate, in_attesa());
     if (!log) return errore(log.error());
     auto s = salva_stato_sync_hub(db_, *fp, nuova, false, true);
@@ -188,6 +193,9 @@ class Pull {
     esito_.nuova_revisione = nuova;
     return std::move(esito_);
   }
+
+  // Run inside the pull's transaction, after the incoming rows and before the record of the pull.
+  std::function<Result<void>()> dopo_l_applicazione_;
 
  private:
   void rimossa(const Chiave& k, const std::string& motivo) {
@@ -326,6 +334,10 @@ Result<AnteprimaPull> anteprima_pull(Db& db, const fs::path& hub) {
   AnteprimaPull p;
   p.pacchetti = a->pacchetti_letti();
   p.conflitti = std::move(a->conflitti);
+  // The fields a re-join left to this copy: conflicts on rows the incoming rows may not bring, always answered.
+  auto domande = conflitti_della_ripartenza(db);
+  if (!domande) return errore(domande.error());
+  for (auto& d : *domande) p.conflitti.push_back(std::move(d));
   // What each side changed per entity is in the conflicts now, and nothing below reads it: its room goes back
   // before the preview's lines are made.
   IndiceEntita().swap(a->miei);
@@ -434,8 +446,10 @@ Result<EsitoPull> esegui_pull(Db& db, const fs::path& hub, const std::vector<Ris
   HubInLettura hub_file(hub, *segreto);
   auto a = analizza(db, hub, *schema, hub_file);
   if (!a) return errore(a.error());
+  auto domande = conflitti_della_ripartenza(db);
+  if (!domande) return errore(domande.error());
   EsitoPull esito;
-  if (a->niente_di_nuovo()) return esito;
+  if (a->niente_di_nuovo() && domande->empty()) return esito;
 
   // Applying whole rows over changes that are not in a version would overwrite them with nothing to show for it.
   auto sospese = conta_modifiche_non_salvate(db);
@@ -443,16 +457,34 @@ Result<EsitoPull> esegui_pull(Db& db, const fs::path& hub, const std::vector<Ris
   if (*sospese > 0) {
     return errore(frase_modifiche_non_salvate(*sospese, "prima del pull"));
   }
-  if (!risoluzioni && !a->conflitti.empty()) {
+  if (!risoluzioni && (!a->conflitti.empty() || !domande->empty())) {
     esito.conflitti = std::move(a->conflitti);
+    for (auto& d : *domande) esito.conflitti.push_back(std::move(d));
     return esito;
   }
   static const std::vector<RisoluzioneSync> kNessuna;
-  auto piano = decidi(db, *schema, *a, risoluzioni ? *risoluzioni : kNessuna, escludi);
+  const auto& scelte = risoluzioni ? *risoluzioni : kNessuna;
+  auto risposte = verifica_risposte(*domande, scelte);
+  if (!risposte) return errore(risposte.error());
+  if (a->niente_di_nuovo()) {
+    // Only the re-join's questions: the answers and the record that closes them, in one transaction.
+    coerente->chiudi();
+    auto tx = Transaction::begin(db);
+    if (!tx) return errore(tx.error());
+    auto r = applica_risposte(db, *domande, scelte);
+    if (!r) return errore(r.error());
+    auto log = scrivi_log_pull(db, hub, {}, {});
+    if (!log) return errore(log.error());
+    auto k = tx->commit();
+    if (!k) return errore(k.error());
+    return esito;
+  }
+  auto piano = decidi(db, *schema, *a, scelte, escludi);
   if (!piano) return errore(piano.error());
   Pull p(db, hub, *schema, hub_file, *a, std::move(*piano));
   auto l = p.leggi_stato_locale();
   if (!l) return errore(l.error());
+  p.dopo_l_applicazione_ = [&]() { return applica_risposte(db, *domande, scelte); };
   coerente->chiudi();
   return p.applica();
 }

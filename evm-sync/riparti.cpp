@@ -15,9 +15,11 @@
 #include "evm-db/sync/commit_log.h"
 #include "evm-db/sync/stato_hub.h"
 #include "evm-db/sync/versioni.h"
+#include "evm-sync/analisi.h"
 #include "evm-sync/applica.h"
 #include "evm-sync/identita_hub.h"
 #include "evm-sync/riparti_chiavi.h"
+#include "evm-sync/riparti_domande.h"
 #include "evm-sync/ripianifica.h"
 #include "evm-sync/stato_copia.h"
 #include "evm-sync/trasporto.h"
@@ -215,9 +217,13 @@ Result<void> togli_sparite(Db& nuova, std::vector<RigaPackage>& righe, const std
 // they share with the hub's rows are settled first (riparti_chiavi.h), WBS codes once the rows are in.
 Result<int64_t> riporta_righe(Db& nuova, std::vector<RigaPackage> righe, const std::set<Chiave>& sparite,
                               const std::map<std::string, std::string>& utenti_della_copia,
-                              Assestamento& assestamento) {
+                              Assestamento& assestamento, std::vector<DomandaRipartenza>& domande) {
   auto tolte = togli_sparite(nuova, righe, sparite);
   if (!tolte) return errore(tolte.error());
+  // A member the hub changed since this copy's change was made is not written over: it is asked.
+  auto contesi = togli_membri_contesi(nuova, righe);
+  if (!contesi) return errore(contesi.error());
+  domande = std::move(*contesi);
   // The keys are settled on what the rows will write: the hub's members with this copy's changes.
   CercaRighe cerca(nuova);
   auto ridotte = solo_membri_cambiati(nuova, cerca, righe);
@@ -445,6 +451,8 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
   std::set<Chiave> sparite;
   std::vector<Accesso> accessi;
   std::optional<std::string> ultimo_push;
+  std::vector<RigaLasciataFuori> lasciate_fuori;
+  std::vector<DomandaRipartenza> domande_aperte;
   {
     auto db = apri_database(percorso, ModoApertura::esistente);
     if (!db) return errore(db.error());
@@ -478,6 +486,13 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
     auto a = leggi_accessi(*db);
     if (!a) return errore(a.error());
     accessi = std::move(*a);
+    auto fuori = leggi_lasciate_fuori(*db);
+    if (!fuori) return errore(fuori.error());
+    lasciate_fuori = std::move(*fuori);
+    // Questions an earlier re-join left and no pull answered yet: asked again from the new copy.
+    auto aperte = domande_in_attesa(*db);
+    if (!aperte) return errore(aperte.error());
+    domande_aperte = std::move(*aperte);
     auto stato = leggi_stato_sync_hub(*db);
     if (!stato) return errore(stato.error());
     if (*stato) ultimo_push = (*stato)->last_push_at;
@@ -509,9 +524,17 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
     Assestamento assestamento;
     std::map<std::string, std::string> utenti_della_copia;
     for (const auto& a : accessi) utenti_della_copia.emplace(a.global_uid, a.user_uid);
-    auto riportate = riporta_righe(*db, std::move(righe), sparite, utenti_della_copia, assestamento);
+    std::vector<DomandaRipartenza> domande;
+    auto riportate = riporta_righe(*db, std::move(righe), sparite, utenti_della_copia, assestamento, domande);
     if (!riportate) return errore("le versioni non inviate non passano nella copia dell'hub: " + riportate.error());
     esito.righe_riportate = *riportate;
+    for (auto& d : domande_aperte) {
+      if (std::none_of(domande.begin(), domande.end(), [&](const DomandaRipartenza& x) {
+            return x.entity == d.entity && x.entity_global_uid == d.entity_global_uid && x.campo == d.campo;
+          })) {
+        domande.push_back(std::move(d));
+      }
+    }
     auto et = etichetta_assestamento(*db, assestamento);
     if (!et) return errore(et.error());
     esito.rinumerati = std::move(assestamento.rinumerati);
@@ -520,6 +543,23 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
     if (!accesso) return errore(accesso.error());
     auto v = crea_versione(*db);
     if (!v) return errore(v.error());
+    auto prese = prese_dal_hub(*db, lasciate_fuori);
+    if (!prese) return errore(prese.error());
+    esito.prese_dal_hub = std::move(*prese);
+    if (domande.empty()) {
+      // The hub file's own record of its last pull is not this copy's: no question of another copy waits here.
+      auto altrui = domande_in_attesa(*db);
+      if (!altrui) return errore(altrui.error());
+      if (!altrui->empty()) {
+        auto vuoto = scrivi_log_pull(*db, cartella, {}, {});
+        if (!vuoto) return errore(vuoto.error());
+      }
+    }
+    auto registrate = registra_domande(*db, cartella, domande);
+    if (!registrate) return errore(registrate.error());
+    auto in_sospeso = conflitti_della_ripartenza(*db);
+    if (!in_sospeso) return errore(in_sospeso.error());
+    esito.domande = std::move(*in_sospeso);
     auto rev = revisione_nota(*db);
     if (!rev) return errore(rev.error());
     esito.revisione = *rev;

@@ -24,6 +24,11 @@ struct EsitoRipartenza {
   // exist once and that the hub held too (now the hub's record, with this copy's values): riparti_chiavi.h.
   std::vector<Rinumerazione> rinumerati;
   std::vector<RigaRimossa> unite;
+  // Fields this copy changed over a value the hub changed since: not carried, the hub's value stays until this
+  // copy's next pull preview asks mine / theirs (riparti_domande.h). Mine is this copy's value, theirs the hub's.
+  std::vector<Conflitto> domande;
+  // The rows this copy had left out of its pulls, now as the hub file holds them: what changed on each.
+  std::vector<RigaAnteprima> prese_dal_hub;
 };
 
 // Refused while the copy has changes not saved in a version. Any failure leaves the copy as it was.

@@ -165,5 +165,11 @@ Result<Json> sync_riparti_da_hub(const ArgsSyncRipartiDaHub& a) {
   j["revisione"] = e->revisione;
   j["rinumerati"] = rinumerati_json(e->rinumerati);
   j["unite"] = rimosse_json(e->unite);
+  Json domande = Json::array();
+  for (const auto& c : e->domande) domande.push_back(sincro::conflitto_json(c));
+  j["domande"] = std::move(domande);
+  Json prese = Json::array();
+  for (const auto& r : e->prese_dal_hub) prese.push_back(sincro::riga_anteprima_json(r));
+  j["preseDalHub"] = std::move(prese);
   return j;
 }

@@ -46,5 +46,6 @@ inline auto dichiarazione(std::type_identity<ArgsSyncApplicaPull>) {
 [[nodiscard]] Result<Json> sync_applica_pull(const ArgsSyncApplicaPull&);
 
 // The way on when a hub package cannot be read: the copy made anew from the hub file with its unpushed versions
-// carried over, the old file kept beside it. {copiaPrecedente, righeRiportate, revisione}
+// carried over, the old file kept beside it. {copiaPrecedente, righeRiportate, revisione, rinumerati, unite,
+// domande (field conflicts the next pull preview asks), preseDalHub (rows left out of pulls, as preview rows)}
 [[nodiscard]] Result<Json> sync_riparti_da_hub(const ArgsSyncRipartiDaHub&);

@@ -3,7 +3,7 @@ import { Lock } from "lucide-react";
 import { BadgeStato } from "@/componenti/BadgeStato";
 import { Button } from "@/componenti/Button";
 import { unisciClassi } from "@/componenti/classi";
-import { nomeCampo, nomeRiga, valoreCampo } from "./etichette";
+import { nomeCampo, nomeRiga } from "./etichette";
 import {
   chiaveConflitto,
   chiaveRiga,
@@ -11,7 +11,6 @@ import {
   type Conflitto,
   type Lato,
   type RigaAnteprima,
-  type RigaNominata,
 } from "./modello";
 import {
   motivoNonEscludibile,
@@ -19,14 +18,8 @@ import {
   testoChiaveNaturale,
   testoContenuto,
   testoEliminaVsModifica,
+  valoreMostrato,
 } from "./testi";
-
-/**
- * A field's value as people read it: on a reference, the row it names ("Column «Doing»"), not its global id; a state
- * or a flag as the row's own screen shows it.
- */
-const valoreMostrato = (entity: string, campo: string, valore: unknown, riferimento?: RigaNominata) =>
-  riferimento ? nomeRiga(riferimento) : valoreCampo(entity, campo, valore);
 
 function Descrizione({ c }: { c: Conflitto }) {
   const t = c.tipo;

@@ -293,7 +293,7 @@ export function SchermataSincronizzazione() {
 
       {anteprima !== null && (
         <Sezione titolo="Pull preview">
-          {anteprima.pacchetti === 0 && anteprima.righe.length === 0 ? (
+          {anteprima.pacchetti === 0 && anteprima.righe.length === 0 && anteprima.conflitti.length === 0 ? (
             <div className="flex items-center justify-between gap-3">
               <p className="text-sm text-muted-foreground">Already up to date — nothing new to pull.</p>
               <Button size="sm" variant="outline" onClick={chiudiAnteprima}>

@@ -285,4 +285,11 @@ export interface EsitoRipartenza {
   revisione: number;
   rinumerati?: Rinumerazione[];
   unite?: RigaUnita[];
+  /**
+   * Fields this copy changed over a value the hub changed since: not carried over, the hub's value stays and the next
+   * pull preview asks mine / theirs (`valoreMio` this copy's value, `valoreLoro` the hub's).
+   */
+  domande?: Conflitto[];
+  /** The rows this copy had left out of its pulls, as the re-join took them from the hub file. */
+  preseDalHub?: RigaAnteprima[];
 }

@@ -1,6 +1,6 @@
 // The sentences of the synchronisation screen that name rows: what a deletion conflict puts at stake, why a row
 // cannot be left out, and what the last pull or re-join renumbered, removed and merged.
-import { nomeCampo, nomeRiga } from "./etichette";
+import { nomeCampo, nomeRiga, valoreCampo } from "./etichette";
 import {
   chiaveRiga,
   plurale,
@@ -13,6 +13,7 @@ import {
   type RigaAnteprima,
   type RigaRimossa,
   type RigaUnita,
+  type RigaNominata,
   type Rinumerazione,
   type TipoConflitto,
 } from "./modello";
@@ -148,19 +149,63 @@ export function testoUnione(r: RigaUnita): string {
 export function notificaRipartenza(e: EsitoRipartenza): string {
   const rinumerati = e.rinumerati?.length ?? 0;
   const unite = e.unite?.length ?? 0;
+  const domande = e.domande?.length ?? 0;
+  const prese = e.preseDalHub?.length ?? 0;
+  let altro = "";
+  if (prese > 0) altro += ` · ${prese} ${plurale(prese, "row", "rows")} left out of pulls taken from the hub`;
+  if (domande > 0) {
+    altro += ` · ${domande} ${plurale(domande, "field", "fields")} the hub changed after your edit: pull to choose`;
+  }
   let testo = `Re-joined from the hub file at revision ${e.revisione}`;
-  if (e.righeRiportate === 0) return `${testo} · no unpushed rows to carry over`;
+  if (e.righeRiportate === 0) return `${testo} · no unpushed rows to carry over${altro}`;
   testo += ` · ${e.righeRiportate} ${plurale(e.righeRiportate, "row", "rows")} carried over`;
   if (rinumerati > 0) testo += ` · ${rinumerati} ${plurale(rinumerati, "row", "rows")} renumbered`;
   if (unite > 0) testo += ` · ${unite} ${plurale(unite, "row", "rows")} merged`;
-  return `${testo} — push to send your unpushed versions`;
+  return `${testo}${altro} — push to send your unpushed versions`;
 }
 
 /** The first line of the panel of the last re-join, above the rows it renumbered and merged. */
 export function testoRipartenza(e: EsitoRipartenza): string {
-  return (
+  const testa =
     `Re-joined from the hub file at revision ${e.revisione}, with ${e.righeRiportate} ` +
-    `${plurale(e.righeRiportate, "row", "rows")} of this copy's unpushed work. Where another copy had made the same ` +
-    "key, this copy's rows were settled as a pull settles them:"
+    `${plurale(e.righeRiportate, "row", "rows")} of this copy's unpushed work.`;
+  if ((e.rinumerati?.length ?? 0) + (e.unite?.length ?? 0) === 0) return testa;
+  return `${testa} Where another copy had made the same key, this copy's rows were settled as a pull settles them:`;
+}
+
+/**
+ * A field's value as people read it: on a reference, the row it names ("Column «Doing»"), not its global id; a state
+ * or a flag as the row's own screen shows it.
+ */
+export const valoreMostrato = (entity: string, campo: string, valore: unknown, riferimento?: RigaNominata) =>
+  riferimento ? nomeRiga(riferimento) : valoreCampo(entity, campo, valore);
+
+/**
+ * A row this copy had left out of its pulls, as the re-join took it from the hub file, one line per field:
+ * "WBS 1 · Pila · Budget (BAC): now 9.000 € — this copy had left it out".
+ */
+export function testiPresaDalHub(r: RigaAnteprima): string[] {
+  const nome = nomeRiga(r);
+  if (r.eliminata) return [`${nome}: deleted on another copy — this copy had left it out`];
+  const righe = r.campi.map(
+    (c) =>
+      `${nome} · ${nomeCampo(r.entity, c.campo)}: now ` +
+      `${valoreMostrato(r.entity, c.campo, c.valoreDopo, c.riferimentoDopo)} — this copy had left it out`,
+  );
+  return r.eNuova ? [`${nome}: made on another copy, now here too — this copy had left it out`] : righe;
+}
+
+/**
+ * A field the re-join did not carry over: "Task 1 · Scavo c2 · Name: yours «Scavo c1», the hub's «Scavo c2» — the
+ * hub changed it after your edit; your next pull preview asks which to keep".
+ */
+export function testoDomandaRipartenza(c: Conflitto): string {
+  if (c.tipo.tipo !== "campoDiverso") return nomeRiga(c);
+  const t = c.tipo;
+  const mio = valoreMostrato(c.entity, t.campo, t.valoreMio, t.riferimentoMio);
+  const loro = valoreMostrato(c.entity, t.campo, t.valoreLoro, t.riferimentoLoro);
+  return (
+    `${nomeRiga(c)} · ${nomeCampo(c.entity, t.campo)}: yours «${mio}», the hub's «${loro}» — the hub changed it ` +
+    "after your edit; your next pull preview asks which to keep"
   );
 }

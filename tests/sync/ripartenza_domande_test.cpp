@@ -1,0 +1,222 @@
+// A re-join carries this copy's own edits onto the hub file. Where the hub changed a field after the value this
+// copy's edit was made over (another copy's edit in revisions this copy never took), the edit is not written over it:
+// the new copy holds the hub's value and its next pull preview asks mine / theirs. And the rows this copy had left out
+// of its pulls, which the re-join takes as the hub holds them, are named in its reply.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "evm-sync/trasporto.h"
+#include "tests/sync/rete_copie.h"
+
+using namespace prova_sync;
+namespace fs = std::filesystem;
+
+namespace {
+
+// How the hub lost the second copy's edit before the third copy's edit of the same task reached it.
+enum class Perdita { fondata_anew, cartella_copiata, ripristinata, package_eliminato, package_troncato };
+
+struct Squadra {
+  CopieInRete r{3, [](const std::string& a) {
+                  for (const char* nome : {"Scavo", "Getto"}) {
+                    ok("crea_task", {{"percorso", a}, {"input", {{"nome", nome}, {"durataGiorni", 5}}}});
+                  }
+                }};
+  const std::string& c0 = r.copie[0];
+  const std::string& c1 = r.copie[1];
+  const std::string& c2 = r.copie[2];
+  std::string hub2 = r.c.file("hub2");
+  std::string hub_finale = r.hub;  // the folder the team ends in
+
+  [[nodiscard]] std::string nome(const std::string& f) const {
+    return valore(f, "SELECT name FROM task WHERE uid_source = 1");
+  }
+
+  [[nodiscard]] fs::path file_applied(int64_t revisione) const {
+    auto elenco = sincro::elenca_applied(r.hub);
+    EXPECT_TRUE(elenco && elenco->size() >= static_cast<std::size_t>(revisione));
+    return fs::path(r.hub) / "applied" / (*elenco)[static_cast<std::size_t>(revisione - 1)].nome;
+  }
+
+  // c1 renames task 1 and the hub the team goes on with never gets it; c2 renames it there and c0 takes that. c1 is
+  // then told to re-join.
+  explicit Squadra(Perdita p) {
+    const std::string backup = r.c.file("backup");
+    switch (p) {
+      case Perdita::fondata_anew:
+        EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", c0}, {"cartella", hub2}}).is_null());
+        break;
+      case Perdita::cartella_copiata: fs::copy(r.hub, hub2, fs::copy_options::recursive); break;
+      case Perdita::ripristinata: fs::copy(r.hub, backup, fs::copy_options::recursive); break;
+      default: break;
+    }
+    rinomina(c1, "Scavo", "Scavo c1");
+    const bool perso = p == Perdita::package_eliminato || p == Perdita::package_troncato;
+    if (!perso) EXPECT_EQ(ok("sync_push", {{"percorso", c1}})["nuovaRevisione"], 2);
+    if (p == Perdita::ripristinata) {
+      fs::remove_all(r.hub);
+      fs::copy(backup, r.hub, fs::copy_options::recursive);
+    }
+    if (p == Perdita::fondata_anew || p == Perdita::cartella_copiata) {
+      hub_finale = hub2;
+      for (const auto& f : {c0, c2}) {
+        if (f == c0 && p == Perdita::fondata_anew) continue;
+        EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", f}, {"cartella", hub2}}).is_null()) << f;
+      }
+    }
+    rinomina(c2, "Scavo", "Scavo c2");
+    EXPECT_TRUE(ok("sync_push", {{"percorso", c2}})["inviato"].get<bool>());
+    ok("sync_pull", {{"percorso", c0}});
+    EXPECT_EQ(nome(c0), "Scavo c2");
+    if (p == Perdita::package_eliminato) fs::remove(file_applied(2));
+    if (p == Perdita::package_troncato) fs::resize_file(file_applied(2), fs::file_size(file_applied(2)) / 2);
+    if (hub_finale != r.hub) {
+      EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", c1}, {"cartella", hub_finale}}).is_null());
+    }
+    const std::string e = errore_di("sync_anteprima_pull", {{"percorso", c1}});
+    EXPECT_NE(e.find("riparti dal file dell'hub"), std::string::npos) << e;
+  }
+};
+
+const char* nome_perdita(Perdita p) {
+  switch (p) {
+    case Perdita::fondata_anew: return "hub fondato di nuovo";
+    case Perdita::cartella_copiata: return "cartella copiata";
+    case Perdita::ripristinata: return "cartella ripristinata da un backup";
+    case Perdita::package_eliminato: return "package eliminato";
+    case Perdita::package_troncato: return "package troncato";
+  }
+  return "";
+}
+
+}  // namespace
+
+// The re-join keeps the hub's name, names the question in its reply, and the next preview asks it: "mine" sends the
+// older name on purpose (every copy takes it as a plain change), "theirs" keeps the hub's. No copy ever takes the
+// older name without the question.
+TEST(RipartenzaDomande, UnCampoCheLHubHaCambiatoDopoSiChiedeENonSiSovrascrive) {
+  for (Perdita p : {Perdita::fondata_anew, Perdita::cartella_copiata, Perdita::ripristinata, Perdita::package_eliminato,
+                    Perdita::package_troncato}) {
+    for (const std::string lato : {"mio", "loro"}) {
+      SCOPED_TRACE(std::string(nome_perdita(p)) + ", " + lato);
+      Squadra s(p);
+      Json r = ok("sync_riparti_da_hub", {{"percorso", s.c1}});
+      ASSERT_EQ(r["domande"].size(), 1u) << r.dump();
+      const Json& d = r["domande"][0];
+      EXPECT_EQ(d["entity"], "task");
+      EXPECT_EQ(d["tipo"]["tipo"], "campoDiverso");
+      EXPECT_EQ(d["tipo"]["campo"], "name");
+      EXPECT_EQ(d["tipo"]["valoreMio"], "Scavo c1");
+      EXPECT_EQ(d["tipo"]["valoreLoro"], "Scavo c2");
+      EXPECT_EQ(d["etichetta"]["nome"], "Scavo c2") << d.dump();
+      EXPECT_EQ(s.nome(s.c1), "Scavo c2");
+
+      // Pushed and pulled before the answer: nobody gets the older name.
+      ok("sync_push", {{"percorso", s.c1}});
+      for (const auto& f : {s.c0, s.c2}) {
+        ok("sync_pull", {{"percorso", f}});
+        EXPECT_EQ(s.nome(f), "Scavo c2") << f;
+      }
+      // The plain pull stops at the question, as at any conflict, and writes nothing.
+      Json fermo = ok("sync_pull", {{"percorso", s.c1}});
+      EXPECT_EQ(fermo["conflitti"].size(), 1u) << fermo.dump();
+      EXPECT_EQ(s.nome(s.c1), "Scavo c2");
+
+      Json a = ok("sync_anteprima_pull", {{"percorso", s.c1}});
+      ASSERT_EQ(a["conflitti"].size(), 1u) << a.dump();
+      EXPECT_EQ(a["conflitti"][0]["tipo"], d["tipo"]) << a.dump();
+      // An apply without the answer is refused and leaves the copy as it was.
+      const std::string senza = errore_di(
+          "sync_applica_pull", {{"percorso", s.c1}, {"risoluzioni", Json::array()}, {"escludi", Json::array()}});
+      EXPECT_TRUE(senza.starts_with("manca la scelta per il campo name della riga task")) << senza;
+      Json esito = pull_con_scelta(s.c1, [&](const Json&) { return lato; });
+      EXPECT_FALSE(esito.contains("errore")) << esito.dump();
+      const std::string atteso = lato == "mio" ? "Scavo c1" : "Scavo c2";
+      EXPECT_EQ(s.nome(s.c1), atteso);
+      EXPECT_EQ(valore(s.c1, "SELECT COUNT(*) FROM dirty_entity"), "0");
+      // Answered: the next preview asks nothing.
+      EXPECT_EQ(ok("sync_anteprima_pull", {{"percorso", s.c1}})["conflitti"].size(), 0u);
+      ok("sync_push", {{"percorso", s.c1}});
+      for (const auto& f : {s.c0, s.c2}) {
+        Json ap = ok("sync_anteprima_pull", {{"percorso", f}});
+        EXPECT_EQ(ap["conflitti"].size(), 0u) << ap.dump();
+        ok("sync_pull", {{"percorso", f}});
+        EXPECT_EQ(s.nome(f), atteso) << f;
+      }
+      copie_convergono(s.r.copie, (fs::path(s.hub_finale) / "hub.evmproj").string());
+    }
+  }
+}
+
+// Where the hub still holds the value the edit was made over, nothing is asked: the edit is carried as before, also
+// beside a contested field of another row.
+TEST(RipartenzaDomande, UnCampoCheLHubNonHaCambiatoPassaSubito) {
+  Squadra s(Perdita::ripristinata);  // c2's name of task 1 is on the hub; c1 also renames task 2
+  ok("task_imposta_nome", {{"percorso", s.c1}, {"id", id_task(s.c1, "Getto")}, {"nome", "Getto c1"}});
+  salva_versione(s.c1);
+  Json r = ok("sync_riparti_da_hub", {{"percorso", s.c1}});
+  EXPECT_EQ(r["domande"].size(), 1u) << r.dump();
+  EXPECT_EQ(valore(s.c1, "SELECT name FROM task WHERE uid_source = 2"), "Getto c1");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.c1}})["inviato"], true);
+  ok("sync_pull", {{"percorso", s.c0}});
+  EXPECT_EQ(valore(s.c0, "SELECT name FROM task WHERE uid_source = 2"), "Getto c1");
+  EXPECT_EQ(s.nome(s.c0), "Scavo c2");
+}
+
+// A second re-join before the answer asks the same question again.
+TEST(RipartenzaDomande, UnaSecondaRipartenzaRichiedeLaStessaDomanda) {
+  Squadra s(Perdita::package_troncato);
+  EXPECT_EQ(ok("sync_riparti_da_hub", {{"percorso", s.c1}})["domande"].size(), 1u);
+  Json r = ok("sync_riparti_da_hub", {{"percorso", s.c1}});
+  ASSERT_EQ(r["domande"].size(), 1u) << r.dump();
+  EXPECT_EQ(r["domande"][0]["tipo"]["valoreMio"], "Scavo c1");
+  Json esito = pull_con_scelta(s.c1, [](const Json&) { return std::string("mio"); });
+  EXPECT_FALSE(esito.contains("errore")) << esito.dump();
+  EXPECT_EQ(s.nome(s.c1), "Scavo c1");
+}
+
+// A copy left another copy's budget change out of two pulls, then re-joins: the reply names the row and what the
+// copy holds now that it had left out.
+TEST(RipartenzaDomande, LeRigheLasciateFuoriPreseDallaRipartenzaSonoNominate) {
+  Cartella c;
+  const std::string piano = c.file("piano.csv");
+  {
+    std::ofstream f(piano);
+    f << "UID,Nome,Inizio,Fine,Costo,WBS\n1,Scavo,2026-03-02,2026-03-06,8400,1\n2,Getto,2026-03-09,2026-03-13,5000,1\n";
+  }
+  const std::string a = c.file("a.evmproj"), b = c.file("b.evmproj"), hub = c.file("hub");
+  ok("commit_plan_import", {{"origine", piano}, {"destinazione", a}, {"nome", "Pila"}, {"opzioni", Json::object()}});
+  ok("imposta_budget_wbs", {{"percorso", a}, {"codice", "1"}, {"budget", 8400}});
+  salva_versione(a);
+  ok("sync_configura_hub", {{"percorso", a}, {"cartella", hub}});
+  ok("sync_push", {{"percorso", a}});
+  fs::copy_file(fs::path(hub) / "hub.evmproj", b);
+  ok("sync_configura_hub", {{"percorso", b}, {"cartella", hub}});
+  const std::string wbs = valore(a, "SELECT global_uid FROM wbs WHERE code = '1'");
+  const Json fuori = {{{"entity", "wbs"}, {"entityGlobalUid", wbs}}};
+
+  ok("imposta_budget_wbs", {{"percorso", a}, {"codice", "1"}, {"budget", 9000}});
+  salva_versione(a);
+  ok("sync_push", {{"percorso", a}});
+  ok("sync_applica_pull", {{"percorso", b}, {"risoluzioni", Json::array()}, {"escludi", fuori}});
+  ok("task_imposta_nome", {{"percorso", a}, {"id", id_task(a, "Getto")}, {"nome", "Getto A"}});
+  salva_versione(a);
+  ok("sync_push", {{"percorso", a}});
+  ok("sync_applica_pull", {{"percorso", b}, {"risoluzioni", Json::array()}, {"escludi", fuori}});
+  EXPECT_EQ(valore(b, "SELECT bac FROM wbs WHERE code = '1'"), "8400.0");
+
+  Json r = ok("sync_riparti_da_hub", {{"percorso", b}});
+  EXPECT_EQ(valore(b, "SELECT bac FROM wbs WHERE code = '1'"), "9000.0");
+  ASSERT_EQ(r["preseDalHub"].size(), 1u) << r.dump();
+  const Json& p = r["preseDalHub"][0];
+  EXPECT_EQ(p["entity"], "wbs");
+  EXPECT_EQ(p["entityGlobalUid"], wbs);
+  EXPECT_EQ(p["etichetta"]["codice"], "1") << p.dump();
+  ASSERT_EQ(p["campi"].size(), 1u) << p.dump();
+  EXPECT_EQ(p["campi"][0]["campo"], "bac");
+  EXPECT_EQ(p["campi"][0]["valorePrima"], 8400.0);
+  EXPECT_EQ(p["campi"][0]["valoreDopo"], 9000.0);
+  // Nothing left out: nothing named.
+  EXPECT_EQ(ok("sync_riparti_da_hub", {{"percorso", b}})["preseDalHub"].size(), 0u);
+}
