@@ -9,6 +9,7 @@
 #include "evm-sync/analisi.h"
 #include "evm-sync/applica.h"
 #include "evm-sync/etichette.h"
+#include "evm-sync/pull_piano.h"
 #include "evm-sync/ripianifica.h"
 #include "evm-sync/schema_sync.h"
 #include "evm-sync/uscita.h"
@@ -30,6 +31,12 @@ struct MembroCambiato {
   Json base;
   Json ultimo;
 };
+
+bool e_numero_di_posto(std::string_view tabella, std::string_view membro) {
+  if (tabella == "wbs" && membro == "code") return true;
+  auto numero = colonna_numero(tabella);
+  return numero && *numero == membro;
+}
 
 }  // namespace
 
@@ -61,8 +68,9 @@ Result<std::vector<DomandaRipartenza>> togli_membri_contesi(Db& nuova, std::vect
     if (!hub) return errore(hub.error());
     if (!*hub) continue;
     for (const auto& [nome, m] : membri) {
-      // Only what a person reads is asked; a member no one reads goes on as this copy wrote it.
-      if (!membro_leggibile(k.first, nome)) continue;
+      // Only what a person reads is asked; a member no one reads goes on as this copy wrote it. The numbers that
+      // place a row among its kind (a task's UID, a column's place, a WBS code) are settled as keys, never asked.
+      if (!membro_leggibile(k.first, nome) || e_numero_di_posto(k.first, nome)) continue;
       auto h = (*hub)->find(nome);
       if (h == (*hub)->end() || *h == m.base || *h == m.ultimo) continue;
       contesi[k].insert(nome);

@@ -53,7 +53,9 @@ struct Squadra {
     }
     rinomina(c1, "Scavo", "Scavo c1");
     const bool perso = p == Perdita::package_eliminato || p == Perdita::package_troncato;
-    if (!perso) EXPECT_EQ(ok("sync_push", {{"percorso", c1}})["nuovaRevisione"], 2);
+    if (!perso) {
+      EXPECT_EQ(ok("sync_push", {{"percorso", c1}})["nuovaRevisione"], 2);
+    }
     if (p == Perdita::ripristinata) {
       fs::remove_all(r.hub);
       fs::copy(backup, r.hub, fs::copy_options::recursive);
@@ -102,6 +104,14 @@ TEST(RipartenzaDomande, UnCampoCheLHubHaCambiatoDopoSiChiedeENonSiSovrascrive) {
       SCOPED_TRACE(std::string(nome_perdita(p)) + ", " + lato);
       Squadra s(p);
       Json r = ok("sync_riparti_da_hub", {{"percorso", s.c1}});
+      EXPECT_EQ(s.nome(s.c1), "Scavo c2");
+      // Pushed and pulled before the answer: nobody gets the older name.
+      ok("sync_push", {{"percorso", s.c1}});
+      for (const auto& f : {s.c0, s.c2}) {
+        ok("sync_pull", {{"percorso", f}});
+        EXPECT_EQ(s.nome(f), "Scavo c2") << f;
+      }
+      // The reply names the question.
       ASSERT_EQ(r["domande"].size(), 1u) << r.dump();
       const Json& d = r["domande"][0];
       EXPECT_EQ(d["entity"], "task");
@@ -110,14 +120,6 @@ TEST(RipartenzaDomande, UnCampoCheLHubHaCambiatoDopoSiChiedeENonSiSovrascrive) {
       EXPECT_EQ(d["tipo"]["valoreMio"], "Scavo c1");
       EXPECT_EQ(d["tipo"]["valoreLoro"], "Scavo c2");
       EXPECT_EQ(d["etichetta"]["nome"], "Scavo c2") << d.dump();
-      EXPECT_EQ(s.nome(s.c1), "Scavo c2");
-
-      // Pushed and pulled before the answer: nobody gets the older name.
-      ok("sync_push", {{"percorso", s.c1}});
-      for (const auto& f : {s.c0, s.c2}) {
-        ok("sync_pull", {{"percorso", f}});
-        EXPECT_EQ(s.nome(f), "Scavo c2") << f;
-      }
       // The plain pull stops at the question, as at any conflict, and writes nothing.
       Json fermo = ok("sync_pull", {{"percorso", s.c1}});
       EXPECT_EQ(fermo["conflitti"].size(), 1u) << fermo.dump();
