@@ -129,7 +129,14 @@ export function SchermataSincronizzazione() {
     setOccupato(true);
     try {
       const r = await invocaComando<EsitoPull>(percorso, "sync_applica_pull", argomentiApplica(anteprima, esclusi, scelte));
-      notifica(r.pacchettiApplicati > 0 ? notificaPull(r) : "Already up to date");
+      const soloScelte = anteprima.pacchetti === 0 && anteprima.righe.length === 0 && anteprima.conflitti.length > 0;
+      notifica(
+        r.pacchettiApplicati > 0
+          ? notificaPull(r)
+          : soloScelte
+            ? "Sides chosen — push to send the fields you kept"
+            : "Already up to date",
+      );
       if (r.pacchettiApplicati > 0) storeVersioneDati.getState().aggiorna();
       storeUltimoPull.getState().registra(percorso, r);
       chiudiAnteprima();

@@ -240,6 +240,13 @@ export function argomentiApplica(a: AnteprimaPull, esclusi: ReadonlySet<string>,
 /** The line above the preview rows. */
 export function riepilogoAnteprima(a: AnteprimaPull): string {
   const n = a.righe.length;
+  // Nothing new from the hub, yet fields to answer: those the last re-join did not carry over.
+  if (a.pacchetti === 0 && n === 0 && a.conflitti.length > 0) {
+    return (
+      "Nothing new from the hub. The last re-join left the fields below for you: another copy changed them on the " +
+      "hub after your edit. Choose a side for each; nothing has been applied yet."
+    );
+  }
   let testo =
     `${n}${plurale(n, " entity", " entities")} would change from ${a.pacchetti}` +
     `${plurale(a.pacchetti, " package", " packages")}. Nothing has been applied yet. Every row is accepted by ` +

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, test } from "vitest";
 import { cleanup, render, screen, within } from "@testing-library/react";
-import type { Conflitto, EsitoRipartenza, RigaAnteprima } from "./modello";
+import { riepilogoAnteprima, type Conflitto, type EsitoRipartenza, type RigaAnteprima } from "./modello";
 import { haDaDireRipartenza, PannelloUltimaRipartenza } from "./PannelloUltimoPull";
 import { notificaRipartenza, testiPresaDalHub, testoDomandaRipartenza, testoRipartenza } from "./testi";
 
@@ -97,6 +97,13 @@ describe("what the last re-join names", () => {
     );
     expect(within(sezione).getByTestId("domande-ripartenza").textContent).toContain(
       "yours «Scavo c1», the hub's «Scavo c2»",
+    );
+  });
+
+  test("a preview with nothing new but the re-join's fields says so", () => {
+    expect(riepilogoAnteprima({ pacchetti: 0, righe: [], conflitti: [nome] })).toBe(
+      "Nothing new from the hub. The last re-join left the fields below for you: another copy changed them on the " +
+        "hub after your edit. Choose a side for each; nothing has been applied yet.",
     );
   });
 });
