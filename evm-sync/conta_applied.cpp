@@ -83,10 +83,13 @@ ContoApplied conta_applied(const std::vector<FileApplied>& elenco, const Registr
       if (f.revisione <= registro->revisione) {
         auto suo = registro->propri.find(f.revisione);
         if (suo != registro->propri.end() && suo->second != f.package_uid) {
-          // The hub took another package as this revision: this file is someone else's, read only to say whose.
+          // The hub took another package as this revision: this file is someone else's, read to say whose. One that
+          // cannot be read (a link, a file cut short) is left to the readers, whose sentence names what it is.
           auto l = leggi_estraneita(leggi(f), impronta, f);
-          estraneo(l.estraneita.value_or(l.letto ? Estraneita::altro_hub : Estraneita::sconosciuto));
-          continue;
+          if (l.letto) {
+            estraneo(l.estraneita.value_or(Estraneita::altro_hub));
+            continue;
+          }
         }
         out.propri.push_back(f);
         continue;
@@ -113,10 +116,11 @@ std::string frase_estranei(const std::vector<FileEstraneo>& estranei, std::strin
         elenco += " (un package di un altro progetto)";
         break;
       case Estraneita::altro_hub:
-        elenco += " (un package di un altro hub di questo progetto, come quello lasciato con lo spostamento)";
+        elenco += " (un package di questo progetto che questo hub non ha accettato, come quelli dell'hub lasciato con "
+                  "uno spostamento)";
         break;
       case Estraneita::sconosciuto:
-        elenco += " (non è un package accettato da questo hub)";
+        elenco += " (nessun package è accettato con questo numero)";
         break;
     }
   }

@@ -7,8 +7,8 @@
 //
 // A file is not this hub's when:
 //   - the hub file recorded its package under an earlier hub (a creation record other than its newest one);
-//   - the hub file holds its revision and recorded another package there, and this file is another project's or
-//     another hub's (read to tell which);
+//   - the hub file holds its revision and recorded another package there (read to tell whose; one that cannot be
+//     read is left to the readers);
 //   - it is beyond the revision the hub file holds (so it is read anyway) and is another project's, or was not built
 //     on the revision just before its own, which the hub accepts nothing else as;
 //   - its number is 0, which no package is ever filed as.
@@ -43,7 +43,8 @@ struct RegistroFileHub {
 // Read inside the caller's transaction on the hub file.
 [[nodiscard]] Result<RegistroFileHub> leggi_registro_file_hub(Db& hub);
 
-// Whose a file is, as far as can be told: another project's, another hub's of this project, or none this hub took.
+// Whose a file is, as far as can be told: another project's, one of this project the hub did not take (another
+// hub's), or a number no package is ever filed as.
 enum class Estraneita { altro_progetto, altro_hub, sconosciuto };
 
 struct FileEstraneo {

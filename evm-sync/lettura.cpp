@@ -93,7 +93,7 @@ Result<PackageFirmato> leggi_applied(const fs::path& hub, const FileApplied& f, 
   auto p = leggi_package(*testo);
   if (!p) return errore(via(f.nome + ": package malformato: " + p.error()));
   if (impronta && p->package.meta.project_fingerprint != *impronta) {
-    return errore(frase_estranei({{f, Estraneita::altro_progetto}}, (hub / kCartellaApplied).string()));
+    return errore(f.nome + ": il package non appartiene a questo hub (fingerprint di progetto diverso)");
   }
   auto v = verifica_completa(*p, segreto);
   if (!v) return errore(via(f.nome + ": " + v.error()));

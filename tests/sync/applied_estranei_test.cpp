@@ -89,7 +89,8 @@ TEST(AppliedEstranei, IPackageDelVecchioHubCopiatiNelNuovoSonoNominati) {
                                                                                 {s.a, "sync_pull"}}) {
     SCOPED_TRACE(std::string(nome) + " " + f);
     dice_di_toglierli(errore_di(nome, {{"percorso", f}}), nomi(copiati), {genuino.filename().string()},
-                      "un package di un altro hub di questo progetto, come quello lasciato con lo spostamento");
+                      "un package di questo progetto che questo hub non ha accettato, come quelli dell'hub lasciato "
+                      "con uno spostamento");
   }
   // The status counts what the hub holds: revision 1, not the old files' 4.
   EXPECT_EQ(ok("sync_stato", {{"percorso", s.b}})["revisioneHub"], 1);
@@ -185,8 +186,8 @@ TEST(AppliedEstranei, IlContoDistingueIFileDiQuestoHub) {
        sincro::Estraneita::altro_hub},
       {"altro_package_alla_revisione_registrata_altro_progetto", {2, "z", "2_z.json"}, testo("G", 1),
        sincro::Estraneita::altro_progetto},
-      {"altro_package_alla_revisione_registrata_illeggibile", {2, "z", "2_z.json"}, std::nullopt,
-       sincro::Estraneita::sconosciuto},
+      {"altro_package_alla_revisione_registrata_illeggibile_resta_ai_lettori", {2, "z", "2_z.json"}, std::nullopt,
+       std::nullopt},
       {"package_registrato_con_un_altro_numero", {3, "p1", "3_p1.json"}, testo("F", 2), sincro::Estraneita::altro_hub},
       {"oltre_il_file_costruito_sulla_revisione_prima", {3, "n", "3_n.json"}, testo("F", 2), std::nullopt},
       {"oltre_il_file_costruito_su_un_altra_revisione", {3, "n", "3_n.json"}, testo("F", 1),
