@@ -8,6 +8,7 @@
 #include "evm-db/sync/commit_log.h"
 #include "evm-db/sync/effetto_netto.h"
 #include "evm-sync/applica.h"
+#include "evm-sync/conta_applied.h"
 #include "evm-sync/hub_lettura.h"
 #include "evm-sync/riparti.h"
 #include "evm-sync/stato_copia.h"
@@ -60,7 +61,7 @@ Result<void> aggiungi_riproposte(Db& db, const fs::path& hub, Analisi& a) {
   }
   auto segreto = leggi_sync_secret(db);
   if (!segreto) return errore(segreto.error());
-  auto elenco = elenca_applied(hub);
+  auto elenco = applied_dell_hub(hub, std::nullopt, a.hub.revisione_nota);
   if (!elenco) return errore(elenco.error());
   for (const auto& e : *esclusioni) {
     if (!nuove.count({e.entity, e.gid})) a.riproposte.push_back(e);

@@ -6,6 +6,7 @@
 #include "base/data_ora.h"
 #include "evm-db/sqlite.h"
 #include "evm-sync/applica.h"
+#include "evm-sync/conta_applied.h"
 #include "evm-sync/guasti.h"
 #include "evm-sync/package.h"
 #include "evm-sync/riparti.h"
@@ -127,6 +128,17 @@ Result<AccettazioneHub> applica_push(const CartelleHub& cartelle, std::string_vi
   std::vector<FileApplied> vuoto;
   Result<std::vector<FileApplied>> elenco = *applied ? elenca_applied(**applied) : Result<std::vector<FileApplied>>(vuoto);
   if (!elenco) return errore(elenco.error());
+  // Only this hub's packages count: a file another hub or another project filed is named, and the push waits until
+  // it is taken away, as every pull does.
+  {
+    auto registro = leggi_registro_file_hub(*db);
+    if (!registro) return errore(registro.error());
+    auto conto = conta_applied(*elenco, &*registro, *fp, 0, [&](const FileApplied& f) {
+      return leggi_file_in(**applied, f.nome, kMassimoPackage);
+    });
+    if (!conto.estranei.empty()) return errore(frase_estranei(conto.estranei, (*applied)->percorso()));
+    *elenco = std::move(conto.propri);
+  }
   // Two files of one revision cannot both be the record; a revision with no file is a package lost from the folder,
   // which the hub file already holds when it is at or beyond it: the copies below it are told to start again from
   // the hub file, and the others go on pushing.

@@ -5,6 +5,7 @@
 #include "evm-db/sync/commit_log.h"
 #include "evm-db/sync/stato_hub.h"
 #include "evm-sync/applica.h"
+#include "evm-sync/conta_applied.h"
 #include "evm-sync/lettura.h"
 #include "evm-sync/stato_copia.h"
 #include "evm-sync/trasporto.h"
@@ -43,13 +44,13 @@ Result<void> HubInLettura::leggi_arretrate(Db& db) {
   if (segreto_.empty()) return {};
   auto nel_file = revisione_nota(db);
   if (!nel_file) return errore(nel_file.error());
-  auto elenco = elenca_applied(hub_);
-  if (!elenco) return errore(elenco.error());
   auto impronta = leggi_sync_fingerprint(db);
   if (!impronta) return errore(impronta.error());
+  auto elenco = applied_dell_hub(hub_, *impronta);
+  if (!elenco) return errore(elenco.error());
   for (const auto& f : *elenco) {
     if (f.revisione <= *nel_file) continue;
-    auto p = leggi_applied(hub_, f, segreto_, *impronta);
+    auto p = leggi_applied(hub_, f, segreto_, *impronta, *nel_file);
     if (!p) return errore(p.error());
     for (const auto& r : p->package.righe) {
       if (!r.entity_global_uid || (r.entity == "task" && r.action == "imposta_predecessori")) continue;

@@ -6,6 +6,7 @@
 #include "evm-db/sqlite.h"
 #include "evm-db/sync/stato_hub.h"
 #include "evm-sync/analisi.h"
+#include "evm-sync/conta_applied.h"
 #include "evm-sync/stato_copia.h"
 #include "evm-sync/trasporto.h"
 
@@ -140,7 +141,10 @@ Result<void> verifica_revisione_contata(Db& copia, const fs::path& cartella) {
   if (*nota == 0) return {};
   auto nel_file = revisione_del_file_hub(copia, cartella);
   if (!nel_file) return errore(nel_file.error());
-  auto elenco = elenca_applied(cartella);
+  auto impronta = leggi_sync_fingerprint(copia);
+  if (!impronta) return errore(impronta.error());
+  // This hub's packages only: a file another hub or project filed there is named, and takes no revision's place.
+  auto elenco = applied_dell_hub(cartella, *impronta, *nota);
   if (!elenco) return errore(elenco.error());
   const int64_t hub = std::max(*nel_file, elenco->empty() ? int64_t{0} : elenco->back().revisione);
   const std::string via =

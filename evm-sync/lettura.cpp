@@ -4,6 +4,7 @@
 #include <map>
 
 #include "evm-db/sqlite.h"
+#include "evm-sync/conta_applied.h"
 #include "evm-sync/identita_hub.h"
 #include "evm-sync/riparti.h"
 #include "evm-sync/stato_copia.h"
@@ -82,16 +83,20 @@ class StoriaDiCreazione {
 }  // namespace
 
 Result<PackageFirmato> leggi_applied(const fs::path& hub, const FileApplied& f, std::string_view segreto,
-                                     std::optional<std::string_view> impronta) {
+                                     std::optional<std::string_view> impronta, std::optional<int64_t> nel_file_hub) {
+  const bool oltre_il_file = nel_file_hub && f.revisione > *nel_file_hub;
+  auto via = [&](std::string frase) {
+    return oltre_il_file ? con_hub_danneggiato(std::move(frase)) : con_via_d_uscita(std::move(frase));
+  };
   auto testo = leggi_file(hub / kCartellaApplied / f.nome);
-  if (!testo) return errore(con_via_d_uscita("lettura di " + f.nome + ": " + testo.error()));
+  if (!testo) return errore(via("lettura di " + f.nome + ": " + testo.error()));
   auto p = leggi_package(*testo);
-  if (!p) return errore(con_via_d_uscita(f.nome + ": package malformato: " + p.error()));
+  if (!p) return errore(via(f.nome + ": package malformato: " + p.error()));
   if (impronta && p->package.meta.project_fingerprint != *impronta) {
     return errore(f.nome + ": il package non appartiene a questo hub (fingerprint di progetto diverso)");
   }
   auto v = verifica_completa(*p, segreto);
-  if (!v) return errore(con_via_d_uscita(f.nome + ": " + v.error()));
+  if (!v) return errore(via(f.nome + ": " + v.error()));
   return std::move(*p);
 }
 
@@ -109,7 +114,7 @@ Result<LetturaHub> leggi_pacchetti_hub(Db& db, const fs::path& hub) {
   if (!nel_file_hub) return errore(nel_file_hub.error());
   auto contata = verifica_revisione_contata(db, hub);
   if (!contata) return errore(contata.error());
-  auto elenco = elenca_applied(hub);
+  auto elenco = applied_dell_hub(hub, *impronta, *nota);
   if (!elenco) return errore(elenco.error());
   auto propri = pacchetti_propri(db);
   if (!propri) return errore(propri.error());
@@ -130,7 +135,7 @@ Result<LetturaHub> leggi_pacchetti_hub(Db& db, const fs::path& hub) {
     ++attesa;
     out.revisione_massima = f.revisione;
     auto proprio = propri->find(f.package_uid);
-    auto p = leggi_applied(hub, f, *segreto, *impronta);
+    auto p = leggi_applied(hub, f, *segreto, *impronta, *nel_file_hub);
     if (!p) return errore(p.error());
     if (proprio != propri->end() && p->package.meta.package_uid == f.package_uid) {
       ++out.pacchetti_propri;

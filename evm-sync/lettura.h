@@ -33,10 +33,13 @@ struct LetturaHub {
 };
 
 // One package of the hub's "applied" folder, read and checked: its signature with `segreto` and, when given, its
-// project fingerprint. Each error names the file; one that cannot be read or checked says the way on.
+// project fingerprint. Each error names the file; one that cannot be read or checked says the way on: starting again
+// from the hub file when that holds the revision, a new hub folder when it does not (`nel_file_hub`, the revision the
+// hub file holds, is below it), since then no copy's push can bring the hub past it.
 [[nodiscard]] Result<PackageFirmato> leggi_applied(const std::filesystem::path& hub, const FileApplied& f,
                                                    std::string_view segreto,
-                                                   std::optional<std::string_view> impronta = std::nullopt);
+                                                   std::optional<std::string_view> impronta = std::nullopt,
+                                                   std::optional<int64_t> nel_file_hub = std::nullopt);
 
 // Changes nothing. An unreachable hub is an error; the new packages must be exactly the revisions that follow the
 // known one, with no gap and no repeat, or the pull stops with a sentence that says which. A package of another

@@ -15,6 +15,7 @@
 #include "evm-db/sqlite.h"
 #include "evm-db/sync/versioni.h"
 #include "evm-sync/analisi.h"
+#include "evm-sync/conta_applied.h"
 #include "evm-sync/guasti.h"
 #include "evm-sync/hub.h"
 #include "evm-sync/hub_lettura.h"
@@ -159,18 +160,58 @@ Result<void> pull_possibile(Db& db, const fs::path& hub, int64_t base, int64_t r
   if (!segreto) return errore(segreto.error());
   auto impronta = leggi_sync_fingerprint(db);
   if (!impronta) return errore(impronta.error());
-  auto elenco = elenca_applied(hub);
+  auto elenco = applied_dell_hub(hub, *impronta, base);
   if (!elenco) return errore(elenco.error());
+  auto nel_file = revisione_del_file_hub(db, hub);
+  if (!nel_file) return errore(nel_file.error());
   int64_t attesa = base + 1;
   for (const auto& f : *elenco) {
     if (f.revisione < attesa) continue;
     if (f.revisione > attesa || attesa > revisione) break;
-    auto p = leggi_applied(hub, f, *segreto, *impronta);
+    auto p = leggi_applied(hub, f, *segreto, *impronta, *nel_file);
     if (!p) return errore(p.error());
     ++attesa;
   }
   if (attesa <= revisione) return errore(package_mancante(attesa));
   return {};
+}
+
+// This copy's own package `f`, filed in "applied" by a push that ended before the hub file took it, and cut short or
+// damaged since: no copy can read it, and no push can bring the hub past it. Provably this copy's (its uid is the
+// push this copy recorded as under way) and not the hub's (the hub file, looked at with its write lock and the hub
+// lock held, is below its revision), it is withdrawn, so the push files this copy's commits again. False, and nothing
+// touched, when things are no longer so: the hub file took the revision, or the file reads whole now.
+Result<bool> ritira_package_proprio(const fs::path& hub, const FileApplied& f, std::string_view segreto) {
+  auto cartella = apri_cartella_hub(hub);
+  if (!cartella) return errore(cartella.error());
+  auto blocco = prendi_lock(*cartella);
+  if (!blocco) return errore(blocco.error());
+  auto file_hub = apri_file_hub(*cartella);
+  if (!file_hub) return errore(file_hub.error());
+  auto b = file_hub->exec("BEGIN IMMEDIATE");
+  if (!b) return errore(b.error());
+  auto esito = [&]() -> Result<bool> {
+    auto nel_file = revisione_nota(*file_hub);
+    if (!nel_file) return errore(nel_file.error());
+    if (*nel_file >= f.revisione) return false;
+    auto applied = apri_applied(*cartella);
+    if (!applied) return errore(applied.error());
+    if (!*applied) return false;
+    auto testo = leggi_file_in(**applied, f.nome, kMassimoPackage);
+    if (testo) {
+      auto p = leggi_package(*testo);
+      if (p && verifica_completa(*p, segreto)) return false;
+    }
+    punto_di_guasto("push.ritiro");
+    if (::unlinkat((*applied)->fd(), f.nome.c_str(), 0) != 0 && errno != ENOENT) {
+      return errore("rimozione di " + (*applied)->percorso_di(f.nome) + ": " + testo_errore_os(errno));
+    }
+    (*applied)->sincronizza();
+    return true;
+  }();
+  (void)file_hub->exec("ROLLBACK");
+  blocco->rilascia();
+  return esito;
 }
 
 }  // namespace
@@ -194,6 +235,8 @@ Result<void> riconcilia_push_in_volo(Db& db, const fs::path& hub) {
     }
   }
   if (in_volo.empty()) return {};
+  auto segreto = leggi_sync_secret(db);
+  if (!segreto) return errore(segreto.error());
   auto elenco = elenca_applied(hub);
   if (!elenco) return errore(elenco.error());
   for (const auto& p : in_volo) {
@@ -218,13 +261,30 @@ Result<void> riconcilia_push_in_volo(Db& db, const fs::path& hub) {
     auto testo = leggi_file(hub / kCartellaApplied / it->nome);
     if (!testo) return errore("lettura di " + it->nome + ": " + testo.error());
     auto f = leggi_package(*testo);
-    if (!f) {
-      // This copy's own push, accepted and then cut short or damaged in "applied" before this copy recorded it: which
+    const bool verificato = f && verifica_completa(*f, *segreto).has_value();
+    if (!verificato) {
+      // This copy's own push, filed and then cut short or damaged in "applied" before this copy recorded it: which
       // of its commits it carried cannot be read back. When the hub file holds the revision, starting again from it
-      // keeps those commits as versions to push; when it does not, no copy can bring the hub past it.
-      const std::string frase = it->nome + ": package malformato: " + f.error();
+      // keeps those commits as versions to push. When it does not, the hub never took it: the file is withdrawn and
+      // its commits, still waiting here, go with this push.
       auto nel_file = revisione_del_file_hub(db, hub);
       if (!nel_file) return errore(nel_file.error());
+      if (*nel_file < it->revisione) {
+        auto ritirato = ritira_package_proprio(hub, *it, *segreto);
+        if (!ritirato) return errore(ritirato.error());
+        if (*ritirato) {
+          auto d = dimentica_push(db, p.uid);
+          if (!d) return d;
+          continue;
+        }
+      }
+      if (f) {
+        // Read, but not as signed: the hub file holds the revision, and the rows it carried are those recorded.
+        auto r = registra_accettazione(db, nullptr, p.uid, p.base, it->revisione, seq_massima(f->package));
+        if (!r) return r;
+        continue;
+      }
+      const std::string frase = it->nome + ": package malformato: " + f.error();
       return errore(*nel_file >= it->revisione ? con_via_d_uscita(frase) : con_hub_danneggiato(frase));
     }
     auto r = registra_accettazione(db, nullptr, p.uid, p.base, it->revisione, seq_massima(f->package));

@@ -19,6 +19,7 @@
 #include "evm-db/sqlite.h"
 #include "evm-db/sync/commit_log.h"
 #include "evm-sync/applica.h"
+#include "evm-sync/conta_applied.h"
 #include "evm-sync/guasti.h"
 #include "evm-sync/identita_hub.h"
 #include "file/creazione.h"
@@ -486,9 +487,11 @@ Result<std::string> leggi_file_in(const CartellaAperta& cartella, const std::str
 Result<StatoHub> leggi_stato_hub(const fs::path& hub) {
   auto r = verifica_hub_raggiungibile(hub);
   if (!r) return errore(r.error());
-  auto elenco = elenca_applied(hub);
-  if (!elenco) return errore(elenco.error());
-  const int64_t massimo = elenco->empty() ? 0 : elenco->back().revisione;
+  // Counted as the push and the pull count them: files another hub or project put there do not move the revision.
+  auto conto = conta_applied_hub(hub);
+  if (!conto) return errore(conto.error());
+  const auto& elenco = conto->propri;
+  const int64_t massimo = elenco.empty() ? 0 : elenco.back().revisione;
 
   const fs::path file = hub / kFileStato;
   struct stat st {};

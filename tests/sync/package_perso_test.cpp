@@ -255,10 +255,15 @@ TEST(PackagePerso, UnaRigaLasciataFuoriNonSiPerdeConIlSuoPackage) {
 }
 
 // A copy's own push is filed as revision 4 and the process ends before the copy records it; then that package is cut
-// short. The copy cannot tell which of its commits it carried: when the hub file holds revision 4 it starts again
-// from it, when it does not the hub folder is damaged and the team moves to a new one; either way its edit reaches
-// every copy.
+// short. The copy cannot tell which of its commits it carried. When the hub file holds revision 4 it starts again
+// from it. When it does not, the hub never took the package: every other copy's pull, preview and push says the hub
+// folder is damaged (never to start again from the hub file, which lacks the revision), and this copy's own push
+// withdraws the file and files its commits again, after which the team goes on. Either way its edit reaches every
+// copy.
 TEST(PackagePerso, UnPushProprioTroncatoPrimaDiEssereRegistratoHaLaSuaVia) {
+  const std::string kHubDanneggiato =
+      "— hub.evmproj non la contiene: la cartella dell'hub è danneggiata — per andare avanti, porta l'hub in una "
+      "cartella nuova da una copia aggiornata";
   for (const bool nel_file : {true, false}) {
     SCOPED_TRACE(nel_file ? "il_file_dell_hub_la_contiene" : "il_file_dell_hub_non_la_contiene");
     Squadra s;
@@ -275,9 +280,10 @@ TEST(PackagePerso, UnPushProprioTroncatoPrimaDiEssereRegistratoHaLaSuaVia) {
     }
     const fs::path troncato = s.file_applied(4);
     fs::resize_file(troncato, fs::file_size(troncato) / 2);
-    const std::string e = errore_di("sync_push", {{"percorso", s.c}});
-    EXPECT_TRUE(e.starts_with(troncato.filename().string() + ": package malformato: ")) << e;
+    const std::string malformato = troncato.filename().string() + ": package malformato: ";
     if (nel_file) {
+      const std::string e = errore_di("sync_push", {{"percorso", s.c}});
+      EXPECT_TRUE(e.starts_with(malformato)) << e;
       EXPECT_TRUE(e.ends_with("— questa copia non può leggere il package: " + kViaDUscita)) << e;
       EXPECT_EQ(errore_di("sync_anteprima_pull", {{"percorso", s.c}}), e);
       ok("sync_riparti_da_hub", {{"percorso", s.c}});
@@ -288,19 +294,26 @@ TEST(PackagePerso, UnPushProprioTroncatoPrimaDiEssereRegistratoHaLaSuaVia) {
       s.r.sincronizza();
       s.r.convergono();
     } else {
-      EXPECT_TRUE(e.ends_with("— hub.evmproj non la contiene: la cartella dell'hub è danneggiata — per andare avanti, "
-                              "porta l'hub in una cartella nuova da una copia aggiornata"))
-          << e;
-      const std::string nuovo = s.r.c.file("nuovo-hub");
-      EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.c}, {"cartella", nuovo}}).is_null());
+      // The other copies: below it (b) and at the revision before it (a); the way on is the push's own.
+      rinomina(s.a, "Scavo A", "Scavo AA");
       for (const auto& f : {s.a, s.b}) {
-        EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", f}, {"cartella", nuovo}}).is_null());
-        if (comando("sync_pull", {{"percorso", f}}).contains("errore")) ok("sync_riparti_da_hub", {{"percorso", f}});
+        for (const char* nome : {"sync_pull", "sync_anteprima_pull", "sync_push"}) {
+          SCOPED_TRACE(std::string(nome) + " " + f);
+          const std::string e = errore_di(nome, {{"percorso", f}});
+          EXPECT_NE(e.find(malformato), std::string::npos) << e;
+          EXPECT_TRUE(e.ends_with(kHubDanneggiato)) << e;
+          EXPECT_EQ(e.find("riparti dal file dell'hub"), std::string::npos) << e;
+        }
       }
+      EXPECT_TRUE(fs::exists(troncato));
+      // The copy whose package it was withdraws it and files its commits again as revision 4.
+      EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 4);
+      EXPECT_FALSE(fs::exists(troncato));
+      EXPECT_EQ(valore(s.c, "SELECT COUNT(*) FROM progress_package WHERE hub_revision IS NULL"), "0");
       s.r.sincronizza();
-      copie_convergono(s.r.copie, (fs::path(nuovo) / "hub.evmproj").string());
+      s.r.convergono();
     }
     EXPECT_EQ(valore(s.b, "SELECT group_concat(name, ',') FROM (SELECT name FROM task ORDER BY name)"),
-              nel_file ? "Collaudo B,Getto C,Scavo AA" : "Collaudo B,Getto C,Scavo A");
+              "Collaudo B,Getto C,Scavo AA");
   }
 }

@@ -458,10 +458,14 @@ TEST(SyncComandi, IlPullRifiutaBuchiERipetizioniDelleRevisioni) {
             "copia non può leggere il package: per andare avanti, riparti dal file dell'hub (le versioni salvate e "
             "non ancora inviate passano nella nuova copia)");
   fs::rename(via, terzo);
-  fs::copy_file(applied / (*elenco)[3].nome, applied / sincro::nome_applied(4, "01000000-0000-7000-8000-000000000000"));
+  // A second file of revision 4 that the hub did not take (the hub file recorded the other one there) is named, alone.
+  const std::string doppio = sincro::nome_applied(4, "01000000-0000-7000-8000-000000000000");
+  fs::copy_file(applied / (*elenco)[3].nome, applied / doppio);
   EXPECT_EQ(errore_di("sync_anteprima_pull", {{"percorso", d.b}}),
-            "due package con la revisione 4 nella cartella applied/ dell'hub: il pull non può continuare finché uno "
-            "dei due non viene rimosso");
+            "nella cartella applied/ dell'hub c'è un file che non è di questo hub: " + doppio +
+                " (un package di questo progetto che questo hub non ha accettato, come quelli dell'hub lasciato con "
+                "uno spostamento) — per andare avanti, toglilo dalla cartella " + applied.string() +
+                " (spostalo altrove o cancellalo); i package di questo hub restano dove sono");
 }
 
 TEST(SyncComandi, NienteDaInviareNonToccaLHubEUnaCartellaConHubNonVieneRicopiata) {
