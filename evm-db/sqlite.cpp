@@ -12,6 +12,8 @@
 #include <thread>
 #include <utility>
 
+#include "evm-db/disco_pieno.h"
+
 namespace {
 
 std::atomic<int> attesa_turno_ms{0};
@@ -59,7 +61,7 @@ std::optional<std::string> frase_del_file(sqlite3* db, int rc) {
     case SQLITE_NOTADB: return frase_non_progetto(nome_mostrato(db));
     case SQLITE_CORRUPT: return frase_progetto_danneggiato(nome_mostrato(db));
     case SQLITE_IOERR: return "errore del disco nel leggere o scrivere il file " + nome_mostrato(db);
-    case SQLITE_FULL: return "il disco è pieno: il file " + nome_mostrato(db) + " non si può scrivere";
+    case SQLITE_FULL: return frase_disco_pieno(nome_mostrato(db));
     case SQLITE_CANTOPEN: return "il file " + nome_mostrato(db) + " non si può aprire";
     case SQLITE_READONLY:
       // Only the plain code can come of a file held read-only for its version; asking the connection runs a
@@ -244,6 +246,18 @@ std::string frase_non_progetto(std::string_view percorso) {
 
 std::string frase_progetto_danneggiato(std::string_view percorso) {
   return "il file " + std::string(percorso) + " è un progetto danneggiato";
+}
+
+std::string frase_disco_pieno(std::string_view percorso) {
+  return std::string(kInizioDiscoPieno) + ": il file " + std::string(percorso) +
+         " non si può scrivere — per andare avanti, libera spazio sul disco e riprova";
+}
+
+bool e_disco_pieno(std::string_view frase) { return frase.starts_with(kInizioDiscoPieno); }
+
+std::string riferito_a(std::string_view chi, std::string frase) {
+  if (e_disco_pieno(frase)) return frase;
+  return std::string(chi) + ": " + frase;
 }
 
 void imposta_attesa_turno_ms(int ms) { attesa_turno_ms.store(ms, std::memory_order_relaxed); }

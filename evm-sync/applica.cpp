@@ -14,6 +14,7 @@
 
 #include "base/data_ora.h"
 #include "evm-db/apertura.h"
+#include "evm-db/disco_pieno.h"
 #include "evm-db/sqlite.h"
 #include "evm-db/sync/commit_log.h"
 #include "evm-sync/etichette.h"
@@ -284,7 +285,7 @@ struct Applicatore {
     const std::string chi = r.entity + " (global_uid " + gid + ")";
 
     auto esistente = cerca.rowid(r.entity, gid);
-    if (!esistente) return errore(chi + ": " + esistente.error());
+    if (!esistente) return errore(riferito_a(chi, esistente.error()));
 
     if (r.action == "elimina" && r.entity == "user_profile") {
       if (utenti_uniti.count(gid)) {
@@ -307,7 +308,7 @@ struct Applicatore {
         if (!st) return errore(st.error());
         (*st)->bind_text(1, gid);
         auto x = (*st)->execute();
-        if (!x) return errore(chi + ": " + x.error());
+        if (!x) return errore(riferito_a(chi, x.error()));
         if (r.entity == "task") esito.task_eliminati = true;
         esito.eliminate.emplace_back(r.entity, gid);
       }
@@ -390,7 +391,7 @@ struct Applicatore {
         if (*sara_eliminata || staccata_da_ricreata({r.entity, gid}, *rif, g)) {
           if (rif->azione == AllaCancellazione::cascata) {
             auto qui = riferimento_tenuto_qui(r.entity, gid, n, *rif, *esistente);
-            if (!qui) return errore(chi + ": " + qui.error());
+            if (!qui) return errore(riferito_a(chi, qui.error()));
             if (*qui) {
               valori.emplace_back(**qui);
               continue;
@@ -404,13 +405,13 @@ struct Applicatore {
           continue;
         }
         auto id = cerca.rowid(rif->riferita, g);
-        if (!id) return errore(chi + ": " + id.error());
+        if (!id) return errore(riferito_a(chi, id.error()));
         if (!*id && rif->azione != AllaCancellazione::blocca && !in_lista.count({std::string(rif->riferita), g})) {
           // A row that refers to a row this file does not have, and that the list does not bring, refers to one
           // deleted here: it goes the way the schema takes the rows of a deleted row, as it went where it was sent.
           if (rif->azione == AllaCancellazione::cascata) {
             auto qui = riferimento_tenuto_qui(r.entity, gid, n, *rif, *esistente);
-            if (!qui) return errore(chi + ": " + qui.error());
+            if (!qui) return errore(riferito_a(chi, qui.error()));
             if (*qui) {
               valori.emplace_back(**qui);
               continue;
@@ -470,7 +471,7 @@ struct Applicatore {
     bool pianificazione = !*esistente;
     if (*esistente) {
       auto cambiate = colonne_cambiate(r.entity, **esistente, nomi, valori);
-      if (!cambiate) return errore(chi + ": " + cambiate.error());
+      if (!cambiate) return errore(riferito_a(chi, cambiate.error()));
       std::string sql = "UPDATE " + quota(r.entity) + " SET ";
       int n = 0;
       std::vector<const ValoreSql*> legati;
@@ -493,7 +494,7 @@ struct Applicatore {
       for (int k = 0; k < n; ++k) lega_valore(**st, k + 1, *legati[static_cast<std::size_t>(k)]);
       (*st)->bind_text(n + 1, gid);
       auto x = (*st)->execute();
-      if (!x) return errore(chi + ": " + x.error());
+      if (!x) return errore(riferito_a(chi, x.error()));
     } else {
       std::string sql = "INSERT INTO " + quota(r.entity) + " (";
       std::string segnaposti;
@@ -510,7 +511,7 @@ struct Applicatore {
       if (!st) return errore(st.error());
       for (std::size_t k = 0; k < valori.size(); ++k) lega_valore(**st, static_cast<int>(k + 1), valori[k]);
       auto x = (*st)->execute();
-      if (!x) return errore(chi + ": " + x.error());
+      if (!x) return errore(riferito_a(chi, x.error()));
       if (r.entity == "baseline") baseline_nuove.insert(gid);
     }
     if (annullata) esito.annullate.emplace_back(r.entity, gid);
@@ -532,7 +533,7 @@ struct Applicatore {
     if (!st) return errore(st.error());
     (*st)->bind_text(1, gid);
     auto x = (*st)->execute();
-    if (!x) return errore(r.entity + " (global_uid " + gid + "): " + x.error());
+    if (!x) return errore(riferito_a(r.entity + " (global_uid " + gid + ")", x.error()));
     if (r.entity == "task") esito.task_eliminati = true;
     return {};
   }
@@ -593,7 +594,7 @@ struct Applicatore {
             if (!st) return errore(st.error());
             (*st)->bind_text(1, g);
             auto d = (*st)->execute();
-            if (!d) return errore(chi + ": " + d.error());
+            if (!d) return errore(riferito_a(chi, d.error()));
             if (c.first == "task") esito.task_eliminati = true;
             eliminate.insert(c);
             esito.eliminate.push_back(c);
@@ -603,7 +604,7 @@ struct Applicatore {
             if (!st) return errore(st.error());
             (*st)->bind_text(1, g);
             auto u = (*st)->execute();
-            if (!u) return errore(chi + ": " + u.error());
+            if (!u) return errore(riferito_a(chi, u.error()));
             esito.annullate.push_back(c);
             scritta(c.first, g);
           }

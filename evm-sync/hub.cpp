@@ -4,6 +4,7 @@
 #include <map>
 
 #include "base/data_ora.h"
+#include "evm-db/disco_pieno.h"
 #include "evm-db/sqlite.h"
 #include "evm-sync/applica.h"
 #include "evm-sync/conta_applied.h"
@@ -184,14 +185,14 @@ Result<AccettazioneHub> applica_push(const CartelleHub& cartelle, std::string_vi
                   std::to_string(ultima) + " — fai un pull e riprova");
   }
   auto applicato = applica_righe(*db, prepara_applicazione(firmato->package.righe));
-  if (!applicato) return errore("l'hub rifiuta il package: " + applicato.error());
+  if (!applicato) return errore(riferito_a("l'hub rifiuta il package", applicato.error()));
   const int64_t nuova = ultima + 1;
   auto rb = registra_sul_hub(*db, *firmato, nuova, *applicato);
   if (!rb) return errore(rb.error());
   // The hub file is a copy like any other: the consequences of the received edits are computed here too, so that a
   // copy made from it, or checked against it, finds the same dates.
   auto rp = ripianifica_dopo_applicazione(*db, *applicato);
-  if (!rp) return errore("l'hub rifiuta il package: " + rp.error());
+  if (!rp) return errore(riferito_a("l'hub rifiuta il package", rp.error()));
   auto s = salva_stato_sync_hub(*db, *fp, nuova, false, false);
   if (!s) return errore(s.error());
   punto_di_guasto("push.hub_applicato");

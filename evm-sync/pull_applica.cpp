@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "evm-db/disco_pieno.h"
 #include "evm-db/sqlite.h"
 #include "evm-db/sync/commit_log.h"
 #include "evm-db/sync/effetto_netto.h"
@@ -163,7 +164,7 @@ Result<void> scrivi_fusioni(Db& db, CercaRighe& cerca, const std::map<Chiave, st
     for (std::size_t i = 0; i < legati.size(); ++i) lega_valore(*st, static_cast<int>(i + 1), legati[i]);
     st->bind_text(static_cast<int>(legati.size() + 1), k.second);
     auto x = st->execute();
-    if (!x) return errore(k.first + " (global_uid " + k.second + "): " + x.error());
+    if (!x) return errore(riferito_a(k.first + " (global_uid " + k.second + ")", x.error()));
     if (pianificazione) applicato.task_da_ripianificare.push_back(k.second);
     if (k.first == "wbs") applicato.wbs_scritte.push_back(k.second);
   }

@@ -419,13 +419,15 @@ Result<void> configura_hub(Db& db, const fs::path& cartella) {
   const std::string percorso = cartella.string();
   // The hub folder itself is never reached through a link, as a push never reaches it so: a link made by mistake,
   // or one that points nowhere, is named, and nothing is created at its target.
+  // Folders made here for the hub go again if the hub is neither founded nor joined.
+  std::optional<CartelleCreate> create;
   struct stat st {};
   if (::lstat(percorso.c_str(), &st) == 0) {
     if (S_ISLNK(st.st_mode)) return errore(collegamento_rifiutato(percorso));
   } else if (errno == ENOENT) {
-    std::error_code ec;
-    fs::create_directories(cartella, ec);
-    if (ec) return errore("creazione della cartella " + percorso + ": " + ec.message());
+    auto c = CartelleCreate::crea(percorso);
+    if (!c) return errore(c.error());
+    create.emplace(std::move(*c));
   } else {
     return errore("lettura di " + percorso + ": " + testo_errore_os(errno));
   }
@@ -489,6 +491,7 @@ Result<void> configura_hub(Db& db, const fs::path& cartella) {
   const IdentitaHub nuovo{identita::nuovo_global_uid(), origine, *nota};
   auto c = crea_hub(db, *aperta, nuovo, percorso);
   if (!c) return c;
+  if (create) create->tieni();
   auto tx = Transaction::begin(db);
   if (!tx) return errore(tx.error());
   auto conta = conta_nel_nuovo_hub(db, nuovo, cartella);

@@ -17,7 +17,9 @@
 #include "evm-db/sync/versioni.h"
 #include "evm-sync/analisi.h"
 #include "evm-sync/applica.h"
+#include "evm-sync/guasti.h"
 #include "evm-sync/identita_hub.h"
+#include "evm-sync/riparti_avanzi.h"
 #include "evm-sync/riparti_chiavi.h"
 #include "evm-sync/riparti_domande.h"
 #include "evm-sync/ripianifica.h"
@@ -48,22 +50,6 @@ std::string package_mancante(int64_t revisione) {
 }
 
 namespace {
-
-// "ponte.evmproj" → "ponte.prima-della-ripartenza-20261215T101500Z.evmproj", beside it; a second re-join within the
-// same second (the way on of the first leading to another) gets "…Z-2.evmproj", and so on.
-std::string nome_copia_precedente(const std::string& percorso) {
-  const fs::path p(percorso);
-  std::string istante = adesso_iso();
-  std::erase(istante, '-');
-  std::erase(istante, ':');
-  const std::string base = p.stem().string() + ".prima-della-ripartenza-" + istante;
-  fs::path nome = p.parent_path() / (base + p.extension().string());
-  std::error_code ec;
-  for (int n = 2; fs::exists(fs::symlink_status(nome, ec)) && n < 1000; ++n) {
-    nome = p.parent_path() / (base + "-" + std::to_string(n) + p.extension().string());
-  }
-  return nome.string();
-}
 
 // A changed row carries only what this copy changed over what the hub holds now: its other members are the hub's,
 // since the packages this copy could not read may have changed them. Rows of one entity build on one another.
@@ -445,6 +431,7 @@ Result<std::optional<int64_t>> revisione_comune(Db& copia, const std::string& ca
 }  // namespace
 
 Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
+  togli_avanzi_delle_ripartenze(percorso);
   std::string cartella;
   std::string impronta;
   std::vector<RigaPackage> righe;
@@ -506,7 +493,7 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
   {
     auto hub = apri_file_hub_in_lettura(cartella);
     if (!hub) return errore(hub.error());
-    auto c = copia_database(*hub, nuova->temporaneo());
+    auto c = copia_database(*hub, nuova->temporaneo(), percorso);
     if (!c) return errore(c.error());
   }
   EsitoRipartenza esito;
@@ -567,6 +554,7 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
     if (!tempi) return errore(tempi.error());
   }
 
+  punto_di_guasto("riparti.nuova_pronta");
   // The old file is kept whole under a new name before the new copy takes its place.
   esito.copia_precedente = nome_copia_precedente(percorso);
   {
@@ -575,9 +563,10 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
     {
       auto db = apri_sqlite(percorso, false);
       if (!db) return errore(db.error());
-      auto c = copia_database(*db, vecchia->temporaneo());
+      auto c = copia_database(*db, vecchia->temporaneo(), esito.copia_precedente);
       if (!c) return errore(c.error());
     }
+    punto_di_guasto("riparti.precedente_copiata");
     auto k = vecchia->colloca_nuovo("il file " + esito.copia_precedente + " esiste già");
     if (!k) return errore(k.error());
   }

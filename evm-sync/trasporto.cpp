@@ -16,6 +16,7 @@
 #include "base/data_ora.h"
 #include "evm-db/apertura.h"
 #include "evm-db/identita.h"
+#include "evm-db/disco_pieno.h"
 #include "evm-db/sqlite.h"
 #include "evm-db/sync/commit_log.h"
 #include "evm-sync/applica.h"
@@ -116,14 +117,29 @@ Result<std::optional<Identita>> file_solo_nell_hub(const CartellaAperta& hub, co
   return id;
 }
 
+// The ways on of a hub folder whose hub file is lost or damaged: the other files of the folder are of no use
+// without it, and every copy is stopped alike.
+std::string vie_per_il_file_hub() {
+  return std::string("per andare avanti, rimetti ") + kFileHub +
+         " dalla copia di riserva della cartella, oppure porta l'hub in una cartella nuova da una copia aggiornata";
+}
+
 // The hub folder is there and its hub file is not. A folder that still holds the hub's other files lost its hub
 // file (deleted, or moved away), and says the way on; an empty one is a share not mounted, or a folder emptied.
 std::string senza_file_hub(const std::string& cartella, bool resti_dell_hub) {
   if (!resti_dell_hub) return "hub non raggiungibile: " + cartella;
-  return "la cartella dell'hub " + cartella + " non contiene più " + kFileHub +
-         " (eliminato o spostato): per andare avanti, rimetti " + kFileHub +
-         " dalla copia di riserva della cartella, oppure porta l'hub in una cartella nuova da una copia aggiornata";
+  return "la cartella dell'hub " + cartella + " non contiene più " + kFileHub + " (eliminato o spostato): " +
+         vie_per_il_file_hub();
 }
+
+// The hub file cut short in place (a copy over the network that failed, a disk error) or left empty: SQLite finds
+// it damaged at its first read, or finds no database at all in an empty file. No copy can go on with it.
+std::string file_hub_danneggiato(const CartellaAperta& hub) {
+  return frase_progetto_danneggiato(hub.percorso_di(kFileHub)) + " — " + vie_per_il_file_hub();
+}
+
+// How SQLite names the hub file in its sentences: by its own name, as it is opened through the folder's descriptor.
+bool e_il_file_hub_danneggiato(const std::string& frase) { return frase == frase_progetto_danneggiato(kFileHub); }
 
 bool resti_dell_hub(int base, const std::string& cartella) {
   struct stat st {};
@@ -134,10 +150,37 @@ bool resti_dell_hub(int base, const std::string& cartella) {
   return false;
 }
 
+// The first 100 bytes of the hub file (SQLite's header), or fewer when it is shorter.
+Result<std::string> leggi_intestazione_hub(const CartellaAperta& hub) {
+  const int fd = ::openat(hub.fd(), kFileHub, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+  if (fd < 0) return errore("lettura di " + hub.percorso_di(kFileHub) + ": " + testo_errno(errno));
+  std::string byte(100, '\0');
+  std::size_t letti = 0;
+  while (letti < byte.size()) {
+    const ssize_t n = ::pread(fd, byte.data() + letti, byte.size() - letti, static_cast<off_t>(letti));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    letti += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  byte.resize(letti);
+  return byte;
+}
+
 Result<Identita> identita_file_hub(const CartellaAperta& hub) {
   auto id = file_solo_nell_hub(hub, kFileHub);
   if (!id) return errore(id.error());
   if (!*id) return errore(senza_file_hub(hub.percorso(), resti_dell_hub(hub.fd(), hub.percorso())));
+  auto intestazione = leggi_intestazione_hub(hub);
+  if (!intestazione) return errore(intestazione.error());
+  // Every hub file is made whole under another name and moved into place: an empty one was emptied there.
+  if (intestazione->empty()) return errore(file_hub_danneggiato(hub));
+  // No hub file is ever in WAL mode: such a file is another program's database, and SQLite would leave its side
+  // files beside it in the hub folder even for a connection that only reads. It is refused before SQLite opens it.
+  if (intestazione->size() >= 20 && intestazione->starts_with(std::string_view("SQLite format 3\0", 16)) &&
+      ((*intestazione)[18] == 2 || (*intestazione)[19] == 2)) {
+    return errore(frase_non_progetto(hub.percorso_di(kFileHub)));
+  }
   for (const char* coda : kCompagniHub) {
     auto c = file_solo_nell_hub(hub, std::string(kFileHub) + coda);
     if (!c) return errore(c.error());
@@ -225,8 +268,10 @@ Result<CartellaAperta> sottocartella_hub(const CartellaAperta& hub, const std::s
 Result<Db> apri_file_hub(const CartellaAperta& hub) {
   auto visto = identita_file_hub(hub);
   if (!visto) return errore(visto.error());
-  return apri_database_in_cartella(hub.fd(), kFileHub, hub.percorso_di(kFileHub),
-                                   [&] { return stesso_file_hub(hub, *visto); });
+  auto db = apri_database_in_cartella(hub.fd(), kFileHub, hub.percorso_di(kFileHub),
+                                      [&] { return stesso_file_hub(hub, *visto); });
+  if (!db && e_il_file_hub_danneggiato(db.error())) return errore(file_hub_danneggiato(hub));
+  return db;
 }
 
 namespace {
@@ -244,17 +289,17 @@ Result<Db> apri_in_sola_lettura(const CartellaAperta& hub) {
   return db;
 }
 
-// Whether the hub file is left with a hot journal: a writer killed inside its transaction, whose change a
-// connection that may not write can neither see past nor undo (SQLite answers every read with "attempt to write a
-// readonly database"). Only that answer says so: a live push's journal is no hot journal, and any other failure is
-// left for the reading itself to name.
-bool giornale_caldo(Db& db) {
+// The result code of a first read of the hub file. SQLITE_READONLY_ROLLBACK: a hot journal, left by a writer killed
+// inside its transaction, whose change a connection that may not write can neither see past nor undo (SQLite answers
+// every read with "attempt to write a readonly database"); a live push's journal is no hot journal. SQLITE_CORRUPT:
+// the file is shorter than its own header says, or damaged. Any other failure is left for the reading itself to name.
+int prima_lettura(Db& db) {
   auto st = db.prepare("SELECT COUNT(*) FROM sqlite_schema");
   if (st) {
     auto r = st->step();
-    if (r) return false;
+    if (r) return SQLITE_OK;
   }
-  return sqlite3_extended_errcode(db.handle()) == SQLITE_READONLY_ROLLBACK;
+  return sqlite3_extended_errcode(db.handle());
 }
 
 // The hot journal rolled back, under the hub lock, by a connection that may write: the hub file is again as its
@@ -285,12 +330,15 @@ Result<void> annulla_scrittura_interrotta(const CartellaAperta& hub) {
 }  // namespace
 
 Result<Db> apri_file_hub_in_lettura(const CartellaAperta& hub) {
-  auto db = apri_in_sola_lettura(hub);
-  if (!db) return db;
-  if (!giornale_caldo(*db)) return db;
-  auto annullato = annulla_scrittura_interrotta(hub);
-  if (!annullato) return errore(annullato.error());
-  return apri_in_sola_lettura(hub);
+  for (int volta = 0;; ++volta) {
+    auto db = apri_in_sola_lettura(hub);
+    if (!db) return db;
+    const int letto = prima_lettura(*db);
+    if ((letto & 0xff) == SQLITE_CORRUPT) return errore(file_hub_danneggiato(hub));
+    if (letto != SQLITE_READONLY_ROLLBACK || volta > 0) return db;
+    auto annullato = annulla_scrittura_interrotta(hub);
+    if (!annullato) return errore(annullato.error());
+  }
 }
 
 Result<Db> apri_file_hub(const fs::path& hub) {
@@ -692,19 +740,21 @@ Result<void> registra_come_storia(Db& db, const IdentitaHub& identita) {
 
 }  // namespace
 
-Result<void> copia_database(Db& sorgente, Db& copia) {
+Result<void> copia_database(Db& sorgente, Db& copia, std::string_view mostrato) {
   sqlite3_backup* b = sqlite3_backup_init(copia.handle(), "main", sorgente.handle(), "main");
   if (!b) return errore("copia del file: " + copia.last_error());
   const int rc = sqlite3_backup_step(b, -1);
   sqlite3_backup_finish(b);
+  // A full disk is said as such, naming the file the user knows rather than the temporary being written.
+  if ((rc & 0xff) == SQLITE_FULL) return errore(frase_disco_pieno(mostrato));
   if (rc != SQLITE_DONE) return errore("copia del file: " + std::string(sqlite3_errstr(rc)));
   return {};
 }
 
-Result<void> copia_database(Db& sorgente, const std::string& destinazione) {
+Result<void> copia_database(Db& sorgente, const std::string& destinazione, std::string_view mostrato) {
   auto copia = apri_sqlite(destinazione, false);
   if (!copia) return errore(copia.error());
-  return copia_database(sorgente, *copia);
+  return copia_database(sorgente, *copia, mostrato);
 }
 
 Result<void> crea_hub(Db& sorgente, const CartellaAperta& cartella, const IdentitaHub& identita,
@@ -722,7 +772,7 @@ Result<void> crea_hub(Db& sorgente, const CartellaAperta& cartella, const Identi
   {
     auto copia = apri_sqlite_in_cartella(cartella.fd(), tmp, mostrato, false);
     if (!copia) return fallisci(copia.error());
-    auto c = copia_database(sorgente, *copia);
+    auto c = copia_database(sorgente, *copia, dest);
     if (!c) return fallisci(c.error());
   }
   {

@@ -172,9 +172,10 @@ inline constexpr std::chrono::seconds kEtaLockScaduto{120};
                                             int64_t revisione);
 
 // A consistent copy of the open database `sorgente` into the existing empty file `destinazione` (or the open empty
-// database `copia`), through SQLite's online backup: consistent even while another window writes the source.
-[[nodiscard]] Result<void> copia_database(Db& sorgente, const std::string& destinazione);
-[[nodiscard]] Result<void> copia_database(Db& sorgente, Db& copia);
+// database `copia`), through SQLite's online backup: consistent even while another window writes the source. A full
+// disk names `mostrato`, the file the copy is for.
+[[nodiscard]] Result<void> copia_database(Db& sorgente, const std::string& destinazione, std::string_view mostrato);
+[[nodiscard]] Result<void> copia_database(Db& sorgente, Db& copia, std::string_view mostrato);
 
 // Makes the hub file in the opened hub folder from the open project file with SQLite's online backup, into a
 // destination created new: a copy taken this way is consistent even while another window writes the project. The

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -61,11 +62,11 @@ Result<std::vector<std::string>> nomi_in(int base, const std::string& cartella) 
 // Removes the temporaries that earlier runs left for the same destination: those whose lock can be taken, since a
 // lock is only ever held by a living maker. A journal whose database is gone goes too. Anything that is not a
 // regular file is left alone, whatever its name. Failures are ignored: a leftover is harmless, only untidy.
-void rimuovi_avanzi(int base, const std::string& cartella, const std::string& prefisso) {
+// `e_avanzo` tells, by the temporary's own name (a side file's name less its ending), which names are looked at.
+void rimuovi_avanzi(int base, const std::string& cartella, const std::function<bool(const std::string&)>& e_avanzo) {
   auto nomi = nomi_in(base, cartella);
   if (!nomi) return;
   for (const std::string& nome : *nomi) {
-    if (!nome.starts_with(prefisso)) continue;
     std::string radice = nome;
     bool compagno = false;
     for (const char* coda : kCompagniSqlite) {
@@ -74,6 +75,7 @@ void rimuovi_avanzi(int base, const std::string& cartella, const std::string& pr
         compagno = true;
       }
     }
+    if (!e_avanzo(radice)) continue;
     const std::string percorso = cartella + "/" + radice;
     const int fd = ::openat(base, percorso.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
     if (fd < 0) {
@@ -93,9 +95,16 @@ void rimuovi_avanzi(int base, const std::string& cartella, const std::string& pr
   }
 }
 
+void rimuovi_avanzi(int base, const std::string& cartella, const std::string& prefisso) {
+  rimuovi_avanzi(base, cartella, [&](const std::string& radice) { return radice.starts_with(prefisso); });
+}
+
+constexpr std::string_view kAlfabetoSuffisso = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr std::size_t kLunghezzaSuffisso = 6;
+
 std::string suffisso_casuale() {
-  static constexpr char kAlfabeto[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  unsigned char byte[6];
+  static constexpr std::string_view kAlfabeto = kAlfabetoSuffisso;
+  unsigned char byte[kLunghezzaSuffisso];
   std::size_t letti = 0;
   while (letti < sizeof byte) {
     const ssize_t n = ::getrandom(byte + letti, sizeof byte - letti, 0);
@@ -108,7 +117,7 @@ std::string suffisso_casuale() {
     letti += static_cast<std::size_t>(n);
   }
   std::string s;
-  for (unsigned char b : byte) s += kAlfabeto[b % (sizeof kAlfabeto - 1)];
+  for (unsigned char b : byte) s += kAlfabeto[b % kAlfabeto.size()];
   return s;
 }
 
@@ -181,6 +190,46 @@ Result<int> apri_cartella_senza_seguire(int base, const std::string& percorso, c
 }  // namespace
 
 bool nome_occupato(std::string_view percorso) { return occupato_in(AT_FDCWD, percorso); }
+
+Result<CartelleCreate> CartelleCreate::crea(const std::string& percorso) {
+  CartelleCreate c;
+  std::vector<fs::path> mancanti;
+  for (fs::path p = fs::path(percorso).lexically_normal(); !p.empty() && !occupato_in(AT_FDCWD, p.string());
+       p = p.parent_path()) {
+    mancanti.push_back(p);
+    if (p == p.parent_path()) break;
+  }
+  for (auto it = mancanti.rbegin(); it != mancanti.rend(); ++it) {
+    const std::string nome = it->string();
+    if (nome.empty() || nome.back() == '/') continue;
+    if (::mkdir(nome.c_str(), 0777) != 0) {
+      if (errno == EEXIST) continue;  // made meanwhile by somebody else: theirs
+      return errore("creazione della cartella " + nome + ": " + errore_os(errno));
+    }
+    c.fatte_.push_back(nome);
+  }
+  return c;
+}
+
+CartelleCreate::~CartelleCreate() {
+  for (auto it = fatte_.rbegin(); it != fatte_.rend(); ++it) ::rmdir(it->c_str());
+}
+
+void rimuovi_temporanei_lasciati(const std::string& cartella,
+                                 const std::function<bool(std::string_view)>& destinazione_nostra) {
+  static constexpr std::string_view kMezzo = ".orvana-";
+  rimuovi_avanzi(AT_FDCWD, cartella, [&](const std::string& radice) {
+    // ".<destination>.orvana-XXXXXX", XXXXXX as suffisso_casuale makes it.
+    const std::size_t coda = kMezzo.size() + kLunghezzaSuffisso;
+    if (radice.size() < 1 + coda || radice[0] != '.') return false;
+    const std::string_view n(radice);
+    if (n.substr(n.size() - coda, kMezzo.size()) != kMezzo) return false;
+    for (char c : n.substr(n.size() - kLunghezzaSuffisso)) {
+      if (kAlfabetoSuffisso.find(c) == std::string_view::npos) return false;
+    }
+    return destinazione_nostra(n.substr(1, n.size() - 1 - coda));
+  });
+}
 
 Result<CartellaAperta> CartellaAperta::apri(const std::string& percorso) {
   auto fd = apri_cartella_senza_seguire(AT_FDCWD, percorso, percorso, false);

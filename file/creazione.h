@@ -10,6 +10,7 @@
 // to the same name) is still writing. Writers that take a file name (SQLite, the XLSX writer) write to the
 // temporary's name; the lock is on its descriptor, which stays open until the file is in place or removed.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -52,6 +53,31 @@ class CartellaAperta {
 // True when anything stands at `percorso`, a symbolic link that points nowhere included: a writer would follow
 // such a link and create its target somewhere else.
 [[nodiscard]] bool nome_occupato(std::string_view percorso);
+
+// Removes from the folder `cartella` the temporaries (with the side files SQLite left beside them) that runs ended
+// before their end left for the destinations `destinazione_nostra` accepts by name: for a command whose destination
+// names change from run to run, so that the next run for one destination would never find them. As for the
+// leftovers of one destination, a temporary whose maker lives is kept, and only regular files go.
+void rimuovi_temporanei_lasciati(const std::string& cartella,
+                                 const std::function<bool(std::string_view)>& destinazione_nostra);
+
+// The folders made for a path where nothing stood, parents first, each with mkdir (which never follows a link at its
+// name). Unless kept, they go again when this goes, last made first and only while still empty: a command that
+// made a folder for its output and then failed leaves nothing of its own behind, and nothing anybody put there.
+class CartelleCreate {
+ public:
+  // Makes `percorso` and its missing parents; a failure names the folder with the system's text.
+  [[nodiscard]] static Result<CartelleCreate> crea(const std::string& percorso);
+  CartelleCreate(CartelleCreate&& altro) noexcept : fatte_(std::move(altro.fatte_)) { altro.fatte_.clear(); }
+  CartelleCreate& operator=(CartelleCreate&&) = delete;
+  CartelleCreate(const CartelleCreate&) = delete;
+  ~CartelleCreate();
+  void tieni() { fatte_.clear(); }
+
+ private:
+  CartelleCreate() = default;
+  std::vector<std::string> fatte_;
+};
 
 // Writes all of `dati`, resuming after interruptions and short writes; the error is `errore_os`'s text.
 [[nodiscard]] Result<void> scrivi_tutto(int fd, std::string_view dati);

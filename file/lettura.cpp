@@ -23,7 +23,7 @@ std::string testo_errore_os(int codice) {
     case EEXIST: return "esiste già un file con quel nome";
     case EFBIG: return "il file è troppo grande";
     case ENOSPC:
-    case EDQUOT: return "spazio su disco esaurito";
+    case EDQUOT: return "il disco è pieno — per andare avanti, libera spazio sul disco e riprova";
     case EROFS: return "il disco è in sola lettura";
     case EINVAL: return "il percorso non è valido";
     case EIO: return "errore di lettura o scrittura del disco";

@@ -12,11 +12,15 @@
 // transaction, leaving its journal; the hub folder put back from an older copy of itself. A command that refuses with
 // a way on is followed the way its sentence says, as a user would (re-join from the hub file, pull, found the hub
 // anew); every saved edit must still reach every copy, and a marked open point saved before each push is looked for
-// on every copy at the end.
+// on every copy at the end. On a stream of their own come the moves that stray or damaged things make: two copies
+// changing one field of one task, each on its own side of a hub's move; a package in the newest hub's applied/ that
+// is not its own (an older hub's, another project's) or its own cut short after a push killed before the hub file
+// took it; hub.evmproj cut short in place. A sentence that names a stray package and says to take it away is
+// followed.
 //
 // ORVANA_SEME_SYNC picks one seed, ORVANA_SEMI_SYNC runs that many seeds from it, ORVANA_PASSI_SYNC sets the steps
-// per seed; ORVANA_SYNC_MOSSE_HUB names the hub's moves played ("fonda,copia,pacchetto,riparti,giornale,ripristino",
-// "tutte" or "nessuna"; all of them when unset); a failure prints its seed and the steps before it,
+// per seed; ORVANA_SYNC_MOSSE_HUB names the hub's moves played ("fonda,copia,pacchetto,riparti,giornale,ripristino,
+// stesso_campo,estraneo,hub_troncato", "tutte" or "nessuna"; all of them when unset); a failure prints its seed and the steps before it,
 // and every seed prints its figures.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -46,11 +50,31 @@ namespace fs = std::filesystem;
 
 namespace {
 
+const std::vector<std::string> kMosseHub{"fonda", "copia", "pacchetto", "riparti", "giornale", "ripristino"};
+const std::vector<std::string> kMosseGuasti{"stesso_campo", "estraneo", "hub_troncato"};
+
+std::vector<std::string> mosse_dall_ambiente() {
+  std::vector<std::string> tutte = kMosseHub;
+  tutte.insert(tutte.end(), kMosseGuasti.begin(), kMosseGuasti.end());
+  // Every move unless ORVANA_SYNC_MOSSE_HUB says otherwise.
+  const char* v = std::getenv("ORVANA_SYNC_MOSSE_HUB");
+  const std::string scelte = v ? v : "tutte";
+  if (scelte == "tutte") return tutte;
+  std::vector<std::string> out;
+  for (const auto& m : tutte) {
+    if (("," + scelte + ",").find("," + m + ",") != std::string::npos) out.push_back(m);
+  }
+  return out;
+}
+
 class Squadra {
  public:
-  Squadra(uint32_t seme, bool con_mosse_hub)
-      : g_(seme), intreccio_(seme ^ 0x9e3779b9u), mossa_(seme ^ 0x51ed270bu), seme_(seme),
-        mosse_(con_mosse_hub ? mosse_dall_ambiente() : std::vector<std::string>{}) {
+  // `mosse` names the hub's moves played (none: the team's own steps only).
+  Squadra(uint32_t seme, const std::vector<std::string>& mosse)
+      : g_(seme), intreccio_(seme ^ 0x9e3779b9u), mossa_(seme ^ 0x51ed270bu), guasto_(seme ^ 0x2545f491u), seme_(seme) {
+    for (const auto& m : mosse) {
+      (std::find(kMosseGuasti.begin(), kMosseGuasti.end(), m) != kMosseGuasti.end() ? mosse_guasti_ : mosse_).push_back(m);
+    }
     const std::string a = c_.file("a.evmproj");
     ok("nuovo_progetto", {{"percorso", a}, {"nome", "Cantiere"}});
     for (const char* w : {"1", "1.1", "1.2", "2", "2.1"}) {
@@ -98,6 +122,10 @@ class Squadra {
         mossa_hub();
         continue;
       }
+      if (!mosse_guasti_.empty() && guasto_() % 60 == 0) {
+        mossa_guasto();
+        continue;
+      }
       const std::string& f = copie_[static_cast<std::size_t>(caso(3))];
       const int x = caso(100);
       if (x < 58) modifica(f);
@@ -122,7 +150,7 @@ class Squadra {
       if (hub_di_[i] != hub_) sposta(i);
     }
     invecchia_hub();
-    for (int giro = 0; giro < (mosse_.empty() ? 8 : 12); ++giro) {
+    for (int giro = 0; giro < (con_mosse() ? 12 : 8); ++giro) {
       bool mosso = false;
       for (const auto& f : copie_) {
         salva(f);
@@ -145,7 +173,10 @@ class Squadra {
   }
 
   void verifica() {
-    auto elenco = sincro::elenca_applied(hub_);
+    for (const auto& e : estranei_) {
+      EXPECT_FALSE(e.parent_path().parent_path() == fs::path(hub_)) << traccia() << "package estraneo rimasto: " << e;
+    }
+    auto elenco = propri(hub_);
     ASSERT_TRUE(elenco) << elenco.error();
     // The revisions run 1..N, but for the packages the game deleted.
     const std::set<int64_t>& persi = persi_[hub_];
@@ -548,7 +579,7 @@ class Squadra {
           << traccia() << "uscita " << u.codice << ": " << u.risposta.dump();
       return;
     }
-    if (!mosse_.empty()) {
+    if (con_mosse()) {
       // A marked open point in every push: whatever the hub goes through, it must end on every copy.
       const std::string segno = "segno " + std::to_string(passo_) + " " + fs::path(f).stem().string();
       edita(f, "open_point_crea", {{"descrizione", segno}, {"priorita", "low"}});
@@ -701,12 +732,12 @@ class Squadra {
   // A hub whose packages the game deleted or cut short beyond its file, or a hub not founded yet, is not kept.
   void fotografa_hub(const std::string& hub) {
     std::error_code ec;
-    if (!fs::exists(fs::path(hub) / "hub.evmproj", ec)) return;
+    if (!fs::exists(fs::path(hub) / "hub.evmproj", ec) || guasti_.count(hub)) return;
     const std::string file = c_.file("hub-in-copia.evmproj");
     fs::remove(file, ec);
     copia_coerente((fs::path(hub) / "hub.evmproj").string(), file);
     if (::testing::Test::HasFatalFailure()) return;
-    auto elenco = sincro::elenca_applied(hub);
+    auto elenco = propri(hub);
     ASSERT_TRUE(elenco);
     int64_t rev = elenco->empty() ? 0 : elenco->back().revisione;
     {
@@ -720,7 +751,7 @@ class Squadra {
         if (x.revisione <= nel_file) continue;
         if (x.revisione != prossima++) return;
         auto pk = sincro::leggi_package(leggi_tutto(fs::path(hub) / "applied" / x.nome));
-        if (!pk && !mosse_.empty()) return;
+        if (!pk && con_mosse()) return;
         ASSERT_TRUE(pk) << pk.error();
         applica_a(h, pk->package.righe);
       }
@@ -836,18 +867,7 @@ class Squadra {
 
   // ---- The hub's moves ----
 
-  static std::vector<std::string> mosse_dall_ambiente() {
-    static const std::vector<std::string> kTutte{"fonda", "copia", "pacchetto", "riparti", "giornale", "ripristino"};
-    // Every move unless ORVANA_SYNC_MOSSE_HUB says otherwise.
-    const char* v = std::getenv("ORVANA_SYNC_MOSSE_HUB");
-    const std::string scelte = v ? v : "tutte";
-    if (scelte == "tutte") return kTutte;
-    std::vector<std::string> out;
-    for (const auto& m : kTutte) {
-      if (("," + scelte + ",").find("," + m + ",") != std::string::npos) out.push_back(m);
-    }
-    return out;
-  }
+  [[nodiscard]] bool con_mosse() const { return !mosse_.empty() || !mosse_guasti_.empty(); }
 
   int tira(std::size_t n) { return static_cast<int>(mossa_() % static_cast<uint32_t>(n)); }
 
@@ -879,7 +899,7 @@ class Squadra {
   void nota(const std::string& cosa) { diario_.push_back(std::to_string(passo_) + " " + cosa); }
 
   // Points a copy at a folder; a refusal that names a way on is followed, then the copy is pointed again.
-  void punta(const std::string& f, const std::string& cartella) {
+  void punta(const std::string& f, std::string cartella) {
     for (int volta = 0; volta < 2; ++volta) {
       Json r = comando("sync_configura_hub", {{"percorso", f}, {"cartella", cartella}});
       annota(f, "sync_configura_hub " + fs::path(cartella).filename().string(), r);
@@ -888,7 +908,14 @@ class Squadra {
         fotografa_hub(cartella);
         return;
       }
-      if (volta == 0 && segui(f, r)) continue;
+      if (volta == 0 && segui(f, r)) {
+        // Told to found the hub anew, the team goes to the new one instead.
+        if (guasti_.count(cartella) && cartella != hub_) {
+          if (hub_di(f) == hub_) return;
+          return punta(f, hub_);
+        }
+        continue;
+      }
       ADD_FAILURE() << traccia() << f << ": " << r.dump();
       return;
     }
@@ -946,6 +973,10 @@ class Squadra {
     }
     nota("cartella " + fs::path(vecchia).filename().string() + " copiata in " + fs::path(nuova).filename().string() +
          (intera ? " intera" : " senza incoming/ e lock"));
+    if (guasti_.count(vecchia)) guasti_.insert(nuova);
+    for (const auto& e : std::set<fs::path>(estranei_)) {
+      if (e.parent_path().parent_path() == fs::path(vecchia)) estranei_.insert(fs::path(nuova) / "applied" / e.filename());
+    }
     std::vector<std::pair<std::pair<std::string, int64_t>, std::string>> stesse;
     for (const auto& [k, v] : istantanee_) {
       if (k.first == vecchia) stesse.push_back({{nuova, k.second}, v});
@@ -961,8 +992,8 @@ class Squadra {
   void pacchetto_perso() {
     ++cifre_.mosse["pacchetto"];
     const std::string hub = hub_di_[static_cast<std::size_t>(tira(3))];
-    auto elenco = sincro::elenca_applied(hub);
-    if (!elenco || elenco->empty()) return;
+    auto elenco = propri(hub);
+    if (!elenco || elenco->empty() || guasti_.count(hub)) return;
     const auto x = (*elenco)[static_cast<std::size_t>(tira(elenco->size()))];
     const fs::path p = fs::path(hub) / "applied" / x.nome;
     std::error_code ec;
@@ -1046,7 +1077,7 @@ class Squadra {
     const std::string hub = hub_di_[static_cast<std::size_t>(tira(3))];
     const std::string file = (fs::path(hub) / "hub.evmproj").string();
     std::error_code ec;
-    if (!fs::exists(file, ec)) return;
+    if (!fs::exists(file, ec) || guasti_.count(hub)) return;
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -1077,7 +1108,7 @@ class Squadra {
       const std::string copia = nuova_cartella("sicurezza");
       fs::copy(hub_, copia, fs::copy_options::recursive, ec);
       ASSERT_FALSE(ec) << ec.message();
-      sicurezza_ = Sicurezza{hub_, copia, persi_[hub_]};
+      sicurezza_ = Sicurezza{hub_, copia, persi_[hub_], guasti_.count(hub_) > 0};
       nota("copia di sicurezza di " + fs::path(hub_).filename().string());
       return;
     }
@@ -1092,20 +1123,173 @@ class Squadra {
     ASSERT_FALSE(ec) << ec.message();
     dimentica_istantanee(s.hub, rev);
     persi_[s.hub] = s.persi;
+    if (s.guasto) guasti_.insert(s.hub);
+    else guasti_.erase(s.hub);
     nota(fs::path(s.hub).filename().string() + " rimesso com'era alla revisione " + std::to_string(rev));
+    std::erase_if(estranei_, [](const fs::path& e) { return !fs::exists(e); });
+  }
+
+  // ---- Stray and damaged things ----
+
+  // The packages of a hub's applied/ that are its own: those the game put there from elsewhere left out.
+  Result<std::vector<sincro::FileApplied>> propri(const std::string& hub) const {
+    auto elenco = sincro::elenca_applied(hub);
+    if (!elenco) return elenco;
+    std::erase_if(*elenco, [&](const sincro::FileApplied& x) {
+      return estranei_.count(fs::path(hub) / "applied" / x.nome) > 0;
+    });
+    return elenco;
+  }
+
+  void mossa_guasto() {
+    const std::string m = mosse_guasti_[static_cast<std::size_t>(guasto_() % mosse_guasti_.size())];
+    ++cifre_.mosse[m];
+    if (m == "stesso_campo") stesso_campo();
+    else if (m == "estraneo") estraneo();
+    else hub_troncato();
+  }
+
+  // Two copies give one field of one task values of their own and push, each to its hub: across a hub's move when
+  // the team is split over two hubs, else to the same hub. The value the hub took later must not be put back unasked.
+  void stesso_campo() {
+    const std::size_t i = static_cast<std::size_t>(tira(3));
+    std::size_t j = (i + 1 + static_cast<std::size_t>(tira(2))) % 3;
+    for (std::size_t k = 0; k < 3; ++k) {
+      if (k != i && hub_di_[k] != hub_di_[i]) j = k;
+    }
+    const std::string& x = copie_[i];
+    const std::string& y = copie_[j];
+    auto gid = uno_testo(x, "SELECT global_uid FROM task WHERE is_summary = 0 AND global_uid IS NOT NULL");
+    if (!gid) return;
+    const std::string dove = "SELECT id FROM task WHERE global_uid = '" + *gid + "'";
+    auto in_x = uno(x, dove);
+    auto in_y = uno(y, dove);
+    if (!in_x || !in_y) return;
+    nota("stesso campo su " + fs::path(x).stem().string() + " (" + fs::path(hub_di(x)).filename().string() + ") e " +
+         fs::path(y).stem().string() + " (" + fs::path(hub_di(y)).filename().string() + ")");
+    edita(x, "task_imposta_nome", {{"id", *in_x}, {"nome", "campo di " + fs::path(x).stem().string() + " " +
+                                                               std::to_string(passo_)}});
+    salva(x);
+    push(x, false);
+    if (::testing::Test::HasFailure()) return;
+    edita(y, "task_imposta_nome", {{"id", *in_y}, {"nome", "campo di " + fs::path(y).stem().string() + " " +
+                                                               std::to_string(passo_)}});
+    salva(y);
+    push(y, false);
+  }
+
+  // A package in the newest hub's applied/ that is not its own: an older hub's of the same project, beyond the
+  // revisions the new hub has; another project's, at a revision the hub has or beyond it; or the hub's own, filed by
+  // a push killed before the hub file took it, then cut short.
+  void estraneo() {
+    const fs::path applied = fs::path(hub_) / "applied";
+    auto elenco = propri(hub_);
+    if (!elenco || guasti_.count(hub_) || !fs::is_directory(applied)) return;
+    const int64_t ultima = elenco->empty() ? 0 : elenco->back().revisione;
+    const int tipo = tira(3);
+    if (tipo == 0) {
+      for (const auto& altro : std::set<std::string>(hub_di_.begin(), hub_di_.end())) {
+        if (altro == hub_) continue;
+        auto suoi = propri(altro);
+        if (!suoi) continue;
+        int messi = 0;
+        for (const auto& x : *suoi) {
+          if (x.revisione <= ultima || messi == 3) continue;
+          metti_estraneo(fs::path(altro) / "applied" / x.nome, applied / x.nome);
+          ++messi;
+        }
+        if (messi > 0) return;
+      }
+    } else if (tipo == 1) {
+      auto pacchetto = pacchetto_di_un_altro_progetto();
+      if (!pacchetto) return;
+      const int64_t rev = tira(2) == 0 && ultima > 0 ? ultima : ultima + 1;
+      metti_estraneo(fs::path(*altro_hub_) / "applied" / pacchetto->nome,
+                     applied / sincro::nome_applied(rev, pacchetto->package_uid));
+    } else {
+      const std::string& f = sulla_nuova();
+      if (hub_di(f) != hub_) return;
+      edita(f, "open_point_crea", {{"descrizione", parola()}, {"priorita", "low"}});
+      salva(f);
+      invecchia_hub();
+      Uscita u = invoca("sync_push", {{"percorso", f}}, "push.archiviato");
+      annota(f, "sync_push ucciso a push.archiviato", u.risposta);
+      auto dopo = propri(hub_);
+      if (u.codice != 86 || !dopo || dopo->empty() || dopo->back().revisione <= ultima) return;
+      const fs::path p = applied / dopo->back().nome;
+      std::error_code ec;
+      fs::resize_file(p, fs::file_size(p, ec) / 2, ec);
+      nota("package della revisione " + std::to_string(dopo->back().revisione) + " di un push ucciso troncato in " +
+           fs::path(hub_).filename().string());
+      dimentica_istantanee(hub_, ultima);
+    }
+  }
+
+  void metti_estraneo(const fs::path& da, const fs::path& a) {
+    std::error_code ec;
+    if (fs::exists(a, ec)) return;
+    fs::copy_file(da, a, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    estranei_.insert(a);
+    nota("package estraneo " + a.filename().string() + " in " + a.parent_path().parent_path().filename().string());
+  }
+
+  // A package of another project, pushed to a hub of its own: made once per game.
+  std::optional<sincro::FileApplied> pacchetto_di_un_altro_progetto() {
+    if (!altro_hub_) {
+      const std::string f = c_.file("altro.evmproj");
+      altro_hub_ = c_.file("altro-hub");
+      ok("nuovo_progetto", {{"percorso", f}, {"nome", "Altro"}});
+      ok("crea_task", {{"percorso", f}, {"input", {{"nome", "Estraneo"}, {"durataGiorni", 3}}}});
+      salva_versione(f);
+      ok("sync_configura_hub", {{"percorso", f}, {"cartella", *altro_hub_}});
+      ok("sync_push", {{"percorso", f}});
+      ok("task_imposta_durata", {{"percorso", f}, {"id", id_task(f, "Estraneo")}, {"durata", 4}});
+      salva_versione(f);
+      ok("sync_push", {{"percorso", f}});
+    }
+    auto elenco = sincro::elenca_applied(*altro_hub_);
+    if (!elenco || elenco->empty()) return std::nullopt;
+    return elenco->back();
+  }
+
+  // hub.evmproj of one of the team's hubs cut short in place, as a failed copy over the network leaves it (now and
+  // then emptied); the copies find it at their next command.
+  void hub_troncato() {
+    const std::string hub = hub_di_[static_cast<std::size_t>(tira(3))];
+    const fs::path file = fs::path(hub) / "hub.evmproj";
+    std::error_code ec;
+    if (!fs::exists(file, ec) || guasti_.count(hub)) return;
+    const auto misura = fs::file_size(file, ec);
+    fs::resize_file(file, tira(4) == 0 ? 0 : misura / 2, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    guasti_.insert(hub);
+    nota(fs::path(hub).filename().string() + "/hub.evmproj troncato");
   }
 
   // A refusal whose sentence names a way on, followed as a user would; false for any other failure, and always in a
   // game without the hub's moves, which never meets one.
   bool segui(const std::string& f, const Json& r) {
-    if (mosse_.empty() || annidamento_ > 3) return false;
+    if (!con_mosse() || annidamento_ > 3) return false;
     const bool in_oggetto = r.is_object() && r.contains("errore") && r["errore"].is_string();
     const std::string m = in_oggetto ? r["errore"].get<std::string>() : r.is_string() ? r.get<std::string>() : "";
     const auto dice = [&m](const char* via) { return m.find(via) != std::string::npos; };
     ++annidamento_;
     bool seguita = true;
-    if (dice("riparti dal file dell'hub")) {
+    const auto estraneo = std::find_if(estranei_.begin(), estranei_.end(), [&](const fs::path& e) {
+      return dice(e.filename().string().c_str()) && (dice("rimuovi") || dice("togli") || dice("elimina") || dice("sposta"));
+    });
+    if (estraneo != estranei_.end()) {
+      std::error_code ec;
+      fs::remove(*estraneo, ec);
+      nota("tolto " + estraneo->filename().string() + " da " + estraneo->parent_path().parent_path().filename().string());
+      estranei_.erase(estraneo);
+    } else if (dice("riparti dal file dell'hub")) {
       riparti(f);
+    } else if (dice("porta l'hub in una cartella nuova da una copia aggiornata") && guasti_.count(hub_di(f)) &&
+               !guasti_.count(hub_)) {
+      // Its hub file is damaged and the team has founded a newer hub already: the copy goes there.
+      punta(f, hub_);
     } else if (dice("porta l'hub in una cartella nuova da una copia aggiornata")) {
       // The copy of that hub that knows the most of it.
       const std::string* aggiornata = &f;
@@ -1139,11 +1323,17 @@ class Squadra {
   // Which point the first of two pushes waits at: a stream of its own, so the edits a seed plays stay the same.
   std::mt19937 intreccio_;
   std::mt19937 mossa_;  // the hub's moves: a stream of their own
+  std::mt19937 guasto_;  // the moves of stray and damaged things: a stream of their own
   uint32_t seme_;
   std::vector<std::string> mosse_;  // the hub's moves this game plays
+  std::vector<std::string> mosse_guasti_;  // the moves of stray and damaged things this game plays
+  std::set<std::string> guasti_;  // hub folders whose hub file is cut short
+  std::set<fs::path> estranei_;   // packages put in an applied/ folder that are not that hub's own
+  std::optional<std::string> altro_hub_;  // another project's hub folder, made when first needed
   struct Sicurezza {
     std::string hub, copia;
     std::set<int64_t> persi;
+    bool guasto = false;
   };
   std::optional<Sicurezza> sicurezza_;  // a copy of a hub folder kept for a later restore
   std::array<std::string, 3> hub_di_;   // the hub each copy points at
@@ -1199,11 +1389,11 @@ void stampa_cifre(uint32_t seme, const Squadra::Cifre& c, bool riuscito) {
                static_cast<long long>(c.riportate), c.vie, mosse.c_str());
 }
 
-void gioca_semi(uint32_t primo, int semi, int passi, bool con_mosse_hub) {
+void gioca_semi(uint32_t primo, int semi, int passi, const std::vector<std::string>& mosse) {
   for (int i = 0; i < semi; ++i) {
     const uint32_t seme = primo + static_cast<uint32_t>(i);
     SCOPED_TRACE("seme " + std::to_string(seme) + " (ORVANA_SEME_SYNC=" + std::to_string(seme) + " per ripetere)");
-    Squadra s(seme, con_mosse_hub);
+    Squadra s(seme, mosse);
     s.gioca(passi);
     if (std::getenv("ORVANA_SYNC_FERMA")) {
       if (const char* dove = std::getenv("ORVANA_SYNC_TIENI")) s.conserva(dove);
@@ -1239,7 +1429,7 @@ int da_ambiente(const char* nome, int predefinito) {
 
 TEST(SyncCasuale, SquadraAlLavoro) {
   const uint32_t seme = static_cast<uint32_t>(da_ambiente("ORVANA_SEME_SYNC", 20261215));
-  gioca_semi(seme, da_ambiente("ORVANA_SEMI_SYNC", 3), da_ambiente("ORVANA_PASSI_SYNC", 300), true);
+  gioca_semi(seme, da_ambiente("ORVANA_SEMI_SYNC", 3), da_ambiente("ORVANA_PASSI_SYNC", 300), mosse_dall_ambiente());
 }
 
 // Seeds whose games once lost a row or stopped a pull: a hub file one revision behind its folder read for rows
@@ -1249,7 +1439,7 @@ TEST(SyncCasuale, SquadraAlLavoro) {
 // grow without one test growing with it.
 class SemiCheHannoTrovatoGuasti : public testing::TestWithParam<uint32_t> {};
 
-TEST_P(SemiCheHannoTrovatoGuasti, GiocaDiNuovo) { gioca_semi(GetParam(), 1, 300, false); }
+TEST_P(SemiCheHannoTrovatoGuasti, GiocaDiNuovo) { gioca_semi(GetParam(), 1, 300, {}); }
 
 INSTANTIATE_TEST_SUITE_P(SyncCasuale, SemiCheHannoTrovatoGuasti, testing::Values(628u, 858u, 980u),
                          [](const auto& i) { return "seme_" + std::to_string(i.param); });
@@ -1257,10 +1447,11 @@ INSTANTIATE_TEST_SUITE_P(SyncCasuale, SemiCheHannoTrovatoGuasti, testing::Values
 // Seeds whose games, with the hub's moves, once stopped a copy or split the team: a re-join whose carried rows put two
 // Kanban columns on one place (113), a pull that asked to take back a locked baseline's archiving (155), rows sent to
 // a user that had given way (346), a copy that went on over a revision whose package was gone from applied/ (853), a
-// card kept against the deletion of its task here that came back without its note (1357).
+// card kept against the deletion of its task here that came back without its note (1357). Found before the moves of
+// stray and damaged things joined the game, they play without them.
 class SemiConLeMosseDellHub : public testing::TestWithParam<uint32_t> {};
 
-TEST_P(SemiConLeMosseDellHub, GiocaDiNuovo) { gioca_semi(GetParam(), 1, 300, true); }
+TEST_P(SemiConLeMosseDellHub, GiocaDiNuovo) { gioca_semi(GetParam(), 1, 300, kMosseHub); }
 
 INSTANTIATE_TEST_SUITE_P(SyncCasuale, SemiConLeMosseDellHub, testing::Values(113u, 155u, 346u, 853u, 1357u),
                          [](const auto& i) { return "seme_" + std::to_string(i.param); });
