@@ -690,16 +690,22 @@ Result<std::vector<std::string>> titolari_chiave(Db& db, CercaRighe& cerca, cons
   }
 }
 
-Result<std::vector<Esclusione>> leggi_esclusioni(Db& db) {
-  std::vector<Esclusione> out;
+Result<Json> note_ultimo_pull(Db& db) {
   auto st = db.prepare("SELECT warnings_json FROM import_log WHERE kind = 'pacchetto' ORDER BY id DESC LIMIT 1");
   if (!st) return errore(st.error());
   auto r = st->step();
   if (!r) return errore(r.error());
-  if (!*r || st->col_is_null(0)) return out;
+  if (!*r || st->col_is_null(0)) return Json::array();
   Json avvisi = Json::parse(st->col_text(0), nullptr, false);
-  if (!avvisi.is_array()) return out;
-  for (const auto& a : avvisi) {
+  if (!avvisi.is_array()) return Json::array();
+  return avvisi;
+}
+
+Result<std::vector<Esclusione>> leggi_esclusioni(Db& db) {
+  std::vector<Esclusione> out;
+  auto avvisi = note_ultimo_pull(db);
+  if (!avvisi) return errore(avvisi.error());
+  for (const auto& a : *avvisi) {
     if (!a.is_string()) continue;
     const std::string t = a.get<std::string>();
     if (!t.starts_with(kPrefissoEscluso)) continue;

@@ -83,6 +83,8 @@ class LetturaCoerente {
                                                                const ChiaveNaturale& cn, const Chiave& k,
                                                                const Json& riga);
 
+// The notes of the record of the latest pull (an array, empty when there is none).
+[[nodiscard]] Result<Json> note_ultimo_pull(Db& db);
 // The exclusions recorded by the latest pull, and the record of a pull: its notes and the rows still waiting.
 [[nodiscard]] Result<std::vector<Esclusione>> leggi_esclusioni(Db& db);
 // Those of them still waiting: a row this copy pushed its own version of after leaving the incoming one out is

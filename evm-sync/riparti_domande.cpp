@@ -112,14 +112,9 @@ Result<void> registra_domande(Db& db, const std::filesystem::path& hub,
 
 Result<std::vector<DomandaRipartenza>> domande_in_attesa(Db& db) {
   std::vector<DomandaRipartenza> out;
-  auto st = db.prepare("SELECT warnings_json FROM import_log WHERE kind = 'pacchetto' ORDER BY id DESC LIMIT 1");
-  if (!st) return errore(st.error());
-  auto r = st->step();
-  if (!r) return errore(r.error());
-  if (!*r || st->col_is_null(0)) return out;
-  Json avvisi = Json::parse(st->col_text(0), nullptr, false);
-  if (!avvisi.is_array()) return out;
-  for (const auto& a : avvisi) {
+  auto avvisi = note_ultimo_pull(db);
+  if (!avvisi) return errore(avvisi.error());
+  for (const auto& a : *avvisi) {
     if (!a.is_string()) continue;
     const std::string t = a.get<std::string>();
     if (!t.starts_with(kPrefissoDomanda)) continue;

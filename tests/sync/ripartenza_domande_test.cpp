@@ -222,3 +222,28 @@ TEST(RipartenzaDomande, LeRigheLasciateFuoriPreseDallaRipartenzaSonoNominate) {
   // Nothing left out: nothing named.
   EXPECT_EQ(ok("sync_riparti_da_hub", {{"percorso", b}})["preseDalHub"].size(), 0u);
 }
+
+// The question waits through a pull that brings other copies' rows: it is answered with them, in the same pull, and
+// an incoming change of the same field meanwhile is what "theirs" keeps.
+TEST(RipartenzaDomande, LaDomandaSiRispondeInsiemeAlleRigheInArrivo) {
+  for (const std::string lato : {"mio", "loro"}) {
+    SCOPED_TRACE(lato);
+    Squadra s(Perdita::package_eliminato);
+    EXPECT_EQ(ok("sync_riparti_da_hub", {{"percorso", s.c1}})["domande"].size(), 1u);
+    rinomina(s.c2, "Getto", "Getto c2");
+    rinomina(s.c2, "Scavo c2", "Scavo c2 bis");
+    EXPECT_TRUE(ok("sync_push", {{"percorso", s.c2}})["inviato"].get<bool>());
+    Json a = ok("sync_anteprima_pull", {{"percorso", s.c1}});
+    ASSERT_EQ(a["conflitti"].size(), 1u) << a.dump();
+    EXPECT_EQ(a["conflitti"][0]["tipo"]["valoreMio"], "Scavo c1");
+    EXPECT_EQ(a["pacchetti"], 1);
+    Json esito = pull_con_scelta(s.c1, [&](const Json&) { return lato; });
+    EXPECT_FALSE(esito.contains("errore")) << esito.dump();
+    EXPECT_EQ(s.nome(s.c1), lato == "mio" ? "Scavo c1" : "Scavo c2 bis");
+    EXPECT_EQ(valore(s.c1, "SELECT name FROM task WHERE uid_source = 2"), "Getto c2");
+    EXPECT_EQ(ok("sync_anteprima_pull", {{"percorso", s.c1}})["conflitti"].size(), 0u);
+    ok("sync_push", {{"percorso", s.c1}});
+    for (const auto& f : {s.c0, s.c2}) ok("sync_pull", {{"percorso", f}});
+    copie_convergono(s.r.copie, s.r.file_hub());
+  }
+}
