@@ -14,12 +14,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Three copies at revision 1, each named by its letter.
 struct Squadra {
-  CopieInRete r{3, [](const std::string& a) {
-                  for (const char* nome : {"Scavo", "Getto", "Collaudo", "Varo"}) {
-                    ok("crea_task", {{"percorso", a}, {"input", {{"nome", nome}, {"durataGiorni", 5}}}});
-                  }
-                }};
+  CopieInRete r{3, con_task({"Scavo", "Getto", "Collaudo", "Varo"})};
   const std::string& a = r.copie[0];
   const std::string& b = r.copie[1];
   const std::string& c = r.copie[2];

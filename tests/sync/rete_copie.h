@@ -52,6 +52,15 @@ inline void copie_convergono(const std::vector<std::string>& copie, const std::s
   }
 }
 
+// A `prepara` for CopieInRete that makes one five-day task for each of `nomi`.
+inline std::function<void(const std::string&)> con_task(std::vector<std::string> nomi) {
+  return [nomi = std::move(nomi)](const std::string& a) {
+    for (const auto& nome : nomi) {
+      ok("crea_task", {{"percorso", a}, {"input", {{"nome", nome}, {"durataGiorni", 5}}}});
+    }
+  };
+}
+
 struct CopieInRete {
   Cartella c;
   std::string hub = c.file("hub");

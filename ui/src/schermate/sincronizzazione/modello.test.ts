@@ -2,6 +2,7 @@ import { describe, expect, test } from "vitest";
 import {
   argomentiApplica,
   chiaveConflitto,
+  chiedeRipartenza,
   conflittiFuoriAnteprima,
   escludibile,
   promemoriaNonSalvate,
@@ -106,5 +107,27 @@ describe("sync screen model", () => {
       risoluzioni: [{ entity: "task", entityGlobalUid: "cancellato", campo: null, lato: "loro" }],
       escludi: [{ entity: "kanban_subtask", entityGlobalUid: "card" }],
     });
+  });
+
+  test("the re-join is offered only where the hub file can take this copy on", () => {
+    const casi: [string, boolean][] = [
+      [
+        "00000000000000000002_x.json: package malformato: EOF — questa copia non può leggere il package: per andare " +
+          "avanti, riparti dal file dell'hub (le versioni salvate e non ancora inviate passano nella nuova copia)",
+        true,
+      ],
+      [
+        "00000000000000000003_x.json: package malformato: EOF — hub.evmproj non la contiene: la cartella dell'hub è " +
+          "danneggiata — per andare avanti, porta l'hub in una cartella nuova da una copia aggiornata",
+        false,
+      ],
+      [
+        "nella cartella applied/ dell'hub c'è un file che non è di questo hub: 00000000000000000002_y.json (un " +
+          "package di un altro progetto) — per andare avanti, toglilo dalla cartella /hub/applied (spostalo altrove " +
+          "o cancellalo); i package di questo hub restano dove sono",
+        false,
+      ],
+    ];
+    for (const [errore, atteso] of casi) expect(chiedeRipartenza(errore)).toBe(atteso);
   });
 });
