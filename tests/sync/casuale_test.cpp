@@ -1291,11 +1291,18 @@ class Squadra {
       // Its hub file is damaged and the team has founded a newer hub already: the copy goes there.
       punta(f, hub_);
     } else if (dice("porta l'hub in una cartella nuova da una copia aggiornata")) {
-      // The copy of that hub that knows the most of it.
+      // The copy of that hub that knows the most of it; one that left rows out of a pull cannot found a hub, and
+      // with the hub file damaged it cannot take them either: another copy founds it (as its refusal says).
       const std::string* aggiornata = &f;
       int64_t massima = -1;
+      const bool danneggiato = guasti_.count(hub_di(f)) > 0;
       for (const auto& c : copie_) {
         if (hub_di(c) != hub_di(f)) continue;
+        if (danneggiato && !sincro::leggi_esclusioni(*std::make_unique<Db>(apri(c)))
+                                .value_or(std::vector<sincro::Esclusione>{})
+                                .empty()) {
+          continue;
+        }
         const std::string rev = valore(c, "SELECT last_known_hub_revision FROM hub_sync_state");
         if (!rev.empty() && std::stoll(rev) > massima) {
           massima = std::stoll(rev);

@@ -196,9 +196,15 @@ TEST(HubGuasto, UnaRipartenzaTogliGliAvanziDiQuelleInterrotte) {
   }
   ASSERT_FALSE(avanzi.empty());
   for (const auto& n : avanzi) EXPECT_TRUE(n.starts_with(".b.")) << n;
-  // A journal SQLite left beside one of them, and look-alikes that are not this re-join's own.
+  // A journal SQLite left beside one of them; the temporaries of re-joins killed at earlier times (the old file's name
+  // holds the time of its re-join), with a journal; and look-alikes that are not this re-join's own.
   const std::string uno = *avanzi.rbegin();
   { std::ofstream(cartella / (uno + "-journal")) << "giornale"; }
+  for (const std::string n : {".b.prima-della-ripartenza-20261215T101500Z.evmproj.orvana-Xy12Zw",
+                              ".b.prima-della-ripartenza-20261215T101500Z-2.evmproj.orvana-Qa34Rt"}) {
+    std::ofstream(cartella / n) << "copia a metà";
+    std::ofstream(cartella / (n + "-journal")) << "giornale";
+  }
   const std::vector<std::string> estranei = {".a.prima-della-ripartenza-20261215T101500Z.evmproj.orvana-AbC123",
                                              ".b.prima-della-ripartenza-oggi.evmproj.orvana-AbC123",
                                              ".b.evmproj.bak.orvana-AbC123", "b.prima-della-ripartenza.txt"};
