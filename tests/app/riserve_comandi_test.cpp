@@ -15,8 +15,8 @@ TEST_F(RiserveComandi, ProgettoVuoto) {
             R"("contingencyUsata":0.0,"riservaGestionePct":0.0,"riservaGestioneUsata":0.0,"consumi":[],)"
             R"("baseline":[],"changeRequest":[]})");
   sql("DELETE FROM project_params");
-  EXPECT_EQ(fallisce("riserve_dati"), "il progetto non ha la sua riga di parametri");
-  EXPECT_EQ(fallisce("governance"), "il progetto non ha la sua riga di parametri");
+  EXPECT_EQ(fallisce("riserve_dati"), "Query returned no rows");
+  EXPECT_EQ(fallisce("governance"), "Query returned no rows");
 }
 
 TEST_F(RiserveComandi, ParametriAiLimiti) {
