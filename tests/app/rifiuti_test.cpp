@@ -85,7 +85,7 @@ const Caso kCasi[] = {
     {"dati_null", "documento_crea", R"({"percorso": "{progetto}", "dati": null})",
      "argomento `dati` non valido per il comando `documento_crea`: trovato null, atteso struct DatiDocumento"},
     {"dati_numero", "documento_salva", R"({"percorso": "{progetto}", "id": 1, "dati": 5})",
-     "argomento `dati` non valido per il comando `documento_salva`: trovato un numero, atteso struct DatiDocumento"},
+     "argomento `dati` non valido per il comando `documento_salva`: trovato un numero intero, atteso struct DatiDocumento"},
     {"firma_numero", "documento_crea", R"({"percorso": "{progetto}", "dati": {"title": "T", "signatures": [5]}})",
      "atteso struct Firma"},
     {"problema_testo", "ricalcola_problemi", R"({"percorso": "{progetto}", "source": "evm", "problemi": ["x"]})",

@@ -312,11 +312,20 @@ TEST(Apertura, FileDiVersionePiuRecenteApertoSenzaMigrazione) {
   EXPECT_EQ(header->name, "Altro");
 }
 
-// A write-protected project file is opened for reading (SQLite's fallback) and a write answers SQLite's own text.
+// A file that can only be read answers SQLite's own text at a write: through a read-only connection, and, where
+// the permission bits hold (not for root), a write-protected project file opened the ordinary way (SQLite falls
+// back to reading it).
 TEST(Apertura, FileInSolaLetturaDaIlTestoDiSqlite) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes a write-protected file all the same";
   CartellaTemporanea c;
   const std::string p = file_con_progetto(c);
+  {
+    auto ro = apri_sqlite_sola_lettura(p);
+    ASSERT_TRUE(ro.has_value()) << ro.error();
+    auto w = ro->exec("UPDATE project SET name = 'Altro'");
+    ASSERT_FALSE(w.has_value());
+    EXPECT_EQ(w.error(), "attempt to write a readonly database");
+  }
+  if (::geteuid() == 0) return;
   fs::permissions(p, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   auto conn = apri_connessione(p);
   ASSERT_TRUE(conn.has_value()) << conn.error();
