@@ -197,10 +197,6 @@ std::optional<NumeroGiorno> giorno_da_testo(std::string_view testo) {
   return giorni_da_data_civile(negativo ? -*a : *a, static_cast<uint32_t>(*m), static_cast<uint32_t>(*g));
 }
 
-bool data_iso_valida(std::string_view testo) {
-  return testo.size() == 10 && !testo.starts_with("0000") && giorno_da_testo(testo).has_value();
-}
-
 std::string testo_da_giorno(NumeroGiorno n) {
   const DataCivile d = data_civile_da_giorni(n);
   if (d.anno < 0 || d.anno > 9999) return testo_data_civile(d);

@@ -28,8 +28,6 @@ struct DataCivile {
 [[nodiscard]] DataCivile data_civile_da_giorni(NumeroGiorno n);
 
 [[nodiscard]] std::optional<NumeroGiorno> giorno_da_testo(std::string_view testo);
-// True for a date exactly as the program stores and shows it: YYYY-MM-DD, a day that exists, years 0001 to 9999.
-[[nodiscard]] bool data_iso_valida(std::string_view testo);
 [[nodiscard]] std::string testo_da_giorno(NumeroGiorno n);
 
 // The current UTC instant, the fraction of a second dropped.

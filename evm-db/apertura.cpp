@@ -6,7 +6,6 @@
 #include <array>
 
 #include "evm-db/auth/utente_default.h"
-#include "evm-db/identita.h"
 #include "evm-db/migrazioni.h"
 #include "evm-db/progetto.h"
 
@@ -18,7 +17,7 @@ Result<void> controlla_esistenza(std::string_view percorso) {
 }
 
 // What a file turned out to be before anything was written in it.
-enum class Riconosciuto { vuoto, progetto, progetto_piu_recente };
+enum class Riconosciuto { vuoto, progetto };
 
 // The tables that every version of the project schema has had since the first: with a user_version above 0 they
 // are what tells this program's file from another program's SQLite database.
@@ -28,8 +27,9 @@ constexpr std::array<std::string_view, 6> kTabelleDelProgetto = {"project", "tas
 // Looks at the file with reads only, so that a file which is not a project is refused as it was found: the
 // migrations and the default account would otherwise have turned another program's database into a project file
 // before the refusal. Empty is a file with no database yet (0 bytes, as the creating commands make it) or a
-// database that holds nothing at all, not a table, at version 0 or below: only a creating command fills it.
-Result<Riconosciuto> riconosci(Db& db, std::string_view mostrato) {
+// database that holds nothing at all, not a table, at version 0 or below: only a creating command fills it. A file
+// that holds no database at all fails at the first read with SQLite's own "file is not a database".
+Result<Riconosciuto> riconosci(Db& db) {
   auto v = migrations::versione_schema(db);
   if (!v) return errore(v.error());
   auto st = db.prepare("SELECT type = 'table', name FROM sqlite_schema");
@@ -46,16 +46,16 @@ Result<Riconosciuto> riconosci(Db& db, std::string_view mostrato) {
     for (std::string_view t : kTabelleDelProgetto) nostre += nome == t ? 1 : 0;
   }
   if (*v <= 0 && oggetti == 0) return Riconosciuto::vuoto;
-  if (*v >= 1 && nostre == kTabelleDelProgetto.size()) {
-    return *v > migrations::kVersioneSchema ? Riconosciuto::progetto_piu_recente : Riconosciuto::progetto;
-  }
-  return errore(frase_non_progetto(mostrato));
+  // A version above this program's is a project written by a later release: it is opened like any other, and the
+  // migrations find nothing to do.
+  if (*v >= 1 && nostre == kTabelleDelProgetto.size()) return Riconosciuto::progetto;
+  return errore(std::string(kNonContieneProgetto));
 }
 
 }  // namespace
 
 std::string frase_file_non_apribile(std::string_view percorso) {
-  return "il file " + std::string(percorso) + " non si può aprire né creare";
+  return std::string(sqlite3_errstr(SQLITE_CANTOPEN)) + ": " + std::string(percorso);
 }
 
 bool percorso_esiste(std::string_view percorso) {
@@ -67,8 +67,7 @@ bool percorso_esiste(std::string_view percorso) {
 namespace {
 
 // The steps after SQLite opened the file, shared by every opening of a project file.
-Result<Db> prepara_database(Result<Db> db, ModoApertura modo, std::string_view mostrato,
-                            const std::function<Result<void>()>* verifica);
+Result<Db> prepara_database(Result<Db> db, ModoApertura modo, const std::function<Result<void>()>* verifica);
 
 Result<Db> apri_database_con(std::string_view percorso, ModoApertura modo, bool senza_seguire,
                              const std::function<Result<void>()>* verifica) {
@@ -77,40 +76,29 @@ Result<Db> apri_database_con(std::string_view percorso, ModoApertura modo, bool 
     auto e = controlla_esistenza(percorso);
     if (!e) return errore(e.error());
   }
-  // What stands at the path, looked at before SQLite: it would answer a folder with "unable to open database
-  // file" and a FIFO with "disk I/O error", which say nothing of what is wrong.
+  // A FIFO, a device or a socket at the path is refused before SQLite, which would only answer "disk I/O error"
+  // at its first read. A folder is left to SQLite: "unable to open database file".
   struct stat st {};
-  if (::stat(std::string(percorso).c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return errore("il percorso " + std::string(percorso) + " è una cartella, non un file di progetto");
-    if (!S_ISREG(st.st_mode)) return errore("il percorso " + std::string(percorso) + " non è un file regolare");
+  if (::stat(std::string(percorso).c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    return errore("il percorso " + std::string(percorso) + " non è un file regolare");
   }
   // Without the create flag SQLite itself refuses a file that vanished after the check: the check gives the
   // sentence, the flag gives the guarantee.
   return prepara_database(apri_sqlite_con(percorso, modo == ModoApertura::crea, false, senza_seguire), modo,
-                          percorso, verifica);
+                          verifica);
 }
 
-Result<Db> prepara_database(Result<Db> db, ModoApertura modo, std::string_view mostrato,
-                            const std::function<Result<void>()>* verifica) {
+Result<Db> prepara_database(Result<Db> db, ModoApertura modo, const std::function<Result<void>()>* verifica) {
   if (!db) return errore(db.error());
   if (verifica) {
     auto v = (*verifica)();
     if (!v) return errore(v.error());
   }
-  auto tipo = riconosci(*db, mostrato);
+  auto tipo = riconosci(*db);
   if (!tipo) return errore(tipo.error());
   // An existing file that holds no database yet would become a whole project database at the first migration:
   // only the commands that make a new file may do that, so it is refused here, untouched.
-  if (*tipo == Riconosciuto::vuoto && modo == ModoApertura::esistente) return errore("il file non contiene un progetto");
-  if (*tipo == Riconosciuto::progetto_piu_recente) {
-    // Written by a later version of the program: its schema may hold rules this one does not know, so it is
-    // read and never written; a write on this connection fails with the sentence that says why.
-    auto r = identita::registra_uuid_v7(*db);
-    if (!r) return errore(r.error());
-    auto q = db->exec("PRAGMA query_only = 1");
-    if (!q) return errore(q.error());
-    return db;
-  }
+  if (*tipo == Riconosciuto::vuoto && modo == ModoApertura::esistente) return errore(std::string(kNonContieneProgetto));
   auto m = migrations::migrate(*db);
   if (!m) return errore(m.error());
   auto u = auth::assicura_utente_default(*db);
@@ -133,7 +121,7 @@ Result<Db> apri_database_senza_seguire(std::string_view percorso, const std::fun
 Result<Db> apri_database_in_cartella(int cartella, std::string_view nome, std::string_view mostrato,
                                      const std::function<Result<void>()>& verifica) {
   return prepara_database(apri_sqlite_in_cartella(cartella, nome, mostrato, false), ModoApertura::esistente,
-                          mostrato, &verifica);
+                          &verifica);
 }
 
 Result<IntestazioneProgetto> leggi_intestazione_progetto(Db& db) {
@@ -144,7 +132,7 @@ Result<IntestazioneProgetto> leggi_intestazione_progetto(Db& db) {
   if (!st) return errore(st.error());
   auto riga = st->step();
   if (!riga) return errore(riga.error());
-  if (!*riga) return errore("il file non contiene un progetto");
+  if (!*riga) return errore(std::string(kNonContieneProgetto));
   IntestazioneProgetto h{st->col_int64(0), st->col_text(1), st->col_text(2), st->col_opt_text(3),
                          st->col_opt_text(4), std::nullopt};
 

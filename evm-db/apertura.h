@@ -32,15 +32,21 @@ struct IntestazioneProgetto {
   std::optional<std::string> status_date;  // the latest status date of the project's snapshots
 };
 
+// What a file that holds no project answers: another program's database, a file with no database yet opened as
+// an existing one, a project file without its project row.
+inline constexpr std::string_view kNonContieneProgetto = "il file non contiene un progetto";
+
 // Opens the file at `percorso` (a plain path, never an SQLite URI): foreign keys on, busy timeout 5000 ms; then,
 // before anything is written, the file is recognised as a project file (an empty one, or one whose tables are this
-// program's) and anything else is refused with "il file <percorso> non è un file di progetto", left as it was; then
-// the migrations, the default account and the synchronisation identity, in that order. With `esistente`, a path
-// where nothing exists fails with "il file <percorso> non esiste" and creates nothing, and an existing file that
-// holds no database yet (an empty file) fails with "il file non contiene un progetto" and stays empty. A folder or
-// anything else that is not a regular file is refused before SQLite sees it. A file written by a later version of
-// the program (its user_version above this one's) is opened for reading only: a write answers
-// kFileVersionePiuRecente. On any failure the connection is closed; what the steps before wrote stays.
+// program's) and another program's database is refused with kNonContieneProgetto, left as it was; then the
+// migrations, the default account and the synchronisation identity, in that order. SQLite's own texts stand for
+// the rest: "unable to open database file: <percorso>" (a missing folder, no access, a folder at the path), "file is
+// not a database", "database disk image is malformed", a read-only file's. A FIFO, a device or a socket is refused
+// before SQLite sees it. With `esistente`, a path where nothing exists fails with "il file <percorso> non esiste"
+// and creates nothing, and an existing file that holds no database yet (an empty file) fails with
+// kNonContieneProgetto and stays empty. A file written by a later version of the program (its user_version above
+// this one's) is opened like any other, with no migration. On any failure the connection is closed; what the
+// steps before wrote stays.
 [[nodiscard]] Result<Db> apri_database(std::string_view percorso, ModoApertura modo);
 
 // apri_database of an existing file in a folder that other people write too (the hub): a symbolic link at the path
@@ -63,7 +69,7 @@ struct IntestazioneProgetto {
 // cache), and the command's memory stays close to the size of its reply.
 [[nodiscard]] Result<ConnessioneProgetto> apri_connessione_elenco(std::string_view percorso);
 
-// The id of the first project row, or "il file non contiene un progetto".
+// The id of the first project row, or kNonContieneProgetto.
 [[nodiscard]] Result<int64_t> verifica_progetto(Db& db);
 
 [[nodiscard]] Result<IntestazioneProgetto> leggi_intestazione_progetto(Db& db);
@@ -71,7 +77,7 @@ struct IntestazioneProgetto {
 // For the commands that answer a project descriptor: opens an existing file, reads its header and closes it.
 [[nodiscard]] Result<IntestazioneProgetto> leggi_progetto_esistente(std::string_view percorso);
 
-// The sentence for a file that cannot be created or opened (a missing folder, no permission).
+// The database's sentence for a file it cannot create or open: "unable to open database file: <percorso>".
 [[nodiscard]] std::string frase_file_non_apribile(std::string_view percorso);
 
 // True when something (a file, a folder, a link that resolves) exists at `percorso`.

@@ -10,9 +10,6 @@ class Db;
 
 namespace progetto {
 
-// What a command that reads the project's parameters answers when the file has no parameters row for its project.
-inline constexpr std::string_view kParametriMancanti = "il progetto non ha la sua riga di parametri";
-
 // Gives the file's first project row its synchronisation secret and fingerprint when either is missing; a present
 // value is kept. A file without a project row is left as it is. Runs at every opening, outside any transaction.
 //

@@ -44,39 +44,11 @@ std::string nome_mostrato(sqlite3* db) {
   return std::string(n);
 }
 
-bool solo_lettura_per_versione(sqlite3* db) {
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, "PRAGMA query_only", -1, &st, nullptr) != SQLITE_OK) return false;
-  const bool si = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) != 0;
-  sqlite3_finalize(st);
-  return si;
-}
-
-// SQLite's words for a file that is not what it should be ("file is not a database", "database disk image is
-// malformed", "disk I/O error", "attempt to write a readonly database") say neither which file nor what is wrong
-// with it: these failures become the program's sentences, naming the file. Every other failure (a constraint, a
-// trigger's message) keeps SQLite's own text, which callers rely on.
-std::optional<std::string> frase_del_file(sqlite3* db, int rc) {
-  switch (rc & 0xff) {
-    case SQLITE_NOTADB: return frase_non_progetto(nome_mostrato(db));
-    case SQLITE_CORRUPT: return frase_progetto_danneggiato(nome_mostrato(db));
-    case SQLITE_IOERR: return "errore del disco nel leggere o scrivere il file " + nome_mostrato(db);
-    case SQLITE_FULL: return frase_disco_pieno(nome_mostrato(db));
-    case SQLITE_CANTOPEN: return "il file " + nome_mostrato(db) + " non si può aprire";
-    case SQLITE_READONLY:
-      // Only the plain code can come of a file held read-only for its version; asking the connection runs a
-      // statement, which would put away the extended code (a hot journal's SQLITE_READONLY_ROLLBACK) its caller reads.
-      if (rc == SQLITE_READONLY && solo_lettura_per_versione(db)) return std::string(kFileVersionePiuRecente);
-      return "il file " + nome_mostrato(db) + " è in sola lettura: non si può modificare";
-    default: return std::nullopt;
-  }
-}
-
 // The text of a failure with result code `rc` on `db`: SQLite's message, the busy project's sentence for a lock
-// that was never released in time, or the sentence of a file that is not what it should be.
+// that was never released in time, or, for a full disk, the sentence that names the file and says to free space.
 std::string testo_errore(sqlite3* db, int rc) {
   if ((rc & 0xff) == SQLITE_BUSY) return std::string(kProgettoOccupato);
-  if (auto f = frase_del_file(db, rc)) return std::move(*f);
+  if ((rc & 0xff) == SQLITE_FULL) return frase_disco_pieno(nome_mostrato(db));
   return sqlite3_errmsg(db);
 }
 
@@ -159,8 +131,7 @@ Result<Db> apri_sqlite_con(std::string_view percorso, bool crea, bool sola_lettu
   Db db(grezzo);
   if (rc != SQLITE_OK) {
     if (!grezzo) return errore(sqlite3_errstr(rc));
-    if ((rc & 0xff) == SQLITE_CANTOPEN) return errore("il file " + std::string(percorso) + " non si può aprire");
-    return errore(db.last_error());
+    return errore(db.last_error() + ": " + std::string(percorso));
   }
   if (sqlite3_busy_handler(grezzo, attendi_il_turno, nullptr) != SQLITE_OK) return errore(db.last_error());
   auto fk = db.exec("PRAGMA foreign_keys = 1");
@@ -231,8 +202,7 @@ Result<Db> apri_sqlite_in_cartella(int cartella, std::string_view nome, std::str
   db.cartella_ = proprio;
   if (rc != SQLITE_OK) {
     if (!grezzo) return errore(std::string(sqlite3_errstr(rc)) + ": " + visto);
-    if ((rc & 0xff) == SQLITE_CANTOPEN) return errore("il file " + visto + " non si può aprire");
-    return errore(db.last_error());
+    return errore(db.last_error() + ": " + visto);
   }
   if (sqlite3_busy_handler(grezzo, attendi_il_turno, nullptr) != SQLITE_OK) return errore(db.last_error());
   auto fk = db.exec("PRAGMA foreign_keys = 1");
@@ -299,9 +269,7 @@ Result<void> Db::exec(std::string_view sql) {
   char* messaggio = nullptr;
   int rc = sqlite3_exec(db_, testo.c_str(), nullptr, nullptr, &messaggio);
   if (rc != SQLITE_OK) {
-    auto del_file = frase_del_file(db_, rc);
     std::string frase = (rc & 0xff) == SQLITE_BUSY ? std::string(kProgettoOccupato)
-                        : del_file                  ? std::move(*del_file)
                         : messaggio                 ? std::string(messaggio)
                                                     : std::string(sqlite3_errstr(rc));
     sqlite3_free(messaggio);

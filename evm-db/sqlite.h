@@ -1,8 +1,7 @@
 #pragma once
 // The thin RAII layer over SQLite's C API: `Db` owns a connection, `Statement` a prepared statement, `Transaction`
 // an open transaction. Errors come back as values carrying SQLite's own message, which commands pass on unchanged,
-// except a lock that another process held for longer than a command waits (that one says the project is busy) and
-// a file that is not what it should be (not a database, damaged, unreadable, read-only): those name the file.
+// except a lock that another process held for longer than a command waits: that one says the project is busy.
 #include <sqlite3.h>
 
 #include <cstddef>
@@ -89,13 +88,12 @@ inline constexpr int kAttesaTurnoMs = 30000;
 // What a command answers when the lock stayed taken for all that time, in place of SQLite's "database is locked".
 inline constexpr std::string_view kProgettoOccupato =
     "il progetto è occupato da un'altra operazione: riprova tra qualche istante";
-// What a write answers on a file written by a later version of the program, which is opened for reading only.
-inline constexpr std::string_view kFileVersionePiuRecente =
-    "il file è stato scritto da una versione più recente del programma: questa versione può leggerlo ma non "
-    "modificarlo";
-// "il file <percorso> non è un file di progetto": another program's database, or no database at all.
+// What a look-up that expects one row answers when there is none: the database layer's own text.
+inline constexpr std::string_view kNessunaRiga = "Query returned no rows";
+// "il file <percorso> non è un file di progetto": another program's database, or no database at all, where the hub
+// keeps its file.
 [[nodiscard]] std::string frase_non_progetto(std::string_view percorso);
-// "il file <percorso> è un progetto danneggiato": a project file cut short or overwritten in part.
+// "il file <percorso> è un progetto danneggiato": a hub file cut short or overwritten in part.
 [[nodiscard]] std::string frase_progetto_danneggiato(std::string_view percorso);
 // Shortens the wait for the rest of the process, for tests that hold a lock on purpose; 0 restores the default.
 void imposta_attesa_turno_ms(int ms);

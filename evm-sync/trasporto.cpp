@@ -32,7 +32,7 @@ namespace sincro {
 
 namespace {
 
-std::string testo_errno(int e) { return testo_errore_os(e); }
+std::string testo_errno(int e) { return errore_os(e); }
 
 // A lock file as it was found: when it was last written and what it holds (a token, or the beginning of something
 // that is no token, compared only with another reading made the same way).
@@ -398,7 +398,7 @@ void pulisci_incoming(const CartellaAperta& incoming, std::string_view proprio) 
 }
 
 Result<std::string> leggi_file(const fs::path& percorso) {
-  return leggi_file_regolare_senza_seguire(percorso.string(), kMassimoPackage);
+  return leggi_file_regolare_senza_seguire(percorso.string(), kMassimoPackage, testo_errno);
 }
 
 std::string stato_in_testo(const StatoHub& s) {
@@ -547,7 +547,7 @@ Result<StatoHub> leggi_stato_hub(const fs::path& hub) {
     if (massimo == 0) return StatoHub{0, adesso_iso()};
     return StatoHub{massimo, adesso_iso()};
   }
-  auto testo = leggi_file_regolare_senza_seguire(file.string(), kMassimoStatoHub);
+  auto testo = leggi_file_regolare_senza_seguire(file.string(), kMassimoStatoHub, testo_errno);
   Result<StatoHub> stato = testo ? stato_da_testo(*testo, file)
                                  : Result<StatoHub>(errore("lettura di " + file.string() + ": " + testo.error()));
   if (!stato) {

@@ -9,39 +9,11 @@
 #include <cstring>
 #include <utility>
 
-std::string testo_errore_os(int codice) {
-  // The system's own texts are English and end, in some libraries' wording, with "(os error N)": the reader is
-  // told in the program's words what is wrong with the path it gave.
-  switch (codice) {
-    case ENOENT: return "il file o la cartella non esiste";
-    case ENOTDIR: return "una parte del percorso non è una cartella";
-    case EISDIR: return "il percorso è una cartella, non un file";
-    case ENAMETOOLONG: return "il percorso è troppo lungo";
-    case ELOOP: return "il percorso passa per troppi collegamenti simbolici (forse un giro chiuso)";
-    case EACCES:
-    case EPERM: return "permesso negato";
-    case EEXIST: return "esiste già un file con quel nome";
-    case EFBIG: return "il file è troppo grande";
-    case ENOSPC:
-    case EDQUOT: return "il disco è pieno — per andare avanti, libera spazio sul disco e riprova";
-    case EROFS: return "il disco è in sola lettura";
-    case EINVAL: return "il percorso non è valido";
-    case EIO: return "errore di lettura o scrittura del disco";
-    case EBUSY:
-    case ETXTBSY: return "il file è in uso";
-    case ENXIO:
-    case ENODEV: return "il percorso non è un file regolare";
-    case EMFILE:
-    case ENFILE: return "troppi file aperti";
-    case ENOMEM: return "memoria insufficiente";
-    case EXDEV: return "il file è su un altro disco";
-    case ENOTEMPTY: return "la cartella non è vuota";
-    case EAGAIN: return "il file è momentaneamente non disponibile";
-    default: return "errore del sistema numero " + std::to_string(codice);
-  }
-}
+std::string testo_errore_os(int codice) { return std::strerror(codice); }
 
-std::string errore_os(int codice) { return testo_errore_os(codice); }
+std::string errore_os(int codice) {
+  return std::string(std::strerror(codice)) + " (os error " + std::to_string(codice) + ")";
+}
 
 std::string non_file_regolare(std::string_view percorso) {
   return "il percorso " + std::string(percorso) + " non è un file regolare";

@@ -28,9 +28,10 @@ inline constexpr uint64_t kMassimoAllegato = 1ull << 30;       // a file attache
 // How a reader words the system's refusal of an open or a read, given its code.
 using FraseErroreOs = std::string (*)(int codice);
 
-// The program's sentence for the system's refusal: "il file o la cartella non esiste" (ENOENT).
+// The system's text alone: "No such file or directory".
 [[nodiscard]] std::string testo_errore_os(int codice);
-// The same sentence, as the file commands answer it.
+// The system's text with its code, as the commands answer a refusal of the system: "No such file or directory
+// (os error 2)".
 [[nodiscard]] std::string errore_os(int codice);
 // "il percorso <percorso> non è un file regolare": a FIFO, a device, a socket.
 [[nodiscard]] std::string non_file_regolare(std::string_view percorso);

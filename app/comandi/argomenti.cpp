@@ -1,6 +1,5 @@
 #include "app/comandi/argomenti.h"
 
-#include <cmath>
 #include <limits>
 
 namespace {
@@ -30,19 +29,6 @@ Result<int64_t> come_intero(const Json& v) {
 Result<double> come_numero(const Json& v) {
   if (!v.is_number()) return errore(LettoreArgomenti::tipo_errato(v, "un numero"));
   return v.get<double>();
-}
-
-// An amount in euro. Beyond this bound sums of a few amounts stop being numbers the program can add, store and
-// show (two of 1e308 make infinity, which the replies can only write as null).
-constexpr double kImportoMassimo = 1e15;
-
-Result<double> come_importo(const Json& v) {
-  auto n = come_numero(v);
-  if (!n) return n;
-  if (!(std::abs(*n) <= kImportoMassimo)) {
-    return errore(std::string("l'importo è fuori dall'intervallo ammesso (da -1e15 a 1e15 euro)"));
-  }
-  return n;
 }
 
 Result<bool> come_flag(const Json& v) {
@@ -139,7 +125,6 @@ const Json* LettoreCampi::valore(std::string_view chiave) const {
 Result<std::string> LettoreCampi::testo(std::string_view k) const { return campo_richiesto<std::string>(*this, k, come_testo); }
 Result<int64_t> LettoreCampi::intero(std::string_view k) const { return campo_richiesto<int64_t>(*this, k, come_intero); }
 Result<double> LettoreCampi::numero(std::string_view k) const { return campo_richiesto<double>(*this, k, come_numero); }
-Result<double> LettoreCampi::importo(std::string_view k) const { return campo_richiesto<double>(*this, k, come_importo); }
 Result<bool> LettoreCampi::flag(std::string_view k) const { return campo_richiesto<bool>(*this, k, come_flag); }
 Result<std::optional<std::string>> LettoreCampi::testo_opz(std::string_view k) const {
   return campo_opzionale<std::string>(*this, k, come_testo);
@@ -219,9 +204,6 @@ Result<int64_t> LettoreArgomenti::intero(std::string_view k) const {
 }
 Result<double> LettoreArgomenti::numero(std::string_view k) const {
   return argomento_richiesto<double>(*this, campi_, k, come_numero);
-}
-Result<double> LettoreArgomenti::importo(std::string_view k) const {
-  return argomento_richiesto<double>(*this, campi_, k, come_importo);
 }
 Result<bool> LettoreArgomenti::flag(std::string_view k) const {
   return argomento_richiesto<bool>(*this, campi_, k, come_flag);

@@ -16,8 +16,7 @@
 #include "base/risultato.h"
 
 // One record value: an object, or an array of the record's fields in their declared order. A value of another
-// JSON kind answers "trovato <tipo>, atteso un oggetto con i campi `a`, `b`" (or "un oggetto" for a record without a
-// declaration).
+// JSON kind answers "trovato <tipo>, atteso struct <Nome>" (or "un oggetto" for a record without a declaration).
 template <class T>
 [[nodiscard]] Result<T> leggi_valore_record(const Json& v);
 
@@ -35,8 +34,6 @@ class LettoreCampi {
   [[nodiscard]] Result<int64_t> intero(std::string_view chiave) const;
   [[nodiscard]] Result<double> numero(std::string_view chiave) const;
   [[nodiscard]] Result<bool> flag(std::string_view chiave) const;
-  // An amount in euro within ±1e15: sums of amounts stay numbers the program can store and show.
-  [[nodiscard]] Result<double> importo(std::string_view chiave) const;
   [[nodiscard]] Result<std::optional<std::string>> testo_opz(std::string_view chiave) const;
   [[nodiscard]] Result<std::optional<int64_t>> intero_opz(std::string_view chiave) const;
   [[nodiscard]] Result<std::optional<double>> numero_opz(std::string_view chiave) const;
@@ -96,7 +93,6 @@ class LettoreArgomenti {
   [[nodiscard]] Result<int64_t> intero(std::string_view chiave) const;
   [[nodiscard]] Result<double> numero(std::string_view chiave) const;
   [[nodiscard]] Result<bool> flag(std::string_view chiave) const;
-  [[nodiscard]] Result<double> importo(std::string_view chiave) const;
   [[nodiscard]] Result<std::optional<std::string>> testo_opz(std::string_view chiave) const;
   [[nodiscard]] Result<std::optional<int64_t>> intero_opz(std::string_view chiave) const;
   [[nodiscard]] Result<std::optional<double>> numero_opz(std::string_view chiave) const;
@@ -210,11 +206,7 @@ Result<T> leggi_valore_record(const Json& v) {
       std::apply([&](const auto&... c) { (metti(c.chiave), ...); }, d.campi);
       return decodifica_record(LettoreCampi(oggetto), std::type_identity<T>{});
     }
-    // The fields by their keys, as the caller writes them: the struct's own name is the code's, not the caller's.
-    std::string campi;
-    std::apply([&](const auto&... c) { ((campi += (campi.empty() ? "`" : ", `") + std::string(c.chiave) + "`"), ...); },
-               d.campi);
-    return errore(LettoreArgomenti::tipo_errato(v, "un oggetto con i campi " + campi));
+    return errore(LettoreArgomenti::tipo_errato(v, "struct " + std::string(d.nome)));
   } else {
     if (!v.is_object()) return errore(LettoreArgomenti::tipo_errato(v, "un oggetto"));
     return decodifica_record(LettoreCampi(v), std::type_identity<T>{});

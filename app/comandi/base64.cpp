@@ -17,8 +17,7 @@ constexpr std::array<int8_t, 256> costruisci_alfabeto() {
 constexpr auto kAlfabeto = costruisci_alfabeto();
 
 std::string simbolo_non_valido(unsigned char c, std::size_t posizione) {
-  return "il testo Base64 ha un carattere non valido (codice " + std::to_string(c) + ") alla posizione " +
-         std::to_string(posizione);
+  return "Invalid symbol " + std::to_string(c) + ", offset " + std::to_string(posizione) + ".";
 }
 
 }  // namespace
@@ -45,16 +44,15 @@ Result<std::string> decodifica_base64(std::string_view s) {
 
   // Padding may only stand at the third or fourth place of the last group and never run into another group.
   if (pad > 0 && (resto < 2 || resto + pad > 4)) return errore(simbolo_non_valido('=', primo_pad));
-  if (resto == 1) return errore("il testo Base64 ha una lunghezza non valida (" + std::to_string(n) + " caratteri)");
-  if ((dati + pad) % 4 != 0) return errore(std::string("il testo Base64 non termina con i segni «=» dovuti"));
+  if (resto == 1) return errore("Invalid input length: " + std::to_string(n));
+  if ((dati + pad) % 4 != 0) return errore(std::string("Invalid padding"));
 
   if (resto != 0) {
     // Two symbols carry one byte and leave 4 bits over, three carry two and leave 2: those must be zero.
     auto ultimo = static_cast<unsigned char>(s[dati - 1]);
     const int maschera = resto == 2 ? 0x0F : 0x03;
     if ((kAlfabeto[ultimo] & maschera) != 0) {
-      return errore("il testo Base64 ha un ultimo carattere non valido (codice " + std::to_string(ultimo) +
-                    ") alla posizione " + std::to_string(dati - 1));
+      return errore("Invalid last symbol " + std::to_string(ultimo) + ", offset " + std::to_string(dati - 1) + ".");
     }
   }
 

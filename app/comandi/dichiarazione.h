@@ -106,7 +106,6 @@ inline constexpr auto testo = [](const auto& l, std::string_view k) { return l.t
 inline constexpr auto intero = [](const auto& l, std::string_view k) { return l.intero(k); };
 inline constexpr auto numero = [](const auto& l, std::string_view k) { return l.numero(k); };
 inline constexpr auto flag = [](const auto& l, std::string_view k) { return l.flag(k); };
-inline constexpr auto importo = [](const auto& l, std::string_view k) { return l.importo(k); };
 inline constexpr auto testo_opz = [](const auto& l, std::string_view k) { return l.testo_opz(k); };
 inline constexpr auto intero_opz = [](const auto& l, std::string_view k) { return l.intero_opz(k); };
 inline constexpr auto numero_opz = [](const auto& l, std::string_view k) { return l.numero_opz(k); };

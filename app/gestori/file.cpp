@@ -33,7 +33,7 @@ Result<Json> salva_binario(const ArgsSalvaBinario& a) {
 Result<Json> leggi_testo(const ArgsLeggiTesto& a) {
   auto contenuto = leggi_file_regolare(a.percorso, kMassimoLetturaTesto, errore_os);
   if (!contenuto) return errore(contenuto.error());
-  if (!utf8_valido(*contenuto)) return errore("il file " + a.percorso + " non è un testo in UTF-8");
+  if (!utf8_valido(*contenuto)) return errore(std::string("stream did not contain valid UTF-8"));
   return Json(std::move(*contenuto));
 }
 

@@ -47,8 +47,7 @@ struct ArgsRegistraConsumo {
 inline auto dichiarazione(std::type_identity<ArgsRegistraConsumo>) {
   using A = ArgsRegistraConsumo;
   return dichiara("ArgsRegistraConsumo", campo("percorso", &A::percorso, tipo::testo),
-                  campo("tipo", &A::tipo, tipo::parola({"contingency", "management_reserve", "buffer_tempo"})),
-                  campo("importo", &A::importo, tipo::importo),
+                  campo("tipo", &A::tipo, tipo::testo), campo("importo", &A::importo, tipo::numero),
                   campo("data", &A::data, tipo::testo), campo("nota", &A::nota, tipo::testo_opz));
 }
 struct ArgsApprovaConsumoRiserva {

@@ -85,7 +85,7 @@ Result<int64_t> approva_change_request_db(Db& db, Transaction&, int64_t progetto
   base->bind_int64(1, *da);
   auto rb = base->step();
   if (!rb) return errore(rb.error());
-  if (!*rb) return errore("la baseline di partenza " + std::to_string(*da) + " non esiste");
+  if (!*rb) return errore(std::string(kNessunaRiga));
   const std::string nome = base->col_text(0) + " \u2014 CR #" + std::to_string(id);
   const double diretto = base->col_double(1) + delta;
   const double indiretto = base->col_double(2);

@@ -6,7 +6,6 @@
 #include "base/testo.h"
 #include "evm-db/baseline/baseline.h"
 #include "evm-db/colonne.h"
-#include "evm-db/progetto.h"
 #include "evm-db/righe.h"
 #include "evm-db/sqlite.h"
 
@@ -17,7 +16,7 @@ Result<ParametriRiserve> leggi_parametri_riserve(Db& db, int64_t progetto_id) {
   st->bind_int64(1, progetto_id);
   auto r = st->step();
   if (!r) return errore(r.error());
-  if (!*r) return errore(std::string(progetto::kParametriMancanti));
+  if (!*r) return errore(std::string(kNessunaRiga));
   ParametriRiserve p;
   double* campi[] = {&p.contingency_pct, &p.riserva_gestione_pct, &p.buffer_giorni};
   for (int i = 0; i < 3; ++i) {

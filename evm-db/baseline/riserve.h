@@ -40,7 +40,7 @@ struct RigaConsumo {
   bool approvato = false;
 };
 
-// kParametriMancanti when the project has no parameters row.
+// kNessunaRiga when the project has no parameters row.
 [[nodiscard]] Result<ParametriRiserve> leggi_parametri_riserve(Db& db, int64_t progetto_id);
 // `bac_total` of the newest active baseline, none when there is none or it is NULL (no fall-back to an older one).
 [[nodiscard]] Result<std::optional<double>> bac_totale_corrente(Db& db, int64_t progetto_id);

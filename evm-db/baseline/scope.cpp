@@ -35,10 +35,7 @@ Result<int64_t> rowid_baseline_scope(Db& db, int64_t baseline_id, int64_t wbs_id
   st->bind_int64(2, wbs_id);
   auto r = st->step();
   if (!r) return errore(r.error());
-  if (!*r) {
-    return errore("il nodo WBS " + std::to_string(wbs_id) + " non è nel perimetro della baseline " +
-                  std::to_string(baseline_id));
-  }
+  if (!*r) return errore(std::string(kNessunaRiga));
   return st->col_int64(0);
 }
 

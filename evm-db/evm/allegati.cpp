@@ -77,7 +77,7 @@ Result<std::vector<std::byte>> contenuto_allegato(Db& db, int64_t allegato_id) {
   st->bind_int64(1, allegato_id);
   auto riga = st->step();
   if (!riga) return errore(riga.error());
-  if (!*riga) return errore("l'allegato " + std::to_string(allegato_id) + " non esiste");
+  if (!*riga) return errore(std::string(kNessunaRiga));
   if (st->col_type(0) != SQLITE_BLOB) {
     // Text bytes are still bytes; a NULL or a number is no file content, and the strict reader names the column.
     auto t = col_testo_rigoroso(*st, 0);

@@ -36,7 +36,7 @@ inline constexpr const char* kColonneAllegato = "id, file_name, mime_type, size_
 [[nodiscard]] Result<int64_t> inserisci_allegato(Db& db, int64_t voce_id, std::string_view nome_file,
                                                  std::span<const std::byte> contenuto);
 
-// The bytes of one attachment; "l'allegato <id> non esiste" when there is none with that id.
+// The bytes of one attachment; kNessunaRiga when there is none with that id.
 [[nodiscard]] Result<std::vector<std::byte>> contenuto_allegato(Db& db, int64_t allegato_id);
 
 // "allegato non trovato" when there is none with that id.

@@ -156,7 +156,7 @@ Result<void> approva_voce_avanzamento(Db& db, int64_t voce_id) {
   st->bind_int64(1, voce_id);
   auto riga = st->step();
   if (!riga) return errore(riga.error());
-  if (!*riga) return errore("la voce di avanzamento " + std::to_string(voce_id) + " non esiste");
+  if (!*riga) return errore(std::string(kNessunaRiga));
   auto stato = col_testo_rigoroso(*st, 0);
   if (!stato) return errore(stato.error());
   auto snapshot = col_intero(*st, 1);

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "base/data_ora.h"
 #include "base/testo.h"
 #include "evm-db/colonne.h"
 #include "evm-db/kanban/comune.h"
@@ -21,11 +20,6 @@ Result<PeriodoFlusso> leggi_periodo(const Statement& st) {
 bool figura_valida(const std::optional<double>& v) { return !v || (std::isfinite(*v) && *v >= 0); }
 
 // Negative zero passed the check as zero and is stored as zero.
-// The text is not repeated: it may hold anything, control characters included.
-std::string non_una_data(std::string_view cosa) {
-  return std::string(cosa) + " non è una data nella forma AAAA-MM-GG (anni da 0001 a 9999)";
-}
-
 std::optional<double> senza_meno_zero(std::optional<double> v) {
   if (v && *v == 0) return 0.0;
   return v;
@@ -46,10 +40,6 @@ Result<int64_t> inserisci_periodo_flusso(Db& db, int64_t progetto_id, const Nuov
   const std::string_view inizio = taglia_spazi(nuovo.inizio);
   const std::string_view fine = taglia_spazi(nuovo.fine);
   if (inizio.empty() || fine.empty()) return errore("inizio e fine del periodo sono obbligatori");
-  // Stored and then shown as dates, and compared as text: anything but a date would be shown as typed ("x",
-  // control characters) and would order periods wrongly.
-  if (!data_iso_valida(inizio)) return errore(non_una_data("l'inizio del periodo (`inizioPeriodo`)"));
-  if (!data_iso_valida(fine)) return errore(non_una_data("la fine del periodo (`finePeriodo`)"));
   // Compared as stored (trimmed), so that a stored period never ends before it starts.
   if (fine < inizio) return errore("la fine del periodo non può precedere l'inizio");
   if (!figura_valida(nuovo.throughput)) return errore("il throughput deve essere un numero positivo o zero");

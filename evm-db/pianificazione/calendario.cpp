@@ -157,6 +157,31 @@ Result<std::string> fine_da_durata(const CalendarioLavorativo& c, std::string_vi
   return testo_da_giorno(*fine);
 }
 
+namespace {
+
+std::string oltre_9999(std::string_view chiave) {
+  return "la durata (`" + std::string(chiave) + "`) porterebbe la fine del task oltre l'anno 9999";
+}
+
+}  // namespace
+
+Result<void> durata_del_task_ammessa(double durata, std::string_view chiave) {
+  // The bound also keeps the count of days far from what the day arithmetic can hold.
+  constexpr double kDurataMassima = 3'652'425;
+  if (durata > kDurataMassima) return errore(oltre_9999(chiave));
+  return {};
+}
+
+Result<std::string> fine_del_task(const CalendarioLavorativo& c, std::string_view inizio, double durata,
+                                  std::string_view chiave) {
+  auto ammessa = durata_del_task_ammessa(durata, chiave);
+  if (!ammessa) return errore(ammessa.error());
+  auto f = fine_da_durata(c, inizio, durata);
+  if (!f) return errore(f.error());
+  if (f->size() != 10) return errore(oltre_9999(chiave));
+  return f;
+}
+
 Result<CalendarioLavorativo> carica_calendario_progetto(Db& db, int64_t progetto_id) {
   CalendarioLavorativo c;
   auto sel = db.prepare("SELECT id FROM calendar WHERE project_id = ?1 AND is_default = 1 ORDER BY id LIMIT 1");

@@ -49,6 +49,15 @@ inline constexpr int64_t kGiorniRicerca = 3660;
 // "YYYY-MM-DD". A duration that rounds to 0 or less gives the start itself, unsnapped.
 [[nodiscard]] Result<std::string> fine_da_durata(const CalendarioLavorativo& c, std::string_view inizio, double durata);
 
+// Dates are stored and shown with four-digit years: a task's duration that would carry its finish past 9999 is
+// refused with "la durata (`<chiave>`) porterebbe la fine del task oltre l'anno 9999", `chiave` naming the argument
+// the duration came in. Beyond 10,000 years of days no start keeps the finish within 9999: such a duration is refused
+// whether or not the task has a start.
+[[nodiscard]] Result<void> durata_del_task_ammessa(double durata, std::string_view chiave);
+// fine_da_durata for a finish that is stored, refused like durata_del_task_ammessa past 9999.
+[[nodiscard]] Result<std::string> fine_del_task(const CalendarioLavorativo& c, std::string_view inizio, double durata,
+                                                std::string_view chiave);
+
 // A duration or count rounded up to a whole number; beyond the 64-bit range it saturates, and NaN gives 0.
 [[nodiscard]] int64_t arrotonda_su(double x);
 

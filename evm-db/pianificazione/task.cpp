@@ -87,6 +87,10 @@ Result<RigaTask> inserisci_task(Db& db, Transaction&, int64_t progetto_id, const
   if (*inizio && *fine && **fine < **inizio) return errore("la data di fine precede quella di inizio");
   const auto& durata = nuovo.durata_giorni;
   if (durata && (!std::isfinite(*durata) || *durata < 0)) return errore("la durata deve essere un numero positivo");
+  if (durata) {
+    auto ammessa = durata_del_task_ammessa(*durata, "durataGiorni");
+    if (!ammessa) return errore(ammessa.error());
+  }
 
   auto cal = carica_calendario_progetto(db, progetto_id);
   if (!cal) return errore(cal.error());
@@ -96,7 +100,7 @@ Result<RigaTask> inserisci_task(Db& db, Transaction&, int64_t progetto_id, const
   std::optional<std::string> fine_salvata = *fine;
   std::optional<double> durata_salvata = durata;
   if (*inizio && !*fine && durata) {
-    auto f = fine_da_durata(*cal, **inizio, *durata);
+    auto f = fine_del_task(*cal, **inizio, *durata, "durataGiorni");
     if (!f) return errore(f.error());
     fine_salvata = std::move(*f);
   } else if (*inizio && *fine && !durata) {

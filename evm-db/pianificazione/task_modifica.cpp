@@ -205,12 +205,10 @@ Result<void> imposta_durata_task(Db& db, Transaction&, int64_t progetto_id, int6
   auto guardia = rifiuta_task_riepilogo(db, id);
   if (!guardia) return errore(guardia.error());
   if (durata && (!std::isfinite(*durata) || *durata < 0)) return errore("la durata deve essere un numero non negativo");
-  // Dates are shown and stored with four-digit years: a finish past 9999 would be written ("3835094-10-26") and
-  // then served by every screen. No start keeps a duration of more than 10,000 years of days within that, and the
-  // bound also keeps the count of days far from what the day arithmetic can hold.
-  constexpr double kDurataMassima = 3'652'425;
-  const std::string oltre = "la durata (`durata`) porterebbe la fine del task oltre l'anno 9999";
-  if (durata && *durata > kDurataMassima) return errore(oltre);
+  if (durata) {
+    auto ammessa = durata_del_task_ammessa(*durata, "durata");
+    if (!ammessa) return errore(ammessa.error());
+  }
 
   auto sel = db.prepare("SELECT start_planned FROM task WHERE id = ?1 AND project_id = ?2");
   if (!sel) return errore(sel.error());
@@ -231,9 +229,9 @@ Result<void> imposta_durata_task(Db& db, Transaction&, int64_t progetto_id, int6
   if (inizio && durata) {
     auto cal = carica_calendario_progetto(db, progetto_id);
     if (!cal) return errore(cal.error());
-    auto f = fine_da_durata(*cal, *inizio, *durata);
+    // A finish past 9999 would be written ("3835094-10-26") and then served by every screen.
+    auto f = fine_del_task(*cal, *inizio, *durata, "durata");
     if (!f) return errore(f.error());
-    if (f->size() != 10) return errore(oltre);
     fine = std::move(*f);
   }
 

@@ -2,7 +2,6 @@
 
 #include "base/workbook/etichetta.h"
 #include "evm-db/colonne.h"
-#include "evm-db/progetto.h"
 #include "evm-db/evm/monitoraggio.h"
 #include "evm-db/righe.h"
 #include "evm-db/sqlite.h"
@@ -88,7 +87,7 @@ Result<DatiWorkbook> carica_dati_workbook(Db& db, int64_t progetto_id) {
   par->bind_int64(1, progetto_id);
   auto riga = par->step();
   if (!riga) return errore(riga.error());
-  if (!*riga) return errore(std::string(progetto::kParametriMancanti));
+  if (!*riga) return errore(std::string(kNessunaRiga));
   auto p = leggi_parametri(*par);
   if (!p) return errore(p.error());
   d.parametri = std::move(*p);

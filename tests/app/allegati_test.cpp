@@ -98,17 +98,17 @@ TEST_F(Allegati, RifiutiCheNonToccanoIlProgetto) {
       {"NomeNonUnicode", "allegato_aggiungi", {{"voceId", voce_}, {"percorsoFile", p("x\xff.txt")}},
        "percorso file non valido"},
       {"FileMancante", "allegato_aggiungi", {{"voceId", voce_}, {"percorsoFile", p("manca.pdf")}},
-       "il file o la cartella non esiste"},
+       "No such file or directory (os error 2)"},
       {"Cartella", "allegato_aggiungi", {{"voceId", voce_}, {"percorsoFile", p("cartella")}},
-       "il percorso è una cartella, non un file"},
+       "Is a directory (os error 21)"},
       {"NonRegolare", "allegato_aggiungi", {{"voceId", voce_}, {"percorsoFile", p("tubo")}},
        "il percorso " + p("tubo") + " non è un file regolare"},
       {"VoceInesistente", "allegato_aggiungi", {{"voceId", 999}, {"percorsoFile", p("a.txt")}},
        "FOREIGN KEY constraint failed"},
       {"SalvaInesistente", "allegato_salva", {{"allegatoId", 999}, {"percorsoDestinazione", p("b.txt")}},
-       "l'allegato 999 non esiste"},
+       "Query returned no rows"},
       {"SalvaInCartellaMancante", "allegato_salva",
-       {{"allegatoId", id}, {"percorsoDestinazione", p("manca/b.txt")}}, "il file o la cartella non esiste"},
+       {{"allegatoId", id}, {"percorsoDestinazione", p("manca/b.txt")}}, "No such file or directory (os error 2)"},
       {"RimuoviInesistente", "allegato_rimuovi", {{"allegatoId", 999}}, "allegato non trovato"},
   };
   for (const Caso& c : casi) {
@@ -133,7 +133,7 @@ TEST_F(Allegati, UnSalvataggioFallitoNonDistruggeIlFileEsistente) {
   ::setrlimit(RLIMIT_FSIZE, &prima);
   std::signal(SIGXFSZ, gestore_prima);
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error(), "il file è troppo grande");
+  EXPECT_EQ(r.error(), "File too large (os error 27)");
   EXPECT_EQ(contenuto_file(esistente), "originale");
   EXPECT_EQ(std::distance(fs::directory_iterator(cartella_file_), fs::directory_iterator()), 3);  // project, a.bin, doc.bin
 }

@@ -302,7 +302,7 @@ TEST_F(Avanzamento, DecisioniCheFalliscono) {
        "la voce è in stato «applicato», non può essere approvata"},
       {"ApprovareUnaRespinta", "approva_voce", {{"voceId", respinta}},
        "la voce è in stato «respinto», non può essere approvata"},
-      {"ApprovareInesistente", "approva_voce", {{"voceId", 999}}, "la voce di avanzamento 999 non esiste"},
+      {"ApprovareInesistente", "approva_voce", {{"voceId", 999}}, "Query returned no rows"},
       {"MotivoDiSoliSpazi", "respingi_voce", {{"voceId", in_attesa}, {"nota", " \n\t "}},
        "indica il motivo del rifiuto"},
       {"RespingereUnaApprovata", "respingi_voce", {{"voceId", approvata}, {"nota", "tardi"}},

@@ -1,4 +1,4 @@
-// The declared arguments: records in their array form, the fields named for a record of the wrong JSON kind, and
+// The declared arguments: records in their array form, the "struct <Name>" of a record of the wrong JSON kind, and
 // a hand-written decoder living beside the generic one.
 #include <gtest/gtest.h>
 
@@ -71,35 +71,32 @@ TEST(RecordDiTipoErrato, LaFraseNominaLaStruct) {
        [](const Json& a, const char* c) {
          return errore_di(a, c, [](auto& l) { return l.template record<NuovoTaskInput>("input"); });
        },
-       "argomento `input` non valido per il comando `crea_task`: trovato un testo, atteso "
-       "un oggetto con i campi `nome`, `codiceWbs`, `inizio`, `fine`, `durataGiorni`, `milestone`"},
+       "argomento `input` non valido per il comando `crea_task`: trovato un testo, atteso struct NuovoTaskInput"},
       {"Null", R"({"dati": null})", "documento_crea",
        [](const Json& a, const char* c) {
          return errore_di(a, c, [](auto& l) { return l.template record<DatiDocumento>("dati"); });
        },
-       "argomento `dati` non valido per il comando `documento_crea`: trovato null, atteso un oggetto con i campi "
-       "`title`, `docCode`, `revision`, `category`, `state`, `bodyMd`, `headerText`, `footerText`, `signatures`, "
-       "`signaturesPosition`, `logoDataUrl`, `showLogo`, `templateKey`"},
+       "argomento `dati` non valido per il comando `documento_crea`: trovato null, atteso struct DatiDocumento"},
       {"ElementoDiLista", R"({"problemi": [3]})", "ricalcola_problemi",
        [](const Json& a, const char* c) {
          return errore_di(a, c, [](auto& l) { return l.template lista_record<NuovoProblema>("problemi"); });
        },
        "argomento `problemi` non valido per il comando `ricalcola_problemi`: elemento 0: trovato un numero intero, "
        "atteso "
-       "un oggetto con i campi `code`, `severity`, `category`, `taskUid`, `wbsCodice`, `scopeId`, `message`, `suggestion`"},
+       "struct NuovoProblema"},
       {"Annidato", R"({"opzioni": {"bac": true}})", "commit_plan_import",
        [](const Json& a, const char* c) {
          return errore_di(a, c, [](auto& l) { return l.template record<CommitOptions>("opzioni"); });
        },
        "argomento `opzioni` non valido per il comando `commit_plan_import`: campo `bac`: trovato un valore logico, "
        "atteso "
-       "un oggetto con i campi `overheadPct`, `applyOverhead`, `contingencyPct`, `applyContingency`"},
+       "struct BacOptions"},
       {"FirmaInLista", R"({"dati": {"title": "V", "signatures": ["DL"]}})", "documento_crea",
        [](const Json& a, const char* c) {
          return errore_di(a, c, [](auto& l) { return l.template record<DatiDocumento>("dati"); });
        },
        "argomento `dati` non valido per il comando `documento_crea`: campo `signatures`: elemento 0: trovato un testo, "
-       "atteso un oggetto con i campi `role`, `name`, `date`"},
+       "atteso struct Firma"},
       {"ListaSenzaCampoRichiesto", R"({"problemi": [["Q1", "info", "date"]]})", "ricalcola_problemi",
        [](const Json& a, const char* c) {
          return errore_di(a, c, [](auto& l) { return l.template lista_record<NuovoProblema>("problemi"); });

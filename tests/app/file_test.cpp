@@ -75,7 +75,7 @@ TEST_F(SalvaTesto, NonSovrascriveMaiCiòCheEsiste) {
 TEST_F(SalvaTesto, CartellaMancanteDàIlMessaggioDelSistema) {
   auto r = chiama("salva_testo", {{"percorso", p("manca/a.txt")}, {"contenuto", "x"}});
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "il file o la cartella non esiste");
+  EXPECT_EQ(r.error(), "No such file or directory (os error 2)");
 }
 
 TEST_F(SalvaTesto, LaPrimaChiaveCattivaVinceENonScriveNulla) {
@@ -138,7 +138,7 @@ TEST_F(SalvaBinario, UnFallimentoLasciaIlFileComEra) {
   fs::create_directory(p("cartella"));
   auto r = chiama("salva_binario", {{"percorso", p("cartella")}, {"base64", "QQ=="}});
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "il percorso è una cartella, non un file");
+  EXPECT_EQ(r.error(), "Is a directory (os error 21)");
   EXPECT_TRUE(fs::is_directory(p("cartella")));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
@@ -202,7 +202,7 @@ TEST_F(LeggiTesto, UnaFifoOUnDispositivoSonoRifiutatiSenzaAttendere) {
   auto dispositivo = chiama("leggi_testo", {{"percorso", "/dev/null"}});
   ASSERT_FALSE(dispositivo);
   EXPECT_EQ(dispositivo.error(), "il percorso /dev/null non è un file regolare");
-  EXPECT_EQ(chiama("leggi_testo", {{"percorso", dir_.string()}}).error(), "il percorso è una cartella, non un file");
+  EXPECT_EQ(chiama("leggi_testo", {{"percorso", dir_.string()}}).error(), "Is a directory (os error 21)");
 }
 
 TEST_F(LeggiTesto, RestituisceIlTestoComÈ) {
@@ -216,9 +216,8 @@ TEST_F(LeggiTesto, RestituisceIlTestoComÈ) {
 
 TEST_F(LeggiTesto, Errori) {
   scrivi(p("latin1.txt"), "citt\xE0");
-  EXPECT_EQ(chiama("leggi_testo", {{"percorso", p("latin1.txt")}}).error(),
-            "il file " + p("latin1.txt") + " non è un testo in UTF-8");
-  EXPECT_EQ(chiama("leggi_testo", {{"percorso", p("manca.txt")}}).error(), "il file o la cartella non esiste");
+  EXPECT_EQ(chiama("leggi_testo", {{"percorso", p("latin1.txt")}}).error(), "stream did not contain valid UTF-8");
+  EXPECT_EQ(chiama("leggi_testo", {{"percorso", p("manca.txt")}}).error(), "No such file or directory (os error 2)");
 }
 
 TEST_F(LeggiTesto, IlLimiteDi20MiBÈIncluso) {
@@ -306,19 +305,19 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(CasoBase64{"vuoto", "", "", true}, CasoBase64{"un_byte", "QQ==", "41", true},
                     CasoBase64{"due_byte", "QUI=", "4142", true}, CasoBase64{"tre_byte", "QUJD", "414243", true},
                     CasoBase64{"alfabeto_alto", "+/8=", "fbff", true},
-                    CasoBase64{"senza_padding", "QQ", "il testo Base64 non termina con i segni «=» dovuti", false},
-                    CasoBase64{"padding_corto", "QQ=", "il testo Base64 non termina con i segni «=» dovuti", false},
-                    CasoBase64{"padding_in_eccesso", "QQ===", "il testo Base64 ha un carattere non valido (codice 61) alla posizione 2", false},
-                    CasoBase64{"simbolo_solitario", "QUJDR", "il testo Base64 ha una lunghezza non valida (5 caratteri)", false},
-                    CasoBase64{"a_capo", "QUJD\nQUJD", "il testo Base64 ha un carattere non valido (codice 10) alla posizione 4", false},
-                    CasoBase64{"spazio", "QU JD", "il testo Base64 ha un carattere non valido (codice 32) alla posizione 2", false},
-                    CasoBase64{"url_safe_meno", "-_8=", "il testo Base64 ha un carattere non valido (codice 45) alla posizione 0", false},
-                    CasoBase64{"url_safe_sottolineato", "a_8=", "il testo Base64 ha un carattere non valido (codice 95) alla posizione 1", false},
-                    CasoBase64{"uguale_in_mezzo", "QQ==QUJD", "il testo Base64 ha un carattere non valido (codice 61) alla posizione 2", false},
-                    CasoBase64{"uguale_in_testa", "=QUJ", "il testo Base64 ha un carattere non valido (codice 61) alla posizione 0", false},
-                    CasoBase64{"solo_padding", "====", "il testo Base64 ha un carattere non valido (codice 61) alla posizione 0", false},
-                    CasoBase64{"bit_finali_due_simboli", "QR==", "il testo Base64 ha un ultimo carattere non valido (codice 82) alla posizione 1", false},
-                    CasoBase64{"bit_finali_tre_simboli", "QUJ=", "il testo Base64 ha un ultimo carattere non valido (codice 74) alla posizione 2", false}),
+                    CasoBase64{"senza_padding", "QQ", "Invalid padding", false},
+                    CasoBase64{"padding_corto", "QQ=", "Invalid padding", false},
+                    CasoBase64{"padding_in_eccesso", "QQ===", "Invalid symbol 61, offset 2.", false},
+                    CasoBase64{"simbolo_solitario", "QUJDR", "Invalid input length: 5", false},
+                    CasoBase64{"a_capo", "QUJD\nQUJD", "Invalid symbol 10, offset 4.", false},
+                    CasoBase64{"spazio", "QU JD", "Invalid symbol 32, offset 2.", false},
+                    CasoBase64{"url_safe_meno", "-_8=", "Invalid symbol 45, offset 0.", false},
+                    CasoBase64{"url_safe_sottolineato", "a_8=", "Invalid symbol 95, offset 1.", false},
+                    CasoBase64{"uguale_in_mezzo", "QQ==QUJD", "Invalid symbol 61, offset 2.", false},
+                    CasoBase64{"uguale_in_testa", "=QUJ", "Invalid symbol 61, offset 0.", false},
+                    CasoBase64{"solo_padding", "====", "Invalid symbol 61, offset 0.", false},
+                    CasoBase64{"bit_finali_due_simboli", "QR==", "Invalid last symbol 82, offset 1.", false},
+                    CasoBase64{"bit_finali_tre_simboli", "QUJ=", "Invalid last symbol 74, offset 2.", false}),
     [](const testing::TestParamInfo<CasoBase64>& i) { return std::string(i.param.nome); });
 
 TEST(Utf8, Validazione) {

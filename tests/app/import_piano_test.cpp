@@ -175,7 +175,7 @@ TEST_F(ImportPiano, CommitRifiutatiNonLascianoFile) {
       {"data_non_valida", buono, cartella_.file("n1.evmproj"), Json{{"statusDate", "domani"}},
        "data non valida: domani"},
       {"piano_mancante", cartella_.file("manca.csv"), cartella_.file("n2.evmproj"), Json::object(),
-       "lettura del file: il file o la cartella non esiste"},
+       "lettura del file: No such file or directory"},
       {"formato", scrivi("p.txt", "x"), cartella_.file("n3.evmproj"), Json::object(), "formato non supportato: .txt"},
       {"tipo_baseline", buono, cartella_.file("n4.evmproj"), Json{{"baselineKind", "Startup"}},
        "scrittura del progetto: tipo di baseline non valido: Startup"},
@@ -258,7 +258,7 @@ TEST_F(ImportPiano, IspezioneEAnteprima) {
   EXPECT_EQ(ko("inspect_plan_file", Json{{"percorso", scrivi("x.txt", "")}}), "formato non supportato: .txt");
   EXPECT_EQ(ko("inspect_plan_file", Json{{"percorso", scrivi("senza", "")}}), "formato non supportato: .");
   EXPECT_EQ(ko("inspect_plan_file", Json{{"percorso", cartella_.file("manca.xml")}}),
-            "lettura del file: il file o la cartella non esiste");
+            "lettura del file: No such file or directory");
   EXPECT_EQ(ko("preview_plan_import", Json{{"percorso", scrivi("h.csv", "a,b\n1,2\n")}}),
             "intestazione non riconosciuta: servono almeno le colonne Nome e UID/ID");
 

@@ -54,8 +54,8 @@ const CasoFallimento kFallimenti[] = {
     {"PercorsoMancante", "manca.evmproj", nullptr, "il file {p} non esiste"},
     {"CartellaMancante", "nessuna/p.evmproj", nullptr, "il file {p} non esiste"},
     {"NonUnDatabase", "testo.evmproj", "Questo non e' un database SQLite, solo testo qualunque.\n",
-     "il file {p} non è un file di progetto"},
-    {"UnaCartella", "", nullptr, "il percorso {p} è una cartella, non un file di progetto"},
+     "file is not a database"},
+    {"UnaCartella", "", nullptr, "unable to open database file: {p}"},
     {"SenzaProgetto", "vuoto.evmproj", "", "il file non contiene un progetto"},
 };
 
@@ -228,7 +228,7 @@ TEST_P(AperturaDiUnFileEstraneo, RifiutatoEIntatto) {
     esegui(*db, GetParam().sql);
   }
   const std::string prima = contenuto_file(p);
-  const std::string atteso = "il file " + p + " non è un file di progetto";
+  const std::string atteso = "il file non contiene un progetto";
   rifiutata_da_apertura_e_intestazione(p, atteso);
   auto creando = apri_database(p, ModoApertura::crea);
   ASSERT_FALSE(creando.has_value());
@@ -264,7 +264,7 @@ TEST(Apertura, FifoRifiutataPrimaDiSqlite) {
   EXPECT_EQ(conn.error(), "il percorso " + p + " non è un file regolare");
 }
 
-// A project cut short (a copy interrupted halfway) is named a damaged project, whichever read meets the hole.
+// A project cut short (a copy interrupted halfway) answers SQLite's own text, whichever read meets the hole.
 TEST(Apertura, ProgettoTroncatoEDanneggiato) {
   CartellaTemporanea c;
   const std::string p = file_con_progetto(c);
@@ -287,36 +287,52 @@ TEST(Apertura, ProgettoTroncatoEDanneggiato) {
     ASSERT_FALSE(r.has_value());
     errore = r.error();
   }
-  EXPECT_EQ(errore, frase_progetto_danneggiato(p));
+  EXPECT_EQ(errore, "database disk image is malformed");
 }
 
-// A file written by a later version is read and never written: a write is refused in a sentence, the file stays
-// as it was, and the reads go on.
-TEST(Apertura, FileDiVersionePiuRecenteSoloInLettura) {
+// A file written by a later version (its user_version above this program's) is opened with no migration and no
+// complaint: its version stays, the default account missing from it is made, and writes go on.
+TEST(Apertura, FileDiVersionePiuRecenteApertoSenzaMigrazione) {
   CartellaTemporanea c;
   const std::string p = file_con_progetto(c);
+  const std::string piu_recente = std::to_string(migrations::kVersioneSchema + 1);
   {
     auto db = apri_sqlite(p, false);
     ASSERT_TRUE(db.has_value());
-    esegui(*db, "PRAGMA user_version = " + std::to_string(migrations::kVersioneSchema + 1) +
-                    "; DELETE FROM user_profile");
+    esegui(*db, "PRAGMA user_version = " + piu_recente + "; DELETE FROM user_profile");
   }
-  const std::string prima = contenuto_file(p);
+  auto conn = apri_connessione(p);
+  ASSERT_TRUE(conn.has_value()) << conn.error();
+  EXPECT_EQ(valore(conn->db, "PRAGMA user_version"), piu_recente);
+  EXPECT_EQ(valore(conn->db, "SELECT COUNT(*) FROM user_profile"), "1");
+  auto w = conn->db.exec("UPDATE project SET name = 'Altro'");
+  ASSERT_TRUE(w.has_value()) << w.error();
+  auto header = leggi_progetto_esistente(p);
+  ASSERT_TRUE(header.has_value()) << header.error();
+  EXPECT_EQ(header->name, "Altro");
+}
+
+// A file that can only be read answers SQLite's own text at a write: through a read-only connection, and, where
+// the permission bits hold (not for root), a write-protected project file opened the ordinary way (SQLite falls
+// back to reading it).
+TEST(Apertura, FileInSolaLetturaDaIlTestoDiSqlite) {
+  CartellaTemporanea c;
+  const std::string p = file_con_progetto(c);
+  {
+    auto ro = apri_sqlite_sola_lettura(p);
+    ASSERT_TRUE(ro.has_value()) << ro.error();
+    auto w = ro->exec("UPDATE project SET name = 'Altro'");
+    ASSERT_FALSE(w.has_value());
+    EXPECT_EQ(w.error(), "attempt to write a readonly database");
+  }
+  if (::geteuid() == 0) return;
+  fs::permissions(p, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   auto conn = apri_connessione(p);
   ASSERT_TRUE(conn.has_value()) << conn.error();
   EXPECT_EQ(valore(conn->db, "SELECT name FROM project"), "Prova");
   auto w = conn->db.exec("UPDATE project SET name = 'Altro'");
   ASSERT_FALSE(w.has_value());
-  EXPECT_EQ(w.error(), kFileVersionePiuRecente);
-  auto st = conn->db.prepare("INSERT INTO wbs (project_id, code, name) VALUES (1, 'X', 'X')");
-  ASSERT_TRUE(st.has_value());
-  auto r = st->execute();
-  ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error(), kFileVersionePiuRecente);
-  EXPECT_TRUE(contenuto_file(p) == prima) << "the newer file changed (default account, migrations)";
-  auto header = leggi_progetto_esistente(p);
-  ASSERT_TRUE(header.has_value()) << header.error();
-  EXPECT_EQ(header->name, "Prova");
+  EXPECT_EQ(w.error(), "attempt to write a readonly database");
 }
 
 }  // namespace

@@ -63,10 +63,10 @@ const CasoErrore kErrori[] = {
     {"NuovoSuFileEsistente", "nuovo_progetto", "esiste.evmproj", "file", "il file {p} esiste già"},
     {"NuovoSuProgettoEsistente", "nuovo_progetto", "esiste.evmproj", "progetto", "il file {p} esiste già"},
     {"NuovoSuCartella", "nuovo_progetto", "", "", "il file {p} esiste già"},
-    {"NuovoInCartellaMancante", "nuovo_progetto", "manca/nuovo.evmproj", "", "il file {p} non si può aprire né creare"},
+    {"NuovoInCartellaMancante", "nuovo_progetto", "manca/nuovo.evmproj", "", "unable to open database file: {p}"},
     {"ApriMancante", "apri_progetto", "manca.evmproj", "", "il file {p} non esiste"},
     {"ApriSenzaProgetto", "apri_progetto", "vuoto.evmproj", "vuoto", "il file non contiene un progetto"},
-    {"ApriNonDatabase", "apri_progetto", "esiste.evmproj", "file", "il file {p} non è un file di progetto"},
+    {"ApriNonDatabase", "apri_progetto", "esiste.evmproj", "file", "file is not a database"},
 };
 
 class ComandiProgettoCheFalliscono : public ::testing::TestWithParam<CasoErrore> {};

@@ -36,7 +36,7 @@ TEST(Piano, LetturaEImpronta) {
     std::ofstream(p, std::ios::binary) << testo;
     return p;
   };
-  EXPECT_EQ(leggi_piano(t.file("manca.txt")).error(), "lettura del file: il file o la cartella non esiste");
+  EXPECT_EQ(leggi_piano(t.file("manca.txt")).error(), "lettura del file: No such file or directory");
   EXPECT_EQ(leggi_piano(scrivi("p", "x")).error(), "formato non supportato: .");
   EXPECT_EQ(leggi_piano(scrivi("p.txt", "x")).error(), "formato non supportato: .txt");
   EXPECT_EQ(leggi_piano(scrivi("u.xml", std::string("\xff\xfe<\0P\0", 6))).error(), "file XML non UTF-8");

@@ -99,7 +99,7 @@ TEST(CartellaHub, LaConfigurazioneNominaCioCheRifiuta) {
        [](Hub& h, const fs::path&) {
          const fs::path p = h.c.percorso() / "file.txt";
          { std::ofstream(p) << "x"; }
-         return std::pair{(p / "hub").string(), (p / "hub").string() + ": una parte del percorso non è una cartella"};
+         return std::pair{(p / "hub").string(), (p / "hub").string() + ": Not a directory"};
        }},
       {"un_file_al_posto_della_cartella",
        [](Hub& h, const fs::path&) {

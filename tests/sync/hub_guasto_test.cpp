@@ -228,16 +228,16 @@ TEST(HubGuasto, UnHubRifiutatoNonLasciaLaCartellaCreata) {
   Cartella c;
   const std::string f = c.file("nuovo.evmproj");
   ok("nuovo_progetto", {{"percorso", f}, {"nome", "Ponte"}});
-  {
-    auto d = apri_sqlite(f, false);
-    ASSERT_TRUE(d.has_value());
-    ASSERT_TRUE(d->exec("PRAGMA user_version = " + std::to_string(migrations::kVersioneSchema + 1)).has_value());
-  }
+  ok("sync_configura_hub", {{"percorso", f}, {"cartella", c.file("primo")}});
+  // Moving the hub with a change not saved in a version is refused once the folder has been made.
+  ok("crea_task", {{"percorso", f}, {"input", {{"nome", "Scavo"}, {"durataGiorni", 5}}}});
   const std::string prima = leggi_tutto(f);
   fs::create_directory(c.file("esistente"));
   for (const std::string& cartella : {c.file("sopra/sotto/hub"), c.file("esistente/hub"), c.file("esistente")}) {
     SCOPED_TRACE(cartella);
-    EXPECT_EQ(errore_di("sync_configura_hub", {{"percorso", f}, {"cartella", cartella}}), kFileVersionePiuRecente);
+    EXPECT_EQ(errore_di("sync_configura_hub", {{"percorso", f}, {"cartella", cartella}}),
+              "c'è 1 modifica non salvata in una versione: salva una versione prima di fondare l'hub nella cartella " +
+                  cartella);
   }
   EXPECT_FALSE(fs::exists(c.file("sopra")));
   EXPECT_FALSE(fs::exists(c.file("esistente/hub")));

@@ -133,7 +133,7 @@ TEST_F(Archivio, SenzaParametriNessunaRiga) {
   Db c = db();
   auto r = carica_dati_workbook(c, 1);
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error(), "il progetto non ha la sua riga di parametri");
+  EXPECT_EQ(r.error(), "Query returned no rows");
 }
 
 TEST(NormalizzaEtichetta, Casi) {

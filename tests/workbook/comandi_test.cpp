@@ -264,7 +264,7 @@ TEST_F(ComandiWorkbook, ImportaRifiuta) {
       {"id_duplicati", duplicati, file("c.evmproj"),
        "ID «X» ripetuto nel foglio WBS e Stima Costi: celle A2 e A3"},
       {"cartella_mancante", buono, file("manca/d.evmproj"),
-       "il file " + file("manca/d.evmproj") + " non si può aprire né creare"},
+       "unable to open database file: " + file("manca/d.evmproj")},
   };
   for (const Caso& c : casi) {
     SCOPED_TRACE(c.nome);

@@ -355,7 +355,7 @@ TEST_F(Esportazione, RifiutiSenzaToccareNulla) {
        "data di stato non valida: fine marzo"},
       {"cartella_inesistente",
        {{"destinazione", file("manca/n.xlsx")}, {"cache", Json::object()}, {"opzioni", Json::object()}},
-       "il file o la cartella non esiste"},
+       "No such file or directory (os error 2)"},
   };
   for (const Caso& c : casi) {
     SCOPED_TRACE(c.nome);
