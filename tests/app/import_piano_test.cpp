@@ -266,7 +266,7 @@ TEST_F(ImportPiano, IspezioneEAnteprima) {
   EXPECT_EQ(p, (Json{{"taskCount", 5},
                      {"resourceCount", 2},
                      {"assignmentCount", 3},
-                     {"warnings", {"task 5: predecessore UID 99 non presente nel file"}},
+                     {"warnings", Json::array()},  // the link to 99 is the commit's warning
                      {"bacEstimate", 1300.0}}));
   struct Caso {
     const char* nome;
@@ -385,9 +385,8 @@ TEST_F(ImportPiano, AnteprimaEIspezioneMspdiInFlusso) {
   std::optional<double> bac;
   for (const auto& t : piano->tasks)
     if (!t.is_summary && t.cost) bac = bac.value_or(0.0) + *t.cost;
-  // After the reader's warnings, those the commit adds: the link to a UID the file does not hold.
-  Json avvisi = piano->warnings;
-  avvisi.push_back("task 9: predecessore UID 99 non presente nel file");
+  // The reader's warnings unchanged: the link to a UID the file does not hold is the commit's to warn.
+  const Json avvisi = piano->warnings;
   EXPECT_EQ(ok("preview_plan_import", Json{{"percorso", file}}),
             (Json{{"taskCount", 40}, {"resourceCount", 1}, {"assignmentCount", 40}, {"warnings", avvisi},
                   {"bacEstimate", *bac}}));

@@ -207,3 +207,28 @@ TEST(RigheTabelle, DateNonLeggibili) {
 }
 
 }  // namespace
+
+namespace {
+
+// Findings, critical ones too, stop neither the import nor the update: they come back with the data.
+TEST(RigheTabelle, AvvisiCriticiNonFermanoImportEAggiornamento) {
+  CartellaTemporanea cartella;
+  const std::string origine = std::string(ORVANA_DIR_TEST) + "/fixtures/workbook/critico.xlsx";
+  const std::string progetto = cartella.file("critico.evmproj");
+  const auto critici = [](const Json& risposta) {
+    std::size_t n = 0;
+    for (const auto& a : risposta["dati"]["avvisi"]) n += a["gravita"] == "critico";
+    return n;
+  };
+  auto importato =
+      smista_comando_json("importa_workbook", Json{{"origine", origine}, {"destinazione", progetto}, {"nome", "C"}});
+  ASSERT_TRUE(importato.has_value());
+  ASSERT_TRUE(importato->has_value()) << importato->error();
+  EXPECT_EQ(critici(Json::parse(**importato)), 2u);
+  auto aggiornato = smista_comando_json("aggiorna_workbook", Json{{"progetto", progetto}, {"origine", origine}});
+  ASSERT_TRUE(aggiornato.has_value());
+  ASSERT_TRUE(aggiornato->has_value()) << aggiornato->error();
+  EXPECT_EQ(critici(Json::parse(**aggiornato)), 2u);
+}
+
+}  // namespace
