@@ -129,8 +129,9 @@ EsitoVoce leggi_voce_predecessore(std::string_view pezzo, LegameImportato& l, Nu
   letto.valore = negativo ? -giorni : giorni;
   l.lag_minutes = minuti_arrotondati(*letto.valore * 480.0);
   if (letto.dubbio.empty()) return EsitoVoce::legame;
-  const bool tipo_italiano = !tipo_letto && tipo.size() == 2 && std::string_view("FIS").find(tipo[0]) != std::string_view::npos &&
-                             std::string_view("FIS").find(tipo[1]) != std::string_view::npos;
+  constexpr std::string_view kLettere = "FIS";
+  const bool tipo_italiano = !tipo_letto && tipo.size() == 2 && kLettere.find(tipo[0]) != std::string_view::npos &&
+                             kLettere.find(tipo[1]) != std::string_view::npos;
   return tipo_italiano ? EsitoVoce::tipo_ignoto : EsitoVoce::ritardo_dubbio;
 }
 
@@ -286,8 +287,8 @@ bool LetturaTabella::fuori_misura(std::size_t colonna, std::string_view testo, s
   std::string nome;
   for (std::size_t k = 0; k < h_->colonne.size(); ++k)
     if (h_->colonne[k].second == colonna) nome = intestazioni_[k];
-  errore_ = "riga " + std::to_string(riga_corrente()) + ": testo oltre " + std::to_string(massimo) + " byte nella colonna «" +
-            nome + "»";
+  errore_ = "riga " + std::to_string(riga_corrente()) + ": testo oltre " + std::to_string(massimo) +
+            " byte nella colonna «" + nome + "»";
   return true;
 }
 

@@ -140,8 +140,8 @@ std::string elenco_righe(const Area& a, const std::vector<std::size_t>& righe) {
 
 // The rows of a table sheet under its header, down to the first whose key cell is empty or blank text (a number, a
 // boolean or an error in it do not stop the rows). A key saved as a formula without its result is empty too, with a
-// finding naming it. A totals label (`etichette_totali`) ends the table as well: it is never a row of it, however many rows
-// were appended above it. Rows with a key below the end are not read, and are named in a finding, never dropped
+// finding naming it. A totals label (`etichette_totali`) ends the table as well: it is never a row of it, however
+// many rows were appended above it. Rows with a key below the end are not read, and are named in a finding, never dropped
 // without a word.
 std::vector<std::size_t> righe_dati(const Area& a, std::size_t riga_intestazione, std::size_t colonna_chiave,
                                     const char* foglio, std::vector<AvvisoWorkbook>& avvisi,
