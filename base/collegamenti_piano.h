@@ -1,7 +1,7 @@
 #pragma once
-// What binds a plan's records to each other, checked the same way by the import's preview, its commit and the
-// re-sync: a task UID given twice refuses the plan; a link or an assignment naming what the plan does not hold is
-// left out with a warning. The sentences live here so that the preview warns in the commit's words.
+// What binds a plan's records to each other when the import commits a plan: a task UID given twice refuses the
+// plan; a link or an assignment naming what the plan does not hold is left out with a warning. (The preview counts
+// and warns as the readers read, and the re-sync lets the later of two tasks of one UID stand.)
 #include <cstdint>
 #include <optional>
 #include <string>

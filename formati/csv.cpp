@@ -57,61 +57,14 @@ std::string utf8_da_cp1252(std::string_view byte) {
 }
 
 bool SeparatoreCsv::aggiungi(std::string_view pezzo) {
-  if (inizio_.size() < 2) {
-    inizio_.append(pezzo.substr(0, 2 - inizio_.size()));
-    utf16_ = utf16_ || inizio_ == "\xFF\xFE" || inizio_ == "\xFE\xFF";
+  if (prima_finita_) return false;
+  const auto fine = pezzo.find('\n');
+  for (char c : pezzo.substr(0, fine)) {
+    punti_e_virgola_ += c == ';';
+    virgole_ += c == ',';
   }
-  if (!prima_finita_) {
-    const auto fine = pezzo.find('\n');
-    for (char c : pezzo.substr(0, fine)) {
-      utf16_ = utf16_ || c == '\0';
-      punti_e_virgola_ += c == ';';
-      virgole_ += c == ',';
-      tabulazioni_ += c == '\t';
-    }
-    prima_finita_ = fine != std::string_view::npos;
-  }
-  if (!intestazione_) return !prima_finita_;
-  // The first non-blank lines, each cut at its bound; a CR before a line feed is no content.
-  for (std::size_t i = 0; i < pezzo.size() && (righe_.size() < kRigheCercate || riga_aperta_);) {
-    const auto fine = pezzo.find('\n', i);
-    const std::string_view parte = pezzo.substr(i, fine == std::string_view::npos ? std::string_view::npos : fine - i);
-    if (!riga_aperta_) {
-      righe_.emplace_back();
-      riga_aperta_ = true;
-    }
-    std::string& r = righe_.back();
-    r.append(parte.substr(0, kMassimoRigaCercata - std::min(r.size(), kMassimoRigaCercata)));
-    if (fine == std::string_view::npos) break;
-    riga_aperta_ = false;
-    if (!r.empty() && r.back() == '\r') r.pop_back();
-    if (r.find_first_not_of(" \t\r") == std::string::npos) righe_.pop_back();
-    i = fine + 1;
-  }
-  return righe_.size() < kRigheCercate || riga_aperta_;
-}
-
-std::optional<char> SeparatoreCsv::da_intestazione(bool cp1252) const {
-  if (!intestazione_) return std::nullopt;
-  const char primo = per_conteggio(), altro = primo == ';' ? ',' : ';';
-  for (std::size_t i = 0; i < righe_.size(); ++i) {
-    std::string riga = cp1252 ? utf8_da_cp1252(righe_[i]) : righe_[i];
-    if (i == 0 && riga.starts_with(kBom)) riga.erase(0, kBom.size());
-    for (const char d : {primo, altro}) {
-      TuttoIlTesto tutto;
-      LetturaCsv l(d, false, tutto);
-      l.analizza(riga);
-      if (!l.concludi() || tutto.righe.empty()) continue;
-      if (intestazione_(tutto.righe[0], i)) return d;
-    }
-  }
-  return std::nullopt;
-}
-
-char SeparatoreCsv::separatore(bool cp1252) const { return da_intestazione(cp1252).value_or(per_conteggio()); }
-
-bool SeparatoreCsv::tabulazioni(bool cp1252) const {
-  return tabulazioni_ > 0 && punti_e_virgola_ == 0 && virgole_ == 0 && !da_intestazione(cp1252);
+  prima_finita_ = fine != std::string_view::npos;
+  return !prima_finita_;
 }
 
 LetturaCsv::LetturaCsv(char separatore, bool cp1252, RicevitoreCsv& ricevitore)

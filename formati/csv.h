@@ -1,7 +1,7 @@
 #pragma once
 // CSV bytes in, rows of cell texts out. Text that is not UTF-8 is taken as Windows-1252 (the code page such files
 // come from on Western desktops, where 0x80 is the euro sign); a UTF-8 byte-order mark is dropped; the delimiter
-// is ";" when the first line holds more ";" than ",", else ",".
+// is ";" when the first line holds more ";" than ",", else "," (a title line above the table chooses for it).
 //
 // The text may come whole (`leggi_csv`) or in pieces (`LetturaCsv`), each record going to a receiver as soon as it
 // ends. The receiver says, cell by cell, how much of each text it needs: a cell of a column it does not read costs
@@ -9,7 +9,6 @@
 // file's size. The decoding depends on the whole file and the delimiter on its whole first line: a reading in pieces
 // learns both in a pass of its own before (file reading, formati/piano.h).
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -43,35 +42,16 @@ class RicevitoreCsv {
   virtual void righe_vuote(std::size_t /*n*/) {}
 };
 
-// The delimiter, from the first line's ";" and ",", the text passed in pieces until the first line feed. Given a
-// test of a header row, it also keeps the first non-blank lines (kRigheCercate, each up to kMassimoRigaCercata bytes)
-// so that `separatore` may find the header below a title or a blank line: the first of those lines that the test
-// takes for a header, split by the first-line rule's delimiter or else by the other, gives the delimiter.
+// The delimiter, from the first line's ";" and ",", the text passed in pieces until the first line feed.
 class SeparatoreCsv {
  public:
-  using Intestazione = std::function<bool(std::span<const std::string>, std::size_t)>;
-  static constexpr std::size_t kRigheCercate = 10, kMassimoRigaCercata = 64 * 1024;
-
-  SeparatoreCsv() = default;
-  explicit SeparatoreCsv(Intestazione intestazione) : intestazione_(std::move(intestazione)) {}
   // False once nothing after this piece counts.
   bool aggiungi(std::string_view pezzo);
-  // `cp1252`: the file's bytes are Windows-1252 characters (the kept lines are decoded so before the test).
-  [[nodiscard]] char separatore(bool cp1252 = false) const;
-  // The text begins with a UTF-16 byte-order mark, or its first line holds a NUL byte (UTF-16 without a mark).
-  [[nodiscard]] bool utf16() const { return utf16_; }
-  // The first line separates its fields by tabs alone, and no kept line is a header by ";" or ",".
-  [[nodiscard]] bool tabulazioni(bool cp1252 = false) const;
+  [[nodiscard]] char separatore() const { return punti_e_virgola_ > virgole_ ? ';' : ','; }
 
  private:
-  [[nodiscard]] char per_conteggio() const { return punti_e_virgola_ > virgole_ ? ';' : ','; }
-  [[nodiscard]] std::optional<char> da_intestazione(bool cp1252) const;
-  Intestazione intestazione_;
-  std::size_t punti_e_virgola_ = 0, virgole_ = 0, tabulazioni_ = 0;
-  bool prima_finita_ = false, utf16_ = false;
-  std::string inizio_;  // the first two bytes
-  std::vector<std::string> righe_;  // the first non-blank lines, the last perhaps not yet ended
-  bool riga_aperta_ = false;
+  std::size_t punti_e_virgola_ = 0, virgole_ = 0;
+  bool prima_finita_ = false;
 };
 
 // A reading in pieces. `analizza` answers false from the first fault on; `concludi`, after the last piece, answers

@@ -12,7 +12,6 @@
 
 #include <cerrno>
 
-#include "base/collegamenti_piano.h"
 #include "file/lettura.h"
 #include "formati/csv.h"
 #include "formati/mspdi.h"
@@ -267,7 +266,6 @@ class RicevitoreSintesi : public RicevitoreMspdi {
   SintesiPiano sintesi;
   void task(TaskImportato&& t) override {
     ++sintesi.tasks;
-    collegamenti_.task(t);
     if (tariffe_) scala_.task(t);
     if (t.is_summary || !t.cost) return;
     // Both sums, each added in task order, so the one the check picks equals the sum of the costs it leaves.
@@ -276,32 +274,27 @@ class RicevitoreSintesi : public RicevitoreMspdi {
   }
   void risorsa(RisorsaImportata&& r) override {
     ++sintesi.resources;
-    collegamenti_.risorsa(r);
     if (tariffe_) scala_.risorsa(r);
   }
   void assegnazione(AssegnazioneImportata&& a) override {
     ++sintesi.assignments;
-    collegamenti_.assegnazione(a);
     if (tariffe_) scala_.assegnazione(a);
   }
   void avviso(std::string testo) override { sintesi.warnings.push_back(std::move(testo)); }
   [[nodiscard]] UsoMspdi uso() const override { return UsoMspdi::sintesi; }
-  // The refusal the commit would give, or the summary with the commit's warnings after the reader's.
+  // The summary: counts as read, nothing left out (two tasks of one UID count twice), the reader's warnings.
   [[nodiscard]] Result<void> concludi() {
-    if (auto e = collegamenti_.errore()) return errore(*e);
     sintesi.bac = bac_;
     if (tariffe_ && scala_.in_centesimi()) {
       sintesi.bac = bac_centesimi_;
       sintesi.warnings.push_back(kAvvisoScalaCosti);
     }
-    for (auto& a : collegamenti_.avvisi()) sintesi.warnings.push_back(std::move(a));
     return {};
   }
 
  private:
   const bool tariffe_;
   ScalaCosti scala_;
-  CollegamentiPiano collegamenti_;
   std::optional<double> bac_, bac_centesimi_;
 };
 
@@ -342,10 +335,7 @@ Result<std::size_t> scorri_csv(const std::string& percorso, RicevitoreCsv& ricev
   auto f = apri_file_regolare(percorso, kMassimoPiano, errore_lettura);
   if (!f) return errore(f.error());
   ValidatoreUtf8 utf8;
-  // The header may stand below a title or a blank line: the delimiter is the one that makes it a header.
-  SeparatoreCsv separatore([](std::span<const std::string> celle, std::size_t indice) {
-    return intestazione_della_riga(celle, indice).has_value();
-  });
+  SeparatoreCsv separatore;
   Sha256 proprio, secondo;
   RigheUtf8 righe_utf8;
   Sha256& primo = impronta ? *impronta : proprio;
@@ -369,10 +359,7 @@ Result<std::size_t> scorri_csv(const std::string& percorso, RicevitoreCsv& ricev
                          ": testo non in UTF-8 in un file che altrove lo è: tutto il file letto come Windows-1252, "
                          "controlla le lettere accentate";
   }
-  if (separatore.utf16()) return errore("file CSV in UTF-16: salvalo come CSV in UTF-8");
-  if (separatore.tabulazioni(cp1252))
-    return errore("file CSV separato da tabulazioni: salvalo con il punto e virgola o la virgola come separatore");
-  LetturaCsv lettura(separatore.separatore(cp1252), cp1252, ricevitore);
+  LetturaCsv lettura(separatore.separatore(), cp1252, ricevitore);
   // Text read as UTF-8 is checked again as it comes: a file rewritten between the passes must not bring other bytes
   // to the receiver, not even before the hashes are compared at the end.
   ValidatoreUtf8 ancora;
@@ -489,9 +476,7 @@ Result<PianoImportato> leggi_piano(const std::string& percorso) {
     if (!letto) return errore(letto.error());
     auto tabella = leggi_xlsx_con_note(percorso);
     if (!tabella) return errore(tabella.error());
-    liste = leggi_tabella(tabella->righe, tabella->note, tabella->prima_riga);
-    // A refusal of the table names the sheet it was looked for in.
-    if (!liste) liste = errore("foglio «" + tabella->nome + "»: " + liste.error());
+    liste = leggi_tabella(tabella->righe, tabella->note);
     piano.source_type = "excel";
     piano.import_kind = "piano_excel";
   } else {
@@ -529,15 +514,8 @@ Result<SintesiPiano> sintesi_piano(const std::string& percorso) {
     s.resources = piano->resources.size();
     s.assignments = piano->assignments.size();
     s.warnings = std::move(piano->warnings);
-    CollegamentiPiano collegamenti;
-    for (const auto& t : piano->tasks) {
-      collegamenti.task(t);
+    for (const auto& t : piano->tasks)
       if (!t.is_summary && t.cost) s.bac = s.bac.value_or(0.0) + *t.cost;
-    }
-    for (const auto& r : piano->resources) collegamenti.risorsa(r);
-    for (const auto& a : piano->assignments) collegamenti.assegnazione(a);
-    if (auto e = collegamenti.errore()) return errore(*e);
-    for (auto& a : collegamenti.avvisi()) s.warnings.push_back(std::move(a));
     return s;
   }
   RicevitoreSintesi r(true);

@@ -100,61 +100,39 @@ std::vector<std::string_view> voci_elenco(std::string_view s) {
   return out;
 }
 
-enum class EsitoVoce { legame, predecessore_ignoto, ritardo_ignoto, tipo_ignoto };
+enum class EsitoVoce { legame, predecessore_ignoto, ritardo_ignoto, ritardo_dubbio, tipo_ignoto };
 
-// One entry of a predecessors cell: the predecessor's digits, a link type, a lag in days or hours. An unreadable lag
-// still makes the link, with lag 0; so does a type that is none of FS, SS, FF and SF (the Italian FI, II, IF), read
-// as FS without a lag, never as another type in silence.
-EsitoVoce leggi_voce_predecessore(std::string_view pezzo, LegameImportato& l) {
+// One entry of a predecessors cell: the predecessor's digits, a link type (FS, SS, FF or SF; FS when none of them
+// begins the rest), and the rest as a lag in days or hours. An unreadable lag still makes the link, with lag 0. A lag
+// read with a doubt (a word or a sign the reader does not know, such as the Italian link types FI or II, which are
+// no types here and so stand in the lag) is taken and said: `letto` holds the reading, in days.
+EsitoVoce leggi_voce_predecessore(std::string_view pezzo, LegameImportato& l, NumeroLetto& letto) {
   std::size_t k = 0;
   while (k < pezzo.size() && pezzo[k] >= '0' && pezzo[k] <= '9') ++k;
   if (k == 0) return EsitoVoce::predecessore_ignoto;
   l.pred_uid = std::string(pezzo.substr(0, k));
-  std::string resto = maiuscole_ascii(taglia_spazi(pezzo.substr(k)));
-  std::string_view r = resto;
+  std::string_view r = taglia_spazi(pezzo.substr(k));
+  const std::string tipo = maiuscole_ascii(r.substr(0, 2));
   l.type = "FS";
-  if (r.starts_with("FS") || r.starts_with("SS") || r.starts_with("FF") || r.starts_with("SF")) {
-    l.type = std::string(r.substr(0, 2));
-    r.remove_prefix(2);
-  } else if (r.size() >= 2 && std::string_view("FIS").find(r[0]) != std::string_view::npos &&
-             std::string_view("FIS").find(r[1]) != std::string_view::npos) {
-    return EsitoVoce::tipo_ignoto;
+  const bool tipo_letto = tipo == "FS" || tipo == "SS" || tipo == "FF" || tipo == "SF";
+  if (tipo_letto) {
+    l.type = tipo;
+    r = taglia_spazi(r.substr(2));
   }
-  r = taglia_spazi(r);
   if (r.empty()) return EsitoVoce::legame;
-  bool negativo = r.front() == '-';
+  const bool negativo = r.front() == '-';
   std::size_t j = 0;
   while (j < r.size() && (r[j] == '+' || r[j] == '-')) ++j;
-  // A lag the reader cannot take as written (a unit it does not know, two numbers) is no lag it guesses at.
-  const NumeroLetto n = leggi_numero(r.substr(j), TipoNumero::durata);
-  if (!n.valore || !n.dubbio.empty()) return EsitoVoce::ritardo_ignoto;
-  const double giorni = n.ore ? *n.valore * 0.125 : *n.valore;
-  l.lag_minutes = minuti_arrotondati((negativo ? -giorni : giorni) * 480.0);
-  return EsitoVoce::legame;
-}
-
-// The entries of a predecessors cell. Every ";" and "," separates entries, except a comma that cannot be a
-// separator: one between two digits of a signed lag ("4FS+1,5g") whose text after it, up to the next separator,
-// is no entry of its own ("5g" names predecessor 5 with an unreadable lag). "1+1,5,3" is thus three links and
-// "1FS+2,3" two, while the half day of "4FS+1,5g" is kept.
-std::vector<std::string_view> voci_predecessori(std::string_view s) {
-  std::vector<std::string_view> out;
-  auto cifra = [](char c) { return c >= '0' && c <= '9'; };
-  std::size_t inizio = 0;
-  for (std::size_t i = 0; i <= s.size(); ++i) {
-    if (i < s.size() && s[i] != ';' && s[i] != ',') continue;
-    if (i < s.size() && s[i] == ',' && i > 0 && i + 1 < s.size() && cifra(s[i - 1]) && cifra(s[i + 1]) &&
-        s.substr(inizio, i - inizio).find_first_of("+-") != std::string_view::npos) {
-      auto fine = s.find_first_of(";,", i + 1);
-      auto dopo = taglia_spazi(s.substr(i + 1, fine == std::string_view::npos ? std::string_view::npos : fine - i - 1));
-      LegameImportato prova;
-      if (leggi_voce_predecessore(dopo, prova) != EsitoVoce::legame) continue;
-    }
-    auto v = taglia_spazi(s.substr(inizio, i - inizio));
-    if (!v.empty()) out.push_back(v);
-    inizio = i + 1;
-  }
-  return out;
+  letto = leggi_numero(r.substr(j), TipoNumero::durata);
+  if (!letto.valore) return EsitoVoce::ritardo_ignoto;
+  const double giorni = letto.ore ? *letto.valore * 0.125 : *letto.valore;
+  letto.valore = negativo ? -giorni : giorni;
+  l.lag_minutes = minuti_arrotondati(*letto.valore * 480.0);
+  if (letto.dubbio.empty()) return EsitoVoce::legame;
+  constexpr std::string_view kLettere = "FIS";
+  const bool tipo_italiano = !tipo_letto && tipo.size() == 2 && kLettere.find(tipo[0]) != std::string_view::npos &&
+                             kLettere.find(tipo[1]) != std::string_view::npos;
+  return tipo_italiano ? EsitoVoce::tipo_ignoto : EsitoVoce::ritardo_dubbio;
 }
 
 bool colonna_data(TipoColonna tipo) {
@@ -244,9 +222,9 @@ std::vector<std::string> colonne_rilevate(const RigheTabella& righe) {
   return out;
 }
 
-Result<ListePiano> leggi_tabella(const RigheTabella& righe, std::span<const NotaCella> note, std::size_t prima_riga) {
+Result<ListePiano> leggi_tabella(const RigheTabella& righe, std::span<const NotaCella> note) {
   RaccoltaPiano raccolta;
-  LetturaTabella lettura(raccolta, note, prima_riga);
+  LetturaTabella lettura(raccolta, note);
   for (const auto& riga : righe) lettura.record(riga);
   auto colonne = lettura.concludi();
   if (!colonne) return errore(colonne.error());
@@ -309,13 +287,13 @@ bool LetturaTabella::fuori_misura(std::size_t colonna, std::string_view testo, s
   std::string nome;
   for (std::size_t k = 0; k < h_->colonne.size(); ++k)
     if (h_->colonne[k].second == colonna) nome = intestazioni_[k];
-  errore_ = "riga " + std::to_string(riga_foglio()) + ": testo oltre " + std::to_string(massimo) + " byte nella colonna «" +
-            nome + "»";
+  errore_ = "riga " + std::to_string(riga_corrente()) + ": testo oltre " + std::to_string(massimo) +
+            " byte nella colonna «" + nome + "»";
   return true;
 }
 
 void LetturaTabella::leggi_riga(std::span<const std::string> riga) {
-  const std::size_t n = riga_foglio();
+  const std::size_t n = riga_corrente();
   // The row's recognised cells that hold no value: left empty, each with its warning.
   std::vector<std::size_t> vuote;
   const auto note = note_della_riga(righe_ - 1, vuote);
@@ -357,11 +335,6 @@ void LetturaTabella::leggi_riga(std::span<const std::string> riga) {
   if (auto u = cella(riga, *h_, TipoColonna::Uid, vuote)) {
     uid = std::string(*u);
     ripulisci(uid, TipoColonna::Uid);
-    // An integral number is its integer: "12.0" is how a writer of floats (pandas, for a column with a gap) spells
-    // the UID 12 that the predecessors name.
-    if (const auto p = uid.find('.'); p != std::string::npos && p > 0 &&
-        uid.find_first_not_of("0123456789") == p && uid.find_first_not_of('0', p + 1) == std::string::npos)
-      uid.erase(p);
   }
   if (uid.empty()) {
     if (avvisi_.da_dare(TipoAvviso::uid_mancante))
@@ -489,7 +462,7 @@ void LetturaTabella::avvisa_note(std::size_t n, std::span<const NotaCella> note)
 std::optional<double> LetturaTabella::numero(std::string_view testo, TipoColonna tipo, const NumeroLetto& n,
                                              std::string_view unita) {
   if (!n.dubbio.empty() && avvisi_.da_dare(TipoAvviso::numero_non_letto))
-    r_.avviso("riga " + std::to_string(riga_foglio()) + ": «" + std::string(intestazione(tipo)) + "» " +
+    r_.avviso("riga " + std::to_string(riga_corrente()) + ": «" + std::string(intestazione(tipo)) + "» " +
               avviso_numero(testo, n, unita));
   return n.valore;
 }
@@ -497,7 +470,7 @@ std::optional<double> LetturaTabella::numero(std::string_view testo, TipoColonna
 std::optional<std::string> LetturaTabella::data(std::string_view testo, TipoColonna tipo) {
   auto d = interpreta_data(testo);
   if (!d && avvisi_.da_dare(TipoAvviso::data_non_letta))
-    r_.avviso("riga " + std::to_string(riga_foglio()) + ": «" + std::string(intestazione(tipo)) + "» «" +
+    r_.avviso("riga " + std::to_string(riga_corrente()) + ": «" + std::string(intestazione(tipo)) + "» «" +
               std::string(taglia_spazi(testo)) + "»: data non leggibile, cella lasciata vuota");
   return d;
 }
@@ -509,14 +482,15 @@ std::optional<double> LetturaTabella::giorni(std::string_view testo, TipoColonna
 }
 
 void LetturaTabella::leggi_predecessori(std::string_view testo, TaskImportato& t) {
-  const std::size_t n = riga_foglio();
-  for (auto pezzo : voci_predecessori(testo)) {
+  const std::size_t n = riga_corrente();
+  for (auto pezzo : voci_elenco(testo)) {
     // An entry is a UID with a type and a lag: one beyond a field's bound is none, and would be echoed by its
     // warning.
     for (const auto& [k, i] : h_->colonne)
       if (k == TipoColonna::Predecessori && fuori_misura(i, pezzo, kMassimoTestoPiano)) return;
     LegameImportato l;
-    switch (leggi_voce_predecessore(pezzo, l)) {
+    NumeroLetto letto;
+    switch (leggi_voce_predecessore(pezzo, l, letto)) {
       case EsitoVoce::predecessore_ignoto:
         if (avvisi_.da_dare(TipoAvviso::predecessore_ignoto))
           r_.avviso("riga " + std::to_string(n) + ": predecessore «" + std::string(pezzo) + "» non riconosciuto");
@@ -524,7 +498,12 @@ void LetturaTabella::leggi_predecessori(std::string_view testo, TaskImportato& t
       case EsitoVoce::tipo_ignoto:
         if (avvisi_.da_dare(TipoAvviso::ritardo_ignoto))
           r_.avviso("riga " + std::to_string(n) + ": tipo di legame di «" + std::string(pezzo) +
-                    "» non riconosciuto: letto come FS senza ritardo");
+                    "» non riconosciuto: letto come FS con ritardo di " + numero_per_avviso(*letto.valore) +
+                    " giorni");
+        break;
+      case EsitoVoce::ritardo_dubbio:
+        if (avvisi_.da_dare(TipoAvviso::ritardo_ignoto))
+          r_.avviso("riga " + std::to_string(n) + ": ritardo di " + avviso_numero(pezzo, letto, "giorni"));
         break;
       case EsitoVoce::ritardo_ignoto:
         if (avvisi_.da_dare(TipoAvviso::ritardo_ignoto))
@@ -621,25 +600,15 @@ Result<TabellaFoglio> leggi_xlsx_con_note(const std::string& percorso) {
   if (!cartella) return errore("Excel non leggibile: " + cartella.error());
   const auto& nomi = cartella->nomi_fogli();
   if (nomi.empty()) return errore("il workbook non contiene fogli");
-  // The plan is the first shown sheet whose header is found: a cover sheet or a hidden one before it is passed
-  // over. When none has one, the first shown sheet is read, and its refusal names it.
-  std::optional<std::size_t> primo;
-  for (std::size_t i = 0; i < nomi.size(); ++i) {
-    if (cartella->nascosto(i)) continue;
-    if (!primo) primo = i;
-    auto foglio = cartella->leggi_foglio(i);
-    if (!foglio) return errore("foglio «" + nomi[i] + "» non leggibile: " + foglio.error());
-    auto righe = righe_foglio(*foglio, limiti.celle_righe);
-    if (!righe) return errore("foglio «" + nomi[i] + "» non leggibile: " + righe.error());
-    if (rileva_intestazione(*righe))
-      return TabellaFoglio{std::move(*righe), note_foglio(*foglio), foglio->prima_riga, nomi[i]};
-  }
-  const std::size_t i = primo.value_or(0);
+  // The plan is the first sheet; a hidden one is no sheet a planner sees, and the first shown sheet stands for it.
+  std::size_t i = 0;
+  while (i + 1 < nomi.size() && cartella->nascosto(i)) ++i;
+  if (cartella->nascosto(i)) i = 0;
   auto foglio = cartella->leggi_foglio(i);
   if (!foglio) return errore("foglio «" + nomi[i] + "» non leggibile: " + foglio.error());
   auto righe = righe_foglio(*foglio, limiti.celle_righe);
   if (!righe) return errore("foglio «" + nomi[i] + "» non leggibile: " + righe.error());
-  return TabellaFoglio{std::move(*righe), note_foglio(*foglio), foglio->prima_riga, nomi[i]};
+  return TabellaFoglio{std::move(*righe), note_foglio(*foglio), nomi[i]};
 }
 
 Result<RigheTabella> leggi_xlsx(const std::string& percorso) {

@@ -47,17 +47,15 @@ struct NotaCella {
 struct TabellaFoglio {
   RigheTabella righe;
   std::vector<NotaCella> note;
-  std::size_t prima_riga = 0;  // the sheet row of the first of `righe`, from 0
-  std::string nome;            // the sheet's name
+  std::string nome;  // the sheet's name
 };
 
 [[nodiscard]] std::optional<IntestazioneRilevata> rileva_intestazione(const RigheTabella& righe);
 // The header texts of the recognised columns, as written in the file.
 [[nodiscard]] std::vector<std::string> colonne_rilevate(const RigheTabella& righe);
 // `note` (in row order): a recognised cell among them stays empty, with a warning naming its row and column.
-// `prima_riga`: the sheet row of the first of `righe` (from 0), so that warnings name rows as the sheet does.
-[[nodiscard]] Result<ListePiano> leggi_tabella(const RigheTabella& righe, std::span<const NotaCella> note = {},
-                                              std::size_t prima_riga = 0);
+// Warnings number the rows from 1, the first of `righe` being row 1.
+[[nodiscard]] Result<ListePiano> leggi_tabella(const RigheTabella& righe, std::span<const NotaCella> note = {});
 
 // The table reader row by row, each task, resource and assignment going to the receiver as soon as its row is read.
 // It asks the CSV reader for the text of the recognised columns only, each within the bound of its field
@@ -68,13 +66,10 @@ class LetturaTabella : public RicevitoreCsv {
  public:
   // `note`: the cells of the rows to come that hold no value (`NotaCella`, in row order, rows counted from the first
   // record); they must outlive the reading.
-  // `prima_riga`: the sheet row of the first record, from 0.
-  explicit LetturaTabella(RicevitorePiano& ricevitore, std::span<const NotaCella> note = {},
-                          std::size_t prima_riga = 0)
-      : r_(ricevitore), note_(note), righe_saltate_(prima_riga) {}
+  explicit LetturaTabella(RicevitorePiano& ricevitore, std::span<const NotaCella> note = {})
+      : r_(ricevitore), note_(note) {}
   [[nodiscard]] std::size_t da_tenere(std::size_t colonna) const override;
   void record(std::span<const std::string> celle) override;
-  void righe_vuote(std::size_t n) override { righe_saltate_ += n; }
   [[nodiscard]] Result<ColonnePiano> concludi();
 
  private:
@@ -89,9 +84,9 @@ class LetturaTabella : public RicevitoreCsv {
   [[nodiscard]] std::optional<std::string> data(std::string_view testo, TipoColonna tipo);
   // A duration in days (hours when the text names them, 8 to a day).
   [[nodiscard]] std::optional<double> giorni(std::string_view testo, TipoColonna tipo);
-  // The number of the row being read as a spreadsheet shows it: the first record is row 1 of a CSV file (blank lines
-  // count, as a spreadsheet opening the file keeps them), a sheet's first row of its used range the row it is.
-  [[nodiscard]] std::size_t riga_foglio() const { return righe_ + righe_saltate_; }
+  // The number of the row being read, the one warnings print: records of a CSV file counted from 1 (blank lines are
+  // no records), rows of a sheet counted from the first row of its used range.
+  [[nodiscard]] std::size_t riga_corrente() const { return righe_; }
   void leggi_risorse(std::string_view testo, const std::string& uid_task);
   // The notes of row `indice` (from 0), its cells that stay empty added to `vuote`.
   [[nodiscard]] std::span<const NotaCella> note_della_riga(std::size_t indice, std::vector<std::size_t>& vuote);
@@ -103,7 +98,6 @@ class LetturaTabella : public RicevitoreCsv {
   RicevitorePiano& r_;
   std::span<const NotaCella> note_;  // those of the rows not yet read
   std::size_t righe_ = 0;  // rows read
-  std::size_t righe_saltate_ = 0;  // rows before the first one read, and blank lines, that no record stands for
   std::optional<IntestazioneRilevata> h_;
   std::vector<std::string> intestazioni_;  // the header text of each recognised column, in h_'s order
   std::vector<std::size_t> da_tenere_;     // by column: the bytes a row's cell is read to, 0 for the others

@@ -1,6 +1,5 @@
 #include "app/gestori/workbook.h"
 
-#include "app/configurazione.h"
 #include "app/gestori/workbook_json.h"
 #include "base/data_ora.h"
 #include "evm-db/apertura.h"
@@ -21,7 +20,7 @@ Result<void> scrivi_workbook(ConnessioneProgetto& c, const std::string& destinaz
   if (!dati) return errore(dati.error());
   auto uid = leggi_uid_progetto(c.db, c.project_id);
   if (!uid) return errore(uid.error());
-  ProvenienzaWorkbook prov{c.project_id, h->name, std::move(*uid), ORVANA_VERSIONE};
+  ProvenienzaWorkbook prov{c.project_id, h->name, std::move(*uid)};
   return scrivi_file_workbook(destinazione, *dati, prov, cache, opzioni);
 }
 

@@ -24,13 +24,6 @@ Result<DatiWorkbook> leggi_e_verifica(const std::string& percorso) {
   return d;
 }
 
-// What an import or an update cannot write: two activities of one ID, named as the preview's finding names them.
-Result<void> scrivibile(const DatiWorkbook& d) {
-  if (d.attivita.empty()) return errore(kNessunaAttivita);
-  if (auto r = rifiuto_workbook(d)) return errore(*r);
-  return {};
-}
-
 TestoJson risposta(const std::string& percorso, const IntestazioneProgetto& h, const DatiWorkbook& d) {
   ScrittoreJson w;
   w.inizio_oggetto();
@@ -69,7 +62,8 @@ Result<TestoJson> importa_workbook(const ArgsImportaWorkbook& a) {
   if (nome_occupato(a.destinazione)) return errore(esiste);
   auto d = leggi_e_verifica(a.origine);
   if (!d) return errore(d.error());
-  if (auto s = scrivibile(*d); !s) return errore(s.error());
+  // The reader's findings, critical ones too, stop nothing: they come back in the reply.
+  if (d->attivita.empty()) return errore(kNessunaAttivita);
   const std::string sorgente = nome_file(a.origine);
 
   auto h = crea_file_progetto(a.destinazione, esiste, [&](Db& db) -> Result<void> {
@@ -89,7 +83,8 @@ Result<TestoJson> aggiorna_workbook(const ArgsAggiornaWorkbook& a) {
   if (!percorso_esiste(a.progetto)) return errore("il progetto " + a.progetto + " non esiste");
   auto d = leggi_e_verifica(a.origine);
   if (!d) return errore(d.error());
-  if (auto s = scrivibile(*d); !s) return errore(s.error());
+  // The reader's findings, critical ones too, stop nothing: they come back in the reply.
+  if (d->attivita.empty()) return errore(kNessunaAttivita);
   {
     auto db = apri_database(a.progetto, ModoApertura::esistente);
     if (!db) return errore(db.error());

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "base/collegamenti_piano.h"
 #include "base/data_ora.h"
 #include "evm-db/sqlite.h"
 #include "evm-db/sync/commit_log.h"
@@ -31,8 +30,6 @@ Result<std::optional<int64_t>> ultima_baseline_bloccata(Db& db, int64_t project_
 
 Result<EsitoRisincronizzazione> risincronizza_progetto(Db& db, int64_t pid, const PianoImportato& piano,
                                                        std::string_view nome_file, std::string_view status_date) {
-  // A UID given twice would pair one row's dates with another row's fields: refused, as the import refuses it.
-  if (auto doppi = uid_duplicati(piano.tasks)) return errore(*doppi);
   auto tx = Transaction::begin(db);
   if (!tx) return errore_db(tx.error());
 
@@ -50,6 +47,7 @@ Result<EsitoRisincronizzazione> risincronizza_progetto(Db& db, int64_t pid, cons
       progetto[st->col_text(1)] = TaskProgetto{st->col_int64(0), st->col_opt_text(2)};
     }
   }
+  // Two tasks of one UID: the later in file order stands for it, whole.
   std::unordered_map<std::string, const TaskImportato*> file;
   for (const auto& t : piano.tasks) file[t.uid] = &t;
 

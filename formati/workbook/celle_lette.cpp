@@ -5,7 +5,6 @@
 
 #include "base/data_ora.h"
 #include "base/testo.h"
-#include "formati/numeri.h"
 
 namespace {
 
@@ -56,21 +55,14 @@ std::optional<double> numero_cella(const Cella* c) {
 }
 
 std::optional<double> leggi_numero_cella(const Cella* c, const char* foglio, const std::function<std::string()>& rif,
-                                         std::vector<AvvisoWorkbook>& avvisi, bool frazione) {
+                                         std::vector<AvvisoWorkbook>& avvisi) {
   if (!c || c->tipo != TipoCella::testo) return numero_cella(c);
   if (vuoto_dopo_taglio(c->testo)) return std::nullopt;
-  NumeroLetto n = leggi_numero(c->testo, frazione ? TipoNumero::percento : TipoNumero::importo);
-  if (frazione && n.valore && c->testo.find('%') != std::string_view::npos) *n.valore /= 100;
-  if (!n.dubbio.empty()) {
-    nuovo_avviso_workbook(avvisi, "avviso", foglio, rif(), "XL_NUMBER_TEXT",
-                          "Numero scritto come testo non letto come scritto: " + avviso_numero(c->testo, n),
-                          "Scrivi il numero in una cella numerica");
-  } else if (n.valore) {
-    nuovo_avviso_workbook(avvisi, "info", foglio, rif(), "XL_NUMBER_TEXT",
-                          "Numero scritto come testo: letto " + numero_per_avviso(*n.valore),
-                          "Scrivi il numero in una cella numerica");
-  }
-  return n.valore;
+  // Numbers come from number cells only: what a text means ("55,50", "5.000,00") is no guess to make here.
+  nuovo_avviso_workbook(avvisi, "avviso", foglio, rif(), "XL_NUMBER_TEXT",
+                        "Numero scritto come testo non letto: «" + std::string(taglia_spazi(c->testo)) + "»",
+                        "Scrivi il numero in una cella numerica");
+  return std::nullopt;
 }
 
 const Cella* valore_cella(const Area& a, std::size_t r, std::size_t c, const char* foglio,

@@ -49,12 +49,11 @@ struct Area {
 // The number of a cell that holds one.
 [[nodiscard]] std::optional<double> numero_cella(const Cella* c);
 
-// A number: a cell that holds one, or a text read as the plan import reads it ("5.000,00", "€ 55,50"), with a
-// finding citing `rif` (computed only for a text cell) that says what was taken, or that nothing was. `frazione`: the
-// column holds fractions (0.5 for half), so a text "50%" is 0.5.
+// A number: a cell that holds one (integer, floating or date-time). A number written as text ("55,50") is not
+// read: it gives none, with a finding citing `rif` (computed only for a text cell).
 [[nodiscard]] std::optional<double> leggi_numero_cella(const Cella* c, const char* foglio,
                                                        const std::function<std::string()>& rif,
-                                                       std::vector<AvvisoWorkbook>& avvisi, bool frazione = false);
+                                                       std::vector<AvvisoWorkbook>& avvisi);
 
 // The cell at (r, c) read as a value: one that holds none (an error, a formula saved without its result) gives
 // nothing and a finding naming it, as it would otherwise vanish without a word.

@@ -542,7 +542,7 @@ void foglio_meta(lxw_worksheet* ws, Foglio& f, const ProvenienzaWorkbook& prov) 
   f.testo(3, 0, "exported_at");
   f.testo(3, 1, adesso_iso());
   f.testo(4, 0, "app_version");
-  f.testo(4, 1, prov.app_version);
+  f.testo(4, 1, kVersioneScrittoreWorkbook);
   // After the rows that older readers know, so they read the sheet as before.
   if (prov.project_global_uid) {
     f.testo(5, 0, "project_global_uid");

@@ -138,54 +138,48 @@ std::string elenco_righe(const Area& a, const std::vector<std::size_t>& righe) {
   return out;
 }
 
-// The rows of a table sheet under its header. A row belongs to the table when its key cell holds something (a
-// number, a boolean or an error do too); a blank key cell is a gap the planner may have left or inserted, and the
-// rows after it are read as long as they hold a value beside their key. A totals label (`totali`) ends the table:
-// it is never a row of it, however many rows were appended above it. A key saved as a formula without its result
-// may have been blank: the rows stop there, with a finding naming it, as a template's formulas filled down past its
-// last row would otherwise make rows of nothing. Whatever else stands under the table with content is named in a
-// finding, never dropped without a word.
+// The rows of a table sheet under its header, down to the first whose key cell is empty or blank text (a number, a
+// boolean or an error in it do not stop the rows). A key saved as a formula without its result is empty too, with a
+// finding naming it. A totals label (`etichette_totali`) ends the table as well: it is never a row of it, however
+// many rows were appended above it. Rows with a key below the end are not read, and are named in a finding, never dropped
+// without a word.
 std::vector<std::size_t> righe_dati(const Area& a, std::size_t riga_intestazione, std::size_t colonna_chiave,
                                     const char* foglio, std::vector<AvvisoWorkbook>& avvisi,
-                                    std::span<const std::string_view> totali = {}) {
-  std::vector<std::size_t> out, dopo_vuoto, non_lette;
-  std::optional<std::size_t> vuota;  // the first blank key row of the gap before the current row
-  bool finita = false;
+                                    std::span<const std::string_view> etichette_totali = {}) {
+  std::vector<std::size_t> out, non_lette;
+  std::optional<std::size_t> vuota;  // the row whose blank key ended the table
+  bool finita = false, totali = false, dopo_totali = false;
   for (std::size_t r = riga_intestazione + 1; r < a.righe(); ++r) {
     const Cella* c = a.cella(r, colonna_chiave);
-    if (!finita && c && c->tipo == TipoCella::vuota && c->formula) {
-      (void)valore_cella(a, r, colonna_chiave, foglio, avvisi);  // for its finding
-      finita = true;
-      continue;
-    }
-    if (!finita && etichetta_di_totale(c, totali)) finita = true;
-    if (finita) {
-      // The totals block and anything after it: only a row with a key that is no totals label is named.
-      if (cella_piena(c) && !etichetta_di_totale(c, totali)) non_lette.push_back(r);
-      continue;
-    }
-    if (!cella_piena(c)) {
-      if (!vuota) vuota = r;
-      continue;
-    }
-    if (vuota) {
-      bool altro = false;
-      for (std::size_t k = 0; k < a.colonne() && !altro; ++k)
-        altro = k != colonna_chiave && cella_piena(a.cella(r, k));
-      if (!altro) {
-        non_lette.push_back(r);
-        continue;
+    if (!finita) {
+      if (c && c->tipo == TipoCella::vuota && c->formula) {
+        (void)valore_cella(a, r, colonna_chiave, foglio, avvisi);  // for its finding
+        finita = true;
+      } else if (etichetta_di_totale(c, etichette_totali)) {
+        finita = totali = true;
+      } else if (!cella_piena(c)) {
+        vuota = r;
+        finita = true;
+      } else {
+        out.push_back(r);
       }
-      dopo_vuoto.push_back(r);
+      continue;
     }
-    out.push_back(r);
+    // Below the end: the totals block and blank keys say nothing, any other key is a row left unread.
+    if (etichetta_di_totale(c, etichette_totali)) {
+      totali = true;
+    } else if (cella_piena(c)) {
+      if (non_lette.empty()) dopo_totali = totali;
+      non_lette.push_back(r);
+    }
   }
-  if (!dopo_vuoto.empty()) {
-    nuovo_avviso_workbook(avvisi, "info", foglio, a.rif(dopo_vuoto.front(), colonna_chiave), "XL_TABLE_GAP",
-                          "Riga vuota dentro la tabella: lette anche le righe sotto (" + elenco_righe(a, dopo_vuoto) + ")",
-                          "Togli la riga vuota dalla tabella");
-  }
-  if (!non_lette.empty()) {
+  if (non_lette.empty()) return out;
+  if (vuota && !dopo_totali) {
+    nuovo_avviso_workbook(avvisi, "avviso", foglio, a.rif(non_lette.front(), colonna_chiave), "XL_ROWS_IGNORED",
+                          "La tabella finisce alla riga " + std::to_string(a.foglio.prima_riga + *vuota + 1) +
+                              ", senza chiave: non lette le righe sotto (" + elenco_righe(a, non_lette) + ")",
+                          "Togli la riga vuota dalla tabella o dalle la sua chiave");
+  } else {
     nuovo_avviso_workbook(avvisi, "avviso", foglio, a.rif(non_lette.front(), colonna_chiave), "XL_ROWS_IGNORED",
                           "Contenuto fuori dalla tabella non letto: " + elenco_righe(a, non_lette),
                           "Sposta le righe dentro la tabella, sopra i totali, o cancellale");
@@ -211,8 +205,8 @@ struct Riga {
     const Cella* c = cella(nome);
     return testo_da_tenere(c, foglio, testo_da_ripulire(c) ? rif(nome) : std::string(), avvisi);
   }
-  [[nodiscard]] std::optional<double> numero(const char* nome, bool frazione = false) const {
-    return leggi_numero_cella(cella(nome), foglio, [&] { return rif(nome); }, avvisi, frazione);
+  [[nodiscard]] std::optional<double> numero(const char* nome) const {
+    return leggi_numero_cella(cella(nome), foglio, [&] { return rif(nome); }, avvisi);
   }
 };
 
@@ -306,7 +300,7 @@ void leggi_stima(const Area& a, DatiWorkbook& d) {
       data_inizio(indice_colonna(*h, "DataInizio")), filone(indice_colonna(*h, "Filone"));
   const std::vector<std::size_t> righe = righe_dati(a, h->riga, id.value_or(0), kWbs, d.avvisi, kTotaliStima);
   d.attivita.reserve(d.attivita.size() + righe.size());
-  // A row copied without a new ID would be two activities of one key: both cells named, the import refuses it.
+  // A row copied without a new ID would be two activities of one key: both cells named before the import meets it.
   std::unordered_map<std::string, std::size_t> righe_id;
   for (std::size_t r : righe) {
     const auto cella = [&](const Colonna& k) { return k ? valore_cella(a, r, *k, kWbs, d.avvisi) : nullptr; };
@@ -409,7 +403,7 @@ void leggi_monitoraggio(const Area& a, DatiWorkbook& d) {
     }
     d.cache.checkpoint.push_back(std::move(m));
     d.checkpoint.push_back(
-        {std::move(*data), x.testo("Nota"), x.numero("PctPianificato", true), x.numero("PctReale", true), x.numero("AC")});
+        {std::move(*data), x.testo("Nota"), x.numero("PctPianificato"), x.numero("PctReale"), x.numero("AC")});
   }
 }
 
@@ -448,12 +442,6 @@ void nuovo_avviso_workbook(std::vector<AvvisoWorkbook>& avvisi, std::string grav
                            std::string cella, std::string codice, std::string messaggio, std::string suggerimento) {
   avvisi.push_back({std::move(gravita), std::move(foglio), std::move(cella), std::move(codice), std::move(messaggio),
                     std::move(suggerimento)});
-}
-
-std::optional<std::string> rifiuto_workbook(const DatiWorkbook& d) {
-  for (const AvvisoWorkbook& a : d.avvisi)
-    if (a.codice == kCodiceIdRipetuto) return a.messaggio;
-  return std::nullopt;
 }
 
 Result<DatiWorkbook> leggi_workbook(const std::string& percorso) {

@@ -14,10 +14,9 @@
 // Reads the workbook at `percorso` with its findings; the error is one of the two fatal sentences.
 [[nodiscard]] Result<DatiWorkbook> leggi_workbook(const std::string& percorso);
 
-// The finding of an activity ID given twice (its message names both cells); the import and the update refuse such
-// a workbook with that message.
+// The finding of an activity ID given twice (its message names both cells). It stops nothing: the project's own
+// key refuses the import at writing.
 inline constexpr const char* kCodiceIdRipetuto = "XL_DUPLICATE_ID";
-[[nodiscard]] std::optional<std::string> rifiuto_workbook(const DatiWorkbook& dati);
 
 // The cross checks of the data read (start date against the WBS, checkpoints in range, growing curves), appended
 // to `avvisi`. Never fails.

@@ -30,11 +30,12 @@ struct ProvenienzaWorkbook {
   int64_t project_id = 0;
   std::string nome;
   std::optional<std::string> project_global_uid;
-  std::string app_version;  // the program's version, as `versione_app` answers it
 };
 
 // The version of the layout written, in "_meta".
 inline constexpr int64_t kVersioneSchemaWorkbook = 2;
+// The writer's own version, in "_meta" as "app_version": a fixed text of this writer, not the program's version.
+inline constexpr const char* kVersioneScrittoreWorkbook = "0.1.0";
 
 // Writes the workbook to `destinazione`, which must not exist. The file is built beside it under a temporary name
 // and moved into place only once complete, without replacing anything that appeared there meanwhile: a failure

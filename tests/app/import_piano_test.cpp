@@ -266,7 +266,7 @@ TEST_F(ImportPiano, IspezioneEAnteprima) {
   EXPECT_EQ(p, (Json{{"taskCount", 5},
                      {"resourceCount", 2},
                      {"assignmentCount", 3},
-                     {"warnings", {"task 5: predecessore UID 99 non presente nel file"}},
+                     {"warnings", Json::array()},  // the link to 99 is the commit's warning
                      {"bacEstimate", 1300.0}}));
   struct Caso {
     const char* nome;
@@ -281,9 +281,10 @@ TEST_F(ImportPiano, IspezioneEAnteprima) {
   }
 }
 
-// The preview refuses what the commit refuses and warns what the commit warns, in the same sentences, for every
-// format: a repeated UID, a predecessor or an assignment that names what the file does not hold.
-TEST_F(ImportPiano, AnteprimaComeIlCommit) {
+// The preview counts every row as read and answers the plan's warnings unchanged: a repeated UID counts twice and
+// is refused by the commit alone, and the commit's own warnings (a predecessor or an assignment that names what the
+// file does not hold) come from the commit.
+TEST_F(ImportPiano, AnteprimaConteggiEAvvisiDelPiano) {
   const auto xml = [](const std::string& tasks, const std::string& resto = "") {
     return "<?xml version=\"1.0\"?><Project><Tasks>" + tasks + "</Tasks>" + resto + "</Project>";
   };
@@ -294,20 +295,25 @@ TEST_F(ImportPiano, AnteprimaComeIlCommit) {
     const char* nome;
     const char* file;
     std::string testo;
-    std::string errore;
-    std::vector<std::string> avvisi;
+    int task;
+    std::vector<std::string> avvisi_anteprima;
+    std::string errore_commit;
+    std::vector<std::string> avvisi_commit;
   } casi[] = {
-      {"csv_uid_ripetuto", "a.csv", "UID;Nome\n1;A\n2;B\n1;C\n", "chiavi UID duplicate nel file: 1", {}},
-      {"csv_predecessore_assente", "b.csv", "UID;Nome;Predecessori\n1;A;\n2;B;\"1;9\"\n", "",
+      {"csv_uid_ripetuto", "a.csv", "UID;Nome\n1;A\n2;B\n1;C\n", 3, {},
+       "scrittura del progetto: chiavi UID duplicate nel file: 1", {}},
+      {"csv_predecessore_assente", "b.csv", "UID;Nome;Predecessori\n1;A;\n2;B;\"1;9\"\n", 2, {}, "",
        {"task 2: predecessore UID 9 non presente nel file"}},
-      {"csv_predecessore_dopo", "c.csv", "UID;Nome;Predecessori\n1;A;2\n2;B;\n", "", {}},
-      {"xml_uid_ripetuto", "d.xml", xml(task(1) + task(1) + task(2)), "chiavi UID duplicate nel file: 1", {}},
+      {"csv_avviso_del_lettore", "c.csv", "UID;Nome;Predecessori\n1;A;2\n2;B;A12\n", 2,
+       {"riga 3: predecessore «A12» non riconosciuto"}, "", {"riga 3: predecessore «A12» non riconosciuto"}},
+      {"xml_uid_ripetuto", "d.xml", xml(task(1) + task(1) + task(2)), 3, {},
+       "scrittura del progetto: chiavi UID duplicate nel file: 1", {}},
       {"xml_legame_e_assegnazione", "e.xml",
        xml(task(1, "<PredecessorLink><PredecessorUID>9</PredecessorUID></PredecessorLink>") + task(2),
            "<Resources><Resource><UID>1</UID><Name>R</Name></Resource></Resources><Assignments>"
            "<Assignment><TaskUID>2</TaskUID><ResourceUID>1</ResourceUID></Assignment>"
            "<Assignment><TaskUID>2</TaskUID><ResourceUID>77</ResourceUID></Assignment></Assignments>"),
-       "",
+       2, {}, "",
        {"task 1: predecessore UID 9 non presente nel file", "assegnazione task 2 / risorsa 77 non collegabile"}},
   };
   for (const auto& c : casi) {
@@ -315,16 +321,16 @@ TEST_F(ImportPiano, AnteprimaComeIlCommit) {
     const std::string file = scrivi(c.file, c.testo);
     const std::string dest = cartella_.file(std::string(c.nome) + ".evmproj");
     const Json args{{"origine", file}, {"destinazione", dest}, {"nome", "Alfa"}, {"opzioni", Json::object()}};
-    if (!c.errore.empty()) {
-      EXPECT_EQ(ko("preview_plan_import", Json{{"percorso", file}}), c.errore);
-      // The commit's write gives the same sentence under its own heading.
-      EXPECT_EQ(ko("commit_plan_import", args), "scrittura del progetto: " + c.errore);
+    Json p = ok("preview_plan_import", Json{{"percorso", file}});
+    EXPECT_EQ(p["taskCount"], c.task);
+    EXPECT_EQ(p["warnings"], Json(c.avvisi_anteprima));
+    if (!c.errore_commit.empty()) {
+      EXPECT_EQ(ko("commit_plan_import", args), c.errore_commit);
+      EXPECT_FALSE(std::filesystem::exists(dest));
       continue;
     }
-    Json p = ok("preview_plan_import", Json{{"percorso", file}});
     Json r = ok("commit_plan_import", args);
-    EXPECT_EQ(p["warnings"], Json(c.avvisi));
-    EXPECT_EQ(r["avvisi"], Json(c.avvisi));
+    EXPECT_EQ(r["avvisi"], Json(c.avvisi_commit));
   }
 }
 
@@ -379,9 +385,8 @@ TEST_F(ImportPiano, AnteprimaEIspezioneMspdiInFlusso) {
   std::optional<double> bac;
   for (const auto& t : piano->tasks)
     if (!t.is_summary && t.cost) bac = bac.value_or(0.0) + *t.cost;
-  // After the reader's warnings, those the commit adds: the link to a UID the file does not hold.
-  Json avvisi = piano->warnings;
-  avvisi.push_back("task 9: predecessore UID 99 non presente nel file");
+  // The reader's warnings unchanged: the link to a UID the file does not hold is the commit's to warn.
+  const Json avvisi = piano->warnings;
   EXPECT_EQ(ok("preview_plan_import", Json{{"percorso", file}}),
             (Json{{"taskCount", 40}, {"resourceCount", 1}, {"assignmentCount", 40}, {"warnings", avvisi},
                   {"bacEstimate", *bac}}));
@@ -525,6 +530,16 @@ TEST_F(Risincronizza, TaskRinumeratoEDataLetta) {
             (std::vector<std::string>{"2026-04-15"}));
 }
 
+// Two rows of one UID: the later in file order stands for it, whole (its empty WBS and start included).
+TEST_F(Risincronizza, DueRigheDiUnUidVaLaSeconda) {
+  Json r = resync(std::string(kPianoR) + "2;Scavo bis;;;;2025-04-30\n");
+  EXPECT_EQ(r["added"], Json::array());
+  EXPECT_EQ(r["removed"], Json::array());
+  EXPECT_EQ(r["moved"], (Json{"2: 1.2.3 \xE2\x86\x92 "}));
+  EXPECT_EQ(righe(progetto_, "SELECT start_planned, finish_planned, is_critical FROM task WHERE uid_source = '2'"),
+            (std::vector<std::string>{"-|2025-04-30|0"}));
+}
+
 TEST_F(Risincronizza, RifiutiCheLascianoIlFileIntatto) {
   std::string estraneo = scrivi("altro.csv", "UID,Nome\n100,X\n101,Y\n");
   std::string buono = scrivi("buono.csv", kPianoR);
@@ -534,9 +549,6 @@ TEST_F(Risincronizza, RifiutiCheLascianoIlFileIntatto) {
     std::string errore;
   } casi[] = {
       {"piano_estraneo", Json{{"percorso", progetto_}, {"origine", estraneo}}, "il file non corrisponde al progetto"},
-      {"uid_ripetuto",
-       Json{{"percorso", progetto_}, {"origine", scrivi("doppio.csv", std::string(kPianoR) + "2;Scavo bis;;;;2025-04-30\n")}},
-       "chiavi UID duplicate nel file: 2"},
       {"data_non_valida", Json{{"percorso", progetto_}, {"origine", buono}, {"dataDiStato", "31/02/2026"}},
        "data non valida: 31/02/2026"},
       {"formato", Json{{"percorso", progetto_}, {"origine", scrivi("a.pdf", "x")}}, "formato non supportato: .pdf"},

@@ -173,7 +173,7 @@ TEST(MemoriaFoglio, PianoEWorkbookDaUnFileMinuscolo) {
     // The far row has neither name nor UID: the plan import's own sentence, at the same cost.
     auto piano = leggi_piano(file);
     ASSERT_FALSE(piano.has_value());
-    EXPECT_EQ(piano.error(), "foglio «Piano»: nessuna riga di attività trovata sotto l'intestazione");
+    EXPECT_EQ(piano.error(), "nessuna riga di attività trovata sotto l'intestazione");
     // Not a workbook of the program: refused, with its sentence, at the same cost.
     auto wb = leggi_workbook(file);
     ASSERT_FALSE(wb.has_value());
@@ -217,7 +217,8 @@ TEST(MemoriaPiano, CsvGrandeEsaminatoEAnteprimato) {
                   return std::to_string(i + 1) + ";Attività " + std::to_string(i + 1) + ";5;" + std::to_string(i) +
                          ";R" + std::to_string(i % 50) + ";100;" + nota + "\n";
                 }),
-       120000, 120000, nullptr, "task 1: predecessore UID 0 non presente nel file"},
+       // The link to the missing UID 0 is the import's warning, not the reader's: the preview has none.
+       120000, 120000, nullptr, nullptr},
       {"colonne_a_milioni", scrivi(c, "colonne.csv", "", 3000000, [](std::size_t) { return "x,"; }, "\n"), 0, 0,
        "CSV non valido: più di 16384 campi nel record 1", nullptr},
       {"nome_di_trenta_mega",

@@ -103,16 +103,15 @@ TEST(DateDaTesto, NonLeggibiliAvvisate) {
   };
   for (const auto& c : casi) {
     SCOPED_TRACE(c.nome);
-    auto p = leggi_tabella(RigheTabella{{}, {"UID", "Nome", "Inizio", "Fine effettiva"}, {"1", "A", c.testo, c.testo}},
-                           {}, 4);
+    auto p = leggi_tabella(RigheTabella{{}, {"UID", "Nome", "Inizio", "Fine effettiva"}, {"1", "A", c.testo, c.testo}});
     ASSERT_TRUE(p.has_value()) << p.error();
     EXPECT_EQ(p->tasks[0].start, c.data);
     EXPECT_EQ(p->tasks[0].actual_finish, c.data);
     std::vector<std::string> attesi;
     if (!c.data) {
-      // The table starts on sheet row 5: its task is on row 7.
+      // A blank row, the header, then the task on row 3.
       for (const char* colonna : {"Inizio", "Fine effettiva"})
-        attesi.push_back(std::string("riga 7: «") + colonna + "» «" + c.testo +
+        attesi.push_back(std::string("riga 3: «") + colonna + "» «" + c.testo +
                          "»: data non leggibile, cella lasciata vuota");
     }
     EXPECT_EQ(p->warnings, attesi);
@@ -123,8 +122,8 @@ TEST(DateDaTesto, NonLeggibiliAvvisate) {
 
 namespace {
 
-// Smaller readings that were silent: a UID written as a float, link types of another language, a lag in a unit the
-// reader does not know, completions that all look like fractions, rows numbered as the sheet numbers them.
+// Smaller readings: a UID as written (12.0 is not 12), link types of another language and lags in a unit the reader
+// does not know read by the lag rule and said, completions that all look like fractions.
 TEST(LettureMinori, DetteOLetteComeScritte) {
   struct CasoPiccolo {
     const char* nome;
@@ -133,16 +132,26 @@ TEST(LettureMinori, DetteOLetteComeScritte) {
     std::vector<std::string> legami;  // "pred type lag" of the last task
     std::vector<std::string> avvisi;
   } casi[] = {
-      {"uid_float", {{"UID", "Nome", "Predecessori"}, {"1.0", "A", ""}, {"2.0", "B", "1"}, {"012", "C", ""}},
-       {"1", "2", "012"}, {}, {}},
+      {"uid_come_scritto", {{"UID", "Nome", "Predecessori"}, {"1.0", "A", ""}, {"12.0", "B", "1"}, {"012", "C", ""}},
+       {"1.0", "12.0", "012"}, {}, {}},
       {"uid_non_intero", {{"UID", "Nome"}, {"1.5", "A"}}, {"1.5"}, {}, {}},
       {"tipo_ii", {{"UID", "Nome", "Predecessori"}, {"1", "A", ""}, {"2", "B", "1II"}}, {"1", "2"}, {"1FS0"},
-       {"riga 3: tipo di legame di «1II» non riconosciuto: letto come FS senza ritardo"}},
+       {"riga 3: ritardo di «1II» non riconosciuto"}},
+      {"tipo_fi", {{"UID", "Nome", "Predecessori"}, {"1", "A", ""}, {"2", "B", "7FI"}}, {"1", "2"}, {"7FS0"},
+       {"riga 3: ritardo di «7FI» non riconosciuto"}},
+      {"tipo_fi_con_ritardo", {{"UID", "Nome", "Predecessori"}, {"1", "A", ""}, {"2", "B", "1FI+2"}}, {"1", "2"},
+       {"1FS960"}, {"riga 3: tipo di legame di «1FI+2» non riconosciuto: letto come FS con ritardo di 2 giorni"}},
       {"tipo_if_con_ritardo", {{"UID", "Nome", "Predecessori"}, {"1", "A", ""}, {"2", "B", "1IF-1g"}}, {"1", "2"},
-       {"1FS0"}, {"riga 3: tipo di legame di «1IF-1g» non riconosciuto: letto come FS senza ritardo"}},
+       {"1FS-480"}, {"riga 3: tipo di legame di «1IF-1g» non riconosciuto: letto come FS con ritardo di -1 giorni"}},
+      {"ritardo_unita_ignota", {{"UID", "Nome", "Predecessori"}, {"1", "A", ""}, {"2", "B", "1FS+2x"}}, {"1", "2"},
+       {"1FS960"}, {"riga 3: ritardo di «1FS+2x»: parola «x» non riconosciuta, preso 2 giorni"}},
       {"tipo_ff", {{"UID", "Nome", "Predecessori"}, {"1", "A", ""}, {"2", "B", "1FF"}}, {"1", "2"}, {"1FF0"}, {}},
       {"ritardo_settimane", {{"UID", "Nome", "Predecessori"}, {"1", "A", ""}, {"2", "B", "1FS+2 settimane"}},
-       {"1", "2"}, {"1FS0"}, {"riga 3: ritardo di «1FS+2 settimane» non riconosciuto"}},
+       {"1", "2"},
+       {"1FS960"},
+       {"riga 3: ritardo di «1FS+2 settimane»: parola «settimane» non riconosciuta, preso 2 giorni"}},
+      {"ritardo_due_numeri", {{"UID", "Nome", "Predecessori"}, {"1", "A", ""}, {"2", "B", "1FS+10d 4h"}},
+       {"1", "2"}, {"1FS0"}, {"riga 3: ritardo di «1FS+10d 4h» non riconosciuto"}},
       {"completamenti_frazioni", {{"UID", "Nome", "% completato"}, {"1", "A", "0.5"}, {"2", "B", "1"}}, {"1", "2"},
        {},
        {"«% completato»: nessun completamento del file supera 1, letti come percentuali (0,5 è lo 0,5 %): se sono "

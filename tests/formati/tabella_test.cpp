@@ -201,8 +201,8 @@ TEST(Tabella, RigheInTask) {
     const char* pred;
     const char* tipo;
     int64_t lag;
-  } attesi[] = {{"4", "FS", 720}, {"2", "SS", 0}, {"7", "FF", -480}, {"7", "SS", 240},
-                {"7", "FS", 0},   {"3", "FS", 0}, {"5", "FS", 0},    {"7", "FS", 960}};
+  } attesi[] = {{"4", "FS", 480}, {"5", "FS", 0}, {"2", "SS", 0}, {"7", "FF", -480}, {"7", "SS", 240},
+                {"7", "FS", 0},   {"3", "FS", 0}, {"5", "FS", 0},  {"7", "FS", 960}};
   const auto& l = q->tasks[0].predecessors;
   ASSERT_EQ(l.size(), std::size(attesi));
   for (std::size_t i = 0; i < l.size(); ++i) {
@@ -211,16 +211,16 @@ TEST(Tabella, RigheInTask) {
     EXPECT_EQ(l[i].type, attesi[i].tipo);
     EXPECT_EQ(l[i].lag_minutes, attesi[i].lag);
   }
-  EXPECT_EQ(q->warnings, (std::vector<std::string>{"riga 2: tipo di legame di «7FI» non riconosciuto: letto come FS "
-                                                   "senza ritardo",
+  EXPECT_EQ(q->warnings, (std::vector<std::string>{"riga 2: ritardo di «5g» non riconosciuto",
+                                                   "riga 2: ritardo di «7FI» non riconosciuto",
                                                    "riga 2: predecessore «A12» non riconosciuto"}));
   ASSERT_GE(p.warnings.size(), 1u);
   EXPECT_EQ(p.warnings[0], "riga 5 (Nessuno): UID mancante, riga scartata");
 }
 
-// Every comma separates entries unless it cannot: a comma between two digits of a signed lag whose following text
-// is no entry of its own is the lag's decimal comma.
-TEST(Tabella, VirgolaNeiRitardi) {
+// Every ";" and every "," separates entries, a comma inside a lag too: "4FS+1,5g" is 4FS+1 and 5g, the latter
+// predecessor 5 with a lag that cannot be read.
+TEST(Tabella, OgniVirgolaSeparaLeVoci) {
   struct Caso {
     const char* nome;
     const char* cella;
@@ -229,9 +229,10 @@ TEST(Tabella, VirgolaNeiRitardi) {
   } casi[] = {
       {"tre_voci", "1+1,5,3", "1FS480 5FS0 3FS0", 0},
       {"due_voci", "1FS+2,3", "1FS960 3FS0", 0},
-      {"decimale_con_unita", "4FS+1,5g", "4FS720", 0},
-      {"decimale_in_ore", "4SS+1,5h;2", "4SS90 2FS0", 0},
-      {"decimale_poi_voce", "4FS-0,5g,3", "4FS-240 3FS0", 0},
+      {"decimale_con_unita", "4FS+1,5g", "4FS480 5FS0", 1},
+      {"decimale_in_ore", "4SS+1,5h;2", "4SS480 5FS0 2FS0", 1},
+      {"decimale_poi_voce", "4FS-0,5g,3", "4FS0 5FS0 3FS0", 1},
+      {"ritardo_in_ore", "4SS+12h", "4SS720", 0},
       {"senza_segno", "3,5", "3FS0 5FS0", 0},
       {"punto_e_virgola", "1+1;5", "1FS480 5FS0", 0},
   };

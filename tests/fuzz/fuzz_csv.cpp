@@ -24,15 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, std::size_t n) {
   auto piano = leggi_tabella(*righe);
   auto a_pezzi = tabella.concludi();
   if (piano.has_value() != a_pezzi.has_value()) __builtin_trap();
-  if (piano && piano->tasks.size() != raccolta.liste.tasks.size()) __builtin_trap();
-  // The warnings name rows as a spreadsheet does, blank lines counted, which the records alone do not carry: they
-  // are compared with the text streamed whole.
-  RaccoltaPiano intera;
-  LetturaTabella tabella_intera(intera);
-  LetturaCsv tutto(separatore.separatore(), !testo_utf8_valido(testo), tabella_intera);
-  tutto.analizza(testo);
-  if (!tutto.concludi() || tabella_intera.concludi().has_value() != a_pezzi.has_value()) __builtin_trap();
-  if (intera.liste.warnings != raccolta.liste.warnings) __builtin_trap();
+  if (piano && (piano->tasks.size() != raccolta.liste.tasks.size() || piano->warnings != raccolta.liste.warnings))
+    __builtin_trap();
   (void)colonne_rilevate(*righe);
   return 0;
 }

@@ -101,7 +101,7 @@ TEST_F(ComandiWorkbook, AndataERitorno) {
   Json a = Json::parse(**r);
   EXPECT_EQ(a["meta"]["schemaVersion"], 2);
   EXPECT_EQ(a["meta"]["projectId"], 1);
-  EXPECT_EQ(a["meta"]["appVersion"], "2.3.0") << "the program's own version";
+  EXPECT_EQ(a["meta"]["appVersion"], "0.1.0") << "the writer's fixed version";
   EXPECT_EQ(a["meta"]["projectGlobalUid"], val("SELECT sync_fingerprint FROM project"));
   EXPECT_EQ(a["avvisi"], Json::array()) << a["avvisi"].dump();
   EXPECT_EQ(a["parametri"]["overhead"], 10.0);
@@ -262,7 +262,7 @@ TEST_F(ComandiWorkbook, ImportaRifiuta) {
       {"illeggibile", file("manca.xlsx"), file("b.evmproj"),
        "file non leggibile come Excel (protetto da password, corrotto o non .xlsx): "},
       {"id_duplicati", duplicati, file("c.evmproj"),
-       "ID «X» ripetuto nel foglio WBS e Stima Costi: celle A2 e A3"},
+       "scrittura del progetto: UNIQUE constraint failed: wbs_attivita.project_id, wbs_attivita.id_attivita"},
       {"cartella_mancante", buono, file("manca/d.evmproj"),
        "unable to open database file: " + file("manca/d.evmproj")},
   };

@@ -56,6 +56,17 @@ AvvisoWorkbook fuori_tabella(const char* foglio, const char* cella, const char* 
           "Sposta le righe dentro la tabella, sopra i totali, o cancellale"};
 }
 
+// The rows below a blank key, which ends the table at row `fine`.
+AvvisoWorkbook sotto_la_fine(const char* foglio, const char* cella, const char* fine, const char* righe) {
+  return {"avviso",
+          foglio,
+          cella,
+          "XL_ROWS_IGNORED",
+          std::string("La tabella finisce alla riga ") + fine + ", senza chiave: non lette le righe sotto (" + righe +
+              ")",
+          "Togli la riga vuota dalla tabella o dalle la sua chiave"};
+}
+
 // The WBS header of the template, in row `riga` from column A.
 void intestazione_wbs(LibroProva& l, const char* cella = "A3") {
   l.foglio("WBS e Stima Costi")
@@ -244,7 +255,7 @@ TEST_F(Lettura, AttivitaTotaliEAvvisiDellaWbs) {
                                    "XL_DATE_UNREADABLE",
                                    "Data non leggibile: «fine marzo», cella lasciata vuota",
                                    "Scrivi la data come 15/03/2026 o usa una data vera di Excel (formato data)"};
-  EXPECT_EQ(d.avvisi, (std::vector<AvvisoWorkbook>{fuori_tabella("WBS e Stima Costi", "A8", "riga 8"),
+  EXPECT_EQ(d.avvisi, (std::vector<AvvisoWorkbook>{sotto_la_fine("WBS e Stima Costi", "A8", "7", "riga 8"),
                                                    data_testo("WBS e Stima Costi", "S4"), ordine, illeggibile}));
 }
 

@@ -1,5 +1,5 @@
-// Where the workbook's tables end: rows appended above the totals, a blank row inside a table, notes and forgotten
-// rows under it; and numbers typed as text in its number columns.
+// Where the workbook's tables end: rows appended above the totals, a blank key that ends a table, notes and forgotten
+// rows under it; and numbers typed as text in its number columns, which are not read.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -51,10 +51,18 @@ TEST(RigheTabelle, FineDellaTabella) {
        {"A1", "A2", "A3"}, {}, {}},
       {"riga_vuota_inserita",
        {{"A5", "A1"}, {"B5", "Scavi"}, {"A7", "A2"}, {"B7", "Getti"}, {"A8", "A3"}, {"C8", "Strutture"}, {"A11", kEffort}},
-       {"A1", "A2", "A3"}, {}, {"XL_TABLE_GAP A7 Riga vuota dentro la tabella: lette anche le righe sotto (righe 7–8)"}},
+       {"A1"}, {},
+       {"XL_ROWS_IGNORED A7 La tabella finisce alla riga 6, senza chiave: non lette le righe sotto (righe 7–8)"}},
+      {"id_vuoto_con_altre_celle",
+       {{"A5", "A1"}, {"B5", "Scavi"}, {"B6", "Senza ID"}, {"A7", "A2"}, {"B7", "Getti"}},
+       {"A1"},
+       {},
+       {"XL_ROWS_IGNORED A7 La tabella finisce alla riga 6, senza chiave: non lette le righe sotto (riga 7)"}},
       {"nota_sotto_la_tabella",
        {{"A5", "A1"}, {"B5", "Scavi"}, {"A8", "Nota: stime di marzo"}, {"A10", kEffort}},
-       {"A1"}, {}, {"XL_ROWS_IGNORED A8 Contenuto fuori dalla tabella non letto: riga 8"}},
+       {"A1"},
+       {},
+       {"XL_ROWS_IGNORED A8 La tabella finisce alla riga 6, senza chiave: non lette le righe sotto (riga 8)"}},
       {"riga_dopo_i_totali",
        {{"A5", "A1"}, {"B5", "Scavi"}, {"A8", kEffort}, {"A9", kBac}, {"A11", "A9"}, {"B11", "Dimenticata"},
         {"A12", "A10"}},
@@ -91,7 +99,7 @@ TEST(RigheTabelle, FineDellaTabella) {
   }
 }
 
-// A number typed as text is read as the plan import reads it, or named.
+// A number typed as text is not read: its cell stays empty, named in a finding.
 TEST(RigheTabelle, NumeriScrittiComeTesto) {
   struct Caso {
     const char* nome;
@@ -99,15 +107,12 @@ TEST(RigheTabelle, NumeriScrittiComeTesto) {
     std::optional<double> valore;
     const char* avviso;
   } casi[] = {
-      {"decimali", "55,50", 55.5, "info XL_NUMBER_TEXT E5 Numero scritto come testo: letto 55,5"},
-      {"migliaia", "5.000,00", 5000, "info XL_NUMBER_TEXT E5 Numero scritto come testo: letto 5000"},
-      {"euro", "€ 1.234,56", 1234.56, "info XL_NUMBER_TEXT E5 Numero scritto come testo: letto 1234,56"},
-      {"forse_migliaia", "5.000", 5,
-       "avviso XL_NUMBER_TEXT E5 Numero scritto come testo non letto come scritto: «5.000»: separatore seguito da "
-       "tre cifre, forse delle migliaia, preso 5"},
+      {"decimali", "55,50", std::nullopt, "avviso XL_NUMBER_TEXT E5 Numero scritto come testo non letto: «55,50»"},
+      {"migliaia", "5.000,00", std::nullopt,
+       "avviso XL_NUMBER_TEXT E5 Numero scritto come testo non letto: «5.000,00»"},
+      {"intero", " 12 ", std::nullopt, "avviso XL_NUMBER_TEXT E5 Numero scritto come testo non letto: «12»"},
       {"parole", "da definire", std::nullopt,
-       "avviso XL_NUMBER_TEXT E5 Numero scritto come testo non letto come scritto: «da definire»: nessun numero, "
-       "nessun valore preso"},
+       "avviso XL_NUMBER_TEXT E5 Numero scritto come testo non letto: «da definire»"},
   };
   for (const auto& c : casi) {
     SCOPED_TRACE(c.nome);
@@ -129,8 +134,8 @@ TEST(RigheTabelle, NumeriScrittiComeTesto) {
 
 namespace {
 
-// A row copied without a new ID: the preview names both cells, and the import refuses the workbook in the same words
-// instead of failing on the database's key, leaving no file behind.
+// A row copied without a new ID: the preview names both cells; the import, which findings never stop, is refused by
+// the project's key, leaving no file behind.
 TEST(RigheTabelle, IdRipetuto) {
   CartellaTemporanea cartella;
   const std::string percorso = cartella.file("w.xlsx");
@@ -155,7 +160,8 @@ TEST(RigheTabelle, IdRipetuto) {
   auto r = smista_comando_json("importa_workbook", Json{{"origine", percorso}, {"destinazione", nuovo}, {"nome", "X"}});
   ASSERT_TRUE(r.has_value());
   ASSERT_FALSE(r->has_value());
-  EXPECT_EQ(r->error(), frase);
+  EXPECT_EQ(r->error(), "scrittura del progetto: UNIQUE constraint failed: wbs_attivita.project_id, "
+                        "wbs_attivita.id_attivita");
   EXPECT_FALSE(std::filesystem::exists(nuovo));
 }
 
@@ -202,6 +208,31 @@ TEST(RigheTabelle, DateNonLeggibili) {
                         "Monitoraggio EVM A5 XL_CHECKPOINT_DROPPED Checkpoint della riga 5 scartato: data non "
                         "leggibile (PctPianificato 0,4, PctReale 0,35, AC 9000,5)",
                     }));
+}
+
+}  // namespace
+
+namespace {
+
+// Findings, critical ones too, stop neither the import nor the update: they come back with the data.
+TEST(RigheTabelle, AvvisiCriticiNonFermanoImportEAggiornamento) {
+  CartellaTemporanea cartella;
+  const std::string origine = std::string(ORVANA_DIR_TEST) + "/fixtures/workbook/critico.xlsx";
+  const std::string progetto = cartella.file("critico.evmproj");
+  const auto critici = [](const Json& risposta) {
+    std::size_t n = 0;
+    for (const auto& a : risposta["dati"]["avvisi"]) n += a["gravita"] == "critico";
+    return n;
+  };
+  auto importato =
+      smista_comando_json("importa_workbook", Json{{"origine", origine}, {"destinazione", progetto}, {"nome", "C"}});
+  ASSERT_TRUE(importato.has_value());
+  ASSERT_TRUE(importato->has_value()) << importato->error();
+  EXPECT_EQ(critici(Json::parse(**importato)), 2u);
+  auto aggiornato = smista_comando_json("aggiorna_workbook", Json{{"progetto", progetto}, {"origine", origine}});
+  ASSERT_TRUE(aggiornato.has_value());
+  ASSERT_TRUE(aggiornato->has_value()) << aggiornato->error();
+  EXPECT_EQ(critici(Json::parse(**aggiornato)), 2u);
 }
 
 }  // namespace

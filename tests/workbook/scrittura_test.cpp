@@ -67,7 +67,7 @@ TEST_F(Esportazione, TreAttivitaFormuleERigheDeiTotali) {
   FoglioLetto meta(f, "_meta");
   EXPECT_EQ(meta.numero("B1"), 2);
   EXPECT_EQ(meta.numero("B2"), 1);
-  EXPECT_EQ(meta.testo("B4"), "2.3.0") << "the program's own version";
+  EXPECT_EQ(meta.testo("B4"), "0.1.0") << "the writer's fixed version, not the program's";
   EXPECT_EQ(meta.testo("A5"), "project_global_uid");
   EXPECT_EQ(meta.testo("B5"), val("SELECT sync_fingerprint FROM project"));
   EXPECT_NE(voce_zip(f, "xl/workbook.xml").find("name=\"_meta\" sheetId=\"8\" state=\"hidden\""), std::string::npos);
