@@ -502,8 +502,18 @@ describe("Synchronization screen", () => {
       sync_anteprima_pull: () => ({
         pacchetti: 1,
         righe: [
-          riga("daily_report", "mio", { eNuova: false, eliminata: true, diQuestaCopia: true, etichetta: { codice: "2026-12-16" } }),
-          riga("daily_report", "loro", { etichetta: { codice: "2026-12-16" } }),
+          // Links between rows, were a reply to carry them, change nothing of what a checkbox does.
+          riga("daily_report", "mio", {
+            eNuova: false,
+            eliminata: true,
+            diQuestaCopia: true,
+            etichetta: { codice: "2026-12-16" },
+            esclusiConQuesta: [{ entity: "daily_report", entityGlobalUid: "loro" }],
+          }),
+          riga("daily_report", "loro", {
+            etichetta: { codice: "2026-12-16" },
+            esclusiConQuesta: [{ entity: "daily_report_field_value", entityGlobalUid: "meteo" }],
+          }),
           riga("daily_report_field_value", "meteo", { etichetta: { nome: "Meteo", data: "2026-12-16" } }),
           riga("daily_report_field_value", "vento", { etichetta: { nome: "Vento", data: "2026-12-16" } }),
           riga("punch_item", "voce", { eNuova: false, etichetta: { nome: "Fondo irregolare" } }),
