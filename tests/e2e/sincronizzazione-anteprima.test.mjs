@@ -130,7 +130,7 @@ describe("synchronization screen: the pull preview of an imported plan, and what
       assert.ok(await (await trova(xp(`${x}//input[@type="checkbox"]`))).isSelected(), x);
     }
     await d.executeScript("arguments[0].scrollIntoView({ block: 'center' })", await trova(xp(loro)));
-    await fotografa("sincronizzazione-anteprima-esclusi-insieme");
+    await fotografa("sincronizzazione-anteprima-esclusa-da-sola");
 
     // The apply leaves out the unticked row and what cannot come in without it (the other copy's report of that day
     // and its field), and names all three.
