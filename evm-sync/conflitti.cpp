@@ -279,11 +279,6 @@ Json riga_anteprima_json(const RigaAnteprima& r) {
   j["etichetta"] = r.etichetta;
   j["diQuestaCopia"] = r.di_questa_copia;
   if (!r.contenuto.is_null()) j["contenuto"] = r.contenuto;
-  if (!r.esclusi_con.empty()) {
-    Json con = Json::array();
-    for (const auto& [entity, gid] : r.esclusi_con) con.push_back({{"entity", entity}, {"entityGlobalUid", gid}});
-    j["esclusiConQuesta"] = std::move(con);
-  }
   return j;
 }
 

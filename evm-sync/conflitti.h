@@ -90,9 +90,6 @@ struct RigaAnteprima {
   // A row the pull deletes: whether this copy made it, and what it holds that its label does not say (or null).
   bool di_questa_copia = false;
   Json contenuto = nullptr;
-  // The incoming rows that go out of the pull with this one when it is left out (those that follow them follow in
-  // turn): what the apply would skip along with it.
-  std::vector<std::pair<std::string, std::string>> esclusi_con;
 };
 
 // One element per incoming entity, in order of first appearance.

@@ -328,9 +328,6 @@ Result<AnteprimaPull> anteprima_pull(Db& db, const fs::path& hub) {
   auto a = analizza(db, hub, *schema, hub_file);
   if (!a) return errore(a.error());
   CercaRighe qui(db);
-  // What each row takes out of the pull with it when it is unticked, as the apply will work it out.
-  auto seguono = righe_che_seguono(db, qui, *schema, *a, righe_contese(*a));
-  if (!seguono) return errore(seguono.error());
   AnteprimaPull p;
   p.pacchetti = a->pacchetti_letti();
   p.conflitti = std::move(a->conflitti);
@@ -395,9 +392,6 @@ Result<AnteprimaPull> anteprima_pull(Db& db, const fs::path& hub) {
     if (!e) return errore(e.error());
     r.etichetta = std::move(*e);
     r.escludibile = !a->non_escludibili.count({r.entity, r.entity_global_uid});
-    if (auto s = seguono->find({r.entity, r.entity_global_uid}); r.escludibile && s != seguono->end()) {
-      r.esclusi_con = s->second;
-    }
     // Only what a person reads and sees change: no global id or password hash, and no member that is empty on both
     // sides (a new row's empty public key is no news).
     std::erase_if(r.campi, [&](const CampoModificato& c) {

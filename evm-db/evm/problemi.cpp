@@ -55,13 +55,6 @@ Result<std::optional<int64_t>> collegamento(Statement& st, int64_t progetto_id, 
   return id_opzionale(st);
 }
 
-// The issues that speak of the same status date as snapshot ?3 (project ?1): those of every snapshot of that date,
-// or those without a snapshot when ?3 is NULL. An import and a progress entry of the same day make two snapshots of
-// one date, and a finding about that date is one finding whichever snapshot it was first recorded on.
-constexpr const char* kStessaDataDiStato =
-    "(CASE WHEN ?3 IS NULL THEN snapshot_id IS NULL ELSE snapshot_id IN (SELECT s.id FROM status_snapshot s "
-    "WHERE s.project_id = ?1 AND s.status_date = (SELECT status_date FROM status_snapshot WHERE id = ?3)) END)";
-
 struct InsiemeAttivo {
   std::vector<ProblemaAttivo> righe;
   std::map<ChiaveProblema, std::deque<std::size_t>> per_chiave;  // row positions, oldest issue first
@@ -69,9 +62,10 @@ struct InsiemeAttivo {
 
 Result<InsiemeAttivo> leggi_insieme_attivo(Db& db, int64_t progetto_id, std::optional<int64_t> snapshot_id,
                                            std::string_view source) {
-  auto st = db.prepare(std::string(
+  auto st = db.prepare(
       "SELECT id, code, task_id, wbs_id, severity, category, message, suggestion FROM data_quality_issue "
-      "WHERE project_id = ?1 AND source = ?2 AND ") + kStessaDataDiStato + " AND state IN ('aperta', 'accettata') ORDER BY id");
+      "WHERE project_id = ?1 AND source = ?2 AND (snapshot_id = ?3 OR (snapshot_id IS NULL AND ?3 IS NULL)) "
+      "AND state IN ('aperta', 'accettata') ORDER BY id");
   if (!st) return errore(st.error());
   st->bind_int64(1, progetto_id);
   st->bind_text(2, source);
@@ -98,9 +92,9 @@ using RisoltePerChiave = std::map<ChiaveProblema, std::deque<int64_t>>;
 
 Result<RisoltePerChiave> leggi_risolte(Db& db, int64_t progetto_id, std::optional<int64_t> snapshot_id,
                                       std::string_view source) {
-  auto st = db.prepare(std::string("SELECT id, code, task_id, wbs_id FROM data_quality_issue "
-                                   "WHERE project_id = ?1 AND source = ?2 AND ") +
-                       kStessaDataDiStato + " AND state = 'risolta' ORDER BY id");
+  auto st = db.prepare(
+      "SELECT id, code, task_id, wbs_id FROM data_quality_issue "
+      "WHERE project_id = ?1 AND source = ?2 AND snapshot_id IS ?3 AND state = 'risolta' ORDER BY id");
   if (!st) return errore(st.error());
   st->bind_int64(1, progetto_id);
   st->bind_text(2, source);
@@ -150,16 +144,8 @@ Result<std::vector<ProblemaQualita>> elenca_problemi(Db& db, int64_t progetto_id
 }
 
 Result<ConteggioProblemi> conta_problemi(Db& db, int64_t progetto_id) {
-  // Distinct findings: twins on two snapshots of one status date (a file written before the reconcile grouped
-  // them by date may hold some until its next check) count once. A check may report one rule several times with no
-  // link (one per resource, told apart by the text): within one snapshot each counts, so a finding counts as often
-  // as the snapshot that holds it most often.
   auto st = db.prepare(
-      "SELECT severity, SUM(n) FROM (SELECT severity, MAX(n) AS n FROM (SELECT i.severity, i.source, i.code, "
-      "i.task_id, i.wbs_id, i.message, s.status_date, COUNT(*) AS n FROM data_quality_issue i "
-      "LEFT JOIN status_snapshot s ON s.id = i.snapshot_id WHERE i.project_id = ?1 AND i.state = 'aperta' "
-      "GROUP BY i.severity, i.source, i.code, i.task_id, i.wbs_id, i.message, s.status_date, i.snapshot_id) "
-      "GROUP BY severity, source, code, task_id, wbs_id, message, status_date) GROUP BY severity");
+      "SELECT severity, COUNT(*) FROM data_quality_issue WHERE project_id = ?1 AND state = 'aperta' GROUP BY severity");
   if (!st) return errore(st.error());
   st->bind_int64(1, progetto_id);
   ConteggioProblemi c;

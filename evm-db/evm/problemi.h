@@ -59,7 +59,7 @@ struct ConteggioProblemi {
   int64_t info = 0;
 };
 
-// The project's open issues by severity, a finding held on two snapshots of one status date once.
+// The project's open issues by severity.
 [[nodiscard]] Result<ConteggioProblemi> conta_problemi(Db& db, int64_t progetto_id);
 
 struct EsitoRicalcolo {
@@ -69,13 +69,11 @@ struct EsitoRicalcolo {
   bool operator==(const EsitoRicalcolo&) const = default;
 };
 
-// Reconciles the register with the complete list of what one source finds now for one snapshot's status date (none =
-// the issues without snapshot): inserts what is new (on that snapshot), refreshes the texts of what is still reported
-// (an accepted issue stays accepted), reopens what had been resolved and comes back, resolves what is no longer
-// reported. A finding is one per rule, link and status date: the issues of every snapshot of that date are matched,
-// so a twin left on another snapshot of the same day is resolved rather than kept open. Issues of other sources and
-// status dates are never touched. The vocabularies are checked before anything is written; the rest runs in one
-// transaction.
+// Reconciles the register with the complete list of what one source finds now for one snapshot (none = the
+// issues without snapshot): inserts what is new, refreshes the texts of what is still reported (an accepted issue
+// stays accepted), reopens what had been resolved and comes back, resolves what is no longer reported. Issues of
+// other sources and snapshots are never touched. The vocabularies are checked before anything is written; the
+// rest runs in one transaction.
 //
 // Findings that share a key (code, task link, WBS link) are matched one to one with the stored issues of that key,
 // oldest first, so a list sent twice answers {0, 0, 0} and changes no row.
@@ -85,9 +83,7 @@ struct EsitoRicalcolo {
 // An accepted or resolved issue back to open, its acceptance and resolution cleared.
 [[nodiscard]] Result<void> riapri_anomalia(Db& db, int64_t progetto_id, int64_t problema_id);
 
-// Accepts an open issue for an actor holding "supervisore" or "coordinatore_piano", with a reason; its open twins
-// (same source, rule, links and text on another snapshot of the same status date) are the same finding and are
-// accepted with it.
+// Accepts an open issue for an actor holding "supervisore" or "coordinatore_piano", with a reason.
 [[nodiscard]] Result<void> accetta_anomalia(Db& db, int64_t progetto_id, std::optional<int64_t> attore_id,
                                             int64_t problema_id, std::string_view motivo);
 

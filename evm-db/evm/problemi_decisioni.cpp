@@ -1,6 +1,4 @@
 // The two decisions on the register that need a role: accepting an issue and forcing a snapshot final.
-#include <array>
-
 #include "base/data_ora.h"
 #include "base/testo.h"
 #include "evm-db/auth/ruoli.h"
@@ -15,34 +13,18 @@ Result<void> accetta_anomalia(Db& db, int64_t progetto_id, std::optional<int64_t
   if (!nome) return errore(nome.error());
   const std::string_view ragione = taglia_spazi(motivo);
   if (ragione.empty()) return errore("il motivo dell'accettazione è obbligatorio");
-  auto tx = Transaction::begin(db);
-  if (!tx) return errore(tx.error());
-  const std::string adesso = adesso_iso();
-  // The issue itself, then its twins: the same finding (rule, links and text) on another snapshot of its status date.
-  // IS compares NULL links and a NULL snapshot as equal, as the reconcile's key does.
-  constexpr std::array<const char*, 2> kAccetta{
+  auto st = db.prepare(
       "UPDATE data_quality_issue SET state = 'accettata', accepted_by = ?3, accepted_reason = ?4, accepted_at = ?5 "
-      "WHERE id = ?1 AND project_id = ?2 AND state = 'aperta'",
-      "UPDATE data_quality_issue AS g SET state = 'accettata', accepted_by = ?3, accepted_reason = ?4, accepted_at = ?5 "
-      "FROM data_quality_issue a LEFT JOIN status_snapshot sa ON sa.id = a.snapshot_id "
-      "WHERE a.id = ?1 AND g.project_id = ?2 AND g.state = 'aperta' AND g.snapshot_id IS NOT a.snapshot_id "
-      "AND g.source = a.source AND g.code = a.code AND g.task_id IS a.task_id AND g.wbs_id IS a.wbs_id "
-      "AND g.message = a.message "
-      "AND (SELECT status_date FROM status_snapshot WHERE id = g.snapshot_id) IS sa.status_date"};
-  for (const char* sql : kAccetta) {
-    auto st = db.prepare(sql);
-    if (!st) return errore(st.error());
-    st->bind_int64(1, problema_id);
-    st->bind_int64(2, progetto_id);
-    st->bind_text(3, *nome);
-    st->bind_text(4, ragione);
-    st->bind_text(5, adesso);
-    auto r = st->execute();
-    if (!r) return errore(r.error());
-    if (sql == kAccetta[0] && db.changes() == 0) return errore("anomalia non trovata o non aperta");
-  }
-  auto c = tx->commit();
-  if (!c) return errore(c.error());
+      "WHERE id = ?1 AND project_id = ?2 AND state = 'aperta'");
+  if (!st) return errore(st.error());
+  st->bind_int64(1, problema_id);
+  st->bind_int64(2, progetto_id);
+  st->bind_text(3, *nome);
+  st->bind_text(4, ragione);
+  st->bind_text(5, adesso_iso());
+  auto r = st->execute();
+  if (!r) return errore(r.error());
+  if (db.changes() == 0) return errore("anomalia non trovata o non aperta");
   return {};
 }
 

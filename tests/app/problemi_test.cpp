@@ -187,61 +187,32 @@ TEST_P(RicalcoloRifiutato, NonScriveNulla) {
 INSTANTIATE_TEST_SUITE_P(Casi, RicalcoloRifiutato, testing::ValuesIn(kRicalcoliRifiutati),
                          [](const auto& i) { return std::string(i.param.nome); });
 
-TEST_F(Problemi, UnRiscontroPerRegolaTaskEDataDiStato) {
-  // An import and a progress entry of the same day: two snapshots of one status date.
+TEST_F(Problemi, DueSnapshotDelloStessoGiornoTengonoCiascunoIPropri) {
+  // An import and a progress entry of the same day: two snapshots of one status date, each with its own findings.
   const int64_t stesso_giorno = snapshot("2025-02-01", "manuale");
   const Json lista = Json::array({problema("Q1", "avviso", "task 5 senza data", {{"taskUid", "5"}})});
   EXPECT_EQ(ricalcola(s2_, "motore", lista), esito(1, 0, 0));
-  EXPECT_EQ(ricalcola(stesso_giorno, "motore", lista), esito(0, 0, 0));
-  EXPECT_EQ(val("SELECT COUNT(*) FROM data_quality_issue"), "1");
-  EXPECT_EQ(ok("conteggio_problemi").dump(), R"({"critici":0,"avvisi":1,"info":0})");
-  // Mending the task resolves the finding, whichever snapshot of the day it was first recorded on.
-  EXPECT_EQ(ricalcola(stesso_giorno, "motore", Json::array()), esito(0, 0, 1));
-  EXPECT_EQ(val("SELECT COUNT(*) FROM data_quality_issue WHERE state = 'aperta'"), "0");
-  // Another date is another finding.
-  EXPECT_EQ(ricalcola(s1_, "motore", lista), esito(1, 0, 0));
-}
-
-TEST_F(Problemi, GemelleDiUnaStessaDataContateUnaVoltaEAccettateInsieme) {
-  // A file written before findings were grouped by status date: the same finding open on two snapshots of one day.
-  const int64_t stesso_giorno = snapshot("2025-02-01", "manuale");
-  for (const int64_t s : {s2_, stesso_giorno}) {
-    sql("INSERT INTO data_quality_issue (project_id, snapshot_id, code, severity, category, task_id, message, state, "
-        "source, created_at) VALUES (1, " + std::to_string(s) +
-        ", 'Q1', 'avviso', 'date', (SELECT id FROM task WHERE uid_source = '5'), 'task 5 senza data', 'aperta', "
-        "'motore', '2025-02-01T10:00:00Z')");
-  }
-  // The same finding on another date, and another rule on the same task, stay findings of their own.
-  ricalcola(s1_, "motore", Json::array({problema("Q1", "avviso", "task 5 senza data", {{"taskUid", "5"}}),
-                                        problema("Q2", "avviso", "m", {{"taskUid", "5"}})}));
-  EXPECT_EQ(ok("conteggio_problemi").dump(), R"({"critici":0,"avvisi":3,"info":0})");
-
-  const int64_t ada = utente("ada", "Ada Rossi", "supervisore");
-  const int64_t prima = std::stoll(val("SELECT MIN(id) FROM data_quality_issue WHERE snapshot_id = " + std::to_string(s2_)));
-  ok("accetta_problema", {{"attoreId", ada}, {"id", prima}, {"motivo", "noto"}});
-  EXPECT_EQ(val("SELECT group_concat(snapshot_id || ':' || state || ':' || accepted_reason, ',') FROM "
-                "(SELECT * FROM data_quality_issue WHERE snapshot_id != " + std::to_string(s1_) + " ORDER BY id)"),
-            std::to_string(s2_) + ":accettata:noto," + std::to_string(stesso_giorno) + ":accettata:noto");
-  EXPECT_EQ(val("SELECT COUNT(*) FROM data_quality_issue WHERE snapshot_id = " + std::to_string(s1_) + " AND state = 'aperta'"), "2");
+  EXPECT_EQ(ricalcola(stesso_giorno, "motore", lista), esito(1, 0, 0));
+  EXPECT_EQ(val("SELECT COUNT(*) FROM data_quality_issue WHERE state = 'aperta'"), "2");
   EXPECT_EQ(ok("conteggio_problemi").dump(), R"({"critici":0,"avvisi":2,"info":0})");
 
-  // One rule reported for three resources, with no link, on one snapshot: three findings, and accepting one
-  // accepts that one only.
-  ricalcola(stesso_giorno, "resync",
-            Json::array({problema("Q007", "info", "risorsa A senza tariffa"), problema("Q007", "info", "risorsa B senza tariffa"),
-                         problema("Q007", "info", "risorsa C senza tariffa")}));
-  EXPECT_EQ(ok("conteggio_problemi").dump(), R"({"critici":0,"avvisi":2,"info":3})");
+  // Accepting one accepts that one only; the count counts the other.
+  const int64_t ada = utente("ada", "Ada Rossi", "supervisore");
   ok("accetta_problema", {{"attoreId", ada},
-                          {"id", std::stoll(val("SELECT id FROM data_quality_issue WHERE message = 'risorsa B senza tariffa'"))},
-                          {"motivo", "tariffa in arrivo"}});
-  EXPECT_EQ(ok("conteggio_problemi").dump(), R"({"critici":0,"avvisi":2,"info":2})");
+                          {"id", std::stoll(val("SELECT id FROM data_quality_issue WHERE snapshot_id = " +
+                                                std::to_string(s2_)))},
+                          {"motivo", "noto"}});
+  EXPECT_EQ(val("SELECT group_concat(state, ',') FROM (SELECT state FROM data_quality_issue ORDER BY id)"),
+            "accettata,aperta");
+  EXPECT_EQ(ok("conteggio_problemi").dump(), R"({"critici":0,"avvisi":1,"info":0})");
 
-  // The next check of that day keeps one of the two, accepted, and resolves the twin.
-  EXPECT_EQ(ricalcola(stesso_giorno, "motore", Json::array({problema("Q1", "avviso", "task 5 senza data", {{"taskUid", "5"}})})),
-            esito(0, 0, 1));
-  EXPECT_EQ(val("SELECT group_concat(state, ',') FROM (SELECT state FROM data_quality_issue WHERE source = 'motore' "
-                "AND snapshot_id != " + std::to_string(s1_) + " ORDER BY id)"),
+  // A check of one snapshot that no longer finds it resolves its own issue and leaves the other snapshot's.
+  EXPECT_EQ(ricalcola(stesso_giorno, "motore", Json::array()), esito(0, 0, 1));
+  EXPECT_EQ(val("SELECT group_concat(state, ',') FROM (SELECT state FROM data_quality_issue ORDER BY id)"),
             "accettata,risolta");
+  EXPECT_EQ(ricalcola(stesso_giorno, "motore", lista), esito(0, 1, 0));
+  EXPECT_EQ(val("SELECT group_concat(state, ',') FROM (SELECT state FROM data_quality_issue ORDER BY id)"),
+            "accettata,aperta");
 }
 
 // ---- counts, acceptance, reopening --------------------------------------------------------------------------------

@@ -273,12 +273,12 @@ describe("progress and analysis screens", () => {
     const { serie } = await attesi();
     const [importOggi, manualeOggi] = serie.punti.slice(-2);
     assert.notEqual(Math.round(importOggi.ev), Math.round(manualeOggi.ev));
-    await scegliDataDiStato(`${itData(OGGI)} — Import piano`);
+    await scegliDataDiStato(`${OGGI} — Import piano`);
     await d.wait(async () => numero((await riquadri('[data-schermata="dashboard"]')).EV) === Math.round(importOggi.ev), 5000);
     const r = await riquadri('[data-schermata="dashboard"]');
     euro(r.AC, importOggi.ac);
     indice(r.CPI, importOggi.evm.cpi);
-    await scegliDataDiStato(`${itData(OGGI)} — Avanzamento manuale`);
+    await scegliDataDiStato(`${OGGI} — Avanzamento manuale`);
     await d.wait(async () => numero((await riquadri('[data-schermata="dashboard"]')).EV) === Math.round(manualeOggi.ev), 5000);
     await scegliDataDiStato("Latest");
   });
@@ -463,25 +463,6 @@ describe("progress and analysis screens", () => {
     await new Promise((x) => setTimeout(x, 300));
     assert.deepEqual(await comando("elenco_problemi"), prima);
     await fotografa("analisi-qualita-dati");
-  });
-
-  test("data quality: a finding is one per rule, task and status date, whichever snapshot of the day is checked", async () => {
-    // Today has two snapshots, the import's and the manual progress': a Recalculate on the import's finds what the
-    // checks of Latest already recorded, and records it no second time.
-    await scegliDataDiStato(`${itData(OGGI)} — Import piano`);
-    await apri("Data quality");
-    await attendiSchermata("qualita-dati");
-    await d.findElement(By.xpath(`//button[normalize-space()="Recalculate"]`)).click();
-    await d.wait(until.elementLocated(By.xpath(`//*[normalize-space()="Data quality recalculated"]`)), 15000);
-    const aperti = (await comando("elenco_problemi")).filter((p) => p.state === "aperta");
-    const chiavi = aperti.map((p) => `${p.source}|${p.code}|${p.taskUid}|${p.wbsCodice}`);
-    assert.equal(new Set(chiavi).size, chiavi.length, `one open issue per finding: ${chiavi.join(", ")}`);
-    const conti = await comando("conteggio_problemi");
-    assert.equal(conti.critici + conti.avvisi + conti.info, aperti.length);
-    await fotografa("analisi-qualita-dati-stesso-giorno");
-    await scegliDataDiStato("Latest");
-    // The screen reads the figures of Latest again before it offers Recalculate.
-    await d.wait(until.elementLocated(By.xpath(`//button[normalize-space()="Recalculate"][not(@disabled)]`)), 15000);
   });
 
   test("a planned date the engine refuses becomes a finding on the task, and every screen still shows", async () => {

@@ -110,8 +110,8 @@ describe("plan import", { skip: CORPUS ? false : "shared/corpus not found" }, ()
     await data.sendKeys("31/03/2003");
     await salvaScreenshot(d, "importazione-4-data");
     await (await trova(bottone("Next"))).click();
-    assert.equal(await valoreDi("Baseline type"), "Estimate");
-    assert.equal(await valoreDi("Status date"), "31/03/2003");
+    assert.equal(await valoreDi("Baseline type"), "stima");
+    assert.equal(await valoreDi("Status date"), "2003-03-31");
     await salvaScreenshot(d, "importazione-5-conferma");
 
     await rispondiDialogo(progetto);

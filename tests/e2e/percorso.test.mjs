@@ -187,7 +187,7 @@ describe("a project controller's first week", { skip: CORPUS ? false : "shared/c
     const data = await x(`//*[@id="data-stato-importazione"]`);
     await data.sendKeys("06/01/2003");
     await clicca(`//button[normalize-space()="Next"]`);
-    assert.equal(await valore("Status date"), "06/01/2003");
+    assert.equal(await valore("Status date"), "2003-01-06");
     await fotografa("importazione-conferma");
     await risposta(PROGETTO);
     await clicca(`//button[normalize-space()="Import"]`);
@@ -490,8 +490,8 @@ describe("a project controller's first week", { skip: CORPUS ? false : "shared/c
     await scrivi(`//form[.//button[normalize-space()="New daily report"]]//input`, OGGI);
     await clicca(`//button[normalize-space()="New daily report"]`);
     await attendiNotifica("Daily report created");
-    await x(`//h2[normalize-space()="Day: ${itData(OGGI)}"]`);
-    await scrivi(`//textarea[@aria-label="Note — ${itData(OGGI)}"]`, "Progress of the week recorded at two status dates; change request #1 approved.");
+    await x(`//h2[normalize-space()="Day: ${OGGI}"]`);
+    await scrivi(`//textarea[@aria-label="Note — ${OGGI}"]`, "Progress of the week recorded at two status dates; change request #1 approved.");
     await clicca(`//button[normalize-space()="Save note"]`);
     await attendiNotifica("Note saved");
     await clicca(`//button[starts-with(normalize-space(), "Attach unlinked progress")]`);

@@ -302,7 +302,7 @@ describe("the planning screens on a 200-task plan", () => {
     const campoInizio = await u.trova(By.css(`input[aria-label="Start of Successore e2e"]`));
     await campoInizio.sendKeys("7.3.2025", Key.ENTER);
     await d.wait(async () => (await taskPerNome("Successore e2e")).inizioPianificato === "2025-03-07", 10000, "start saved");
-    await d.wait(async () => (await testoCella(3)) === "07/03/2025", 10000, "the start shown as dd/mm/yyyy");
+    await d.wait(async () => (await testoCella(3)) === "2025-03-07", 10000, "the start shown");
 
     await u.clicca(By.css(`${riga} [role=gridcell]:nth-child(5) button`));
     const campo2 = await u.trova(By.css(`input[aria-label="Predecessors of Successore e2e"]`));

@@ -10,7 +10,6 @@ import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { Key } from "selenium-webdriver";
 import { apriSessione, cliccaXpath, invocaDallaPagina, salvaScreenshot, scriviCampo, By, until } from "./sessione.mjs";
-import { itData } from "./analisi-dati.mjs";
 
 const ATTESI = join(dirname(fileURLToPath(import.meta.url)), "attesi");
 const cartella = mkdtempSync(join(tmpdir(), "orvana-registri-"));
@@ -137,7 +136,7 @@ describe("site registers", () => {
     await scrivi(`//form[.//button[normalize-space()="New daily report"]]//input`, OGGI);
     await clicca(`//button[normalize-space()="New daily report"]`);
     await notifica("Daily report created");
-    await trova(`//h2[normalize-space()="Day: ${itData(OGGI)}"]`);
+    await trova(`//h2[normalize-space()="Day: ${OGGI}"]`);
     await trova(`//button[normalize-space()="Attach unlinked progress (0 already linked)"]`);
 
     // Four fields defined on screen, one of each type; the command-made one is switched off.
@@ -200,7 +199,7 @@ describe("site registers", () => {
       Pioggia: "1",
     });
 
-    await scrivi(`//textarea[@aria-label="Note — ${itData(OGGI)}"]`, "Montaggio facciata ventilata lato nord; sopralluogo DL ore 11.");
+    await scrivi(`//textarea[@aria-label="Note — ${OGGI}"]`, "Montaggio facciata ventilata lato nord; sopralluogo DL ore 11.");
     await clicca(`//button[normalize-space()="Save note"]`);
     await notifica("Note saved");
 

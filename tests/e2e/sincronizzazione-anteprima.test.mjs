@@ -1,7 +1,7 @@
 // Synchronization in the real window, on a plan imported from a file: Pull with changes not saved in a version says so
 // before any preview, with the button that saves them; the preview lists only what the pull changes here, this copy's
-// value first and amounts as amounts; unticking this copy's report that another copy replaced unticks what goes with
-// it, and the apply leaves out exactly what is unticked; "Last pull" gives each removal its own reason and is still
+// value first and amounts as amounts; unticking this copy's report that another copy replaced unticks that row alone,
+// and the apply names what it left out with it; "Last pull" gives each removal its own reason and is still
 // there after a visit to another screen. The other copy works through the command layer, as another computer would.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
@@ -115,7 +115,7 @@ describe("synchronization screen: the pull preview of an imported plan, and what
     await fotografa("sincronizzazione-anteprima-importato");
   });
 
-  test("unticking this copy's replaced report unticks the other copy's report and its field", async () => {
+  test("unticking this copy's replaced report unticks that row alone; the apply names what it left out with it", async () => {
     const giorno = "17/12/2026";
     const mio = `${blocco(`Daily report ${giorno}`)}[.//*[${testo("Made on this copy")}]]`;
     const loro = `${blocco(`Daily report ${giorno}`)}[.//*[${testo("New")}]]`;
@@ -124,15 +124,16 @@ describe("synchronization screen: the pull preview of an imported plan, and what
     await premi(`${blocco("Both copies made")}//button[${testo("Keep mine")}]`);
 
     await premi(`${mio}//input[@type="checkbox"]`);
-    for (const x of [mio, loro, campoLoro]) {
-      await d.wait(async () => !(await (await trova(xp(`${x}//input[@type="checkbox"]`))).isSelected()), 10000, x);
+    await d.wait(async () => !(await (await trova(xp(`${mio}//input[@type="checkbox"]`))).isSelected()), 10000, mio);
+    // The checkbox adds its own row to what is left out, and no other.
+    for (const x of [loro, campoLoro, blocco("Task 1 · Scavo fondazioni")]) {
+      assert.ok(await (await trova(xp(`${x}//input[@type="checkbox"]`))).isSelected(), x);
     }
-    await trova(xp(`${loro}//*[starts-with(normalize-space(), "Left out with Daily report ${giorno}")]`));
-    assert.ok(await (await trova(xp(`${blocco("Task 1 · Scavo fondazioni")}//input[@type="checkbox"]`))).isSelected());
     await d.executeScript("arguments[0].scrollIntoView({ block: 'center' })", await trova(xp(loro)));
-    await fotografa("sincronizzazione-anteprima-esclusi-insieme");
+    await fotografa("sincronizzazione-anteprima-esclusa-da-sola");
 
-    // What is ticked is what is applied: the three rows unticked are the three rows left out.
+    // The apply leaves out the unticked row and what cannot come in without it (the other copy's report of that day
+    // and its field), and names all three.
     await premi(`//button[${testo("Apply pull")}]`);
     const escluse = await trova(xp(`${pannello}//*[@data-testid="non-applicate"]`));
     const righe = await d.findElements(xp(`${pannello}//*[@data-testid="non-applicate"]//li[contains(., "escluso da questo pull")]`));

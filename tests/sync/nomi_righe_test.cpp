@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <set>
 
 #include "evm-sync/etichette.h"
 #include "tests/sync/rete_copie.h"
@@ -225,23 +224,12 @@ TEST(NomiRighe, UnGiornoSostituitoAltroveEAnnunciato) {
     EXPECT_EQ(nuovi, 1) << anteprima.dump();
     EXPECT_EQ(eliminati, 1) << anteprima.dump();
 
-    // What the preview says goes with each row left out is what the apply leaves out with it: the deletion of this
-    // copy's report keeps the day here, so the other report and its field cannot come in either.
+    // The preview names each row by itself: what a left-out row takes with it is the apply's to work out. Leaving out
+    // the deletion of this copy's report keeps the day here, so the other report and its field cannot come in either.
     for (const Json& riga : anteprima["righe"]) {
+      EXPECT_FALSE(riga.contains("esclusiConQuesta")) << riga.dump();
       if (!riga["escludibile"].get<bool>()) continue;
-      std::set<std::string> insieme{riga["entityGlobalUid"].get<std::string>()};
-      for (bool cresciuto = true; cresciuto;) {
-        cresciuto = false;
-        for (const Json& altra : anteprima["righe"]) {
-          if (!insieme.count(altra["entityGlobalUid"].get<std::string>())) continue;
-          for (const Json& f : altra.value("esclusiConQuesta", Json::array())) {
-            if (insieme.insert(f["entityGlobalUid"].get<std::string>()).second) cresciuto = true;
-          }
-        }
-      }
-      if (riga["entity"] == "daily_report" && riga["eliminata"] == true) {
-        EXPECT_EQ(insieme.size(), 3u) << anteprima.dump();
-      }
+      const bool giorno_tenuto = riga["entity"] == "daily_report" && riga["eliminata"] == true;
       const std::string prova = k.copia + ".esclusione";
       std::filesystem::remove(prova);
       copia_coerente(k.copia, prova);
@@ -249,7 +237,11 @@ TEST(NomiRighe, UnGiornoSostituitoAltroveEAnnunciato) {
       const auto esclusi = std::count_if(esito["nonApplicate"].begin(), esito["nonApplicate"].end(), [](const Json& n) {
         return n.get<std::string>().ends_with(": escluso da questo pull");
       });
-      EXPECT_EQ(static_cast<std::size_t>(esclusi), insieme.size()) << riga.dump() << "\n" << esito.dump();
+      if (giorno_tenuto) {
+        EXPECT_EQ(esclusi, 3) << riga.dump() << "\n" << esito.dump();
+      } else {
+        EXPECT_GE(esclusi, 1) << riga.dump() << "\n" << esito.dump();
+      }
     }
 
     Json esito = applica(k.copia);

@@ -15,9 +15,9 @@ afterEach(() => {
 
 describe("the context bar after a change made on a screen", () => {
   test.each([
-    { nome: "Latest moves to a status date an approval has just made", scelto: null, atteso: "2003-02-28", mostrata: "28/02/2003" },
-    { nome: "a status date chosen by hand stays chosen", scelto: 1, atteso: "2003-01-06", mostrata: "06/01/2003" },
-  ])("$nome", async ({ scelto, atteso, mostrata }) => {
+    { nome: "Latest moves to a status date an approval has just made", scelto: null, atteso: "2003-02-28" },
+    { nome: "a status date chosen by hand stays chosen", scelto: 1, atteso: "2003-01-06" },
+  ])("$nome", async ({ scelto, atteso }) => {
     let snapshot = [{ id: 1, statusDate: "2003-01-06", label: "Import piano", state: "provvisorio" }];
     (window as Window).webkit = {
       messageHandlers: {
@@ -32,13 +32,12 @@ describe("the context bar after a change made on a screen", () => {
         <BarraContesto />
       </TooltipProvider>,
     );
-    // The store keeps the day as data; the bar writes it as people read it.
-    await screen.findByText("06/01/2003");
+    await screen.findByText("2003-01-06");
 
     snapshot = [{ id: 2, statusDate: "2003-02-28", label: "Avanzamento manuale", state: "provvisorio" }, ...snapshot];
     await act(async () => void (await eseguiAzione("Approval failed", async () => null)));
     await waitFor(() => expect(storeProgetto.getState().statusDate).toBe(atteso));
-    expect(screen.getByText(mostrata)).toBeTruthy();
+    expect(screen.getByText(atteso)).toBeTruthy();
   });
 });
 

@@ -8,7 +8,6 @@ import { usaComando, usaPercorso } from "@/ponte/hooks";
 import { BadgeStato, type StatoBadge } from "@/componenti/BadgeStato";
 import { ConSuggerimento } from "@/componenti/Tooltip";
 import { unisciClassi } from "@/componenti/classi";
-import { formatoData } from "@/formati/numeri";
 import { usaBaselineContesto } from "./baselineContesto";
 
 export interface RigaSnapshot {
@@ -29,10 +28,9 @@ export function badgeDataDiStato(stato: string): { stato: StatoBadge; label: str
   return { stato: "neutro", label: "Draft" };
 }
 
-/** The text of a snapshot entry: its date as people read it, and " — label" when it has one. */
+/** The text of a snapshot entry: its date, and " — label" when it has one. */
 export function testoSnapshot(s: Pick<RigaSnapshot, "statusDate" | "label">): string {
-  const data = formatoData(s.statusDate);
-  return s.label ? `${data} — ${s.label}` : data;
+  return s.label ? `${s.statusDate} — ${s.label}` : s.statusDate;
 }
 
 export function VoceSelettore({ marcata, onSelect, children }: { marcata: boolean; onSelect: () => void; children: ReactNode }) {
@@ -121,7 +119,7 @@ export function BarraContesto() {
 
   return (
     <div className="flex min-h-9 shrink-0 flex-wrap items-center gap-x-2 gap-y-1 border-b bg-zona-contesto px-2 py-1">
-      <SelettoreContesto label="Status date" valore={formatoData(p.statusDate)}>
+      <SelettoreContesto label="Status date" valore={p.statusDate}>
         <VoceSelettore
           marcata={p.snapshotId === null}
           onSelect={() => p.setSnapshot(null, primo?.statusDate ?? "—", primo?.state)}

@@ -91,8 +91,8 @@ let catenaVerifiche: Promise<void> = Promise.resolve();
  */
 export function avviaVerificaQualita(
   percorso: string,
-  impostaCopertura: (pct: number | null) => void,
-  aggiorna: (percorso: string, valida: () => boolean) => Promise<{ copertura: number; bac: number } | null> = verificaERiconcilia,
+  impostaCopertura: (pct: number) => void,
+  aggiorna: (percorso: string, valida: () => boolean) => Promise<{ copertura: number } | null> = verificaERiconcilia,
   attesa = ATTESA_VERIFICA_MS,
 ): () => void {
   let fermo = false;
@@ -101,8 +101,7 @@ export function avviaVerificaQualita(
       if (fermo) return;
       try {
         const esito = await aggiorna(percorso, () => !fermo);
-        // Coverage is a share of the BAC: with no BAC (no WBS budget reaches a task) there is no share to show.
-        if (esito !== null && !fermo) impostaCopertura(esito.bac > 0 ? esito.copertura * 100 : null);
+        if (esito !== null && !fermo) impostaCopertura(esito.copertura * 100);
       } catch {
         // The next change, or the next opening, tries again.
       }
@@ -114,7 +113,7 @@ export function avviaVerificaQualita(
   };
 }
 
-async function verificaERiconcilia(percorso: string, valida: () => boolean): Promise<{ copertura: number; bac: number } | null> {
+async function verificaERiconcilia(percorso: string, valida: () => boolean): Promise<{ copertura: number } | null> {
   const esito = await verificaQualita(percorso);
   if (!valida()) return null;
   const r = await invocaComando<EsitoRicalcolo>(percorso, "ricalcola_problemi", {
@@ -123,7 +122,7 @@ async function verificaERiconcilia(percorso: string, valida: () => boolean): Pro
     problemi: esito.problemi,
   });
   if (r.nuove + r.riaperte + r.risolte > 0) storeVersioneDati.getState().segnaProblemi();
-  return { copertura: esito.copertura, bac: esito.figure.bac };
+  return esito;
 }
 
 /**

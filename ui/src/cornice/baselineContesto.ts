@@ -1,8 +1,7 @@
-// The baseline the context bar shows, the reports print and the Dashboard's "Budget baseline" card sums: one rule for
-// all of them. With none chosen the bar offers the default, the project's startup baseline; a baseline that is
-// archived is no longer offered, and must no longer be named either: a chosen one that gets archived (or leaves the
-// project) is let go, and with none chosen the baseline shown is the newest startup baseline still in use, or none
-// ("—"). A baseline born of an approved change request is shown where it is chosen.
+// The baseline the context bar shows and the reports print. With none chosen the bar offers the default, the
+// project's startup baseline; a baseline that is archived is no longer offered, and must no longer be named either:
+// a chosen one that gets archived (or leaves the project) is let go, and with none chosen the name shown is that of
+// the newest startup baseline still in use, or "—" when there is none.
 import { useEffect } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { usaComando } from "@/ponte/hooks";
@@ -15,25 +14,17 @@ export interface RigaBaseline {
   tipo: string;
   bloccata: boolean;
   archiviata: boolean;
-  bacTotale?: number | null;
 }
 
 export const NESSUNA_BASELINE = "—";
 
-/** The baseline in force for a choice, given the project's list (oldest first, as `baseline_elenco`); null for none. */
-export function rigaBaselineMostrata<R extends RigaBaseline>(elenco: readonly R[], baselineId: number | null): R | null {
-  const scelta = baselineId === null ? undefined : elenco.find((b) => b.id === baselineId && !b.archiviata);
-  if (scelta) return scelta;
-  let predefinita: R | null = null;
-  for (const b of elenco) if (b.tipo === "startup" && !b.archiviata && (predefinita === null || b.id > predefinita.id)) predefinita = b;
-  return predefinita;
-}
-
-/** The id and name to show for the chosen baseline: the id stays null while the default is shown. */
+/** The id and name to show for the chosen baseline, given the project's list (oldest first, as `baseline_elenco`). */
 export function baselineMostrata(elenco: readonly RigaBaseline[], baselineId: number | null): { id: number | null; nome: string } {
-  const riga = rigaBaselineMostrata(elenco, baselineId);
-  const scelta = riga !== null && riga.id === baselineId;
-  return { id: scelta ? riga.id : null, nome: riga?.nome ?? NESSUNA_BASELINE };
+  const scelta = baselineId === null ? undefined : elenco.find((b) => b.id === baselineId && !b.archiviata);
+  if (scelta) return { id: scelta.id, nome: scelta.nome };
+  let predefinita: RigaBaseline | undefined;
+  for (const b of elenco) if (b.tipo === "startup" && !b.archiviata && (predefinita === undefined || b.id > predefinita.id)) predefinita = b;
+  return { id: null, nome: predefinita?.nome ?? NESSUNA_BASELINE };
 }
 
 /**

@@ -102,9 +102,9 @@ describe("context bar texts", () => {
   });
 
   test.each([
-    { nome: "with a label", s: { statusDate: "2024-03-31", label: "Q1" }, atteso: "31/03/2024 — Q1" },
-    { nome: "with an empty label", s: { statusDate: "2024-03-31", label: "" }, atteso: "31/03/2024" },
-    { nome: "with no label", s: { statusDate: "2024-03-31", label: null }, atteso: "31/03/2024" },
+    { nome: "with a label", s: { statusDate: "2024-03-31", label: "Q1" }, atteso: "2024-03-31 — Q1" },
+    { nome: "with an empty label", s: { statusDate: "2024-03-31", label: "" }, atteso: "2024-03-31" },
+    { nome: "with no label", s: { statusDate: "2024-03-31", label: null }, atteso: "2024-03-31" },
   ])("snapshot entry $nome", ({ s, atteso }) => {
     expect(testoSnapshot(s)).toBe(atteso);
   });
@@ -163,7 +163,7 @@ describe("data-quality checks after a change", () => {
       await new Promise<void>((r) => (libera = r));
       // What a run does once its data are read: reconcile, unless a newer change has stopped it meanwhile.
       esiti.push(valida() ? "reconciled" : "dropped");
-      return valida() ? { copertura: 0.25, bac: 1000 } : null;
+      return valida() ? { copertura: 0.25 } : null;
     });
     // A burst: each change stops the run waiting before it.
     avviaVerificaQualita("/p", copertura, aggiorna, 600)();
@@ -189,14 +189,17 @@ describe("data-quality checks after a change", () => {
 
 describe("the status bar's coverage", () => {
   test.each([
-    { nome: "a share of a BAC", bac: 1000, atteso: 25 },
-    { nome: "no share of a BAC of 0 EUR", bac: 0, atteso: null },
-  ])("$nome", async ({ bac, atteso }) => {
+    { nome: "a share of a WBS budget", bac: 1000, copertura: 0.25, atteso: 25 },
+    { nome: "baseline costs reported while no WBS budget reaches a task", bac: 0, copertura: 0.6, atteso: 60 },
+    { nome: "nothing reported yet", bac: 0, copertura: 0, atteso: 0 },
+  ])("is the share the checks compute: $nome", async ({ bac, copertura, atteso }) => {
     vi.useFakeTimers();
-    const copertura = vi.fn();
-    const ferma = avviaVerificaQualita("/p", copertura, async () => ({ copertura: 0.25, bac }), 600);
+    const imposta = vi.fn();
+    // What the checks answer: the coverage beside the figures they computed.
+    const esito = { copertura, figure: { bac } };
+    const ferma = avviaVerificaQualita("/p", imposta, async () => esito, 600);
     await vi.advanceTimersByTimeAsync(600);
-    expect(copertura).toHaveBeenCalledWith(atteso);
+    expect(imposta).toHaveBeenCalledWith(atteso);
     ferma();
   });
 });

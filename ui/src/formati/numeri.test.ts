@@ -5,7 +5,6 @@ import {
   formatoEuroIntero,
   formatoNumero2,
   formatoPercento,
-  importiLeggibili,
   testoGiorniLavorativi,
 } from "./numeri";
 
@@ -73,21 +72,6 @@ describe("formatoData", () => {
     const d = new Date(istante);
     const atteso = `${String(d.getDate()).padStart(2, "0")}/${String(d.getMonth() + 1).padStart(2, "0")}/2024`;
     expect(formatoData(istante)).toBe(atteso);
-  });
-});
-
-describe("importiLeggibili", () => {
-  test.each([
-    {
-      nome: "the contingency mismatch",
-      testo: "Contingency a budget 23060.00 € diversa dalla somma stanziata 20000.00 €",
-      atteso: "Contingency a budget 23.060,00\u00a0€ diversa dalla somma stanziata 20.000,00\u00a0€",
-    },
-    { nome: "a negative amount", testo: "Residuo -150.50 €", atteso: "Residuo -150,50\u00a0€" },
-    { nome: "numbers that are no amount stay", testo: "CPI 0.85 sotto soglia, 3 task", atteso: "CPI 0.85 sotto soglia, 3 task" },
-    { nome: "an amount already written for people stays", testo: "BAC 1.234,00 €", atteso: "BAC 1.234,00 €" },
-  ])("$nome", ({ testo, atteso }) => {
-    expect(importiLeggibili(testo)).toBe(atteso);
   });
 });
 

@@ -87,14 +87,6 @@ export function formatoEuroFinoA2(valore: unknown): string {
   return finito(valore) ? `${formatoNumero(valore, 2)}\u00a0€` : TRATTINO;
 }
 
-// An amount as the engine's findings write it: digits, a point, two decimals, then " €" (their texts are fixed so).
-const IMPORTO_GREZZO = /(?<![\d.,])(-?\d+\.\d{2}) €/g;
-
-/** A finding's text with its amounts written as every screen writes them ("23060.00 €" → "23.060,00 €"). */
-export function importiLeggibili(testo: string): string {
-  return testo.replace(IMPORTO_GREZZO, (_, cifre: string) => formatoEuro(Number(cifre)));
-}
-
 function dueCifre(n: number): string {
   return String(n).padStart(2, "0");
 }

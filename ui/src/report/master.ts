@@ -102,7 +102,7 @@ export function masterReport(d: DatiReport, nGiorni: number, nSenzaGiorno: numbe
   const allegati = [o.punchList ? TITOLO_ALLEGATO_1 : "", o.openPoint ? TITOLO_ALLEGATO_2 : ""].filter(Boolean);
   const sinistra = [
     `<h1>${escapeHtml(d.nomeProgetto)}</h1>`,
-    `<p>Master report · Period ${escapeHtml(data(o.da))} → ${escapeHtml(data(o.a))}</p>`,
+    `<p>Master report · Period ${escapeHtml(o.da)} → ${escapeHtml(o.a)}</p>`,
     `<p>${plurale(nGiorni, "daily report", "daily reports")} · ${plurale(nSenzaGiorno, "unlinked progress entry", "unlinked progress entries")}</p>`,
     allegati.length > 0 ? `<p>${allegati.join(" · ")}</p>` : "",
   ].join("");

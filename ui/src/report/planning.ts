@@ -2,7 +2,7 @@
 // printable A4 landscape document with the report frame and hash. The geometry is the Gantt screen's own.
 import { fasceMesi, impaginaGantt, MASCHERA_PREDEFINITA } from "@/schermate/pianificazione/impaginaGantt";
 import type { RigaAssegnazione, RigaCalendario, RigaGantt } from "@/schermate/pianificazione/tipi";
-import { data, documentoReport, escapeHtml, hashReport, numero, sezione, tabella } from "./cornice";
+import { documentoReport, escapeHtml, hashReport, numero, sezione, tabella } from "./cornice";
 
 export const LARGHEZZA_ETICHETTE = 338;
 export const LARGHEZZA_GRAFICO = 1032;
@@ -60,7 +60,7 @@ function sezioneGantt(d: DatiPlanning): string {
   const geo = impaginaGantt(d.righe, cal, scala);
   const altezza = TESTATA + RIGA * d.righe.length;
   const intro =
-    `<p class="muto">From ${escapeHtml(data(geo.inizio))} to ${escapeHtml(data(geo.fine))} · ${geo.conDate} dated activities` +
+    `<p class="muto">From ${escapeHtml(geo.inizio ?? "—")} to ${escapeHtml(geo.fine ?? "—")} · ${geo.conDate} dated activities` +
     (d.calendario ? ` · calendar "${escapeHtml(d.calendario.nome)}"` : "") +
     `</p>`;
   const legenda = `<div class="legenda">${[
@@ -82,8 +82,8 @@ function sezioneGantt(d: DatiPlanning): string {
         `<div class="riga" style="top:${TESTATA + RIGA * i}px;width:${LARGHEZZA_ETICHETTE}px">${[
           cella(escapeHtml(r.wbs ?? "—"), 0),
           cella(escapeHtml(r.nome), 1, `;padding-left:${2 + 8 * r.livello}px${r.riepilogo ? ";font-weight:600" : ""}`),
-          cella(escapeHtml(data(r.inizio?.slice(0, 10))), 2),
-          cella(escapeHtml(data(r.fine?.slice(0, 10))), 3),
+          cella(escapeHtml(r.inizio ? r.inizio.slice(0, 10) : "—"), 2),
+          cella(escapeHtml(r.fine ? r.fine.slice(0, 10) : "—"), 3),
           cella(String(Math.round(r.pct)), 4),
         ].join("")}</div>`,
     ),
@@ -115,8 +115,8 @@ function elencoTask(d: DatiPlanning): string {
   const righe = d.righe.map((r) => [
     escapeHtml(r.wbs ?? "—"),
     `<span style="padding-left:${6 + 10 * r.livello}px${r.riepilogo ? ";font-weight:600" : ""}">${escapeHtml(r.nome)}${r.milestone ? " ◆" : ""}</span>`,
-    escapeHtml(data(r.inizio?.slice(0, 10))),
-    escapeHtml(data(r.fine?.slice(0, 10))),
+    escapeHtml(r.inizio ? r.inizio.slice(0, 10) : "—"),
+    escapeHtml(r.fine ? r.fine.slice(0, 10) : "—"),
     r.durataGiorni === null ? "—" : numero(r.durataGiorni, 0),
     String(Math.round(r.pct)),
     r.predecessori.length ? escapeHtml(r.predecessori.join(", ")) : "—",

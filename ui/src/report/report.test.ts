@@ -151,9 +151,9 @@ describe("master report", () => {
     expect(html).toContain("<p>Attachment 2 — Open Points</p>");
   });
 
-  test("the headers write their dates as people read them", () => {
+  test("the status report's header writes its date as people read it; the master report's period as entered", () => {
     expect(reportStato(dati(), "", "h", "", "—")).toContain("Status date 30/06/2026 · Scope");
-    expect(masterReport(dati(), 1, 0, "", "h", opz)).toContain("Period 01/06/2026 → 07/06/2026");
+    expect(masterReport(dati(), 1, 0, "", "h", opz)).toContain("Period 2026-06-01 → 2026-06-07");
   });
 
   test("invalid period", () => {
@@ -191,11 +191,11 @@ describe("planning export", () => {
     expect(corpoPlanning({ ...base, righe: [riga(1, { pct })] })).toContain(`class="barra-riempimento" style="${larghezza}"`);
   });
 
-  test("the span and the task dates read dd/mm/yyyy", () => {
+  test("the span and the task dates as the plan holds them, so the hash covers the same text", () => {
     const c = corpoPlanning({ ...base, righe: [riga(1), riga(2, { inizio: "2026-03-10", fine: "2026-04-15" })] });
-    expect(c).toContain("From 02/03/2026 to 15/04/2026 · 2 dated activities");
-    expect(c).toContain("10/03/2026");
-    expect(c).not.toMatch(/2026-0\d-\d\d/);
+    expect(c).toContain("From 2026-03-02 to 2026-04-15 · 2 dated activities");
+    expect(c).toContain("2026-03-10");
+    expect(c).not.toMatch(/\d\d\/\d\d\/\d{4}/);
   });
 
   test("milestone diamond without bar, summary thin bar, undated row listed without bar", () => {

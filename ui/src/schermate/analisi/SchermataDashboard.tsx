@@ -4,8 +4,6 @@ import { BadgeStato, Button, MessaggioSchermata, Riquadro, Sezione } from "@/com
 import { formatoData, formatoEuroIntero } from "@/formati";
 import { usaComando, usaPercorso } from "@/ponte/hooks";
 import { storeLayout } from "@/stato/layout";
-import { storeProgetto } from "@/stato/progetto";
-import { rigaBaselineMostrata, usaBaselineContesto } from "@/cornice/baselineContesto";
 import { RiquadriEvm } from "./RiquadriEvm";
 import { Grafico } from "./Grafico";
 import { opzioneCurvaS, opzioneTrendIndici, type ColoriGrafico } from "./grafici";
@@ -36,16 +34,9 @@ export interface DatiDashboard {
   anomalie: AnomaliaDashboard[];
 }
 
-/** The baseline the card shows: the one the context bar names, by the same rule, with its total. */
-interface BaselineCard {
-  nome: string | null;
-  bacTotale: number | null;
-}
-
-/** The "Budget baseline" card: the total of the baseline the context bar and the reports name, and that name. */
-function RiquadroBaseline({ baseline }: { baseline: BaselineCard }) {
-  const nota = baseline.nome === null ? "no baseline in use" : `${baseline.nome} · WBS + indirect + contingency`;
-  return <Riquadro etichetta="Budget baseline" valore={formatoEuroIntero(baseline.bacTotale)} nota={nota} />;
+/** The "Budget baseline" card: the `bacTotale` the core counts for the dashboard. */
+function RiquadroBaseline({ bacTotale }: { bacTotale: number | null }) {
+  return <Riquadro etichetta="Budget baseline" valore={formatoEuroIntero(bacTotale)} nota="WBS + indirect + contingency" />;
 }
 
 function DeviazioniWbs({ punto }: { punto: EvmPoint }) {
@@ -99,7 +90,7 @@ function notaBac(vista: VistaAnalisi["vista"]): string {
   return motivoBacZero(vista).budgetSenzaTask.length > 0 ? "no budget reaches a task" : "no WBS budget yet";
 }
 
-function BloccoEvm({ analisi, baseline }: { analisi: VistaAnalisi; baseline: BaselineCard }) {
+function BloccoEvm({ analisi, bacTotale }: { analisi: VistaAnalisi; bacTotale: number | null }) {
   const { vista, punto, copertura, indicePunto } = analisi;
   const curvaS = useCallback(
     (c: ColoriGrafico) => opzioneCurvaS(c, vista.punti, vista.bac, indicePunto),
@@ -127,10 +118,10 @@ function BloccoEvm({ analisi, baseline }: { analisi: VistaAnalisi; baseline: Bas
       >
         <GrigliaRiquadri>
           <Riquadro etichetta="BAC" valore={formatoEuroIntero(vista.bac)} nota={notaBac(vista)} />
-          <RiquadroBaseline baseline={baseline} />
+          <RiquadroBaseline bacTotale={bacTotale} />
           <RiquadriEvm punto={punto} />
         </GrigliaRiquadri>
-        <NotaBudgetWbs vista={vista} bacTotale={baseline.bacTotale} />
+        <NotaBudgetWbs vista={vista} bacTotale={bacTotale} />
         <div className="mt-4 grid gap-4 xl:grid-cols-2">
           <Scheda titolo="S-curve">
             <Grafico option={curvaS} className="h-64" />
@@ -179,11 +170,11 @@ function NotaBudgetWbs({ vista, bacTotale }: { vista: VistaAnalisi["vista"]; bac
 }
 
 /** The EVM block while the series is being computed: the plan's counts and budget, which the core sends ready. */
-function EvmInCorso({ dashboard, baseline }: { dashboard: DatiDashboard; baseline: BaselineCard }) {
+function EvmInCorso({ dashboard }: { dashboard: DatiDashboard }) {
   return (
     <Sezione titolo="EVM" azioni={<BadgeStato stato="neutro" label="Computing the EVM series…" />}>
       <GrigliaRiquadri>
-        <RiquadroBaseline baseline={baseline} />
+        <RiquadroBaseline bacTotale={dashboard.bacTotale} />
         <Riquadro etichetta="Tasks" valore={dashboard.taskTotali} />
         <Riquadro etichetta="Critical tasks" valore={dashboard.taskCritici} />
         <Riquadro etichetta="Milestones" valore={dashboard.milestone} />
@@ -253,20 +244,14 @@ export function SchermataDashboard() {
   const [perimetri] = usaComando<PerimetroElenco[]>("perimetri_elenco", percorso);
   const [workbook] = usaComando<DatiWorkbook>("input_workbook", percorso);
   const analisi = usaVistaAnalisi(dati, perimetri);
-  const [elencoBaseline] = usaBaselineContesto(percorso);
-  const baselineId = storeProgetto((s) => s.baselineId);
-  const baseline = useMemo<BaselineCard>(() => {
-    const riga = elencoBaseline === null ? null : rigaBaselineMostrata(elencoBaseline, baselineId);
-    return { nome: riga?.nome ?? null, bacTotale: riga?.bacTotale ?? null };
-  }, [elencoBaseline, baselineId]);
 
   if (!percorso) return <MessaggioSchermata messaggio="Open or create a project to see the dashboard." />;
-  if (dashboard === null || elencoBaseline === null) return <MessaggioSchermata messaggio="Loading…" />;
+  if (dashboard === null) return <MessaggioSchermata messaggio="Loading…" />;
   // The frame and the core's own figures come first; the EVM block follows once the series is computed, which on
   // a large project takes the monitoring reply's load and parse.
   return (
     <div className="min-h-full bg-card" data-schermata="dashboard">
-      {analisi === null ? <EvmInCorso dashboard={dashboard} baseline={baseline} /> : <BloccoEvm analisi={analisi} baseline={baseline} />}
+      {analisi === null ? <EvmInCorso dashboard={dashboard} /> : <BloccoEvm analisi={analisi} bacTotale={dashboard.bacTotale} />}
       {riserve !== null && <Riserve riserve={riserve} />}
       {workbook !== null && <SezioneWorkbook dati={workbook} />}
       <Anomalie anomalie={dashboard.anomalie} />

@@ -3,7 +3,6 @@ import { useShallow } from "zustand/react/shallow";
 import { Check, Download, RefreshCw, RotateCcw } from "lucide-react";
 import type { DatiRiserve, PeriodoFlusso } from "@orvana/engine";
 import { Button, MessaggioSchermata, Riquadro, esportaCsv, stileCampo, unisciClassi } from "@/componenti";
-import { importiLeggibili } from "@/formati/numeri";
 import { eseguiAzione, invocaComando, mostraErrore } from "@/ponte/comandi";
 import { usaComando, usaPercorso } from "@/ponte/hooks";
 import { usaFigureData } from "./caricoFigure";
@@ -226,7 +225,7 @@ export function SchermataQualitaDati() {
                   <Td>
                     <Collegamento problema={p} />
                   </Td>
-                  <Td className="min-w-52">{importiLeggibili(p.message)}</Td>
+                  <Td className="min-w-52">{p.message}</Td>
                   <Td className="min-w-44 text-muted-foreground">{p.suggestion ?? "—"}</Td>
                   <Td className="whitespace-nowrap">
                     {etichettaStato(p.state)}

@@ -1,6 +1,5 @@
 import type { ReactNode, ThHTMLAttributes, TdHTMLAttributes } from "react";
 import { colonnaAzioniFissa, stileCellaTabella, stileIntestazioneTabella, unisciClassi, usaMarginiScorrimento } from "@/componenti";
-import { importiLeggibili } from "@/formati/numeri";
 
 /**
  * A plain table of figures that scrolls inside its own frame; headers stay on top. Whatever the browser scrolls into
@@ -50,12 +49,12 @@ export function Scheda({ titolo, children }: { titolo: string; children: ReactNo
   );
 }
 
-/** Findings or notes in the yellow of the traffic light, their amounts written as the screens write them. */
+/** Findings or notes in the yellow of the traffic light. */
 export function ElencoAvvisi({ voci }: { voci: readonly string[] }) {
   return (
     <ul className="list-disc space-y-1 pl-5 text-sm text-semaforo-giallo">
       {voci.map((v, i) => (
-        <li key={i}>{importiLeggibili(v)}</li>
+        <li key={i}>{v}</li>
       ))}
     </ul>
   );

@@ -159,15 +159,14 @@ describe("the Dashboard's Budget baseline card", () => {
   const CR = riga(3, "CR #1", "altra", 461200);
 
   test.each([
-    { nome: "after a change request: the default the bar names", elenco: [STARTUP, CONTRATTO, CR], scelta: null, valore: "443.200 €", nota: "Contract budget · WBS + indirect + contingency", barra: "Contract budget" },
-    { nome: "a baseline chosen in the bar", elenco: [STARTUP, CONTRATTO, CR], scelta: 1, valore: "420.000 €", nota: "Startup · WBS + indirect + contingency", barra: "Startup" },
-    { nome: "the change request's baseline chosen", elenco: [STARTUP, CONTRATTO, CR], scelta: 3, valore: "461.200 €", nota: "CR #1 · WBS + indirect + contingency", barra: "CR #1" },
-    { nome: "every startup baseline archived: none, as in the bar", elenco: [{ ...CONTRATTO, archiviata: true }, CR], scelta: null, valore: "—", nota: "no baseline in use", barra: "—" },
-  ])("$nome", async ({ elenco, scelta, valore, nota, barra }) => {
+    { nome: "the core's figure, whatever the bar names", bacTotale: 461200, scelta: null, valore: "461.200 €" },
+    { nome: "the core's figure with a baseline chosen in the bar", bacTotale: 461200, scelta: 1, valore: "461.200 €" },
+    { nome: "no baseline: none", bacTotale: null, scelta: null, valore: "—" },
+  ])("$nome", async ({ bacTotale, scelta, valore }) => {
+    const elenco = [STARTUP, CONTRATTO, CR];
     comandoGrezzo.mockImplementation(async (nome: string) => {
       if (nome === "baseline_elenco") return elenco;
-      // The core's own figure is the newest baseline of any kind: the card must not show it.
-      if (nome === "dashboard") return { ...(liste.dashboard as object), bacTotale: 461200 };
+      if (nome === "dashboard") return { ...(liste.dashboard as object), bacTotale };
       if (nome === "perimetri_elenco") return [];
       if (nome === "input_workbook") return null;
       if (!(nome in liste)) throw `comando \`${nome}\` non trovato`;
@@ -184,7 +183,7 @@ describe("the Dashboard's Budget baseline card", () => {
     });
     const card = (await screen.findAllByText("Budget baseline"))[0].parentElement as HTMLElement;
     expect(card.textContent?.replace(/\s+/g, " ")).toContain(valore.replace(/\s+/g, " "));
-    expect(card.textContent).toContain(nota);
-    expect(storeProgetto.getState().baseline).toBe(barra);
+    expect(card.textContent).toContain("WBS + indirect + contingency");
+    expect(card.textContent).not.toMatch(/Startup|Contract budget|CR #1|no baseline/);
   });
 });

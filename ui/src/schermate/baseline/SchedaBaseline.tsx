@@ -5,7 +5,7 @@ import { Button } from "@/componenti/Button";
 import { CampoTesto } from "@/componenti/CampoTesto";
 import { CampoEtichettato, Sezione } from "@/componenti/Sezione";
 import { stileCampo } from "@/componenti/stili";
-import { formatoData, formatoEuroIntero, TRATTINO } from "@/formati/numeri";
+import { formatoEuroIntero, TRATTINO } from "@/formati/numeri";
 import { GrigliaDati, TABELLE_GRIGLIA, type ColonnaGriglia } from "@/griglia";
 import { eseguiAzione, invocaComando } from "@/ponte/comandi";
 import { ETICHETTE_TIPO_BASELINE, etichetta, numeroOZero, totaleAnnunciato } from "./calcoli";
@@ -27,7 +27,7 @@ function colonne(puoGestire: boolean, archivia: (id: number) => void): ColonnaGr
   return [
     { id: "nome", accessorKey: "nome", header: "Name", size: 180 },
     { id: "tipo", accessorKey: "tipo", header: "Type", size: 100, cell: ({ row }) => etichetta(ETICHETTE_TIPO_BASELINE, row.original.tipo) },
-    { id: "creataIl", accessorKey: "creataIl", header: "Created on", size: 110, cell: ({ row }) => formatoData(row.original.creataIl) },
+    { id: "creataIl", accessorKey: "creataIl", header: "Created on", size: 110, cell: ({ row }) => row.original.creataIl.slice(0, 10) },
     { id: "creataDa", accessorKey: "creataDa", header: "Created by", size: 130, cell: ({ row }) => row.original.creataDa ?? TRATTINO },
     {
       id: "bloccata",

@@ -3,7 +3,7 @@ import { Check, Plus, X } from "lucide-react";
 import { Button } from "@/componenti/Button";
 import { CampoTesto } from "@/componenti/CampoTesto";
 import { Sezione } from "@/componenti/Sezione";
-import { formatoData, formatoEuroIntero, TRATTINO } from "@/formati/numeri";
+import { formatoEuroIntero, TRATTINO } from "@/formati/numeri";
 import { GrigliaDati, TABELLE_GRIGLIA, type ColonnaGriglia } from "@/griglia";
 import { eseguiAzione, invocaComando, mostraErrore } from "@/ponte/comandi";
 import { ETICHETTE_STATO_CR, etichetta } from "./calcoli";
@@ -20,7 +20,7 @@ interface Azioni {
 function colonne(puoGestire: boolean, azioni: Azioni): ColonnaGriglia<RigaGriglia>[] {
   return [
     { id: "crId", accessorKey: "crId", header: "#", size: 50 },
-    { id: "richiestaIl", accessorKey: "richiestaIl", header: "Requested on", size: 110, cell: ({ row }) => formatoData(row.original.richiestaIl) },
+    { id: "richiestaIl", accessorKey: "richiestaIl", header: "Requested on", size: 110, cell: ({ row }) => row.original.richiestaIl.slice(0, 10) },
     { id: "richiestaDa", accessorKey: "richiestaDa", header: "Requester", size: 140, cell: ({ row }) => row.original.richiestaDa ?? TRATTINO },
     { id: "motivo", accessorKey: "motivo", header: "Reason", size: 200 },
     {
@@ -64,7 +64,7 @@ function colonne(puoGestire: boolean, azioni: Azioni): ColonnaGriglia<RigaGrigli
             </span>
           );
         }
-        return r.approvataDa ? `${r.approvataDa} on ${formatoData(r.approvataIl)}` : TRATTINO;
+        return r.approvataDa ? `${r.approvataDa} on ${(r.approvataIl ?? "").slice(0, 10)}` : TRATTINO;
       },
     },
   ];

@@ -5,7 +5,7 @@ import { Button } from "@/componenti/Button";
 import { CampoTesto } from "@/componenti/CampoTesto";
 import { MessaggioSchermata, Riquadro, Sezione } from "@/componenti/Sezione";
 import { unisciClassi } from "@/componenti/classi";
-import { formatoData, formatoEuroIntero, formatoNumero2, TRATTINO } from "@/formati/numeri";
+import { formatoEuroIntero, formatoNumero2, TRATTINO } from "@/formati/numeri";
 import { eseguiAzione, invocaComando, mostraErrore } from "@/ponte/comandi";
 import { usaComando, usaPercorso } from "@/ponte/hooks";
 import { storeProgetto } from "@/stato/progetto";
@@ -130,7 +130,7 @@ function TabellaConsumi({ consumi, giorni, approvazione }: { consumi: RigaConsum
       <tbody>
         {consumi.map((c) => (
           <tr key={c.id}>
-            <Td>{formatoData(c.data)}</Td>
+            <Td>{c.data}</Td>
             <Td destra>{giorni ? formatoNumero2(c.importo) : formatoEuroIntero(c.importo)}</Td>
             <Td>{c.nota ?? TRATTINO}</Td>
             {approvazione && <Td>{approvazione(c)}</Td>}

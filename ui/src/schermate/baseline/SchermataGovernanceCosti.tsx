@@ -2,7 +2,7 @@ import { useState } from "react";
 import { CampoEtichettato, MessaggioSchermata, Riquadro, Sezione } from "@/componenti/Sezione";
 import { ETICHETTE_RISERVA, TIPI_RISERVA, etichettaRiserva } from "@/componenti/ruoli";
 import { stileCampo } from "@/componenti/stili";
-import { formatoData, formatoEuro, formatoNumero2, TRATTINO } from "@/formati/numeri";
+import { formatoEuro, formatoNumero2, TRATTINO } from "@/formati/numeri";
 import { eseguiAzione, invocaComando } from "@/ponte/comandi";
 import { usaComando, usaPercorso } from "@/ponte/hooks";
 import { GrigliaRiquadri, Tabella, Td, Th } from "@/schermate/analisi/Tabella";
@@ -92,7 +92,7 @@ export function SchermataGovernanceCosti() {
             <tbody>
               {g.consumi.map((c) => (
                 <tr key={c.id}>
-                  <Td>{formatoData(c.data)}</Td>
+                  <Td>{c.data}</Td>
                   <Td>{etichettaRiserva(c.tipo)}</Td>
                   <Td destra>{importoConsumo(c)}</Td>
                   <Td>{c.nota ?? TRATTINO}</Td>

@@ -107,17 +107,54 @@ describe("Buffer and reserves", () => {
   });
 });
 
-describe("Buffer and reserves as people read it", () => {
-  test("the uses' dates and the findings' amounts are written as on the other screens", async () => {
+describe("Buffer and reserves: dates as stored, findings as the check wrote them", () => {
+  test("the uses' dates and the findings' texts", async () => {
     await monta([], "riserve");
-    expect(screen.getByText("15/03/2026")).toBeTruthy();
-    expect(screen.getByText("16/03/2026")).toBeTruthy();
-    const avvisi = [...document.querySelectorAll("li")].map((l) => l.textContent?.replace(/\s+/g, " "));
-    expect(avvisi).toContain("Contingency a budget 5.000,00 € diversa dalla somma stanziata 0,00 €");
+    expect(screen.getByText("2026-03-15")).toBeTruthy();
+    expect(screen.getByText("2026-03-16")).toBeTruthy();
+    const avvisi = [...document.querySelectorAll("li")].map((l) => l.textContent);
+    expect(avvisi).toContain("Contingency a budget 5000.00 € diversa dalla somma stanziata 0.00 €");
   });
 });
 
 describe("Baseline and change requests", () => {
+  test("Created on, Requested on and the decision: the first ten characters of the instant", async () => {
+    const governance = risposte.governance as { changeRequest: unknown[] };
+    const prima = governance.changeRequest;
+    governance.changeRequest = [
+      {
+        id: 1,
+        richiestaIl: "2026-03-05T23:30:00Z",
+        richiestaDa: "Carla",
+        motivo: "Varianti",
+        deltaCosto: 1000,
+        deltaDurata: null,
+        deltaScope: null,
+        stato: "approved",
+        approvataIl: "2026-03-09T23:45:00Z",
+        approvataDa: "Ada",
+        baselineDaId: 1,
+        baselineAId: 1,
+      },
+    ];
+    // jsdom lays nothing out: the grids' scroll areas need a size for their rows to be drawn at all.
+    const alto = Object.getOwnPropertyDescriptor(HTMLElement.prototype, "clientHeight");
+    const largo = Object.getOwnPropertyDescriptor(HTMLElement.prototype, "clientWidth");
+    Object.defineProperty(HTMLElement.prototype, "clientHeight", { configurable: true, get: () => 600 });
+    Object.defineProperty(HTMLElement.prototype, "clientWidth", { configurable: true, get: () => 1600 });
+    try {
+      await monta(["supervisore"], "baseline");
+      const celle = [...document.querySelectorAll('[role="gridcell"]')].map((c) => c.textContent);
+      expect(celle).toContain("2026-03-01");
+      expect(celle).toContain("2026-03-05");
+      expect(celle).toContain("Ada on 2026-03-09");
+    } finally {
+      governance.changeRequest = prima;
+      if (alto) Object.defineProperty(HTMLElement.prototype, "clientHeight", alto);
+      if (largo) Object.defineProperty(HTMLElement.prototype, "clientWidth", largo);
+    }
+  });
+
   test("without the role: the banner and a disabled lock form; requests stay open", async () => {
     await monta(["supervisore"], "baseline");
     expect(screen.getByText(TESTO_SOLA_LETTURA)).toBeTruthy();

@@ -4,8 +4,7 @@ import { Loader2 } from "lucide-react";
 import { Button, unisciClassi } from "@/componenti";
 import { stileCampo } from "@/componenti/stili";
 import { CampoData } from "@/formati";
-import { formatoData, formatoEuro } from "@/formati/numeri";
-import { ETICHETTE_TIPO_BASELINE, etichetta } from "@/schermate/baseline/calcoli";
+import { formatoEuro } from "@/formati/numeri";
 import { storeLayout } from "@/stato/layout";
 import { TestataDialogo } from "@/componenti/TestataDialogo";
 import {
@@ -275,10 +274,10 @@ export function ProceduraImportazionePiano() {
                 <Elenco
                   righe={[
                     ["Tasks", s.preview?.taskCount ?? 0],
-                    ["Baseline type", etichetta(ETICHETTE_TIPO_BASELINE, s.baselineKind)],
+                    ["Baseline type", s.baselineKind],
                     ["Locked", s.lockBaseline ? "Yes" : "No"],
                     ["BAC total", formatoEuro(bac.totale)],
-                    ["Status date", s.statusDate === "" ? "Today" : formatoData(s.statusDate)],
+                    ["Status date", s.statusDate === "" ? "Today" : s.statusDate],
                   ]}
                 />
                 {s.caricando && <InCorso testo="Importing the plan into the new project…" />}

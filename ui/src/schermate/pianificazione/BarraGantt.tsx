@@ -1,7 +1,6 @@
 import { FileDown } from "lucide-react";
 import { Button } from "@/componenti/Button";
 import { unisciClassi } from "@/componenti/classi";
-import { formatoData } from "@/formati/numeri";
 import { LIVELLI_ZOOM_GANTT, type IdZoomGantt, type ImpaginazioneGantt } from "./impaginaGantt";
 
 function Campione({ className, etichetta }: { className: string; etichetta: string }) {
@@ -37,7 +36,7 @@ export function BarraGantt({
     <div className="flex flex-col gap-2 border-b border-border-strong bg-zona-contesto px-4 py-2 text-xs">
       <div className="flex flex-wrap items-center gap-x-4 gap-y-2">
         <p className="text-sm">
-          From <strong className="tabular-num">{formatoData(geo.inizio)}</strong> to <strong className="tabular-num">{formatoData(geo.fine)}</strong> ·{" "}
+          From <strong className="tabular-num">{geo.inizio}</strong> to <strong className="tabular-num">{geo.fine}</strong> ·{" "}
           {geo.conDate} dated activities
           {nomeCalendario !== null && <> · calendar "{nomeCalendario}"</>} · baseline "{nomeBaseline}"
         </p>

@@ -1,16 +1,10 @@
 import { useLayoutEffect, useRef, useState } from "react";
-import { formatoData, interpretaData, SceltaData, versoCalendario } from "@/formati";
+import { interpretaData, SceltaData, versoCalendario } from "@/formati";
 import { unisciClassi } from "@/componenti/classi";
 
 /** What a committed text becomes: a date read leniently (else the text as typed), predecessors trimmed. */
 export function valoreConfermato(testo: string, data: boolean): string {
   return data ? (interpretaData(testo) ?? testo.trim()) : testo.trim();
-}
-
-/** What the cell shows of its value: a date as a person reads it (dd/mm/yyyy), other texts as they stand. */
-export function testoCella(valore: string, data: boolean): string {
-  if (valore === "") return "—";
-  return data ? formatoData(valore) : valore;
 }
 
 /**
@@ -45,14 +39,13 @@ export function CellaModificabileGantt({
           valore === "" && "text-muted-foreground",
         )}
       >
-        {testoCella(valore, data)}
+        {valore === "" ? "—" : valore}
       </button>
     );
   }
   return (
     <CasellaGantt
       valore={valore}
-      testoIniziale={valore === "" ? "" : testoCella(valore, data)}
       data={data}
       etichetta={etichetta}
       onFine={(nuovo) => {
@@ -65,14 +58,11 @@ export function CellaModificabileGantt({
 
 function CasellaGantt({
   valore,
-  testoIniziale,
   data,
   etichetta,
   onFine,
 }: {
   valore: string;
-  /** The field's text at opening: the cell's own, so that a date is edited in the form it is read in. */
-  testoIniziale: string;
   data: boolean;
   etichetta: string;
   onFine: (nuovo: string | null) => void;
@@ -93,9 +83,9 @@ function CasellaGantt({
     <div className="flex h-full w-full items-center gap-0.5 bg-background pr-0.5 ring-2 ring-inset ring-ring">
       <input
         ref={ref}
-        defaultValue={testoIniziale}
+        defaultValue={valore}
         aria-label={etichetta}
-        placeholder={data ? "DD/MM/YYYY" : "e.g. 3, 5SS, 7FS+2g"}
+        placeholder={data ? "YYYY-MM-DD" : "e.g. 3, 5SS, 7FS+2g"}
         onKeyDown={(e) => {
           if (e.key === "Enter") {
             e.preventDefault();

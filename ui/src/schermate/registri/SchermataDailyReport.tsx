@@ -11,7 +11,7 @@ import {
   stileIntestazioneTabella,
   unisciClassi,
 } from "@/componenti";
-import { CampoData, formatoData } from "@/formati";
+import { CampoData } from "@/formati";
 import { eseguiAzione, invocaComando, mostraErrore, notifica } from "@/ponte/comandi";
 import { usaComando, usaComandoConArgomenti, usaPercorso } from "@/ponte/hooks";
 import { ETICHETTE_TIPO_CAMPO, etichetta } from "./registri";
@@ -49,14 +49,14 @@ function TabellaGiorni({
               onClick={() => onSeleziona(g.id)}
               className={unisciClassi("cursor-pointer hover:bg-accent/50", g.id === selezionato && "bg-accent")}
             >
-              <td className={unisciClassi(stileCellaTabella, "whitespace-nowrap tabular-num font-medium")}>{formatoData(g.data)}</td>
+              <td className={unisciClassi(stileCellaTabella, "whitespace-nowrap tabular-num font-medium")}>{g.data}</td>
               <td className={unisciClassi(stileCellaTabella, "max-w-0 truncate text-muted-foreground")}>{g.nota ?? "—"}</td>
               <td className={stileCellaTabella}>
                 <Button
                   type="button"
                   size="icon"
                   variant="ghost"
-                  aria-label={`Remove daily report ${formatoData(g.data)}`}
+                  aria-label={`Remove daily report ${g.data}`}
                   onClick={(e) => {
                     e.stopPropagation();
                     onElimina(g);
@@ -258,7 +258,7 @@ export function SchermataDailyReport() {
           if (!aperto) setDaEliminare(null);
         }}
         titolo="Delete daily report"
-        descrizione={`The daily report for ${daEliminare ? formatoData(daEliminare.data) : ""} and all its field values will be permanently deleted. This cannot be undone.`}
+        descrizione={`The daily report for ${daEliminare?.data ?? ""} and all its field values will be permanently deleted. This cannot be undone.`}
         onConferma={() => {
           const g = daEliminare;
           if (g) void elimina(g);

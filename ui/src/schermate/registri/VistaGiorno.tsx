@@ -2,7 +2,6 @@ import { useState, type FormEvent } from "react";
 import { Link } from "lucide-react";
 import { Button, Sezione, stileCampo, unisciClassi } from "@/componenti";
 import { CasellaMarkdown } from "@/markdown";
-import { formatoData } from "@/formati";
 import { eseguiAzione, invocaComando, mostraErrore, notifica } from "@/ponte/comandi";
 import { notaDaSalvare, testoAggancio, valoreDaSalvare } from "./registri";
 import type { CampoDailyReport, DatiGiorno } from "./tipi";
@@ -173,7 +172,7 @@ export function VistaGiorno({
 
   return (
     <Sezione
-      titolo={`Day: ${formatoData(giorno.data)}`}
+      titolo={`Day: ${giorno.data}`}
       azioni={
         <Button type="button" size="sm" variant="outline" onClick={() => void aggancia()}>
           <Link aria-hidden="true" />
@@ -184,7 +183,7 @@ export function VistaGiorno({
       <div className="flex flex-col gap-5">
         <form onSubmit={(e) => void salvaNota(e)} className="flex flex-col gap-1.5">
           <span className="text-xs font-medium">Note</span>
-          <CasellaMarkdown valore={nota} onChange={setNota} placeholder="Observations for this day…" titolo={`Note — ${formatoData(giorno.data)}`} />
+          <CasellaMarkdown valore={nota} onChange={setNota} placeholder="Observations for this day…" titolo={`Note — ${giorno.data}`} />
           <div className="flex justify-end">
             <Button type="submit" size="sm">
               Save note

@@ -200,12 +200,20 @@ describe("Daily report screen", () => {
       ...extra,
     });
     await monta(<SchermataDailyReport />);
-    // The list writes the day as people read it.
-    fireEvent.click(screen.getByText("07/03/2025"));
+    fireEvent.click(screen.getByText("2025-03-07"));
     await act(async () => {});
   }
   const salva = (campo: string) =>
     fireEvent.submit(document.querySelector(`form[data-campo="${campo}"]`) as HTMLFormElement);
+
+  test("the day as stored: in the list, the heading, the note and the removal", async () => {
+    await apriGiorno();
+    expect(screen.getByRole("heading", { name: "Day: 2025-03-07" })).toBeTruthy();
+    expect(document.querySelector('[title="Note — 2025-03-07"], [aria-label="Note — 2025-03-07"]')).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Remove daily report 2025-03-07" }));
+    await act(async () => {});
+    expect(screen.getByText(/The daily report for 2025-03-07 and all its field values will be permanently deleted/)).toBeTruthy();
+  });
 
   test("a number that is not a number blocks Save with a notice and sends nothing", async () => {
     await apriGiorno();

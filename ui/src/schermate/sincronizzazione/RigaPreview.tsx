@@ -84,16 +84,14 @@ export function RigaPreview({
   riga,
   conflitti,
   esclusa,
-  esclusaCon,
   scelte,
   onAlterna,
   onScegli,
 }: {
   riga: RigaAnteprima;
   conflitti: Conflitto[];
-  /** Left out of the apply: unticked, or gone with an unticked row (`esclusaCon` names that row). */
+  /** Unticked: left out of the apply. */
   esclusa: boolean;
-  esclusaCon?: string;
   onAlterna: (chiave: string) => void;
 } & Scelta) {
   const idMotivo = useId();
@@ -134,11 +132,6 @@ export function RigaPreview({
         {escluso && <BadgeStato stato="neutro" label="Excluded" />}
         {riga.entity === "progress_entry" && <BadgeStato stato="giallo" label="Not applied: progress stays local" />}
       </div>
-      {escluso && esclusaCon && (
-        <p className="mt-1 pl-6 text-xs text-muted-foreground" data-esclusa-con>
-          Left out with {esclusaCon}: it cannot be applied without it. Tick either one to bring both back.
-        </p>
-      )}
       {sopra.map(({ c, latoElimina }) => (
         <p key={chiaveRiga(c)} className="mt-1 pl-6 text-xs text-muted-foreground">
           Under {nomeRiga(c)}, which {latoElimina === "mio" ? "you" : "another copy"} deleted: what happens to it

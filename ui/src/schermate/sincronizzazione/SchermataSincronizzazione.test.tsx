@@ -485,7 +485,7 @@ describe("Synchronization screen", () => {
     screen.getByText("Pull preview");
   });
 
-  test("unticking a row unticks what goes with it, and the apply leaves out exactly the unticked rows", async () => {
+  test("each checkbox adds or removes its own row only, and the apply leaves out exactly the unticked rows", async () => {
     const riga = (entity: string, gid: string, extra = {}) => ({
       entity,
       entityGlobalUid: gid,
@@ -502,6 +502,7 @@ describe("Synchronization screen", () => {
       sync_anteprima_pull: () => ({
         pacchetti: 1,
         righe: [
+          // Links between rows, were a reply to carry them, change nothing of what a checkbox does.
           riga("daily_report", "mio", {
             eNuova: false,
             eliminata: true,
@@ -511,10 +512,7 @@ describe("Synchronization screen", () => {
           }),
           riga("daily_report", "loro", {
             etichetta: { codice: "2026-12-16" },
-            esclusiConQuesta: [
-              { entity: "daily_report_field_value", entityGlobalUid: "meteo" },
-              { entity: "daily_report_field_value", entityGlobalUid: "vento" },
-            ],
+            esclusiConQuesta: [{ entity: "daily_report_field_value", entityGlobalUid: "meteo" }],
           }),
           riga("daily_report_field_value", "meteo", { etichetta: { nome: "Meteo", data: "2026-12-16" } }),
           riga("daily_report_field_value", "vento", { etichetta: { nome: "Vento", data: "2026-12-16" } }),
@@ -530,27 +528,26 @@ describe("Synchronization screen", () => {
     await monta();
     fireEvent.click(screen.getByText("Pull"));
     await act(async () => {});
-    const caselle = () =>
-      (screen.getAllByRole("checkbox") as HTMLInputElement[]).map((c) => c.checked);
-    fireEvent.click(within(screen.getByTestId("riga-daily_report:mio")).getByRole("checkbox"));
-    expect(caselle()).toEqual([false, false, false, false, true]);
-    within(screen.getByTestId("riga-daily_report_field_value:vento")).getByText(
-      "Left out with Daily report 16/12/2026: it cannot be applied without it. Tick either one to bring both back.",
-    );
-    // Ticking a row that went with another brings back the one unticked, and all that went with it.
-    fireEvent.click(within(screen.getByTestId("riga-daily_report_field_value:meteo")).getByRole("checkbox"));
-    expect(caselle()).toEqual([true, true, true, true, true]);
-    // Unticking the other copy's report takes its fields only.
-    fireEvent.click(within(screen.getByTestId("riga-daily_report:loro")).getByRole("checkbox"));
-    expect(caselle()).toEqual([true, false, false, false, true]);
+    const caselle = () => (screen.getAllByRole("checkbox") as HTMLInputElement[]).map((c) => c.checked);
+    const alterna = (chiave: string) => fireEvent.click(within(screen.getByTestId(`riga-${chiave}`)).getByRole("checkbox"));
+    const passi: { chiave: string; atteso: boolean[] }[] = [
+      { chiave: "daily_report:mio", atteso: [false, true, true, true, true] },
+      { chiave: "daily_report:mio", atteso: [true, true, true, true, true] },
+      { chiave: "daily_report:loro", atteso: [true, false, true, true, true] },
+      { chiave: "daily_report_field_value:vento", atteso: [true, false, true, false, true] },
+    ];
+    for (const { chiave, atteso } of passi) {
+      alterna(chiave);
+      expect(caselle()).toEqual(atteso);
+    }
     fireEvent.click(screen.getByText("Apply pull"));
     await act(async () => {});
     expect(inviato!.escludi).toEqual([
       { entity: "daily_report", entityGlobalUid: "loro" },
-      { entity: "daily_report_field_value", entityGlobalUid: "meteo" },
       { entity: "daily_report_field_value", entityGlobalUid: "vento" },
     ]);
   });
+
   test("a pull stopped by an unreadable hub package offers the re-join, which runs and reports the old file", async () => {
     const chiamati: string[] = [];
     rispondi({

@@ -9,14 +9,12 @@ import { dialogoApri } from "@/ponte/shell";
 import { storeVersioneDati } from "@/stato/versioneDati";
 import { etichettaSalva, titoloSalvataggio, type EsitoVersione } from "@/schermate/versioni/confronto";
 import {
-  alternaEsclusione,
   argomentiApplica,
   avvisoNonSalvatePrimaDelPull,
   chiaveRiga,
   chiedeRipartenza,
   conflittiFuoriAnteprima,
   conflittiInclusi,
-  esclusiEffettivi,
   promemoriaNonSalvate,
   riepilogoAnteprima,
   sceltaCompleta,
@@ -27,7 +25,6 @@ import {
   type Lato,
   type StatoSync,
 } from "./modello";
-import { nomeRiga } from "./etichette";
 import { haDaDire, haDaDireRipartenza, PannelloUltimaRipartenza, PannelloUltimoPull } from "./PannelloUltimoPull";
 import { ConflittiFuoriAnteprima, RigaPreview } from "./RigaPreview";
 import { notificaPull, notificaPush, notificaRipartenza } from "./testi";
@@ -178,19 +175,16 @@ export function SchermataSincronizzazione() {
   };
 
   const alterna = (chiave: string) =>
-    setEsclusi((prima) => (anteprima ? alternaEsclusione(anteprima, prima, chiave) : prima));
+    setEsclusi((prima) => {
+      const dopo = new Set(prima);
+      if (dopo.has(chiave)) dopo.delete(chiave);
+      else dopo.add(chiave);
+      return dopo;
+    });
   const scegli = (chiave: string, lato: Lato) => setScelte((prima) => new Map(prima).set(chiave, lato));
 
   const mancaScelta = anteprima !== null && !sceltaCompleta(anteprima, esclusi, scelte);
   const fuori = anteprima ? conflittiFuoriAnteprima(anteprima) : [];
-  const lasciate = anteprima ? esclusiEffettivi(anteprima, esclusi) : new Map<string, string>();
-  // The row a person unticked that took this one out with it, by name; none for a row unticked itself.
-  const perChiave = new Map((anteprima?.righe ?? []).map((r) => [chiaveRiga(r), r]));
-  const nomeDellaCausa = (chiave: string) => {
-    const causa = lasciate.get(chiave);
-    const riga = causa !== undefined && causa !== chiave ? perChiave.get(causa) : undefined;
-    return riga ? nomeRiga(riga) : undefined;
-  };
 
   return (
     <div className="min-h-full bg-card">
@@ -316,8 +310,7 @@ export function SchermataSincronizzazione() {
                   key={`${r.entity}:${r.entityGlobalUid}`}
                   riga={r}
                   conflitti={anteprima.conflitti}
-                  esclusa={lasciate.has(chiaveRiga(r))}
-                  esclusaCon={nomeDellaCausa(chiaveRiga(r))}
+                  esclusa={esclusi.has(chiaveRiga(r))}
                   scelte={scelte}
                   onAlterna={alterna}
                   onScegli={scegli}

@@ -64,11 +64,6 @@ export interface RigaAnteprima {
   diQuestaCopia?: boolean;
   /** On a row the pull deletes: what it holds that its name does not say (a daily report's note). */
   contenuto?: ContenutoRiga;
-  /**
-   * The incoming rows that go out of the pull with this one when it is unticked (the core cannot apply them without
-   * it); the rows that go with those go in turn.
-   */
-  esclusiConQuesta?: { entity: string; entityGlobalUid: string }[];
 }
 
 /** A member a person wrote in a row, with its value: what a deleted or removed row held. */
@@ -160,53 +155,9 @@ export function conflittiFuoriAnteprima(a: AnteprimaPull): Conflitto[] {
   return a.conflitti.filter((c) => !righe.has(chiaveRiga(c)));
 }
 
-/**
- * The rows the apply leaves out, each with the row the user unticked that takes it out (itself when unticked
- * directly): the rows the user unticked, when they may be left out at all, and what goes with each of them.
- */
-export function esclusiEffettivi(a: AnteprimaPull, esclusi: ReadonlySet<string>): Map<string, string> {
-  const righe = new Map(a.righe.map((r) => [chiaveRiga(r), r]));
-  const fuori = new Map<string, string>();
-  for (const r of a.righe) {
-    const k = chiaveRiga(r);
-    if (!esclusi.has(k) || !escludibile(r, a.conflitti)) continue;
-    fuori.set(k, k);
-    const daVedere = [r];
-    while (daVedere.length > 0) {
-      for (const f of daVedere.pop()!.esclusiConQuesta ?? []) {
-        const kf = chiaveRiga(f);
-        const rf = righe.get(kf);
-        if (!rf || fuori.has(kf) || !escludibile(rf, a.conflitti)) continue;
-        fuori.set(kf, k);
-        daVedere.push(rf);
-      }
-    }
-  }
-  return fuori;
-}
-
-/**
- * Ticking or unticking a row. Unticked, it takes with it what cannot come without it; ticked again, so are the rows
- * the user unticked that took it out, since what is ticked is what the apply brings in.
- */
-export function alternaEsclusione(a: AnteprimaPull, esclusi: ReadonlySet<string>, chiave: string): Set<string> {
-  const dopo = new Set(esclusi);
-  const fuori = esclusiEffettivi(a, esclusi);
-  if (!fuori.has(chiave)) {
-    dopo.add(chiave);
-    return dopo;
-  }
-  dopo.delete(chiave);
-  for (const diretta of esclusi) {
-    if (esclusiEffettivi(a, new Set([diretta])).has(chiave)) dopo.delete(diretta);
-  }
-  return dopo;
-}
-
-/** The rows the apply leaves out. */
+/** The rows the apply leaves out: those the user unchecked, when they may be left out at all. */
 function righeEscluse(a: AnteprimaPull, esclusi: ReadonlySet<string>): RigaAnteprima[] {
-  const fuori = esclusiEffettivi(a, esclusi);
-  return a.righe.filter((r) => fuori.has(chiaveRiga(r)));
+  return a.righe.filter((r) => esclusi.has(chiaveRiga(r)) && escludibile(r, a.conflitti));
 }
 
 /** The conflicts whose row the user did not exclude. */
