@@ -659,7 +659,15 @@ struct LettoreFoglio : LettoreXml {
       colonna_corrente = UINT32_MAX;  // the next cell without a reference is the row's first
     } else if (nome == "c") {
       in_cella = true;
-      const char* r = attributo(attr, "r");
+      // One walk over the attributes for the three a cell carries, the first of each name counting as `attributo`
+      // finds it: a large sheet has millions of cells.
+      const char *r = nullptr, *t = nullptr, *s = nullptr;
+      for (std::size_t i = 0; attr && attr[i]; i += 2) {
+        const std::string_view n = nome_locale(attr[i]);
+        if (n.size() != 1) continue;
+        const char** dove_va = n[0] == 'r' ? &r : n[0] == 't' ? &t : n[0] == 's' ? &s : nullptr;
+        if (dove_va && !*dove_va) *dove_va = attr[i + 1];
+      }
       if (r) {
         uint32_t rr, cc;
         if (!riferimento_cella(r, rr, cc)) return ferma(std::string("riferimento di cella non valido: ") + r);
@@ -669,9 +677,7 @@ struct LettoreFoglio : LettoreXml {
         colonna_corrente = colonna_corrente == UINT32_MAX ? 0 : colonna_corrente + 1;
         if (colonna_corrente >= 16384) return ferma("troppe colonne in una riga");
       }
-      const char* t = attributo(attr, "t");
       tipo = t ? t : "n";
-      const char* s = attributo(attr, "s");
       stile = 0;
       if (s) std::from_chars(s, s + std::char_traits<char>::length(s), stile);
       valore.clear();
