@@ -27,7 +27,7 @@ std::string progetto_grande(const CartellaTemporanea& dir) {
 TEST(InvokeLotto, UnaRispostaGrandeHaIByteDellaChiamataDaSola) {
   CartellaTemporanea dir;
   const std::string p = progetto_grande(dir);
-  for (const char* comando : {"dati_monitoraggio", "task_evm_elenco", "elenca_task", "leggi_progetto"}) {
+  for (const char* comando : {"dati_monitoraggio", "task_evm_elenco", "elenca_task", "gantt_elenco"}) {
     SCOPED_TRACE(comando);
     const std::string args = Json{{"percorso", p}}.dump();
     auto [codice, da_sola] = esegui_invoke(dir, {comando, "-"}, args);
