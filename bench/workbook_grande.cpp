@@ -9,8 +9,8 @@
 //     only count) and then creates a new project with `nuovo_progetto`, as the command creates its file (every
 //     migration, the administrator's password hash).
 //
-// Wall and processor times are medians of a few runs, the export and its floor taking turns; on a shared machine the
-// processor's ratio swings less.
+// Wall and processor times are medians of a few runs, each command and its floor taking turns; on a shared machine
+// the processor's ratio swings less.
 // Projects of 10,000 and 50,000 activities with 100 checkpoints and 100 risks are made once per run in a folder of
 // its own under the system's temporary folder, removed at the end.
 //
@@ -240,14 +240,13 @@ int main(int argc, char** argv) {
 
     const std::string nuovo = (cartella / "nuovo.evmproj").string();
     const Json importa{{"origine", xlsx}, {"destinazione", nuovo}, {"nome", "Copia"}};
-    const misura::Tempi importa_t = misura::mediane(
+    const std::string vuoto = (cartella / "vuoto.evmproj").string();
+    const auto [importa_t, pav_importa] = misura::a_turno(
         [&] {
           fs::remove(nuovo);
           return comando("importa_workbook", importa);
         },
-        volte);
-    const std::string vuoto = (cartella / "vuoto.evmproj").string();
-    const misura::Tempi pav_importa = misura::mediane([&] { return pavimento_lettura(xlsx, vuoto); }, volte);
+        [&] { return pavimento_lettura(xlsx, vuoto); }, volte);
 
     std::printf("\n%d activities, 100 checkpoints, 100 risks: %.1f MB of XML, %.1f MB file; load %s\n", n,
                 static_cast<double>(byte) / 1e6, static_cast<double>(fs::file_size(xlsx)) / 1e6,

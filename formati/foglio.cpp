@@ -610,6 +610,15 @@ struct Estremi {
 
 constexpr std::string_view kVero = "TRUE", kFalso = "FALSE", kNumeroFuoriIntervallo = "#NUM!";
 
+// Tag names and cell types compared letter by letter, with no library call: a large sheet has millions of tags,
+// nearly all of one or two letters.
+constexpr bool tag(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 struct LettoreFoglio : LettoreXml {
   const Cartella::Dati& d;
   bool data_1904;
@@ -645,7 +654,7 @@ struct LettoreFoglio : LettoreXml {
   }
 
   void apri(std::string_view nome, const char** attr) override {
-    if (nome == "row") {
+    if (tag(nome, "row")) {
       const char* r = attributo(attr, "r");
       uint32_t n = 0;
       if (r) {
@@ -657,9 +666,17 @@ struct LettoreFoglio : LettoreXml {
       }
       riga_vista = true;
       colonna_corrente = UINT32_MAX;  // the next cell without a reference is the row's first
-    } else if (nome == "c") {
+    } else if (tag(nome, "c")) {
       in_cella = true;
-      const char* r = attributo(attr, "r");
+      // One walk over the attributes for the three a cell carries, the first of each name counting as `attributo`
+      // finds it: a large sheet has millions of cells.
+      const char *r = nullptr, *t = nullptr, *s = nullptr;
+      for (std::size_t i = 0; attr && attr[i]; i += 2) {
+        const std::string_view n = nome_locale(attr[i]);
+        if (n.size() != 1) continue;
+        const char** dove_va = n[0] == 'r' ? &r : n[0] == 't' ? &t : n[0] == 's' ? &s : nullptr;
+        if (dove_va && !*dove_va) *dove_va = attr[i + 1];
+      }
       if (r) {
         uint32_t rr, cc;
         if (!riferimento_cella(r, rr, cc)) return ferma(std::string("riferimento di cella non valido: ") + r);
@@ -669,9 +686,7 @@ struct LettoreFoglio : LettoreXml {
         colonna_corrente = colonna_corrente == UINT32_MAX ? 0 : colonna_corrente + 1;
         if (colonna_corrente >= 16384) return ferma("troppe colonne in una riga");
       }
-      const char* t = attributo(attr, "t");
       tipo = t ? t : "n";
-      const char* s = attributo(attr, "s");
       stile = 0;
       if (s) std::from_chars(s, s + std::char_traits<char>::length(s), stile);
       valore.clear();
@@ -679,18 +694,18 @@ struct LettoreFoglio : LettoreXml {
       byte_formula = 0;
       inline_testo.clear();
       ha_valore = ha_formula = ha_inline = false;
-    } else if (in_cella && nome == "v") {
+    } else if (in_cella && tag(nome, "v")) {
       dove = Dove::v;
       ha_valore = true;
-    } else if (in_cella && nome == "f") {
+    } else if (in_cella && tag(nome, "f")) {
       dove = Dove::f;
       ha_formula = true;
-    } else if (in_cella && nome == "is") {
+    } else if (in_cella && tag(nome, "is")) {
       in_is = true;
       ha_inline = true;
-    } else if (in_is && nome == "rPh") {
+    } else if (in_is && tag(nome, "rPh")) {
       ++in_fonetica;
-    } else if (in_is && nome == "t" && in_fonetica == 0) {
+    } else if (in_is && tag(nome, "t") && in_fonetica == 0) {
       dove = Dove::t_inline;
     }
   }
@@ -712,13 +727,13 @@ struct LettoreFoglio : LettoreXml {
   }
 
   void chiudi(std::string_view nome) override {
-    if (nome == "v" || nome == "f" || nome == "t") {
+    if (tag(nome, "v") || tag(nome, "f") || tag(nome, "t")) {
       dove = Dove::altro;
-    } else if (nome == "rPh") {
+    } else if (tag(nome, "rPh")) {
       if (in_fonetica > 0) --in_fonetica;
-    } else if (nome == "is") {
+    } else if (tag(nome, "is")) {
       in_is = false;
-    } else if (nome == "c" && in_cella) {
+    } else if (tag(nome, "c") && in_cella) {
       in_cella = false;
       chiudi_cella();
     }
@@ -750,7 +765,7 @@ struct LettoreFoglio : LettoreXml {
     const StileCella* st = d.tabelle && stile < d.tabelle->stili.size() ? &d.tabelle->stili[stile] : nullptr;
     if (st) c.formato = st->formato;
     std::string_view t = tipo;
-    if (t == "inlineStr") {
+    if (tag(t, "inlineStr")) {
       if (!ha_inline && !ha_valore) return metti(c);
       c.tipo = TipoCella::testo;
       std::string& testo = ha_inline ? inline_testo : valore;
@@ -762,7 +777,7 @@ struct LettoreFoglio : LettoreXml {
       // empty is none: openpyxl (and so pandas) writes every formula as <f>…</f><v></v>. Only a text may be empty.
       if (ha_formula && !c.formula) c.formula = std::string_view();
       return metti(c);
-    } else if (t == "s") {
+    } else if (tag(t, "s")) {
       std::size_t i = 0;
       auto [p, ec] = std::from_chars(valore.data(), valore.data() + valore.size(), i);
       if (ec != std::errc() || p != valore.data() + valore.size() || !d.tabelle ||
@@ -772,18 +787,18 @@ struct LettoreFoglio : LettoreXml {
       c.testo = d.tabelle->stringa(i);
       // Pointed to, not copied; still counted, since whoever reads the cells gets its text once per cell.
       if (!conto.aggiungi(c.testo.size())) return ferma(conto.frase());
-    } else if (t == "str") {
+    } else if (tag(t, "str")) {
       c.tipo = TipoCella::testo;
       decodifica_escape_x(valore, 0);
       if (!proprio(valore, c.testo)) return;
-    } else if (t == "b") {
+    } else if (tag(t, "b")) {
       c.tipo = TipoCella::booleano;
       c.numero = (valore == "1" || valore == "true") ? 1 : 0;
       c.testo = c.numero != 0 ? kVero : kFalso;
-    } else if (t == "e") {
+    } else if (tag(t, "e")) {
       c.tipo = TipoCella::errore;
       if (!proprio(valore, c.testo)) return;
-    } else if (t == "d") {
+    } else if (tag(t, "d")) {
       auto s = seriale_da_iso(valore);
       if (!s)
         return ferma("data non valida: " + valore + " (cella " + nome_cella(riga_corrente, colonna_corrente) + ")");

@@ -44,33 +44,44 @@ int esegui_uno(const std::string& nome, std::string argomenti) {
   return 0;
 }
 
+// One line of the batch's output: `{"errore": …}` with the sentence, written as every reply is.
+void scrivi_errore(const std::string& frase) {
+  Json uscita = Json::object();
+  uscita["errore"] = frase;
+  std::cout << codifica_risposta(uscita) << "\n" << std::flush;
+}
+
 int esegui_lotto() {
   std::string riga;
   while (std::getline(std::cin, riga)) {
     if (riga.find_first_not_of(" \t\r") == std::string::npos) continue;
-    Json uscita = Json::object();
     // The whole line is judged before it is parsed: the parser and the copy of `args` recurse once per level.
     if (json_troppo_annidato(riga)) {
-      uscita["errore"] = frase_json_troppo_annidato();
-      std::cout << codifica_risposta(uscita) << "\n" << std::flush;
+      scrivi_errore(frase_json_troppo_annidato());
       continue;
     }
     Json chiamata = Json::parse(riga, nullptr, false);
+    // A long line (the values of an export) is let go once parsed, and the arguments once decoded.
+    std::string().swap(riga);
     if (chiamata.is_discarded() || !chiamata.is_object() || !chiamata.contains("cmd") || !chiamata["cmd"].is_string()) {
-      uscita["errore"] = "riga non valida: attesi {\"cmd\": …, \"args\": …}";
-    } else {
-      const std::string nome = chiamata["cmd"].get<std::string>();
-      Json argomenti = chiamata.contains("args") ? chiamata["args"] : Json::object();
-      auto r = smista_comando_json(nome, argomenti);
-      if (!r) {
-        uscita["errore"] = comando_sconosciuto(nome);
-      } else if (!*r) {
-        uscita["errore"] = r->error();
-      } else {
-        uscita["ok"] = Json::parse(**r);
-      }
+      scrivi_errore("riga non valida: attesi {\"cmd\": …, \"args\": …}");
+      continue;
     }
-    std::cout << codifica_risposta(uscita) << "\n" << std::flush;
+    const std::string nome = chiamata["cmd"].get<std::string>();
+    Json argomenti = chiamata.contains("args") ? std::move(chiamata["args"]) : Json::object();
+    chiamata = Json();
+    auto r = smista_comando_json_ceduto(nome, std::move(argomenti));
+    if (!r) {
+      scrivi_errore(comando_sconosciuto(nome));
+    } else if (!*r) {
+      scrivi_errore(r->error());
+    } else {
+      // The reply as the command wrote it, byte for byte the text a call on its own prints: never parsed and
+      // written again.
+      std::cout << "{\"ok\":";
+      std::cout.write((*r)->data(), static_cast<std::streamsize>((*r)->size()));
+      std::cout << "}\n" << std::flush;
+    }
   }
   return 0;
 }

@@ -101,6 +101,11 @@ std::optional<RispostaComando> smista_comando_json(std::string_view nome, const 
   return esegui(nome, argomenti, nullptr, uscita);
 }
 
+std::optional<RispostaComando> smista_comando_json_ceduto(std::string_view nome, Json&& argomenti,
+                                                          UscitaJson* uscita) {
+  return esegui(nome, argomenti, &argomenti, uscita);
+}
+
 std::optional<RispostaComando> smista_comando(std::string_view nome, std::string_view argomenti_json,
                                              UscitaJson* uscita) {
   return smista_testo(nome, argomenti_json, nullptr, uscita);

@@ -105,6 +105,10 @@ constexpr bool ordinati_e_unici(const std::array<Comando, N>& t) {
 [[nodiscard]] std::optional<RispostaComando> smista_comando_json(std::string_view nome, const Json& argomenti,
                                                                  UscitaJson* uscita = nullptr);
 
+// The same for parsed arguments that the caller hands over: they are let go once decoded (the batch runner).
+[[nodiscard]] std::optional<RispostaComando> smista_comando_json_ceduto(std::string_view nome, Json&& argomenti,
+                                                                        UscitaJson* uscita = nullptr);
+
 // The shell's sentence for a name that matches no command.
 [[nodiscard]] std::string comando_sconosciuto(std::string_view nome);
 

@@ -12,39 +12,15 @@
 #include "app/comandi/dispatcher.h"
 #include "app/comandi/lettura_argomenti.h"
 #include "app/comandi/profondita_json.h"
+#include "tests/app/aiuto_invoke.h"
 #include "tests/db/aiuto_db.h"
 
 namespace fs = std::filesystem;
-
-extern char** environ;
 
 namespace {
 
 std::string annidato(std::size_t livelli, std::string_view dentro = "") {
   return std::string(livelli, '[') + std::string(dentro) + std::string(livelli, ']');
-}
-
-// Runs tools/invoke with `argomenti` on the command line and `ingresso` as its standard input, all files in `dir`;
-// answers the exit status and what it printed.
-std::pair<int, std::string> esegui_invoke(const CartellaTemporanea& dir, std::vector<std::string> argomenti,
-                                          const std::string& ingresso) {
-  const std::string programma = std::string(ORVANA_DIR_BUILD) + "/invoke";
-  const std::string file_ingresso = dir.file("ingresso.txt"), file_uscita = dir.file("uscita.txt");
-  std::ofstream(file_ingresso, std::ios::binary) << ingresso;
-  std::vector<char*> argv{const_cast<char*>(programma.c_str())};
-  for (auto& a : argomenti) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t azioni;
-  posix_spawn_file_actions_init(&azioni);
-  posix_spawn_file_actions_addopen(&azioni, STDIN_FILENO, file_ingresso.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&azioni, STDOUT_FILENO, file_uscita.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  const int rc = ::posix_spawn(&pid, programma.c_str(), &azioni, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&azioni);
-  if (rc != 0) return {-1, ""};
-  int stato = 0;
-  ::waitpid(pid, &stato, 0);
-  return {WIFEXITED(stato) ? WEXITSTATUS(stato) : -1, contenuto_file(file_uscita)};
 }
 
 TEST(JsonAnnidato, IlLimiteContaSoloParentesiFuoriDaiTesti) {
