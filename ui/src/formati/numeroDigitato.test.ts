@@ -16,6 +16,7 @@ describe("leggiNumero", () => {
     { nome: "zero and three decimals with a point", testo: "0.125", valore: 0.125 },
     { nome: "four decimals with a point", testo: "1.2500", valore: 1.25 },
     { nome: "negative with comma", testo: "-3,5", valore: -3.5 },
+    { nome: "exponent as a program writes it", testo: "1e-7", valore: 1e-7 },
     { nome: "blanks around", testo: "  42,5 ", valore: 42.5 },
     { nome: "empty", testo: "", valore: null },
     { nome: "blanks only", testo: "   ", valore: null },
@@ -34,7 +35,9 @@ describe("leggiNumero", () => {
     { nome: "a sign alone", testo: "-" },
     { nome: "currency sign", testo: "€ 12" },
     { nome: "blank inside", testo: "1 250" },
-    { nome: "exponent", testo: "1e3" },
+    { nome: "Infinity", testo: "Infinity" },
+    { nome: "hexadecimal", testo: "0x10" },
+    { nome: "typographic minus", testo: "−1" },
   ])("refuses $nome: $testo", ({ testo }) => {
     const letto = leggiNumero(testo);
     expect(letto).toEqual({ errore: `"${testo.trim()}" is not a number. Write it as 1250,50 or 1.250,50.` });

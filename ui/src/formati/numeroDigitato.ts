@@ -10,7 +10,9 @@ const SEGNO = "[-+]?";
 // Digits grouped by points in threes (1.250 / 1.250.000), or digits without grouping.
 const INTERO = "(?:\\d{1,3}(?:\\.\\d{3})+|\\d+)";
 const CON_VIRGOLA = new RegExp(`^(${SEGNO})(${INTERO})?(?:,(\\d*))?$`);
-const SOLO_PUNTO = new RegExp(`^(${SEGNO})(\\d*)\\.(\\d+)$`);
+// A plain decimal as a program writes it, exponent included (1250.5, 1e-7); never "Infinity", hexadecimal or a
+// typographic minus.
+const DECIMALE = /^[+-]?(\d+(\.\d*)?|\.\d+)([eE][+-]?\d+)?$/;
 // One point before exactly three digits, after one to three digits not starting with 0: 1.250 is 1250 to an
 // Italian reader and 1.25 to a program.
 const AMBIGUO = /^[-+]?[1-9]\d{0,2}\.\d{3}$/;
@@ -27,18 +29,17 @@ function ambiguo(testo: string): string {
 }
 
 /**
- * Reads a typed number: "1.250,50" and "1250,50" are 1250.5, "1250.5" and "1250" read as they stand, "1.250.000" is
- * a million; "1.250" alone is refused as ambiguous. Blanks around the text are ignored; anything else (letters, two
- * commas, a grouping that is not in threes) is refused.
+ * Reads a typed number: "1.250,50" and "1250,50" are 1250.5, "1250.5", "1250" and "1e3" read as they stand,
+ * "1.250.000" is a million; "1.250" alone is refused as ambiguous. Blanks around the text are ignored; anything else
+ * (letters, two commas, a grouping that is not in threes, "Infinity") is refused.
  */
 export function leggiNumero(testo: string): NumeroLetto {
   const t = testo.trim();
   if (t === "") return { valore: null };
   if (AMBIGUO.test(t)) return { errore: ambiguo(t) };
   let normalizzato: string | null = null;
-  const punto = SOLO_PUNTO.exec(t);
-  if (punto !== null && !t.includes(",") && (punto[2] !== "" || punto[3] !== "")) {
-    normalizzato = `${punto[1]}${punto[2] || "0"}.${punto[3]}`;
+  if (DECIMALE.test(t)) {
+    normalizzato = t;
   } else {
     const virgola = CON_VIRGOLA.exec(t);
     if (virgola !== null && (virgola[2] !== undefined || (virgola[3] ?? "") !== "")) {
@@ -60,9 +61,9 @@ export function numeroAccettabile(testo: string): boolean {
  * The number of a text that must be one (an empty text is `vuoto`); throws the refusal's sentence otherwise, for a
  * caller that gathers its arguments and shows one notice.
  */
-export function numeroDaTesto<V>(testo: string, vuoto: V): number | V {
+export function numeroDaTesto<V>(testo: string, vuoto: V, etichetta?: string): number | V {
   const letto = leggiNumero(testo);
-  if ("errore" in letto) throw letto.errore;
+  if ("errore" in letto) throw etichetta === undefined ? letto.errore : `${etichetta}: ${letto.errore}`;
   return letto.valore ?? vuoto;
 }
 
