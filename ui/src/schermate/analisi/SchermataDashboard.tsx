@@ -14,7 +14,8 @@ import { motivoBacZero, testoBacZero, testoBudgetSenzaTask } from "./bacZero";
 import { apriWbsSuNodi } from "@/schermate/pianificazione/richiestaWbs";
 import { SezioneWorkbook } from "./SezioneWorkbook";
 import { GrigliaRiquadri, Scheda, Tabella, Td, Th } from "./Tabella";
-import { usaDatiMonitoraggio, usaVistaAnalisi, type VistaAnalisi } from "./usaVista";
+import type { VistaAnalisi } from "./usaVista";
+import { usaSerieDelPerimetro } from "./usaSerieEvm";
 import { ValoreConLuce } from "./ValoreConLuce";
 import type { EvmPoint, PerimetroElenco } from "./vistaMonitoraggio";
 import type { DatiWorkbook } from "./workbook";
@@ -248,11 +249,10 @@ function Anomalie({ anomalie }: { anomalie: readonly AnomaliaDashboard[] }) {
 export function SchermataDashboard() {
   const percorso = usaPercorso();
   const [dashboard] = usaComando<DatiDashboard>("dashboard", percorso);
-  const dati = usaDatiMonitoraggio(percorso);
   const [riserve] = usaComando<DatiRiserve>("riserve_dati", percorso);
   const [perimetri] = usaComando<PerimetroElenco[]>("perimetri_elenco", percorso);
   const [workbook] = usaComando<DatiWorkbook>("input_workbook", percorso);
-  const analisi = usaVistaAnalisi(dati, perimetri);
+  const analisi = usaSerieDelPerimetro(percorso, perimetri);
   const [elencoBaseline] = usaBaselineContesto(percorso);
   const baselineId = storeProgetto((s) => s.baselineId);
   const baseline = useMemo<BaselineCard>(() => {
