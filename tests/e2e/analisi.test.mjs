@@ -549,7 +549,9 @@ describe("progress and analysis screens", () => {
     await fotografa("analisi-approvazioni");
     const voce = (u) => `//tr[td[1][normalize-space()="${u}"]]`;
     // The queue shows the AC that was typed, not the dash of a figure lost on the way.
-    assert.equal(await (await d.findElement(By.xpath(`${voce(uid.fondazioni)}/td[6]`))).getText(), "39.000");
+    const colonnaAc = await d.executeScript(`return [...document.querySelectorAll("thead th")].findIndex((th) => th.textContent.trim() === "AC (€)") + 1`);
+    assert.ok(colonnaAc > 0, "the AC column");
+    assert.equal(await (await d.findElement(By.xpath(`${voce(uid.fondazioni)}/td[${colonnaAc}]`))).getText(), "39.000");
     await clicca(`${voce(uid.fondazioni)}//button[normalize-space()="Approve"]`);
     await d.wait(until.elementLocated(By.xpath(`//*[normalize-space()="Progress update for ${uid.fondazioni} approved"]`)), 5000);
     // The queue reloads after the approval: the reason is typed into the queue as it then stands, and is seen in

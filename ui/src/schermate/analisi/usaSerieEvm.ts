@@ -4,6 +4,7 @@
 import { useEffect, useMemo, useState } from "react";
 import { segna } from "@/formati/tempi";
 import { mostraErrore } from "@/ponte/comandi";
+import { clienteWorker, RifiutoWorker } from "@/ponte/clienteWorker";
 import { comandoGrezzo, comandoSenzaLettura, nellaShell } from "@/ponte/shell";
 import { storeProgetto } from "@/stato/progetto";
 import { storeVersioneDati } from "@/stato/versioneDati";
@@ -12,53 +13,10 @@ import { SERIE_DATI_ASSENTI, serieRicevuta, type RichiestaSerie, type SerieEvm }
 import { usaSelezione, vistaCondivisaAPezzi, type VistaAnalisi } from "./usaVista";
 import { codicePerimetro, conIdSnapshot, puntoSelezionato, type PerimetroElenco, type SnapshotInfo } from "./vistaMonitoraggio";
 
-type Esito = { id: number; serie: SerieEvm } | { id: number; errore: string; senzaId?: boolean };
-
-class SenzaId extends Error {}
-
-interface Calcolatore {
-  worker: Worker;
-  attese: Map<number, { risolvi: (s: SerieEvm) => void; rifiuta: (e: Error) => void }>;
-  prossimo: number;
-  /** The data the worker was last sent. */
-  chiave: string | null;
-}
-
-// null: not tried yet; false: no worker here, or one that stopped: the page computes.
-let calcolatore: Calcolatore | false | null = null;
-
-function avviaCalcolatore(): Calcolatore | false {
-  if (calcolatore !== null) return calcolatore;
-  if (typeof Worker === "undefined" || !nellaShell()) return (calcolatore = false);
-  try {
-    const worker = new Worker(new URL("./serieEvm.worker.ts", import.meta.url), { type: "module" });
-    const c: Calcolatore = { worker, attese: new Map(), prossimo: 1, chiave: null };
-    worker.onmessage = (e: MessageEvent<Esito>) => {
-      const attesa = c.attese.get(e.data.id);
-      if (!attesa) return;
-      c.attese.delete(e.data.id);
-      if ("serie" in e.data) attesa.risolvi(e.data.serie);
-      else attesa.rifiuta(e.data.senzaId ? new SenzaId(e.data.errore) : new Error(e.data.errore));
-    };
-    worker.onerror = () => {
-      calcolatore = false;
-      worker.terminate();
-      for (const a of c.attese.values()) a.rifiuta(new Error("the series' worker stopped"));
-      c.attese.clear();
-    };
-    return (calcolatore = c);
-  } catch {
-    return (calcolatore = false);
-  }
-}
-
-function chiedi(c: Calcolatore, r: Omit<RichiestaSerie, "id">): Promise<SerieEvm> {
-  return new Promise((risolvi, rifiuta) => {
-    const id = c.prossimo++;
-    c.attese.set(id, { risolvi, rifiuta });
-    c.worker.postMessage({ ...r, id });
-  });
-}
+const avviaCalcolatore = clienteWorker<Omit<RichiestaSerie, "id">, { serie: SerieEvm }>(
+  () => new Worker(new URL("./serieEvm.worker.ts", import.meta.url), { type: "module" }),
+  "series'",
+);
 
 /** The page's own road: the shared reply parsed here, the series built a few snapshots at a time. */
 async function serieSullaPagina(percorso: string, codice: string | null): Promise<SerieEvm> {
@@ -71,21 +29,22 @@ async function serieSullaPagina(percorso: string, codice: string | null): Promis
 }
 
 async function calcola(percorso: string, chiave: string, codice: string | null): Promise<SerieEvm> {
-  const c = avviaCalcolatore();
+  const c = nellaShell() ? avviaCalcolatore() : false;
   if (c === false) return serieSullaPagina(percorso, codice);
   try {
     if (c.chiave === chiave) {
       try {
-        return serieRicevuta(await chiedi(c, { chiave, codice }));
+        return serieRicevuta((await c.chiedi({ chiave, codice })).serie);
       } catch (e) {
         if (!(e instanceof Error) || e.message !== SERIE_DATI_ASSENTI) throw e;
       }
     }
     c.chiave = chiave;
     const sorgente = await comandoSenzaLettura("dati_monitoraggio", { percorso });
-    return serieRicevuta(await chiedi(c, { chiave, sorgente, codice }));
+    return serieRicevuta((await c.chiedi({ chiave, sorgente, codice })).serie);
   } catch (e) {
-    if (e instanceof SenzaId) return serieSullaPagina(percorso, codice);
+    // A reply without the snapshots' ids: the page's road pairs them with the snapshot list.
+    if (e instanceof RifiutoWorker && e.dettagli.senzaId === true) return serieSullaPagina(percorso, codice);
     throw e;
   }
 }
