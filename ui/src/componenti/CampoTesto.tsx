@@ -14,15 +14,16 @@ export type CampoTestoProps = Omit<InputHTMLAttributes<HTMLInputElement>, "value
 /**
  * A captioned input of a form in the fields' style, which hands its owner the text as typed. A field of type "number"
  * is a `CampoNumero`: it keeps "1.250,50" as typed (the owner reads it with `numeroDaTesto`) where a number input
- * would hand over an empty value; min, max and step only guided a spinner it no longer has.
+ * would hand over an empty value; its min and max still bound what the form sends, its step (a spinner's) is gone.
  */
 export function CampoTesto({ etichetta, numerico = false, value, onChange, ...attributi }: CampoTestoProps) {
   const classe = numerico ? `${stileCampo} text-right tabular-num` : stileCampo;
   if (attributi.type === "number") {
-    const { type: _t, min: _min, max: _max, step: _step, ...resto } = attributi;
+    const { type: _t, min, max, step: _step, ...resto } = attributi;
+    const limite = (v: number | string | undefined) => (v === undefined || v === "" ? undefined : Number(v));
     return (
       <CampoEtichettato etichetta={etichetta}>
-        <CampoNumero {...resto} value={value} onChange={onChange} className={classe} />
+        <CampoNumero {...resto} min={limite(min)} max={limite(max)} value={value} onChange={onChange} className={classe} />
       </CampoEtichettato>
     );
   }

@@ -68,7 +68,7 @@ export function FormNuovoTask({ percorso, onCreato }: { percorso: string; onCrea
           <CampoData key={`f${generazione}`} value={m.fine} onChange={(v) => campo("fine", v)} />
         </CampoEtichettato>
         <CampoEtichettato etichetta="Duration (days)">
-          <CampoNumero value={m.durata} onChange={(v) => campo("durata", v)} className={`${stileCampo} text-right tabular-num`} />
+          <CampoNumero min={0} value={m.durata} onChange={(v) => campo("durata", v)} className={`${stileCampo} text-right tabular-num`} />
         </CampoEtichettato>
         <label className="flex h-8 items-center gap-1.5 text-sm">
           <input type="checkbox" checked={m.milestone} onChange={(e) => campo("milestone", e.target.checked)} className="size-4" />

@@ -109,7 +109,7 @@ function FormNuovaAssegnazione({
           </select>
         </CampoEtichettato>
         <CampoEtichettato etichetta="Hours on task (%)">
-          <CampoNumero required value={percentuale} onChange={setPercentuale} className={`${stileCampo} text-right tabular-num`} />
+          <CampoNumero required min={1} max={1000} value={percentuale} onChange={setPercentuale} className={`${stileCampo} text-right tabular-num`} />
         </CampoEtichettato>
         <Button type="submit">
           <UserPlus />

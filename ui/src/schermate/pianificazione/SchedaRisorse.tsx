@@ -78,7 +78,7 @@ function FormNuovaRisorsa({ percorso, onCreata }: { percorso: string; onCreata: 
   };
   const numero = (chiave: "tariffa" | "straordinario", etichetta: string) => (
     <CampoEtichettato etichetta={etichetta}>
-      <CampoNumero value={m[chiave]} onChange={(v) => setM({ ...m, [chiave]: v })} className={`${stileCampo} text-right tabular-num`} />
+      <CampoNumero min={0} value={m[chiave]} onChange={(v) => setM({ ...m, [chiave]: v })} className={`${stileCampo} text-right tabular-num`} />
     </CampoEtichettato>
   );
   return (
