@@ -12,10 +12,21 @@ const SENZA_ID = "snapshot senza id";
 let tenuti: { chiave: string; dati: DatiMonitoraggio } | null = null;
 let coda: Promise<void> = Promise.resolve();
 
+/** How the last reply was read, handed back with the series for the page's timings. */
+let tempiLettura = "";
+
 async function leggi(sorgente: SorgenteRisposta): Promise<DatiMonitoraggio> {
   if ("testo" in sorgente) return JSON.parse(sorgente.testo) as DatiMonitoraggio;
-  const { corpo } = await leggiCorpoRisposta(sorgente.indirizzo, sorgente.gzip);
-  return JSON.parse(new TextDecoder().decode(corpo)) as DatiMonitoraggio;
+  const { corpo, tempi } = await leggiCorpoRisposta(sorgente.indirizzo, sorgente.gzip);
+  const t0 = performance.now();
+  const testo = new TextDecoder().decode(corpo);
+  const t1 = performance.now();
+  const dati = JSON.parse(testo) as DatiMonitoraggio;
+  const ms = (n: number) => n.toFixed(1);
+  tempiLettura =
+    `${tempi.byte} bytes${sorgente.gzip ? " gzip" : ""} fetched in ${ms(tempi.presoMs)} ms, inflated in ${ms(tempi.inflatoMs)} ms, ` +
+    `${testo.length} characters decoded in ${ms(t1 - t0)} ms, parsed in ${ms(performance.now() - t1)} ms`;
+  return dati;
 }
 
 async function servi(r: RichiestaSerie): Promise<void> {
@@ -29,7 +40,11 @@ async function servi(r: RichiestaSerie): Promise<void> {
       self.postMessage({ id: r.id, errore: SENZA_ID, senzaId: true });
       return;
     }
-    self.postMessage({ id: r.id, serie: calcolaSerieEvm(tenuti.dati, r.codice) });
+    const t0 = performance.now();
+    const serie = calcolaSerieEvm(tenuti.dati, r.codice);
+    const tempi = `${tempiLettura}${tempiLettura ? "; " : ""}series built in ${(performance.now() - t0).toFixed(1)} ms`;
+    tempiLettura = "";
+    self.postMessage({ id: r.id, serie, tempi });
   } catch (e) {
     // An EngineInputError (a status date the engine refuses) comes back with its own message.
     self.postMessage({ id: r.id, errore: e instanceof Error ? e.message : String(e) });

@@ -13,7 +13,7 @@ import { SERIE_DATI_ASSENTI, serieRicevuta, type RichiestaSerie, type SerieEvm }
 import { usaSelezione, vistaCondivisaAPezzi, type VistaAnalisi } from "./usaVista";
 import { codicePerimetro, conIdSnapshot, puntoSelezionato, type PerimetroElenco, type SnapshotInfo } from "./vistaMonitoraggio";
 
-const avviaCalcolatore = clienteWorker<Omit<RichiestaSerie, "id">, { serie: SerieEvm }>(
+const avviaCalcolatore = clienteWorker<Omit<RichiestaSerie, "id">, { serie: SerieEvm; tempi?: string }>(
   () => new Worker(new URL("./serieEvm.worker.ts", import.meta.url), { type: "module" }),
   "series'",
 );
@@ -28,20 +28,25 @@ async function serieSullaPagina(percorso: string, codice: string | null): Promis
   return { ...base, checkpoint: dati.checkpoint };
 }
 
+function ricevuta(r: { serie: SerieEvm; tempi?: string }): SerieEvm {
+  if (r.tempi) segna(`EVM series' worker: ${r.tempi}`);
+  return serieRicevuta(r.serie);
+}
+
 async function calcola(percorso: string, chiave: string, codice: string | null): Promise<SerieEvm> {
   const c = nellaShell() ? avviaCalcolatore() : false;
   if (c === false) return serieSullaPagina(percorso, codice);
   try {
     if (c.chiave === chiave) {
       try {
-        return serieRicevuta((await c.chiedi({ chiave, codice })).serie);
+        return ricevuta(await c.chiedi({ chiave, codice }));
       } catch (e) {
         if (!(e instanceof Error) || e.message !== SERIE_DATI_ASSENTI) throw e;
       }
     }
     c.chiave = chiave;
     const sorgente = await comandoSenzaLettura("dati_monitoraggio", { percorso });
-    return serieRicevuta((await c.chiedi({ chiave, sorgente, codice })).serie);
+    return ricevuta(await c.chiedi({ chiave, sorgente, codice }));
   } catch (e) {
     // A reply without the snapshots' ids: the page's road pairs them with the snapshot list.
     if (e instanceof RifiutoWorker && e.dettagli.senzaId === true) return serieSullaPagina(percorso, codice);
