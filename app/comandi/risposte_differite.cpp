@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <random>
 
-#include <zlib.h>
-
 namespace {
 
 std::string token_casuale() {
@@ -42,8 +40,11 @@ std::string json_in_ascii(std::string_view testo) {
   while (i < testo.size()) {
     const auto c = static_cast<unsigned char>(testo[i]);
     if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-      ++i;
+      // A run of ASCII goes over at once.
+      std::size_t fine = i + 1;
+      while (fine < testo.size() && static_cast<unsigned char>(testo[fine]) < 0x80) ++fine;
+      out.append(testo.substr(i, fine - i));
+      i = fine;
       continue;
     }
     std::size_t n = 0;
@@ -86,21 +87,9 @@ std::string json_in_ascii(std::string_view testo) {
   return out;
 }
 
-std::string comprimi_gzip(std::string_view testo) {
-  z_stream z{};
-  // 15 window bits plus 16: a gzip header and trailer around the deflate stream.
-  if (deflateInit2(&z, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
-  std::string uscita(deflateBound(&z, static_cast<uLong>(testo.size())), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(testo.data()));
-  z.avail_in = static_cast<uInt>(testo.size());
-  z.next_out = reinterpret_cast<Bytef*>(uscita.data());
-  z.avail_out = static_cast<uInt>(uscita.size());
-  const int esito = deflate(&z, Z_FINISH);
-  const auto scritti = z.total_out;
-  deflateEnd(&z);
-  if (esito != Z_STREAM_END) return {};
-  uscita.resize(scritti);
-  return uscita;
+std::string corpo_risposta_differita(std::string risposta) {
+  const bool ascii = std::all_of(risposta.begin(), risposta.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return ascii ? std::move(risposta) : json_in_ascii(risposta);
 }
 
 std::string DepositoRisposte::deposita(std::string corpo) {

@@ -9,15 +9,16 @@
 #include <string>
 #include <string_view>
 
-// The reply as a gzip stream (fastest level): JSON this repetitive shrinks about tenfold, and the page's
-// DecompressionStream restores it natively, so the request carries a tenth of the bytes. Empty when zlib fails.
-[[nodiscard]] std::string comprimi_gzip(std::string_view testo);
-
 // The same JSON text in ASCII only: every character past U+007F written as a \uXXXX escape (a surrogate pair past
 // U+FFFF). Outside strings JSON is ASCII already, so the parsed value is unchanged; the page's decoder and parser
 // then take their one-byte fast paths, several times faster on a reply full of accented names. A byte that begins
 // no valid UTF-8 sequence is kept as it is, for the page's decoder to replace as it did before.
 [[nodiscard]] std::string json_in_ascii(std::string_view testo);
+
+// The body a deferred reply is fetched as: the reply in ASCII (see json_in_ascii), taken over without a copy when it
+// is ASCII already. Sent as it stands, not compressed: the page reads a body of the app scheme from memory, and
+// inflating tens of megabytes there cost more than the bytes it saved.
+[[nodiscard]] std::string corpo_risposta_differita(std::string risposta);
 
 // Replies at least this long are deferred; shorter ones stay on the script-message reply, which saves a request.
 inline constexpr std::size_t kSogliaRispostaDifferita = 64 * 1024;

@@ -144,15 +144,14 @@ gboolean su_messaggio(WebKitUserContentManager*, JSCValue* messaggio, WebKitScri
     // resolves with an object naming its address instead of the text.
     lunghezza = esito->value().size();
     differita = true;
-    std::string compresso = comprimi_gzip(json_in_ascii(esito->value()));
-    const bool gzip = !compresso.empty();
-    lunghezza_inviata = gzip ? compresso.size() : lunghezza;
+    std::string corpo = corpo_risposta_differita(std::move(esito->value()));
+    lunghezza_inviata = corpo.size();
     const std::string indirizzo = std::string(kOrigineApp) + std::string(kPercorsoRisposte.substr(1)) +
-                                  g.risposte.deposita(gzip ? std::move(compresso) : std::move(esito->value()));
+                                  g.risposte.deposita(std::move(corpo));
     JSCValue* oggetto = jsc_value_new_object(ctx, nullptr, nullptr);
     JSCValue* valore = jsc_value_new_string(ctx, indirizzo.c_str());
     jsc_value_object_set_property(oggetto, "risposta", valore);
-    JSCValue* codifica = jsc_value_new_boolean(ctx, gzip);
+    JSCValue* codifica = jsc_value_new_boolean(ctx, FALSE);
     jsc_value_object_set_property(oggetto, "gzip", codifica);
     webkit_script_message_reply_return_value(risposta, oggetto);
     g_object_unref(codifica);

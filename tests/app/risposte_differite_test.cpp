@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <zlib.h>
+#include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -55,28 +56,34 @@ TEST(RisposteDifferite, LaPiuVecchiaCedeIlPostoQuandoIlDepositoEPieno) {
   EXPECT_FALSE(d.ritira(primo).has_value());
 }
 
-TEST(RisposteDifferite, IlGzipSiRiapreNelTestoDiPartenza) {
-  std::string testo = "[";
-  for (int i = 0; i < 20000; ++i) testo += R"({"id":)" + std::to_string(i) + R"(,"nome":"Attività è"},)";
-  testo.back() = ']';
-  const std::string z = comprimi_gzip(testo);
-  ASSERT_GE(z.size(), 10u);
-  EXPECT_EQ(static_cast<unsigned char>(z[0]), 0x1f);
-  EXPECT_EQ(static_cast<unsigned char>(z[1]), 0x8b);
-  EXPECT_LT(z.size() * 5, testo.size()) << "a repetitive list shrinks";
-
-  z_stream s{};
-  ASSERT_EQ(inflateInit2(&s, 15 + 16), Z_OK);
-  std::string aperto(testo.size() + 16, '\0');
-  s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(z.data()));
-  s.avail_in = static_cast<uInt>(z.size());
-  s.next_out = reinterpret_cast<Bytef*>(aperto.data());
-  s.avail_out = static_cast<uInt>(aperto.size());
-  EXPECT_EQ(inflate(&s, Z_FINISH), Z_STREAM_END);
-  aperto.resize(s.total_out);
-  inflateEnd(&s);
-  EXPECT_EQ(aperto, testo);
-  EXPECT_FALSE(comprimi_gzip("").empty()) << "an empty text still makes a valid stream";
+// The body the page fetches parses to the very values of the command's reply, whatever its characters; a reply in
+// ASCII already is the same text.
+TEST(RisposteDifferite, IlCorpoDaPrendereHaGliStessiValoriDellaRisposta) {
+  std::string grande = "[";
+  for (int i = 0; i < 20000; ++i) {
+    grande += "{\"id\":" + std::to_string(i) + ",\"nome\":\"Attivit\xc3\xa0 " + std::to_string(i) + "\",\"ac\":1250.5},";
+  }
+  grande.back() = ']';
+  struct Caso {
+    const char* nome;
+    std::string risposta;
+  };
+  const Caso casi[] = {
+      {"solo ASCII", R"({"nome":"Fase 1","n":2.5,"v":null,"l":[true,false,-1e-7]})"},
+      {"accenti e simboli", "{\"nome\":\"Attivit\xc3\xa0 \xe2\x82\xac\",\"note\":\"Perch\xc3\xa9 \\\"cos\xc3\xac\\\"\"}"},
+      {"fuori dal piano base", "[\"\xf0\x9f\x98\x80\",\"a\\u00e0\"]"},
+      {"chiave accentata", "{\"qualit\xc3\xa0\":1}"},
+      {"grande", grande},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    const std::string corpo = corpo_risposta_differita(c.risposta);
+    EXPECT_TRUE(std::all_of(corpo.begin(), corpo.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; }));
+    EXPECT_EQ(nlohmann::json::parse(corpo), nlohmann::json::parse(c.risposta));
+    if (std::all_of(c.risposta.begin(), c.risposta.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; })) {
+      EXPECT_EQ(corpo, c.risposta);
+    }
+  }
 }
 
 TEST(RisposteDifferite, JsonInAsciiScriveComeEscapeOgniCaratterePastoAscii) {

@@ -497,7 +497,8 @@ describe("progress and analysis screens", () => {
     await attendiSchermata("avanzamento");
     const riga = (u) => `//tr[@data-uid="${u}"]`;
     await scrivi(`${riga(uid.fondazioni)}//input[@aria-label="New % for ${uid.fondazioni}"]`, "75");
-    await scrivi(`${riga(uid.fondazioni)}//input[@aria-label="Cumulative AC for ${uid.fondazioni}"]`, "39000");
+    // The AC typed the way this window's users write it: thousands point and decimal comma.
+    await scrivi(`${riga(uid.fondazioni)}//input[@aria-label="Cumulative AC for ${uid.fondazioni}"]`, "39.000,00");
     await d.executeScript("window.__orvanaRisposteDialoghi = [arguments[0]]", VERBALE);
     await clicca(`//button[@data-allega="${uid.fondazioni}"]`);
     await d.wait(until.elementLocated(By.xpath(`${riga(uid.fondazioni)}//*[normalize-space()="verbale-sopralluogo.pdf"]`)), 5000);
@@ -525,8 +526,13 @@ describe("progress and analysis screens", () => {
     await attendiSchermata("approvazioni");
     const coda = await comando("approvazioni_elenco");
     assert.deepEqual(coda.map((v) => v.uid), [uid.fondazioni, uid.impianti]);
+    assert.equal(coda[0].ac, 39000);
     await fotografa("analisi-approvazioni");
     const voce = (u) => `//tr[td[1][normalize-space()="${u}"]]`;
+    // The queue shows the AC that was typed, not the dash of a figure lost on the way.
+    const colonnaAc = await d.executeScript(`return [...document.querySelectorAll("thead th")].findIndex((th) => th.textContent.trim() === "AC (€)") + 1`);
+    assert.ok(colonnaAc > 0, "the AC column");
+    assert.equal(await (await d.findElement(By.xpath(`${voce(uid.fondazioni)}/td[${colonnaAc}]`))).getText(), "39.000");
     await clicca(`${voce(uid.fondazioni)}//button[normalize-space()="Approve"]`);
     await d.wait(until.elementLocated(By.xpath(`//*[normalize-space()="Progress update for ${uid.fondazioni} approved"]`)), 5000);
     // The queue reloads after the approval: the reason is typed into the queue as it then stands, and is seen in

@@ -96,7 +96,17 @@ describe("plan import", { skip: CORPUS ? false : "shared/corpus not found" }, ()
     await (await trova(By.css("select"))).sendKeys("Estimate");
     await (await trova(By.css('input[aria-label="Apply overhead"]'))).click();
     const overhead = await trova(By.css('input[aria-label="Overhead percentage"]'));
+    // A percentage that is no number is refused on the spot, and the wizard goes no further.
     await overhead.clear();
+    await overhead.sendKeys("dieci");
+    await d.wait(async () => (await d.findElements(By.css('[role="alert"]'))).length > 0, 5000);
+    assert.equal(
+      await testoDi('[role="alert"]'),
+      'Overhead percentage: "dieci" is not a number. Write it as 1250,50 or 1.250,50.',
+    );
+    assert.equal(await (await trova(bottone("Next"))).isEnabled(), false);
+    await salvaScreenshot(d, "importazione-3-percentuale-illeggibile");
+    await d.executeScript("arguments[0].select()", overhead);
     await overhead.sendKeys("10");
     await (await trova(By.css('input[aria-label="Apply contingency"]'))).click();
     const cont = await trova(By.css('input[aria-label="Contingency percentage"]'));

@@ -23,12 +23,18 @@ const PASSWORD = process.env.ORVANA_ADMIN_PASSWORD ?? "admin";
 /**
  * The times are always reported. They are held to their targets only in the strict mode (ORVANA_BUDGET_STRETTO=1,
  * which `make bench` runs): every screen's first content within a second of the click, the task grid's EVM columns
- * within two seconds of its first rows, and a scroll to the end whose median frame stays under 50 ms with no frame
- * over 200 ms. `make test` checks what the screens do and waits for it, whatever the machine's load.
+ * within two seconds of its first rows, a scroll to the end whose median frame stays under 50 ms with no frame over
+ * 200 ms, the EVM series' charts and screens within BUDGET_SERIE_MS of the click, and a keystroke on Progress
+ * echoed within BUDGET_TASTO_MS. `make test` checks what the screens do and waits for it, whatever the machine's load.
  */
 const STRETTO = process.env.ORVANA_BUDGET_STRETTO === "1";
 const BUDGET_MS = 1000;
 const BUDGET_EVM_MS = 2000;
+// The EVM series of every snapshot, drawn as the Dashboard's charts (EVM Monitoring and Forecast draw from the same
+// series): 1.5 s from the click at 10,000 tasks, 6 s at 50,000.
+const BUDGET_SERIE_MS = TASK <= 10000 ? 1500 : 6000;
+// A keystroke in a Progress field is on screen by the next frame; one frame is held to the scroll's median frame.
+const BUDGET_TASTO_MS = 50;
 const [LIMITE_MEDIANA_MS, LIMITE_FOTOGRAMMA_MS] = [50, 200];
 
 const xp = (x) => By.xpath(x);
@@ -250,8 +256,74 @@ describe(`a ${TASK}-task project with ${SNAPSHOT} status snapshots`, { skip: !ex
     );
     t.diagnostic(`Dashboard, ${TASK} tasks: first content ${tempi.primo.toFixed(0)} ms, EVM charts ${tempi.completo.toFixed(0)} ms`);
     assert.ok(tempi.primo > 0 && tempi.completo > 0, "the dashboard and its charts appeared");
-    if (STRETTO) assert.ok(tempi.primo < BUDGET_MS, `first content after ${tempi.primo.toFixed(0)} ms`);
+    if (STRETTO) {
+      assert.ok(tempi.primo < BUDGET_MS, `first content after ${tempi.primo.toFixed(0)} ms`);
+      assert.ok(tempi.completo < BUDGET_SERIE_MS, `EVM charts after ${tempi.completo.toFixed(0)} ms`);
+    }
     await quiete();
     await salvaScreenshot(d, `grande-dashboard-${TASK}`);
+  });
+
+  // The two screens draw from the series the Dashboard computed: each shows its figures of the whole series.
+  for (const [etichetta, id, contenuto] of [
+    ["EVM Monitoring", "monitoraggio", `document.querySelector('[data-schermata="monitoraggio"] table td') !== null`],
+    ["Forecast", "forecast", `document.querySelector('[data-schermata="forecast"] canvas') !== null`],
+  ]) {
+    test(`${etichetta} shows the EVM series`, async (t) => {
+      await quiete();
+      const tempi = await tempoFino(bottoneBarra(etichetta), contenuto);
+      t.diagnostic(`${etichetta}, ${TASK} tasks: EVM series on screen ${tempi.primo.toFixed(0)} ms`);
+      assert.ok(tempi.primo > 0, `${etichetta} showed its figures`);
+      if (STRETTO) assert.ok(tempi.primo < BUDGET_SERIE_MS, `${etichetta} after ${tempi.primo.toFixed(0)} ms`);
+      await quiete();
+      await salvaScreenshot(d, `grande-${id}-${TASK}`);
+    });
+  }
+
+  test("Progress shows its first rows, draws only those in view, and echoes a keystroke in the next frame", async (t) => {
+    await quiete();
+    const PROGRESSO = '[data-schermata="avanzamento"]';
+    const tempi = await tempoFino(bottoneBarra("Progress"), `document.querySelector('${PROGRESSO} tbody tr[data-uid]') !== null`);
+    const { disegnate, totale } = await d.executeScript(
+      `return { disegnate: document.querySelectorAll('${PROGRESSO} tbody tr[data-uid]').length,
+                totale: Number(document.querySelector('${PROGRESSO} tbody').dataset.righe) }`,
+    );
+    assert.ok(totale >= TASK, `${totale} rows in the list`);
+    assert.ok(disegnate > 0 && disegnate < 200, `${disegnate} rows drawn of ${totale}`);
+    await quiete();
+    // A figure typed into the first row's "New %" field the way React hears a keystroke (the element's own setter,
+    // then an input event), timed to the first frame that shows the row as changed.
+    const eco = await d.executeAsyncScript(
+      `const fine = arguments[0];
+       const campo = document.querySelector('${PROGRESSO} tbody tr[data-uid] input[aria-label^="New % for"]');
+       const riga = campo.closest("tr");
+       campo.focus();
+       const t0 = performance.now();
+       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(campo, "42,5");
+       campo.dispatchEvent(new Event("input", { bubbles: true }));
+       const prova = () => {
+         const ora = performance.now() - t0;
+         if (campo.value === "42,5" && riga.className.includes("semaforo-giallo")) return fine(ora);
+         if (ora > 30000) return fine(-1);
+         requestAnimationFrame(prova);
+       };
+       requestAnimationFrame(prova);`,
+    );
+    t.diagnostic(
+      `Progress, ${TASK} tasks: first rows ${tempi.primo.toFixed(0)} ms (${disegnate} of ${totale} rows drawn), keystroke echoed in ${eco.toFixed(1)} ms`,
+    );
+    assert.ok(eco >= 0, "the keystroke was echoed");
+    await salvaScreenshot(d, `grande-progress-${TASK}`);
+    // The last task is reached by scrolling, and its row is drawn then.
+    await d.executeScript(`const a = document.querySelector('${PROGRESSO} tbody').closest(".overflow-auto"); a.scrollTop = a.scrollHeight;`);
+    await d.wait(
+      () => d.executeScript(`return document.querySelector('${PROGRESSO} tbody tr[data-uid]:last-of-type')?.nextElementSibling === null`),
+      60000,
+      "the last rows drawn",
+    );
+    if (STRETTO) {
+      assert.ok(tempi.primo < BUDGET_MS, `first rows after ${tempi.primo.toFixed(0)} ms`);
+      assert.ok(eco < BUDGET_TASTO_MS, `keystroke echoed after ${eco.toFixed(1)} ms`);
+    }
   });
 });

@@ -26,3 +26,5 @@ export {
 export { CampoData, MESSAGGIO_DATA_NON_VALIDA, type CampoDataProps } from "./CampoData";
 export { SceltaData } from "./SceltaData";
 export { CalendarioMese } from "./CalendarioMese";
+export { CampoNumero, type CampoNumeroProps } from "./CampoNumero";
+export { leggiNumero, numeroAccettabile, numeroDaTesto, testoDaNumero, type NumeroLetto } from "./numeroDigitato";

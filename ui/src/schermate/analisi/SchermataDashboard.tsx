@@ -12,7 +12,8 @@ import { motivoBacZero, testoBacZero, testoBudgetSenzaTask } from "./bacZero";
 import { apriWbsSuNodi } from "@/schermate/pianificazione/richiestaWbs";
 import { SezioneWorkbook } from "./SezioneWorkbook";
 import { GrigliaRiquadri, Scheda, Tabella, Td, Th } from "./Tabella";
-import { usaDatiMonitoraggio, usaVistaAnalisi, type VistaAnalisi } from "./usaVista";
+import type { VistaAnalisi } from "./usaVista";
+import { usaSerieDelPerimetro } from "./usaSerieEvm";
 import { ValoreConLuce } from "./ValoreConLuce";
 import type { EvmPoint, PerimetroElenco } from "./vistaMonitoraggio";
 import type { DatiWorkbook } from "./workbook";
@@ -239,11 +240,10 @@ function Anomalie({ anomalie }: { anomalie: readonly AnomaliaDashboard[] }) {
 export function SchermataDashboard() {
   const percorso = usaPercorso();
   const [dashboard] = usaComando<DatiDashboard>("dashboard", percorso);
-  const dati = usaDatiMonitoraggio(percorso);
   const [riserve] = usaComando<DatiRiserve>("riserve_dati", percorso);
   const [perimetri] = usaComando<PerimetroElenco[]>("perimetri_elenco", percorso);
   const [workbook] = usaComando<DatiWorkbook>("input_workbook", percorso);
-  const analisi = usaVistaAnalisi(dati, perimetri);
+  const analisi = usaSerieDelPerimetro(percorso, perimetri);
 
   if (!percorso) return <MessaggioSchermata messaggio="Open or create a project to see the dashboard." />;
   if (dashboard === null) return <MessaggioSchermata messaggio="Loading…" />;

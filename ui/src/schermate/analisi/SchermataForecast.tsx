@@ -8,7 +8,8 @@ import { calcolaEarnedSchedule, tcpiDaSegnalare, testoCopertura, testoSvT } from
 import { Grafico } from "./Grafico";
 import { opzioneEacBac, opzioneEarnedSchedule, type ColoriGrafico } from "./grafici";
 import { GrigliaRiquadri, Scheda } from "./Tabella";
-import { usaDatiMonitoraggio, usaSelezione, usaVistaAnalisi } from "./usaVista";
+import { usaSelezione } from "./usaVista";
+import { usaSerieDelPerimetro } from "./usaSerieEvm";
 import type { EvmPoint, MonitoringView, PerimetroElenco } from "./vistaMonitoraggio";
 
 const stileLinguetta =
@@ -86,9 +87,8 @@ function SchedaEarnedSchedule({ vista, punto }: { vista: MonitoringView; punto: 
 /** EAC and earned schedule of the chosen status date and scope. */
 export function SchermataForecast() {
   const percorso = usaPercorso();
-  const dati = usaDatiMonitoraggio(percorso);
   const [perimetri] = usaComando<PerimetroElenco[]>("perimetri_elenco", percorso);
-  const analisi = usaVistaAnalisi(dati, perimetri);
+  const analisi = usaSerieDelPerimetro(percorso, perimetri);
 
   if (!percorso) return <MessaggioSchermata messaggio="Open or create a project for forecast." />;
   if (analisi === null) return <MessaggioSchermata messaggio="Loading…" />;

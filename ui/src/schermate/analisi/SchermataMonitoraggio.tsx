@@ -1,9 +1,8 @@
-import { useMemo } from "react";
 import { MessaggioSchermata, Riquadro, Sezione } from "@/componenti";
 import { formatoData, formatoEuroIntero, formatoNumero2 } from "@/formati";
 import { SiglaGlossario } from "@/manuale";
 import { usaPercorso } from "@/ponte/hooks";
-import { usaRispostaMonitoraggio, vistaCondivisa } from "./usaVista";
+import { usaSerieEvm } from "./usaSerieEvm";
 import { motiviIndici } from "./calcoli";
 import { RiquadriEvm } from "./RiquadriEvm";
 import { ElencoAvvisi, GrigliaRiquadri, Tabella, Td, Th } from "./Tabella";
@@ -90,8 +89,9 @@ function PerWbs({ punto, vista }: { punto: EvmPoint; vista: MonitoringView }) {
 /** The whole project's EVM by status date: it follows neither the scope nor the chosen status date. */
 export function SchermataMonitoraggio() {
   const percorso = usaPercorso();
-  const dati = usaRispostaMonitoraggio(percorso);
-  const vista = useMemo(() => (dati === null ? null : vistaCondivisa(dati, null).vista), [dati]);
+  // The whole project's series, whatever the scope: shared with the Dashboard and Forecast when they show it too.
+  const dati = usaSerieEvm(percorso, null);
+  const vista = dati?.vista ?? null;
 
   if (!percorso) return <MessaggioSchermata messaggio="Open or create a project to see EVM monitoring." />;
   if (dati === null || vista === null) return <MessaggioSchermata messaggio="Loading…" />;

@@ -1,14 +1,30 @@
-import type { ReactNode, ThHTMLAttributes, TdHTMLAttributes } from "react";
+import { useCallback, type ReactNode, type ThHTMLAttributes, type TdHTMLAttributes } from "react";
 import { colonnaAzioniFissa, stileCellaTabella, stileIntestazioneTabella, unisciClassi, usaMarginiScorrimento } from "@/componenti";
 
 /**
  * A plain table of figures that scrolls inside its own frame; headers stay on top. Whatever the browser scrolls into
  * view stops clear of the sticky header and columns.
  */
-export function Tabella({ children, className }: { children: ReactNode; className?: string }) {
+export function Tabella({
+  children,
+  className,
+  riferimento,
+}: {
+  children: ReactNode;
+  className?: string;
+  /** The scrolling frame, for a table that draws only the rows in view. */
+  riferimento?: (el: HTMLDivElement | null) => void;
+}) {
   const margini = usaMarginiScorrimento<HTMLDivElement>();
+  const rif = useCallback(
+    (el: HTMLDivElement | null) => {
+      margini(el);
+      riferimento?.(el);
+    },
+    [margini, riferimento],
+  );
   return (
-    <div ref={margini} className={unisciClassi("overflow-auto rounded-md border", className)}>
+    <div ref={rif} className={unisciClassi("overflow-auto rounded-md border", className)}>
       <table className="w-full border-collapse text-sm">{children}</table>
     </div>
   );

@@ -7,56 +7,16 @@ import { useEffect, useState } from "react";
 import { mostraErrore } from "@/ponte/comandi";
 import { comandoGrezzo, comandoSenzaLettura, nellaShell } from "@/ponte/shell";
 import { segna } from "@/formati/tempi";
+import { clienteWorker } from "@/ponte/clienteWorker";
 import { storeProgetto } from "@/stato/progetto";
 import { storeVersioneDati } from "@/stato/versioneDati";
 import { calcolaFigureData, DATI_ASSENTI, espandiFigure, type FigureData, type FigureGrezze, type RichiestaFigure } from "./figureData";
 import type { DatiMonitoraggio, SelezioneContesto } from "./vistaMonitoraggio";
 
-type Esito = { id: number; figure: FigureGrezze } | { id: number; errore: string };
-
-interface Calcolatore {
-  worker: Worker;
-  attese: Map<number, { risolvi: (g: FigureGrezze) => void; rifiuta: (e: Error) => void }>;
-  prossimo: number;
-  /** The data the worker was last sent. */
-  chiave: string | null;
-}
-
-// null: not tried yet; false: no worker here (a test environment, or one that would not start): the page computes.
-let calcolatore: Calcolatore | false | null = null;
-
-function avviaCalcolatore(): Calcolatore | false {
-  if (calcolatore !== null) return calcolatore;
-  if (typeof Worker === "undefined" || !nellaShell()) return (calcolatore = false);
-  try {
-    const worker = new Worker(new URL("./figureData.worker.ts", import.meta.url), { type: "module" });
-    const c: Calcolatore = { worker, attese: new Map(), prossimo: 1, chiave: null };
-    worker.onmessage = (e: MessageEvent<Esito>) => {
-      const attesa = c.attese.get(e.data.id);
-      if (!attesa) return;
-      c.attese.delete(e.data.id);
-      if ("errore" in e.data) attesa.rifiuta(new Error(e.data.errore));
-      else attesa.risolvi(e.data.figure);
-    };
-    worker.onerror = () => {
-      calcolatore = false;
-      worker.terminate();
-      for (const a of c.attese.values()) a.rifiuta(new Error("the figures' worker stopped"));
-      c.attese.clear();
-    };
-    return (calcolatore = c);
-  } catch {
-    return (calcolatore = false);
-  }
-}
-
-function chiedi(c: Calcolatore, r: Omit<RichiestaFigure, "id">): Promise<FigureGrezze> {
-  return new Promise((risolvi, rifiuta) => {
-    const id = c.prossimo++;
-    c.attese.set(id, { risolvi, rifiuta });
-    c.worker.postMessage({ ...r, id });
-  });
-}
+const avviaCalcolatore = clienteWorker<Omit<RichiestaFigure, "id">, { figure: FigureGrezze }>(
+  () => new Worker(new URL("./figureData.worker.ts", import.meta.url), { type: "module" }),
+  "figures'",
+);
 
 const argomenti = (percorso: string, snapshotId: number | null) => ({ percorso, soloData: true, snapshotId });
 
@@ -64,7 +24,7 @@ const argomenti = (percorso: string, snapshotId: number | null) => ({ percorso, 
 let tenuti: { chiave: string; promessa: Promise<DatiMonitoraggio> } | null = null;
 
 async function calcola(percorso: string, chiave: string, codice: string | null, sel: SelezioneContesto): Promise<FigureGrezze> {
-  const c = avviaCalcolatore();
+  const c = nellaShell() ? avviaCalcolatore() : false;
   if (c === false) {
     if (tenuti === null || tenuti.chiave !== chiave) {
       tenuti = { chiave, promessa: comandoGrezzo<DatiMonitoraggio>("dati_monitoraggio", argomenti(percorso, sel.snapshotId)) };
@@ -74,14 +34,14 @@ async function calcola(percorso: string, chiave: string, codice: string | null, 
   }
   if (c.chiave === chiave) {
     try {
-      return await chiedi(c, { chiave, codice, sel });
+      return (await c.chiedi({ chiave, codice, sel })).figure;
     } catch (e) {
       if (!(e instanceof Error) || e.message !== DATI_ASSENTI) throw e;
     }
   }
   c.chiave = chiave;
   const sorgente = await comandoSenzaLettura("dati_monitoraggio", argomenti(percorso, sel.snapshotId));
-  return chiedi(c, { chiave, sorgente, codice, sel });
+  return (await c.chiedi({ chiave, sorgente, codice, sel })).figure;
 }
 
 interface Voce {

@@ -107,7 +107,7 @@ export function vistaCondivisa(dati: DatiMonitoraggio, codice: string | null): B
 const pausa = () => new Promise<void>((r) => setTimeout(r, 0));
 
 /** The same, computed a few snapshots at a time with the page free in between; shared while it runs. */
-function vistaCondivisaAPezzi(dati: DatiMonitoraggio, codice: string | null): Promise<BaseVista> {
+export function vistaCondivisaAPezzi(dati: DatiMonitoraggio, codice: string | null): Promise<BaseVista> {
   const voce = voceVista(dati, codice);
   if (voce.valore !== null) return Promise.resolve(voce.valore);
   if (voce.promessa === null) {

@@ -1,39 +1,29 @@
-import { useRef, useState } from "react";
+import { Fragment, useCallback, useMemo, useRef, useState } from "react";
+import { defaultRangeExtractor, useVirtualizer, type Range, type VirtualItem } from "@tanstack/react-virtual";
 import { Tooltip } from "radix-ui";
-import { History, Info, Paperclip, Send, X } from "lucide-react";
-import { Button, MessaggioSchermata, TooltipContent, stileCampo, unisciClassi } from "@/componenti";
+import { Info } from "lucide-react";
+import { MessaggioSchermata, TooltipContent, unisciClassi } from "@/componenti";
 import { moduloAccettabile } from "@/componenti/validazione";
 import { CampoData } from "@/formati";
-import { CampoNota } from "@/markdown";
-import { mostraErrore } from "@/ponte/comandi";
 import { usaComando, usaPercorso } from "@/ponte/hooks";
-import { dialogoApri } from "@/ponte/shell";
+import { COLONNA_AZIONI_FISSA, COLONNA_FISSA_1, COLONNA_FISSA_2, INTESTAZIONE_FISSA, Tabella, Th } from "@/schermate/analisi/Tabella";
 import {
-  COLONNA_AZIONI_FISSA,
-  COLONNA_FISSA_1,
-  COLONNA_FISSA_2,
-  INTESTAZIONE_FISSA,
-  Tabella,
-  Td,
-  Th,
-} from "@/schermate/analisi/Tabella";
-
-// A changed row is tinted; its cells kept in view have a ground of their own, so the tint is laid over it.
-const TINTA_CAMBIATA = "bg-[linear-gradient(hsl(var(--semaforo-giallo)/0.1),hsl(var(--semaforo-giallo)/0.1))]";
-import {
-  ETICHETTE_ULTIMA_VOCE,
-  etichettaDa,
+  indiceTariffe,
   inviaProposta,
   moduloIniziale,
-  nomeFile,
-  segnapostoAc,
-  suggerimentoAc,
+  suggerimentoDaIndice,
   type AssegnazioneUnita,
   type ModuloRiga,
   type RigaAvanzamento,
   type RisorsaTariffa,
 } from "./avanzamento";
 import { DialogoStoricoAvanzamento } from "./DialogoStoricoAvanzamento";
+import { RigaProposta, type AzioniRiga } from "./RigaProposta";
+
+/** A row with its note field and file control, before it is measured. */
+const ALTEZZA_RIGA_STIMATA = 62;
+/** Rows drawn beyond each edge of the view: a Tab from the last field in view finds the next row already there. */
+const RIGHE_OLTRE_IL_BORDO = 8;
 
 function SpiegazioneOre() {
   return (
@@ -67,46 +57,6 @@ function SpiegazioneOre() {
   );
 }
 
-function SceltaFile({ uid, file, onChange }: { uid: string; file: string | null; onChange: (f: string | null) => void }) {
-  const scegli = async () => {
-    try {
-      const scelto = await dialogoApri({ title: "Attach file", multiple: false, directory: false });
-      if (scelto !== null) onChange(scelto);
-    } catch (e) {
-      mostraErrore("Attachment not added", e);
-    }
-  };
-  if (file !== null) {
-    return (
-      <div className="mt-0.5 flex items-center gap-1 px-1.5 text-xs">
-        <Paperclip className="size-3 shrink-0" aria-hidden="true" />
-        <span className="truncate" title={file}>
-          {nomeFile(file)}
-        </span>
-        <button
-          type="button"
-          aria-label="Remove chosen attachment"
-          onClick={() => onChange(null)}
-          className="rounded-sm p-0.5 outline-none hover:bg-accent focus-visible:ring-2 focus-visible:ring-ring"
-        >
-          <X className="size-3" aria-hidden="true" />
-        </button>
-      </div>
-    );
-  }
-  return (
-    <button
-      type="button"
-      data-allega={uid}
-      onClick={() => void scegli()}
-      className="mt-0.5 inline-flex items-center rounded-sm px-1.5 text-xs text-muted-foreground outline-none hover:text-foreground focus-visible:ring-2 focus-visible:ring-ring"
-    >
-      <Paperclip className="size-3" aria-hidden="true" /> Attach file…
-    </button>
-  );
-}
-
-const campo = unisciClassi(stileCampo, "h-7 text-xs");
 
 /** Progress proposals, one editable row per work task; nothing counts until Approvals accepts it. */
 export function SchermataAvanzamento() {
@@ -120,36 +70,66 @@ export function SchermataAvanzamento() {
   // Empty: today. Kept for the whole screen, so a week's catch-up is entered against one status date.
   const [dataDiStato, setDataDiStato] = useState("");
   const moduloData = useRef<HTMLFormElement>(null);
+  const indice = useMemo(() => indiceTariffe(risorse, assegnazioni), [risorse, assegnazioni]);
+
+  // The rows' actions read the latest state through a ref, so that they never change identity and a keystroke in
+  // one row leaves every other row's props as they were.
+  const stato = useRef({ percorso, modifiche, dataDiStato, indice, ricarica });
+  stato.current = { percorso, modifiche, dataDiStato, indice, ricarica };
+  const azioni = useMemo<AzioniRiga>(
+    () => ({
+      cambia: (r, campo, valore) =>
+        setModifiche((m) => ({ ...m, [r.uid]: { ...(m[r.uid] ?? moduloIniziale(r)), [campo]: valore } })),
+      invia: (r) => {
+        void (async () => {
+          const { percorso: p, modifiche: tutte, dataDiStato: data, indice: ind, ricarica: ricaricaElenco } = stato.current;
+          const m = tutte[r.uid];
+          if (!m || !p) return;
+          // A status date that reads as no date would send the proposal to today's: it is refused, saying why.
+          if (moduloData.current && !moduloAccettabile(moduloData.current, "Progress not recorded")) return;
+          setInInvio(r.uid);
+          try {
+            const esito = await inviaProposta(p, r.uid, m, suggerimentoDaIndice(r.uid, m.ore, ind), data);
+            if (esito === "rifiutata") return;
+            setModifiche(({ [r.uid]: _, ...resto }) => resto);
+            await ricaricaElenco();
+          } finally {
+            setInInvio(null);
+          }
+        })();
+      },
+      storico: setStoricoUid,
+    }),
+    [],
+  );
+
+  // Only the rows in view are in the page (each holds seven fields): on a 10,000-task plan building every row took
+  // tens of seconds. The row holding the focus stays drawn when scrolled away, so typing is never cut short.
+  const [area, setArea] = useState<HTMLDivElement | null>(null);
+  const aFuoco = useRef<number | null>(null);
+  const virtualizzatore = useVirtualizer({
+    count: righe?.length ?? 0,
+    getScrollElement: () => area,
+    estimateSize: () => ALTEZZA_RIGA_STIMATA,
+    overscan: RIGHE_OLTRE_IL_BORDO,
+    getItemKey: (i) => righe?.[i]?.uid ?? i,
+    rangeExtractor: useCallback((range: Range) => {
+      const indici = defaultRangeExtractor(range);
+      const f = aFuoco.current;
+      if (f !== null && f < range.count && !indici.includes(f)) {
+        indici.push(f);
+        indici.sort((a, b) => a - b);
+      }
+      return indici;
+    }, []),
+  });
 
   if (!percorso) return <MessaggioSchermata messaggio="Open or create a project to record progress." />;
   if (righe === null) return <MessaggioSchermata messaggio="Loading…" />;
 
-  const cambia = (r: RigaAvanzamento, campo: keyof ModuloRiga, valore: string | null) =>
-    setModifiche((m) => ({ ...m, [r.uid]: { ...(m[r.uid] ?? moduloIniziale(r)), [campo]: valore } }));
-
-  const invia = async (r: RigaAvanzamento) => {
-    const m = modifiche[r.uid];
-    if (!m) return;
-    // A status date that reads as no date would send the proposal to today's: it is refused, saying why.
-    if (moduloData.current && !moduloAccettabile(moduloData.current, "Progress not recorded")) return;
-    setInInvio(r.uid);
-    try {
-      const esito = await inviaProposta(
-        percorso,
-        r.uid,
-        m,
-        suggerimentoAc(r.uid, m.ore, risorse, assegnazioni),
-        dataDiStato,
-      );
-      if (esito === "rifiutata") return;
-      setModifiche(({ [r.uid]: _, ...resto }) => resto);
-      await ricarica();
-    } finally {
-      setInInvio(null);
-    }
-  };
-
   const inStorico = storicoUid === null ? undefined : righe.find((r) => r.uid === storicoUid);
+  const elementi = virtualizzatore.getVirtualItems();
+  const sotto = elementi.length === 0 ? 0 : virtualizzatore.getTotalSize() - (elementi.at(-1)?.end ?? 0);
 
   return (
     <div className="flex h-full min-h-0 flex-col bg-card" data-schermata="avanzamento">
@@ -173,7 +153,7 @@ export function SchermataAvanzamento() {
         </form>
       </div>
       <div className="min-h-0 flex-1 p-3">
-        <Tabella className="h-full">
+        <Tabella className="h-full" riferimento={setArea}>
           <thead>
             <tr>
               {/* UID and task stay in view while the row's fields scroll sideways in the table's frame. */}
@@ -195,103 +175,34 @@ export function SchermataAvanzamento() {
               </Th>
             </tr>
           </thead>
-          <tbody>
-            {righe.map((r) => {
-              const cambiata = Object.hasOwn(modifiche, r.uid);
-              const m = modifiche[r.uid] ?? moduloIniziale(r);
-              const suggerito = suggerimentoAc(r.uid, m.ore, risorse, assegnazioni);
+          <tbody
+            data-righe={righe.length}
+            onFocus={(e) => {
+              const n = Number((e.target as HTMLElement).closest("tr")?.dataset.index);
+              aFuoco.current = Number.isInteger(n) ? n : null;
+            }}
+          >
+            {elementi.map((v, n) => {
+              const r = righe[v.index] as RigaAvanzamento;
+              // The rows not drawn keep their height, before the first drawn row and in any gap (the focused row
+              // kept drawn far from the view).
+              const vuoto = v.start - (n === 0 ? 0 : (elementi[n - 1] as VirtualItem).end);
               return (
-                <tr key={r.uid} data-uid={r.uid} className={cambiata ? "bg-semaforo-giallo/10" : undefined}>
-                  <Td className={unisciClassi(COLONNA_FISSA_1, "z-[1] font-mono text-xs", cambiata && TINTA_CAMBIATA)}>{r.uid}</Td>
-                  <Td className={unisciClassi(COLONNA_FISSA_2, "z-[1] min-w-40", cambiata && TINTA_CAMBIATA)}>{r.nome}</Td>
-                  <Td destra>{Math.round(r.pct)} %</Td>
-                  <Td>
-                    <input
-                      type="number"
-                      min={0}
-                      max={100}
-                      aria-label={`New % for ${r.uid}`}
-                      value={m.pct}
-                      onChange={(e) => cambia(r, "pct", e.target.value)}
-                      className={unisciClassi(campo, "w-20 text-right")}
-                    />
-                  </Td>
-                  <Td>
-                    <CampoData
-                      aria-label={`Actual start for ${r.uid}`}
-                      value={m.inizio}
-                      onChange={(v) => cambia(r, "inizio", v)}
-                      className="w-36"
-                    />
-                  </Td>
-                  <Td>
-                    <CampoData
-                      aria-label={`Actual finish for ${r.uid}`}
-                      value={m.fine}
-                      onChange={(v) => cambia(r, "fine", v)}
-                      className="w-36"
-                    />
-                  </Td>
-                  <Td>
-                    <input
-                      type="number"
-                      min={0}
-                      step={0.5}
-                      aria-label={`Actual hours for ${r.uid}`}
-                      value={m.ore}
-                      onChange={(e) => cambia(r, "ore", e.target.value)}
-                      className={unisciClassi(campo, "w-16 text-right")}
-                    />
-                  </Td>
-                  <Td>
-                    <input
-                      type="number"
-                      min={0}
-                      step={0.01}
-                      aria-label={`Cumulative AC for ${r.uid}`}
-                      placeholder={segnapostoAc(suggerito, r.ac)}
-                      value={m.ac}
-                      onChange={(e) => cambia(r, "ac", e.target.value)}
-                      className={unisciClassi(campo, "w-28 text-right")}
-                    />
-                  </Td>
-                  <Td className="w-40 max-w-40">
-                    <CampoNota
-                      valore={m.nota}
-                      onChange={(t) => cambia(r, "nota", t)}
-                      placeholder="Optional note…"
-                      etichetta={`Note for ${r.uid}`}
-                      titolo={`Note — ${r.uid} ${r.nome}`}
-                    />
-                    <SceltaFile uid={r.uid} file={m.fileAllegato} onChange={(f) => cambia(r, "fileAllegato", f)} />
-                  </Td>
-                  <Td className="text-xs">
-                    {r.statoUltimaVoce === null ? "—" : etichettaDa(ETICHETTE_ULTIMA_VOCE, r.statoUltimaVoce)}
-                    {r.statoUltimaVoce === "respinto" && r.notaUltimaVoce && (
-                      <div className="text-semaforo-rosso">Reason: {r.notaUltimaVoce}</div>
-                    )}
-                  </Td>
-                  {/* The row's actions stay at the right edge, in reach however far the fields are scrolled. */}
-                  <Td className={unisciClassi(COLONNA_AZIONI_FISSA, "z-[1]", cambiata && TINTA_CAMBIATA)}>
-                    <div className="flex items-center gap-1">
-                      <Button
-                        type="button"
-                        size="sm"
-                        disabled={!cambiata || inInvio === r.uid}
-                        onClick={() => void invia(r)}
-                      >
-                        <Send aria-hidden="true" />
-                        Submit for approval
-                      </Button>
-                      <Button type="button" size="sm" variant="ghost" onClick={() => setStoricoUid(r.uid)}>
-                        <History aria-hidden="true" />
-                        History
-                      </Button>
-                    </div>
-                  </Td>
-                </tr>
+                <Fragment key={r.uid}>
+                  {vuoto > 0 && <tr aria-hidden="true" style={{ height: vuoto }} />}
+                  <RigaProposta
+                  r={r}
+                  modifica={modifiche[r.uid]}
+                  indice={indice}
+                  inInvio={inInvio === r.uid}
+                  azioni={azioni}
+                  posizione={v.index}
+                  misura={virtualizzatore.measureElement}
+                  />
+                </Fragment>
               );
             })}
+            {sotto > 0 && <tr aria-hidden="true" style={{ height: sotto }} />}
           </tbody>
         </Tabella>
       </div>

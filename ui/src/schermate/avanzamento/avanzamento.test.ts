@@ -14,6 +14,8 @@ const {
   moduloIniziale,
   segnapostoAc,
   suggerimentoAc,
+  suggerimentoDaIndice,
+  indiceTariffe,
 } = await import("./avanzamento");
 
 afterEach(() => {
@@ -93,6 +95,52 @@ describe("the row form and what it sends", () => {
     { nome: "zero", ac: 0, atteso: "0,00" },
   ])("without a suggestion the placeholder is $nome", ({ ac, atteso }) => {
     expect(segnapostoAc(null, ac)).toBe(atteso);
+  });
+});
+
+describe("figures typed the Italian way", () => {
+  test.each([
+    { nome: "AC with thousands point and decimal comma", campi: { ac: "1.250,50" }, chiave: "ac", atteso: 1250.5 },
+    { nome: "AC with a decimal comma", campi: { ac: "1250,50" }, chiave: "ac", atteso: 1250.5 },
+    { nome: "AC with a point as the application writes it", campi: { ac: "1250.5" }, chiave: "ac", atteso: 1250.5 },
+    { nome: "hours with a decimal comma", campi: { ore: "7,5" }, chiave: "ore", atteso: 7.5 },
+    { nome: "New % with a decimal comma", campi: { pct: "42,5" }, chiave: "pct", atteso: 42.5 },
+  ])("$nome is sent as a number", ({ campi, chiave, atteso }) => {
+    const argomenti = argomentiRegistrazione("7", { ...moduloIniziale(riga), ...campi }, null);
+    expect(argomenti[chiave as "ac" | "ore" | "pct"]).toBe(atteso);
+  });
+
+  test("hours typed with a comma give the suggestion", () => {
+    expect(suggerimentoAc("7", "10,0", risorse, assegnazioni)).toBe(600);
+    expect(suggerimentoDaIndice("7", "10", indiceTariffe(risorse, assegnazioni))).toBe(600);
+  });
+
+  test("a current AC with decimals fills the field the way it is typed, and is sent unchanged", () => {
+    const m = moduloIniziale({ ...riga, ac: 1.125 });
+    expect(m.ac).toBe("1,125");
+    expect(argomentiRegistrazione("7", m, null).ac).toBe(1.125);
+  });
+
+  test.each([
+    { nome: "AC", campi: { ac: "12,50,1" }, frase: 'Cumulative AC for 7: "12,50,1" is not a number. Write it as 1250,50 or 1.250,50.' },
+    { nome: "hours", campi: { ore: "dieci" }, frase: 'Actual hours for 7: "dieci" is not a number. Write it as 1250,50 or 1.250,50.' },
+    {
+      nome: "an ambiguous AC",
+      campi: { ac: "1.250" },
+      frase: 'Cumulative AC for 7: "1.250" is ambiguous: write 1250 for the thousands, or 1,250 for the decimals.',
+    },
+  ])("$nome that is no number is refused before the call, never sent as empty", async ({ campi, frase }) => {
+    const m = { ...moduloIniziale(riga), ...campi };
+    let rifiuto: unknown = null;
+    try {
+      argomentiRegistrazione("7", m, 600);
+    } catch (e) {
+      rifiuto = e;
+    }
+    expect(rifiuto).toBe(frase);
+    expect(await inviaProposta("/p.evmproj", "7", m, 600)).toBe("rifiutata");
+    expect(comandoGrezzo).not.toHaveBeenCalled();
+    expect(storeToast.getState().toasts.map((t) => [t.title, t.description])).toEqual([["Progress not recorded", frase]]);
   });
 });
 

@@ -1,5 +1,6 @@
 // The progress screens' own logic: the row form, the AC suggested from hours, and what a submission sends.
 import { costFromHours } from "@orvana/engine";
+import { leggiNumero, testoDaNumero } from "@/formati/numeroDigitato";
 import { invocaComando, mostraErrore, notifica } from "@/ponte/comandi";
 
 /** One row of `avanzamento_elenco`. */
@@ -105,31 +106,55 @@ export function moduloIniziale(r: RigaAvanzamento): ModuloRiga {
     pct: String(Math.round(r.pct)),
     inizio: r.inizioEffettivo ?? "",
     fine: r.fineEffettiva ?? "",
-    ac: r.ac !== 0 ? String(r.ac) : "",
+    ac: r.ac !== 0 ? testoDaNumero(r.ac) : "",
     ore: "",
     nota: "",
     fileAllegato: null,
   };
 }
 
+/** Per task UID, the units and hourly rate of each of its assignments: what the AC suggestion weighs. */
+export type IndiceTariffe = ReadonlyMap<string, readonly { unita: number; tariffa: number }[]>;
+
 /**
- * AC from the hours at the unit-weighted mean rate of the task's assignments (real hourly cost, else the rate);
- * null without hours, before the lists have loaded, or when the task has no assignment.
+ * The assignments grouped by task once, each with its resource's rate (real hourly cost, else the rate, else 0):
+ * on a 10,000-task plan every row looking through the whole assignment list cost seconds per keystroke. Null
+ * before both lists have loaded.
  */
+export function indiceTariffe(
+  risorse: readonly RisorsaTariffa[] | null,
+  assegnazioni: readonly AssegnazioneUnita[] | null,
+): IndiceTariffe | null {
+  if (risorse === null || assegnazioni === null) return null;
+  const tariffe = new Map(risorse.map((r) => [r.id, r.costoOrarioReale ?? r.tariffa ?? 0]));
+  const indice = new Map<string, { unita: number; tariffa: number }[]>();
+  for (const a of assegnazioni) {
+    let elenco = indice.get(a.taskUid);
+    if (!elenco) indice.set(a.taskUid, (elenco = []));
+    elenco.push({ unita: a.unita, tariffa: tariffe.get(a.risorsaId) ?? 0 });
+  }
+  return indice;
+}
+
+/**
+ * AC from the hours at the unit-weighted mean rate of the task's assignments; null without hours (or with hours
+ * that do not read as a number), before the lists have loaded, or when the task has no assignment.
+ */
+export function suggerimentoDaIndice(uid: string, ore: string, indice: IndiceTariffe | null): number | null {
+  if (ore.trim() === "" || indice === null) return null;
+  const letto = leggiNumero(ore);
+  if ("errore" in letto || letto.valore === null) return null;
+  return costFromHours(letto.valore, indice.get(uid) ?? []);
+}
+
+/** The same from the two lists, for a single row. */
 export function suggerimentoAc(
   uid: string,
   ore: string,
   risorse: readonly RisorsaTariffa[] | null,
   assegnazioni: readonly AssegnazioneUnita[] | null,
 ): number | null {
-  if (ore.trim() === "" || risorse === null || assegnazioni === null) return null;
-  const h = Number(ore);
-  if (!Number.isFinite(h)) return null;
-  const tariffe = new Map(risorse.map((r) => [r.id, r.costoOrarioReale ?? r.tariffa ?? 0]));
-  const elenco = assegnazioni
-    .filter((a) => a.taskUid === uid)
-    .map((a) => ({ unita: a.unita, tariffa: tariffe.get(a.risorsaId) ?? 0 }));
-  return costFromHours(h, elenco);
+  return suggerimentoDaIndice(uid, ore, indiceTariffe(risorse, assegnazioni));
 }
 
 /** The AC field's placeholder: the suggestion, else the current AC, else zero. */
@@ -139,18 +164,27 @@ export function segnapostoAc(suggerimento: number | null, acCorrente: number): s
   return "0,00";
 }
 
+/** A number field of the row read as typed; its refusal names the field and the task. */
+function campoNumero<V>(testo: string, vuoto: V, etichetta: string, uid: string): number | V {
+  const letto = leggiNumero(testo);
+  if ("errore" in letto) throw `${etichetta} for ${uid}: ${letto.errore}`;
+  return letto.valore ?? vuoto;
+}
+
 /**
- * The arguments of `registra_avanzamento`; every check is the core's. An empty status date leaves the core to use
+ * The arguments of `registra_avanzamento`; every check of the values is the core's. The number fields are read as
+ * this window's users type them ("1.250,50" is 1250.5); one that reads as no number throws the sentence that says
+ * so, since sending it as empty would drop a figure the user typed. An empty status date leaves the core to use
  * today's.
  */
 export function argomentiRegistrazione(uid: string, m: ModuloRiga, suggerimento: number | null, dataDiStato = "") {
   return {
     uid,
-    pct: m.pct.trim() === "" ? 0 : Number(m.pct),
+    pct: campoNumero(m.pct, 0, "New %", uid),
     inizio: m.inizio === "" ? null : m.inizio,
     fine: m.fine === "" ? null : m.fine,
-    ac: m.ac.trim() === "" ? suggerimento : Number(m.ac),
-    ore: m.ore.trim() === "" ? null : Number(m.ore),
+    ac: campoNumero(m.ac, suggerimento, "Cumulative AC", uid),
+    ore: campoNumero(m.ore, null, "Actual hours", uid),
     nota: m.nota === "" ? null : m.nota,
     dataDiStato: dataDiStato === "" ? null : dataDiStato,
   };
@@ -174,11 +208,9 @@ export async function inviaProposta(
 ): Promise<EsitoInvio> {
   let voceId: number;
   try {
-    voceId = await invocaComando<number>(
-      percorso,
-      "registra_avanzamento",
-      argomentiRegistrazione(uid, m, suggerimento, dataDiStato),
-    );
+    // A figure that reads as no number is refused here, before the call, in the same notice as the core's refusals.
+    const argomenti = argomentiRegistrazione(uid, m, suggerimento, dataDiStato);
+    voceId = await invocaComando<number>(percorso, "registra_avanzamento", argomenti);
   } catch (e) {
     mostraErrore("Progress not recorded", e);
     return "rifiutata";

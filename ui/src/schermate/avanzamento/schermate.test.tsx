@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, test, vi } from "vitest";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { TooltipProvider } from "@/componenti";
 import { formatoData } from "@/formati";
@@ -34,6 +34,18 @@ const riga = (uid: string, extra = {}) => ({
   notaUltimaVoce: null,
   ac: 0,
   ...extra,
+});
+
+// jsdom lays nothing out: the table's frame is given a height and each row one, so that only the rows in view are
+// drawn, as in the window.
+const altezzaArea = Object.getOwnPropertyDescriptor(HTMLElement.prototype, "clientHeight");
+beforeAll(() => {
+  Object.defineProperty(HTMLElement.prototype, "clientHeight", { configurable: true, get: () => 600 });
+  Object.defineProperty(HTMLTableRowElement.prototype, "offsetHeight", { configurable: true, get: () => 60 });
+});
+afterAll(() => {
+  if (altezzaArea) Object.defineProperty(HTMLElement.prototype, "clientHeight", altezzaArea);
+  delete (HTMLTableRowElement.prototype as { offsetHeight?: number }).offsetHeight;
 });
 
 beforeEach(() => {
@@ -142,6 +154,45 @@ describe("Progress screen", () => {
     expect(storeToast.getState().toasts.map((t) => [t.title, t.description])).toEqual([
       ["Progress not recorded", expect.stringMatching(/^Status date: Unrecognised date/)],
     ]);
+  });
+
+  test("a 10,000-task plan draws only the rows in view; a figure typed the Italian way is sent as a number", async () => {
+    const righe = Array.from({ length: 10000 }, (_, i) => riga(String(i + 1)));
+    const assegnazioni = righe.map((r) => ({ taskUid: r.uid, risorsaId: 1, unita: 1 }));
+    rispondi({
+      avanzamento_elenco: () => righe,
+      risorse_elenco: () => [{ id: 1, tariffa: 40, costoOrarioReale: null }],
+      assegnazioni_elenco: () => assegnazioni,
+      registra_avanzamento: () => 1,
+    });
+    await monta(<SchermataAvanzamento />);
+    const disegnate = document.querySelectorAll("tbody tr[data-uid]").length;
+    expect(disegnate).toBeGreaterThan(5);
+    expect(disegnate).toBeLessThan(60);
+    expect(document.querySelector("tbody")?.getAttribute("data-righe")).toBe("10000");
+    // The suggestion comes from the task's own assignments, found at once.
+    fireEvent.change(screen.getByLabelText("Actual hours for 2"), { target: { value: "7,5" } });
+    expect(screen.getByLabelText("Cumulative AC for 2").getAttribute("placeholder")).toBe("300.00");
+    fireEvent.change(screen.getByLabelText("Cumulative AC for 2"), { target: { value: "1.250,50" } });
+    await act(async () => (screen.getAllByRole("button", { name: "Submit for approval" })[1] as HTMLButtonElement).click());
+    expect(comandoGrezzo).toHaveBeenCalledWith("registra_avanzamento", expect.objectContaining({ uid: "2", ac: 1250.5, ore: 7.5 }));
+  });
+
+  test("a figure that is no number is marked in its field and refused before any call", async () => {
+    rispondi({
+      avanzamento_elenco: () => [riga("1")],
+      risorse_elenco: () => [],
+      assegnazioni_elenco: () => [],
+      registra_avanzamento: () => 1,
+    });
+    await monta(<SchermataAvanzamento />);
+    const ac = screen.getByLabelText("Cumulative AC for 1") as HTMLInputElement;
+    fireEvent.change(ac, { target: { value: "12,5,0" } });
+    expect(ac.value).toBe("12,5,0");
+    expect(ac.getAttribute("aria-invalid")).toBe("true");
+    await act(async () => screen.getByRole("button", { name: "Submit for approval" }).click());
+    expect(comandoGrezzo.mock.calls.some((c) => c[0] === "registra_avanzamento")).toBe(false);
+    expect(titoli()).toEqual(["Progress not recorded"]);
   });
 
   test("a rejected latest proposal shows its reason", async () => {

@@ -4,6 +4,8 @@ import { Button } from "@/componenti/Button";
 import { CampoTesto } from "@/componenti/CampoTesto";
 import { CampoEtichettato } from "@/componenti/Sezione";
 import { CampoData } from "@/formati/CampoData";
+import { leggiNumero } from "@/formati/numeroDigitato";
+import { mostraErrore } from "@/ponte/comandi";
 
 /**
  * Amount (or days), date and note of one new use of a reserve. `registra` sends it and says whether it went; only
@@ -30,7 +32,10 @@ export function FormConsumo({
   const [nota, setNota] = useState("");
   const invia = async (e: FormEvent) => {
     e.preventDefault();
-    if (!(await registra(Number(importo), data, nota === "" ? null : nota))) return;
+    // The amount's field refuses, before the form is sent, a text that reads as no number ("2,5" is 2.5).
+    const letto = leggiNumero(importo);
+    if ("errore" in letto) return mostraErrore("Consumption not recorded", `${etichettaImporto}: ${letto.errore}`);
+    if (!(await registra(letto.valore ?? 0, data, nota === "" ? null : nota))) return;
     setImporto("");
     setData("");
     setNota("");

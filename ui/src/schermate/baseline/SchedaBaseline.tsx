@@ -1,4 +1,5 @@
 import { useMemo, useRef, useState, type FormEvent } from "react";
+import { numeroDaTesto } from "@/formati/numeroDigitato";
 import { Dialog } from "radix-ui";
 import { Archive, Lock } from "lucide-react";
 import { Button } from "@/componenti/Button";
@@ -8,7 +9,7 @@ import { stileCampo } from "@/componenti/stili";
 import { formatoEuroIntero, TRATTINO } from "@/formati/numeri";
 import { GrigliaDati, TABELLE_GRIGLIA, type ColonnaGriglia } from "@/griglia";
 import { eseguiAzione, invocaComando } from "@/ponte/comandi";
-import { ETICHETTE_TIPO_BASELINE, etichetta, numeroOZero, totaleAnnunciato } from "./calcoli";
+import { ETICHETTE_TIPO_BASELINE, etichetta, totaleAnnunciato } from "./calcoli";
 import type { ContestoBaseline } from "./SchermataBaselineCr";
 import type { RigaBaseline } from "./tipi";
 
@@ -102,8 +103,9 @@ export function SchedaBaseline({ ctx }: { ctx: ContestoBaseline }) {
           attoreId,
           nome,
           tipo,
-          bacIndiretto: numeroOZero(indiretto),
-          bacContingency: numeroOZero(contingency),
+          // A figure typed that reads as no number is refused here, never sent as 0.
+          bacIndiretto: numeroDaTesto(indiretto, 0, "Indirect BAC (€)"),
+          bacContingency: numeroDaTesto(contingency, 0, "Contingency (€)"),
         }),
       "Budget baseline locked",
     );

@@ -1,4 +1,5 @@
 import { useMemo, useRef, useState, type FormEvent } from "react";
+import { numeroDaTesto } from "@/formati/numeroDigitato";
 import { Check, Plus, X } from "lucide-react";
 import { Button } from "@/componenti/Button";
 import { CampoTesto } from "@/componenti/CampoTesto";
@@ -121,8 +122,8 @@ export function SchedaChangeRequest({ ctx, userName }: { ctx: ContestoBaseline; 
         invocaComando(percorso, "crea_change_request", {
           richiedente,
           motivo,
-          deltaCosto: costo.trim() === "" ? null : Number(costo),
-          deltaDurata: durata.trim() === "" ? null : Number(durata),
+          deltaCosto: numeroDaTesto(costo, null, "Δ cost (€)"),
+          deltaDurata: numeroDaTesto(durata, null, "Δ duration (days)"),
           deltaScope: scope === "" ? null : scope,
         }),
       "Change request recorded",

@@ -1,4 +1,5 @@
 import { useState, type FormEvent, type ReactNode } from "react";
+import { numeroDaTesto } from "@/formati/numeroDigitato";
 import { useShallow } from "zustand/react/shallow";
 import { Check, Plus, Save } from "lucide-react";
 import { Button } from "@/componenti/Button";
@@ -46,7 +47,7 @@ function FormParametri({ dati, percorso, ricarica }: { dati: DatiRiserve; percor
         invocaComando(percorso, "aggiorna_parametri", {
           contingencyPct: c.valore,
           mgmtReservePct: g.valore,
-          timeBufferDays: buffer.trim() === "" ? dati.timeBufferDays : Number(buffer),
+          timeBufferDays: numeroDaTesto(buffer, dati.timeBufferDays, "Time buffer (days)"),
         }),
       "Parameters saved",
     );
@@ -87,8 +88,8 @@ function FormRischio({ percorso, ricarica }: { percorso: string; ricarica: () =>
         invocaComando(percorso, "crea_rischio", {
           descrizione,
           probabilitaPct: p.valore,
-          impatto: impatto.trim() === "" ? null : Number(impatto),
-          contingenza: contingenza.trim() === "" ? null : Number(contingenza),
+          impatto: numeroDaTesto(impatto, null, "Impact (€)"),
+          contingenza: numeroDaTesto(contingenza, null, "Allocated contingency (€)"),
         }),
       "Risk recorded",
     );

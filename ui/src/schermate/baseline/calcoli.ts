@@ -1,5 +1,6 @@
 // The reserve and baseline arithmetic of the screens, apart from the components so it can be tested. Every reserve
 // figure goes through the engine's checks; what is added here is where the screens must agree with each other.
+import { leggiNumero } from "@/formati/numeroDigitato";
 import {
   bufferConsumato,
   bufferResiduo,
@@ -30,10 +31,10 @@ export function coloreDeltaPct(pct: number | null): string | undefined {
   return undefined;
 }
 
-/** The number of a number field's text; an empty or unreadable text counts 0. */
+/** The number of a number field's text for an announced figure; an empty or unreadable text counts 0. */
 export function numeroOZero(testo: string): number {
-  const n = Number(testo);
-  return testo.trim() === "" || !Number.isFinite(n) ? 0 : n;
+  const letto = leggiNumero(testo);
+  return "errore" in letto ? 0 : (letto.valore ?? 0);
 }
 
 /** The total the lock dialog announces; the core computes it again from the stored budgets. */
@@ -45,8 +46,8 @@ export function totaleAnnunciato(budgetTotale: number, indiretto: string, contin
 export function leggiPercentualeIntera(testo: string, attuale: number | null): { valido: true; valore: number | null } | { valido: false } {
   const t = testo.trim();
   if (t === "") return { valido: true, valore: attuale };
-  const n = Number(t);
-  return Number.isInteger(n) ? { valido: true, valore: n } : { valido: false };
+  const letto = leggiNumero(t);
+  return !("errore" in letto) && Number.isInteger(letto.valore) ? { valido: true, valore: letto.valore } : { valido: false };
 }
 
 /** Σ of the ledger's uses of one kind, approved or not. */

@@ -3,7 +3,7 @@ import { Dialog } from "radix-ui";
 import { Loader2 } from "lucide-react";
 import { Button, unisciClassi } from "@/componenti";
 import { stileCampo } from "@/componenti/stili";
-import { CampoData } from "@/formati";
+import { CampoData, CampoNumero } from "@/formati";
 import { formatoEuro } from "@/formati/numeri";
 import { storeLayout } from "@/stato/layout";
 import { TestataDialogo } from "@/componenti/TestataDialogo";
@@ -12,7 +12,7 @@ import {
   cifreBac,
   dimensioneKb,
   ispezionaFilePiano,
-  numeroDaCampo,
+  motivoPercentuali,
   opzioniCommit,
   PASSI_IMPORTAZIONE,
   salvaPianoImportato,
@@ -57,6 +57,7 @@ export function ProceduraImportazionePiano() {
   const aggiorna = (p: Partial<StatoProcedura>) => setS((v) => ({ ...v, ...p }));
   const indice = PASSI_IMPORTAZIONE.findIndex((p) => p.id === s.step);
   const bac = cifreBac(s);
+  const percentualiIllegibili = motivoPercentuali(s);
 
   const chiudi = () => {
     setS(statoInizialeProcedura());
@@ -84,14 +85,22 @@ export function ProceduraImportazionePiano() {
 
   const importa = async () => {
     if (!s.origine) return;
+    let opzioni;
+    try {
+      opzioni = opzioniCommit(s);
+    } catch (e) {
+      aggiorna({ errore: e instanceof Error ? e.message : String(e) });
+      return;
+    }
     aggiorna({ caricando: true, errore: null });
-    const r = await salvaPianoImportato(s.origine, opzioniCommit(s));
+    const r = await salvaPianoImportato(s.origine, opzioni);
     if (r) chiudi();
     else aggiorna({ caricando: false });
   };
 
   const avantiDisabilitato =
-    s.caricando || (s.step === "file" && s.inspection === null) || (s.step === "preview" && s.preview === null);
+    s.caricando || (s.step === "file" && s.inspection === null) || (s.step === "preview" && s.preview === null) ||
+    (s.step === "baseline" && percentualiIllegibili !== null);
 
   return (
     <Dialog.Root open onOpenChange={(aperto) => !aperto && chiudi()}>
@@ -216,13 +225,12 @@ export function ProceduraImportazionePiano() {
                             checked={s.applyOverhead}
                             onChange={(e) => aggiorna({ applyOverhead: e.target.checked })}
                           />
-                          <input
-                            type="number"
+                          <CampoNumero
                             aria-label="Overhead percentage"
                             className={unisciClassi(stileCampo, "w-20 text-right")}
                             disabled={!s.applyOverhead}
                             value={s.overheadPct}
-                            onChange={(e) => aggiorna({ overheadPct: numeroDaCampo(e.target.value) })}
+                            onChange={(v) => aggiorna({ overheadPct: v })}
                           />
                           %
                         </span>
@@ -235,13 +243,12 @@ export function ProceduraImportazionePiano() {
                             checked={s.applyContingency}
                             onChange={(e) => aggiorna({ applyContingency: e.target.checked })}
                           />
-                          <input
-                            type="number"
+                          <CampoNumero
                             aria-label="Contingency percentage"
                             className={unisciClassi(stileCampo, "w-20 text-right")}
                             disabled={!s.applyContingency}
                             value={s.contingencyPct}
-                            onChange={(e) => aggiorna({ contingencyPct: numeroDaCampo(e.target.value) })}
+                            onChange={(v) => aggiorna({ contingencyPct: v })}
                           />
                           %
                         </span>
@@ -253,6 +260,11 @@ export function ProceduraImportazionePiano() {
                 <p className="text-xs text-muted-foreground">
                   Indirect: {formatoEuro(bac.indiretto)} · Contingency: {formatoEuro(bac.contingenza)}
                 </p>
+                {percentualiIllegibili !== null && (
+                  <p role="alert" className="text-xs text-destructive">
+                    {percentualiIllegibili}
+                  </p>
+                )}
               </>
             )}
             {s.step === "status" && (

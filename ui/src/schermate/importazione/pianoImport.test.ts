@@ -4,7 +4,7 @@ import {
   descrizioneImportazione,
   descrizioneRisincronizzazione,
   dimensioneKb,
-  numeroDaCampo,
+  motivoPercentuali,
   opzioniCommit,
   statoInizialeProcedura,
   type AnteprimaPiano,
@@ -27,9 +27,9 @@ describe("cifreBac", () => {
     const r = cifreBac({
       preview: anteprima(100000),
       applyOverhead: o,
-      overheadPct: 10,
+      overheadPct: "10",
       applyContingency: c,
-      contingencyPct: 5,
+      contingencyPct: "5",
     });
     expect(r.indiretto).toBeCloseTo(ind);
     expect(r.contingenza).toBeCloseTo(cont);
@@ -37,14 +37,14 @@ describe("cifreBac", () => {
   });
 
   test("senza stima il costo diretto è 0", () => {
-    const s = { ...statoInizialeProcedura(), preview: anteprima(null), applyOverhead: true, overheadPct: 10 };
+    const s = { ...statoInizialeProcedura(), preview: anteprima(null), applyOverhead: true, overheadPct: "10" };
     expect(cifreBac(s)).toEqual({ diretto: 0, indiretto: 0, contingenza: 0, totale: 0 });
   });
 });
 
 describe("opzioniCommit", () => {
   test("chiavi in ordine e data vuota come null", () => {
-    const o = opzioniCommit({ ...statoInizialeProcedura(), overheadPct: 7, applyOverhead: true });
+    const o = opzioniCommit({ ...statoInizialeProcedura(), overheadPct: "7", applyOverhead: true });
     expect(Object.keys(o)).toEqual(["bac", "baselineKind", "lockBaseline", "statusDate"]);
     expect(Object.keys(o.bac)).toEqual(["overheadPct", "applyOverhead", "contingencyPct", "applyContingency"]);
     expect(o.statusDate).toBeNull();
@@ -61,11 +61,21 @@ describe("testi", () => {
     { byte: 500, testo: "0 KB" },
   ])("dimensione $byte", ({ byte, testo }) => expect(dimensioneKb(byte)).toBe(testo));
 
+  // A percentage typed the Italian way is read; one that is no number is refused before the call, never sent as 0.
   test.each([
-    { testo: "", n: 0 },
-    { testo: "12,5", n: 12.5 },
-    { testo: "x", n: 0 },
-  ])("campo numerico '$testo'", ({ testo, n }) => expect(numeroDaCampo(testo)).toBe(n));
+    { testo: "", n: 0, motivo: null },
+    { testo: "12,5", n: 12.5, motivo: null },
+    { testo: " 7.5 ", n: 7.5, motivo: null },
+    { testo: "1.250,5", n: 1250.5, motivo: null },
+    { testo: "x", n: null, motivo: 'Contingency percentage: "x" is not a number. Write it as 1250,50 or 1.250,50.' },
+    { testo: "12,5%", n: null, motivo: 'Contingency percentage: "12,5%" is not a number. Write it as 1250,50 or 1.250,50.' },
+    { testo: "1.250", n: null, motivo: 'Contingency percentage: "1.250" is ambiguous: write 1250 for the thousands, or 1,250 for the decimals.' },
+  ])("percentuale digitata '$testo'", ({ testo, n, motivo }) => {
+    const s = { ...statoInizialeProcedura(), applyContingency: true, contingencyPct: testo };
+    expect(motivoPercentuali(s)).toBe(motivo);
+    if (n === null) expect(() => opzioniCommit(s)).toThrow(motivo ?? "");
+    else expect(opzioniCommit(s).bac.contingencyPct).toBe(n);
+  });
 
   test("descrizione dell'importazione", () => {
     const progetto = { percorso: "/p.evmproj", nome: "Alfa", dataInizio: null, dataFinePrevista: null, dataDiStato: null };

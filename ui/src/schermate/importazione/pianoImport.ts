@@ -3,6 +3,7 @@
 import { avvisoFaseSuccessiva, comandoGrezzo, mostraErrore, nellaShell, notifica } from "@/ponte/comandi";
 import { dialogoApri, dialogoSalva } from "@/ponte/shell";
 import { applicaInfoProgetto, nomeBaseFile, type InfoProgetto } from "@/cornice/progetti";
+import { leggiNumero } from "@/formati/numeroDigitato";
 
 export interface IspezionePiano {
   format: string;
@@ -60,9 +61,10 @@ export interface StatoProcedura {
   baselineKind: TipoBaseline;
   lockBaseline: boolean;
   applyOverhead: boolean;
-  overheadPct: number;
+  /** The percentages as typed (decimal comma and all), read when the BAC is shown and when the plan is sent. */
+  overheadPct: string;
   applyContingency: boolean;
-  contingencyPct: number;
+  contingencyPct: string;
   statusDate: string;
 }
 
@@ -77,9 +79,9 @@ export function statoInizialeProcedura(): StatoProcedura {
     baselineKind: "startup",
     lockBaseline: false,
     applyOverhead: false,
-    overheadPct: 0,
+    overheadPct: "0",
     applyContingency: false,
-    contingencyPct: 0,
+    contingencyPct: "0",
     statusDate: "",
   };
 }
@@ -91,32 +93,53 @@ export interface CifreBac {
   totale: number;
 }
 
-/** The BAC of step "Baseline & BAC": contingency applies to direct plus indirect. Shown only, never sent. */
+/** A percentage field's number: an empty field is 0, a text that is no number is null. */
+function percentuale(testo: string): number | null {
+  const letto = leggiNumero(testo);
+  return "errore" in letto ? null : (letto.valore ?? 0);
+}
+
+/**
+ * Why the percentages cannot be sent, naming the field (null when both read as numbers): the wizard shows it and
+ * goes no further, rather than importing a figure it could not read as 0.
+ */
+export function motivoPercentuali(s: Pick<StatoProcedura, "overheadPct" | "contingencyPct">): string | null {
+  for (const [etichetta, testo] of [
+    ["Overhead percentage", s.overheadPct],
+    ["Contingency percentage", s.contingencyPct],
+  ] as const) {
+    const letto = leggiNumero(testo);
+    if ("errore" in letto) return `${etichetta}: ${letto.errore}`;
+  }
+  return null;
+}
+
+/**
+ * The BAC of step "Baseline & BAC": contingency applies to direct plus indirect. Shown only, never sent; a
+ * percentage that is no number counts as 0 here while its field shows why.
+ */
 export function cifreBac(s: Pick<StatoProcedura, "preview" | "applyOverhead" | "overheadPct" | "applyContingency" | "contingencyPct">): CifreBac {
   const diretto = s.preview?.bacEstimate ?? 0;
-  const indiretto = s.applyOverhead ? (diretto * s.overheadPct) / 100 : 0;
-  const contingenza = s.applyContingency ? ((diretto + indiretto) * s.contingencyPct) / 100 : 0;
+  const indiretto = s.applyOverhead ? (diretto * (percentuale(s.overheadPct) ?? 0)) / 100 : 0;
+  const contingenza = s.applyContingency ? ((diretto + indiretto) * (percentuale(s.contingencyPct) ?? 0)) / 100 : 0;
   return { diretto, indiretto, contingenza, totale: diretto + indiretto + contingenza };
 }
 
+/** The options sent with the plan; throws the sentence of `motivoPercentuali` when a percentage is no number. */
 export function opzioniCommit(s: StatoProcedura): OpzioniCommit {
+  const motivo = motivoPercentuali(s);
+  if (motivo !== null) throw new Error(motivo);
   return {
     bac: {
-      overheadPct: s.overheadPct,
+      overheadPct: percentuale(s.overheadPct) ?? 0,
       applyOverhead: s.applyOverhead,
-      contingencyPct: s.contingencyPct,
+      contingencyPct: percentuale(s.contingencyPct) ?? 0,
       applyContingency: s.applyContingency,
     },
     baselineKind: s.baselineKind,
     lockBaseline: s.lockBaseline,
     statusDate: s.statusDate === "" ? null : s.statusDate,
   };
-}
-
-/** A number field's value as typed: empty (or unreadable) is 0. */
-export function numeroDaCampo(testo: string): number {
-  const n = Number(testo.replace(",", "."));
-  return testo.trim() === "" || !Number.isFinite(n) ? 0 : n;
 }
 
 export function dimensioneKb(byte: number): string {

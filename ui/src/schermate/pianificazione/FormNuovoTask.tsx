@@ -1,4 +1,6 @@
 import { useState, type FormEvent } from "react";
+import { CampoNumero } from "@/formati/CampoNumero";
+import { numeroDaTesto } from "@/formati/numeroDigitato";
 import { Plus } from "lucide-react";
 import { Button } from "@/componenti/Button";
 import { CampoEtichettato, Sezione } from "@/componenti/Sezione";
@@ -25,7 +27,7 @@ export function inputNuovoTask(m: Modulo) {
     codiceWbs: m.wbs === "" ? null : m.wbs,
     inizio: m.inizio === "" ? null : m.inizio,
     fine: m.fine === "" ? null : m.fine,
-    durataGiorni: m.durata === "" ? null : Number(m.durata),
+    durataGiorni: numeroDaTesto(m.durata, null, "Duration (days)"),
     milestone: m.milestone,
   };
 }
@@ -66,14 +68,7 @@ export function FormNuovoTask({ percorso, onCreato }: { percorso: string; onCrea
           <CampoData key={`f${generazione}`} value={m.fine} onChange={(v) => campo("fine", v)} />
         </CampoEtichettato>
         <CampoEtichettato etichetta="Duration (days)">
-          <input
-            type="number"
-            min={0}
-            step={0.5}
-            value={m.durata}
-            onChange={(e) => campo("durata", e.target.value)}
-            className={`${stileCampo} text-right tabular-num`}
-          />
+          <CampoNumero min={0} value={m.durata} onChange={(v) => campo("durata", v)} className={`${stileCampo} text-right tabular-num`} />
         </CampoEtichettato>
         <label className="flex h-8 items-center gap-1.5 text-sm">
           <input type="checkbox" checked={m.milestone} onChange={(e) => campo("milestone", e.target.checked)} className="size-4" />

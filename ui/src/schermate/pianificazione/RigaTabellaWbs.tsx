@@ -1,4 +1,6 @@
 import { useState, type KeyboardEvent } from "react";
+import { CampoNumero } from "@/formati/CampoNumero";
+import { testoDaNumero } from "@/formati/numeroDigitato";
 import { Check, ChevronDown, ChevronRight, Pencil, Save, Trash2, X } from "lucide-react";
 import { BadgeStato, type StatoBadge } from "@/componenti/BadgeStato";
 import { Button } from "@/componenti/Button";
@@ -50,19 +52,16 @@ export function CellaBudgetWbs({
   onSalva: (codice: string, testo: string) => void;
   senzaBudget?: boolean;
 }) {
-  const memorizzato = nodo.budget === null ? "" : String(nodo.budget);
+  const memorizzato = nodo.budget === null ? "" : testoDaNumero(nodo.budget);
   const [testo, setTesto] = useState(memorizzato);
   return (
     <div className="flex w-max items-center justify-end gap-1">
-      <input
-        type="number"
-        min={0}
-        step={0.01}
+      <CampoNumero
         aria-label={`Budget for node ${nodo.codice}`}
         data-senza-budget={senzaBudget ? "" : undefined}
         title={senzaBudget ? "This node holds tasks and has no budget" : undefined}
         value={testo}
-        onChange={(e) => setTesto(e.target.value)}
+        onChange={setTesto}
         // Without the spinner: in a field this narrow it covers the last figures of a large amount.
         className={unisciClassi(
           stileCampo,

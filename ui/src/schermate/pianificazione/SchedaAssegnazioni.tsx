@@ -1,4 +1,6 @@
 import { useCallback, useMemo, useRef, useState, type FormEvent } from "react";
+import { CampoNumero } from "@/formati/CampoNumero";
+import { numeroDaTesto } from "@/formati/numeroDigitato";
 import { Trash2, UserPlus } from "lucide-react";
 import { Button } from "@/componenti/Button";
 import { CampoEtichettato, MessaggioSchermata, Sezione } from "@/componenti/Sezione";
@@ -77,7 +79,7 @@ function FormNuovaAssegnazione({
         invocaComando(percorso, "crea_assegnazione", {
           taskUid,
           risorsaId: Number(risorsaId),
-          unita: Number(percentuale.replace(",", ".")) / 100,
+          unita: (numeroDaTesto(percentuale, 0, "Hours on task (%)") as number) / 100,
         }),
       "Resource assigned",
     );
@@ -107,16 +109,7 @@ function FormNuovaAssegnazione({
           </select>
         </CampoEtichettato>
         <CampoEtichettato etichetta="Hours on task (%)">
-          <input
-            required
-            type="number"
-            min={1}
-            max={1000}
-            step={1}
-            value={percentuale}
-            onChange={(e) => setPercentuale(e.target.value)}
-            className={`${stileCampo} text-right tabular-num`}
-          />
+          <CampoNumero required min={1} max={1000} value={percentuale} onChange={setPercentuale} className={`${stileCampo} text-right tabular-num`} />
         </CampoEtichettato>
         <Button type="submit">
           <UserPlus />

@@ -1,4 +1,6 @@
 import { useCallback, useMemo, useRef, useState, type FormEvent } from "react";
+import { CampoNumero } from "@/formati/CampoNumero";
+import { numeroDaTesto } from "@/formati/numeroDigitato";
 import { Plus, TriangleAlert } from "lucide-react";
 import { Button } from "@/componenti/Button";
 import { CampoEtichettato, MessaggioSchermata, Sezione } from "@/componenti/Sezione";
@@ -53,7 +55,7 @@ export function modificaTariffa(id: number, colonna: string, testo: string) {
 }
 
 const VUOTO = { nome: "", tipo: "lavoro", tariffa: "", straordinario: "" };
-const importo = (testo: string) => (testo.trim() === "" ? null : Number(testo));
+const importo = (testo: string, etichetta: string) => numeroDaTesto(testo, null, etichetta);
 
 function FormNuovaRisorsa({ percorso, onCreata }: { percorso: string; onCreata: () => Promise<void> }) {
   const [m, setM] = useState(VUOTO);
@@ -65,8 +67,8 @@ function FormNuovaRisorsa({ percorso, onCreata }: { percorso: string; onCreata: 
         invocaComando(percorso, "crea_risorsa", {
           nome: m.nome,
           tipo: m.tipo === "" ? null : m.tipo,
-          tariffa: importo(m.tariffa),
-          tariffaStraordinario: importo(m.straordinario),
+          tariffa: importo(m.tariffa, "Rate (€/h)"),
+          tariffaStraordinario: importo(m.straordinario, "Overtime (€/h)"),
         }),
       "Resource created",
     );
@@ -76,14 +78,7 @@ function FormNuovaRisorsa({ percorso, onCreata }: { percorso: string; onCreata: 
   };
   const numero = (chiave: "tariffa" | "straordinario", etichetta: string) => (
     <CampoEtichettato etichetta={etichetta}>
-      <input
-        type="number"
-        min={0}
-        step={0.01}
-        value={m[chiave]}
-        onChange={(e) => setM({ ...m, [chiave]: e.target.value })}
-        className={`${stileCampo} text-right tabular-num`}
-      />
+      <CampoNumero min={0} value={m[chiave]} onChange={(v) => setM({ ...m, [chiave]: v })} className={`${stileCampo} text-right tabular-num`} />
     </CampoEtichettato>
   );
   return (

@@ -15,6 +15,8 @@ describe("leggiCellaNumero", () => {
     { nome: "hexadecimal", testo: "0x10", atteso: { tipo: "non-numero" } },
     { nome: "typographic minus", testo: "−1", atteso: { tipo: "non-numero" } },
     { nome: "lone sign", testo: "-", atteso: { tipo: "non-numero" } },
+    { nome: "thousands point and decimal comma", testo: "12.500,50", atteso: { tipo: "numero", valore: 12500.5 } },
+    { nome: "ambiguous thousands", testo: "1.250", atteso: { tipo: "non-numero" } },
   ])("$nome", ({ testo, atteso }) => {
     expect(leggiCellaNumero(testo)).toEqual(atteso);
   });

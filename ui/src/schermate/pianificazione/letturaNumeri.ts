@@ -1,13 +1,11 @@
-// Numbers typed into cells. Italian users write a decimal comma, so the first comma counts as the point; anything
-// that is not a plain decimal (letters, "Infinity", hexadecimal, a typographic minus) is no number at all, so a
-// slip of the keyboard is refused on screen instead of reaching the core as a value.
+// Numbers typed into cells, read as every number field of the window reads them (a decimal comma, points grouping
+// the thousands); anything that is not a number is refused on screen instead of reaching the core as a value.
+import { leggiNumero as leggiNumeroDigitato } from "@/formati/numeroDigitato";
 
-const DECIMALE = /^[+-]?(\d+(\.\d*)?|\.\d+)([eE][+-]?\d+)?$/;
-
-/** The number a text stands for, or NaN. */
+/** The number a text stands for, or NaN (also for an empty text). */
 export function leggiNumero(testo: string): number {
-  const t = testo.trim().replace(",", ".");
-  return DECIMALE.test(t) ? Number(t) : Number.NaN;
+  const letto = leggiNumeroDigitato(testo);
+  return "errore" in letto || letto.valore === null ? Number.NaN : letto.valore;
 }
 
 export type LetturaCella = { tipo: "vuota" } | { tipo: "numero"; valore: number } | { tipo: "non-numero" };

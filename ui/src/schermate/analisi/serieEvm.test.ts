@@ -1,0 +1,79 @@
+import { describe, expect, test } from "vitest";
+import { calcolaSerieEvm, conIdCompleti, serieRicevuta } from "./serieEvm";
+import {
+  coperturaBac,
+  costruisciVistaMonitoraggioAPezzi,
+  filtraPerimetro,
+  type DatiMonitoraggio,
+  type EvmPoint,
+  type TaskMonitoraggio,
+} from "./vistaMonitoraggio";
+
+/** A deterministic plan: three WBS branches, work and summary tasks, two workstreams, a dozen weekly snapshots. */
+function progetto(nTask: number, nSnapshot: number): DatiMonitoraggio {
+  let seme = 7;
+  const caso = () => ((seme = (seme * 1103515245 + 12345) % 2147483648) / 2147483648);
+  const codici = ["1.1", "1.2", "1.2.1", "1.3", "2.1"];
+  const task: TaskMonitoraggio[] = Array.from({ length: nTask }, (_, i) => {
+    const inizio = new Date(Date.UTC(2025, 0, 1 + Math.floor(caso() * 60)));
+    const fine = new Date(inizio.getTime() + (1 + Math.floor(caso() * 40)) * 86400000);
+    return {
+      uid: String(i + 1),
+      wbs: codici[i % codici.length] as string,
+      filone: i % 3 === 0 ? "Impianti" : i % 3 === 1 ? "Strutture" : null,
+      riepilogo: i % 17 === 0,
+      inizio: inizio.toISOString().slice(0, 10),
+      // One date the engine refuses: that task plans no value and becomes a finding, on both roads.
+      fine: i === 5 ? "2025-02-30" : fine.toISOString().slice(0, 10),
+      costoBaseline: Math.round(caso() * 10000) / 4,
+    };
+  });
+  const snapshot = Array.from({ length: nSnapshot }, (_, k) => ({
+    id: 100 + k,
+    data: new Date(Date.UTC(2025, 0, 7 + 7 * k)).toISOString().slice(0, 10),
+    etichetta: k % 4 === 0 ? `Settimana ${k}` : null,
+    sorgente: k % 2 === 0 ? "manuale" : "import_piano",
+    righe: task.filter(() => caso() < 0.8).map((t) => ({ uid: t.uid, pct: Math.min(1, (k + caso()) / nSnapshot), ac: Math.round(caso() * 5000) })),
+  }));
+  return {
+    wbs: codici.map((codice, i) => ({ codice, budget: i === 3 ? null : 50000 + i * 1000 })),
+    task,
+    snapshot,
+    checkpoint: [{ data: "2025-02-01", nota: "Riesame", pctPianificato: 40, pctReale: 35, ac: 12000 }],
+  };
+}
+
+const senzaTask = (punti: readonly EvmPoint[]) => punti.map(({ perTask: _a, perTaskMisure: _b, ...resto }) => resto);
+
+describe("the series built in the worker is the one the page built", () => {
+  const dati = progetto(400, 12);
+
+  test.each([
+    { nome: "the whole project", codice: null },
+    { nome: "a scope with a descendant", codice: "1.2" },
+    { nome: "a scope without budget", codice: "1.3" },
+  ])("$nome", async ({ codice }) => {
+    const filtrati = filtraPerimetro(dati, codice);
+    const pagina = await costruisciVistaMonitoraggioAPezzi(filtrati, 10, async () => {});
+    // As it reaches the page: copied between threads, its maps given back their null prototype.
+    const serie = serieRicevuta(structuredClone(calcolaSerieEvm(dati, codice)));
+    expect(serie.copertura).toBe(coperturaBac(filtrati, codice));
+    expect(serie.checkpoint).toEqual(dati.checkpoint);
+    expect(serie.vista.bac).toBe(pagina.bac);
+    expect(serie.vista.avvisi).toEqual(pagina.avvisi);
+    expect([...serie.vista.budgetPerWbs]).toEqual([...pagina.budgetPerWbs]);
+    expect(serie.vista.budgetTask).toEqual(pagina.budgetTask);
+    expect(serie.vista.taskSerie).toEqual(pagina.taskSerie);
+    expect(serie.vista.punti.map((p) => p.snapshotId)).toEqual(pagina.punti.map((p) => p.snapshotId));
+    expect(senzaTask(serie.vista.punti)).toEqual(senzaTask(pagina.punti));
+    for (const p of serie.vista.punti) {
+      expect(Object.getPrototypeOf(p.perWbs)).toBeNull();
+      expect(Object.keys(p.perTask)).toEqual([]);
+    }
+  });
+
+  test("a reply without the snapshots' ids is left to the page's road, which pairs them", () => {
+    expect(conIdCompleti(dati)).toBe(true);
+    expect(conIdCompleti({ ...dati, snapshot: dati.snapshot.map(({ id: _id, ...s }) => s) })).toBe(false);
+  });
+});

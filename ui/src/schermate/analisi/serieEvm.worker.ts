@@ -1,0 +1,56 @@
+// Builds the EVM series away from the page's thread: fetches, inflates and parses the monitoring reply, keeps it for
+// the next request on the same data (another scope), and hands back the series. Requests are served one at a time.
+// Nothing else is exported from here: the page imports only the messages' shapes (serieEvm.ts).
+import { leggiCorpoRisposta } from "@/ponte/corpoRisposta";
+import type { SorgenteRisposta } from "@/ponte/shell";
+import { calcolaSerieEvm, conIdCompleti, SERIE_DATI_ASSENTI, type RichiestaSerie } from "./serieEvm";
+import type { DatiMonitoraggio } from "./vistaMonitoraggio";
+
+/** Answered when the reply lacks the snapshots' ids: the page then takes its own road, which supplies them. */
+const SENZA_ID = "snapshot senza id";
+
+let tenuti: { chiave: string; dati: DatiMonitoraggio } | null = null;
+let coda: Promise<void> = Promise.resolve();
+
+/** How the last reply was read, handed back with the series for the page's timings. */
+let tempiLettura = "";
+
+async function leggi(sorgente: SorgenteRisposta): Promise<DatiMonitoraggio> {
+  if ("testo" in sorgente) return JSON.parse(sorgente.testo) as DatiMonitoraggio;
+  const { corpo, tempi } = await leggiCorpoRisposta(sorgente.indirizzo, sorgente.gzip);
+  const t0 = performance.now();
+  const testo = new TextDecoder().decode(corpo);
+  const t1 = performance.now();
+  const dati = JSON.parse(testo) as DatiMonitoraggio;
+  const ms = (n: number) => n.toFixed(1);
+  tempiLettura =
+    `${tempi.byte} bytes${sorgente.gzip ? " gzip" : ""} fetched in ${ms(tempi.presoMs)} ms, inflated in ${ms(tempi.inflatoMs)} ms, ` +
+    `${testo.length} characters decoded in ${ms(t1 - t0)} ms, parsed in ${ms(performance.now() - t1)} ms`;
+  return dati;
+}
+
+async function servi(r: RichiestaSerie): Promise<void> {
+  try {
+    if (r.sorgente !== undefined) tenuti = { chiave: r.chiave, dati: await leggi(r.sorgente) };
+    if (tenuti === null || tenuti.chiave !== r.chiave) {
+      self.postMessage({ id: r.id, errore: SERIE_DATI_ASSENTI });
+      return;
+    }
+    if (!conIdCompleti(tenuti.dati)) {
+      self.postMessage({ id: r.id, errore: SENZA_ID, senzaId: true });
+      return;
+    }
+    const t0 = performance.now();
+    const serie = calcolaSerieEvm(tenuti.dati, r.codice);
+    const tempi = `${tempiLettura}${tempiLettura ? "; " : ""}series built in ${(performance.now() - t0).toFixed(1)} ms`;
+    tempiLettura = "";
+    self.postMessage({ id: r.id, serie, tempi });
+  } catch (e) {
+    // An EngineInputError (a status date the engine refuses) comes back with its own message.
+    self.postMessage({ id: r.id, errore: e instanceof Error ? e.message : String(e) });
+  }
+}
+
+self.onmessage = (e: MessageEvent<RichiestaSerie>) => {
+  coda = coda.then(() => servi(e.data));
+};
