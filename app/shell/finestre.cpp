@@ -151,6 +151,7 @@ gboolean su_messaggio(WebKitUserContentManager*, JSCValue* messaggio, WebKitScri
     JSCValue* oggetto = jsc_value_new_object(ctx, nullptr, nullptr);
     JSCValue* valore = jsc_value_new_string(ctx, indirizzo.c_str());
     jsc_value_object_set_property(oggetto, "risposta", valore);
+    // The page still reads a gzip body when told so; the body here is never compressed (corpo_risposta_differita).
     JSCValue* codifica = jsc_value_new_boolean(ctx, FALSE);
     jsc_value_object_set_property(oggetto, "gzip", codifica);
     webkit_script_message_reply_return_value(risposta, oggetto);
