@@ -17,7 +17,6 @@ import { Key, Origin } from "selenium-webdriver";
 import { apriSessione, salvaScreenshot, CARTELLA_SCREENSHOT, ESEGUIBILE, By, until } from "./sessione.mjs";
 import { percorsoInvoke } from "./generatore.mjs";
 import { costruisciProgetto, giorno } from "./giro-dati.mjs";
-import { itData } from "./analisi-dati.mjs";
 import {
   CONTROLLA_SCHERMATA,
   CONTROLLI_DI_RIGA,
@@ -101,8 +100,8 @@ const RIGHE_ATTESE = {
   kanban: ["Armatura pilastri fila C"],
   "punch-list": ["Ripresa del copriferro"],
   "open-point": ["Conferma della quota di imposta"],
-  // The list writes its day as people read it.
-  "daily-report": [itData(giorno(-1))],
+  // The list writes its day as the report stores it.
+  "daily-report": [giorno(-1)],
   documentazione: ["Verbale di sopralluogo n. 3"],
   "cronologia-versioni": ["task #", "documento #"],
 };
