@@ -942,12 +942,21 @@ class Squadra {
   // A copy brought up to date (rows may be left out on the way, as a pull of the game leaves them) founds a hub in
   // a new folder; the others follow at later steps.
   void fonda(const std::string& f, bool prima_un_pull) {
+    // Its hub file damaged and another copy's new hub already there, the copy joins the newest hub, as a user told
+    // to found one would on finding it done.
+    if (guasti_.count(hub_di(f)) && hub_di(f) != hub_ && !guasti_.count(hub_)) return punta(f, hub_);
     ++cifre_.mosse["fonda"];
     // Founding refuses changes not saved in a version.
     salva(f);
     if (prima_un_pull) {
+      const std::string prima = hub_;
       pull_in_processo(f, true, false);
       if (::testing::Test::HasFailure()) return;
+      // The pull's way on founded a new hub from another copy (its hub file was damaged): this copy joins it.
+      if (hub_ != prima) {
+        if (hub_di(f) != hub_) punta(f, hub_);
+        return;
+      }
     }
     const std::string nuova = nuova_cartella("hub");
     nota(fs::path(f).stem().string() + " fonda l'hub in " + fs::path(nuova).filename().string());
