@@ -1292,7 +1292,10 @@ class Squadra {
       std::error_code ec;
       fs::remove(*estraneo, ec);
       nota("tolto " + estraneo->filename().string() + " da " + estraneo->parent_path().parent_path().filename().string());
+      tolti_.insert(estraneo->filename().string());
       estranei_.erase(estraneo);
+    } else if (std::any_of(tolti_.begin(), tolti_.end(), [&](const std::string& t) { return dice(t.c_str()); })) {
+      // Another copy, refused at the same time, has taken that file away already.
     } else if (dice("riparti dal file dell'hub")) {
       riparti(f);
     } else if (dice("porta l'hub in una cartella nuova da una copia aggiornata") && guasti_.count(hub_di(f)) &&
@@ -1322,7 +1325,8 @@ class Squadra {
     } else if (dice("fai un pull")) {
       salva(f);
       pull_in_processo(f, false, false);
-    } else if (dice("riprova quando nessun altro push è in corso")) {
+    } else if (dice("riprova quando nessun altro push è in corso") ||
+               dice("hub occupato da un altro push: riprova più tardi")) {
       // A lock left by a killed push: the user waits it out, then pulls again.
       invecchia_hub();
       salva(f);
@@ -1345,6 +1349,7 @@ class Squadra {
   std::vector<std::string> mosse_guasti_;  // the moves of stray and damaged things this game plays
   std::set<std::string> guasti_;  // hub folders whose hub file is cut short
   std::set<fs::path> estranei_;   // packages put in an applied/ folder that are not that hub's own
+  std::set<std::string> tolti_;   // the names of those taken away as a refusal said
   std::optional<std::string> altro_hub_;  // another project's hub folder, made when first needed
   struct Sicurezza {
     std::string hub, copia;
