@@ -1298,9 +1298,10 @@ class Squadra {
       // Another copy, refused at the same time, has taken that file away already.
     } else if (dice("riparti dal file dell'hub")) {
       riparti(f);
-    } else if (dice("porta l'hub in una cartella nuova da una copia aggiornata") && guasti_.count(hub_di(f)) &&
+    } else if (dice("porta l'hub in una cartella nuova da una copia aggiornata") && hub_di(f) != hub_ &&
                !guasti_.count(hub_)) {
-      // Its hub file is damaged and the team has founded a newer hub already: the copy goes there.
+      // Its hub folder is damaged and the team has founded a newer hub already: the copy goes there, as one more
+      // hub founded beside it would split the team.
       punta(f, hub_);
     } else if (dice("porta l'hub in una cartella nuova da una copia aggiornata")) {
       // The copy of that hub that knows the most of it; one that left rows out of a pull cannot found a hub, and
