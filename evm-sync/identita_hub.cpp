@@ -69,8 +69,15 @@ Result<void> stesso_hub(Db& copia, Db& file_hub, const fs::path& cartella) {
 }
 
 Result<int64_t> revisione_del_file_hub(Db& copia, const fs::path& cartella) {
+  // The hub file damaged stops every command alike, with its ways on: the revision it lost is not to be guessed from
+  // the packages beside it.
+  auto danneggiato = [&](const std::string& frase) -> Result<int64_t> {
+    if (dice_file_hub_danneggiato(frase)) return errore(frase_file_hub_danneggiato(cartella));
+    return 0;
+  };
   auto hub = apri_file_hub_in_lettura(cartella);
   if (!hub) {
+    if (dice_file_hub_danneggiato(hub.error())) return errore(hub.error());
     // A journal left beside it that could not be rolled back hides the hub's revision: the pull cannot tell whether
     // it ends below it, and says why.
     std::error_code ec;
@@ -80,11 +87,12 @@ Result<int64_t> revisione_del_file_hub(Db& copia, const fs::path& cartella) {
     return 0;
   }
   auto tx = Transaction::begin(*hub, ModoTransazione::lettura);
-  if (!tx) return 0;
+  if (!tx) return danneggiato(tx.error());
   auto stesso = stesso_hub(copia, *hub, cartella);
-  if (!stesso) return errore(stesso.error());
+  if (!stesso) return dice_file_hub_danneggiato(stesso.error()) ? danneggiato(stesso.error()) : errore(stesso.error());
   auto r = revisione_nota(*hub);
-  return r ? *r : 0;
+  if (!r) return danneggiato(r.error());
+  return *r;
 }
 
 Result<std::optional<std::string>> package_contato(Db& db, int64_t revisione) {

@@ -212,6 +212,15 @@ std::optional<int64_t> cifre_in_intero(std::string_view s) {
 
 }  // namespace
 
+std::string frase_file_hub_danneggiato(const fs::path& hub) {
+  return frase_progetto_danneggiato((hub / kFileHub).string()) + " — " + vie_per_il_file_hub();
+}
+
+bool dice_file_hub_danneggiato(std::string_view frase) {
+  return e_il_file_hub_danneggiato(std::string(frase)) ||
+         frase.find(std::string(" è un progetto danneggiato — ") + vie_per_il_file_hub()) != std::string_view::npos;
+}
+
 Result<void> verifica_hub_raggiungibile(const fs::path& hub) {
   std::error_code ec;
   if (!fs::is_directory(hub, ec)) return errore("hub non raggiungibile: " + hub.string());

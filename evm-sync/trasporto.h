@@ -43,6 +43,11 @@ struct StatoHub {
 // file that is a symbolic link, or not a regular file, is refused with a sentence that names it.
 [[nodiscard]] Result<void> verifica_hub_raggiungibile(const std::filesystem::path& hub);
 
+// "il file <hub>/hub.evmproj è un progetto danneggiato — per andare avanti, …": the hub file cut short or damaged in
+// place, with the ways on; and whether a sentence is that one, or SQLite's own for the hub file read further on.
+[[nodiscard]] std::string frase_file_hub_danneggiato(const std::filesystem::path& hub);
+[[nodiscard]] bool dice_file_hub_danneggiato(std::string_view frase);
+
 // Everything a push writes or reads in the hub folder is what it should be (or missing where it may be): the hub
 // file and its side files, the folders "incoming" and "applied", the state file. Looked at before a push writes
 // anything there, so a planted link stops it with a sentence that names it.

@@ -942,12 +942,21 @@ class Squadra {
   // A copy brought up to date (rows may be left out on the way, as a pull of the game leaves them) founds a hub in
   // a new folder; the others follow at later steps.
   void fonda(const std::string& f, bool prima_un_pull) {
+    // Its hub file damaged and another copy's new hub already there, the copy joins the newest hub, as a user told
+    // to found one would on finding it done.
+    if (guasti_.count(hub_di(f)) && hub_di(f) != hub_ && !guasti_.count(hub_)) return punta(f, hub_);
     ++cifre_.mosse["fonda"];
     // Founding refuses changes not saved in a version.
     salva(f);
     if (prima_un_pull) {
+      const std::string prima = hub_;
       pull_in_processo(f, true, false);
       if (::testing::Test::HasFailure()) return;
+      // The pull's way on founded a new hub from another copy (its hub file was damaged): this copy joins it.
+      if (hub_ != prima) {
+        if (hub_di(f) != hub_) punta(f, hub_);
+        return;
+      }
     }
     const std::string nuova = nuova_cartella("hub");
     nota(fs::path(f).stem().string() + " fonda l'hub in " + fs::path(nuova).filename().string());
@@ -1283,12 +1292,16 @@ class Squadra {
       std::error_code ec;
       fs::remove(*estraneo, ec);
       nota("tolto " + estraneo->filename().string() + " da " + estraneo->parent_path().parent_path().filename().string());
+      tolti_.insert(estraneo->filename().string());
       estranei_.erase(estraneo);
+    } else if (std::any_of(tolti_.begin(), tolti_.end(), [&](const std::string& t) { return dice(t.c_str()); })) {
+      // Another copy, refused at the same time, has taken that file away already.
     } else if (dice("riparti dal file dell'hub")) {
       riparti(f);
-    } else if (dice("porta l'hub in una cartella nuova da una copia aggiornata") && guasti_.count(hub_di(f)) &&
+    } else if (dice("porta l'hub in una cartella nuova da una copia aggiornata") && hub_di(f) != hub_ &&
                !guasti_.count(hub_)) {
-      // Its hub file is damaged and the team has founded a newer hub already: the copy goes there.
+      // Its hub folder is damaged and the team has founded a newer hub already: the copy goes there, as one more
+      // hub founded beside it would split the team.
       punta(f, hub_);
     } else if (dice("porta l'hub in una cartella nuova da una copia aggiornata")) {
       // The copy of that hub that knows the most of it; one that left rows out of a pull cannot found a hub, and
@@ -1313,7 +1326,8 @@ class Squadra {
     } else if (dice("fai un pull")) {
       salva(f);
       pull_in_processo(f, false, false);
-    } else if (dice("riprova quando nessun altro push è in corso")) {
+    } else if (dice("riprova quando nessun altro push è in corso") ||
+               dice("hub occupato da un altro push: riprova più tardi")) {
       // A lock left by a killed push: the user waits it out, then pulls again.
       invecchia_hub();
       salva(f);
@@ -1336,6 +1350,7 @@ class Squadra {
   std::vector<std::string> mosse_guasti_;  // the moves of stray and damaged things this game plays
   std::set<std::string> guasti_;  // hub folders whose hub file is cut short
   std::set<fs::path> estranei_;   // packages put in an applied/ folder that are not that hub's own
+  std::set<std::string> tolti_;   // the names of those taken away as a refusal said
   std::optional<std::string> altro_hub_;  // another project's hub folder, made when first needed
   struct Sicurezza {
     std::string hub, copia;

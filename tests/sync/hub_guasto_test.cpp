@@ -153,6 +153,45 @@ TEST(HubGuasto, FileHubTroncatoDiceLaViaEUnNuovoHubPortaAvanti) {
   }
 }
 
+// With the hub file damaged, what the packages beside it say is no guide: every command of every copy, the preview
+// and the pull of a copy at the hub's revision or behind it included, gives the damaged hub file's sentence and its
+// ways on, never a re-join's nor a success over revisions the hub file may have lost; the copy is left as it was.
+TEST(HubGuasto, FileHubTroncatoFermaAncheAnteprimaEPull) {
+  struct Caso {
+    const char* nome;
+    bool indietro;  // another copy pushed a revision that this one has not taken yet
+    double parte;   // the share of the hub file that is left
+  };
+  const Caso casi[] = {{"al_passo_a_meta", false, 0.5},
+                       {"indietro_a_meta", true, 0.5},
+                       {"al_passo_vuoto", false, -1.0},
+                       {"indietro_solo_la_prima_pagina", true, 0.0}};
+  for (const auto& k : casi) {
+    SCOPED_TRACE(k.nome);
+    Squadra s;
+    if (k.indietro) {
+      rinomina(s.c, "Collaudo", "Collaudo C");
+      EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
+    }
+    const std::string file_hub = s.r.file_hub();
+    const auto misura = fs::file_size(file_hub);
+    fs::resize_file(file_hub, k.parte > 0 ? static_cast<uintmax_t>(misura * k.parte) : k.parte == 0 ? 4096 : 0);
+    const std::string frase = "il file " + s.r.hub + "/hub.evmproj è un progetto danneggiato — " + kViePerIlFileHub;
+    // The first copy has nothing to push, and its push does not need the hub file.
+    const std::pair<std::string, std::vector<const char*>> chi[] = {
+        {s.a, {"sync_anteprima_pull", "sync_pull", "sync_riparti_da_hub"}},
+        {s.b, {"sync_anteprima_pull", "sync_pull", "sync_push", "sync_riparti_da_hub"}}};
+    for (const auto& [f, comandi] : chi) {
+      const std::string prima = leggi_tutto(f);
+      for (const char* comando : comandi) {
+        SCOPED_TRACE(std::string(comando) + " " + f);
+        EXPECT_EQ(errore_di(comando, {{"percorso", f}}), frase);
+      }
+      EXPECT_TRUE(leggi_tutto(f) == prima);
+    }
+  }
+}
+
 // A full disk under the hub: the push says the disk is full and to free space, with no row or package to blame, and
 // goes through once there is room; the hub file is left as it was.
 TEST(HubGuasto, DiscoPienoSottoLHub) {
