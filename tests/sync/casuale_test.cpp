@@ -39,6 +39,7 @@
 
 #include "evm-sync/analisi.h"
 #include "evm-sync/applica.h"
+#include "evm-sync/identita_hub.h"
 #include "evm-sync/ripianifica.h"
 #include "evm-sync/trasporto.h"
 #include "evm-sync/uscita.h"
@@ -1197,8 +1198,11 @@ class Squadra {
     const int64_t ultima = elenco->empty() ? 0 : elenco->back().revisione;
     const int tipo = tira(3);
     if (tipo == 0) {
+      // A folder copied from this hub is the same hub (one identity): its packages beyond the copy carry on the
+      // same line, and the hub rightly takes them as its own. Only a hub founded apart has packages foreign here.
+      const std::string mia = uid_del_hub(hub_);
       for (const auto& altro : std::set<std::string>(hub_di_.begin(), hub_di_.end())) {
-        if (altro == hub_) continue;
+        if (altro == hub_ || guasti_.count(altro) || uid_del_hub(altro) == mia) continue;
         auto suoi = propri(altro);
         if (!suoi) continue;
         int messi = 0;
@@ -1232,6 +1236,14 @@ class Squadra {
            fs::path(hub_).filename().string());
       dimentica_istantanee(hub_, ultima);
     }
+  }
+
+  // The identity a hub file was created under (empty when it cannot be read).
+  static std::string uid_del_hub(const std::string& hub) {
+    auto db = apri_database((fs::path(hub) / "hub.evmproj").string(), ModoApertura::esistente);
+    if (!db) return {};
+    auto id = sincro::leggi_identita_hub(*db);
+    return id && *id ? (*id)->uid : std::string{};
   }
 
   void metti_estraneo(const fs::path& da, const fs::path& a) {
