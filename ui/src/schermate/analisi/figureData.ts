@@ -18,6 +18,7 @@ import {
   coperturaBac,
   costruisciVistaMonitoraggio,
   filtraPerimetro,
+  indiciPerChiavePigri,
   inPerimetroWbs,
   type DatiMonitoraggio,
   type SelezioneContesto,
@@ -178,12 +179,6 @@ export function snapshotScelto(
   return (ordinati[ordinati.length - 1] as { s: SnapshotMonitoraggio }).s;
 }
 
-function indiciPerChiave(misure: Mappa<EvmMeasures>): Mappa<EvmResult> {
-  const chiavi = Object.keys(misure);
-  const indice = new Map(chiavi.map((k, i) => [k, i]));
-  return mappaPigra(chiavi, indice, (i) => evmIndices(misure[chiavi[i] as string] as EvmMeasures, SOGLIE_SEMAFORO));
-}
-
 /** The figures as the screens read them, built from what the worker sent. */
 export function espandiFigure(g: FigureGrezze): FigureData {
   let punto: PuntoData | undefined;
@@ -200,13 +195,13 @@ export function espandiFigure(g: FigureGrezze): FigureData {
     const perFiloneMisure = Object.assign(nuovaMappa<EvmMeasures>(), p.perFiloneMisure);
     punto = {
       ...testaPunto(p),
-      perWbs: indiciPerChiave(perWbsMisure),
+      perWbs: indiciPerChiavePigri(perWbsMisure),
       perWbsMisure,
       perTask: mappaPigra<EvmResult>(p.uid, indice, (i) =>
         evmIndices(perTaskMisure[p.uid[i] as string] as EvmMeasures, SOGLIE_SEMAFORO),
       ),
       perTaskMisure,
-      perFilone: indiciPerChiave(perFiloneMisure),
+      perFilone: indiciPerChiavePigri(perFiloneMisure),
       perFiloneMisure,
     };
   }

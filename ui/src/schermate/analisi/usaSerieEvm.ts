@@ -9,11 +9,25 @@ import { comandoGrezzo, comandoSenzaLettura, nellaShell } from "@/ponte/shell";
 import { storeProgetto } from "@/stato/progetto";
 import { storeVersioneDati } from "@/stato/versioneDati";
 import { caricaMonitoraggio, dopoIlDisegno } from "./caricoMonitoraggio";
-import { SERIE_DATI_ASSENTI, serieRicevuta, type RichiestaSerie, type SerieEvm } from "./serieEvm";
+import { SERIE_DATI_ASSENTI, serieRicevuta, type RichiestaSerie, type SerieEvm, type SerieInviata } from "./serieEvm";
 import { usaSelezione, vistaCondivisaAPezzi, type VistaAnalisi } from "./usaVista";
 import { codicePerimetro, conIdSnapshot, puntoSelezionato, type PerimetroElenco, type SnapshotInfo } from "./vistaMonitoraggio";
 
-const avviaCalcolatore = clienteWorker<Omit<RichiestaSerie, "id">, { serie: SerieEvm; tempi?: string }>(
+/** Moments of the worker's work, in ms on the clock every thread shares (`performance.timeOrigin` + now). */
+interface MomentiWorker {
+  avvio: number;
+  ricevuta: number;
+  lettura: number | null;
+  inviata: number;
+}
+
+interface RispostaSerie {
+  serie: SerieInviata;
+  tempi?: string;
+  momenti?: MomentiWorker;
+}
+
+const avviaCalcolatore = clienteWorker<Omit<RichiestaSerie, "id">, RispostaSerie>(
   () => new Worker(new URL("./serieEvm.worker.ts", import.meta.url), { type: "module" }),
   "series'",
 );
@@ -28,8 +42,13 @@ async function serieSullaPagina(percorso: string, codice: string | null): Promis
   return { ...base, checkpoint: dati.checkpoint };
 }
 
-function ricevuta(r: { serie: SerieEvm; tempi?: string }): SerieEvm {
+function ricevuta(r: RispostaSerie): SerieEvm {
   if (r.tempi) segna(`EVM series' worker: ${r.tempi}`);
+  if (r.momenti) {
+    const qui = (t: number | null) => (t === null ? "—" : (t - performance.timeOrigin).toFixed(1));
+    const { avvio, ricevuta, lettura, inviata } = r.momenti;
+    segna(`EVM series' worker: started @ ${qui(avvio)}, asked @ ${qui(ricevuta)}, fetch @ ${qui(lettura)}, sent @ ${qui(inviata)}`);
+  }
   return serieRicevuta(r.serie);
 }
 
@@ -65,7 +84,12 @@ const voci: Voce[] = [];
 const VOCI_TENUTE = 4;
 
 storeProgetto.subscribe((s, prima) => {
-  if (s.percorso !== prima.percorso) voci.length = 0;
+  if (s.percorso === prima.percorso) return;
+  voci.length = 0;
+  // The worker is started with the project, not at the first screen that asks: its script comes from the shell,
+  // which serves nothing while the core runs a command, and the monitoring reply is such a command. Started then, it
+  // only began to run once the reply was ready.
+  if (s.percorso !== null && nellaShell()) avviaCalcolatore();
 });
 
 function chiaveDati(percorso: string): string {
