@@ -13,9 +13,20 @@ export interface SnapshotRow {
   ac: number;
 }
 
+/**
+ * A snapshot's rows as three lists side by side: row k is `uid[k]`, `pct[k]`, `ac[k]`. A large plan's hundred
+ * snapshots are a few lists each this way instead of hundreds of thousands of small objects to read and keep.
+ */
+export interface SnapshotColumns {
+  uid: readonly string[];
+  pct: ArrayLike<number>;
+  ac: ArrayLike<number>;
+}
+
 export interface SeriesSnapshot {
   date: string;
-  righe: readonly SnapshotRow[];
+  /** One record per row, or the same rows as columns: the series is the same to the last digit. */
+  righe: readonly SnapshotRow[] | SnapshotColumns;
 }
 
 /** A task's budget share and its measures at one status date; a valid `EvmMeasures`. */
@@ -130,6 +141,17 @@ function indiciPerChiave(somme: Mappa<EvmMeasures>, params: TrafficLightThreshol
   return indici;
 }
 
+/** The rows as columns, read in place when they come so. */
+function colonne(righe: readonly SnapshotRow[] | SnapshotColumns): SnapshotColumns {
+  if (!Array.isArray(righe)) return righe as SnapshotColumns;
+  const record = righe as readonly SnapshotRow[];
+  return {
+    uid: record.map((r) => r.uid),
+    pct: record.map((r) => r.pct),
+    ac: record.map((r) => r.ac),
+  };
+}
+
 /** Start and finish as day numbers; a task without start has no planned value at all. */
 interface DateTask {
   inizio: number | null;
@@ -185,11 +207,12 @@ export function evmTimeSeries(
   for (const { snapshot, giorno } of ordinati) {
     // The row of each task, by position; a UID listed twice keeps its later row, and rows of
     // tasks outside the series (summaries, tasks without WBS, unknown UIDs) are dropped here.
+    const { uid: uidRighe, pct: pctRighe, ac: acRighe } = colonne(snapshot.righe);
     const riga = new Int32Array(n).fill(-1);
-    snapshot.righe.forEach((r, k) => {
-      const i = indiceUid.get(r.uid);
+    for (let k = 0; k < uidRighe.length; k++) {
+      const i = indiceUid.get(uidRighe[k] as string);
       if (i !== undefined) riga[i] = k;
-    });
+    }
 
     // One pass over the tasks computes every sum; the per-task records are built from these
     // arrays only when a screen reads them.
@@ -205,10 +228,9 @@ export function evmTimeSeries(
       const { inizio, fine } = date[i] as DateTask;
       const b = budget[i] as number;
       const k = riga[i] as number;
-      const r = k < 0 ? undefined : (snapshot.righe[k] as SnapshotRow);
       const pvi = inizio === null ? 0 : valorePianificatoGiorni(b, inizio, fine, giorno);
-      const evi = r ? b * r.pct : 0;
-      const aci = r ? r.ac : 0;
+      const evi = k < 0 ? 0 : b * (pctRighe[k] as number);
+      const aci = k < 0 ? 0 : (acRighe[k] as number);
       pv[i] = pvi;
       ev[i] = evi;
       ac[i] = aci;

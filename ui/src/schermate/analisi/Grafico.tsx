@@ -10,6 +10,7 @@ import {
 } from "echarts/components";
 import { CanvasRenderer } from "echarts/renderers";
 import type { EChartsOption } from "echarts";
+import { misura } from "@/formati/tempi";
 import { storeAspetto } from "@/stato/aspetto";
 import { unisciClassi } from "@/componenti";
 import { coloriGrafico, type ColoriGrafico } from "./grafici";
@@ -37,9 +38,11 @@ export function Grafico({ option, className }: { option: OpzioneGrafico; classNa
     const el = contenitore.current;
     if (!el) return;
     const fotogramma = requestAnimationFrame(() => {
-      const g = echarts.init(el, null, { renderer: "canvas" });
-      g.setOption(risolvi(ultima.current), { notMerge: true });
-      grafico.current = g;
+      grafico.current = misura("chart built and drawn", () => {
+        const g = echarts.init(el, null, { renderer: "canvas" });
+        g.setOption(risolvi(ultima.current), { notMerge: true });
+        return g;
+      });
     });
     const ridimensiona = () => grafico.current?.resize();
     window.addEventListener("resize", ridimensiona);

@@ -1,7 +1,8 @@
-import { useCallback, useMemo } from "react";
+import { useCallback, useEffect, useMemo } from "react";
 import type { DatiRiserve } from "@orvana/engine";
 import { BadgeStato, Button, MessaggioSchermata, Riquadro, Sezione } from "@/componenti";
 import { formatoData, formatoEuroIntero } from "@/formati";
+import { segna } from "@/formati/tempi";
 import { usaComando, usaPercorso } from "@/ponte/hooks";
 import { storeLayout } from "@/stato/layout";
 import { RiquadriEvm } from "./RiquadriEvm";
@@ -98,6 +99,7 @@ function BloccoEvm({ analisi, bacTotale }: { analisi: VistaAnalisi; bacTotale: n
     [vista, indicePunto],
   );
   const trend = useCallback((c: ColoriGrafico) => opzioneTrendIndici(c, vista.punti), [vista]);
+  useEffect(() => segna("Dashboard's EVM block on screen"), [vista]);
   if (!punto) {
     return (
       <Sezione titolo="EVM">

@@ -6,6 +6,7 @@ import {
   filtraPerimetro,
   type DatiMonitoraggio,
   type EvmPoint,
+  type RigaSnapshotMonitoraggio,
   type TaskMonitoraggio,
 } from "./vistaMonitoraggio";
 
@@ -46,18 +47,31 @@ function progetto(nTask: number, nSnapshot: number): DatiMonitoraggio {
 
 const senzaTask = (punti: readonly EvmPoint[]) => punti.map(({ perTask: _a, perTaskMisure: _b, ...resto }) => resto);
 
+/** The reply as `dati_monitoraggio` sends it with `colonne`: each snapshot's rows as three lists. */
+function inColonne(dati: DatiMonitoraggio): DatiMonitoraggio {
+  return {
+    ...dati,
+    snapshot: dati.snapshot.map((s) => {
+      const righe = s.righe as RigaSnapshotMonitoraggio[];
+      return { ...s, righe: { uid: righe.map((r) => r.uid), pct: righe.map((r) => r.pct), ac: righe.map((r) => r.ac) } };
+    }),
+  };
+}
+
 describe("the series built in the worker is the one the page built", () => {
   const dati = progetto(400, 12);
 
   test.each([
-    { nome: "the whole project", codice: null },
-    { nome: "a scope with a descendant", codice: "1.2" },
-    { nome: "a scope without budget", codice: "1.3" },
-  ])("$nome", async ({ codice }) => {
+    { nome: "the whole project", codice: null, colonne: false },
+    { nome: "a scope with a descendant", codice: "1.2", colonne: false },
+    { nome: "a scope without budget", codice: "1.3", colonne: false },
+    { nome: "the whole project, from the reply in columns", codice: null, colonne: true },
+    { nome: "a scope, from the reply in columns", codice: "1.2", colonne: true },
+  ])("$nome", async ({ codice, colonne }) => {
     const filtrati = filtraPerimetro(dati, codice);
     const pagina = await costruisciVistaMonitoraggioAPezzi(filtrati, 10, async () => {});
     // As it reaches the page: copied between threads with its arrays moved, and given back its shape.
-    const { serie: inviata, trasferibili } = serieDaInviare(calcolaSerieEvm(dati, codice));
+    const { serie: inviata, trasferibili } = serieDaInviare(calcolaSerieEvm(colonne ? inColonne(dati) : dati, codice));
     const serie = serieRicevuta(structuredClone(inviata, { transfer: trasferibili }));
     expect(serie.copertura).toBe(coperturaBac(filtrati, codice));
     expect(serie.checkpoint).toEqual(dati.checkpoint);

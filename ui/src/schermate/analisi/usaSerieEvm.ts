@@ -64,7 +64,8 @@ async function calcola(percorso: string, chiave: string, codice: string | null):
       }
     }
     c.chiave = chiave;
-    const sorgente = await comandoSenzaLettura("dati_monitoraggio", { percorso });
+    // In columns: the same values, which the worker reads several times faster than one small object per row.
+    const sorgente = await comandoSenzaLettura("dati_monitoraggio", { percorso, colonne: true });
     return ricevuta(await c.chiedi({ chiave, sorgente, codice }));
   } catch (e) {
     // A reply without the snapshots' ids: the page's road pairs them with the snapshot list.

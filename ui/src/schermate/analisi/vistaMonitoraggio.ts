@@ -44,7 +44,19 @@ export interface SnapshotMonitoraggio {
   data: string;
   etichetta: string | null;
   sorgente: string;
-  righe: RigaSnapshotMonitoraggio[];
+  righe: RigaSnapshotMonitoraggio[] | ColonneSnapshotMonitoraggio;
+}
+
+/** A snapshot's rows as `dati_monitoraggio` sends them with `colonne`: row k is `uid[k]`, `pct[k]`, `ac[k]`. */
+export interface ColonneSnapshotMonitoraggio {
+  uid: string[];
+  pct: number[];
+  ac: number[];
+}
+
+/** The UIDs of a snapshot's rows, in row order, whichever form they came in. */
+export function uidDelleRighe(righe: SnapshotMonitoraggio["righe"]): readonly string[] {
+  return Array.isArray(righe) ? righe.map((r) => r.uid) : righe.uid;
 }
 
 export interface CheckpointMonitoraggio {
@@ -299,7 +311,7 @@ export function coperturaBac(dati: DatiMonitoraggio, perimetro: string | null): 
   if (dati.snapshot.length === 0) return 0;
   let ultimo = dati.snapshot[0] as SnapshotMonitoraggio;
   for (const s of dati.snapshot) if (s.data >= ultimo.data) ultimo = s;
-  const presenti = new Set(ultimo.righe.map((r) => r.uid));
+  const presenti = new Set(uidDelleRighe(ultimo.righe));
   let totale = 0;
   let coperto = 0;
   for (const t of dati.task) {
