@@ -27,7 +27,7 @@ export { spreadWbsBudget } from "./ripartizioneBudget.js";
 export type { WbsBudget, SeriesTask, BudgetSpread } from "./ripartizioneBudget.js";
 export { plannedValueAt } from "./valorePianificato.js";
 export { plannedValueCurve } from "./curvaValorePianificato.js";
-export { sumMeasures, evmTimeSeries } from "./serieTemporale.js";
+export { sumMeasures, evmTimeSeries, indiciPerChiave } from "./serieTemporale.js";
 export type { SnapshotRow, SnapshotColumns, SeriesSnapshot, TaskMeasures, SeriesPoint, EvmSeries } from "./serieTemporale.js";
 export type { Mappa } from "./mappe.js";
 export { mappaPigra, nuovaMappa } from "./mappe.js";

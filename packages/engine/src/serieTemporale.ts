@@ -135,10 +135,18 @@ class SommePerGruppo {
   }
 }
 
-function indiciPerChiave(somme: Mappa<EvmMeasures>, params: TrafficLightThresholds): Mappa<EvmResult> {
-  const indici = nuovaMappa<EvmResult>();
-  for (const chiave in somme) indici[chiave] = evmIndices(somme[chiave] as EvmMeasures, params);
-  return indici;
+/**
+ * The indices of each key of `somme`, each worked out when first read, in the keys' order: a screen reads those of
+ * a point or two, and a large plan's hundred points of a thousand WBS nodes were a hundred thousand results built
+ * for nothing. `chiavi` and `indice` may be given when several maps share the same keys.
+ */
+export function indiciPerChiave(
+  somme: Mappa<EvmMeasures>,
+  params: TrafficLightThresholds,
+  chiavi: readonly string[] = Object.keys(somme),
+  indice: ReadonlyMap<string, number> = new Map(chiavi.map((k, i) => [k, i])),
+): Mappa<EvmResult> {
+  return mappaPigra(chiavi, indice, (i) => evmIndices(somme[chiavi[i] as string] as EvmMeasures, params));
 }
 
 /** The rows as columns, read in place when they come so. */

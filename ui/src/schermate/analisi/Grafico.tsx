@@ -13,7 +13,8 @@ import type { EChartsOption } from "echarts";
 import { misura } from "@/formati/tempi";
 import { storeAspetto } from "@/stato/aspetto";
 import { unisciClassi } from "@/componenti";
-import { coloriGrafico, type ColoriGrafico } from "./grafici";
+import { coloriGrafico, opzioneCurvaS, opzioneTrendIndici, type ColoriGrafico } from "./grafici";
+import type { EvmPoint } from "./vistaMonitoraggio";
 
 echarts.use([LineChart, BarChart, GridComponent, LegendComponent, TooltipComponent, MarkLineComponent, MarkAreaComponent, CanvasRenderer]);
 
@@ -21,6 +22,37 @@ export type OpzioneGrafico = EChartsOption | ((colori: ColoriGrafico) => ECharts
 
 function risolvi(option: OpzioneGrafico): EChartsOption {
   return typeof option === "function" ? option(coloriGrafico()) : option;
+}
+
+let preparati = false;
+
+/**
+ * The first chart a page draws costs ECharts' set-up (its code compiled, its first canvas): on the Dashboard two
+ * hundred milliseconds between the series and the charts. A screen that waits for its series calls this once the
+ * request is out, and the set-up is done then, on a chart of three points drawn out of view and thrown away.
+ */
+export function preparaGrafici(): void {
+  if (preparati || typeof document === "undefined" || !document.body) return;
+  preparati = true;
+  const el = document.createElement("div");
+  el.setAttribute("aria-hidden", "true");
+  el.style.cssText = "position:fixed;left:-10000px;top:0;width:480px;height:256px;visibility:hidden;pointer-events:none";
+  document.body.appendChild(el);
+  try {
+    const punti = [1, 2, 3].map(
+      (n) => ({ data: `2025-01-0${n}`, etichetta: null, pv: n, ev: n, ac: n, evm: { cpi: 1, spi: 1 } }) as unknown as EvmPoint,
+    );
+    const colori = coloriGrafico();
+    for (const opzione of [opzioneCurvaS(colori, punti, 3, 1), opzioneTrendIndici(colori, punti)]) {
+      const g = echarts.init(el, null, { renderer: "canvas" });
+      g.setOption(opzione, { notMerge: true });
+      g.dispose();
+    }
+  } catch {
+    // Only a head start: the real chart sets up whatever this could not.
+  } finally {
+    el.remove();
+  }
 }
 
 /**

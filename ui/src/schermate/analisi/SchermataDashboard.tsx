@@ -6,7 +6,7 @@ import { segna } from "@/formati/tempi";
 import { usaComando, usaPercorso } from "@/ponte/hooks";
 import { storeLayout } from "@/stato/layout";
 import { RiquadriEvm } from "./RiquadriEvm";
-import { Grafico } from "./Grafico";
+import { Grafico, preparaGrafici } from "./Grafico";
 import { opzioneCurvaS, opzioneTrendIndici, type ColoriGrafico } from "./grafici";
 import { deviazioniPrincipali, motiviIndici, testoCopertura } from "./calcoli";
 import { motivoBacZero, testoBacZero, testoBudgetSenzaTask } from "./bacZero";
@@ -245,7 +245,7 @@ export function SchermataDashboard() {
   const [riserve] = usaComando<DatiRiserve>("riserve_dati", percorso);
   const [perimetri] = usaComando<PerimetroElenco[]>("perimetri_elenco", percorso);
   const [workbook] = usaComando<DatiWorkbook>("input_workbook", percorso);
-  const analisi = usaSerieDelPerimetro(percorso, perimetri);
+  const analisi = usaSerieDelPerimetro(percorso, perimetri, preparaGrafici);
 
   if (!percorso) return <MessaggioSchermata messaggio="Open or create a project to see the dashboard." />;
   if (dashboard === null) return <MessaggioSchermata messaggio="Loading…" />;

@@ -6,6 +6,7 @@
 // series at that date.
 import {
   evmIndices,
+  indiciPerChiave,
   mappaPigra,
   nuovaMappa,
   type EngineFinding,
@@ -18,7 +19,6 @@ import {
   coperturaBac,
   costruisciVistaMonitoraggio,
   filtraPerimetro,
-  indiciPerChiavePigri,
   inPerimetroWbs,
   uidDelleRighe,
   type DatiMonitoraggio,
@@ -196,13 +196,13 @@ export function espandiFigure(g: FigureGrezze): FigureData {
     const perFiloneMisure = Object.assign(nuovaMappa<EvmMeasures>(), p.perFiloneMisure);
     punto = {
       ...testaPunto(p),
-      perWbs: indiciPerChiavePigri(perWbsMisure),
+      perWbs: indiciPerChiave(perWbsMisure, SOGLIE_SEMAFORO),
       perWbsMisure,
       perTask: mappaPigra<EvmResult>(p.uid, indice, (i) =>
         evmIndices(perTaskMisure[p.uid[i] as string] as EvmMeasures, SOGLIE_SEMAFORO),
       ),
       perTaskMisure,
-      perFilone: indiciPerChiavePigri(perFiloneMisure),
+      perFilone: indiciPerChiave(perFiloneMisure, SOGLIE_SEMAFORO),
       perFiloneMisure,
     };
   }

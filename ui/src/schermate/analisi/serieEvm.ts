@@ -7,13 +7,13 @@
 // and workstream are left behind too, and their measures travel as arrays of numbers: at 50,000 tasks a hundred
 // points of a thousand nodes each were a hundred thousand objects to copy; the page works a node's indices out of its
 // measures, with the same function, when a screen first reads them.
-import { mappaPigra, nuovaMappa, type EvmMeasures, type Mappa } from "@orvana/engine";
+import { indiciPerChiave, mappaPigra, nuovaMappa, type EvmMeasures, type Mappa } from "@orvana/engine";
 import type { SorgenteRisposta } from "@/ponte/shell";
 import {
   coperturaBac,
   costruisciVistaMonitoraggio,
   filtraPerimetro,
-  indiciPerChiavePigri,
+  SOGLIE_SEMAFORO,
   type CheckpointMonitoraggio,
   type DatiMonitoraggio,
   type EvmPoint,
@@ -134,7 +134,7 @@ export function serieRicevuta(s: SerieInviata): SerieEvm {
       ev: valori[4 * i + 2] as number,
       ac: valori[4 * i + 3] as number,
     }));
-    return { misure, indici: indiciPerChiavePigri(misure, chiavi, indice) };
+    return { misure, indici: indiciPerChiave(misure, SOGLIE_SEMAFORO, chiavi, indice) };
   };
   const senzaTask = nuovaMappa<never>();
   return {

@@ -138,7 +138,13 @@ export type SerieAnalisi = VistaAnalisi & Pick<SerieEvm, "checkpoint">;
  * The series of a scope code with the point of the context bar's snapshot; null while it is computed. A series
  * already computed (another of the three screens opened first) is used in this very render.
  */
-export function usaSerieEvm(percorso: string | null, codice: string | null, attivo = true): SerieAnalisi | null {
+export function usaSerieEvm(
+  percorso: string | null,
+  codice: string | null,
+  attivo = true,
+  /** Called once a series to compute has been asked for: what the screen can prepare while it waits. */
+  mentreSiCalcola?: () => void,
+): SerieAnalisi | null {
   const versione = storeVersioneDati((s) => s.versione);
   const modifiche = storeVersioneDati((s) => s.modifiche);
   const sel = usaSelezione();
@@ -148,10 +154,13 @@ export function usaSerieEvm(percorso: string | null, codice: string | null, atti
     if (!percorso || !attivo || chiave === null) return;
     let attuale = true;
     void (async () => {
-      if (voceDi(percorso, codice)?.valore == null) await dopoIlDisegno();
+      const daCalcolare = voceDi(percorso, codice)?.valore == null;
+      if (daCalcolare) await dopoIlDisegno();
       if (!attuale) return;
       try {
-        const serie = await caricaSerieEvm(percorso, codice);
+        const promessa = caricaSerieEvm(percorso, codice);
+        if (daCalcolare && mentreSiCalcola) setTimeout(mentreSiCalcola, 0);
+        const serie = await promessa;
         if (attuale) setCalcolata({ chiave, serie });
       } catch (e) {
         if (attuale) mostraErrore("EVM series not computed", e instanceof Error ? e.message : e);
@@ -172,7 +181,11 @@ export function usaSerieEvm(percorso: string | null, codice: string | null, atti
 }
 
 /** The series of the context bar's scope; asked for once the scope list is there, when a scope is chosen. */
-export function usaSerieDelPerimetro(percorso: string | null, perimetri: readonly PerimetroElenco[] | null): SerieAnalisi | null {
+export function usaSerieDelPerimetro(
+  percorso: string | null,
+  perimetri: readonly PerimetroElenco[] | null,
+  mentreSiCalcola?: () => void,
+): SerieAnalisi | null {
   const scopeId = storeProgetto((s) => s.scopeId);
-  return usaSerieEvm(percorso, codicePerimetro(perimetri, scopeId), scopeId === null || perimetri !== null);
+  return usaSerieEvm(percorso, codicePerimetro(perimetri, scopeId), scopeId === null || perimetri !== null, mentreSiCalcola);
 }

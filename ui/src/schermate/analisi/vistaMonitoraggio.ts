@@ -5,7 +5,6 @@ import {
   EngineInputError,
   evmIndices,
   evmTimeSeries,
-  mappaPigra,
   parseIsoDate,
   sumMeasures,
   type EngineFinding,
@@ -321,18 +320,6 @@ export function coperturaBac(dati: DatiMonitoraggio, perimetro: string | null): 
     if (presenti.has(t.uid)) coperto += t.costoBaseline;
   }
   return totale <= 0 ? 0 : coperto / totale;
-}
-
-/**
- * The indices of each key of `misure` (keys `chiavi`, found at `indice`), each worked out when first read: a screen
- * reads those of one point, seldom more.
- */
-export function indiciPerChiavePigri(
-  misure: Mappa<EvmMeasures>,
-  chiavi: readonly string[] = Object.keys(misure),
-  indice: ReadonlyMap<string, number> = new Map(chiavi.map((k, i) => [k, i])),
-): Mappa<EvmResult> {
-  return mappaPigra(chiavi, indice, (i) => evmIndices(misure[chiavi[i] as string] as EvmMeasures, SOGLIE_SEMAFORO));
 }
 
 /** Each code rolled up with its descendants, with its indices. */
