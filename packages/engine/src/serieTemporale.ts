@@ -160,12 +160,6 @@ function colonne(righe: readonly SnapshotRow[] | SnapshotColumns): SnapshotColum
   };
 }
 
-/** Start and finish as day numbers; a task without start has no planned value at all. */
-interface DateTask {
-  inizio: number | null;
-  fine: number;
-}
-
 /**
  * One EVM point per status snapshot. Each point stands on its own snapshot: a task missing from
  * it counts EV 0 and AC 0 there, since carrying old progress forward would report work nobody
@@ -191,17 +185,28 @@ export function evmTimeSeries(
   const compiti = uids.map((uid) => perUid.get(uid) as SeriesTask);
   // Planned dates are read once instead of once per snapshot; with no snapshot they are not read
   // at all, so a series without points never fails on a task date.
-  const date: DateTask[] = [];
+  // Day numbers side by side; a task without start plans nothing (`pianifica` 0).
+  const inizi = new Float64Array(compiti.length);
+  const fini = new Float64Array(compiti.length);
+  const pianifica = new Uint8Array(compiti.length);
   if (ordinati.length > 0) {
-    for (const task of compiti) {
-      if (task.start === null || task.start === undefined) {
-        date.push({ inizio: null, fine: 0 });
-        continue;
+    // A plan's tasks share a few hundred dates: each is read once.
+    const giorni = new Map<string, number>();
+    const giorno = (testo: string): number => {
+      let g = giorni.get(testo);
+      if (g === undefined) {
+        g = parseIsoDate(testo);
+        giorni.set(testo, g);
       }
-      const inizio = parseIsoDate(task.start);
-      const fine = task.finish === null || task.finish === undefined ? inizio : parseIsoDate(task.finish);
-      date.push({ inizio, fine });
-    }
+      return g;
+    };
+    compiti.forEach((task, i) => {
+      if (task.start === null || task.start === undefined) return;
+      const inizio = giorno(task.start);
+      inizi[i] = inizio;
+      fini[i] = task.finish === null || task.finish === undefined ? inizio : giorno(task.finish);
+      pianifica[i] = 1;
+    });
   }
 
   const n = uids.length;
@@ -233,10 +238,9 @@ export function evmTimeSeries(
     perWbs.azzera();
     perFilone.azzera();
     for (let i = 0; i < n; i++) {
-      const { inizio, fine } = date[i] as DateTask;
       const b = budget[i] as number;
       const k = riga[i] as number;
-      const pvi = inizio === null ? 0 : valorePianificatoGiorni(b, inizio, fine, giorno);
+      const pvi = pianifica[i] === 0 ? 0 : valorePianificatoGiorni(b, inizi[i] as number, fini[i] as number, giorno);
       const evi = k < 0 ? 0 : b * (pctRighe[k] as number);
       const aci = k < 0 ? 0 : (acRighe[k] as number);
       pv[i] = pvi;

@@ -123,7 +123,7 @@ function riceveBudget(t: TaskMonitoraggio): boolean {
   return !t.riepilogo && t.wbs !== null && t.wbs !== undefined;
 }
 
-function dataRifiutata(testo: string | null): string | null {
+function rifiutoDellaData(testo: string | null): string | null {
   if (testo === null || testo === undefined) return null;
   try {
     parseIsoDate(testo);
@@ -141,6 +141,16 @@ function dataRifiutata(testo: string | null): string | null {
  */
 function taskPerSerie(task: readonly TaskMonitoraggio[]): { taskSerie: SeriesTask[]; avvisi: EngineFinding[] } {
   const avvisi: EngineFinding[] = [];
+  // A plan's tasks share a few hundred dates: each is judged once.
+  const giudicate = new Map<string | null, string | null>();
+  const dataRifiutata = (testo: string | null): string | null => {
+    let esito = giudicate.get(testo);
+    if (esito === undefined) {
+      esito = rifiutoDellaData(testo);
+      giudicate.set(testo, esito);
+    }
+    return esito;
+  };
   const taskSerie = task.map((t): SeriesTask => {
     const base = { uid: t.uid, wbs: t.wbs, filone: t.filone, riepilogo: t.riepilogo, costoBaseline: t.costoBaseline };
     if (!riceveBudget(t)) return { ...base, start: t.inizio, finish: t.fine };
