@@ -59,6 +59,40 @@ async function servi(r: RichiestaSerie, ricevuta: number): Promise<void> {
   }
 }
 
+/**
+ * The worker starts with the project, long before a screen asks: the series' code is run once then on a small
+ * made-up plan, so that the first real series runs compiled code from its first snapshot instead of warming it up.
+ */
+function riscalda(): void {
+  const task = Array.from({ length: 400 }, (_, i) => ({
+    uid: String(i + 1),
+    wbs: `1.${(i % 8) + 1}`,
+    filone: i % 3 === 0 ? null : `F${i % 3}`,
+    riepilogo: i % 50 === 0,
+    inizio: `2025-0${(i % 6) + 1}-1${i % 10}`,
+    fine: `2025-0${(i % 3) + 7}-2${i % 10}`,
+    costoBaseline: 100 + i,
+  }));
+  const dati: DatiMonitoraggio = {
+    wbs: Array.from({ length: 8 }, (_, n) => ({ codice: `1.${n + 1}`, budget: 10000 * (n + 1) })),
+    task,
+    snapshot: Array.from({ length: 20 }, (_, s) => ({
+      id: s + 1,
+      data: `2025-${String((s % 12) + 1).padStart(2, "0")}-0${(s % 9) + 1}`,
+      etichetta: null,
+      sorgente: "manuale",
+      righe: { uid: task.map((t) => t.uid), pct: task.map((_, i) => ((i + s) % 10) / 10), ac: task.map((_, i) => i * 1.5) },
+    })),
+    checkpoint: [],
+  };
+  for (let k = 0; k < 3; k++) serieDaInviare(calcolaSerieEvm(dati, k === 2 ? "1.2" : null));
+}
+try {
+  riscalda();
+} catch {
+  // Only a head start: the real series runs the same code whatever happened here.
+}
+
 self.onmessage = (e: MessageEvent<RichiestaSerie>) => {
   const ricevuta = adesso();
   coda = coda.then(() => servi(e.data, ricevuta));
