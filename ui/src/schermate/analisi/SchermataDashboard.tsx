@@ -8,14 +8,14 @@ import { storeLayout } from "@/stato/layout";
 import { RiquadriEvm } from "./RiquadriEvm";
 import { Grafico, preparaGrafici } from "./Grafico";
 import { opzioneCurvaS, opzioneTrendIndici, type ColoriGrafico } from "./grafici";
-import { deviazioniPrincipali, motiviIndici, testoCopertura } from "./calcoli";
+import { deviazioniPrincipali, testoCopertura } from "./calcoli";
 import { motivoBacZero, testoBacZero, testoBudgetSenzaTask } from "./bacZero";
 import { apriWbsSuNodi } from "@/schermate/pianificazione/richiestaWbs";
 import { SezioneWorkbook } from "./SezioneWorkbook";
 import { GrigliaRiquadri, Scheda, Tabella, Td, Th } from "./Tabella";
 import type { VistaAnalisi } from "./usaVista";
 import { usaSerieDelPerimetro } from "./usaSerieEvm";
-import { ValoreConLuce } from "./ValoreConLuce";
+import { CelleCpiSpi } from "./ValoreConLuce";
 import type { EvmPoint, PerimetroElenco } from "./vistaMonitoraggio";
 import type { DatiWorkbook } from "./workbook";
 
@@ -73,12 +73,7 @@ function DeviazioniWbs({ punto }: { punto: EvmPoint }) {
             <Td destra className={evm.sv < 0 ? "text-semaforo-rosso" : undefined}>
               {formatoEuroIntero(evm.sv)}
             </Td>
-            <Td destra>
-              <ValoreConLuce valore={evm.cpi} luce={evm.cpiLight} motivo={motiviIndici(evm)} />
-            </Td>
-            <Td destra>
-              <ValoreConLuce valore={evm.spi} luce={evm.spiLight} motivo={motiviIndici(evm)} />
-            </Td>
+            <CelleCpiSpi evm={evm} />
           </tr>
         ))}
       </tbody>

@@ -6,10 +6,9 @@ import { formatoData, formatoEuroIntero, formatoNumero2 } from "@/formati";
 import { SiglaGlossario } from "@/manuale";
 import { usaPercorso } from "@/ponte/hooks";
 import { usaSerieEvm } from "./usaSerieEvm";
-import { motiviIndici } from "./calcoli";
 import { RiquadriEvm } from "./RiquadriEvm";
 import { ElencoAvvisi, GrigliaRiquadri, Tabella, Td, Th } from "./Tabella";
-import { ValoreConLuce } from "./ValoreConLuce";
+import { CelleCpiSpi } from "./ValoreConLuce";
 import type { EvmPoint, MonitoringView } from "./vistaMonitoraggio";
 
 function percentuale(frazione: number | null): string {
@@ -43,12 +42,7 @@ function Serie({ punti }: { punti: readonly EvmPoint[] }) {
             <Td destra>{formatoEuroIntero(p.pv)}</Td>
             <Td destra>{formatoEuroIntero(p.ev)}</Td>
             <Td destra>{formatoEuroIntero(p.ac)}</Td>
-            <Td destra>
-              <ValoreConLuce valore={p.evm.cpi} luce={p.evm.cpiLight} motivo={motiviIndici(p.evm)} />
-            </Td>
-            <Td destra>
-              <ValoreConLuce valore={p.evm.spi} luce={p.evm.spiLight} motivo={motiviIndici(p.evm)} />
-            </Td>
+            <CelleCpiSpi evm={p.evm} />
             <Td destra>{formatoEuroIntero(p.evm.eac)}</Td>
             <Td destra>{formatoEuroIntero(p.evm.vac)}</Td>
             <Td destra>{formatoNumero2(p.evm.tcpi)}</Td>
@@ -88,12 +82,7 @@ function RigaWbs({
       <Td destra>{formatoEuroIntero(misure?.ac ?? null)}</Td>
       <Td destra>{formatoEuroIntero(evm.cv)}</Td>
       <Td destra>{formatoEuroIntero(evm.sv)}</Td>
-      <Td destra>
-        <ValoreConLuce valore={evm.cpi} luce={evm.cpiLight} motivo={motiviIndici(evm)} />
-      </Td>
-      <Td destra>
-        <ValoreConLuce valore={evm.spi} luce={evm.spiLight} motivo={motiviIndici(evm)} />
-      </Td>
+      <CelleCpiSpi evm={evm} />
     </tr>
   );
 }
