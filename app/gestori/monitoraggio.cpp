@@ -159,7 +159,12 @@ Result<void> dati_monitoraggio(const ArgsDatiMonitoraggio& a, ScrittoreJson& w) 
   int64_t id_snapshot = 0;
   const std::optional<SnapshotDiUnaData> solo =
       a.solo_data ? std::optional(SnapshotDiUnaData{a.snapshot_id}) : std::nullopt;
-  w.prevedi_elementi(static_cast<std::size_t>(*n_task * (solo ? std::min<int64_t>(*n_snapshot, 2) : *n_snapshot)));
+  const int64_t snapshot_scritti = solo ? std::min<int64_t>(*n_snapshot, 2) : *n_snapshot;
+  // In columns a snapshot is written whole at its end, and counts as one element.
+  w.prevedi_elementi(static_cast<std::size_t>(a.colonne ? snapshot_scritti : *n_task * snapshot_scritti));
+  // In columns, one snapshot's values are gathered and written as three lists once it ends.
+  std::vector<std::string> uid;
+  std::vector<double> pct, ac;
   r = visita_snapshot_monitoraggio(
       c->db, c->project_id,
       [&](const SnapshotMonitoraggio& s) {
@@ -168,10 +173,16 @@ Result<void> dati_monitoraggio(const ArgsDatiMonitoraggio& a, ScrittoreJson& w) 
         w.campo("etichetta", s.etichetta);
         w.campo("sorgente", s.sorgente);
         w.chiave("righe");
-        w.inizio_lista();
+        if (!a.colonne) w.inizio_lista();
         id_snapshot = s.id;
       },
       [&](const ValoreSnapshotTask& v) {
+        if (a.colonne) {
+          uid.push_back(v.uid);
+          pct.push_back(v.pct);
+          ac.push_back(v.ac);
+          return;
+        }
         w.inizio_oggetto();
         w.campo("uid", v.uid);
         w.campo("pct", v.pct);
@@ -180,7 +191,25 @@ Result<void> dati_monitoraggio(const ArgsDatiMonitoraggio& a, ScrittoreJson& w) 
         w.elemento_scritto();
       },
       [&] {
-        w.fine_lista();
+        if (a.colonne) {
+          w.inizio_oggetto();
+          w.campo("uid", uid);
+          w.chiave("pct");
+          w.inizio_lista();
+          for (double x : pct) w.valore(x);
+          w.fine_lista();
+          w.chiave("ac");
+          w.inizio_lista();
+          for (double x : ac) w.valore(x);
+          w.fine_lista();
+          w.fine_oggetto();
+          w.elemento_scritto();
+          uid.clear();
+          pct.clear();
+          ac.clear();
+        } else {
+          w.fine_lista();
+        }
         // The snapshot's id, after the listed keys: two snapshots of one date are told apart by it on the screens.
         w.campo("id", id_snapshot);
         w.fine_oggetto();

@@ -10,16 +10,21 @@ using ArgsDashboard = SoloPercorso;
 // `soloData`: only the snapshots that the figures of one status date need (the chosen `snapshotId`, or the newest
 // when none is given or it names no snapshot, and the newest): a screen that shows one status date's figures reads a
 // fraction of what the whole series needs.
+// `colonne`: each snapshot's `righe` as one object of three lists side by side, {"uid": [...], "pct": [...],
+// "ac": [...]}, row k being the k-th of each: the same values, read by the page several times faster than a
+// hundred thousand small objects.
 struct ArgsDatiMonitoraggio {
   std::string percorso;
   bool solo_data = false;
   std::optional<int64_t> snapshot_id;
+  bool colonne = false;
 };
 inline auto dichiarazione(std::type_identity<ArgsDatiMonitoraggio>) {
   using A = ArgsDatiMonitoraggio;
   return dichiara("ArgsDatiMonitoraggio", campo("percorso", &A::percorso, tipo::testo),
                   campo("soloData", &A::solo_data, tipo::flag_o(false)),
-                  campo("snapshotId", &A::snapshot_id, tipo::intero_opz));
+                  campo("snapshotId", &A::snapshot_id, tipo::intero_opz),
+                  campo("colonne", &A::colonne, tipo::flag_o(false)));
 }
 // `limite`: only the first tasks of the list, for a screen that shows them while the whole list is read; the reply
 // is then {"righe": [...], "totale": n}.

@@ -184,6 +184,45 @@ TEST_F(ProgettoNoto, DatiMonitoraggioDiUnaData) {
   EXPECT_EQ(fallisce("dati_monitoraggio", {{"soloData", "sì"}}).find("`soloData`") != std::string::npos, true);
 }
 
+// In columns each snapshot's values are three lists side by side: the same rows, in the same order, and nothing else
+// of the reply changes; with `soloData` too, the same snapshots.
+TEST_F(ProgettoNoto, DatiMonitoraggioInColonne) {
+  const int64_t primo = snapshot("2024-12-31", "manuale");
+  riga(primo, scavi_, "0.1", "10", "'2025-01-06'");
+  for (const Json& argomenti : {Json::object(), Json{{"soloData", true}, {"snapshotId", primo}}}) {
+    SCOPED_TRACE(argomenti.dump());
+    const Json righe = ok("dati_monitoraggio", argomenti);
+    Json con = argomenti;
+    con["colonne"] = true;
+    const Json colonne = ok("dati_monitoraggio", con);
+    EXPECT_EQ(colonne["wbs"], righe["wbs"]);
+    EXPECT_EQ(colonne["task"], righe["task"]);
+    EXPECT_EQ(colonne["checkpoint"], righe["checkpoint"]);
+    ASSERT_EQ(colonne["snapshot"].size(), righe["snapshot"].size());
+    for (std::size_t i = 0; i < righe["snapshot"].size(); ++i) {
+      const Json& r = righe["snapshot"][i];
+      const Json& c = colonne["snapshot"][i];
+      std::vector<std::string> chiavi;
+      for (const auto& [k, _] : c.items()) chiavi.push_back(k);
+      EXPECT_EQ(chiavi, (std::vector<std::string>{"data", "etichetta", "sorgente", "righe", "id"}));
+      for (const char* k : {"data", "etichetta", "sorgente", "id"}) EXPECT_EQ(c[k], r[k]) << k;
+      Json ricostruite = Json::array();
+      const Json& l = c["righe"];
+      ASSERT_EQ(l.size(), 3u);
+      ASSERT_EQ(l["pct"].size(), l["uid"].size());
+      ASSERT_EQ(l["ac"].size(), l["uid"].size());
+      for (std::size_t k = 0; k < l["uid"].size(); ++k) {
+        ricostruite.push_back(Json{{"uid", l["uid"][k]}, {"pct", l["pct"][k]}, {"ac", l["ac"][k]}});
+      }
+      EXPECT_EQ(ricostruite, r["righe"]);
+    }
+  }
+  // The newest snapshot's rows, as text: the lists hold the numbers in the reply's own forms.
+  const Json ultimo = ok("dati_monitoraggio", {{"colonne", true}})["snapshot"][2];
+  EXPECT_EQ(ultimo["righe"]["pct"].dump(), "[0.5,0.2,0.0]");
+  EXPECT_NE(fallisce("dati_monitoraggio", {{"colonne", 1}}).find("`colonne`"), std::string::npos);
+}
+
 TEST_F(ProgettoNoto, SnapshotDalPiuRecente) {
   snapshot("2024-12-31", "manuale");
   sql("UPDATE status_snapshot SET label = NULL, state = 'finale', final_override_by = 'Ada', "

@@ -276,6 +276,19 @@ describe(`a ${TASK}-task project with ${SNAPSHOT} status snapshots`, { skip: !ex
       assert.ok(tempi.primo > 0, `${etichetta} showed its figures`);
       if (STRETTO) assert.ok(tempi.primo < BUDGET_SERIE_MS, `${etichetta} after ${tempi.primo.toFixed(0)} ms`);
       await quiete();
+      if (id === "monitoraggio") {
+        // One row per WBS node that holds tasks (a node per group of fifty), drawn only while in view; the table is
+        // brought into view for the picture.
+        const { disegnate, totale } = await d.executeScript(
+          `const corpo = [...document.querySelectorAll('[data-schermata="monitoraggio"] section')]
+             .find((s) => s.querySelector("h2")?.textContent.startsWith("By WBS node as of")).querySelector("tbody");
+           corpo.closest("section").scrollIntoView();
+           return { disegnate: corpo.querySelectorAll("tr:not([aria-hidden])").length, totale: Number(corpo.dataset.righe) };`,
+        );
+        assert.ok(totale >= TASK / 50, `${totale} WBS nodes`);
+        assert.ok(disegnate > 0 && disegnate < 100, `${disegnate} WBS rows drawn of ${totale}`);
+        t.diagnostic(`${etichetta}: ${disegnate} of ${totale} WBS rows drawn`);
+      }
       await salvaScreenshot(d, `grande-${id}-${TASK}`);
     });
   }

@@ -26,11 +26,13 @@ export function mappaPigra<T extends object>(
   indice: ReadonlyMap<string, number>,
   crea: (i: number) => T,
 ): Mappa<T> {
-  const valori: (T | undefined)[] = new Array<T | undefined>(chiavi.length);
+  // Made on the first read: a series holds a few such maps per point, and most are never read.
+  let valori: (T | undefined)[] | null = null;
   const leggi = (chiave: string | symbol): T | undefined => {
     if (typeof chiave !== "string") return undefined;
     const i = indice.get(chiave);
     if (i === undefined) return undefined;
+    valori ??= new Array<T | undefined>(chiavi.length);
     let valore = valori[i];
     if (valore === undefined) {
       valore = crea(i);

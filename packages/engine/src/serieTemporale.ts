@@ -13,9 +13,20 @@ export interface SnapshotRow {
   ac: number;
 }
 
+/**
+ * A snapshot's rows as three lists side by side: row k is `uid[k]`, `pct[k]`, `ac[k]`. A large plan's hundred
+ * snapshots are a few lists each this way instead of hundreds of thousands of small objects to read and keep.
+ */
+export interface SnapshotColumns {
+  uid: readonly string[];
+  pct: ArrayLike<number>;
+  ac: ArrayLike<number>;
+}
+
 export interface SeriesSnapshot {
   date: string;
-  righe: readonly SnapshotRow[];
+  /** One record per row, or the same rows as columns: the series is the same to the last digit. */
+  righe: readonly SnapshotRow[] | SnapshotColumns;
 }
 
 /** A task's budget share and its measures at one status date; a valid `EvmMeasures`. */
@@ -124,16 +135,29 @@ class SommePerGruppo {
   }
 }
 
-function indiciPerChiave(somme: Mappa<EvmMeasures>, params: TrafficLightThresholds): Mappa<EvmResult> {
-  const indici = nuovaMappa<EvmResult>();
-  for (const chiave in somme) indici[chiave] = evmIndices(somme[chiave] as EvmMeasures, params);
-  return indici;
+/**
+ * The indices of each key of `somme`, each worked out when first read, in the keys' order: a screen reads those of
+ * a point or two, and a large plan's hundred points of a thousand WBS nodes were a hundred thousand results built
+ * for nothing. `chiavi` and `indice` may be given when several maps share the same keys.
+ */
+export function indiciPerChiave(
+  somme: Mappa<EvmMeasures>,
+  params: TrafficLightThresholds,
+  chiavi: readonly string[] = Object.keys(somme),
+  indice: ReadonlyMap<string, number> = new Map(chiavi.map((k, i) => [k, i])),
+): Mappa<EvmResult> {
+  return mappaPigra(chiavi, indice, (i) => evmIndices(somme[chiavi[i] as string] as EvmMeasures, params));
 }
 
-/** Start and finish as day numbers; a task without start has no planned value at all. */
-interface DateTask {
-  inizio: number | null;
-  fine: number;
+/** The rows as columns, read in place when they come so. */
+function colonne(righe: readonly SnapshotRow[] | SnapshotColumns): SnapshotColumns {
+  if (!Array.isArray(righe)) return righe as SnapshotColumns;
+  const record = righe as readonly SnapshotRow[];
+  return {
+    uid: record.map((r) => r.uid),
+    pct: record.map((r) => r.pct),
+    ac: record.map((r) => r.ac),
+  };
 }
 
 /**
@@ -161,17 +185,28 @@ export function evmTimeSeries(
   const compiti = uids.map((uid) => perUid.get(uid) as SeriesTask);
   // Planned dates are read once instead of once per snapshot; with no snapshot they are not read
   // at all, so a series without points never fails on a task date.
-  const date: DateTask[] = [];
+  // Day numbers side by side; a task without start plans nothing (`pianifica` 0).
+  const inizi = new Float64Array(compiti.length);
+  const fini = new Float64Array(compiti.length);
+  const pianifica = new Uint8Array(compiti.length);
   if (ordinati.length > 0) {
-    for (const task of compiti) {
-      if (task.start === null || task.start === undefined) {
-        date.push({ inizio: null, fine: 0 });
-        continue;
+    // A plan's tasks share a few hundred dates: each is read once.
+    const giorni = new Map<string, number>();
+    const giorno = (testo: string): number => {
+      let g = giorni.get(testo);
+      if (g === undefined) {
+        g = parseIsoDate(testo);
+        giorni.set(testo, g);
       }
-      const inizio = parseIsoDate(task.start);
-      const fine = task.finish === null || task.finish === undefined ? inizio : parseIsoDate(task.finish);
-      date.push({ inizio, fine });
-    }
+      return g;
+    };
+    compiti.forEach((task, i) => {
+      if (task.start === null || task.start === undefined) return;
+      const inizio = giorno(task.start);
+      inizi[i] = inizio;
+      fini[i] = task.finish === null || task.finish === undefined ? inizio : giorno(task.finish);
+      pianifica[i] = 1;
+    });
   }
 
   const n = uids.length;
@@ -185,11 +220,12 @@ export function evmTimeSeries(
   for (const { snapshot, giorno } of ordinati) {
     // The row of each task, by position; a UID listed twice keeps its later row, and rows of
     // tasks outside the series (summaries, tasks without WBS, unknown UIDs) are dropped here.
+    const { uid: uidRighe, pct: pctRighe, ac: acRighe } = colonne(snapshot.righe);
     const riga = new Int32Array(n).fill(-1);
-    snapshot.righe.forEach((r, k) => {
-      const i = indiceUid.get(r.uid);
+    for (let k = 0; k < uidRighe.length; k++) {
+      const i = indiceUid.get(uidRighe[k] as string);
       if (i !== undefined) riga[i] = k;
-    });
+    }
 
     // One pass over the tasks computes every sum; the per-task records are built from these
     // arrays only when a screen reads them.
@@ -202,13 +238,11 @@ export function evmTimeSeries(
     perWbs.azzera();
     perFilone.azzera();
     for (let i = 0; i < n; i++) {
-      const { inizio, fine } = date[i] as DateTask;
       const b = budget[i] as number;
       const k = riga[i] as number;
-      const r = k < 0 ? undefined : (snapshot.righe[k] as SnapshotRow);
-      const pvi = inizio === null ? 0 : valorePianificatoGiorni(b, inizio, fine, giorno);
-      const evi = r ? b * r.pct : 0;
-      const aci = r ? r.ac : 0;
+      const pvi = pianifica[i] === 0 ? 0 : valorePianificatoGiorni(b, inizi[i] as number, fini[i] as number, giorno);
+      const evi = k < 0 ? 0 : b * (pctRighe[k] as number);
+      const aci = k < 0 ? 0 : (acRighe[k] as number);
       pv[i] = pvi;
       ev[i] = evi;
       ac[i] = aci;

@@ -294,3 +294,60 @@ describe("mappe per task di un punto", () => {
     expect(perTaskMisure["2"]!.ev).toBe(150);
   });
 });
+
+describe("righe di un'istantanea in colonne", () => {
+  /** Un piano generato: nodi su due livelli, riepiloghi, task senza WBS o senza date, righe ripetute e UID ignoti. */
+  function piano(numeroTask: number, numeroSnapshot: number) {
+    let seme = 20250101;
+    const caso = () => (seme = (seme * 1103515245 + 12345) % 2147483648) / 2147483648;
+    const nodi: WbsBudget[] = Array.from({ length: 12 }, (_, n) => ({
+      codice: n < 3 ? String(n + 1) : `${(n % 3) + 1}.${Math.floor(n / 3)}`,
+      budget: n % 5 === 4 ? null : Math.round(caso() * 1e7) / 100,
+    }));
+    const compiti: SeriesTask[] = Array.from({ length: numeroTask }, (_, i) => {
+      const giorno = 1 + Math.floor(caso() * 28);
+      return task(String(i + 1), i % 23 === 0 ? null : nodi[i % nodi.length]!.codice, {
+        filone: i % 4 === 0 ? null : `Filone ${i % 3}`,
+        riepilogo: i % 31 === 0,
+        start: i % 17 === 0 ? null : `2025-0${1 + (i % 3)}-${String(giorno).padStart(2, "0")}`,
+        finish: i % 13 === 0 ? null : `2025-0${4 + (i % 5)}-${String(giorno).padStart(2, "0")}`,
+        costoBaseline: Math.round(caso() * 1e6) / 100,
+      });
+    });
+    const istantanee: SeriesSnapshot[] = Array.from({ length: numeroSnapshot }, (_, s) => {
+      const righe = compiti
+        .filter(() => caso() < 0.85)
+        .map((t) => ({ uid: t.uid, pct: Math.min(1, caso() * (s + 1) / numeroSnapshot), ac: Math.round(caso() * 1e7) / 100 }));
+      righe.push({ uid: "ignoto", pct: 0.5, ac: 10 }, { uid: compiti[7]!.uid, pct: 0.9, ac: 999.99 });
+      return { date: `2025-${String(1 + (s % 12)).padStart(2, "0")}-${String(1 + ((s * 7) % 28)).padStart(2, "0")}`, righe };
+    });
+    return { nodi, compiti, istantanee };
+  }
+
+  test("la stessa serie fino all'ultima cifra, per ogni punto, nodo, filone e task", () => {
+    const { nodi, compiti, istantanee } = piano(1500, 14);
+    const inColonne = istantanee.map(({ date, righe }) => {
+      const r = righe as readonly { uid: string; pct: number; ac: number }[];
+      return { date, righe: { uid: r.map((x) => x.uid), pct: Float64Array.from(r, (x) => x.pct), ac: r.map((x) => x.ac) } };
+    });
+    const record = evmTimeSeries(nodi, compiti, istantanee, soglie);
+    const colonne = evmTimeSeries(nodi, compiti, inColonne, soglie);
+    expect(colonne.punti).toHaveLength(14);
+    expect(colonne.bac).toBe(record.bac);
+    expect(colonne.warnings).toEqual(record.warnings);
+    colonne.punti.forEach((p, n) => {
+      const q = record.punti[n]!;
+      expect([p.date, p.pv, p.ev, p.ac]).toEqual([q.date, q.pv, q.ev, q.ac]);
+      expect(p.evm).toEqual(q.evm);
+      for (const mappa of ["perWbs", "perWbsMisure", "perFilone", "perFiloneMisure", "perTask", "perTaskMisure"] as const) {
+        expect(Object.keys(p[mappa])).toEqual(Object.keys(q[mappa]));
+        expect(p[mappa]).toEqual(q[mappa]);
+      }
+    });
+    // Il confronto vede le cifre: un centesimo in più sull'ultima riga (quella ripetuta) dà un'altra serie.
+    const altra = inColonne.map((s, k) =>
+      k === 3 ? { ...s, righe: { ...s.righe, ac: s.righe.ac.map((x, i, tutte) => (i === tutte.length - 1 ? x + 0.01 : x)) } } : s,
+    );
+    expect(evmTimeSeries(nodi, compiti, altra, soglie).punti.map((p) => p.ac)).not.toEqual(record.punti.map((p) => p.ac));
+  });
+});

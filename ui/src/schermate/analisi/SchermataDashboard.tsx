@@ -1,20 +1,21 @@
-import { useCallback, useMemo } from "react";
+import { useCallback, useEffect, useMemo } from "react";
 import type { DatiRiserve } from "@orvana/engine";
 import { BadgeStato, Button, MessaggioSchermata, Riquadro, Sezione } from "@/componenti";
 import { formatoData, formatoEuroIntero } from "@/formati";
+import { segna } from "@/formati/tempi";
 import { usaComando, usaPercorso } from "@/ponte/hooks";
 import { storeLayout } from "@/stato/layout";
 import { RiquadriEvm } from "./RiquadriEvm";
-import { Grafico } from "./Grafico";
+import { Grafico, preparaGrafici } from "./Grafico";
 import { opzioneCurvaS, opzioneTrendIndici, type ColoriGrafico } from "./grafici";
-import { deviazioniPrincipali, motiviIndici, testoCopertura } from "./calcoli";
+import { deviazioniPrincipali, testoCopertura } from "./calcoli";
 import { motivoBacZero, testoBacZero, testoBudgetSenzaTask } from "./bacZero";
 import { apriWbsSuNodi } from "@/schermate/pianificazione/richiestaWbs";
 import { SezioneWorkbook } from "./SezioneWorkbook";
 import { GrigliaRiquadri, Scheda, Tabella, Td, Th } from "./Tabella";
 import type { VistaAnalisi } from "./usaVista";
 import { usaSerieDelPerimetro } from "./usaSerieEvm";
-import { ValoreConLuce } from "./ValoreConLuce";
+import { CelleCpiSpi } from "./ValoreConLuce";
 import type { EvmPoint, PerimetroElenco } from "./vistaMonitoraggio";
 import type { DatiWorkbook } from "./workbook";
 
@@ -72,12 +73,7 @@ function DeviazioniWbs({ punto }: { punto: EvmPoint }) {
             <Td destra className={evm.sv < 0 ? "text-semaforo-rosso" : undefined}>
               {formatoEuroIntero(evm.sv)}
             </Td>
-            <Td destra>
-              <ValoreConLuce valore={evm.cpi} luce={evm.cpiLight} motivo={motiviIndici(evm)} />
-            </Td>
-            <Td destra>
-              <ValoreConLuce valore={evm.spi} luce={evm.spiLight} motivo={motiviIndici(evm)} />
-            </Td>
+            <CelleCpiSpi evm={evm} />
           </tr>
         ))}
       </tbody>
@@ -98,6 +94,7 @@ function BloccoEvm({ analisi, bacTotale }: { analisi: VistaAnalisi; bacTotale: n
     [vista, indicePunto],
   );
   const trend = useCallback((c: ColoriGrafico) => opzioneTrendIndici(c, vista.punti), [vista]);
+  useEffect(() => segna("Dashboard's EVM block on screen"), [vista]);
   if (!punto) {
     return (
       <Sezione titolo="EVM">
@@ -243,7 +240,7 @@ export function SchermataDashboard() {
   const [riserve] = usaComando<DatiRiserve>("riserve_dati", percorso);
   const [perimetri] = usaComando<PerimetroElenco[]>("perimetri_elenco", percorso);
   const [workbook] = usaComando<DatiWorkbook>("input_workbook", percorso);
-  const analisi = usaSerieDelPerimetro(percorso, perimetri);
+  const analisi = usaSerieDelPerimetro(percorso, perimetri, preparaGrafici);
 
   if (!percorso) return <MessaggioSchermata messaggio="Open or create a project to see the dashboard." />;
   if (dashboard === null) return <MessaggioSchermata messaggio="Loading…" />;

@@ -5,7 +5,7 @@ import { MessaggioSchermata, Riquadro } from "@/componenti";
 import { formatoData, formatoEuroIntero, formatoNumero2 } from "@/formati";
 import { usaComando, usaPercorso } from "@/ponte/hooks";
 import { calcolaEarnedSchedule, tcpiDaSegnalare, testoCopertura, testoSvT } from "./calcoli";
-import { Grafico } from "./Grafico";
+import { Grafico, preparaGrafici } from "./Grafico";
 import { opzioneEacBac, opzioneEarnedSchedule, type ColoriGrafico } from "./grafici";
 import { GrigliaRiquadri, Scheda } from "./Tabella";
 import { usaSelezione } from "./usaVista";
@@ -88,7 +88,7 @@ function SchedaEarnedSchedule({ vista, punto }: { vista: MonitoringView; punto: 
 export function SchermataForecast() {
   const percorso = usaPercorso();
   const [perimetri] = usaComando<PerimetroElenco[]>("perimetri_elenco", percorso);
-  const analisi = usaSerieDelPerimetro(percorso, perimetri);
+  const analisi = usaSerieDelPerimetro(percorso, perimetri, preparaGrafici);
 
   if (!percorso) return <MessaggioSchermata messaggio="Open or create a project for forecast." />;
   if (analisi === null) return <MessaggioSchermata messaggio="Loading…" />;

@@ -1,12 +1,14 @@
+import { Fragment, useMemo, useState } from "react";
+import { useVirtualizer } from "@tanstack/react-virtual";
+import type { EvmMeasures, EvmResult } from "@orvana/engine";
 import { MessaggioSchermata, Riquadro, Sezione } from "@/componenti";
 import { formatoData, formatoEuroIntero, formatoNumero2 } from "@/formati";
 import { SiglaGlossario } from "@/manuale";
 import { usaPercorso } from "@/ponte/hooks";
 import { usaSerieEvm } from "./usaSerieEvm";
-import { motiviIndici } from "./calcoli";
 import { RiquadriEvm } from "./RiquadriEvm";
 import { ElencoAvvisi, GrigliaRiquadri, Tabella, Td, Th } from "./Tabella";
-import { ValoreConLuce } from "./ValoreConLuce";
+import { CelleCpiSpi } from "./ValoreConLuce";
 import type { EvmPoint, MonitoringView } from "./vistaMonitoraggio";
 
 function percentuale(frazione: number | null): string {
@@ -40,12 +42,7 @@ function Serie({ punti }: { punti: readonly EvmPoint[] }) {
             <Td destra>{formatoEuroIntero(p.pv)}</Td>
             <Td destra>{formatoEuroIntero(p.ev)}</Td>
             <Td destra>{formatoEuroIntero(p.ac)}</Td>
-            <Td destra>
-              <ValoreConLuce valore={p.evm.cpi} luce={p.evm.cpiLight} motivo={motiviIndici(p.evm)} />
-            </Td>
-            <Td destra>
-              <ValoreConLuce valore={p.evm.spi} luce={p.evm.spiLight} motivo={motiviIndici(p.evm)} />
-            </Td>
+            <CelleCpiSpi evm={p.evm} />
             <Td destra>{formatoEuroIntero(p.evm.eac)}</Td>
             <Td destra>{formatoEuroIntero(p.evm.vac)}</Td>
             <Td destra>{formatoNumero2(p.evm.tcpi)}</Td>
@@ -56,31 +53,79 @@ function Serie({ punti }: { punti: readonly EvmPoint[] }) {
   );
 }
 
-function PerWbs({ punto, vista }: { punto: EvmPoint; vista: MonitoringView }) {
+/** A row of the WBS table, about this tall: the rows in view are measured once drawn. */
+const ALTEZZA_RIGA_WBS = 33;
+/** Rows drawn beyond each edge of the view, so that a short scroll finds them ready. */
+const RIGHE_WBS_OLTRE = 10;
+
+function RigaWbs({
+  codice,
+  evm,
+  misure,
+  budget,
+  posizione,
+  misura,
+}: {
+  codice: string;
+  evm: EvmResult;
+  misure: EvmMeasures | undefined;
+  budget: number | null;
+  posizione: number;
+  misura: (el: Element | null) => void;
+}) {
   return (
-    <Tabella className="max-h-96">
+    <tr ref={misura} data-index={posizione}>
+      <Td className="font-mono text-xs">{codice}</Td>
+      <Td destra>{formatoEuroIntero(budget)}</Td>
+      <Td destra>{formatoEuroIntero(misure?.pv ?? null)}</Td>
+      <Td destra>{formatoEuroIntero(misure?.ev ?? null)}</Td>
+      <Td destra>{formatoEuroIntero(misure?.ac ?? null)}</Td>
+      <Td destra>{formatoEuroIntero(evm.cv)}</Td>
+      <Td destra>{formatoEuroIntero(evm.sv)}</Td>
+      <CelleCpiSpi evm={evm} />
+    </tr>
+  );
+}
+
+/**
+ * Every WBS node of the point, in the map's order. Only the rows in view are in the page: a 50,000-task plan has a
+ * thousand nodes, and building all their rows (each with two indices and their tips) held the screen for seconds.
+ */
+function PerWbs({ punto, vista }: { punto: EvmPoint; vista: MonitoringView }) {
+  const codici = useMemo(() => Object.keys(punto.perWbs), [punto]);
+  const [area, setArea] = useState<HTMLDivElement | null>(null);
+  const virtualizzatore = useVirtualizer({
+    count: codici.length,
+    getScrollElement: () => area,
+    estimateSize: () => ALTEZZA_RIGA_WBS,
+    overscan: RIGHE_WBS_OLTRE,
+    getItemKey: (i) => codici[i] ?? i,
+  });
+  const elementi = virtualizzatore.getVirtualItems();
+  const sotto = elementi.length === 0 ? 0 : virtualizzatore.getTotalSize() - (elementi.at(-1)?.end ?? 0);
+  return (
+    <Tabella className="max-h-96" riferimento={setArea}>
       <Intestazioni voci={["WBS", "Budget", "PV", "EV", "AC", "CV", "SV", "CPI", "SPI"]} testuali={1} />
-      <tbody>
-        {Object.entries(punto.perWbs).map(([codice, evm]) => {
-          const m = punto.perWbsMisure[codice];
+      <tbody data-righe={codici.length}>
+        {elementi.map((v, n) => {
+          const codice = codici[v.index] as string;
+          // The rows not drawn keep their height above the first drawn row and below the last.
+          const sopra = n === 0 ? v.start : 0;
           return (
-            <tr key={codice}>
-              <Td className="font-mono text-xs">{codice}</Td>
-              <Td destra>{formatoEuroIntero(vista.budgetPerWbs.get(codice) ?? null)}</Td>
-              <Td destra>{formatoEuroIntero(m?.pv ?? null)}</Td>
-              <Td destra>{formatoEuroIntero(m?.ev ?? null)}</Td>
-              <Td destra>{formatoEuroIntero(m?.ac ?? null)}</Td>
-              <Td destra>{formatoEuroIntero(evm.cv)}</Td>
-              <Td destra>{formatoEuroIntero(evm.sv)}</Td>
-              <Td destra>
-                <ValoreConLuce valore={evm.cpi} luce={evm.cpiLight} motivo={motiviIndici(evm)} />
-              </Td>
-              <Td destra>
-                <ValoreConLuce valore={evm.spi} luce={evm.spiLight} motivo={motiviIndici(evm)} />
-              </Td>
-            </tr>
+            <Fragment key={codice}>
+              {sopra > 0 && <tr aria-hidden="true" style={{ height: sopra }} />}
+              <RigaWbs
+                codice={codice}
+                evm={punto.perWbs[codice] as EvmResult}
+                misure={punto.perWbsMisure[codice]}
+                budget={vista.budgetPerWbs.get(codice) ?? null}
+                posizione={v.index}
+                misura={virtualizzatore.measureElement}
+              />
+            </Fragment>
           );
         })}
+        {sotto > 0 && <tr aria-hidden="true" style={{ height: sotto }} />}
       </tbody>
     </Tabella>
   );

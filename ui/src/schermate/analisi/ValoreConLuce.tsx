@@ -1,6 +1,8 @@
-import type { TrafficLight } from "@orvana/engine";
+import type { EvmResult, TrafficLight } from "@orvana/engine";
 import { ConSuggerimento, ConSuggerimentoPigro, unisciClassi } from "@/componenti";
 import { formatoNumero2 } from "@/formati";
+import { motiviIndici } from "./calcoli";
+import { Td } from "./Tabella";
 
 /** The light's word on screen. */
 export const PAROLE_LUCE: Record<TrafficLight, string> = {
@@ -51,4 +53,18 @@ export function ValoreConLuce({
     </span>
   );
   return motivo ? <Suggerimento testo={motivo}>{contenuto}</Suggerimento> : contenuto;
+}
+
+/** The CPI and SPI cells of a row of figures, each with its light and, when undefined, why. */
+export function CelleCpiSpi({ evm }: { evm: EvmResult }) {
+  return (
+    <>
+      <Td destra>
+        <ValoreConLuce valore={evm.cpi} luce={evm.cpiLight} motivo={motiviIndici(evm)} />
+      </Td>
+      <Td destra>
+        <ValoreConLuce valore={evm.spi} luce={evm.spiLight} motivo={motiviIndici(evm)} />
+      </Td>
+    </>
+  );
 }

@@ -6,6 +6,7 @@
 // series at that date.
 import {
   evmIndices,
+  indiciPerChiave,
   mappaPigra,
   nuovaMappa,
   type EngineFinding,
@@ -19,6 +20,7 @@ import {
   costruisciVistaMonitoraggio,
   filtraPerimetro,
   inPerimetroWbs,
+  uidDelleRighe,
   type DatiMonitoraggio,
   type SelezioneContesto,
   type SnapshotMonitoraggio,
@@ -100,7 +102,7 @@ function testaPunto(p: TestaPunto): TestaPunto {
 function coperturePerCodice(dati: DatiMonitoraggio): [string, number, number][] {
   // The newest snapshot as `coperturaBac` finds it: the last of the greatest date in list order.
   const ultimo = dati.snapshot.reduce<SnapshotMonitoraggio | null>((u, s) => (u === null || s.data >= u.data ? s : u), null);
-  const presenti = new Set(ultimo?.righe.map((r) => r.uid) ?? []);
+  const presenti = new Set(ultimo === null ? [] : uidDelleRighe(ultimo.righe));
   const perCodice = new Map<string, [number, number]>();
   for (const t of dati.task) {
     if (t.riepilogo || t.wbs === null || t.wbs === undefined) continue;
@@ -178,12 +180,6 @@ export function snapshotScelto(
   return (ordinati[ordinati.length - 1] as { s: SnapshotMonitoraggio }).s;
 }
 
-function indiciPerChiave(misure: Mappa<EvmMeasures>): Mappa<EvmResult> {
-  const chiavi = Object.keys(misure);
-  const indice = new Map(chiavi.map((k, i) => [k, i]));
-  return mappaPigra(chiavi, indice, (i) => evmIndices(misure[chiavi[i] as string] as EvmMeasures, SOGLIE_SEMAFORO));
-}
-
 /** The figures as the screens read them, built from what the worker sent. */
 export function espandiFigure(g: FigureGrezze): FigureData {
   let punto: PuntoData | undefined;
@@ -200,13 +196,13 @@ export function espandiFigure(g: FigureGrezze): FigureData {
     const perFiloneMisure = Object.assign(nuovaMappa<EvmMeasures>(), p.perFiloneMisure);
     punto = {
       ...testaPunto(p),
-      perWbs: indiciPerChiave(perWbsMisure),
+      perWbs: indiciPerChiave(perWbsMisure, SOGLIE_SEMAFORO),
       perWbsMisure,
       perTask: mappaPigra<EvmResult>(p.uid, indice, (i) =>
         evmIndices(perTaskMisure[p.uid[i] as string] as EvmMeasures, SOGLIE_SEMAFORO),
       ),
       perTaskMisure,
-      perFilone: indiciPerChiave(perFiloneMisure),
+      perFilone: indiciPerChiave(perFiloneMisure, SOGLIE_SEMAFORO),
       perFiloneMisure,
     };
   }

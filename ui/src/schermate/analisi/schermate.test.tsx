@@ -10,7 +10,7 @@ vi.mock("@/ponte/shell", async (originale) => ({
   comandoGrezzo,
 }));
 // Charts need a canvas, which jsdom has not; the Dashboard's figures are read off its cards.
-vi.mock("./Grafico", () => ({ Grafico: () => null }));
+vi.mock("./Grafico", () => ({ Grafico: () => null, preparaGrafici: () => {} }));
 const { SchermataQualitaDati } = await import("./SchermataQualitaDati");
 const { ValoreConLuce } = await import("./ValoreConLuce");
 const { SchermataDashboard } = await import("./SchermataDashboard");

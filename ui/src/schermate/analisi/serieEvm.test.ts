@@ -1,11 +1,12 @@
 import { describe, expect, test } from "vitest";
-import { calcolaSerieEvm, conIdCompleti, serieRicevuta } from "./serieEvm";
+import { calcolaSerieEvm, conIdCompleti, serieDaInviare, serieRicevuta } from "./serieEvm";
 import {
   coperturaBac,
   costruisciVistaMonitoraggioAPezzi,
   filtraPerimetro,
   type DatiMonitoraggio,
   type EvmPoint,
+  type RigaSnapshotMonitoraggio,
   type TaskMonitoraggio,
 } from "./vistaMonitoraggio";
 
@@ -20,7 +21,8 @@ function progetto(nTask: number, nSnapshot: number): DatiMonitoraggio {
     return {
       uid: String(i + 1),
       wbs: codici[i % codici.length] as string,
-      filone: i % 3 === 0 ? "Impianti" : i % 3 === 1 ? "Strutture" : null,
+      // A workstream named like a property of every object: a key of the maps like any other.
+      filone: i % 3 === 0 ? "Impianti" : i % 3 === 1 ? "Strutture" : i % 7 === 2 ? "constructor" : null,
       riepilogo: i % 17 === 0,
       inizio: inizio.toISOString().slice(0, 10),
       // One date the engine refuses: that task plans no value and becomes a finding, on both roads.
@@ -45,18 +47,32 @@ function progetto(nTask: number, nSnapshot: number): DatiMonitoraggio {
 
 const senzaTask = (punti: readonly EvmPoint[]) => punti.map(({ perTask: _a, perTaskMisure: _b, ...resto }) => resto);
 
+/** The reply as `dati_monitoraggio` sends it with `colonne`: each snapshot's rows as three lists. */
+function inColonne(dati: DatiMonitoraggio): DatiMonitoraggio {
+  return {
+    ...dati,
+    snapshot: dati.snapshot.map((s) => {
+      const righe = s.righe as RigaSnapshotMonitoraggio[];
+      return { ...s, righe: { uid: righe.map((r) => r.uid), pct: righe.map((r) => r.pct), ac: righe.map((r) => r.ac) } };
+    }),
+  };
+}
+
 describe("the series built in the worker is the one the page built", () => {
   const dati = progetto(400, 12);
 
   test.each([
-    { nome: "the whole project", codice: null },
-    { nome: "a scope with a descendant", codice: "1.2" },
-    { nome: "a scope without budget", codice: "1.3" },
-  ])("$nome", async ({ codice }) => {
+    { nome: "the whole project", codice: null, colonne: false },
+    { nome: "a scope with a descendant", codice: "1.2", colonne: false },
+    { nome: "a scope without budget", codice: "1.3", colonne: false },
+    { nome: "the whole project, from the reply in columns", codice: null, colonne: true },
+    { nome: "a scope, from the reply in columns", codice: "1.2", colonne: true },
+  ])("$nome", async ({ codice, colonne }) => {
     const filtrati = filtraPerimetro(dati, codice);
     const pagina = await costruisciVistaMonitoraggioAPezzi(filtrati, 10, async () => {});
-    // As it reaches the page: copied between threads, its maps given back their null prototype.
-    const serie = serieRicevuta(structuredClone(calcolaSerieEvm(dati, codice)));
+    // As it reaches the page: copied between threads with its arrays moved, and given back its shape.
+    const { serie: inviata, trasferibili } = serieDaInviare(calcolaSerieEvm(colonne ? inColonne(dati) : dati, codice));
+    const serie = serieRicevuta(structuredClone(inviata, { transfer: trasferibili }));
     expect(serie.copertura).toBe(coperturaBac(filtrati, codice));
     expect(serie.checkpoint).toEqual(dati.checkpoint);
     expect(serie.vista.bac).toBe(pagina.bac);
@@ -66,10 +82,15 @@ describe("the series built in the worker is the one the page built", () => {
     expect(serie.vista.taskSerie).toEqual(pagina.taskSerie);
     expect(serie.vista.punti.map((p) => p.snapshotId)).toEqual(pagina.punti.map((p) => p.snapshotId));
     expect(senzaTask(serie.vista.punti)).toEqual(senzaTask(pagina.punti));
-    for (const p of serie.vista.punti) {
-      expect(Object.getPrototypeOf(p.perWbs)).toBeNull();
+    serie.vista.punti.forEach((p, n) => {
+      const q = pagina.punti[n] as EvmPoint;
+      // Shown in key order: the same order as the page's own maps.
+      for (const m of ["perWbs", "perWbsMisure", "perFilone", "perFiloneMisure"] as const) {
+        expect(Object.keys(p[m])).toEqual(Object.keys(q[m]));
+        expect(Object.getPrototypeOf(p[m])).toBeNull();
+      }
       expect(Object.keys(p.perTask)).toEqual([]);
-    }
+    });
   });
 
   test("a reply without the snapshots' ids is left to the page's road, which pairs them", () => {

@@ -3,15 +3,20 @@
 // from it, held the page's thread for seconds. The worker reads the reply, builds the series with the same code the
 // page used, and hands back what those screens draw. The per-task measures of each point are left behind: none of
 // the three reads them (the task grid and the Gantt take theirs from the figures of one status date), and they are
-// most of the series' size, a million objects to copy between threads at 10,000 tasks.
-import { nuovaMappa, type Mappa } from "@orvana/engine";
+// most of the series' size, a million objects to copy between threads at 10,000 tasks. The indices of each WBS node
+// and workstream are left behind too, and their measures travel as arrays of numbers: at 50,000 tasks a hundred
+// points of a thousand nodes each were a hundred thousand objects to copy; the page works a node's indices out of its
+// measures, with the same function, when a screen first reads them.
+import { indiciPerChiave, mappaPigra, nuovaMappa, type EvmMeasures, type Mappa } from "@orvana/engine";
 import type { SorgenteRisposta } from "@/ponte/shell";
 import {
   coperturaBac,
   costruisciVistaMonitoraggio,
   filtraPerimetro,
+  SOGLIE_SEMAFORO,
   type CheckpointMonitoraggio,
   type DatiMonitoraggio,
+  type EvmPoint,
   type MonitoringView,
 } from "./vistaMonitoraggio";
 
@@ -52,29 +57,104 @@ export function calcolaSerieEvm(dati: DatiMonitoraggio, codice: string | null): 
   };
 }
 
+/** The measures of a point by key: the keys in the map's own order, and bac, pv, ev and ac of each key in a row. */
+export interface MisurePerChiave {
+  chiavi: string[];
+  valori: Float64Array;
+}
+
+type PuntoInviato = Omit<EvmPoint, "perTask" | "perTaskMisure" | "perWbs" | "perWbsMisure" | "perFilone" | "perFiloneMisure"> & {
+  perWbs: MisurePerChiave;
+  perFilone: MisurePerChiave;
+};
+
+/** The series as the worker sends it (`serieDaInviare`); `serieRicevuta` gives it back its shape on the page. */
+export interface SerieInviata {
+  vista: Omit<MonitoringView, "punti"> & { punti: PuntoInviato[] };
+  copertura: number;
+  checkpoint: CheckpointMonitoraggio[];
+}
+
+function stesseChiavi(a: readonly string[], b: readonly string[]): boolean {
+  return a.length === b.length && a.every((k, i) => k === b[i]);
+}
+
+/**
+ * The series in the form it crosses between threads, with the arrays to move rather than copy. Every point of a
+ * series lists the same keys: they travel once, shared by the points.
+ */
+export function serieDaInviare(s: SerieEvm): { serie: SerieInviata; trasferibili: ArrayBuffer[] } {
+  const trasferibili: ArrayBuffer[] = [];
+  const ultime: Record<"wbs" | "filone", string[]> = { wbs: [], filone: [] };
+  const compatte = (misure: Mappa<EvmMeasures>, tipo: "wbs" | "filone"): MisurePerChiave => {
+    let chiavi = Object.keys(misure);
+    if (stesseChiavi(chiavi, ultime[tipo])) chiavi = ultime[tipo];
+    else ultime[tipo] = chiavi;
+    const valori = new Float64Array(chiavi.length * 4);
+    chiavi.forEach((k, i) => {
+      const m = misure[k] as EvmMeasures;
+      valori[4 * i] = m.bac;
+      valori[4 * i + 1] = m.pv;
+      valori[4 * i + 2] = m.ev;
+      valori[4 * i + 3] = m.ac;
+    });
+    trasferibili.push(valori.buffer);
+    return { chiavi, valori };
+  };
+  const punti = s.vista.punti.map(
+    ({ perTask: _t, perTaskMisure: _m, perWbs: _w, perWbsMisure, perFilone: _f, perFiloneMisure, ...testa }): PuntoInviato => ({
+      ...testa,
+      perWbs: compatte(perWbsMisure, "wbs"),
+      perFilone: compatte(perFiloneMisure, "filone"),
+    }),
+  );
+  return { serie: { ...s, vista: { ...s.vista, punti } }, trasferibili };
+}
+
 function senzaPrototipo<T>(m: Mappa<T>): Mappa<T> {
   return Object.assign(nuovaMappa<T>(), m);
 }
 
 /**
- * The series as it came from the worker, with its maps given back their null prototype (a copy between threads
- * gives every object the ordinary one, under which a key such as "constructor" would be found in any map).
+ * The series as it came from the worker: the measures by key as maps again, and the indices of a key worked out
+ * when first read. A copy between threads gives every object the ordinary prototype, under which a key such as
+ * "constructor" would be found in any map: the maps get their null prototype back.
  */
-export function serieRicevuta(s: SerieEvm): SerieEvm {
+export function serieRicevuta(s: SerieInviata): SerieEvm {
+  const indici = new Map<string[], Map<string, number>>();
+  const espandi = ({ chiavi, valori }: MisurePerChiave) => {
+    let indice = indici.get(chiavi);
+    if (indice === undefined) {
+      indice = new Map(chiavi.map((k, i) => [k, i]));
+      indici.set(chiavi, indice);
+    }
+    const misure = mappaPigra<EvmMeasures>(chiavi, indice, (i) => ({
+      bac: valori[4 * i] as number,
+      pv: valori[4 * i + 1] as number,
+      ev: valori[4 * i + 2] as number,
+      ac: valori[4 * i + 3] as number,
+    }));
+    return { misure, indici: indiciPerChiave(misure, SOGLIE_SEMAFORO, chiavi, indice) };
+  };
+  const senzaTask = nuovaMappa<never>();
   return {
     ...s,
     vista: {
       ...s.vista,
       budgetTask: senzaPrototipo(s.vista.budgetTask),
-      punti: s.vista.punti.map((p) => ({
-        ...p,
-        perTask: senzaPrototipo(p.perTask),
-        perTaskMisure: senzaPrototipo(p.perTaskMisure),
-        perWbs: senzaPrototipo(p.perWbs),
-        perWbsMisure: senzaPrototipo(p.perWbsMisure),
-        perFilone: senzaPrototipo(p.perFilone),
-        perFiloneMisure: senzaPrototipo(p.perFiloneMisure),
-      })),
+      punti: s.vista.punti.map(({ perWbs, perFilone, ...testa }) => {
+        const wbs = espandi(perWbs);
+        const filone = espandi(perFilone);
+        return {
+          ...testa,
+          perTask: senzaTask,
+          perTaskMisure: senzaTask,
+          perWbs: wbs.indici,
+          perWbsMisure: wbs.misure,
+          perFilone: filone.indici,
+          perFiloneMisure: filone.misure,
+        };
+      }),
     },
   };
 }

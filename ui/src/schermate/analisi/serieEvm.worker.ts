@@ -3,7 +3,7 @@
 // Nothing else is exported from here: the page imports only the messages' shapes (serieEvm.ts).
 import { leggiCorpoRisposta } from "@/ponte/corpoRisposta";
 import type { SorgenteRisposta } from "@/ponte/shell";
-import { calcolaSerieEvm, conIdCompleti, SERIE_DATI_ASSENTI, type RichiestaSerie } from "./serieEvm";
+import { calcolaSerieEvm, conIdCompleti, serieDaInviare, SERIE_DATI_ASSENTI, type RichiestaSerie } from "./serieEvm";
 import type { DatiMonitoraggio } from "./vistaMonitoraggio";
 
 /** Answered when the reply lacks the snapshots' ids: the page then takes its own road, which supplies them. */
@@ -14,9 +14,15 @@ let coda: Promise<void> = Promise.resolve();
 
 /** How the last reply was read, handed back with the series for the page's timings. */
 let tempiLettura = "";
+let inizioLettura: number | null = null;
+
+/** A moment on the clock every thread of the page shares, for the page's timings. */
+const adesso = () => performance.timeOrigin + performance.now();
+const avvio = adesso();
 
 async function leggi(sorgente: SorgenteRisposta): Promise<DatiMonitoraggio> {
   if ("testo" in sorgente) return JSON.parse(sorgente.testo) as DatiMonitoraggio;
+  inizioLettura = adesso();
   const { corpo, tempi } = await leggiCorpoRisposta(sorgente.indirizzo, sorgente.gzip);
   const t0 = performance.now();
   const testo = new TextDecoder().decode(corpo);
@@ -29,7 +35,7 @@ async function leggi(sorgente: SorgenteRisposta): Promise<DatiMonitoraggio> {
   return dati;
 }
 
-async function servi(r: RichiestaSerie): Promise<void> {
+async function servi(r: RichiestaSerie, ricevuta: number): Promise<void> {
   try {
     if (r.sorgente !== undefined) tenuti = { chiave: r.chiave, dati: await leggi(r.sorgente) };
     if (tenuti === null || tenuti.chiave !== r.chiave) {
@@ -41,16 +47,53 @@ async function servi(r: RichiestaSerie): Promise<void> {
       return;
     }
     const t0 = performance.now();
-    const serie = calcolaSerieEvm(tenuti.dati, r.codice);
+    const { serie, trasferibili } = serieDaInviare(calcolaSerieEvm(tenuti.dati, r.codice));
     const tempi = `${tempiLettura}${tempiLettura ? "; " : ""}series built in ${(performance.now() - t0).toFixed(1)} ms`;
+    const momenti = { avvio, ricevuta, lettura: inizioLettura, inviata: adesso() };
     tempiLettura = "";
-    self.postMessage({ id: r.id, serie, tempi });
+    inizioLettura = null;
+    (self as unknown as Worker).postMessage({ id: r.id, serie, tempi, momenti }, trasferibili);
   } catch (e) {
     // An EngineInputError (a status date the engine refuses) comes back with its own message.
     self.postMessage({ id: r.id, errore: e instanceof Error ? e.message : String(e) });
   }
 }
 
+/**
+ * The worker starts with the project, long before a screen asks: the series' code is run once then on a small
+ * made-up plan, so that the first real series runs compiled code from its first snapshot instead of warming it up.
+ */
+function riscalda(): void {
+  const task = Array.from({ length: 400 }, (_, i) => ({
+    uid: String(i + 1),
+    wbs: `1.${(i % 8) + 1}`,
+    filone: i % 3 === 0 ? null : `F${i % 3}`,
+    riepilogo: i % 50 === 0,
+    inizio: `2025-0${(i % 6) + 1}-1${i % 10}`,
+    fine: `2025-0${(i % 3) + 7}-2${i % 10}`,
+    costoBaseline: 100 + i,
+  }));
+  const dati: DatiMonitoraggio = {
+    wbs: Array.from({ length: 8 }, (_, n) => ({ codice: `1.${n + 1}`, budget: 10000 * (n + 1) })),
+    task,
+    snapshot: Array.from({ length: 20 }, (_, s) => ({
+      id: s + 1,
+      data: `2025-${String((s % 12) + 1).padStart(2, "0")}-0${(s % 9) + 1}`,
+      etichetta: null,
+      sorgente: "manuale",
+      righe: { uid: task.map((t) => t.uid), pct: task.map((_, i) => ((i + s) % 10) / 10), ac: task.map((_, i) => i * 1.5) },
+    })),
+    checkpoint: [],
+  };
+  for (let k = 0; k < 3; k++) serieDaInviare(calcolaSerieEvm(dati, k === 2 ? "1.2" : null));
+}
+try {
+  riscalda();
+} catch {
+  // Only a head start: the real series runs the same code whatever happened here.
+}
+
 self.onmessage = (e: MessageEvent<RichiestaSerie>) => {
-  coda = coda.then(() => servi(e.data));
+  const ricevuta = adesso();
+  coda = coda.then(() => servi(e.data, ricevuta));
 };

@@ -9,11 +9,25 @@ import { comandoGrezzo, comandoSenzaLettura, nellaShell } from "@/ponte/shell";
 import { storeProgetto } from "@/stato/progetto";
 import { storeVersioneDati } from "@/stato/versioneDati";
 import { caricaMonitoraggio, dopoIlDisegno } from "./caricoMonitoraggio";
-import { SERIE_DATI_ASSENTI, serieRicevuta, type RichiestaSerie, type SerieEvm } from "./serieEvm";
+import { SERIE_DATI_ASSENTI, serieRicevuta, type RichiestaSerie, type SerieEvm, type SerieInviata } from "./serieEvm";
 import { usaSelezione, vistaCondivisaAPezzi, type VistaAnalisi } from "./usaVista";
 import { codicePerimetro, conIdSnapshot, puntoSelezionato, type PerimetroElenco, type SnapshotInfo } from "./vistaMonitoraggio";
 
-const avviaCalcolatore = clienteWorker<Omit<RichiestaSerie, "id">, { serie: SerieEvm; tempi?: string }>(
+/** Moments of the worker's work, in ms on the clock every thread shares (`performance.timeOrigin` + now). */
+interface MomentiWorker {
+  avvio: number;
+  ricevuta: number;
+  lettura: number | null;
+  inviata: number;
+}
+
+interface RispostaSerie {
+  serie: SerieInviata;
+  tempi?: string;
+  momenti?: MomentiWorker;
+}
+
+const avviaCalcolatore = clienteWorker<Omit<RichiestaSerie, "id">, RispostaSerie>(
   () => new Worker(new URL("./serieEvm.worker.ts", import.meta.url), { type: "module" }),
   "series'",
 );
@@ -28,8 +42,13 @@ async function serieSullaPagina(percorso: string, codice: string | null): Promis
   return { ...base, checkpoint: dati.checkpoint };
 }
 
-function ricevuta(r: { serie: SerieEvm; tempi?: string }): SerieEvm {
+function ricevuta(r: RispostaSerie): SerieEvm {
   if (r.tempi) segna(`EVM series' worker: ${r.tempi}`);
+  if (r.momenti) {
+    const qui = (t: number | null) => (t === null ? "—" : (t - performance.timeOrigin).toFixed(1));
+    const { avvio, ricevuta, lettura, inviata } = r.momenti;
+    segna(`EVM series' worker: started @ ${qui(avvio)}, asked @ ${qui(ricevuta)}, fetch @ ${qui(lettura)}, sent @ ${qui(inviata)}`);
+  }
   return serieRicevuta(r.serie);
 }
 
@@ -45,7 +64,8 @@ async function calcola(percorso: string, chiave: string, codice: string | null):
       }
     }
     c.chiave = chiave;
-    const sorgente = await comandoSenzaLettura("dati_monitoraggio", { percorso });
+    // In columns: the same values, which the worker reads several times faster than one small object per row.
+    const sorgente = await comandoSenzaLettura("dati_monitoraggio", { percorso, colonne: true });
     return ricevuta(await c.chiedi({ chiave, sorgente, codice }));
   } catch (e) {
     // A reply without the snapshots' ids: the page's road pairs them with the snapshot list.
@@ -65,7 +85,12 @@ const voci: Voce[] = [];
 const VOCI_TENUTE = 4;
 
 storeProgetto.subscribe((s, prima) => {
-  if (s.percorso !== prima.percorso) voci.length = 0;
+  if (s.percorso === prima.percorso) return;
+  voci.length = 0;
+  // The worker is started with the project, not at the first screen that asks: its script comes from the shell,
+  // which serves nothing while the core runs a command, and the monitoring reply is such a command. Started then, it
+  // only began to run once the reply was ready.
+  if (s.percorso !== null && nellaShell()) avviaCalcolatore();
 });
 
 function chiaveDati(percorso: string): string {
@@ -113,7 +138,13 @@ export type SerieAnalisi = VistaAnalisi & Pick<SerieEvm, "checkpoint">;
  * The series of a scope code with the point of the context bar's snapshot; null while it is computed. A series
  * already computed (another of the three screens opened first) is used in this very render.
  */
-export function usaSerieEvm(percorso: string | null, codice: string | null, attivo = true): SerieAnalisi | null {
+export function usaSerieEvm(
+  percorso: string | null,
+  codice: string | null,
+  attivo = true,
+  /** Called once a series to compute has been asked for: what the screen can prepare while it waits. */
+  mentreSiCalcola?: () => void,
+): SerieAnalisi | null {
   const versione = storeVersioneDati((s) => s.versione);
   const modifiche = storeVersioneDati((s) => s.modifiche);
   const sel = usaSelezione();
@@ -123,10 +154,13 @@ export function usaSerieEvm(percorso: string | null, codice: string | null, atti
     if (!percorso || !attivo || chiave === null) return;
     let attuale = true;
     void (async () => {
-      if (voceDi(percorso, codice)?.valore == null) await dopoIlDisegno();
+      const daCalcolare = voceDi(percorso, codice)?.valore == null;
+      if (daCalcolare) await dopoIlDisegno();
       if (!attuale) return;
       try {
-        const serie = await caricaSerieEvm(percorso, codice);
+        const promessa = caricaSerieEvm(percorso, codice);
+        if (daCalcolare && mentreSiCalcola) setTimeout(mentreSiCalcola, 0);
+        const serie = await promessa;
         if (attuale) setCalcolata({ chiave, serie });
       } catch (e) {
         if (attuale) mostraErrore("EVM series not computed", e instanceof Error ? e.message : e);
@@ -147,7 +181,11 @@ export function usaSerieEvm(percorso: string | null, codice: string | null, atti
 }
 
 /** The series of the context bar's scope; asked for once the scope list is there, when a scope is chosen. */
-export function usaSerieDelPerimetro(percorso: string | null, perimetri: readonly PerimetroElenco[] | null): SerieAnalisi | null {
+export function usaSerieDelPerimetro(
+  percorso: string | null,
+  perimetri: readonly PerimetroElenco[] | null,
+  mentreSiCalcola?: () => void,
+): SerieAnalisi | null {
   const scopeId = storeProgetto((s) => s.scopeId);
-  return usaSerieEvm(percorso, codicePerimetro(perimetri, scopeId), scopeId === null || perimetri !== null);
+  return usaSerieEvm(percorso, codicePerimetro(perimetri, scopeId), scopeId === null || perimetri !== null, mentreSiCalcola);
 }

@@ -43,7 +43,19 @@ export interface SnapshotMonitoraggio {
   data: string;
   etichetta: string | null;
   sorgente: string;
-  righe: RigaSnapshotMonitoraggio[];
+  righe: RigaSnapshotMonitoraggio[] | ColonneSnapshotMonitoraggio;
+}
+
+/** A snapshot's rows as `dati_monitoraggio` sends them with `colonne`: row k is `uid[k]`, `pct[k]`, `ac[k]`. */
+export interface ColonneSnapshotMonitoraggio {
+  uid: string[];
+  pct: number[];
+  ac: number[];
+}
+
+/** The UIDs of a snapshot's rows, in row order, whichever form they came in. */
+export function uidDelleRighe(righe: SnapshotMonitoraggio["righe"]): readonly string[] {
+  return Array.isArray(righe) ? righe.map((r) => r.uid) : righe.uid;
 }
 
 export interface CheckpointMonitoraggio {
@@ -111,7 +123,7 @@ function riceveBudget(t: TaskMonitoraggio): boolean {
   return !t.riepilogo && t.wbs !== null && t.wbs !== undefined;
 }
 
-function dataRifiutata(testo: string | null): string | null {
+function rifiutoDellaData(testo: string | null): string | null {
   if (testo === null || testo === undefined) return null;
   try {
     parseIsoDate(testo);
@@ -129,6 +141,16 @@ function dataRifiutata(testo: string | null): string | null {
  */
 function taskPerSerie(task: readonly TaskMonitoraggio[]): { taskSerie: SeriesTask[]; avvisi: EngineFinding[] } {
   const avvisi: EngineFinding[] = [];
+  // A plan's tasks share a few hundred dates: each is judged once.
+  const giudicate = new Map<string | null, string | null>();
+  const dataRifiutata = (testo: string | null): string | null => {
+    let esito = giudicate.get(testo);
+    if (esito === undefined) {
+      esito = rifiutoDellaData(testo);
+      giudicate.set(testo, esito);
+    }
+    return esito;
+  };
   const taskSerie = task.map((t): SeriesTask => {
     const base = { uid: t.uid, wbs: t.wbs, filone: t.filone, riepilogo: t.riepilogo, costoBaseline: t.costoBaseline };
     if (!riceveBudget(t)) return { ...base, start: t.inizio, finish: t.fine };
@@ -298,7 +320,7 @@ export function coperturaBac(dati: DatiMonitoraggio, perimetro: string | null): 
   if (dati.snapshot.length === 0) return 0;
   let ultimo = dati.snapshot[0] as SnapshotMonitoraggio;
   for (const s of dati.snapshot) if (s.data >= ultimo.data) ultimo = s;
-  const presenti = new Set(ultimo.righe.map((r) => r.uid));
+  const presenti = new Set(uidDelleRighe(ultimo.righe));
   let totale = 0;
   let coperto = 0;
   for (const t of dati.task) {
