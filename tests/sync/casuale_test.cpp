@@ -155,6 +155,11 @@ class Squadra {
     for (int giro = 0; giro < (con_mosse() ? 12 : 8); ++giro) {
       bool mosso = false;
       for (const auto& f : copie_) {
+        // A way on followed meanwhile may have founded a newer hub: the team follows it at once.
+        if (hub_di(f) != hub_) {
+          sposta(indice(f));
+          mosso = true;
+        }
         salva(f);
         Json p = pull_in_processo(f, false, false);
         if (p.value("pacchettiApplicati", 0) != 0 || p.contains("errore")) mosso = true;
