@@ -370,12 +370,19 @@ std::vector<std::pair<std::string, int64_t>> provenienza(const std::vector<Ident
   return out;
 }
 
+// Where what a re-join carries over begins: the revision beyond which this copy's pushes go too, counted in the hub
+// `hub` (none: the hub this copy counts in now), and everything it pushed in the hubs it counted in after that one.
+struct InizioDaRiportare {
+  std::optional<std::string> hub;
+  int64_t revisione = 0;
+};
+
 // The last revision this copy counted that the hub file holds as this copy counted it, when this copy took or pushed
 // more beyond it: a hub folder put back to an older state (restored, or copied before the last pushes), or a new hub
 // founded from an earlier revision of the hub this copy counts in (directly, or through hubs founded in turn), or from
 // a hub that this copy's own hub also came from. What lies beyond is on no hub any more, and the re-join carries it
 // over with the unpushed versions. None when nothing lies beyond.
-Result<std::optional<int64_t>> revisione_comune(Db& copia, const std::string& cartella) {
+Result<std::optional<InizioDaRiportare>> revisione_comune(Db& copia, const std::string& cartella) {
   auto hub = apri_file_hub_in_lettura(cartella);
   if (!hub) return errore(hub.error());
   auto lettura = Transaction::begin(*hub, ModoTransazione::lettura);
@@ -386,15 +393,27 @@ Result<std::optional<int64_t>> revisione_comune(Db& copia, const std::string& ca
   if (!suo) return errore(suo.error());
   auto nota = revisione_nota(copia);
   if (!nota) return errore(nota.error());
-  if (!*mio || !*suo) return std::optional<int64_t>{};
+  if (!*mio || !*suo) return std::optional<InizioDaRiportare>{};
+  auto nel_file = revisione_nota(*hub);
+  if (!nel_file) return errore(nel_file.error());
+  // The last revision up to `fin_qui` of the hub `nel_hub` that both files counted as the same package: a hub folder
+  // copied and pushed to on both sides numbers different packages alike.
+  auto condivisa = [&](const std::string& nel_hub, int64_t fin_qui) -> Result<int64_t> {
+    int64_t comune = fin_qui;
+    for (; comune > 0; --comune) {
+      auto qui = package_contato_nell_hub(copia, nel_hub, comune);
+      if (!qui) return errore(qui.error());
+      auto la = package_contato_nell_hub(*hub, nel_hub, comune);
+      if (!la) return errore(la.error());
+      if (!*qui || !*la || **qui == **la) break;
+    }
+    return comune;
+  };
   // How far the hub file may share this copy's revisions: all it holds, for the same hub; for a hub founded from this
   // copy's hub (directly, or through hubs founded in turn), what the line of hubs took from it, that is what it held
-  // at the revision the first of them was founded from; for a hub whose line and this copy's met in an older hub (a
-  // hub founded twice from one), none of what this copy counted in its own.
-  int64_t limite = 0;
+  // at the revision the first of them was founded from.
+  std::optional<int64_t> limite;
   if ((*mio)->uid == (*suo)->uid) {
-    auto nel_file = revisione_nota(*hub);
-    if (!nel_file) return errore(nel_file.error());
     limite = *nel_file;
   } else {
     auto storia = leggi_storia_hub(*hub);
@@ -404,28 +423,31 @@ Result<std::optional<int64_t>> revisione_comune(Db& copia, const std::string& ca
     if (da_me != linea.end()) {
       limite = da_me->second;
     } else {
+      // A hub whose line and this copy's met in an older hub (a hub founded twice from one, or this copy's own hub
+      // founded from the hub file's): none of what this copy counted in its own hub, nor in the hubs between, is in
+      // the hub file; of the hub where the lines met, what both counted alike up to where each line left it.
       auto mia_storia = leggi_storia_hub(copia);
       if (!mia_storia) return errore(mia_storia.error());
-      const auto mia_linea = provenienza(*mia_storia, **mio);
-      const bool incontro = std::any_of(mia_linea.begin(), mia_linea.end(), [&](const auto& m) {
-        return m.first == (*suo)->uid ||
-               std::any_of(linea.begin(), linea.end(), [&](const auto& h) { return h.first == m.first; });
-      });
-      if (!incontro) return std::optional<int64_t>{};
+      for (const auto& [incontro, lasciata] : provenienza(*mia_storia, **mio)) {
+        std::optional<int64_t> sua;
+        if (incontro == (*suo)->uid) {
+          sua = *nel_file;
+        } else if (auto h = std::find_if(linea.begin(), linea.end(), [&](const auto& x) { return x.first == incontro; });
+                   h != linea.end()) {
+          sua = h->second;
+        }
+        if (!sua) continue;
+        auto comune = condivisa(incontro, std::min(lasciata, *sua));
+        if (!comune) return errore(comune.error());
+        return std::optional<InizioDaRiportare>(InizioDaRiportare{incontro, *comune});
+      }
+      return std::optional<InizioDaRiportare>{};
     }
   }
-  // A revision shared is one both files counted as the same package: a hub folder copied and pushed to on both sides
-  // numbers different packages alike.
-  int64_t comune = std::min(*nota, limite);
-  for (; comune > 0; --comune) {
-    auto qui = package_contato(copia, comune);
-    if (!qui) return errore(qui.error());
-    auto la = package_contato_nell_hub(*hub, (*mio)->uid, comune);
-    if (!la) return errore(la.error());
-    if (!*qui || !*la || **qui == **la) break;
-  }
-  if (comune >= *nota) return std::optional<int64_t>{};
-  return std::optional<int64_t>(comune);
+  auto comune = condivisa((*mio)->uid, std::min(*nota, *limite));
+  if (!comune) return errore(comune.error());
+  if (*comune >= *nota) return std::optional<InizioDaRiportare>{};
+  return std::optional<InizioDaRiportare>(InizioDaRiportare{std::nullopt, *comune});
 }
 
 }  // namespace
@@ -458,7 +480,13 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
     }
     auto comune = revisione_comune(*db, cartella);
     if (!comune) return errore(comune.error());
-    auto locali = commit_da_inviare(*db, std::nullopt, std::nullopt, *comune);
+    std::optional<int64_t> oltre;
+    std::optional<std::string> nell_hub;
+    if (*comune) {
+      oltre = (*comune)->revisione;
+      nell_hub = (*comune)->hub;
+    }
+    auto locali = commit_da_inviare(*db, std::nullopt, std::nullopt, oltre, nell_hub);
     if (!locali) return errore(locali.error());
     righe = std::move(locali->righe);
     {

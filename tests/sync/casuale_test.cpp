@@ -109,6 +109,7 @@ class Squadra {
     }
     hub_di_.fill(hub_);
     sposta_al_.fill(-1);
+    ricorda_identita(hub_);
   }
 
   void gioca(int passi) {
@@ -154,6 +155,11 @@ class Squadra {
     for (int giro = 0; giro < (con_mosse() ? 12 : 8); ++giro) {
       bool mosso = false;
       for (const auto& f : copie_) {
+        // A way on followed meanwhile may have founded a newer hub: the team follows it at once.
+        if (hub_di(f) != hub_) {
+          sposta(indice(f));
+          mosso = true;
+        }
         salva(f);
         Json p = pull_in_processo(f, false, false);
         if (p.value("pacchettiApplicati", 0) != 0 || p.contains("errore")) mosso = true;
@@ -899,6 +905,24 @@ class Squadra {
 
   void nota(const std::string& cosa) { diario_.push_back(std::to_string(passo_) + " " + cosa); }
 
+  // The hub a file counts its revisions in (its newest creation record), or none when it names none or cannot be read.
+  static std::optional<std::string> identita_di(const std::string& file) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return std::nullopt;
+    try {
+      Db db = apri(file);
+      auto id = sincro::leggi_identita_hub(db);
+      if (id && *id) return (*id)->uid;
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+  }
+  // A hub folder's identity, read once while its hub file is whole: a folder copied or put back keeps it.
+  void ricorda_identita(const std::string& cartella) {
+    if (identita_.count(cartella)) return;
+    if (auto id = identita_di((fs::path(cartella) / "hub.evmproj").string())) identita_[cartella] = *id;
+  }
+
   // Points a copy at a folder; a refusal that names a way on is followed, then the copy is pointed again.
   void punta(const std::string& f, std::string cartella) {
     for (int volta = 0; volta < 2; ++volta) {
@@ -906,6 +930,7 @@ class Squadra {
       annota(f, "sync_configura_hub " + fs::path(cartella).filename().string(), r);
       if (!(r.is_object() && r.contains("errore"))) {
         hub_di_[indice(f)] = cartella;
+        ricorda_identita(cartella);
         fotografa_hub(cartella);
         return;
       }
@@ -1317,21 +1342,27 @@ class Squadra {
       punta(f, hub_);
     } else if (dice("porta l'hub in una cartella nuova da una copia aggiornata")) {
       // The copy of that hub that knows the most of it; one that left rows out of a pull cannot found a hub, and
-      // with the hub file damaged it cannot take them either: another copy founds it (as its refusal says).
+      // with the hub file damaged it cannot take them either: another copy founds it (as its refusal says). A copy
+      // pointed at that hub that does not count its revisions there (it was told to re-join, and has not) knows
+      // nothing of it: its known revision is another hub's, and only when no copy counts there is it taken.
       const std::string* aggiornata = &f;
       int64_t massima = -1;
       const bool danneggiato = guasti_.count(hub_di(f)) > 0;
-      for (const auto& c : copie_) {
-        if (hub_di(c) != hub_di(f)) continue;
-        if (danneggiato && !sincro::leggi_esclusioni(*std::make_unique<Db>(apri(c)))
-                                .value_or(std::vector<sincro::Esclusione>{})
-                                .empty()) {
-          continue;
-        }
-        const std::string rev = valore(c, "SELECT last_known_hub_revision FROM hub_sync_state");
-        if (!rev.empty() && std::stoll(rev) > massima) {
-          massima = std::stoll(rev);
-          aggiornata = &c;
+      const auto nome_hub = identita_.find(hub_di(f));
+      for (int tutte = 0; tutte < 2 && massima < 0; ++tutte) {
+        for (const auto& c : copie_) {
+          if (hub_di(c) != hub_di(f)) continue;
+          if (!tutte && nome_hub != identita_.end() && identita_di(c) != nome_hub->second) continue;
+          if (danneggiato && !sincro::leggi_esclusioni(*std::make_unique<Db>(apri(c)))
+                                  .value_or(std::vector<sincro::Esclusione>{})
+                                  .empty()) {
+            continue;
+          }
+          const std::string rev = valore(c, "SELECT last_known_hub_revision FROM hub_sync_state");
+          if (!rev.empty() && std::stoll(rev) > massima) {
+            massima = std::stoll(rev);
+            aggiornata = &c;
+          }
         }
       }
       fonda(*aggiornata, false);
@@ -1361,6 +1392,7 @@ class Squadra {
   std::vector<std::string> mosse_;  // the hub's moves this game plays
   std::vector<std::string> mosse_guasti_;  // the moves of stray and damaged things this game plays
   std::set<std::string> guasti_;  // hub folders whose hub file is cut short
+  std::map<std::string, std::string> identita_;  // each hub folder's identity, as its hub file named it
   std::set<fs::path> estranei_;   // packages put in an applied/ folder that are not that hub's own
   std::set<std::string> tolti_;   // the names of those taken away as a refusal said
   std::optional<std::string> altro_hub_;  // another project's hub folder, made when first needed

@@ -206,6 +206,54 @@ TEST(HubRipristinato, IlPushAUnHubFondatoDueVolteArrivaAllAltro) {
   la_seconda_copia_riparte_e_il_suo_push_arriva(s, secondo);
 }
 
+// Two hubs are founded from the same old one, the second from a copy that was behind: what the copies pushed to the
+// old hub after the revision the second one started from is on the first hub only. A copy re-joining the second
+// carries its own pushes to the old hub beyond that revision, with those it made in the first hub since: the one that
+// founded the first hub, and one that joined it.
+TEST(HubRipristinato, IlPushAlVecchioHubOltreLaRevisioneDelSecondoHubArrivaAllAltro) {
+  struct Caso {
+    const char* nome;
+    bool fondatrice;  // the copy that pushed to the old hub founds the first new hub, rather than joining it
+    const char* nomi;
+  };
+  for (const auto& k : {Caso{"chi_fonda", true, "Collaudo,Getto A,Scavo A,Varo A"},
+                        Caso{"chi_si_unisce", false, "Collaudo,Getto B,Scavo A,Varo B"}}) {
+    SCOPED_TRACE(k.nome);
+    Squadra s;
+    const std::string& autrice = k.fondatrice ? s.a : s.b;
+    const std::string lettera = k.fondatrice ? "A" : "B";
+    rinomina(autrice, "Getto", "Getto " + lettera);
+    EXPECT_EQ(ok("sync_push", {{"percorso", autrice}})["nuovaRevisione"], 3);
+    if (!k.fondatrice) {
+      EXPECT_EQ(ok("sync_pull", {{"percorso", s.a}})["nuovaRevisione"], 3);
+    }
+    const std::string primo = s.r.c.file("primo-hub");
+    const std::string secondo = s.r.c.file("secondo-hub");
+    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.a}, {"cartella", primo}}).is_null());
+    if (!k.fondatrice) {
+      EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.b}, {"cartella", primo}}).is_null());
+      EXPECT_EQ(ok("sync_stato", {{"percorso", s.b}})["revisioneNota"], 0);
+    }
+    rinomina(autrice, "Varo", "Varo " + lettera);
+    EXPECT_EQ(ok("sync_push", {{"percorso", autrice}})["nuovaRevisione"], 1);
+    // The third copy, still at revision 2 of the old hub, founds the second.
+    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.c}, {"cartella", secondo}}).is_null());
+    for (const auto& f : {s.a, s.b}) {
+      SCOPED_TRACE(f);
+      EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", f}, {"cartella", secondo}}).is_null());
+      Json r = ok("sync_riparti_da_hub", {{"percorso", f}});
+      if (f == autrice) {
+        EXPECT_GE(r["righeRiportate"].get<int64_t>(), 2) << r.dump();
+      }
+      Json push = comando("sync_push", {{"percorso", f}});
+      EXPECT_FALSE(push.contains("errore")) << push.dump();
+    }
+    s.r.sincronizza();
+    copie_convergono(s.r.copie, (fs::path(secondo) / "hub.evmproj").string());
+    for (const auto& f : s.r.copie) EXPECT_EQ(s.nomi(f), k.nomi) << f;
+  }
+}
+
 // The hub folder is copied and each side takes a push of its own at the same revision number; a new hub founded from
 // the copy's side does not hold the other side's push, and the re-join of the copy that made it carries it over.
 TEST(HubRipristinato, IlPushAllaCartellaDaCuiFuCopiatoLHubArrivaAlNuovo) {
