@@ -370,12 +370,14 @@ std::vector<std::pair<std::string, int64_t>> provenienza(const std::vector<Ident
   return out;
 }
 
-// The last revision this copy counted that the hub file holds as this copy counted it, when this copy took or pushed
-// more beyond it: a hub folder put back to an older state (restored, or copied before the last pushes), or a new hub
-// founded from an earlier revision of the hub this copy counts in (directly, or through hubs founded in turn), or from
-// a hub that this copy's own hub also came from. What lies beyond is on no hub any more, and the re-join carries it
-// over with the unpushed versions. None when nothing lies beyond.
-Result<std::optional<int64_t>> revisione_comune(Db& copia, const std::string& cartella) {
+// The packages this copy pushed and accepted at revisions the hub file does not hold as this copy counted them: a
+// hub folder put back to an older state (restored, or copied before the last pushes), or a new hub founded from an
+// earlier revision of a hub this copy counted in: its own (directly, or through hubs founded in turn), or an older
+// one its own hub came from too. What lies beyond is on no hub any more, and the re-join carries it over with the
+// unpushed versions. Each hub of this copy's line is looked into, newest first, down to the first one that the hub
+// file's line holds up to a revision: everything this copy pushed in the hubs before it, and what it pushed there
+// beyond that revision. None when the two lines never met (nothing tells what the hub file holds).
+Result<std::vector<std::string>> inviati_da_riportare(Db& copia, const std::string& cartella) {
   auto hub = apri_file_hub_in_lettura(cartella);
   if (!hub) return errore(hub.error());
   auto lettura = Transaction::begin(*hub, ModoTransazione::lettura);
@@ -386,46 +388,55 @@ Result<std::optional<int64_t>> revisione_comune(Db& copia, const std::string& ca
   if (!suo) return errore(suo.error());
   auto nota = revisione_nota(copia);
   if (!nota) return errore(nota.error());
-  if (!*mio || !*suo) return std::optional<int64_t>{};
-  // How far the hub file may share this copy's revisions: all it holds, for the same hub; for a hub founded from this
-  // copy's hub (directly, or through hubs founded in turn), what the line of hubs took from it, that is what it held
-  // at the revision the first of them was founded from; for a hub whose line and this copy's met in an older hub (a
-  // hub founded twice from one), none of what this copy counted in its own.
-  int64_t limite = 0;
-  if ((*mio)->uid == (*suo)->uid) {
-    auto nel_file = revisione_nota(*hub);
-    if (!nel_file) return errore(nel_file.error());
-    limite = *nel_file;
-  } else {
-    auto storia = leggi_storia_hub(*hub);
-    if (!storia) return errore(storia.error());
-    const auto linea = provenienza(*storia, **suo);
-    auto da_me = std::find_if(linea.begin(), linea.end(), [&](const auto& h) { return h.first == (*mio)->uid; });
-    if (da_me != linea.end()) {
-      limite = da_me->second;
-    } else {
-      auto mia_storia = leggi_storia_hub(copia);
-      if (!mia_storia) return errore(mia_storia.error());
-      const auto mia_linea = provenienza(*mia_storia, **mio);
-      const bool incontro = std::any_of(mia_linea.begin(), mia_linea.end(), [&](const auto& m) {
-        return m.first == (*suo)->uid ||
-               std::any_of(linea.begin(), linea.end(), [&](const auto& h) { return h.first == m.first; });
-      });
-      if (!incontro) return std::optional<int64_t>{};
+  if (!*mio || !*suo) return std::vector<std::string>{};
+  // How far the hub file holds each hub of its line: all of its own revisions; of the hub it was founded from, what
+  // it held at the revision it was founded at; and so on.
+  auto nel_file = revisione_nota(*hub);
+  if (!nel_file) return errore(nel_file.error());
+  auto storia = leggi_storia_hub(*hub);
+  if (!storia) return errore(storia.error());
+  std::map<std::string, int64_t> tenute{{(*suo)->uid, *nel_file}};
+  for (const auto& [h, r] : provenienza(*storia, **suo)) tenute.emplace(h, r);
+  // This copy's line: its hub at the revision it knows, then each hub it came from at the revision it left it.
+  auto mia_storia = leggi_storia_hub(copia);
+  if (!mia_storia) return errore(mia_storia.error());
+  std::vector<std::pair<std::string, int64_t>> mia_linea{{(*mio)->uid, *nota}};
+  for (auto& h : provenienza(*mia_storia, **mio)) mia_linea.push_back(std::move(h));
+  const auto incontro = std::find_if(mia_linea.begin(), mia_linea.end(),
+                                     [&](const auto& h) { return tenute.count(h.first) > 0; });
+  if (incontro == mia_linea.end()) return std::vector<std::string>{};
+  auto inviati = copia.prepare(
+      "WITH inizio AS (SELECT MAX(id) AS id FROM progress_package WHERE package_uid = ?1 AND hub_revision = 0 AND "
+      "content_hash = ''), fine AS (SELECT COALESCE(MIN(id), 9223372036854775807) AS id FROM progress_package "
+      "WHERE hub_revision = 0 AND content_hash = '' AND id > (SELECT id FROM inizio)) "
+      "SELECT package_uid FROM progress_package WHERE hub_revision > ?2 AND content_hash <> '' AND "
+      "id > (SELECT id FROM inizio) AND id < (SELECT id FROM fine) ORDER BY id");
+  if (!inviati) return errore(inviati.error());
+  std::vector<std::string> out;
+  for (auto h = mia_linea.begin(); h != std::next(incontro); ++h) {
+    const auto& [uid, ultima] = *h;
+    // A revision shared is one both files counted as the same package: a hub folder copied and pushed to on both
+    // sides numbers different packages alike.
+    int64_t comune = h == incontro ? std::min(ultima, tenute.at(uid)) : 0;
+    for (; comune > 0; --comune) {
+      auto qui = package_contato_nell_hub(copia, uid, comune);
+      if (!qui) return errore(qui.error());
+      auto la = package_contato_nell_hub(*hub, uid, comune);
+      if (!la) return errore(la.error());
+      if (!*qui || !*la || **qui == **la) break;
+    }
+    if (comune >= ultima) continue;
+    inviati->reset();
+    inviati->bind_text(1, uid);
+    inviati->bind_int64(2, comune);
+    for (;;) {
+      auto r = inviati->step();
+      if (!r) return errore(r.error());
+      if (!*r) break;
+      out.push_back(inviati->col_text(0));
     }
   }
-  // A revision shared is one both files counted as the same package: a hub folder copied and pushed to on both sides
-  // numbers different packages alike.
-  int64_t comune = std::min(*nota, limite);
-  for (; comune > 0; --comune) {
-    auto qui = package_contato(copia, comune);
-    if (!qui) return errore(qui.error());
-    auto la = package_contato_nell_hub(*hub, (*mio)->uid, comune);
-    if (!la) return errore(la.error());
-    if (!*qui || !*la || **qui == **la) break;
-  }
-  if (comune >= *nota) return std::optional<int64_t>{};
-  return std::optional<int64_t>(comune);
+  return out;
 }
 
 }  // namespace
@@ -456,9 +467,9 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
     if (*sospese > 0) {
       return errore(frase_modifiche_non_salvate(*sospese, "prima di ripartire dal file dell'hub"));
     }
-    auto comune = revisione_comune(*db, cartella);
-    if (!comune) return errore(comune.error());
-    auto locali = commit_da_inviare(*db, std::nullopt, std::nullopt, *comune);
+    auto oltre = inviati_da_riportare(*db, cartella);
+    if (!oltre) return errore(oltre.error());
+    auto locali = commit_da_inviare(*db, std::nullopt, std::nullopt, *oltre);
     if (!locali) return errore(locali.error());
     righe = std::move(locali->righe);
     {

@@ -206,6 +206,30 @@ TEST(HubRipristinato, IlPushAUnHubFondatoDueVolteArrivaAllAltro) {
   la_seconda_copia_riparte_e_il_suo_push_arriva(s, secondo);
 }
 
+// A copy pushes to the old hub and founds a hub from it; another copy, still at an older revision of the old hub,
+// founds a second one. The push lies in the old hub beyond what the second hub took from it: the first copy's
+// re-join into the second hub carries it over, though it was made before that copy's own hub was founded.
+TEST(HubRipristinato, IlPushAlVecchioHubPrimaDiFondarneUnoArrivaAllHubFondatoPiuIndietro) {
+  Squadra s;
+  const std::string primo = s.r.c.file("primo-hub");
+  const std::string secondo = s.r.c.file("secondo-hub");
+  rinomina(s.b, "Getto", "Getto B");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 3);
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.b}, {"cartella", primo}}).is_null());
+  rinomina(s.b, "Varo", "Varo B");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 1);
+  // The third copy, at revision 2, founds the second hub; the first copy is at that revision too, and joins it.
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.c}, {"cartella", secondo}}).is_null());
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.a}, {"cartella", secondo}}).is_null());
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.b}, {"cartella", secondo}}).is_null());
+  Json r = ok("sync_riparti_da_hub", {{"percorso", s.b}});
+  EXPECT_GE(r["righeRiportate"].get<int64_t>(), 2) << r.dump();
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 1);
+  s.r.sincronizza();
+  copie_convergono(s.r.copie, (fs::path(secondo) / "hub.evmproj").string());
+  for (const auto& f : s.r.copie) EXPECT_EQ(s.nomi(f), "Collaudo,Getto B,Scavo A,Varo B") << f;
+}
+
 // The hub folder is copied and each side takes a push of its own at the same revision number; a new hub founded from
 // the copy's side does not hold the other side's push, and the re-join of the copy that made it carries it over.
 TEST(HubRipristinato, IlPushAllaCartellaDaCuiFuCopiatoLHubArrivaAlNuovo) {
