@@ -153,6 +153,12 @@ class Squadra {
     for (int giro = 0; giro < (con_mosse() ? 12 : 8); ++giro) {
       bool mosso = false;
       for (const auto& f : copie_) {
+        // A hub founded while closing (the way on a refusal named) is joined by the copies still on the old one,
+        // as the team's move is during the game.
+        if (hub_di(f) != hub_) {
+          sposta(indice(f));
+          mosso = true;
+        }
         salva(f);
         Json p = pull_in_processo(f, false, false);
         if (p.value("pacchettiApplicati", 0) != 0 || p.contains("errore")) mosso = true;
