@@ -370,14 +370,22 @@ std::vector<std::pair<std::string, int64_t>> provenienza(const std::vector<Ident
   return out;
 }
 
-// The packages this copy pushed and accepted at revisions the hub file does not hold as this copy counted them: a
-// hub folder put back to an older state (restored, or copied before the last pushes), or a new hub founded from an
+// The packages this copy pushed, and the pulls it made, at revisions the hub file does not hold as this copy counted
+// them: a hub folder put back to an older state (restored, or copied before the last pushes), or a new hub founded from an
 // earlier revision of a hub this copy counted in: its own (directly, or through hubs founded in turn), or an older
 // one its own hub came from too. What lies beyond is on no hub any more, and the re-join carries it over with the
 // unpushed versions. Each hub of this copy's line is looked into, newest first, down to the first one that the hub
-// file's line holds up to a revision: everything this copy pushed in the hubs before it, and what it pushed there
-// beyond that revision. None when the two lines never met (nothing tells what the hub file holds).
-Result<std::vector<std::string>> inviati_da_riportare(Db& copia, const std::string& cartella) {
+// file's line holds up to a revision: everything this copy pushed and pulled in the hubs before it, and what it
+// pushed and pulled there beyond that revision. None when the two lines never met (nothing tells what the hub file
+// holds).
+struct Oltre {
+  std::vector<std::string> inviati;  // this copy's pushes
+  // This copy's pulls, in hubs other than the hub file's own: the rows they brought in are on no hub either when the
+  // copy that made them no longer knows it did (it re-joined a hub that held them since).
+  std::vector<std::string> presi;
+};
+
+Result<Oltre> oltre_il_file_hub(Db& copia, const std::string& cartella) {
   auto hub = apri_file_hub_in_lettura(cartella);
   if (!hub) return errore(hub.error());
   auto lettura = Transaction::begin(*hub, ModoTransazione::lettura);
@@ -388,7 +396,7 @@ Result<std::vector<std::string>> inviati_da_riportare(Db& copia, const std::stri
   if (!suo) return errore(suo.error());
   auto nota = revisione_nota(copia);
   if (!nota) return errore(nota.error());
-  if (!*mio || !*suo) return std::vector<std::string>{};
+  if (!*mio || !*suo) return Oltre{};
   // How far the hub file holds each hub of its line: all of its own revisions; of the hub it was founded from, what
   // it held at the revision it was founded at; and so on.
   auto nel_file = revisione_nota(*hub);
@@ -404,15 +412,15 @@ Result<std::vector<std::string>> inviati_da_riportare(Db& copia, const std::stri
   for (auto& h : provenienza(*mia_storia, **mio)) mia_linea.push_back(std::move(h));
   const auto incontro = std::find_if(mia_linea.begin(), mia_linea.end(),
                                      [&](const auto& h) { return tenute.count(h.first) > 0; });
-  if (incontro == mia_linea.end()) return std::vector<std::string>{};
+  if (incontro == mia_linea.end()) return Oltre{};
   auto inviati = copia.prepare(
       "WITH inizio AS (SELECT MAX(id) AS id FROM progress_package WHERE package_uid = ?1 AND hub_revision = 0 AND "
       "content_hash = ''), fine AS (SELECT COALESCE(MIN(id), 9223372036854775807) AS id FROM progress_package "
       "WHERE hub_revision = 0 AND content_hash = '' AND id > (SELECT id FROM inizio)) "
-      "SELECT package_uid FROM progress_package WHERE hub_revision > ?2 AND content_hash <> '' AND "
+      "SELECT package_uid, content_hash <> '' FROM progress_package WHERE hub_revision > ?2 AND "
       "id > (SELECT id FROM inizio) AND id < (SELECT id FROM fine) ORDER BY id");
   if (!inviati) return errore(inviati.error());
-  std::vector<std::string> out;
+  Oltre out;
   for (auto h = mia_linea.begin(); h != std::next(incontro); ++h) {
     const auto& [uid, ultima] = *h;
     // A revision shared is one both files counted as the same package: a hub folder copied and pushed to on both
@@ -433,10 +441,60 @@ Result<std::vector<std::string>> inviati_da_riportare(Db& copia, const std::stri
       auto r = inviati->step();
       if (!r) return errore(r.error());
       if (!*r) break;
-      out.push_back(inviati->col_text(0));
+      if (inviati->col_int64(1) != 0) {
+        out.inviati.push_back(inviati->col_text(0));
+      } else if (uid != (*suo)->uid) {
+        out.presi.push_back(inviati->col_text(0));
+      }
     }
   }
   return out;
+}
+
+// The rows that the pulls `presi` brought in as new, this copy still holds and neither the hub file nor the carried
+// rows hold: each goes along as this copy holds it, as a new row (a user goes with the rows that name it, as
+// aggiungi_riferite settles users). The copy that made them, if it still knows, sends them too: the second to
+// arrive finds them on the hub.
+Result<void> aggiungi_prese(Db& copia, Db& file_hub, const std::vector<std::string>& presi,
+                            std::vector<RigaPackage>& righe) {
+  if (presi.empty()) return {};
+  std::set<Chiave> portate;
+  for (const auto& r : righe) {
+    if (r.entity_global_uid) portate.insert({r.entity, *r.entity_global_uid});
+  }
+  auto st = copia.prepare(
+      "SELECT entity, json_extract(after_json, '$.global_uid') FROM audit_log WHERE action = 'crea' AND "
+      "pushed_in_package IN (SELECT value FROM json_each(?1)) ORDER BY local_seq");
+  if (!st) return errore(st.error());
+  st->bind_text(1, Json(presi).dump());
+  CercaRighe nell_hub(file_hub), qui(copia);
+  RigheInUscita uscita(copia);
+  for (;;) {
+    auto r = st->step();
+    if (!r) return errore(r.error());
+    if (!*r) break;
+    const std::string ent = st->col_text(0);
+    if (st->col_is_null(1) || ent == "user_profile" || !verifica_entita_syncabile(ent)) continue;
+    const std::string gid = st->col_text(1);
+    if (!portate.insert({ent, gid}).second) continue;
+    auto la = nell_hub.rowid(ent, gid);
+    if (!la) return errore(la.error());
+    if (*la) continue;
+    auto id = qui.rowid(ent, gid);
+    if (!id) return errore(id.error());
+    if (!*id) continue;
+    auto riga = uscita.riga(ent, **id);
+    if (!riga) return errore(riga.error());
+    if (!*riga) continue;
+    RigaPackage nuova;
+    nuova.entity = ent;
+    nuova.entity_id = **id;
+    nuova.entity_global_uid = gid;
+    nuova.action = "crea";
+    nuova.after_json = json_compatto(**riga);
+    righe.push_back(std::move(nuova));
+  }
+  return {};
 }
 
 }  // namespace
@@ -467,14 +525,16 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
     if (*sospese > 0) {
       return errore(frase_modifiche_non_salvate(*sospese, "prima di ripartire dal file dell'hub"));
     }
-    auto oltre = inviati_da_riportare(*db, cartella);
+    auto oltre = oltre_il_file_hub(*db, cartella);
     if (!oltre) return errore(oltre.error());
-    auto locali = commit_da_inviare(*db, std::nullopt, std::nullopt, *oltre);
+    auto locali = commit_da_inviare(*db, std::nullopt, std::nullopt, oltre->inviati);
     if (!locali) return errore(locali.error());
     righe = std::move(locali->righe);
     {
       auto hub = apri_file_hub_in_lettura(cartella);
       if (!hub) return errore(hub.error());
+      auto prese = aggiungi_prese(*db, *hub, oltre->presi, righe);
+      if (!prese) return errore(prese.error());
       auto r = aggiungi_riferite(*db, *hub, righe);
       if (!r) return errore(r.error());
     }
