@@ -467,6 +467,11 @@ Result<void> aggiungi_prese(Db& copia, Db& file_hub, const std::vector<std::stri
       "pushed_in_package IN (SELECT value FROM json_each(?1)) ORDER BY local_seq");
   if (!st) return errore(st.error());
   st->bind_text(1, Json(presi).dump());
+  // A row the hub file once held, and holds no more, was deleted there: it does not come back.
+  auto avuta = file_hub.prepare(
+      "SELECT 1 FROM audit_log WHERE entity = ?1 AND "
+      "json_extract(COALESCE(after_json, before_json), '$.global_uid') = ?2 LIMIT 1");
+  if (!avuta) return errore(avuta.error());
   CercaRighe nell_hub(file_hub), qui(copia);
   RigheInUscita uscita(copia);
   for (;;) {
@@ -480,6 +485,12 @@ Result<void> aggiungi_prese(Db& copia, Db& file_hub, const std::vector<std::stri
     auto la = nell_hub.rowid(ent, gid);
     if (!la) return errore(la.error());
     if (*la) continue;
+    avuta->reset();
+    avuta->bind_text(1, ent);
+    avuta->bind_text(2, gid);
+    auto gia = avuta->step();
+    if (!gia) return errore(gia.error());
+    if (*gia) continue;
     auto id = qui.rowid(ent, gid);
     if (!id) return errore(id.error());
     if (!*id) continue;
