@@ -370,19 +370,22 @@ std::vector<std::pair<std::string, int64_t>> provenienza(const std::vector<Ident
   return out;
 }
 
-// Where what a re-join carries over begins: the revision beyond which this copy's pushes go too, counted in the hub
-// `hub` (none: the hub this copy counts in now), and everything it pushed in the hubs it counted in after that one.
-struct InizioDaRiportare {
-  std::optional<std::string> hub;
-  int64_t revisione = 0;
+// The packages this copy pushed, and the pulls it made, at revisions the hub file does not hold as this copy counted
+// them: a hub folder put back to an older state (restored, or copied before the last pushes), or a new hub founded from an
+// earlier revision of a hub this copy counted in: its own (directly, or through hubs founded in turn), or an older
+// one its own hub came from too. What lies beyond is on no hub any more, and the re-join carries it over with the
+// unpushed versions. Each hub of this copy's line is looked into, newest first, down to the first one that the hub
+// file's line holds up to a revision: everything this copy pushed and pulled in the hubs before it, and what it
+// pushed and pulled there beyond that revision. None when the two lines never met (nothing tells what the hub file
+// holds).
+struct Oltre {
+  std::vector<std::string> inviati;  // this copy's pushes
+  // This copy's pulls, in hubs other than the hub file's own: the rows they brought in are on no hub either when the
+  // copy that made them no longer knows it did (it re-joined a hub that held them since).
+  std::vector<std::string> presi;
 };
 
-// The last revision this copy counted that the hub file holds as this copy counted it, when this copy took or pushed
-// more beyond it: a hub folder put back to an older state (restored, or copied before the last pushes), or a new hub
-// founded from an earlier revision of the hub this copy counts in (directly, or through hubs founded in turn), or from
-// a hub that this copy's own hub also came from. What lies beyond is on no hub any more, and the re-join carries it
-// over with the unpushed versions. None when nothing lies beyond.
-Result<std::optional<InizioDaRiportare>> revisione_comune(Db& copia, const std::string& cartella) {
+Result<Oltre> oltre_il_file_hub(Db& copia, const std::string& cartella) {
   auto hub = apri_file_hub_in_lettura(cartella);
   if (!hub) return errore(hub.error());
   auto lettura = Transaction::begin(*hub, ModoTransazione::lettura);
@@ -393,61 +396,116 @@ Result<std::optional<InizioDaRiportare>> revisione_comune(Db& copia, const std::
   if (!suo) return errore(suo.error());
   auto nota = revisione_nota(copia);
   if (!nota) return errore(nota.error());
-  if (!*mio || !*suo) return std::optional<InizioDaRiportare>{};
+  if (!*mio || !*suo) return Oltre{};
+  // How far the hub file holds each hub of its line: all of its own revisions; of the hub it was founded from, what
+  // it held at the revision it was founded at; and so on.
   auto nel_file = revisione_nota(*hub);
   if (!nel_file) return errore(nel_file.error());
-  // The last revision up to `fin_qui` of the hub `nel_hub` that both files counted as the same package: a hub folder
-  // copied and pushed to on both sides numbers different packages alike.
-  auto condivisa = [&](const std::string& nel_hub, int64_t fin_qui) -> Result<int64_t> {
-    int64_t comune = fin_qui;
+  auto storia = leggi_storia_hub(*hub);
+  if (!storia) return errore(storia.error());
+  std::map<std::string, int64_t> tenute{{(*suo)->uid, *nel_file}};
+  for (const auto& [h, r] : provenienza(*storia, **suo)) tenute.emplace(h, r);
+  // This copy's line: its hub at the revision it knows, then each hub it came from at the revision it left it.
+  auto mia_storia = leggi_storia_hub(copia);
+  if (!mia_storia) return errore(mia_storia.error());
+  std::vector<std::pair<std::string, int64_t>> mia_linea{{(*mio)->uid, *nota}};
+  for (auto& h : provenienza(*mia_storia, **mio)) mia_linea.push_back(std::move(h));
+  const auto incontro = std::find_if(mia_linea.begin(), mia_linea.end(),
+                                     [&](const auto& h) { return tenute.count(h.first) > 0; });
+  if (incontro == mia_linea.end()) return Oltre{};
+  auto inviati = copia.prepare(
+      "WITH inizio AS (SELECT MAX(id) AS id FROM progress_package WHERE package_uid = ?1 AND hub_revision = 0 AND "
+      "content_hash = ''), fine AS (SELECT COALESCE(MIN(id), 9223372036854775807) AS id FROM progress_package "
+      "WHERE hub_revision = 0 AND content_hash = '' AND id > (SELECT id FROM inizio)) "
+      "SELECT package_uid, content_hash <> '' FROM progress_package WHERE hub_revision > ?2 AND "
+      "id > (SELECT id FROM inizio) AND id < (SELECT id FROM fine) ORDER BY id");
+  if (!inviati) return errore(inviati.error());
+  Oltre out;
+  for (auto h = mia_linea.begin(); h != std::next(incontro); ++h) {
+    const auto& [uid, ultima] = *h;
+    // A revision shared is one both files counted as the same package: a hub folder copied and pushed to on both
+    // sides numbers different packages alike.
+    int64_t comune = h == incontro ? std::min(ultima, tenute.at(uid)) : 0;
     for (; comune > 0; --comune) {
-      auto qui = package_contato_nell_hub(copia, nel_hub, comune);
+      auto qui = package_contato_nell_hub(copia, uid, comune);
       if (!qui) return errore(qui.error());
-      auto la = package_contato_nell_hub(*hub, nel_hub, comune);
+      auto la = package_contato_nell_hub(*hub, uid, comune);
       if (!la) return errore(la.error());
       if (!*qui || !*la || **qui == **la) break;
     }
-    return comune;
-  };
-  // How far the hub file may share this copy's revisions: all it holds, for the same hub; for a hub founded from this
-  // copy's hub (directly, or through hubs founded in turn), what the line of hubs took from it, that is what it held
-  // at the revision the first of them was founded from.
-  std::optional<int64_t> limite;
-  if ((*mio)->uid == (*suo)->uid) {
-    limite = *nel_file;
-  } else {
-    auto storia = leggi_storia_hub(*hub);
-    if (!storia) return errore(storia.error());
-    const auto linea = provenienza(*storia, **suo);
-    auto da_me = std::find_if(linea.begin(), linea.end(), [&](const auto& h) { return h.first == (*mio)->uid; });
-    if (da_me != linea.end()) {
-      limite = da_me->second;
-    } else {
-      // A hub whose line and this copy's met in an older hub (a hub founded twice from one, or this copy's own hub
-      // founded from the hub file's): none of what this copy counted in its own hub, nor in the hubs between, is in
-      // the hub file; of the hub where the lines met, what both counted alike up to where each line left it.
-      auto mia_storia = leggi_storia_hub(copia);
-      if (!mia_storia) return errore(mia_storia.error());
-      for (const auto& [incontro, lasciata] : provenienza(*mia_storia, **mio)) {
-        std::optional<int64_t> sua;
-        if (incontro == (*suo)->uid) {
-          sua = *nel_file;
-        } else if (auto h = std::find_if(linea.begin(), linea.end(), [&](const auto& x) { return x.first == incontro; });
-                   h != linea.end()) {
-          sua = h->second;
-        }
-        if (!sua) continue;
-        auto comune = condivisa(incontro, std::min(lasciata, *sua));
-        if (!comune) return errore(comune.error());
-        return std::optional<InizioDaRiportare>(InizioDaRiportare{incontro, *comune});
+    if (comune >= ultima) continue;
+    inviati->reset();
+    inviati->bind_text(1, uid);
+    inviati->bind_int64(2, comune);
+    for (;;) {
+      auto r = inviati->step();
+      if (!r) return errore(r.error());
+      if (!*r) break;
+      if (inviati->col_int64(1) != 0) {
+        out.inviati.push_back(inviati->col_text(0));
+      } else if (uid != (*suo)->uid) {
+        out.presi.push_back(inviati->col_text(0));
       }
-      return std::optional<InizioDaRiportare>{};
     }
   }
-  auto comune = condivisa((*mio)->uid, std::min(*nota, *limite));
-  if (!comune) return errore(comune.error());
-  if (*comune >= *nota) return std::optional<InizioDaRiportare>{};
-  return std::optional<InizioDaRiportare>(InizioDaRiportare{std::nullopt, *comune});
+  return out;
+}
+
+// The rows that the pulls `presi` brought in as new, this copy still holds and neither the hub file nor the carried
+// rows hold: each goes along as this copy holds it, as a new row (a user goes with the rows that name it, as
+// aggiungi_riferite settles users). The copy that made them, if it still knows, sends them too: the second to
+// arrive finds them on the hub.
+Result<void> aggiungi_prese(Db& copia, Db& file_hub, const std::vector<std::string>& presi,
+                            std::vector<RigaPackage>& righe) {
+  if (presi.empty()) return {};
+  std::set<Chiave> portate;
+  for (const auto& r : righe) {
+    if (r.entity_global_uid) portate.insert({r.entity, *r.entity_global_uid});
+  }
+  auto st = copia.prepare(
+      "SELECT entity, json_extract(after_json, '$.global_uid') FROM audit_log WHERE action = 'crea' AND "
+      "pushed_in_package IN (SELECT value FROM json_each(?1)) ORDER BY local_seq");
+  if (!st) return errore(st.error());
+  st->bind_text(1, Json(presi).dump());
+  // A row the hub file once held, and holds no more, was deleted there: it does not come back.
+  auto avuta = file_hub.prepare(
+      "SELECT 1 FROM audit_log WHERE entity = ?1 AND "
+      "json_extract(COALESCE(after_json, before_json), '$.global_uid') = ?2 LIMIT 1");
+  if (!avuta) return errore(avuta.error());
+  CercaRighe nell_hub(file_hub), qui(copia);
+  RigheInUscita uscita(copia);
+  for (;;) {
+    auto r = st->step();
+    if (!r) return errore(r.error());
+    if (!*r) break;
+    const std::string ent = st->col_text(0);
+    if (st->col_is_null(1) || ent == "user_profile" || !verifica_entita_syncabile(ent)) continue;
+    const std::string gid = st->col_text(1);
+    if (!portate.insert({ent, gid}).second) continue;
+    auto la = nell_hub.rowid(ent, gid);
+    if (!la) return errore(la.error());
+    if (*la) continue;
+    avuta->reset();
+    avuta->bind_text(1, ent);
+    avuta->bind_text(2, gid);
+    auto gia = avuta->step();
+    if (!gia) return errore(gia.error());
+    if (*gia) continue;
+    auto id = qui.rowid(ent, gid);
+    if (!id) return errore(id.error());
+    if (!*id) continue;
+    auto riga = uscita.riga(ent, **id);
+    if (!riga) return errore(riga.error());
+    if (!*riga) continue;
+    RigaPackage nuova;
+    nuova.entity = ent;
+    nuova.entity_id = **id;
+    nuova.entity_global_uid = gid;
+    nuova.action = "crea";
+    nuova.after_json = json_compatto(**riga);
+    righe.push_back(std::move(nuova));
+  }
+  return {};
 }
 
 }  // namespace
@@ -478,20 +536,16 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
     if (*sospese > 0) {
       return errore(frase_modifiche_non_salvate(*sospese, "prima di ripartire dal file dell'hub"));
     }
-    auto comune = revisione_comune(*db, cartella);
-    if (!comune) return errore(comune.error());
-    std::optional<int64_t> oltre;
-    std::optional<std::string> nell_hub;
-    if (*comune) {
-      oltre = (*comune)->revisione;
-      nell_hub = (*comune)->hub;
-    }
-    auto locali = commit_da_inviare(*db, std::nullopt, std::nullopt, oltre, nell_hub);
+    auto oltre = oltre_il_file_hub(*db, cartella);
+    if (!oltre) return errore(oltre.error());
+    auto locali = commit_da_inviare(*db, std::nullopt, std::nullopt, oltre->inviati);
     if (!locali) return errore(locali.error());
     righe = std::move(locali->righe);
     {
       auto hub = apri_file_hub_in_lettura(cartella);
       if (!hub) return errore(hub.error());
+      auto prese = aggiungi_prese(*db, *hub, oltre->presi, righe);
+      if (!prese) return errore(prese.error());
       auto r = aggiungi_riferite(*db, *hub, righe);
       if (!r) return errore(r.error());
     }

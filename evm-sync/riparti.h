@@ -17,7 +17,8 @@ namespace sincro {
 struct EsitoRipartenza {
   std::string copia_precedente;  // where the old file is kept
   // Rows carried over: this copy's unpushed versions, and what it pushed in revisions the hub no longer
-  // holds (a hub folder put back to an older state, a hub founded anew from an earlier revision).
+  // holds (a hub folder put back to an older state, a hub founded anew from an earlier revision), with the rows it
+  // took in revisions of an older hub beyond the one the hub was founded from, that the hub never had.
   int64_t righe_riportate = 0;
   int64_t revisione = 0;         // the hub revision the new copy knows
   // This copy's rows whose number a row of the hub held (given the next free one), and this copy's records that may

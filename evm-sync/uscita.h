@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/risultato.h"
 #include "evm-sync/package.h"
@@ -94,15 +95,12 @@ class RigheInUscita {
   MemoriaGid memoria_;
 };
 
-// The pending commits (not pushed, not superseded by a pull) as an unsigned package. With `anche_oltre`, also the
-// commits this copy pushed in the revisions beyond that one of the hub it counts in now: what a re-join carries over
-// when the hub no longer holds those revisions. What it took there in pulls is not its own, and is not sent again.
-// With `nell_hub` (the global id of a hub this copy counted in before its present one), `anche_oltre` counts in that
-// hub, and everything this copy pushed in the hubs it counted in after it goes too.
+// The pending commits (not pushed, not superseded by a pull) as an unsigned package. With `anche_inviati`, also the
+// commits this copy pushed in those packages: what a re-join carries over when the hub no longer holds the revisions
+// they were accepted at. What it took in pulls is not its own, and is not sent again.
 [[nodiscard]] Result<Package> commit_da_inviare(Db& db, std::optional<int64_t> base,
                                                std::optional<std::string> autore,
-                                               std::optional<int64_t> anche_oltre = std::nullopt,
-                                               const std::optional<std::string>& nell_hub = std::nullopt);
+                                               const std::vector<std::string>& anche_inviati = {});
 
 // Compact JSON as every row text is written: members in byte order (the object keeps them as given), strings
 // escaped as the canonical bytes, reals in the shortest form that reads back.

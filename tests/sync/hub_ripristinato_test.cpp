@@ -188,6 +188,77 @@ TEST(HubRipristinato, IlPushAlVecchioHubArrivaAncheDopoDueSpostamenti) {
   la_seconda_copia_riparte_e_il_suo_push_arriva(s, secondo);
 }
 
+// A copy pushes to the old hub and founds a hub from it; another copy, still at an older revision of the old hub,
+// founds a second one. The push lies in the old hub beyond what the second hub took from it: the first copy's
+// re-join into the second hub carries it over, though it was made before that copy's own hub was founded.
+TEST(HubRipristinato, IlPushAlVecchioHubPrimaDiFondarneUnoArrivaAllHubFondatoPiuIndietro) {
+  Squadra s;
+  const std::string primo = s.r.c.file("primo-hub");
+  const std::string secondo = s.r.c.file("secondo-hub");
+  rinomina(s.b, "Getto", "Getto B");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 3);
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.b}, {"cartella", primo}}).is_null());
+  rinomina(s.b, "Varo", "Varo B");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 1);
+  // The third copy, at revision 2, founds the second hub; the first copy is at that revision too, and joins it.
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.c}, {"cartella", secondo}}).is_null());
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.a}, {"cartella", secondo}}).is_null());
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.b}, {"cartella", secondo}}).is_null());
+  Json r = ok("sync_riparti_da_hub", {{"percorso", s.b}});
+  EXPECT_GE(r["righeRiportate"].get<int64_t>(), 2) << r.dump();
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 1);
+  s.r.sincronizza();
+  copie_convergono(s.r.copie, (fs::path(secondo) / "hub.evmproj").string());
+  for (const auto& f : s.r.copie) EXPECT_EQ(s.nomi(f), "Collaudo,Getto B,Scavo A,Varo B") << f;
+}
+
+// A task made on one copy reaches a hub founded from the old one by another copy that took it; the copy that made it
+// re-joins that hub (it had pushed once more to the old one), so its file no longer says it made the task. A third
+// copy, still at an older revision of the old hub, then founds a hub without the task: the re-joins of the other two
+// carry it over, as the rows they hold that came in a pull of a revision the new hub was founded before. Deleted on
+// the new hub after the first re-join brought it, it does not come back with the second.
+TEST(HubRipristinato, UnaRigaPresaOltreLaRevisioneDelNuovoHubArrivaAncheSeChiLaFeceERipartito) {
+  struct Caso {
+    const char* nome;
+    bool eliminata;  // the third copy deletes the task on the new hub between the two re-joins
+    const char* nomi;
+  };
+  for (const auto& k : {Caso{"arriva", false, "Collaudo,Getto,Posa C,Scavo A,Varo C"},
+                        Caso{"eliminata_sul_nuovo_hub_non_torna", true, "Collaudo,Getto,Scavo A,Varo C"}}) {
+    SCOPED_TRACE(k.nome);
+    Squadra s;
+    const std::string primo = s.r.c.file("primo-hub");
+    const std::string secondo = s.r.c.file("secondo-hub");
+    ok("crea_task", {{"percorso", s.c}, {"input", {{"nome", "Posa C"}, {"durataGiorni", 2}}}});
+    salva_versione(s.c);
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
+    EXPECT_EQ(ok("sync_pull", {{"percorso", s.a}})["nuovaRevisione"], 3);
+    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.a}, {"cartella", primo}}).is_null());
+    rinomina(s.c, "Varo", "Varo C");
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 4);
+    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.c}, {"cartella", primo}}).is_null());
+    ok("sync_riparti_da_hub", {{"percorso", s.c}});
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 1);
+    EXPECT_EQ(ok("sync_pull", {{"percorso", s.a}})["nuovaRevisione"], 1);
+    // The copy at revision 2 founds the second hub; the other two re-join it.
+    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.b}, {"cartella", secondo}}).is_null());
+    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.a}, {"cartella", secondo}}).is_null());
+    ok("sync_riparti_da_hub", {{"percorso", s.a}});
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 1);
+    if (k.eliminata) {
+      ok("sync_pull", {{"percorso", s.b}});
+      ok("task_elimina", {{"percorso", s.b}, {"id", id_task(s.b, "Posa C")}});
+      salva_versione(s.b);
+      EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 2);
+    }
+    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.c}, {"cartella", secondo}}).is_null());
+    ok("sync_riparti_da_hub", {{"percorso", s.c}});
+    s.r.sincronizza();
+    copie_convergono(s.r.copie, (fs::path(secondo) / "hub.evmproj").string());
+    for (const auto& f : s.r.copie) EXPECT_EQ(s.nomi(f), k.nomi) << f;
+  }
+}
+
 // Two hubs are founded from the same old one by two copies: a copy that pushed to the first is pointed at the
 // second, and its re-join carries that push over.
 TEST(HubRipristinato, IlPushAUnHubFondatoDueVolteArrivaAllAltro) {
