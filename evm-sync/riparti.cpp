@@ -375,7 +375,14 @@ std::vector<std::pair<std::string, int64_t>> provenienza(const std::vector<Ident
 // founded from an earlier revision of the hub this copy counts in (directly, or through hubs founded in turn), or from
 // a hub that this copy's own hub also came from. What lies beyond is on no hub any more, and the re-join carries it
 // over with the unpushed versions. None when nothing lies beyond.
-Result<std::optional<int64_t>> revisione_comune(Db& copia, const std::string& cartella) {
+struct Oltre {
+  int64_t revisione = 0;
+  // The older hub the revision is of, when this copy's hub and the hub file's met there: what this copy pushed to it
+  // beyond that revision, and to every hub of its own line since, lies beyond. None: this copy's hub of now.
+  std::optional<std::string> hub;
+};
+
+Result<std::optional<Oltre>> revisione_comune(Db& copia, const std::string& cartella) {
   auto hub = apri_file_hub_in_lettura(cartella);
   if (!hub) return errore(hub.error());
   auto lettura = Transaction::begin(*hub, ModoTransazione::lettura);
@@ -386,7 +393,7 @@ Result<std::optional<int64_t>> revisione_comune(Db& copia, const std::string& ca
   if (!suo) return errore(suo.error());
   auto nota = revisione_nota(copia);
   if (!nota) return errore(nota.error());
-  if (!*mio || !*suo) return std::optional<int64_t>{};
+  if (!*mio || !*suo) return std::optional<Oltre>{};
   // How far the hub file may share this copy's revisions: all it holds, for the same hub; for a hub founded from this
   // copy's hub (directly, or through hubs founded in turn), what the line of hubs took from it, that is what it held
   // at the revision the first of them was founded from; for a hub whose line and this copy's met in an older hub (a
@@ -407,11 +414,18 @@ Result<std::optional<int64_t>> revisione_comune(Db& copia, const std::string& ca
       auto mia_storia = leggi_storia_hub(copia);
       if (!mia_storia) return errore(mia_storia.error());
       const auto mia_linea = provenienza(*mia_storia, **mio);
-      const bool incontro = std::any_of(mia_linea.begin(), mia_linea.end(), [&](const auto& m) {
-        return m.first == (*suo)->uid ||
-               std::any_of(linea.begin(), linea.end(), [&](const auto& h) { return h.first == m.first; });
-      });
-      if (!incontro) return std::optional<int64_t>{};
+      // The nearest hub of this copy's line that the hub file's line came from too (or the hub file's own hub): the
+      // hub file holds what that hub held at the revision its line left it at (all of it, when it is that hub).
+      for (const auto& m : mia_linea) {
+        if (m.first == (*suo)->uid) {
+          auto nel_file = revisione_nota(*hub);
+          if (!nel_file) return errore(nel_file.error());
+          return std::optional<Oltre>(Oltre{*nel_file, m.first});
+        }
+        auto h = std::find_if(linea.begin(), linea.end(), [&](const auto& x) { return x.first == m.first; });
+        if (h != linea.end()) return std::optional<Oltre>(Oltre{h->second, m.first});
+      }
+      return std::optional<Oltre>{};
     }
   }
   // A revision shared is one both files counted as the same package: a hub folder copied and pushed to on both sides
@@ -424,8 +438,8 @@ Result<std::optional<int64_t>> revisione_comune(Db& copia, const std::string& ca
     if (!la) return errore(la.error());
     if (!*qui || !*la || **qui == **la) break;
   }
-  if (comune >= *nota) return std::optional<int64_t>{};
-  return std::optional<int64_t>(comune);
+  if (comune >= *nota) return std::optional<Oltre>{};
+  return std::optional<Oltre>(Oltre{comune, std::nullopt});
 }
 
 }  // namespace
@@ -458,7 +472,9 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
     }
     auto comune = revisione_comune(*db, cartella);
     if (!comune) return errore(comune.error());
-    auto locali = commit_da_inviare(*db, std::nullopt, std::nullopt, *comune);
+    auto locali = commit_da_inviare(*db, std::nullopt, std::nullopt,
+                                    *comune ? std::optional<int64_t>((*comune)->revisione) : std::nullopt,
+                                    *comune ? (*comune)->hub : std::nullopt);
     if (!locali) return errore(locali.error());
     righe = std::move(locali->righe);
     {

@@ -155,7 +155,7 @@ Result<std::optional<Json>> RigheInUscita::riga(std::string_view entita, int64_t
 }
 
 Result<Package> commit_da_inviare(Db& db, std::optional<int64_t> base, std::optional<std::string> autore,
-                                  std::optional<int64_t> anche_oltre) {
+                                  std::optional<int64_t> anche_oltre, std::optional<std::string> dall_hub) {
   auto fp = leggi_sync_fingerprint(db);
   if (!fp) return errore(fp.error());
 
@@ -170,13 +170,19 @@ Result<Package> commit_da_inviare(Db& db, std::optional<int64_t> base, std::opti
   {
     // Beyond `anche_oltre`, only the records of this copy's pushes (a pull's record has no content hash): rows it
     // took from other copies there are theirs to give back.
+    // A hub's records run from its creation record (revision 0, no content hash) to the next hub's.
     auto st = db.prepare(
+        "WITH inizio AS (SELECT COALESCE(MAX(id), 0) AS id FROM progress_package WHERE hub_revision = 0 AND "
+        "content_hash = '' AND (?2 IS NULL OR package_uid = ?2)), "
+        "fine AS (SELECT COALESCE(MIN(id), 9223372036854775807) AS id FROM progress_package WHERE hub_revision = 0 "
+        "AND content_hash = '' AND id > (SELECT id FROM inizio)) "
         "SELECT local_seq, entity, entity_id, action, before_json, after_json FROM audit_log "
         "WHERE pushed_in_package IS NULL OR (?1 IS NOT NULL AND pushed_in_package IN (SELECT package_uid FROM "
-        "progress_package WHERE hub_revision > ?1 AND content_hash <> '' AND id > (SELECT COALESCE(MAX(id), 0) FROM progress_package "
-        "WHERE hub_revision = 0 AND content_hash = ''))) ORDER BY local_seq");
+        "progress_package WHERE content_hash <> '' AND id > (SELECT id FROM inizio) AND "
+        "(hub_revision > ?1 OR id > (SELECT id FROM fine)))) ORDER BY local_seq");
     if (!st) return errore(st.error());
     st->bind_opt_int64(1, anche_oltre);
+    st->bind_opt_text(2, dall_hub);
     for (;;) {
       auto r = st->step();
       if (!r) return errore(r.error());

@@ -97,9 +97,12 @@ class RigheInUscita {
 // The pending commits (not pushed, not superseded by a pull) as an unsigned package. With `anche_oltre`, also the
 // commits this copy pushed in the revisions beyond that one of the hub it counts in now: what a re-join carries over
 // when the hub no longer holds those revisions. What it took there in pulls is not its own, and is not sent again.
+// With `dall_hub` too, the revisions are those of that older hub this copy counted in (the last time it did), and
+// every push of it to the hubs it counted in since, the one of now included, counts as well.
 [[nodiscard]] Result<Package> commit_da_inviare(Db& db, std::optional<int64_t> base,
                                                std::optional<std::string> autore,
-                                               std::optional<int64_t> anche_oltre = std::nullopt);
+                                               std::optional<int64_t> anche_oltre = std::nullopt,
+                                               std::optional<std::string> dall_hub = std::nullopt);
 
 // Compact JSON as every row text is written: members in byte order (the object keeps them as given), strings
 // escaped as the canonical bytes, reals in the shortest form that reads back.
