@@ -1304,8 +1304,9 @@ class Squadra {
       // hub founded beside it would split the team.
       punta(f, hub_);
     } else if (dice("porta l'hub in una cartella nuova da una copia aggiornata")) {
-      // The copy of that hub that knows the most of it; one that left rows out of a pull cannot found a hub, and
-      // with the hub file damaged it cannot take them either: another copy founds it (as its refusal says).
+      // The copy of that hub that knows the most of it; one that left rows out of a pull cannot found a hub as it
+      // stands: another copy founds it (as its refusal says) or, when every copy left rows out, the copy takes them
+      // first in a pull, which reads them from the packages it counted even with the hub file damaged.
       const std::string* aggiornata = &f;
       int64_t massima = -1;
       const bool danneggiato = guasti_.count(hub_di(f)) > 0;
