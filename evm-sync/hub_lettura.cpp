@@ -18,8 +18,7 @@ HubInLettura::~HubInLettura() {
   db_.reset();
 }
 
-void HubInLettura::al_posto_del_file(Db& copia, const std::vector<RigaPackage>& righe) {
-  copia_ = &copia;
+void HubInLettura::segna_arretrate(const std::vector<RigaPackage>& righe) {
   for (const auto& r : righe) {
     if (!r.entity_global_uid || (r.entity == "task" && r.action == "imposta_predecessori")) continue;
     auto& stato = arretrate_[{r.entity, *r.entity_global_uid}];
@@ -29,6 +28,11 @@ void HubInLettura::al_posto_del_file(Db& copia, const std::vector<RigaPackage>& 
       stato = *d;
     }
   }
+}
+
+void HubInLettura::al_posto_del_file(Db& copia, const std::vector<RigaPackage>& righe) {
+  copia_ = &copia;
+  segna_arretrate(righe);
 }
 
 Result<Db*> HubInLettura::apri() {
@@ -74,15 +78,7 @@ Result<void> HubInLettura::leggi_arretrate(Db& db) {
     if (f.revisione <= *nel_file) continue;
     auto p = leggi_applied(hub_, f, segreto_, *impronta, *nel_file);
     if (!p) return errore(p.error());
-    for (const auto& r : p->package.righe) {
-      if (!r.entity_global_uid || (r.entity == "task" && r.action == "imposta_predecessori")) continue;
-      auto& stato = arretrate_[{r.entity, *r.entity_global_uid}];
-      if (r.action == "elimina") {
-        stato.reset();
-      } else if (const Json* d = r.dopo()) {
-        stato = *d;
-      }
-    }
+    segna_arretrate(p->package.righe);
   }
   return {};
 }

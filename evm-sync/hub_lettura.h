@@ -41,6 +41,8 @@ class HubInLettura {
  private:
   Result<Db*> apri();
   Result<void> leggi_arretrate(Db& db);
+  // Each row's last state in `righe` (in order) over the file's.
+  void segna_arretrate(const std::vector<RigaPackage>& righe);
 
   std::filesystem::path hub_;
   std::string segreto_;

@@ -92,14 +92,7 @@ TEST(HubGuastoRigheEscluse, OgniCopiaHaLasciatoFuoriDelleRigheEUnaFondaDopoIlPul
 
     EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", f}, {"cartella", nuovo}}).is_null());
     for (const auto& altra : s.r.copie) {
-      if (altra == f) continue;
-      SCOPED_TRACE(altra);
-      EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", altra}, {"cartella", nuovo}}).is_null());
-      Json p = comando("sync_anteprima_pull", {{"percorso", altra}});
-      if (p.contains("errore")) {
-        EXPECT_NE(p["errore"].get<std::string>().find("riparti dal file dell'hub"), std::string::npos) << p.dump();
-        EXPECT_TRUE(ok("sync_riparti_da_hub", {{"percorso", altra}}).is_object());
-      }
+      if (altra != f) punta_e_riparti(altra, nuovo);
     }
     sincronizza_copie(s.r.copie);
     copie_convergono(s.r.copie, (fs::path(nuovo) / "hub.evmproj").string());

@@ -39,15 +39,7 @@ TEST(RipartenzaLinee, IPushAlVecchioHubDopoLaBiforcazioneArrivano) {
     // c never took revision 2, and founds its hub from revision 1.
     const std::string nuovo = r.c.file("hub-c");
     EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", c}, {"cartella", nuovo}}).is_null());
-    for (const auto& f : {a, b}) {
-      SCOPED_TRACE(f);
-      EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", f}, {"cartella", nuovo}}).is_null());
-      Json p = comando("sync_anteprima_pull", {{"percorso", f}});
-      if (p.contains("errore")) {
-        EXPECT_NE(p["errore"].get<std::string>().find("riparti dal file dell'hub"), std::string::npos) << p.dump();
-        EXPECT_TRUE(ok("sync_riparti_da_hub", {{"percorso", f}}).is_object());
-      }
-    }
+    for (const auto& f : {a, b}) punta_e_riparti(f, nuovo);
     sincronizza_copie(r.copie);
     copie_convergono(r.copie, (fs::path(nuovo) / "hub.evmproj").string());
     const std::string attesi = fondazioni == 2 ? "Collaudo,Getto A,Scavo A" : "Collaudo,Getto,Scavo A";
