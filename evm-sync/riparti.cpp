@@ -397,7 +397,8 @@ Result<std::optional<Oltre>> revisione_comune(Db& copia, const std::string& cart
   // How far the hub file may share this copy's revisions: all it holds, for the same hub; for a hub founded from this
   // copy's hub (directly, or through hubs founded in turn), what the line of hubs took from it, that is what it held
   // at the revision the first of them was founded from; for a hub whose line and this copy's met in an older hub (a
-  // hub founded twice from one), none of what this copy counted in its own.
+  // hub founded twice from one), what the hub file's line took of that older hub, and none of what this copy counted
+  // in the hubs of its own line since.
   int64_t limite = 0;
   if ((*mio)->uid == (*suo)->uid) {
     auto nel_file = revisione_nota(*hub);
