@@ -10,6 +10,7 @@
 #include "evm-sync/applica.h"
 #include "evm-sync/conta_applied.h"
 #include "evm-sync/hub_lettura.h"
+#include "evm-sync/identita_hub.h"
 #include "evm-sync/riparti.h"
 #include "evm-sync/stato_copia.h"
 #include "evm-sync/trasporto.h"
@@ -61,7 +62,11 @@ Result<void> aggiungi_riproposte(Db& db, const fs::path& hub, Analisi& a) {
   }
   auto segreto = leggi_sync_secret(db);
   if (!segreto) return errore(segreto.error());
-  auto elenco = applied_dell_hub(hub, std::nullopt, a.hub.revisione_nota);
+  // The hub file, when it cannot be read, cannot say which project the files in applied/ are of: this copy's
+  // fingerprint does.
+  auto impronta = leggi_sync_fingerprint(db);
+  if (!impronta) return errore(impronta.error());
+  auto elenco = applied_dell_hub(hub, *impronta, a.hub.revisione_nota);
   if (!elenco) return errore(elenco.error());
   for (const auto& e : *esclusioni) {
     if (!nuove.count({e.entity, e.gid})) a.riproposte.push_back(e);
@@ -94,6 +99,12 @@ Result<void> aggiungi_riproposte(Db& db, const fs::path& hub, Analisi& a) {
     if (f.revisione < da || f.revisione > a.hub.revisione_nota) continue;
     auto p = leggi_applied(hub, f, *segreto);
     if (!p) return errore(p.error());
+    // With no hub file to vouch for the folder, only the very packages this copy counted are read.
+    if (a.hub.file_hub_danneggiato) {
+      auto contato = package_contato(db, f.revisione);
+      if (!contato) return errore(contato.error());
+      if (*contato && *contato != p->package.meta.package_uid) return errore(frase_file_hub_danneggiato(hub));
+    }
     bool letto = false;
     for (const auto& riga : p->package.righe) {
       if (riga.entity == "user_profile") utenti.push_back(riga);
@@ -764,11 +775,21 @@ Result<Analisi> analizza(Db& db, const fs::path& hub, const SchemaSync& schema, 
   auto coerente = LetturaCoerente::apri(db);
   if (!coerente) return errore(coerente.error());
   auto lettura = leggi_pacchetti_hub(db, hub);
+  // The hub file damaged, what the packages beyond this copy's revision say is no guide, and no copy can pull them;
+  // but a copy that left rows of other copies out of its pulls still takes those, from the packages it counted: a
+  // new hub founded from it then holds them, and with every copy of the team in that state the team would have no
+  // copy to found one from.
+  if (!lettura && dice_file_hub_danneggiato(lettura.error())) {
+    auto attese = esclusioni_in_attesa(db);
+    if (!attese) return errore(attese.error());
+    if (!attese->empty()) lettura = leggi_senza_file_hub(db);
+  }
   if (!lettura) return errore(lettura.error());
   Analisi a;
   a.hub = std::move(*lettura);
   auto r = aggiungi_riproposte(db, hub, a);
   if (!r) return errore(r.error());
+  if (a.hub.file_hub_danneggiato) hub_file.al_posto_del_file(db, a.righe_riproposte);
   a.miei = indicizza_righe_per_entita(a.hub.righe_locali);
   a.loro = indicizza_righe_per_entita(a.hub.righe_in_arrivo);
   togli_valori_della_base(a);

@@ -18,8 +18,34 @@ HubInLettura::~HubInLettura() {
   db_.reset();
 }
 
+void HubInLettura::segna_arretrate(const std::vector<RigaPackage>& righe) {
+  for (const auto& r : righe) {
+    if (!r.entity_global_uid || (r.entity == "task" && r.action == "imposta_predecessori")) continue;
+    auto& stato = arretrate_[{r.entity, *r.entity_global_uid}];
+    if (r.action == "elimina") {
+      stato.reset();
+    } else if (const Json* d = r.dopo()) {
+      stato = *d;
+    }
+  }
+}
+
+void HubInLettura::al_posto_del_file(Db& copia, const std::vector<RigaPackage>& righe) {
+  copia_ = &copia;
+  segna_arretrate(righe);
+}
+
 Result<Db*> HubInLettura::apri() {
   if (db_) return db_.get();
+  if (copia_) {
+    if (!schema_) {
+      auto s = SchemaSync::leggi(*copia_);
+      if (!s) return errore(s.error());
+      schema_.emplace(std::move(*s));
+      uscita_.emplace(*copia_);
+    }
+    return copia_;
+  }
   auto db = apri_file_hub_in_lettura(hub_);
   if (!db) return errore("lettura di " + (hub_ / kFileHub).string() + ": " + db.error());
   auto p = std::make_unique<Db>(std::move(*db));
@@ -52,15 +78,7 @@ Result<void> HubInLettura::leggi_arretrate(Db& db) {
     if (f.revisione <= *nel_file) continue;
     auto p = leggi_applied(hub_, f, segreto_, *impronta, *nel_file);
     if (!p) return errore(p.error());
-    for (const auto& r : p->package.righe) {
-      if (!r.entity_global_uid || (r.entity == "task" && r.action == "imposta_predecessori")) continue;
-      auto& stato = arretrate_[{r.entity, *r.entity_global_uid}];
-      if (r.action == "elimina") {
-        stato.reset();
-      } else if (const Json* d = r.dopo()) {
-        stato = *d;
-      }
-    }
+    segna_arretrate(p->package.righe);
   }
   return {};
 }

@@ -34,15 +34,22 @@ class HubInLettura {
   // The rows of the hub that refer to it, as (table, global id).
   [[nodiscard]] Result<std::vector<Chiave>> dipendenti(std::string_view tabella, std::string_view gid);
 
+  // The hub file damaged, what this copy knows of the hub stands in for it: the rows `righe` (read again from the
+  // packages this copy counted) as they leave them, every other row as this copy's file `copia` holds it.
+  void al_posto_del_file(Db& copia, const std::vector<RigaPackage>& righe);
+
  private:
   Result<Db*> apri();
   Result<void> leggi_arretrate(Db& db);
+  // Each row's last state in `righe` (in order) over the file's.
+  void segna_arretrate(const std::vector<RigaPackage>& righe);
 
   std::filesystem::path hub_;
   std::string segreto_;
   // The last state of each row the accepted packages beyond the hub file's revision write (none: deleted).
   std::map<Chiave, std::optional<Json>> arretrate_;
   std::unique_ptr<Db> db_;
+  Db* copia_ = nullptr;  // the stand-in for a damaged hub file, not ours to close
   std::optional<Transaction> tx_;
   std::optional<SchemaSync> schema_;
   std::optional<RigheInUscita> uscita_;

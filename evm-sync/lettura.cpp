@@ -179,4 +179,16 @@ Result<LetturaHub> leggi_pacchetti_hub(Db& db, const fs::path& hub) {
   return out;
 }
 
+Result<LetturaHub> leggi_senza_file_hub(Db& db) {
+  auto nota = revisione_nota(db);
+  if (!nota) return errore(nota.error());
+  auto locali = commit_da_inviare(db, std::nullopt, std::nullopt);
+  if (!locali) return errore(locali.error());
+  LetturaHub out;
+  out.revisione_nota = *nota;
+  out.righe_locali = std::move(locali->righe);
+  out.file_hub_danneggiato = true;
+  return out;
+}
+
 }  // namespace sincro

@@ -30,6 +30,9 @@ struct LetturaHub {
   // Accepted packages that this copy pushed itself (a push whose record was not written yet, or is being written
   // by another window): their rows are this copy's own commits, never incoming ones.
   int64_t pacchetti_propri = 0;
+  // The hub file is damaged: nothing beyond the known revision is read, only the rows this copy left out of its
+  // pulls, again from the packages it counted.
+  bool file_hub_danneggiato = false;
 };
 
 // One package of the hub's "applied" folder, read and checked: its signature with `segreto` and, when given, its
@@ -46,5 +49,8 @@ struct LetturaHub {
 // project is refused with the file's name and "il package non appartiene a questo hub (fingerprint di progetto
 // diverso)". The copy's own accepted packages are skipped, and the commits they carry are not counted as pending.
 [[nodiscard]] Result<LetturaHub> leggi_pacchetti_hub(Db& db, const std::filesystem::path& hub);
+
+// With the hub file damaged: no package, only this copy's pending rows, at its known revision.
+[[nodiscard]] Result<LetturaHub> leggi_senza_file_hub(Db& db);
 
 }  // namespace sincro

@@ -1341,8 +1341,9 @@ class Squadra {
       // hub founded beside it would split the team.
       punta(f, hub_);
     } else if (dice("porta l'hub in una cartella nuova da una copia aggiornata")) {
-      // The copy of that hub that knows the most of it; one that left rows out of a pull cannot found a hub, and
-      // with the hub file damaged it cannot take them either: another copy founds it (as its refusal says). A copy
+      // The copy of that hub that knows the most of it; one that left rows out of a pull cannot found a hub as it
+      // stands: another copy founds it (as its refusal says) or, when every copy left rows out, the copy takes them
+      // first in a pull, which reads them from the packages it counted even with the hub file damaged. A copy
       // pointed at that hub that does not count its revisions there (it was told to re-join, and has not) knows
       // nothing of it: its known revision is another hub's, and only when no copy counts there is it taken.
       const std::string* aggiornata = &f;

@@ -61,6 +61,16 @@ inline std::function<void(const std::string&)> con_task(std::vector<std::string>
   };
 }
 
+// Points the copy `f` at the hub folder `cartella`; where its preview then says to re-join from the hub file, it does.
+inline void punta_e_riparti(const std::string& f, const std::string& cartella) {
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", f}, {"cartella", cartella}}).is_null()) << f;
+  Json p = comando("sync_anteprima_pull", {{"percorso", f}});
+  if (p.contains("errore")) {
+    EXPECT_NE(p["errore"].get<std::string>().find("riparti dal file dell'hub"), std::string::npos) << p.dump();
+    EXPECT_TRUE(ok("sync_riparti_da_hub", {{"percorso", f}}).is_object()) << f;
+  }
+}
+
 struct CopieInRete {
   Cartella c;
   std::string hub = c.file("hub");

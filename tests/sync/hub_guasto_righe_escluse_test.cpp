@@ -1,0 +1,126 @@
+// The hub file damaged while copies still wait to take rows of the others they left out of their pulls: a new hub
+// founded from such a copy would lack those rows, so founding one is refused until the copy takes them; with the hub
+// file damaged the pull still takes them, from the packages the copy counted, and the team goes on with every row.
+#include <gtest/gtest.h>
+
+#include "tests/sync/rete_copie.h"
+
+using namespace prova_sync;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kLasciateFuori =
+    "questa copia ha lasciato fuori da un pull righe che le altre copie hanno, e un hub fondato da lei non le avrebbe";
+const std::string kDanneggiato =
+    " è un progetto danneggiato — per andare avanti, rimetti hub.evmproj dalla copia di riserva della cartella, oppure "
+    "porta l'hub in una cartella nuova da una copia aggiornata";
+
+std::string nomi(const std::string& f) {
+  return valore(f, "SELECT group_concat(name, ',') FROM (SELECT name FROM task ORDER BY name)");
+}
+
+// A pull that leaves the task `nome` (as the hub names it now) out.
+Json pull_senza(const std::string& f, const std::string& gid) {
+  return ok("sync_applica_pull", {{"percorso", f},
+                                  {"risoluzioni", Json::array()},
+                                  {"escludi", {{{"entity", "task"}, {"entityGlobalUid", gid}}}}});
+}
+
+// Three copies, each of which left a task another copy renamed out of a pull, and the hub file cut short: no copy
+// can found a hub as it stands, and none can reach the old one.
+struct Squadra {
+  CopieInRete r{3, con_task({"Scavo", "Getto", "Collaudo"})};
+  const std::string& a = r.copie[0];
+  const std::string& b = r.copie[1];
+  const std::string& c = r.copie[2];
+
+  Squadra() {
+    rinomina(a, "Scavo", "Scavo A");
+    EXPECT_EQ(ok("sync_push", {{"percorso", a}})["nuovaRevisione"], 2);
+    EXPECT_EQ(pull_senza(b, gid(a, "Scavo A"))["nuovaRevisione"], 2);
+    EXPECT_EQ(ok("sync_pull", {{"percorso", c}})["nuovaRevisione"], 2);
+    rinomina(b, "Getto", "Getto B");
+    EXPECT_EQ(ok("sync_push", {{"percorso", b}})["nuovaRevisione"], 3);
+    EXPECT_EQ(pull_senza(c, gid(b, "Getto B"))["nuovaRevisione"], 3);
+    EXPECT_EQ(ok("sync_pull", {{"percorso", a}})["nuovaRevisione"], 3);
+    rinomina(c, "Collaudo", "Collaudo C");
+    EXPECT_EQ(ok("sync_push", {{"percorso", c}})["nuovaRevisione"], 4);
+    EXPECT_EQ(pull_senza(a, gid(c, "Collaudo C"))["nuovaRevisione"], 4);
+    // b is one revision behind besides: it never took revision 4.
+    fs::resize_file(r.file_hub(), fs::file_size(r.file_hub()) / 2);
+  }
+
+  static std::string gid(const std::string& f, const std::string& nome) {
+    return valore(f, "SELECT global_uid FROM task WHERE name = '" + nome + "'");
+  }
+};
+
+}  // namespace
+
+// Whichever copy founds the new hub, it takes first what it left out, in a pull that reads nothing beyond the
+// revision it knows; the others follow it (re-joining where the way on says so) and every rename reaches every copy.
+TEST(HubGuastoRigheEscluse, OgniCopiaHaLasciatoFuoriDelleRigheEUnaFondaDopoIlPull) {
+  struct Caso {
+    const char* nome;
+    int fonda;            // the copy that founds the new hub
+    int64_t revisione;    // the revision it knows
+    const char* lasciata;  // the task it left out, as the hub names it
+  };
+  const Caso casi[] = {{"fonda_a", 0, 4, "Collaudo C"}, {"fonda_b", 1, 3, "Scavo A"}, {"fonda_c", 2, 4, "Getto B"}};
+  for (const auto& k : casi) {
+    SCOPED_TRACE(k.nome);
+    Squadra s;
+    const std::string nuovo = s.r.c.file("nuovo-hub");
+    for (const auto& f : s.r.copie) {
+      EXPECT_TRUE(errore_di("sync_configura_hub", {{"percorso", f}, {"cartella", nuovo}}).starts_with(kLasciateFuori))
+          << f;
+    }
+    EXPECT_FALSE(fs::exists(fs::path(nuovo) / "hub.evmproj"));
+
+    const std::string& f = s.r.copie[static_cast<std::size_t>(k.fonda)];
+    // The preview offers the row left out, and nothing of the revisions beyond this copy's.
+    Json anteprima = ok("sync_anteprima_pull", {{"percorso", f}});
+    ASSERT_EQ(anteprima["righe"].size(), 1u) << anteprima.dump();
+    EXPECT_EQ(anteprima["righe"][0]["entity"], "task");
+    EXPECT_TRUE(anteprima["conflitti"].empty());
+    Json preso = ok("sync_pull", {{"percorso", f}});
+    EXPECT_EQ(preso["nuovaRevisione"], k.revisione) << preso.dump();
+    EXPECT_NE(nomi(f).find(k.lasciata), std::string::npos) << nomi(f);
+    // Nothing waits now: the damaged hub file stops the next pull as it stops every command.
+    EXPECT_EQ(errore_di("sync_anteprima_pull", {{"percorso", f}}), "il file " + s.r.hub + "/hub.evmproj" + kDanneggiato);
+
+    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", f}, {"cartella", nuovo}}).is_null());
+    for (const auto& altra : s.r.copie) {
+      if (altra != f) punta_e_riparti(altra, nuovo);
+    }
+    sincronizza_copie(s.r.copie);
+    copie_convergono(s.r.copie, (fs::path(nuovo) / "hub.evmproj").string());
+    for (const auto& x : s.r.copie) EXPECT_EQ(nomi(x), "Collaudo C,Getto B,Scavo A") << x;
+  }
+}
+
+// What the packages beside a damaged hub file say is taken only where this copy counted them: a package at one of
+// its revisions that is not the one it counted (the folder put back, or copied over) stops the pull with the damaged
+// hub file's sentence, and the copy is left as it was.
+TEST(HubGuastoRigheEscluse, SoloIPackageContatiDaQuestaCopia) {
+  Squadra s;
+  const fs::path applied = fs::path(s.r.hub) / "applied";
+  // Revision 3's package (b's rename) filed again under another package's name: a package of the same team, signed,
+  // that this copy never counted at revision 3.
+  fs::path terzo, secondo;
+  for (const auto& e : fs::directory_iterator(applied)) {
+    const std::string n = e.path().filename().string();
+    if (n.starts_with("00000000000000000003_")) terzo = e.path();
+    if (n.starts_with("00000000000000000002_")) secondo = e.path();
+  }
+  ASSERT_FALSE(terzo.empty());
+  ASSERT_FALSE(secondo.empty());
+  fs::remove(terzo);
+  const std::string sostituto =
+      "00000000000000000003_" + secondo.filename().string().substr(std::string("00000000000000000002_").size());
+  fs::copy_file(secondo, applied / sostituto);
+  const std::string prima = leggi_tutto(s.c);
+  EXPECT_EQ(errore_di("sync_pull", {{"percorso", s.c}}), "il file " + s.r.hub + "/hub.evmproj" + kDanneggiato);
+  EXPECT_TRUE(leggi_tutto(s.c) == prima);
+}
