@@ -5,9 +5,10 @@
 //     6, as the XLSX writer compresses its own parts), into a new file; with the command's peak memory in an `invoke`
 //     process of its own (its maximum resident set less that of `versione_app`), arguments included, next to the
 //     size of the XML it writes;
-//   - importa_workbook next to a reader of the same entries that parses each one's XML with expat (handlers that
-//     only count) and then creates a new project with `nuovo_progetto`, as the command creates its file (every
-//     migration, the administrator's password hash).
+//   - importa_workbook next to a floor that reads every part of the same workbook with libzip and parses it with
+//     expat, keeps the worksheets' cells, finds the same tables and writes the same rows into a new project file
+//     (created as the command creates its own: every migration, the administrator's password hash) with plain
+//     prepared inserts in one transaction; the rows of both files are compared before the figures are printed.
 //
 // Wall and processor times are medians of a few runs, each command and its floor taking turns; on a shared machine
 // the processor's ratio swings less.
@@ -18,12 +19,18 @@
 #include <expat.h>
 #include <zip.h>
 
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "app/comandi/dispatcher.h"
@@ -137,25 +144,114 @@ std::size_t pavimento_scrittura(const std::vector<Voce>& vv, const std::string& 
   return static_cast<std::size_t>(fs::file_size(dest));
 }
 
-void XMLCALL conta_apri(void* d, const XML_Char*, const XML_Char**) { ++*static_cast<std::size_t*>(d); }
-void XMLCALL conta_chiudi(void*, const XML_Char*) {}
-void XMLCALL conta_testo(void* d, const XML_Char*, int n) { *static_cast<std::size_t*>(d) += static_cast<std::size_t>(n); }
+// The import's floor. Every part of the workbook is read with libzip and parsed with expat, one pass each; the
+// cells of the worksheets are kept (their reference, their type and the text of their value), every other part only
+// counted. The sheets are then found by name through the workbook part and its relationships, each table by the
+// row that holds its key's header, its columns by their header names, its rows down to the first without a key;
+// and the same rows the import writes go into a new project file (created as the command creates its own: every
+// migration, the administrator's password hash) with plain prepared inserts in one transaction.
 
-std::size_t pavimento_lettura(const std::string& xlsx, const std::string& dest) {
-  std::size_t conto = 0;
+struct CellaGrezza {
+  uint32_t riga = 0, colonna = 0;
+  std::string valore;
+  bool testo = false;  // an inline or formula string (a shared one's index is looked up at the end)
+  bool condivisa = false;
+};
+
+struct LetturaGrezza {
+  std::string voce;  // the part being parsed
+  std::vector<std::pair<std::string, std::string>> fogli;  // name, relationship id, as the workbook lists them
+  std::unordered_map<std::string, std::string> relazioni;   // the workbook's relationships: id → target
+  std::unordered_map<std::string, std::vector<CellaGrezza>> celle;  // by worksheet part
+  std::vector<std::string> condivise;
+  std::size_t elementi = 0;
+  // The cell or shared string being read.
+  std::vector<CellaGrezza>* foglio = nullptr;
+  CellaGrezza cella;
+  bool in_cella = false, in_valore = false, in_si = false;
+  std::string testo;
+};
+
+std::string_view locale(const XML_Char* nome) {
+  std::string_view n(nome);
+  const auto i = n.find(':');
+  return i == std::string_view::npos ? n : n.substr(i + 1);
+}
+
+const char* attr(const XML_Char** a, std::string_view nome) {
+  for (std::size_t i = 0; a[i]; i += 2)
+    if (locale(a[i]) == nome) return a[i + 1];
+  return nullptr;
+}
+
+void XMLCALL grezzo_apri(void* d, const XML_Char* nome, const XML_Char** a) {
+  auto& l = *static_cast<LetturaGrezza*>(d);
+  ++l.elementi;
+  const std::string_view n = locale(nome);
+  if (l.foglio && n == "c") {
+    l.cella = CellaGrezza{};
+    l.in_cella = true;
+    const char* r = attr(a, "r");
+    const char* t = attr(a, "t");
+    uint32_t col = 0, i = 0;
+    for (; r && r[i] >= 'A' && r[i] <= 'Z'; ++i) col = col * 26 + static_cast<uint32_t>(r[i] - 'A' + 1);
+    l.cella.colonna = col - 1;
+    l.cella.riga = r ? static_cast<uint32_t>(std::strtoul(r + i, nullptr, 10)) - 1 : 0;
+    const std::string_view tipo = t ? t : "n";
+    l.cella.testo = tipo == "inlineStr" || tipo == "str" || tipo == "s";
+    l.cella.condivisa = tipo == "s";
+  } else if ((l.in_cella && (n == "v" || n == "t")) || (l.in_si && n == "t")) {
+    l.in_valore = true;
+  } else if (n == "si") {
+    l.in_si = true;
+    l.testo.clear();
+  } else if (n == "sheet") {
+    const char* nm = attr(a, "name");
+    const char* id = attr(a, "id");
+    l.fogli.emplace_back(nm ? nm : "", id ? id : "");
+  } else if (n == "Relationship" && l.voce == "xl/_rels/workbook.xml.rels") {
+    const char* id = attr(a, "Id");
+    const char* target = attr(a, "Target");
+    if (id && target) l.relazioni.emplace(id, target);
+  }
+}
+
+void XMLCALL grezzo_chiudi(void* d, const XML_Char* nome) {
+  auto& l = *static_cast<LetturaGrezza*>(d);
+  const std::string_view n = locale(nome);
+  if (n == "v" || n == "t") {
+    l.in_valore = false;
+  } else if (n == "c" && l.in_cella) {
+    l.in_cella = false;
+    if (!l.cella.valore.empty()) l.foglio->push_back(std::move(l.cella));
+  } else if (n == "si") {
+    l.in_si = false;
+    l.condivise.push_back(std::move(l.testo));
+  }
+}
+
+void XMLCALL grezzo_testo(void* d, const XML_Char* s, int n) {
+  auto& l = *static_cast<LetturaGrezza*>(d);
+  if (!l.in_valore) return;
+  (l.in_si ? l.testo : l.cella.valore).append(s, static_cast<std::size_t>(n));
+}
+
+LetturaGrezza leggi_parti(const std::string& xlsx) {
+  LetturaGrezza l;
   int err = 0;
   zip_t* z = zip_open(xlsx.c_str(), ZIP_RDONLY, &err);
   if (!z) std::exit(1);
   std::vector<char> buf(1 << 16);
   for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
-    const std::string_view nome = zip_get_name(z, static_cast<zip_uint64_t>(i), 0);
-    if (!nome.ends_with(".xml") && !nome.ends_with(".rels")) continue;
+    l.voce = zip_get_name(z, static_cast<zip_uint64_t>(i), 0);
+    if (!l.voce.ends_with(".xml") && !l.voce.ends_with(".rels")) continue;
+    l.foglio = l.voce.starts_with("xl/worksheets/sheet") ? &l.celle[l.voce] : nullptr;
     zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
     if (!f) std::exit(1);
     XML_Parser x = XML_ParserCreate("UTF-8");
-    XML_SetUserData(x, &conto);
-    XML_SetElementHandler(x, conta_apri, conta_chiudi);
-    XML_SetCharacterDataHandler(x, conta_testo);
+    XML_SetUserData(x, &l);
+    XML_SetElementHandler(x, grezzo_apri, grezzo_chiudi);
+    XML_SetCharacterDataHandler(x, grezzo_testo);
     for (;;) {
       const zip_int64_t n = zip_fread(f, buf.data(), buf.size());
       if (n < 0) std::exit(1);
@@ -166,9 +262,213 @@ std::size_t pavimento_lettura(const std::string& xlsx, const std::string& dest) 
     zip_fclose(f);
   }
   zip_discard(z);
+  for (auto& [voce, celle] : l.celle)
+    for (CellaGrezza& c : celle)
+      if (c.condivisa) c.valore = l.condivise.at(std::stoul(c.valore));
+  return l;
+}
+
+// One table of a sheet: its rows under the header, each a row's cells by column.
+struct Tabella {
+  std::unordered_map<std::string, uint32_t> colonne;
+  std::vector<std::unordered_map<uint32_t, const CellaGrezza*>> righe;
+  [[nodiscard]] const CellaGrezza* cella(std::size_t r, const char* nome) const {
+    const auto k = colonne.find(nome);
+    if (k == colonne.end()) return nullptr;
+    const auto c = righe[r].find(k->second);
+    return c == righe[r].end() ? nullptr : c->second;
+  }
+};
+
+const std::vector<CellaGrezza>& celle_foglio(const LetturaGrezza& l, const std::string& nome) {
+  for (const auto& [n, id] : l.fogli)
+    if (n == nome) return l.celle.at("xl/" + l.relazioni.at(id));
+  std::exit(1);
+}
+
+Tabella tabella(const std::vector<CellaGrezza>& celle, const std::string& chiave) {
+  Tabella t;
+  std::size_t i = 0;
+  for (; i < celle.size() && !(celle[i].testo && celle[i].valore == chiave); ++i) {}
+  if (i == celle.size()) std::exit(1);
+  const uint32_t intestazione = celle[i].riga;
+  uint32_t colonna_chiave = celle[i].colonna;
+  for (i = 0; i < celle.size() && celle[i].riga <= intestazione; ++i)
+    if (celle[i].riga == intestazione) t.colonne.emplace(celle[i].valore, celle[i].colonna);
+  for (uint32_t r = intestazione + 1; i < celle.size() && celle[i].riga == r; ++r) {
+    auto& riga = t.righe.emplace_back();
+    for (; i < celle.size() && celle[i].riga == r; ++i) riga.emplace(celle[i].colonna, &celle[i]);
+    if (!riga.contains(colonna_chiave)) {
+      t.righe.pop_back();
+      break;
+    }
+  }
+  return t;
+}
+
+// The day of a date serial (days since 1899-12-30) as "YYYY-MM-DD".
+std::string giorno_iso(double seriale) {
+  int64_t z = static_cast<int64_t>(std::floor(seriale)) - 25569 + 719468;  // days since 0000-03-01
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097, doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365, doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153, g = doy - (153 * mp + 2) / 5 + 1, m = mp < 10 ? mp + 3 : mp - 9;
+  char b[64];
+  std::snprintf(b, sizeof b, "%04lld-%02lld-%02lld", static_cast<long long>(yoe + era * 400 + (m <= 2)),
+                static_cast<long long>(m), static_cast<long long>(g));
+  return b;
+}
+
+sqlite3_stmt* prepara(sqlite3* db, const char* sql) {
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) std::exit(1);
+  return st;
+}
+void passo(sqlite3_stmt* st) {
+  if (sqlite3_step(st) != SQLITE_DONE) std::exit(1);
+  sqlite3_reset(st);
+}
+void lega_testo(sqlite3_stmt* st, int i, const CellaGrezza* c) {
+  if (c && c->testo) sqlite3_bind_text(st, i, c->valore.c_str(), static_cast<int>(c->valore.size()), SQLITE_STATIC);
+  else sqlite3_bind_null(st, i);
+}
+void lega_numero(sqlite3_stmt* st, int i, const CellaGrezza* c, double per = 1) {
+  if (c && !c->testo) sqlite3_bind_double(st, i, per == 1 ? std::strtod(c->valore.c_str(), nullptr)
+                                                        : std::round(std::strtod(c->valore.c_str(), nullptr) * per));
+  else sqlite3_bind_null(st, i);
+}
+void lega_data(sqlite3_stmt* st, int i, const CellaGrezza* c) {
+  if (c && !c->testo) sqlite3_bind_text(st, i, giorno_iso(std::strtod(c->valore.c_str(), nullptr)).c_str(), -1,
+                                        SQLITE_TRANSIENT);
+  else sqlite3_bind_null(st, i);
+}
+
+std::size_t pavimento_importa(const std::string& xlsx, const std::string& dest) {
+  const LetturaGrezza l = leggi_parti(xlsx);
+  const Tabella wbs = tabella(celle_foglio(l, "WBS e Stima Costi"), "ID");
+  const Tabella cp = tabella(celle_foglio(l, "Monitoraggio EVM"), "Data");
+  const Tabella rischi = tabella(celle_foglio(l, "Buffer e Contingency"), "Rischio");
+  // The parameters: the value beside each label the import reads.
+  std::unordered_map<std::string, const CellaGrezza*> parametri;
+  const auto& par = celle_foglio(l, "Parametri");
+  for (std::size_t i = 0; i + 1 < par.size(); ++i)
+    if (par[i].colonna == 0 && par[i + 1].riga == par[i].riga && par[i + 1].colonna == 1)
+      parametri.emplace(par[i].valore.substr(0, par[i].valore.find(' ', par[i].valore.find(' ') + 1)), &par[i + 1]);
+  const auto parametro = [&](const char* inizio) {
+    const auto p = parametri.find(inizio);
+    return p == parametri.end() ? nullptr : p->second;
+  };
+
   fs::remove(dest);
-  if (!comando("nuovo_progetto", Json{{"percorso", dest}, {"nome", "Copia"}})) std::exit(1);
-  return conto;
+  if (!apri_database(dest, ModoApertura::crea)) std::exit(1);
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(dest.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) std::exit(1);
+  sqlite3_exec(db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "INSERT INTO project (name, source_type, source_file, imported_at, schema_version) "
+               "VALUES ('Copia', 'excel', 'w.xlsx', '2026-01-01T00:00:00Z', 1)", nullptr, nullptr, nullptr);
+  const sqlite3_int64 pid = sqlite3_last_insert_rowid(db);
+  auto* pp = prepara(db, "INSERT INTO project_params (project_id, overhead_pct, contingency_pct, mgmt_reserve_pct, "
+                         "green_threshold, yellow_threshold, start_date, planned_end_date, time_buffer_days, "
+                         "ev_base_mode) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+  sqlite3_bind_int64(pp, 1, pid);
+  lega_numero(pp, 2, parametro("Tasso di"), 100);
+  lega_numero(pp, 3, parametro("Contingency (riserva"), 100);
+  lega_numero(pp, 4, parametro("Management Reserve"), 100);
+  lega_numero(pp, 5, parametro("Soglia verde"), 100);
+  lega_numero(pp, 6, parametro("Soglia gialla"), 100);
+  lega_data(pp, 7, parametro("Data inizio"));
+  lega_data(pp, 8, parametro("Data fine"));
+  lega_numero(pp, 9, parametro("Buffer di"));
+  const CellaGrezza* base = parametro("Base di");
+  sqlite3_bind_text(pp, 10, base && base->valore.find("senza") != std::string::npos ? "bac_senza_contingency"
+                                                                                   : "bac_con_contingency",
+                    -1, SQLITE_STATIC);
+  passo(pp);
+  auto* cal = prepara(db, "INSERT INTO calendar (project_id, name, is_default) VALUES (?1, 'Standard', 1)");
+  sqlite3_bind_int64(cal, 1, pid);
+  passo(cal);
+
+  auto* ia = prepara(db, "INSERT INTO wbs_attivita (project_id, ordine, id_attivita, attivita, fase, risorsa, "
+                         "costo_orario, o, m, p, ore_giorno, materiali, servizi_esterni, data_inizio, filone) "
+                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)");
+  for (std::size_t r = 0; r < wbs.righe.size(); ++r) {
+    sqlite3_bind_int64(ia, 1, pid);
+    sqlite3_bind_int64(ia, 2, static_cast<sqlite3_int64>(r));
+    int i = 3;
+    for (const char* c : {"ID", "Attivita", "Fase", "Risorsa"}) lega_testo(ia, i++, wbs.cella(r, c));
+    for (const char* c : {"CostoOrario", "O", "M", "P", "OreGiorno", "Materiali", "ServiziEsterni"})
+      lega_numero(ia, i++, wbs.cella(r, c));
+    lega_data(ia, i++, wbs.cella(r, "DataInizio"));
+    lega_testo(ia, i, wbs.cella(r, "Filone"));
+    passo(ia);
+  }
+  auto* ic = prepara(db, "INSERT INTO project_checkpoint (project_id, ordine, date, note, pct_planned, pct_actual, "
+                         "ac) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+  for (std::size_t r = 0; r < cp.righe.size(); ++r) {
+    sqlite3_bind_int64(ic, 1, pid);
+    sqlite3_bind_int64(ic, 2, static_cast<sqlite3_int64>(r));
+    lega_data(ic, 3, cp.cella(r, "Data"));
+    lega_testo(ic, 4, cp.cella(r, "Nota"));
+    lega_numero(ic, 5, cp.cella(r, "PctPianificato"));
+    lega_numero(ic, 6, cp.cella(r, "PctReale"));
+    lega_numero(ic, 7, cp.cella(r, "AC"));
+    passo(ic);
+  }
+  auto* ir = prepara(db, "INSERT INTO risk (project_id, description, probability_pct, impact_estimated, "
+                         "contingency_allocated, usage_date, usage_amount) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+  for (std::size_t r = 0; r < rischi.righe.size(); ++r) {
+    sqlite3_bind_int64(ir, 1, pid);
+    lega_testo(ir, 2, rischi.cella(r, "Rischio"));
+    lega_numero(ir, 3, rischi.cella(r, "Probabilita"), 100);
+    lega_numero(ir, 4, rischi.cella(r, "ImpattoStimato"));
+    lega_numero(ir, 5, rischi.cella(r, "ContingenzaStanziata"));
+    lega_data(ir, 6, rischi.cella(r, "DataUtilizzo"));
+    lega_numero(ir, 7, rischi.cella(r, "ImportoUtilizzato"));
+    passo(ir);
+  }
+  auto* ss = prepara(db, "INSERT INTO source_sync (project_id, source_file, file_hash, file_mtime, imported_at, "
+                         "task_count) VALUES (?1, 'w.xlsx', '', NULL, '2026-01-01T00:00:00Z', ?2)");
+  sqlite3_bind_int64(ss, 1, pid);
+  sqlite3_bind_int64(ss, 2, static_cast<sqlite3_int64>(wbs.righe.size()));
+  passo(ss);
+  for (auto* st : {pp, cal, ia, ic, ir, ss}) sqlite3_finalize(st);
+  if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) std::exit(1);
+  sqlite3_close(db);
+  return wbs.righe.size() + l.elementi;
+}
+
+// The rows a project file holds in the workbook's tables, as text: the import and its floor must write the same.
+std::string righe_scritte(const std::string& progetto) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(progetto.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) std::exit(1);
+  std::string out;
+  for (const char* sql :
+       {"SELECT ordine, id_attivita, attivita, fase, risorsa, costo_orario, o, m, p, ore_giorno, materiali, "
+        "servizi_esterni, data_inizio, filone FROM wbs_attivita ORDER BY ordine",
+        "SELECT ordine, date, note, pct_planned, pct_actual, ac FROM project_checkpoint ORDER BY ordine",
+        "SELECT description, probability_pct, impact_estimated, contingency_allocated, usage_date, usage_amount "
+        "FROM risk ORDER BY id",
+        "SELECT overhead_pct, contingency_pct, mgmt_reserve_pct, green_threshold, yellow_threshold, start_date, "
+        "planned_end_date, time_buffer_days, ev_base_mode FROM project_params"}) {
+    sqlite3_stmt* st = prepara(db, sql);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      for (int i = 0; i < sqlite3_column_count(st); ++i) {
+        if (sqlite3_column_type(st, i) == SQLITE_FLOAT) {
+          char b[40];
+          std::snprintf(b, sizeof b, "%a", sqlite3_column_double(st, i));  // every bit of the double
+          out += b;
+        } else {
+          const unsigned char* t = sqlite3_column_text(st, i);
+          out += t ? reinterpret_cast<const char*>(t) : "NULL";
+        }
+        out += '|';
+      }
+      out += '\n';
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return out;
 }
 
 }  // namespace
@@ -240,14 +540,18 @@ int main(int argc, char** argv) {
 
     const std::string nuovo = (cartella / "nuovo.evmproj").string();
     const Json importa{{"origine", xlsx}, {"destinazione", nuovo}, {"nome", "Copia"}};
-    const std::string vuoto = (cartella / "vuoto.evmproj").string();
+    const std::string copia = (cartella / "pavimento.evmproj").string();
     const auto [importa_t, pav_importa] = misura::a_turno(
         [&] {
           fs::remove(nuovo);
           return comando("importa_workbook", importa);
         },
-        [&] { return pavimento_lettura(xlsx, vuoto); }, volte);
-
+        [&] { return pavimento_importa(xlsx, copia); }, volte);
+    // A floor that wrote other rows would measure something else.
+    if (righe_scritte(nuovo) != righe_scritte(copia)) {
+      std::cerr << "importa_workbook and its floor wrote different rows\n";
+      return 1;
+    }
     std::printf("\n%d activities, 100 checkpoints, 100 risks: %.1f MB of XML, %.1f MB file; load %s\n", n,
                 static_cast<double>(byte) / 1e6, static_cast<double>(fs::file_size(xlsx)) / 1e6,
                 misura::carico().c_str());
