@@ -21,6 +21,7 @@
 
 #include <sqlite3.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +29,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -151,25 +153,36 @@ std::size_t pavimento_scrittura(const std::vector<Voce>& vv, const std::string& 
 // and the same rows the import writes go into a new project file (created as the command creates its own: every
 // migration, the administrator's password hash) with plain prepared inserts in one transaction.
 
+// A cell's value is a piece of its sheet's text: no allocation per cell.
 struct CellaGrezza {
   uint32_t riga = 0, colonna = 0;
-  std::string valore;
-  bool testo = false;  // an inline or formula string (a shared one's index is looked up at the end)
-  bool condivisa = false;
+  std::size_t inizio = 0, lunghezza = 0;
+  bool testo = false;      // an inline or formula string, or a shared one
+  bool condivisa = false;  // the value is the shared string's index
+};
+
+struct CelleFoglio {
+  std::vector<CellaGrezza> celle;
+  std::string testo;
 };
 
 struct LetturaGrezza {
   std::string voce;  // the part being parsed
   std::vector<std::pair<std::string, std::string>> fogli;  // name, relationship id, as the workbook lists them
   std::unordered_map<std::string, std::string> relazioni;   // the workbook's relationships: id → target
-  std::unordered_map<std::string, std::vector<CellaGrezza>> celle;  // by worksheet part
+  std::unordered_map<std::string, CelleFoglio> celle;       // by worksheet part
   std::vector<std::string> condivise;
   std::size_t elementi = 0;
   // The cell or shared string being read.
-  std::vector<CellaGrezza>* foglio = nullptr;
+  CelleFoglio* foglio = nullptr;
   CellaGrezza cella;
   bool in_cella = false, in_valore = false, in_si = false;
-  std::string testo;
+  std::string stringa;
+
+  [[nodiscard]] std::string_view valore(const CelleFoglio& f, const CellaGrezza& c) const {
+    const std::string_view v = std::string_view(f.testo).substr(c.inizio, c.lunghezza);
+    return c.condivisa ? std::string_view(condivise.at(std::stoul(std::string(v)))) : v;
+  }
 };
 
 std::string_view locale(const XML_Char* nome) {
@@ -189,14 +202,17 @@ void XMLCALL grezzo_apri(void* d, const XML_Char* nome, const XML_Char** a) {
   ++l.elementi;
   const std::string_view n = locale(nome);
   if (l.foglio && n == "c") {
-    l.cella = CellaGrezza{};
     l.in_cella = true;
-    const char* r = attr(a, "r");
-    const char* t = attr(a, "t");
+    const char *r = nullptr, *t = nullptr;
+    for (std::size_t i = 0; a[i]; i += 2) {
+      if (a[i][0] == 'r' && a[i][1] == 0) r = a[i + 1];
+      if (a[i][0] == 't' && a[i][1] == 0) t = a[i + 1];
+    }
     uint32_t col = 0, i = 0;
     for (; r && r[i] >= 'A' && r[i] <= 'Z'; ++i) col = col * 26 + static_cast<uint32_t>(r[i] - 'A' + 1);
     l.cella.colonna = col - 1;
     l.cella.riga = r ? static_cast<uint32_t>(std::strtoul(r + i, nullptr, 10)) - 1 : 0;
+    l.cella.inizio = l.foglio->testo.size();
     const std::string_view tipo = t ? t : "n";
     l.cella.testo = tipo == "inlineStr" || tipo == "str" || tipo == "s";
     l.cella.condivisa = tipo == "s";
@@ -204,7 +220,7 @@ void XMLCALL grezzo_apri(void* d, const XML_Char* nome, const XML_Char** a) {
     l.in_valore = true;
   } else if (n == "si") {
     l.in_si = true;
-    l.testo.clear();
+    l.stringa.clear();
   } else if (n == "sheet") {
     const char* nm = attr(a, "name");
     const char* id = attr(a, "id");
@@ -223,17 +239,18 @@ void XMLCALL grezzo_chiudi(void* d, const XML_Char* nome) {
     l.in_valore = false;
   } else if (n == "c" && l.in_cella) {
     l.in_cella = false;
-    if (!l.cella.valore.empty()) l.foglio->push_back(std::move(l.cella));
+    l.cella.lunghezza = l.foglio->testo.size() - l.cella.inizio;
+    if (l.cella.lunghezza > 0) l.foglio->celle.push_back(l.cella);
   } else if (n == "si") {
     l.in_si = false;
-    l.condivise.push_back(std::move(l.testo));
+    l.condivise.push_back(std::move(l.stringa));
   }
 }
 
 void XMLCALL grezzo_testo(void* d, const XML_Char* s, int n) {
   auto& l = *static_cast<LetturaGrezza*>(d);
   if (!l.in_valore) return;
-  (l.in_si ? l.testo : l.cella.valore).append(s, static_cast<std::size_t>(n));
+  (l.in_si ? l.stringa : l.foglio->testo).append(s, static_cast<std::size_t>(n));
 }
 
 LetturaGrezza leggi_parti(const std::string& xlsx) {
@@ -262,46 +279,49 @@ LetturaGrezza leggi_parti(const std::string& xlsx) {
     zip_fclose(f);
   }
   zip_discard(z);
-  for (auto& [voce, celle] : l.celle)
-    for (CellaGrezza& c : celle)
-      if (c.condivisa) c.valore = l.condivise.at(std::stoul(c.valore));
   return l;
 }
 
-// One table of a sheet: its rows under the header, each a row's cells by column.
+// One table of a sheet: the columns by header name, and its rows under the header down to the first without a key,
+// each the range of its cells (in column order, as the sheet holds them).
 struct Tabella {
-  std::unordered_map<std::string, uint32_t> colonne;
-  std::vector<std::unordered_map<uint32_t, const CellaGrezza*>> righe;
-  [[nodiscard]] const CellaGrezza* cella(std::size_t r, const char* nome) const {
+  const LetturaGrezza& l;
+  const CelleFoglio& f;
+  std::unordered_map<std::string_view, uint32_t> colonne;
+  std::vector<std::pair<std::size_t, std::size_t>> righe;
+  [[nodiscard]] uint32_t colonna(std::string_view nome) const {
     const auto k = colonne.find(nome);
-    if (k == colonne.end()) return nullptr;
-    const auto c = righe[r].find(k->second);
-    return c == righe[r].end() ? nullptr : c->second;
+    return k == colonne.end() ? UINT32_MAX : k->second;
+  }
+  [[nodiscard]] const CellaGrezza* cella(std::size_t r, uint32_t colonna) const {
+    for (std::size_t i = righe[r].first; i < righe[r].second; ++i)
+      if (f.celle[i].colonna == colonna) return &f.celle[i];
+    return nullptr;
   }
 };
 
-const std::vector<CellaGrezza>& celle_foglio(const LetturaGrezza& l, const std::string& nome) {
+const CelleFoglio& celle_foglio(const LetturaGrezza& l, const std::string& nome) {
   for (const auto& [n, id] : l.fogli)
     if (n == nome) return l.celle.at("xl/" + l.relazioni.at(id));
   std::exit(1);
 }
 
-Tabella tabella(const std::vector<CellaGrezza>& celle, const std::string& chiave) {
-  Tabella t;
+Tabella tabella(const LetturaGrezza& l, const std::string& foglio, std::string_view chiave) {
+  const CelleFoglio& f = celle_foglio(l, foglio);
+  Tabella t{l, f, {}, {}};
+  const auto& celle = f.celle;
   std::size_t i = 0;
-  for (; i < celle.size() && !(celle[i].testo && celle[i].valore == chiave); ++i) {}
+  for (; i < celle.size() && !(celle[i].testo && l.valore(f, celle[i]) == chiave); ++i) {}
   if (i == celle.size()) std::exit(1);
-  const uint32_t intestazione = celle[i].riga;
-  uint32_t colonna_chiave = celle[i].colonna;
+  const uint32_t intestazione = celle[i].riga, colonna_chiave = celle[i].colonna;
   for (i = 0; i < celle.size() && celle[i].riga <= intestazione; ++i)
-    if (celle[i].riga == intestazione) t.colonne.emplace(celle[i].valore, celle[i].colonna);
+    if (celle[i].riga == intestazione) t.colonne.emplace(l.valore(f, celle[i]), celle[i].colonna);
   for (uint32_t r = intestazione + 1; i < celle.size() && celle[i].riga == r; ++r) {
-    auto& riga = t.righe.emplace_back();
-    for (; i < celle.size() && celle[i].riga == r; ++i) riga.emplace(celle[i].colonna, &celle[i]);
-    if (!riga.contains(colonna_chiave)) {
-      t.righe.pop_back();
-      break;
-    }
+    const std::size_t da = i;
+    bool chiave_piena = false;
+    for (; i < celle.size() && celle[i].riga == r; ++i) chiave_piena = chiave_piena || celle[i].colonna == colonna_chiave;
+    if (!chiave_piena) break;
+    t.righe.emplace_back(da, i);
   }
   return t;
 }
@@ -327,35 +347,50 @@ void passo(sqlite3_stmt* st) {
   if (sqlite3_step(st) != SQLITE_DONE) std::exit(1);
   sqlite3_reset(st);
 }
-void lega_testo(sqlite3_stmt* st, int i, const CellaGrezza* c) {
-  if (c && c->testo) sqlite3_bind_text(st, i, c->valore.c_str(), static_cast<int>(c->valore.size()), SQLITE_STATIC);
-  else sqlite3_bind_null(st, i);
+void lega_testo(sqlite3_stmt* st, int i, const Tabella& t, const CellaGrezza* c) {
+  if (!c || !c->testo) {
+    sqlite3_bind_null(st, i);
+    return;
+  }
+  const std::string_view v = t.l.valore(t.f, *c);
+  sqlite3_bind_text(st, i, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
 }
-void lega_numero(sqlite3_stmt* st, int i, const CellaGrezza* c, double per = 1) {
-  if (c && !c->testo) sqlite3_bind_double(st, i, per == 1 ? std::strtod(c->valore.c_str(), nullptr)
-                                                        : std::round(std::strtod(c->valore.c_str(), nullptr) * per));
-  else sqlite3_bind_null(st, i);
+std::optional<double> numero(const Tabella& t, const CellaGrezza* c) {
+  if (!c || c->testo) return std::nullopt;
+  const std::string_view v = t.l.valore(t.f, *c);
+  double x = 0;
+  std::from_chars(v.data(), v.data() + v.size(), x);
+  return x;
 }
-void lega_data(sqlite3_stmt* st, int i, const CellaGrezza* c) {
-  if (c && !c->testo) sqlite3_bind_text(st, i, giorno_iso(std::strtod(c->valore.c_str(), nullptr)).c_str(), -1,
-                                        SQLITE_TRANSIENT);
-  else sqlite3_bind_null(st, i);
+void lega_numero(sqlite3_stmt* st, int i, const Tabella& t, const CellaGrezza* c, double per = 1) {
+  const auto x = numero(t, c);
+  if (!x) sqlite3_bind_null(st, i);
+  else sqlite3_bind_double(st, i, per == 1 ? *x : std::round(*x * per));
+}
+void lega_data(sqlite3_stmt* st, int i, const Tabella& t, const CellaGrezza* c) {
+  const auto x = numero(t, c);
+  if (!x) sqlite3_bind_null(st, i);
+  else sqlite3_bind_text(st, i, giorno_iso(*x).c_str(), -1, SQLITE_TRANSIENT);
 }
 
 std::size_t pavimento_importa(const std::string& xlsx, const std::string& dest) {
   const LetturaGrezza l = leggi_parti(xlsx);
-  const Tabella wbs = tabella(celle_foglio(l, "WBS e Stima Costi"), "ID");
-  const Tabella cp = tabella(celle_foglio(l, "Monitoraggio EVM"), "Data");
-  const Tabella rischi = tabella(celle_foglio(l, "Buffer e Contingency"), "Rischio");
-  // The parameters: the value beside each label the import reads.
-  std::unordered_map<std::string, const CellaGrezza*> parametri;
-  const auto& par = celle_foglio(l, "Parametri");
-  for (std::size_t i = 0; i + 1 < par.size(); ++i)
-    if (par[i].colonna == 0 && par[i + 1].riga == par[i].riga && par[i + 1].colonna == 1)
-      parametri.emplace(par[i].valore.substr(0, par[i].valore.find(' ', par[i].valore.find(' ') + 1)), &par[i + 1]);
-  const auto parametro = [&](const char* inizio) {
-    const auto p = parametri.find(inizio);
-    return p == parametri.end() ? nullptr : p->second;
+  const Tabella wbs = tabella(l, "WBS e Stima Costi", "ID");
+  const Tabella cp = tabella(l, "Monitoraggio EVM", "Data");
+  const Tabella rischi = tabella(l, "Buffer e Contingency", "Rischio");
+  // The parameters: the value beside each label the import reads, by the label's first two words.
+  const CelleFoglio& par = celle_foglio(l, "Parametri");
+  const Tabella parametri{l, par, {}, {}};
+  std::unordered_map<std::string_view, const CellaGrezza*> per_etichetta;
+  for (std::size_t i = 0; i + 1 < par.celle.size(); ++i) {
+    const CellaGrezza &e = par.celle[i], &v = par.celle[i + 1];
+    if (e.colonna != 0 || v.riga != e.riga || v.colonna != 1) continue;
+    const std::string_view t = l.valore(par, e);
+    per_etichetta.emplace(t.substr(0, t.find(' ', t.find(' ') + 1)), &v);
+  }
+  const auto parametro = [&](std::string_view inizio) {
+    const auto p = per_etichetta.find(inizio);
+    return p == per_etichetta.end() ? nullptr : p->second;
   };
 
   fs::remove(dest);
@@ -371,18 +406,17 @@ std::size_t pavimento_importa(const std::string& xlsx, const std::string& dest) 
                          "green_threshold, yellow_threshold, start_date, planned_end_date, time_buffer_days, "
                          "ev_base_mode) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
   sqlite3_bind_int64(pp, 1, pid);
-  lega_numero(pp, 2, parametro("Tasso di"), 100);
-  lega_numero(pp, 3, parametro("Contingency (riserva"), 100);
-  lega_numero(pp, 4, parametro("Management Reserve"), 100);
-  lega_numero(pp, 5, parametro("Soglia verde"), 100);
-  lega_numero(pp, 6, parametro("Soglia gialla"), 100);
-  lega_data(pp, 7, parametro("Data inizio"));
-  lega_data(pp, 8, parametro("Data fine"));
-  lega_numero(pp, 9, parametro("Buffer di"));
+  lega_numero(pp, 2, parametri, parametro("Tasso di"), 100);
+  lega_numero(pp, 3, parametri, parametro("Contingency (riserva"), 100);
+  lega_numero(pp, 4, parametri, parametro("Management Reserve"), 100);
+  lega_numero(pp, 5, parametri, parametro("Soglia verde"), 100);
+  lega_numero(pp, 6, parametri, parametro("Soglia gialla"), 100);
+  lega_data(pp, 7, parametri, parametro("Data inizio"));
+  lega_data(pp, 8, parametri, parametro("Data fine"));
+  lega_numero(pp, 9, parametri, parametro("Buffer di"));
   const CellaGrezza* base = parametro("Base di");
-  sqlite3_bind_text(pp, 10, base && base->valore.find("senza") != std::string::npos ? "bac_senza_contingency"
-                                                                                   : "bac_con_contingency",
-                    -1, SQLITE_STATIC);
+  const bool senza = base && l.valore(par, *base).find("senza") != std::string_view::npos;
+  sqlite3_bind_text(pp, 10, senza ? "bac_senza_contingency" : "bac_con_contingency", -1, SQLITE_STATIC);
   passo(pp);
   auto* cal = prepara(db, "INSERT INTO calendar (project_id, name, is_default) VALUES (?1, 'Standard', 1)");
   sqlite3_bind_int64(cal, 1, pid);
@@ -391,15 +425,19 @@ std::size_t pavimento_importa(const std::string& xlsx, const std::string& dest) 
   auto* ia = prepara(db, "INSERT INTO wbs_attivita (project_id, ordine, id_attivita, attivita, fase, risorsa, "
                          "costo_orario, o, m, p, ore_giorno, materiali, servizi_esterni, data_inizio, filone) "
                          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)");
+  std::vector<uint32_t> testi, numeri;
+  for (const char* c : {"ID", "Attivita", "Fase", "Risorsa"}) testi.push_back(wbs.colonna(c));
+  for (const char* c : {"CostoOrario", "O", "M", "P", "OreGiorno", "Materiali", "ServiziEsterni"})
+    numeri.push_back(wbs.colonna(c));
+  const uint32_t data_inizio = wbs.colonna("DataInizio"), filone = wbs.colonna("Filone");
   for (std::size_t r = 0; r < wbs.righe.size(); ++r) {
     sqlite3_bind_int64(ia, 1, pid);
     sqlite3_bind_int64(ia, 2, static_cast<sqlite3_int64>(r));
     int i = 3;
-    for (const char* c : {"ID", "Attivita", "Fase", "Risorsa"}) lega_testo(ia, i++, wbs.cella(r, c));
-    for (const char* c : {"CostoOrario", "O", "M", "P", "OreGiorno", "Materiali", "ServiziEsterni"})
-      lega_numero(ia, i++, wbs.cella(r, c));
-    lega_data(ia, i++, wbs.cella(r, "DataInizio"));
-    lega_testo(ia, i, wbs.cella(r, "Filone"));
+    for (uint32_t c : testi) lega_testo(ia, i++, wbs, wbs.cella(r, c));
+    for (uint32_t c : numeri) lega_numero(ia, i++, wbs, wbs.cella(r, c));
+    lega_data(ia, i++, wbs, wbs.cella(r, data_inizio));
+    lega_testo(ia, i, wbs, wbs.cella(r, filone));
     passo(ia);
   }
   auto* ic = prepara(db, "INSERT INTO project_checkpoint (project_id, ordine, date, note, pct_planned, pct_actual, "
@@ -407,23 +445,23 @@ std::size_t pavimento_importa(const std::string& xlsx, const std::string& dest) 
   for (std::size_t r = 0; r < cp.righe.size(); ++r) {
     sqlite3_bind_int64(ic, 1, pid);
     sqlite3_bind_int64(ic, 2, static_cast<sqlite3_int64>(r));
-    lega_data(ic, 3, cp.cella(r, "Data"));
-    lega_testo(ic, 4, cp.cella(r, "Nota"));
-    lega_numero(ic, 5, cp.cella(r, "PctPianificato"));
-    lega_numero(ic, 6, cp.cella(r, "PctReale"));
-    lega_numero(ic, 7, cp.cella(r, "AC"));
+    lega_data(ic, 3, cp, cp.cella(r, cp.colonna("Data")));
+    lega_testo(ic, 4, cp, cp.cella(r, cp.colonna("Nota")));
+    lega_numero(ic, 5, cp, cp.cella(r, cp.colonna("PctPianificato")));
+    lega_numero(ic, 6, cp, cp.cella(r, cp.colonna("PctReale")));
+    lega_numero(ic, 7, cp, cp.cella(r, cp.colonna("AC")));
     passo(ic);
   }
   auto* ir = prepara(db, "INSERT INTO risk (project_id, description, probability_pct, impact_estimated, "
                          "contingency_allocated, usage_date, usage_amount) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
   for (std::size_t r = 0; r < rischi.righe.size(); ++r) {
     sqlite3_bind_int64(ir, 1, pid);
-    lega_testo(ir, 2, rischi.cella(r, "Rischio"));
-    lega_numero(ir, 3, rischi.cella(r, "Probabilita"), 100);
-    lega_numero(ir, 4, rischi.cella(r, "ImpattoStimato"));
-    lega_numero(ir, 5, rischi.cella(r, "ContingenzaStanziata"));
-    lega_data(ir, 6, rischi.cella(r, "DataUtilizzo"));
-    lega_numero(ir, 7, rischi.cella(r, "ImportoUtilizzato"));
+    lega_testo(ir, 2, rischi, rischi.cella(r, rischi.colonna("Rischio")));
+    lega_numero(ir, 3, rischi, rischi.cella(r, rischi.colonna("Probabilita")), 100);
+    lega_numero(ir, 4, rischi, rischi.cella(r, rischi.colonna("ImpattoStimato")));
+    lega_numero(ir, 5, rischi, rischi.cella(r, rischi.colonna("ContingenzaStanziata")));
+    lega_data(ir, 6, rischi, rischi.cella(r, rischi.colonna("DataUtilizzo")));
+    lega_numero(ir, 7, rischi, rischi.cella(r, rischi.colonna("ImportoUtilizzato")));
     passo(ir);
   }
   auto* ss = prepara(db, "INSERT INTO source_sync (project_id, source_file, file_hash, file_mtime, imported_at, "
