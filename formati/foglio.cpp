@@ -241,6 +241,17 @@ bool formato_percento(std::string_view codice) {
 
 namespace {
 
+// How a number format shows its number, worked out once per format: a format code may be as long as the bound on
+// text allows, and many styles (or many cells of a .xls) share one format.
+StileCella stile_da_formato(std::string_view codice) {
+  const GenereFormato g = genere_formato(codice);
+  return StileCella{codice, g == GenereFormato::data, g == GenereFormato::ora, formato_percento(codice)};
+}
+
+}  // namespace
+
+namespace {
+
 // ---------------------------------------------------------------------------------------------------------------
 // ZIP entries, read in bounded slices straight into an XML reader
 
@@ -986,11 +997,17 @@ Result<bool> apri_xls(std::shared_ptr<FileInLettura> file, const LimitiFoglio& l
 
 // The number format code and kind of a value read from the workbook's records, as the Office Open XML cells get them.
 // `formati` holds the file's own codes and `testo` the value's text, both already in the sheet's own text.
+// `stili` keeps each format's kinds once worked out, for the cells of the sheet that use it after.
 Cella cella_da_biff(const ValoreBiff& v, std::string_view testo,
-                    const std::unordered_map<uint16_t, std::string_view>& formati, bool data_1904) {
+                    const std::unordered_map<uint16_t, std::string_view>& formati,
+                    std::unordered_map<uint16_t, StileCella>& stili, bool data_1904) {
   Cella c;
-  auto f = formati.find(v.formato);
-  c.formato = f != formati.end() ? f->second : formato_predefinito(v.formato);
+  auto [st, nuovo] = stili.try_emplace(v.formato);
+  if (nuovo) {
+    auto f = formati.find(v.formato);
+    st->second = stile_da_formato(f != formati.end() ? f->second : formato_predefinito(v.formato));
+  }
+  c.formato = st->second.formato;
   switch (v.tipo) {
     case ValoreBiff::Tipo::testo:
       c.tipo = TipoCella::testo;
@@ -1007,8 +1024,7 @@ Cella cella_da_biff(const ValoreBiff& v, std::string_view testo,
       break;
     case ValoreBiff::Tipo::numero:
       c.numero = v.numero;
-      c.tipo = tipo_numero(formato_data(c.formato), formato_durata(c.formato), formato_percento(c.formato), data_1904,
-                           c.numero);
+      c.tipo = tipo_numero(st->second.data, st->second.durata, st->second.percento, data_1904, c.numero);
       break;
   }
   return c;
@@ -1035,6 +1051,7 @@ Result<Foglio> leggi_foglio_xls(const Cartella::Dati& d, std::size_t indice, con
       if (!conto.aggiungi(codice.size())) return errore(conto.frase());
       formati.emplace(id, testi->propri.copia(codice));
     }
+    std::unordered_map<uint16_t, StileCella> stili;
     std::vector<CellaLetta> celle;
     celle.reserve(biff->valori.size());
     for (const auto& v : biff->valori) {
@@ -1047,7 +1064,7 @@ Result<Foglio> leggi_foglio_xls(const Cartella::Dati& d, std::size_t indice, con
         if (!conto.aggiungi(v.testo.size())) return errore(conto.frase());
         testo = testi->propri.copia(v.testo);
       }
-      celle.push_back(CellaLetta{v.riga, v.colonna, cella_da_biff(v, testo, formati, biff->data_1904)});
+      celle.push_back(CellaLetta{v.riga, v.colonna, cella_da_biff(v, testo, formati, stili, biff->data_1904)});
     }
     biff->valori = std::vector<ValoreBiff>();
     return rettangolo(nome, std::move(celle), d.limiti, std::move(testi));
@@ -1157,11 +1174,15 @@ Result<Cartella> apri_cartella_ooxml(std::string byte, const LimitiFoglio& limit
   LettoreStili st(conto, limiti.voci, tabelle->formati);
   if (auto e = leggi_voce(z.z, percorso_stili, st, limiti, false); !e) return errore(e.error());
   tabelle->stili.reserve(st.xf.size());
+  // Each format once, however many styles use it.
+  std::unordered_map<uint32_t, StileCella> per_formato;
   for (uint32_t id : st.xf) {
-    auto it = st.formati.find(id);
-    const std::string_view codice = it != st.formati.end() ? it->second : formato_predefinito(id);
-    tabelle->stili.push_back(
-        StileCella{codice, formato_data(codice), formato_durata(codice), formato_percento(codice)});
+    auto [f, nuovo] = per_formato.try_emplace(id);
+    if (nuovo) {
+      auto it = st.formati.find(id);
+      f->second = stile_da_formato(it != st.formati.end() ? it->second : formato_predefinito(id));
+    }
+    tabelle->stili.push_back(f->second);
   }
   d->tabelle = std::move(tabelle);
   d->byte_tabelle = conto.usato;
