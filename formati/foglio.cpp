@@ -174,20 +174,35 @@ void simboli_formato(std::string_view c, F&& f) {
 
 namespace {
 
-// The date and time symbols of a format code, in order: d, m, y, h, s, with "[" in front of an elapsed-time part
-// ([h], [mm], [ss]); AM/PM and A/P markers are left out (their M is no month).
-std::string simboli_data_ora(std::string_view codice) {
+// The symbols of a format code as shown, lower-cased ("[" kept in front of an elapsed-time part), and whether one of
+// them is a percent sign: one walk over the code, which may be long.
+struct SimboliFormato {
   std::string tutti;
-  simboli_formato(codice, [&](char ch) { tutti += ch == '[' ? '[' : static_cast<char>(ch | 0x20); });
+  bool percento = false;
+};
+
+SimboliFormato simboli_minuscoli(std::string_view codice) {
+  SimboliFormato s;
+  s.tutti.reserve(codice.size());
+  simboli_formato(codice, [&](char ch) {
+    s.percento = s.percento || ch == '%';
+    s.tutti += ch == '[' ? '[' : static_cast<char>(ch | 0x20);
+  });
+  return s;
+}
+
+// The date and time symbols among them, in order: d, m, y, h, s, with "[" in front of an elapsed-time part
+// ([h], [mm], [ss]); AM/PM and A/P markers are left out (their M is no month).
+std::string simboli_data_ora(std::string_view tutti) {
   std::string out;
   for (std::size_t i = 0; i < tutti.size(); ++i) {
-    if (tutti.compare(i, 5, "am/pm") == 0) {
+    const char ch = tutti[i];
+    if (ch == 'a' && tutti.substr(i, 5) == "am/pm") {
       i += 4;
-    } else if (tutti.compare(i, 3, "a/p") == 0) {
+    } else if (ch == 'a' && tutti.substr(i, 3) == "a/p") {
       i += 2;
-    } else if (tutti[i] == '[' || tutti[i] == 'd' || tutti[i] == 'm' || tutti[i] == 'y' || tutti[i] == 'h' ||
-               tutti[i] == 's') {
-      out += tutti[i];
+    } else if (ch == '[' || ch == 'd' || ch == 'm' || ch == 'y' || ch == 'h' || ch == 's') {
+      out += ch;
     }
   }
   return out;
@@ -197,8 +212,8 @@ enum class GenereFormato { altro, data, ora };
 
 // A format shows a date when it has a day, a month or a year; a time or a duration when it has hours, minutes or
 // seconds and none of those. An "m" is minutes after hours, before seconds, or elapsed ([m]); else it is a month.
-GenereFormato genere_formato(std::string_view codice) {
-  const std::string s = simboli_data_ora(codice);
+GenereFormato genere_simboli(std::string_view tutti) {
+  const std::string s = simboli_data_ora(tutti);
   bool data = false, ora = false;
   char prima = 0;  // the previous symbol, runs of the same letter taken as one
   for (std::size_t i = 0; i < s.size(); ++i) {
@@ -227,6 +242,8 @@ GenereFormato genere_formato(std::string_view codice) {
   return data ? GenereFormato::data : ora ? GenereFormato::ora : GenereFormato::altro;
 }
 
+GenereFormato genere_formato(std::string_view codice) { return genere_simboli(simboli_minuscoli(codice).tutti); }
+
 }  // namespace
 
 bool formato_data(std::string_view codice) { return genere_formato(codice) == GenereFormato::data; }
@@ -244,8 +261,9 @@ namespace {
 // How a number format shows its number, worked out once per format: a format code may be as long as the bound on
 // text allows, and many styles (or many cells of a .xls) share one format.
 StileCella stile_da_formato(std::string_view codice) {
-  const GenereFormato g = genere_formato(codice);
-  return StileCella{codice, g == GenereFormato::data, g == GenereFormato::ora, formato_percento(codice)};
+  const SimboliFormato s = simboli_minuscoli(codice);
+  const GenereFormato g = genere_simboli(s.tutti);
+  return StileCella{codice, g == GenereFormato::data, g == GenereFormato::ora, s.percento};
 }
 
 }  // namespace

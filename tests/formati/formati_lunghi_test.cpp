@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
+#include <string_view>
 
 #include "formati/foglio.h"
 #include "tests/db/aiuto_db.h"
@@ -26,6 +28,116 @@ std::vector<CasoFormato> codici_lunghi(std::size_t n) {
       {"percento", std::string(n, '0') + "%", TipoCella::percentuale},
       {"numero", std::string(n, '#'), TipoCella::numero},
   };
+}
+
+// The rules of a format's kind read symbol by symbol, as plainly as they are said (foglio.h): what the reader
+// answers for any code must be this.
+namespace piano {
+
+template <class F>
+void simboli(std::string_view c, F&& f) {
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    const char ch = c[i];
+    if (ch == '"') {
+      const auto j = c.find('"', i + 1);
+      if (j == std::string_view::npos) return;
+      i = j;
+    } else if (ch == '\\' || ch == '_' || ch == '*') {
+      ++i;
+    } else if (ch == '[') {
+      const auto j = c.find(']', i + 1);
+      if (j == std::string_view::npos) return;
+      const std::string_view dentro = c.substr(i + 1, j - i - 1);
+      if (!dentro.empty() && std::string_view("hHmMsS").find(dentro[0]) != std::string_view::npos) {
+        f('[');
+        f(static_cast<char>(dentro[0] | 0x20));
+      }
+      i = j;
+    } else {
+      f(ch);
+    }
+  }
+}
+
+// 'd' a date, 'o' a time or duration, 0 neither.
+char genere(std::string_view codice) {
+  std::string tutti;
+  simboli(codice, [&](char ch) { tutti += ch == '[' ? '[' : static_cast<char>(ch | 0x20); });
+  std::string s;
+  for (std::size_t i = 0; i < tutti.size(); ++i) {
+    if (tutti.compare(i, 5, "am/pm") == 0) {
+      i += 4;
+    } else if (tutti.compare(i, 3, "a/p") == 0) {
+      i += 2;
+    } else if (std::string_view("[dmyhs").find(tutti[i]) != std::string_view::npos) {
+      s += tutti[i];
+    }
+  }
+  bool data = false, ora = false;
+  char prima = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const bool trascorso = s[i] == '[';
+    if (trascorso) {
+      if (++i >= s.size()) break;
+      ora = true;
+    }
+    const char ch = s[i];
+    if (ch == 'd' || ch == 'y') {
+      data = true;
+    } else if (ch == 'h' || ch == 's') {
+      ora = true;
+    } else if (ch == 'm' && !trascorso) {
+      std::size_t j = i;
+      while (j + 1 < s.size() && s[j + 1] == 'm') ++j;
+      const char dopo = j + 1 < s.size() ? (s[j + 1] == '[' && j + 2 < s.size() ? s[j + 2] : s[j + 1]) : 0;
+      if (prima == 'h' || dopo == 's')
+        ora = true;
+      else
+        data = true;
+      i = j;
+    }
+    prima = ch;
+  }
+  return data ? 'd' : ora ? 'o' : 0;
+}
+
+bool percento(std::string_view codice) {
+  bool p = false;
+  simboli(codice, [&](char ch) { p = p || ch == '%'; });
+  return p;
+}
+
+}  // namespace piano
+
+// Every code of up to four symbols from the letters that matter, and many longer ones at random: the same kinds.
+TEST(FormatiLunghi, OgniCodiceBreveComeLeRegole) {
+  const std::string_view lettere = "dDmMyhHsS[]\"\\_*%0:/aApP\x0f\x05 ";
+  std::vector<std::string> codici{""};
+  for (std::size_t lunghezza = 1, da = 0; lunghezza <= 4; ++lunghezza) {
+    const std::size_t a = codici.size();
+    for (std::size_t i = da; i < a; ++i)
+      for (char ch : lettere) codici.push_back(codici[i] + ch);
+    da = a;
+  }
+  // Longer ones made of the pieces format codes are made of.
+  const std::vector<std::string_view> pezzi{
+      "am/pm", "AM/PM", "a/p", "A/P", "am/p", "d", "dd", "mmm", "m", "M", "yy", "h", "hh", "ss", "s", "[h]", "[mm]",
+      "[s]", "[H", "\"d\"", "\"", "\\m", "_m", "*h", "%", "0", ".0", ":", "/", "-", " ", "[Red]", "[$-410]", "@", ";",
+      "\x0f", "[", "]"};
+  std::mt19937 caso(61);
+  for (int i = 0; i < 200000; ++i) {
+    std::string c;
+    for (std::size_t k = caso() % 8 + 1; k > 0; --k) c += pezzi[caso() % pezzi.size()];
+    codici.push_back(std::move(c));
+  }
+  std::size_t diversi = 0;
+  for (const std::string& c : codici) {
+    const char g = piano::genere(c);
+    if (formato_data(c) != (g == 'd') || formato_durata(c) != (g == 'o') || formato_percento(c) != piano::percento(c)) {
+      if (++diversi <= 5) ADD_FAILURE() << "codice «" << c << "»";
+    }
+  }
+  EXPECT_EQ(diversi, 0u);
 }
 
 TEST(FormatiLunghi, UnFormatoLungoInMoltiStili) {
