@@ -660,7 +660,7 @@ struct LettoreFoglio : LettoreXml {
   const CelleLette* lette = nullptr;
   uint64_t contate = 0;
   Estremi estremi;
-  std::vector<uint32_t> colonne_lette;  // sheet columns headed by a text `lette` accepts
+  std::vector<char> colonne_lette;  // by sheet column, once one is: headed by a text `lette` accepts
   bool lasciata = false;                // a cell has been left out
   uint32_t ultima_riga = 0;
   bool da_rileggere = false;            // the cells came in an order that leaving cells out cannot follow
@@ -875,12 +875,14 @@ struct LettoreFoglio : LettoreXml {
     ultima_riga = r;
     estremi.aggiungi(r, k);
     if (r - estremi.r0 < lette->righe_intere) {
-      if (c.tipo == TipoCella::testo && lette->intestazione && lette->intestazione(c.testo) &&
-          std::find(colonne_lette.begin(), colonne_lette.end(), k) == colonne_lette.end())
-        colonne_lette.push_back(k);
+      if (c.tipo == TipoCella::testo && lette->intestazione && lette->intestazione(c.testo)) {
+        // Every column a sheet may have (a reference goes no further, nor does a row counted cell by cell).
+        if (colonne_lette.empty()) colonne_lette.resize(16384);
+        colonne_lette[k] = 1;
+      }
       return true;
     }
-    if (k - estremi.c0 < 2 || std::find(colonne_lette.begin(), colonne_lette.end(), k) != colonne_lette.end())
+    if (k - estremi.c0 < 2 || (k < colonne_lette.size() && colonne_lette[k]))
       return true;
     lasciata = true;
     return false;
