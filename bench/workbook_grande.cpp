@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -373,6 +374,36 @@ void lega_data(sqlite3_stmt* st, int i, const Tabella& t, const CellaGrezza* c) 
   else sqlite3_bind_text(st, i, giorno_iso(*x).c_str(), -1, SQLITE_TRANSIENT);
 }
 
+// One table's rows, each through the statement: the project first, then its place when `con_ordine`, then the
+// cells of the columns named, each read as its kind.
+enum class Genere { testo, numero, percento, data };
+struct Campo {
+  const char* colonna;
+  Genere genere;
+};
+
+void scrivi_righe(sqlite3_stmt* st, sqlite3_int64 pid, bool con_ordine, const Tabella& t,
+                  std::initializer_list<Campo> campi) {
+  std::vector<uint32_t> colonne;
+  for (const Campo& c : campi) colonne.push_back(t.colonna(c.colonna));
+  for (std::size_t r = 0; r < t.righe.size(); ++r) {
+    int i = 1;
+    sqlite3_bind_int64(st, i++, pid);
+    if (con_ordine) sqlite3_bind_int64(st, i++, static_cast<sqlite3_int64>(r));
+    std::size_t k = 0;
+    for (const Campo& c : campi) {
+      const CellaGrezza* cella = t.cella(r, colonne[k++]);
+      switch (c.genere) {
+        case Genere::testo: lega_testo(st, i++, t, cella); break;
+        case Genere::numero: lega_numero(st, i++, t, cella); break;
+        case Genere::percento: lega_numero(st, i++, t, cella, 100); break;
+        case Genere::data: lega_data(st, i++, t, cella); break;
+      }
+    }
+    passo(st);
+  }
+}
+
 std::size_t pavimento_importa(const std::string& xlsx, const std::string& dest) {
   const LetturaGrezza l = leggi_parti(xlsx);
   const Tabella wbs = tabella(l, "WBS e Stima Costi", "ID");
@@ -425,45 +456,23 @@ std::size_t pavimento_importa(const std::string& xlsx, const std::string& dest) 
   auto* ia = prepara(db, "INSERT INTO wbs_attivita (project_id, ordine, id_attivita, attivita, fase, risorsa, "
                          "costo_orario, o, m, p, ore_giorno, materiali, servizi_esterni, data_inizio, filone) "
                          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)");
-  std::vector<uint32_t> testi, numeri;
-  for (const char* c : {"ID", "Attivita", "Fase", "Risorsa"}) testi.push_back(wbs.colonna(c));
-  for (const char* c : {"CostoOrario", "O", "M", "P", "OreGiorno", "Materiali", "ServiziEsterni"})
-    numeri.push_back(wbs.colonna(c));
-  const uint32_t data_inizio = wbs.colonna("DataInizio"), filone = wbs.colonna("Filone");
-  for (std::size_t r = 0; r < wbs.righe.size(); ++r) {
-    sqlite3_bind_int64(ia, 1, pid);
-    sqlite3_bind_int64(ia, 2, static_cast<sqlite3_int64>(r));
-    int i = 3;
-    for (uint32_t c : testi) lega_testo(ia, i++, wbs, wbs.cella(r, c));
-    for (uint32_t c : numeri) lega_numero(ia, i++, wbs, wbs.cella(r, c));
-    lega_data(ia, i++, wbs, wbs.cella(r, data_inizio));
-    lega_testo(ia, i, wbs, wbs.cella(r, filone));
-    passo(ia);
-  }
+  scrivi_righe(ia, pid, true, wbs,
+               {{"ID", Genere::testo}, {"Attivita", Genere::testo}, {"Fase", Genere::testo},
+                {"Risorsa", Genere::testo}, {"CostoOrario", Genere::numero}, {"O", Genere::numero},
+                {"M", Genere::numero}, {"P", Genere::numero}, {"OreGiorno", Genere::numero},
+                {"Materiali", Genere::numero}, {"ServiziEsterni", Genere::numero}, {"DataInizio", Genere::data},
+                {"Filone", Genere::testo}});
   auto* ic = prepara(db, "INSERT INTO project_checkpoint (project_id, ordine, date, note, pct_planned, pct_actual, "
                          "ac) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-  for (std::size_t r = 0; r < cp.righe.size(); ++r) {
-    sqlite3_bind_int64(ic, 1, pid);
-    sqlite3_bind_int64(ic, 2, static_cast<sqlite3_int64>(r));
-    lega_data(ic, 3, cp, cp.cella(r, cp.colonna("Data")));
-    lega_testo(ic, 4, cp, cp.cella(r, cp.colonna("Nota")));
-    lega_numero(ic, 5, cp, cp.cella(r, cp.colonna("PctPianificato")));
-    lega_numero(ic, 6, cp, cp.cella(r, cp.colonna("PctReale")));
-    lega_numero(ic, 7, cp, cp.cella(r, cp.colonna("AC")));
-    passo(ic);
-  }
+  scrivi_righe(ic, pid, true, cp,
+               {{"Data", Genere::data}, {"Nota", Genere::testo}, {"PctPianificato", Genere::numero},
+                {"PctReale", Genere::numero}, {"AC", Genere::numero}});
   auto* ir = prepara(db, "INSERT INTO risk (project_id, description, probability_pct, impact_estimated, "
                          "contingency_allocated, usage_date, usage_amount) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-  for (std::size_t r = 0; r < rischi.righe.size(); ++r) {
-    sqlite3_bind_int64(ir, 1, pid);
-    lega_testo(ir, 2, rischi, rischi.cella(r, rischi.colonna("Rischio")));
-    lega_numero(ir, 3, rischi, rischi.cella(r, rischi.colonna("Probabilita")), 100);
-    lega_numero(ir, 4, rischi, rischi.cella(r, rischi.colonna("ImpattoStimato")));
-    lega_numero(ir, 5, rischi, rischi.cella(r, rischi.colonna("ContingenzaStanziata")));
-    lega_data(ir, 6, rischi, rischi.cella(r, rischi.colonna("DataUtilizzo")));
-    lega_numero(ir, 7, rischi, rischi.cella(r, rischi.colonna("ImportoUtilizzato")));
-    passo(ir);
-  }
+  scrivi_righe(ir, pid, false, rischi,
+               {{"Rischio", Genere::testo}, {"Probabilita", Genere::percento}, {"ImpattoStimato", Genere::numero},
+                {"ContingenzaStanziata", Genere::numero}, {"DataUtilizzo", Genere::data},
+                {"ImportoUtilizzato", Genere::numero}});
   auto* ss = prepara(db, "INSERT INTO source_sync (project_id, source_file, file_hash, file_mtime, imported_at, "
                          "task_count) VALUES (?1, 'w.xlsx', '', NULL, '2026-01-01T00:00:00Z', ?2)");
   sqlite3_bind_int64(ss, 1, pid);
