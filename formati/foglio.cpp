@@ -175,7 +175,8 @@ void simboli_formato(std::string_view c, F&& f) {
 namespace {
 
 // The symbols of a format code as shown, lower-cased ("[" kept in front of an elapsed-time part), and whether one of
-// them is a percent sign: one walk over the code, which may be long.
+// them is a percent sign: one walk over the code, which may be long. Only the date and time letters and those of
+// the AM/PM and A/P markers tell anything; a run of any other symbols only parts its neighbours, and is kept as one.
 struct SimboliFormato {
   std::string tutti;
   bool percento = false;
@@ -183,10 +184,15 @@ struct SimboliFormato {
 
 SimboliFormato simboli_minuscoli(std::string_view codice) {
   SimboliFormato s;
-  s.tutti.reserve(codice.size());
+  bool altro = false;  // the last symbol kept stands for a run of others
   simboli_formato(codice, [&](char ch) {
     s.percento = s.percento || ch == '%';
-    s.tutti += ch == '[' ? '[' : static_cast<char>(ch | 0x20);
+    const char m = ch == '[' ? '[' : static_cast<char>(ch | 0x20);
+    const bool conta = m == '[' || m == 'd' || m == 'm' || m == 'y' || m == 'h' || m == 's' || m == 'a' ||
+                       m == 'p' || m == '/';
+    if (!conta && altro) return;
+    altro = !conta;
+    s.tutti += conta ? m : ' ';
   });
   return s;
 }
