@@ -5,9 +5,10 @@
 //     6, as the XLSX writer compresses its own parts), into a new file; with the command's peak memory in an `invoke`
 //     process of its own (its maximum resident set less that of `versione_app`), arguments included, next to the
 //     size of the XML it writes;
-//   - importa_workbook next to a reader of the same entries that parses each one's XML with expat (handlers that
-//     only count) and then creates a new project with `nuovo_progetto`, as the command creates its file (every
-//     migration, the administrator's password hash).
+//   - importa_workbook next to a floor that reads every part of the same workbook with libzip and parses it with
+//     expat, keeps the worksheets' cells, finds the same tables and writes the same rows into a new project file
+//     (created as the command creates its own: every migration, the administrator's password hash) with plain
+//     prepared inserts in one transaction; the rows of both files are compared before the figures are printed.
 //
 // Wall and processor times are medians of a few runs, each command and its floor taking turns; on a shared machine
 // the processor's ratio swings less.
@@ -18,12 +19,21 @@
 #include <expat.h>
 #include <zip.h>
 
+#include <sqlite3.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "app/comandi/dispatcher.h"
@@ -137,25 +147,129 @@ std::size_t pavimento_scrittura(const std::vector<Voce>& vv, const std::string& 
   return static_cast<std::size_t>(fs::file_size(dest));
 }
 
-void XMLCALL conta_apri(void* d, const XML_Char*, const XML_Char**) { ++*static_cast<std::size_t*>(d); }
-void XMLCALL conta_chiudi(void*, const XML_Char*) {}
-void XMLCALL conta_testo(void* d, const XML_Char*, int n) { *static_cast<std::size_t*>(d) += static_cast<std::size_t>(n); }
+// The import's floor. Every part of the workbook is read with libzip and parsed with expat, one pass each; the
+// cells of the worksheets are kept (their reference, their type and the text of their value), every other part only
+// counted. The sheets are then found by name through the workbook part and its relationships, each table by the
+// row that holds its key's header, its columns by their header names, its rows down to the first without a key;
+// and the same rows the import writes go into a new project file (created as the command creates its own: every
+// migration, the administrator's password hash) with plain prepared inserts in one transaction.
 
-std::size_t pavimento_lettura(const std::string& xlsx, const std::string& dest) {
-  std::size_t conto = 0;
+// A cell's value is a piece of its sheet's text: no allocation per cell.
+struct CellaGrezza {
+  uint32_t riga = 0, colonna = 0;
+  std::size_t inizio = 0, lunghezza = 0;
+  bool testo = false;      // an inline or formula string, or a shared one
+  bool condivisa = false;  // the value is the shared string's index
+};
+
+struct CelleFoglio {
+  std::vector<CellaGrezza> celle;
+  std::string testo;
+};
+
+struct LetturaGrezza {
+  std::string voce;  // the part being parsed
+  std::vector<std::pair<std::string, std::string>> fogli;  // name, relationship id, as the workbook lists them
+  std::unordered_map<std::string, std::string> relazioni;   // the workbook's relationships: id → target
+  std::unordered_map<std::string, CelleFoglio> celle;       // by worksheet part
+  std::vector<std::string> condivise;
+  std::size_t elementi = 0;
+  // The cell or shared string being read.
+  CelleFoglio* foglio = nullptr;
+  CellaGrezza cella;
+  bool in_cella = false, in_valore = false, in_si = false;
+  std::string stringa;
+
+  [[nodiscard]] std::string_view valore(const CelleFoglio& f, const CellaGrezza& c) const {
+    const std::string_view v = std::string_view(f.testo).substr(c.inizio, c.lunghezza);
+    return c.condivisa ? std::string_view(condivise.at(std::stoul(std::string(v)))) : v;
+  }
+};
+
+std::string_view locale(const XML_Char* nome) {
+  std::string_view n(nome);
+  const auto i = n.find(':');
+  return i == std::string_view::npos ? n : n.substr(i + 1);
+}
+
+const char* attr(const XML_Char** a, std::string_view nome) {
+  for (std::size_t i = 0; a[i]; i += 2)
+    if (locale(a[i]) == nome) return a[i + 1];
+  return nullptr;
+}
+
+void XMLCALL grezzo_apri(void* d, const XML_Char* nome, const XML_Char** a) {
+  auto& l = *static_cast<LetturaGrezza*>(d);
+  ++l.elementi;
+  const std::string_view n = locale(nome);
+  if (l.foglio && n == "c") {
+    l.in_cella = true;
+    const char *r = nullptr, *t = nullptr;
+    for (std::size_t i = 0; a[i]; i += 2) {
+      if (a[i][0] == 'r' && a[i][1] == 0) r = a[i + 1];
+      if (a[i][0] == 't' && a[i][1] == 0) t = a[i + 1];
+    }
+    uint32_t col = 0, i = 0;
+    for (; r && r[i] >= 'A' && r[i] <= 'Z'; ++i) col = col * 26 + static_cast<uint32_t>(r[i] - 'A' + 1);
+    l.cella.colonna = col - 1;
+    l.cella.riga = r ? static_cast<uint32_t>(std::strtoul(r + i, nullptr, 10)) - 1 : 0;
+    l.cella.inizio = l.foglio->testo.size();
+    const std::string_view tipo = t ? t : "n";
+    l.cella.testo = tipo == "inlineStr" || tipo == "str" || tipo == "s";
+    l.cella.condivisa = tipo == "s";
+  } else if ((l.in_cella && (n == "v" || n == "t")) || (l.in_si && n == "t")) {
+    l.in_valore = true;
+  } else if (n == "si") {
+    l.in_si = true;
+    l.stringa.clear();
+  } else if (n == "sheet") {
+    const char* nm = attr(a, "name");
+    const char* id = attr(a, "id");
+    l.fogli.emplace_back(nm ? nm : "", id ? id : "");
+  } else if (n == "Relationship" && l.voce == "xl/_rels/workbook.xml.rels") {
+    const char* id = attr(a, "Id");
+    const char* target = attr(a, "Target");
+    if (id && target) l.relazioni.emplace(id, target);
+  }
+}
+
+void XMLCALL grezzo_chiudi(void* d, const XML_Char* nome) {
+  auto& l = *static_cast<LetturaGrezza*>(d);
+  const std::string_view n = locale(nome);
+  if (n == "v" || n == "t") {
+    l.in_valore = false;
+  } else if (n == "c" && l.in_cella) {
+    l.in_cella = false;
+    l.cella.lunghezza = l.foglio->testo.size() - l.cella.inizio;
+    if (l.cella.lunghezza > 0) l.foglio->celle.push_back(l.cella);
+  } else if (n == "si") {
+    l.in_si = false;
+    l.condivise.push_back(std::move(l.stringa));
+  }
+}
+
+void XMLCALL grezzo_testo(void* d, const XML_Char* s, int n) {
+  auto& l = *static_cast<LetturaGrezza*>(d);
+  if (!l.in_valore) return;
+  (l.in_si ? l.stringa : l.foglio->testo).append(s, static_cast<std::size_t>(n));
+}
+
+LetturaGrezza leggi_parti(const std::string& xlsx) {
+  LetturaGrezza l;
   int err = 0;
   zip_t* z = zip_open(xlsx.c_str(), ZIP_RDONLY, &err);
   if (!z) std::exit(1);
   std::vector<char> buf(1 << 16);
   for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
-    const std::string_view nome = zip_get_name(z, static_cast<zip_uint64_t>(i), 0);
-    if (!nome.ends_with(".xml") && !nome.ends_with(".rels")) continue;
+    l.voce = zip_get_name(z, static_cast<zip_uint64_t>(i), 0);
+    if (!l.voce.ends_with(".xml") && !l.voce.ends_with(".rels")) continue;
+    l.foglio = l.voce.starts_with("xl/worksheets/sheet") ? &l.celle[l.voce] : nullptr;
     zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
     if (!f) std::exit(1);
     XML_Parser x = XML_ParserCreate("UTF-8");
-    XML_SetUserData(x, &conto);
-    XML_SetElementHandler(x, conta_apri, conta_chiudi);
-    XML_SetCharacterDataHandler(x, conta_testo);
+    XML_SetUserData(x, &l);
+    XML_SetElementHandler(x, grezzo_apri, grezzo_chiudi);
+    XML_SetCharacterDataHandler(x, grezzo_testo);
     for (;;) {
       const zip_int64_t n = zip_fread(f, buf.data(), buf.size());
       if (n < 0) std::exit(1);
@@ -166,9 +280,242 @@ std::size_t pavimento_lettura(const std::string& xlsx, const std::string& dest) 
     zip_fclose(f);
   }
   zip_discard(z);
+  return l;
+}
+
+// One table of a sheet: the columns by header name, and its rows under the header down to the first without a key,
+// each the range of its cells (in column order, as the sheet holds them).
+struct Tabella {
+  const LetturaGrezza& l;
+  const CelleFoglio& f;
+  std::unordered_map<std::string_view, uint32_t> colonne;
+  std::vector<std::pair<std::size_t, std::size_t>> righe;
+  [[nodiscard]] uint32_t colonna(std::string_view nome) const {
+    const auto k = colonne.find(nome);
+    return k == colonne.end() ? UINT32_MAX : k->second;
+  }
+  [[nodiscard]] const CellaGrezza* cella(std::size_t r, uint32_t colonna) const {
+    for (std::size_t i = righe[r].first; i < righe[r].second; ++i)
+      if (f.celle[i].colonna == colonna) return &f.celle[i];
+    return nullptr;
+  }
+};
+
+const CelleFoglio& celle_foglio(const LetturaGrezza& l, const std::string& nome) {
+  for (const auto& [n, id] : l.fogli)
+    if (n == nome) return l.celle.at("xl/" + l.relazioni.at(id));
+  std::exit(1);
+}
+
+Tabella tabella(const LetturaGrezza& l, const std::string& foglio, std::string_view chiave) {
+  const CelleFoglio& f = celle_foglio(l, foglio);
+  Tabella t{l, f, {}, {}};
+  const auto& celle = f.celle;
+  std::size_t i = 0;
+  for (; i < celle.size() && !(celle[i].testo && l.valore(f, celle[i]) == chiave); ++i) {}
+  if (i == celle.size()) std::exit(1);
+  const uint32_t intestazione = celle[i].riga, colonna_chiave = celle[i].colonna;
+  for (i = 0; i < celle.size() && celle[i].riga <= intestazione; ++i)
+    if (celle[i].riga == intestazione) t.colonne.emplace(l.valore(f, celle[i]), celle[i].colonna);
+  for (uint32_t r = intestazione + 1; i < celle.size() && celle[i].riga == r; ++r) {
+    const std::size_t da = i;
+    bool chiave_piena = false;
+    for (; i < celle.size() && celle[i].riga == r; ++i) chiave_piena = chiave_piena || celle[i].colonna == colonna_chiave;
+    if (!chiave_piena) break;
+    t.righe.emplace_back(da, i);
+  }
+  return t;
+}
+
+// The day of a date serial (days since 1899-12-30) as "YYYY-MM-DD".
+std::string giorno_iso(double seriale) {
+  int64_t z = static_cast<int64_t>(std::floor(seriale)) - 25569 + 719468;  // days since 0000-03-01
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097, doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365, doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153, g = doy - (153 * mp + 2) / 5 + 1, m = mp < 10 ? mp + 3 : mp - 9;
+  char b[64];
+  std::snprintf(b, sizeof b, "%04lld-%02lld-%02lld", static_cast<long long>(yoe + era * 400 + (m <= 2)),
+                static_cast<long long>(m), static_cast<long long>(g));
+  return b;
+}
+
+sqlite3_stmt* prepara(sqlite3* db, const char* sql) {
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) std::exit(1);
+  return st;
+}
+void passo(sqlite3_stmt* st) {
+  if (sqlite3_step(st) != SQLITE_DONE) std::exit(1);
+  sqlite3_reset(st);
+}
+void lega_testo(sqlite3_stmt* st, int i, const Tabella& t, const CellaGrezza* c) {
+  if (!c || !c->testo) {
+    sqlite3_bind_null(st, i);
+    return;
+  }
+  const std::string_view v = t.l.valore(t.f, *c);
+  sqlite3_bind_text(st, i, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
+}
+std::optional<double> numero(const Tabella& t, const CellaGrezza* c) {
+  if (!c || c->testo) return std::nullopt;
+  const std::string_view v = t.l.valore(t.f, *c);
+  double x = 0;
+  std::from_chars(v.data(), v.data() + v.size(), x);
+  return x;
+}
+void lega_numero(sqlite3_stmt* st, int i, const Tabella& t, const CellaGrezza* c, double per = 1) {
+  const auto x = numero(t, c);
+  if (!x) sqlite3_bind_null(st, i);
+  else sqlite3_bind_double(st, i, per == 1 ? *x : std::round(*x * per));
+}
+void lega_data(sqlite3_stmt* st, int i, const Tabella& t, const CellaGrezza* c) {
+  const auto x = numero(t, c);
+  if (!x) sqlite3_bind_null(st, i);
+  else sqlite3_bind_text(st, i, giorno_iso(*x).c_str(), -1, SQLITE_TRANSIENT);
+}
+
+// One table's rows, each through the statement: the project first, then its place when `con_ordine`, then the
+// cells of the columns named, each read as its kind.
+enum class Genere { testo, numero, percento, data };
+struct Campo {
+  const char* colonna;
+  Genere genere;
+};
+
+void scrivi_righe(sqlite3_stmt* st, sqlite3_int64 pid, bool con_ordine, const Tabella& t,
+                  std::initializer_list<Campo> campi) {
+  std::vector<uint32_t> colonne;
+  for (const Campo& c : campi) colonne.push_back(t.colonna(c.colonna));
+  for (std::size_t r = 0; r < t.righe.size(); ++r) {
+    int i = 1;
+    sqlite3_bind_int64(st, i++, pid);
+    if (con_ordine) sqlite3_bind_int64(st, i++, static_cast<sqlite3_int64>(r));
+    std::size_t k = 0;
+    for (const Campo& c : campi) {
+      const CellaGrezza* cella = t.cella(r, colonne[k++]);
+      switch (c.genere) {
+        case Genere::testo: lega_testo(st, i++, t, cella); break;
+        case Genere::numero: lega_numero(st, i++, t, cella); break;
+        case Genere::percento: lega_numero(st, i++, t, cella, 100); break;
+        case Genere::data: lega_data(st, i++, t, cella); break;
+      }
+    }
+    passo(st);
+  }
+}
+
+std::size_t pavimento_importa(const std::string& xlsx, const std::string& dest) {
+  const LetturaGrezza l = leggi_parti(xlsx);
+  const Tabella wbs = tabella(l, "WBS e Stima Costi", "ID");
+  const Tabella cp = tabella(l, "Monitoraggio EVM", "Data");
+  const Tabella rischi = tabella(l, "Buffer e Contingency", "Rischio");
+  // The parameters: the value beside each label the import reads, by the label's first two words.
+  const CelleFoglio& par = celle_foglio(l, "Parametri");
+  const Tabella parametri{l, par, {}, {}};
+  std::unordered_map<std::string_view, const CellaGrezza*> per_etichetta;
+  for (std::size_t i = 0; i + 1 < par.celle.size(); ++i) {
+    const CellaGrezza &e = par.celle[i], &v = par.celle[i + 1];
+    if (e.colonna != 0 || v.riga != e.riga || v.colonna != 1) continue;
+    const std::string_view t = l.valore(par, e);
+    per_etichetta.emplace(t.substr(0, t.find(' ', t.find(' ') + 1)), &v);
+  }
+  const auto parametro = [&](std::string_view inizio) {
+    const auto p = per_etichetta.find(inizio);
+    return p == per_etichetta.end() ? nullptr : p->second;
+  };
+
   fs::remove(dest);
-  if (!comando("nuovo_progetto", Json{{"percorso", dest}, {"nome", "Copia"}})) std::exit(1);
-  return conto;
+  if (!apri_database(dest, ModoApertura::crea)) std::exit(1);
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(dest.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) std::exit(1);
+  sqlite3_exec(db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "INSERT INTO project (name, source_type, source_file, imported_at, schema_version) "
+               "VALUES ('Copia', 'excel', 'w.xlsx', '2026-01-01T00:00:00Z', 1)", nullptr, nullptr, nullptr);
+  const sqlite3_int64 pid = sqlite3_last_insert_rowid(db);
+  auto* pp = prepara(db, "INSERT INTO project_params (project_id, overhead_pct, contingency_pct, mgmt_reserve_pct, "
+                         "green_threshold, yellow_threshold, start_date, planned_end_date, time_buffer_days, "
+                         "ev_base_mode) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+  sqlite3_bind_int64(pp, 1, pid);
+  lega_numero(pp, 2, parametri, parametro("Tasso di"), 100);
+  lega_numero(pp, 3, parametri, parametro("Contingency (riserva"), 100);
+  lega_numero(pp, 4, parametri, parametro("Management Reserve"), 100);
+  lega_numero(pp, 5, parametri, parametro("Soglia verde"), 100);
+  lega_numero(pp, 6, parametri, parametro("Soglia gialla"), 100);
+  lega_data(pp, 7, parametri, parametro("Data inizio"));
+  lega_data(pp, 8, parametri, parametro("Data fine"));
+  lega_numero(pp, 9, parametri, parametro("Buffer di"));
+  const CellaGrezza* base = parametro("Base di");
+  const bool senza = base && l.valore(par, *base).find("senza") != std::string_view::npos;
+  sqlite3_bind_text(pp, 10, senza ? "bac_senza_contingency" : "bac_con_contingency", -1, SQLITE_STATIC);
+  passo(pp);
+  auto* cal = prepara(db, "INSERT INTO calendar (project_id, name, is_default) VALUES (?1, 'Standard', 1)");
+  sqlite3_bind_int64(cal, 1, pid);
+  passo(cal);
+
+  auto* ia = prepara(db, "INSERT INTO wbs_attivita (project_id, ordine, id_attivita, attivita, fase, risorsa, "
+                         "costo_orario, o, m, p, ore_giorno, materiali, servizi_esterni, data_inizio, filone) "
+                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)");
+  scrivi_righe(ia, pid, true, wbs,
+               {{"ID", Genere::testo}, {"Attivita", Genere::testo}, {"Fase", Genere::testo},
+                {"Risorsa", Genere::testo}, {"CostoOrario", Genere::numero}, {"O", Genere::numero},
+                {"M", Genere::numero}, {"P", Genere::numero}, {"OreGiorno", Genere::numero},
+                {"Materiali", Genere::numero}, {"ServiziEsterni", Genere::numero}, {"DataInizio", Genere::data},
+                {"Filone", Genere::testo}});
+  auto* ic = prepara(db, "INSERT INTO project_checkpoint (project_id, ordine, date, note, pct_planned, pct_actual, "
+                         "ac) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+  scrivi_righe(ic, pid, true, cp,
+               {{"Data", Genere::data}, {"Nota", Genere::testo}, {"PctPianificato", Genere::numero},
+                {"PctReale", Genere::numero}, {"AC", Genere::numero}});
+  auto* ir = prepara(db, "INSERT INTO risk (project_id, description, probability_pct, impact_estimated, "
+                         "contingency_allocated, usage_date, usage_amount) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+  scrivi_righe(ir, pid, false, rischi,
+               {{"Rischio", Genere::testo}, {"Probabilita", Genere::percento}, {"ImpattoStimato", Genere::numero},
+                {"ContingenzaStanziata", Genere::numero}, {"DataUtilizzo", Genere::data},
+                {"ImportoUtilizzato", Genere::numero}});
+  auto* ss = prepara(db, "INSERT INTO source_sync (project_id, source_file, file_hash, file_mtime, imported_at, "
+                         "task_count) VALUES (?1, 'w.xlsx', '', NULL, '2026-01-01T00:00:00Z', ?2)");
+  sqlite3_bind_int64(ss, 1, pid);
+  sqlite3_bind_int64(ss, 2, static_cast<sqlite3_int64>(wbs.righe.size()));
+  passo(ss);
+  for (auto* st : {pp, cal, ia, ic, ir, ss}) sqlite3_finalize(st);
+  if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) std::exit(1);
+  sqlite3_close(db);
+  return wbs.righe.size() + l.elementi;
+}
+
+// The rows a project file holds in the workbook's tables, as text: the import and its floor must write the same.
+std::string righe_scritte(const std::string& progetto) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(progetto.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) std::exit(1);
+  std::string out;
+  for (const char* sql :
+       {"SELECT ordine, id_attivita, attivita, fase, risorsa, costo_orario, o, m, p, ore_giorno, materiali, "
+        "servizi_esterni, data_inizio, filone FROM wbs_attivita ORDER BY ordine",
+        "SELECT ordine, date, note, pct_planned, pct_actual, ac FROM project_checkpoint ORDER BY ordine",
+        "SELECT description, probability_pct, impact_estimated, contingency_allocated, usage_date, usage_amount "
+        "FROM risk ORDER BY id",
+        "SELECT overhead_pct, contingency_pct, mgmt_reserve_pct, green_threshold, yellow_threshold, start_date, "
+        "planned_end_date, time_buffer_days, ev_base_mode FROM project_params"}) {
+    sqlite3_stmt* st = prepara(db, sql);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      for (int i = 0; i < sqlite3_column_count(st); ++i) {
+        if (sqlite3_column_type(st, i) == SQLITE_FLOAT) {
+          char b[40];
+          std::snprintf(b, sizeof b, "%a", sqlite3_column_double(st, i));  // every bit of the double
+          out += b;
+        } else {
+          const unsigned char* t = sqlite3_column_text(st, i);
+          out += t ? reinterpret_cast<const char*>(t) : "NULL";
+        }
+        out += '|';
+      }
+      out += '\n';
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return out;
 }
 
 }  // namespace
@@ -240,14 +587,18 @@ int main(int argc, char** argv) {
 
     const std::string nuovo = (cartella / "nuovo.evmproj").string();
     const Json importa{{"origine", xlsx}, {"destinazione", nuovo}, {"nome", "Copia"}};
-    const std::string vuoto = (cartella / "vuoto.evmproj").string();
+    const std::string copia = (cartella / "pavimento.evmproj").string();
     const auto [importa_t, pav_importa] = misura::a_turno(
         [&] {
           fs::remove(nuovo);
           return comando("importa_workbook", importa);
         },
-        [&] { return pavimento_lettura(xlsx, vuoto); }, volte);
-
+        [&] { return pavimento_importa(xlsx, copia); }, volte);
+    // A floor that wrote other rows would measure something else.
+    if (righe_scritte(nuovo) != righe_scritte(copia)) {
+      std::cerr << "importa_workbook and its floor wrote different rows\n";
+      return 1;
+    }
     std::printf("\n%d activities, 100 checkpoints, 100 risks: %.1f MB of XML, %.1f MB file; load %s\n", n,
                 static_cast<double>(byte) / 1e6, static_cast<double>(fs::file_size(xlsx)) / 1e6,
                 misura::carico().c_str());

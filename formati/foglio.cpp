@@ -174,20 +174,41 @@ void simboli_formato(std::string_view c, F&& f) {
 
 namespace {
 
-// The date and time symbols of a format code, in order: d, m, y, h, s, with "[" in front of an elapsed-time part
-// ([h], [mm], [ss]); AM/PM and A/P markers are left out (their M is no month).
-std::string simboli_data_ora(std::string_view codice) {
+// The symbols of a format code as shown, lower-cased ("[" kept in front of an elapsed-time part), and whether one of
+// them is a percent sign: one walk over the code, which may be long. Only the date and time letters and those of
+// the AM/PM and A/P markers tell anything; a run of any other symbols only parts its neighbours, and is kept as one.
+struct SimboliFormato {
   std::string tutti;
-  simboli_formato(codice, [&](char ch) { tutti += ch == '[' ? '[' : static_cast<char>(ch | 0x20); });
+  bool percento = false;
+};
+
+SimboliFormato simboli_minuscoli(std::string_view codice) {
+  SimboliFormato s;
+  bool altro = false;  // the last symbol kept stands for a run of others
+  simboli_formato(codice, [&](char ch) {
+    s.percento = s.percento || ch == '%';
+    const char m = ch == '[' ? '[' : static_cast<char>(ch | 0x20);
+    const bool conta = m == '[' || m == 'd' || m == 'm' || m == 'y' || m == 'h' || m == 's' || m == 'a' ||
+                       m == 'p' || m == '/';
+    if (!conta && altro) return;
+    altro = !conta;
+    s.tutti += conta ? m : ' ';
+  });
+  return s;
+}
+
+// The date and time symbols among them, in order: d, m, y, h, s, with "[" in front of an elapsed-time part
+// ([h], [mm], [ss]); AM/PM and A/P markers are left out (their M is no month).
+std::string simboli_data_ora(std::string_view tutti) {
   std::string out;
   for (std::size_t i = 0; i < tutti.size(); ++i) {
-    if (tutti.compare(i, 5, "am/pm") == 0) {
+    const char ch = tutti[i];
+    if (ch == 'a' && tutti.substr(i, 5) == "am/pm") {
       i += 4;
-    } else if (tutti.compare(i, 3, "a/p") == 0) {
+    } else if (ch == 'a' && tutti.substr(i, 3) == "a/p") {
       i += 2;
-    } else if (tutti[i] == '[' || tutti[i] == 'd' || tutti[i] == 'm' || tutti[i] == 'y' || tutti[i] == 'h' ||
-               tutti[i] == 's') {
-      out += tutti[i];
+    } else if (ch == '[' || ch == 'd' || ch == 'm' || ch == 'y' || ch == 'h' || ch == 's') {
+      out += ch;
     }
   }
   return out;
@@ -197,8 +218,8 @@ enum class GenereFormato { altro, data, ora };
 
 // A format shows a date when it has a day, a month or a year; a time or a duration when it has hours, minutes or
 // seconds and none of those. An "m" is minutes after hours, before seconds, or elapsed ([m]); else it is a month.
-GenereFormato genere_formato(std::string_view codice) {
-  const std::string s = simboli_data_ora(codice);
+GenereFormato genere_simboli(std::string_view tutti) {
+  const std::string s = simboli_data_ora(tutti);
   bool data = false, ora = false;
   char prima = 0;  // the previous symbol, runs of the same letter taken as one
   for (std::size_t i = 0; i < s.size(); ++i) {
@@ -227,6 +248,8 @@ GenereFormato genere_formato(std::string_view codice) {
   return data ? GenereFormato::data : ora ? GenereFormato::ora : GenereFormato::altro;
 }
 
+GenereFormato genere_formato(std::string_view codice) { return genere_simboli(simboli_minuscoli(codice).tutti); }
+
 }  // namespace
 
 bool formato_data(std::string_view codice) { return genere_formato(codice) == GenereFormato::data; }
@@ -238,6 +261,18 @@ bool formato_percento(std::string_view codice) {
   simboli_formato(codice, [&](char ch) { p = p || ch == '%'; });
   return p;
 }
+
+namespace {
+
+// How a number format shows its number, worked out once per format: a format code may be as long as the bound on
+// text allows, and many styles (or many cells of a .xls) share one format.
+StileCella stile_da_formato(std::string_view codice) {
+  const SimboliFormato s = simboli_minuscoli(codice);
+  const GenereFormato g = genere_simboli(s.tutti);
+  return StileCella{codice, g == GenereFormato::data, g == GenereFormato::ora, s.percento};
+}
+
+}  // namespace
 
 namespace {
 
@@ -631,7 +666,7 @@ struct LettoreFoglio : LettoreXml {
   const CelleLette* lette = nullptr;
   uint64_t contate = 0;
   Estremi estremi;
-  std::vector<uint32_t> colonne_lette;  // sheet columns headed by a text `lette` accepts
+  std::vector<char> colonne_lette;  // by sheet column, once one is: headed by a text `lette` accepts
   bool lasciata = false;                // a cell has been left out
   uint32_t ultima_riga = 0;
   bool da_rileggere = false;            // the cells came in an order that leaving cells out cannot follow
@@ -846,12 +881,14 @@ struct LettoreFoglio : LettoreXml {
     ultima_riga = r;
     estremi.aggiungi(r, k);
     if (r - estremi.r0 < lette->righe_intere) {
-      if (c.tipo == TipoCella::testo && lette->intestazione && lette->intestazione(c.testo) &&
-          std::find(colonne_lette.begin(), colonne_lette.end(), k) == colonne_lette.end())
-        colonne_lette.push_back(k);
+      if (c.tipo == TipoCella::testo && lette->intestazione && lette->intestazione(c.testo)) {
+        // Every column a sheet may have (a reference goes no further, nor does a row counted cell by cell).
+        if (colonne_lette.empty()) colonne_lette.resize(16384);
+        colonne_lette[k] = 1;
+      }
       return true;
     }
-    if (k - estremi.c0 < 2 || std::find(colonne_lette.begin(), colonne_lette.end(), k) != colonne_lette.end())
+    if (k - estremi.c0 < 2 || (k < colonne_lette.size() && colonne_lette[k]))
       return true;
     lasciata = true;
     return false;
@@ -986,11 +1023,17 @@ Result<bool> apri_xls(std::shared_ptr<FileInLettura> file, const LimitiFoglio& l
 
 // The number format code and kind of a value read from the workbook's records, as the Office Open XML cells get them.
 // `formati` holds the file's own codes and `testo` the value's text, both already in the sheet's own text.
+// `stili` keeps each format's kinds once worked out, for the cells of the sheet that use it after.
 Cella cella_da_biff(const ValoreBiff& v, std::string_view testo,
-                    const std::unordered_map<uint16_t, std::string_view>& formati, bool data_1904) {
+                    const std::unordered_map<uint16_t, std::string_view>& formati,
+                    std::unordered_map<uint16_t, StileCella>& stili, bool data_1904) {
   Cella c;
-  auto f = formati.find(v.formato);
-  c.formato = f != formati.end() ? f->second : formato_predefinito(v.formato);
+  auto [st, nuovo] = stili.try_emplace(v.formato);
+  if (nuovo) {
+    auto f = formati.find(v.formato);
+    st->second = stile_da_formato(f != formati.end() ? f->second : formato_predefinito(v.formato));
+  }
+  c.formato = st->second.formato;
   switch (v.tipo) {
     case ValoreBiff::Tipo::testo:
       c.tipo = TipoCella::testo;
@@ -1007,8 +1050,7 @@ Cella cella_da_biff(const ValoreBiff& v, std::string_view testo,
       break;
     case ValoreBiff::Tipo::numero:
       c.numero = v.numero;
-      c.tipo = tipo_numero(formato_data(c.formato), formato_durata(c.formato), formato_percento(c.formato), data_1904,
-                           c.numero);
+      c.tipo = tipo_numero(st->second.data, st->second.durata, st->second.percento, data_1904, c.numero);
       break;
   }
   return c;
@@ -1035,6 +1077,7 @@ Result<Foglio> leggi_foglio_xls(const Cartella::Dati& d, std::size_t indice, con
       if (!conto.aggiungi(codice.size())) return errore(conto.frase());
       formati.emplace(id, testi->propri.copia(codice));
     }
+    std::unordered_map<uint16_t, StileCella> stili;
     std::vector<CellaLetta> celle;
     celle.reserve(biff->valori.size());
     for (const auto& v : biff->valori) {
@@ -1047,7 +1090,7 @@ Result<Foglio> leggi_foglio_xls(const Cartella::Dati& d, std::size_t indice, con
         if (!conto.aggiungi(v.testo.size())) return errore(conto.frase());
         testo = testi->propri.copia(v.testo);
       }
-      celle.push_back(CellaLetta{v.riga, v.colonna, cella_da_biff(v, testo, formati, biff->data_1904)});
+      celle.push_back(CellaLetta{v.riga, v.colonna, cella_da_biff(v, testo, formati, stili, biff->data_1904)});
     }
     biff->valori = std::vector<ValoreBiff>();
     return rettangolo(nome, std::move(celle), d.limiti, std::move(testi));
@@ -1157,11 +1200,15 @@ Result<Cartella> apri_cartella_ooxml(std::string byte, const LimitiFoglio& limit
   LettoreStili st(conto, limiti.voci, tabelle->formati);
   if (auto e = leggi_voce(z.z, percorso_stili, st, limiti, false); !e) return errore(e.error());
   tabelle->stili.reserve(st.xf.size());
+  // Each format once, however many styles use it.
+  std::unordered_map<uint32_t, StileCella> per_formato;
   for (uint32_t id : st.xf) {
-    auto it = st.formati.find(id);
-    const std::string_view codice = it != st.formati.end() ? it->second : formato_predefinito(id);
-    tabelle->stili.push_back(
-        StileCella{codice, formato_data(codice), formato_durata(codice), formato_percento(codice)});
+    auto [f, nuovo] = per_formato.try_emplace(id);
+    if (nuovo) {
+      auto it = st.formati.find(id);
+      f->second = stile_da_formato(it != st.formati.end() ? it->second : formato_predefinito(id));
+    }
+    tabelle->stili.push_back(f->second);
   }
   d->tabelle = std::move(tabelle);
   d->byte_tabelle = conto.usato;

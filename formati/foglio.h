@@ -32,7 +32,8 @@
 // costs one cell): a file or a ZIP entry beyond its size (a zip bomb), too many cells holding values, more text than
 // the bound (counted each time a cell shows it: one long shared string in a thousand cells is a thousand times its
 // length for whoever reads the cells), too many shared strings, styles or sheets, or XML nested too deep all end in the
-// reader's error sentence; nothing grows without bound. Errors are Italian sentences describing the fault; the callers
+// reader's error sentence; nothing grows without bound. Nor does time: a number format (whose code may be megabytes
+// long) is worked out once, however many styles or cells show it. Errors are Italian sentences describing the fault; the callers
 // put their own words in front of them. The file itself is read through the core's reading road (file/lettura.h): a
 // FIFO, a device or a folder is refused at once.
 #include <cstddef>
