@@ -646,7 +646,8 @@ TEST(HubRipristinato, LaRevisioneContataAltroveSiRiconosceAncheSenzaIlSuoPackage
 // brings it back with its value; C takes both back and changes the note again. The hub folder is then put back as
 // it was before all this: C re-joins it, carrying its deletion of the report and its later change. C ends holding
 // the report and its value, as the hub does (the value never was C's to take away, and nothing would send its
-// loss), and its note, asked since the hub holds another, goes out as C keeps it.
+// loss), and its note, asked since the hub holds another, goes out as C keeps it once
+// B, which counted the lost revisions too, re-joins as well.
 TEST(HubRipristinato, ValoreDiUnGiornoEliminatoERiportatoRestaConLaRipartenza) {
   CopieInRete r{3, [](const std::string& a) {
                   ok("daily_report_crea_campo", {{"percorso", a}, {"nome", "Meteo"}, {"tipo", "text"}});
@@ -683,6 +684,7 @@ TEST(HubRipristinato, ValoreDiUnGiornoEliminatoERiportatoRestaConLaRipartenza) {
   const std::string giorno_e_valore = "SELECT d.report_date || ' / ' || v.value FROM daily_report d JOIN "
                                       "daily_report_field_value v ON v.daily_report_id = d.id";
   EXPECT_EQ(valore(c, giorno_e_valore), "2026-03-04 / sereno");
+  ok("sync_riparti_da_hub", {{"percorso", b}});
   r.sincronizza();
   r.convergono();
   EXPECT_EQ(valore(r.file_hub(), giorno_e_valore), "2026-03-04 / sereno");
