@@ -28,6 +28,57 @@ void unisci(EsitoApplicazione& a, EsitoApplicazione b) {
   a.tenute_qui.insert(a.tenute_qui.end(), b.tenute_qui.begin(), b.tenute_qui.end());
 }
 
+namespace {
+
+// A row this file holds under a row the list deletes for good, through a reference that cascades, and that the list
+// writes again after that deletion: where the packages were applied one by one, the deletion took it with the rest
+// of what hung there (a card in a column deleted there), and a later package wrote it again (another copy keeping
+// its change of the card) without what hung under it. Applied as one list, the row is written before the deletion
+// and nothing takes what hangs under it: it counts as deleted and written again at that deletion's place, and what
+// hangs under it goes the way it went there (unless the hub holds it still).
+Result<void> aggiungi_ricreate_con_la_cancellazione(Db& db, CercaRighe& cerca, const SchemaSync& schema,
+                                                    ListaDaApplicare& lista) {
+  std::set<std::string> scritte;  // tables the list writes rows of
+  for (const auto& r : lista.righe) {
+    if (r.action != "elimina") scritte.insert(r.entity);
+  }
+  for (const auto& r : lista.righe) {
+    if (r.action != "elimina" || !r.entity_global_uid) continue;
+    const Chiave x{r.entity, *r.entity_global_uid};
+    const auto eliminata_a = lista.posizioni.find(x);
+    if (eliminata_a == lista.posizioni.end()) continue;
+    std::optional<int64_t> id;
+    bool cercato = false;
+    for (const auto& rif : schema.riferimenti_verso(x.first)) {
+      if (rif.azione != AllaCancellazione::cascata || !scritte.count(std::string(rif.tabella))) continue;
+      if (!cercato) {
+        auto trovato = cerca.rowid(x.first, x.second);
+        if (!trovato) return errore(trovato.error());
+        id = *trovato;
+        cercato = true;
+      }
+      if (!id) break;
+      // Names from the fixed reference list only.
+      auto st = db.prepare("SELECT global_uid FROM \"" + std::string(rif.tabella) + "\" WHERE \"" +
+                           std::string(rif.colonna) + "\" = ?1 AND global_uid IS NOT NULL");
+      if (!st) return errore(st.error());
+      st->bind_int64(1, *id);
+      for (;;) {
+        auto passo = st->step();
+        if (!passo) return errore(passo.error());
+        if (!*passo) break;
+        const Chiave figlio{std::string(rif.tabella), st->col_text(0)};
+        auto p = lista.posizioni.find(figlio);
+        if (p == lista.posizioni.end() || p->second < eliminata_a->second) continue;
+        lista.ricreate.try_emplace(figlio, eliminata_a->second);
+      }
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
 Result<EsitoApplicazione> applica_in_arrivo(Db& db, CercaRighe& cerca, const SchemaSync& schema,
                                             HubInLettura& hub_file, Analisi& a, const Piano& p,
                                             const std::map<Chiave, CommitInAttesa>& commit_di,
@@ -60,7 +111,11 @@ Result<EsitoApplicazione> applica_in_arrivo(Db& db, CercaRighe& cerca, const Sch
   aggiungi(a.righe_riproposte);
   for (const auto& pk : a.hub.pacchetti) aggiungi(pk.firmato.package.righe);
   righe.insert(righe.end(), righe_ripristino.begin(), righe_ripristino.end());
-  const ListaDaApplicare lista = prepara_applicazione(std::move(righe));
+  ListaDaApplicare lista = prepara_applicazione(std::move(righe));
+  {
+    auto x = aggiungi_ricreate_con_la_cancellazione(db, cerca, schema, lista);
+    if (!x) return errore(x.error());
+  }
   // This file's rows under an entity the list deletes and writes again go the way that deletion took them where it
   // was applied, unless the hub holds them still: they reached it after that deletion (a note written here on a
   // card left out of an earlier pull, and pushed meanwhile), and stay.

@@ -19,6 +19,7 @@
 #include "evm-sync/applica.h"
 #include "evm-sync/guasti.h"
 #include "evm-sync/identita_hub.h"
+#include "evm-sync/pull_in_attesa.h"
 #include "evm-sync/riparti_avanzi.h"
 #include "evm-sync/riparti_chiavi.h"
 #include "evm-sync/riparti_domande.h"
@@ -199,9 +200,35 @@ Result<void> togli_sparite(Db& nuova, std::vector<RigaPackage>& righe, const std
   return {};
 }
 
+// The rows this copy holds under the entities its rows delete and write again, those entities' own rows included.
+// What the deletion took with it where it was applied may have come back since from another copy (a day's value
+// brought back with its report): a row this copy still holds was not taken away by its own work, and stays in the
+// new copy as the hub file holds it.
+Result<std::set<Chiave>> tenute_sotto_ricreate(Db& copia, const std::vector<RigaPackage>& righe) {
+  std::set<Chiave> eliminate, ricreate;
+  for (const auto& r : righe) {
+    if (!r.entity_global_uid || (r.entity == "task" && r.action == "imposta_predecessori")) continue;
+    const Chiave k{r.entity, *r.entity_global_uid};
+    if (r.action == "elimina") eliminate.insert(k);
+    else if (eliminate.count(k)) ricreate.insert(k);
+  }
+  std::set<Chiave> out;
+  if (ricreate.empty()) return out;
+  auto schema = SchemaSync::leggi(copia);
+  if (!schema) return errore(schema.error());
+  CercaRighe cerca(copia);
+  for (const auto& k : ricreate) {
+    auto sotto = righe_sotto(copia, cerca, *schema, k);
+    if (!sotto) return errore(sotto.error());
+    out.insert(sotto->begin(), sotto->end());
+  }
+  return out;
+}
+
 // This copy's unpushed rows applied to the new copy and marked, so that saving a version there records them. Keys
 // they share with the hub's rows are settled first (riparti_chiavi.h), WBS codes once the rows are in.
 Result<int64_t> riporta_righe(Db& nuova, std::vector<RigaPackage> righe, const std::set<Chiave>& sparite,
+                              const std::set<Chiave>& tenute,
                               const std::map<std::string, std::string>& utenti_della_copia,
                               Assestamento& assestamento, std::vector<DomandaRipartenza>& domande) {
   auto tolte = togli_sparite(nuova, righe, sparite);
@@ -234,7 +261,9 @@ Result<int64_t> riporta_righe(Db& nuova, std::vector<RigaPackage> righe, const s
   }
   auto tx = Transaction::begin(nuova);
   if (!tx) return errore(tx.error());
-  auto esito = applica_righe(nuova, prepara_applicazione(righe));
+  OpzioniApplicazione opzioni;
+  opzioni.proprie = tenute;
+  auto esito = applica_righe(nuova, prepara_applicazione(righe), opzioni);
   if (!esito) return errore(esito.error());
   auto codici = assesta_codici_wbs(nuova, righe, assestamento);
   if (!codici) return errore(codici.error());
@@ -516,6 +545,7 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
   std::string impronta;
   std::vector<RigaPackage> righe;
   std::set<Chiave> sparite;
+  std::set<Chiave> tenute;
   std::vector<Accesso> accessi;
   std::optional<std::string> ultimo_push;
   std::vector<RigaLasciataFuori> lasciate_fuori;
@@ -549,6 +579,9 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
       auto r = aggiungi_riferite(*db, *hub, righe);
       if (!r) return errore(r.error());
     }
+    auto t = tenute_sotto_ricreate(*db, righe);
+    if (!t) return errore(t.error());
+    tenute = std::move(*t);
     auto s = sparite_senza_riga(*db, righe);
     if (!s) return errore(s.error());
     sparite = std::move(*s);
@@ -594,7 +627,7 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
     std::map<std::string, std::string> utenti_della_copia;
     for (const auto& a : accessi) utenti_della_copia.emplace(a.global_uid, a.user_uid);
     std::vector<DomandaRipartenza> domande;
-    auto riportate = riporta_righe(*db, std::move(righe), sparite, utenti_della_copia, assestamento, domande);
+    auto riportate = riporta_righe(*db, std::move(righe), sparite, tenute, utenti_della_copia, assestamento, domande);
     if (!riportate) return errore("le versioni non inviate non passano nella copia dell'hub: " + riportate.error());
     esito.righe_riportate = *riportate;
     for (auto& d : domande_aperte) {

@@ -1164,3 +1164,41 @@ TEST(Convergenza, SchedaTenutaConIlSuoTaskEliminatoQuiTornaConLaNota) {
   r.convergono();
   EXPECT_EQ(valore(r.file_hub(), "SELECT COUNT(*) FROM kanban_subtask_note"), "1");
 }
+
+// Copy B deletes the empty column "Fatto" and copy C changes a card, neither pushing yet; copy A moves the card
+// into "Fatto", writes a note on it and pushes. B keeps its deletion, which on the hub takes the card and the note
+// with the column. C starts again from the hub file, which carries its change of the card: the card stands on the
+// hub again, in its old column, without the note C never had. A takes both revisions in one pull and must end as
+// the hub: the card back in "Da fare", and the note gone with the column as it went on the hub (never a note the hub
+// and the other copies no longer have).
+TEST(Convergenza, NotaDiUnaSchedaCadutaConLaColonnaERiscrittaAltroveVaComeSullHub) {
+  Rete r(3);
+  const auto& a = r.copie[0];
+  const auto& b = r.copie[1];
+  const auto& c = r.copie[2];
+  ok("kanban_elimina_colonna", {{"percorso", b}, {"id", Rete::colonna(b, "Fatto")}});
+  salva_versione(b);
+  ok("kanban_modifica_sottotask", {{"percorso", c}, {"id", Rete::id(c, kScheda)}, {"nome", "Picchetti"}, {"puntiEffort", 5}});
+  salva_versione(c);
+  ok("kanban_sposta_sottotask",
+     {{"percorso", a}, {"id", Rete::id(a, kScheda)}, {"colonnaId", Rete::colonna(a, "Fatto")}, {"indice", 0}});
+  ok("kanban_crea_nota_sottotask", {{"percorso", a}, {"subtaskId", Rete::id(a, kScheda)}, {"contenuto", "Quote"}});
+  salva_versione(a);
+  ASSERT_EQ(Rete::push(a)["nuovaRevisione"], 2);
+  Json pb = Rete::pull(b);
+  ASSERT_FALSE(pb.contains("errore")) << pb.dump();
+  ASSERT_EQ(Rete::push(b)["nuovaRevisione"], 3);
+  ASSERT_EQ(valore(r.file_hub(), "SELECT COUNT(*) FROM kanban_subtask"), "0");
+  ok("sync_riparti_da_hub", {{"percorso", c}});
+  ASSERT_EQ(Rete::push(c)["nuovaRevisione"], 4);
+  const std::string stato = "SELECT group_concat(x, '; ') FROM (SELECT k.name || ' ' || CAST(k.effort_points AS INTEGER) "
+                            "|| ' / ' || c.name AS x FROM kanban_subtask k JOIN kanban_column c ON c.id = k.column_id "
+                            "UNION ALL SELECT 'nota ' || content FROM kanban_subtask_note)";
+  ASSERT_EQ(valore(r.file_hub(), stato), "Picchetti 5 / Da fare");
+
+  Json pa = Rete::pull(a);
+  ASSERT_FALSE(pa.contains("errore")) << pa.dump();
+  EXPECT_EQ(valore(a, stato), "Picchetti 5 / Da fare");
+  r.sincronizza();
+  r.convergono();
+}

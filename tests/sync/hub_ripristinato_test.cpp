@@ -760,3 +760,52 @@ TEST(HubRipristinato, LaRevisioneContataAltroveSiRiconosceAncheSenzaIlSuoPackage
   copie_convergono(s.r.copie, (fs::path(copiata) / "hub.evmproj").string());
   for (const auto& f : s.r.copie) EXPECT_EQ(s.nomi(f), "Collaudo B,Getto B,Scavo A,Varo A") << f;
 }
+
+// Copy C deletes a day's report that holds a field value; copy B, which had changed the report's note, keeps it and
+// brings it back with its value; C takes both back and changes the note again. The hub folder is then put back as
+// it was before all this: C re-joins it, carrying its deletion of the report and its later change. C ends holding
+// the report and its value, as the hub does (the value never was C's to take away, and nothing would send its
+// loss), and its note, asked since the hub holds another, goes out as C keeps it once
+// B, which counted the lost revisions too, re-joins as well.
+TEST(HubRipristinato, ValoreDiUnGiornoEliminatoERiportatoRestaConLaRipartenza) {
+  CopieInRete r{3, [](const std::string& a) {
+                  ok("daily_report_crea_campo", {{"percorso", a}, {"nome", "Meteo"}, {"tipo", "text"}});
+                  const int64_t giorno =
+                      ok("daily_report_crea_giorno", {{"percorso", a}, {"data", "2026-03-04"}, {"nota", "getto"}})["id"];
+                  ok("daily_report_imposta_valore_campo",
+                     {{"percorso", a}, {"giornoId", giorno},
+                      {"campoId", std::stoll(valore(a, "SELECT id FROM daily_report_field_def WHERE name = 'Meteo'"))},
+                      {"valore", "sereno"}});
+                }};
+  const std::string& b = r.copie[1];
+  const std::string& c = r.copie[2];
+  const std::string giorno = "SELECT id FROM daily_report WHERE report_date = '2026-03-04'";
+  const fs::path copia_di_riserva = r.c.file("riserva");
+  fs::copy(r.hub, copia_di_riserva, fs::copy_options::recursive);
+
+  ok("daily_report_modifica_nota", {{"percorso", b}, {"id", std::stoll(valore(b, giorno))}, {"nota", "collaudo"}});
+  salva_versione(b);
+  ok("daily_report_elimina_giorno", {{"percorso", c}, {"id", std::stoll(valore(c, giorno))}});
+  salva_versione(c);
+  ASSERT_EQ(ok("sync_push", {{"percorso", c}})["nuovaRevisione"], 2);
+  Json pb = pull_con_scelta(b, [](const Json&) { return std::string("mio"); });
+  ASSERT_FALSE(pb.contains("errore")) << pb.dump();
+  ASSERT_EQ(ok("sync_push", {{"percorso", b}})["nuovaRevisione"], 3);
+  ASSERT_EQ(ok("sync_pull", {{"percorso", c}})["nuovaRevisione"], 3);
+  ASSERT_EQ(valore(c, "SELECT COUNT(*) FROM daily_report_field_value"), "1");
+  ok("daily_report_modifica_nota", {{"percorso", c}, {"id", std::stoll(valore(c, giorno))}, {"nota", "disarmo"}});
+  salva_versione(c);
+  ASSERT_EQ(ok("sync_push", {{"percorso", c}})["nuovaRevisione"], 4);
+
+  fs::remove_all(r.hub);
+  fs::copy(copia_di_riserva, r.hub, fs::copy_options::recursive);
+  ok("sync_riparti_da_hub", {{"percorso", c}});
+  const std::string giorno_e_valore = "SELECT d.report_date || ' / ' || v.value FROM daily_report d JOIN "
+                                      "daily_report_field_value v ON v.daily_report_id = d.id";
+  EXPECT_EQ(valore(c, giorno_e_valore), "2026-03-04 / sereno");
+  ok("sync_riparti_da_hub", {{"percorso", b}});
+  r.sincronizza();
+  r.convergono();
+  EXPECT_EQ(valore(r.file_hub(), giorno_e_valore), "2026-03-04 / sereno");
+  EXPECT_EQ(valore(r.file_hub(), "SELECT note FROM daily_report"), "disarmo");
+}
