@@ -1,5 +1,7 @@
 #include "app/gestori/avanzamento.h"
 
+#include <algorithm>
+
 #include "app/gestori/valori_json.h"
 #include "evm-db/apertura.h"
 #include "evm-db/pianificazione/task.h"
@@ -88,13 +90,18 @@ Json voce_avanzamento_json(const VoceAvanzamento& v) {
 // ---- handlers ---------------------------------------------------------------------------------------------------
 
 Result<void> avanzamento_elenco(const ArgsAvanzamentoElenco& a, ScrittoreJson& w) {
+  if (auto l = verifica_limite(a.limite); !l) return errore(l.error());
   auto c = apri_connessione_elenco(a.percorso);
   if (!c) return errore(c.error());
-  auto n = conta_task_progetto(c->db, c->project_id);
+  // The whole list is sized by every task, summaries included, which the index counts at once; a page needs the
+  // exact number of rows for its `totale`.
+  auto n = a.limite ? conta_righe_avanzamento(c->db, c->project_id) : conta_task_progetto(c->db, c->project_id);
   if (!n) return errore(n.error());
-  return scrivi_visitando(w, [&](const auto& f) { return visita_avanzamento(c->db, c->project_id, f); },
-                          [](ScrittoreJson& w, const auto& r) { riga_avanzamento_campi(w, r); },
-                          static_cast<std::size_t>(*n));
+  return scrivi_visitando(
+      w, [&](const auto& f) { return visita_avanzamento(c->db, c->project_id, f, a.limite); },
+      [](ScrittoreJson& w, const auto& r) { riga_avanzamento_campi(w, r); },
+      static_cast<std::size_t>(a.limite ? std::min(*a.limite, *n) : *n),
+      a.limite ? std::optional<int64_t>(*n) : std::nullopt);
 }
 
 Result<Json> registra_avanzamento(const ArgsRegistraAvanzamento& a) {

@@ -4,7 +4,16 @@
 #include "evm-db/evm/avanzamento.h"
 #include "evm-db/evm/storico.h"
 
-using ArgsAvanzamentoElenco = SoloPercorso;
+// `limite`: only the first rows, as a page {righe, totale}; without it, the whole list.
+struct ArgsAvanzamentoElenco {
+  std::string percorso;
+  std::optional<int64_t> limite;
+};
+inline auto dichiarazione(std::type_identity<ArgsAvanzamentoElenco>) {
+  using A = ArgsAvanzamentoElenco;
+  return dichiara("ArgsAvanzamentoElenco", campo("percorso", &A::percorso, tipo::testo),
+                  campo("limite", &A::limite, tipo::intero_opz));
+}
 struct ArgsRegistraAvanzamento {
   std::string percorso;
   NuovaVoceAvanzamento voce;

@@ -216,38 +216,67 @@ Result<void> respingi(Db& db, int64_t voce_id, std::string_view motivo) {
   return marca_entita_per_comando(db, "progress_entry", voce_id);
 }
 
-Result<void> visita_avanzamento(Db& db, int64_t progetto_id, const std::function<void(const RigaAvanzamento&)>& f) {
-  // Prepared once, run per task on the task_id index.
-  auto ultima =
-      db.prepare("SELECT pe.state, pe.note FROM progress_entry pe WHERE pe.task_id = ?1 ORDER BY pe.id DESC LIMIT 1");
-  if (!ultima) return errore(ultima.error());
-  RigaAvanzamento r;
-  return visita_task_e_ultimo_snapshot(
-      db, progetto_id, [&](TaskPiano& t, std::optional<ValoriTaskSnapshot>& v) -> Result<void> {
-        if (t.riepilogo) return {};
-        r = RigaAvanzamento{std::move(t.uid), std::move(t.nome), 0, std::nullopt, std::nullopt, std::nullopt,
-                            std::nullopt, 0};
-        if (v) {
-          r.pct = v->pct * 100.0;
-          r.inizio_effettivo = std::move(v->actual_start);
-          r.fine_effettiva = std::move(v->actual_finish);
-          r.ac = v->ac;
-        }
-        ultima->reset();
-        ultima->bind_int64(1, t.id);
-        auto riga = ultima->step();
-        if (!riga) return errore(riga.error());
-        if (*riga) {
-          auto stato = col_testo_rigoroso(*ultima, 0);
-          if (!stato) return errore(stato.error());
-          auto nota = col_testo_opz(*ultima, 1);
-          if (!nota) return errore(nota.error());
-          r.stato_ultima_voce = std::move(*stato);
-          r.nota_ultima_voce = std::move(*nota);
-        }
-        f(r);
-        return {};
-      });
+Result<int64_t> conta_righe_avanzamento(Db& db, int64_t progetto_id) {
+  auto st = db.prepare("SELECT COUNT(*) FROM task WHERE project_id = ?1 AND is_summary = 0");
+  if (!st) return errore(st.error());
+  st->bind_int64(1, progetto_id);
+  auto r = st->step();
+  if (!r) return errore(r.error());
+  return st->col_int64(0);
+}
+
+namespace {
+
+Result<RigaAvanzamento> leggi_riga_avanzamento(const Statement& st) {
+  auto uid = col_testo_rigoroso(st, 0);
+  if (!uid) return errore(uid.error());
+  auto nome = col_testo_rigoroso(st, 1);
+  if (!nome) return errore(nome.error());
+  RigaAvanzamento r{std::move(*uid), std::move(*nome), 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 0};
+  constexpr int kValori = 2;  // the snapshot's row, as kColonneValoriSnapshot, NULL where the task has none
+  if (!st.col_is_null(kValori)) {
+    auto v = leggi_riga_valori_snapshot_da(st, kValori);
+    if (!v) return errore(v.error());
+    r.pct = v->second.pct * 100.0;
+    r.inizio_effettivo = std::move(v->second.actual_start);
+    r.fine_effettiva = std::move(v->second.actual_finish);
+    r.ac = v->second.ac;
+  }
+  constexpr int kUltimaVoce = kValori + 5;
+  if (!st.col_is_null(kUltimaVoce)) {
+    auto stato = col_testo_rigoroso(st, kUltimaVoce);
+    if (!stato) return errore(stato.error());
+    auto nota = col_testo_opz(st, kUltimaVoce + 1);
+    if (!nota) return errore(nota.error());
+    r.stato_ultima_voce = std::move(*stato);
+    r.nota_ultima_voce = std::move(*nota);
+  }
+  return r;
+}
+
+}  // namespace
+
+Result<void> visita_avanzamento(Db& db, int64_t progetto_id, const std::function<void(const RigaAvanzamento&)>& f,
+                                std::optional<int64_t> limite) {
+  auto ultimo = ultimo_snapshot_id(db, progetto_id);
+  if (!ultimo) return errore(ultimo.error());
+  auto ordine = clausola_ordine_task(db, progetto_id);
+  if (!ordine) return errore(ordine.error());
+  // One statement for the whole grid: the newest snapshot's row on its primary key, the latest entry on the
+  // task_id index. Only the columns the grid shows are read, and a first page stops at its last row.
+  auto st = db.prepare(
+      "SELECT t.uid_source, t.name, st.task_id, COALESCE(st.pct_complete, 0), st.actual_start, st.actual_finish, "
+      "COALESCE(st.ac_cost, 0), pe.state, pe.note FROM task t "
+      "LEFT JOIN snapshot_task st ON st.snapshot_id = ?2 AND st.task_id = t.id "
+      "LEFT JOIN progress_entry pe ON pe.id = "
+      "(SELECT u.id FROM progress_entry u WHERE u.task_id = t.id ORDER BY u.id DESC LIMIT 1) "
+      "WHERE t.project_id = ?1 AND t.is_summary = 0 " + *ordine + (limite ? " LIMIT ?3" : ""));
+  if (!st) return errore(st.error());
+  st->bind_int64(1, progetto_id);
+  if (*ultimo) st->bind_int64(2, **ultimo);
+  else st->bind_null(2);
+  if (limite) st->bind_int64(3, *limite);
+  return per_ogni_riga(*st, leggi_riga_avanzamento, f);
 }
 
 Result<std::vector<RigaAvanzamento>> elenca_avanzamento(Db& db, int64_t progetto_id) {

@@ -56,9 +56,12 @@ struct RigaAvanzamento {
 };
 
 [[nodiscard]] Result<std::vector<RigaAvanzamento>> elenca_avanzamento(Db& db, int64_t progetto_id);
-// The same rows one at a time, for a reply written as it is read.
+// The same rows one at a time, for a reply written as it is read; with `limite`, only that many from the top.
 [[nodiscard]] Result<void> visita_avanzamento(Db& db, int64_t progetto_id,
-                                             const std::function<void(const RigaAvanzamento&)>& f);
+                                             const std::function<void(const RigaAvanzamento&)>& f,
+                                             std::optional<int64_t> limite = std::nullopt);
+// How many rows the progress grid has: the project's non-summary tasks.
+[[nodiscard]] Result<int64_t> conta_righe_avanzamento(Db& db, int64_t progetto_id);
 
 // One entry of the approval queue (percent 0..100).
 struct VoceInAttesa {

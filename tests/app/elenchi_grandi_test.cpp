@@ -146,9 +146,16 @@ TEST(ElenchiGrandi, LaPrimaPaginaSonoLePrimeRigheDellElenco) {
          "DELETE FROM snapshot_task WHERE snapshot_id = (SELECT id FROM status_snapshot ORDER BY status_date DESC, "
          "id DESC LIMIT 1) AND task_id IN (SELECT id FROM task ORDER BY id LIMIT 12 OFFSET 3);"
          "UPDATE snapshot_task SET pct_complete = NULL WHERE task_id = (SELECT id FROM task ORDER BY id LIMIT 1 "
-         "OFFSET 20);");
+         "OFFSET 20);"
+         // Progress entries: the latest one of each task is the one its row names.
+         "INSERT INTO progress_entry (snapshot_id, task_id, entered_at, pct_complete, state, note) SELECT "
+         "(SELECT MIN(id) FROM status_snapshot), id, '2025-01-06', 0.5, 'respinto', 'troppo' FROM task WHERE id % 3 "
+         "= 0 AND id < 80;"
+         "INSERT INTO progress_entry (snapshot_id, task_id, entered_at, pct_complete, state) SELECT "
+         "(SELECT MIN(id) FROM status_snapshot), id, '2025-01-07', 0.6, 'inviato' FROM task WHERE id % 2 = 0 AND "
+         "id < 80;");
   for (const std::string& percorso : {base, disordinato}) {
-    for (const char* comando : {"task_evm_elenco", "gantt_elenco"}) {
+    for (const char* comando : {"task_evm_elenco", "gantt_elenco", "avanzamento_elenco"}) {
       SCOPED_TRACE(percorso + " " + comando);
       const Json tutto = Json::parse(risposta(comando, percorso));
       ASSERT_GT(tutto.size(), 60u);
@@ -207,6 +214,7 @@ TEST(ElenchiGrandi, LaRispostaInviataAPezziELaRispostaIntera) {
       {"elenca_task", Json::object(), true},
       {"assegnazioni_elenco", Json::object(), false},
       {"avanzamento_elenco", Json::object(), false},
+      {"avanzamento_elenco", Json{{"limite", 7}}, false},
       {"dati_monitoraggio", Json::object(), false},
       {"dati_monitoraggio", Json{{"soloData", true}}, false},
       {"wbs_elenco", Json::object(), false},

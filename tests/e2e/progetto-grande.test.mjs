@@ -296,7 +296,10 @@ describe(`a ${TASK}-task project with ${SNAPSHOT} status snapshots`, { skip: !ex
   test("Progress shows its first rows, draws only those in view, and echoes a keystroke in the next frame", async (t) => {
     await quiete();
     const PROGRESSO = '[data-schermata="avanzamento"]';
-    const tempi = await tempoFino(bottoneBarra("Progress"), `document.querySelector('${PROGRESSO} tbody tr[data-uid]') !== null`);
+    // The first rows are a page of the list; then the whole list is there.
+    const tempi = await tempoFino(bottoneBarra("Progress"), `document.querySelector('${PROGRESSO} tbody tr[data-uid]') !== null`, "true", {
+      tutte: `Number(document.querySelector('${PROGRESSO} tbody')?.dataset.righe) >= ${TASK}`,
+    });
     const { disegnate, totale } = await d.executeScript(
       `return { disegnate: document.querySelectorAll('${PROGRESSO} tbody tr[data-uid]').length,
                 totale: Number(document.querySelector('${PROGRESSO} tbody').dataset.righe) }`,
@@ -323,7 +326,7 @@ describe(`a ${TASK}-task project with ${SNAPSHOT} status snapshots`, { skip: !ex
        requestAnimationFrame(prova);`,
     );
     t.diagnostic(
-      `Progress, ${TASK} tasks: first rows ${tempi.primo.toFixed(0)} ms (${disegnate} of ${totale} rows drawn), keystroke echoed in ${eco.toFixed(1)} ms`,
+      `Progress, ${TASK} tasks: first rows ${tempi.primo.toFixed(0)} ms, every row ${tempi.tutte?.toFixed(0)} ms (${disegnate} of ${totale} rows drawn), keystroke echoed in ${eco.toFixed(1)} ms`,
     );
     assert.ok(eco >= 0, "the keystroke was echoed");
     await salvaScreenshot(d, `grande-progress-${TASK}`);

@@ -20,6 +20,8 @@ function titoloCaricamento(nome: string): string {
 interface Risposta<T> {
   percorso: string;
   dati: T;
+  /** The data is a long list's first page, the rest still on its way. */
+  pagina?: boolean;
 }
 
 /**
@@ -57,7 +59,7 @@ function usaCaricatore<T>(
   testoArgomenti: string | null,
   pronto: boolean,
   primaPagina: number | undefined,
-): [T | null, () => Promise<void>] {
+): [T | null, () => Promise<void>, boolean] {
   const versione = usaVersioneDati();
   const [risposta, setRisposta] = useState<Risposta<T> | null>(null);
   const ultimo = useRef(0);
@@ -80,7 +82,7 @@ function usaCaricatore<T>(
           setRisposta({ percorso, dati: pagina.righe });
           return;
         }
-        if (pagina.totale > LISTA_LUNGA) setRisposta({ percorso, dati: pagina.righe });
+        if (pagina.totale > LISTA_LUNGA) setRisposta({ percorso, dati: pagina.righe, pagina: true });
       } catch {
         // The whole list is asked for next, and its failure is the one shown.
       }
@@ -111,8 +113,8 @@ function usaCaricatore<T>(
     [],
   );
 
-  const dati = risposta !== null && risposta.percorso === percorso ? risposta.dati : null;
-  return [dati, carica];
+  const mostrata = risposta !== null && risposta.percorso === percorso ? risposta : null;
+  return [mostrata?.dati ?? null, carica, mostrata !== null && mostrata.pagina !== true];
 }
 
 /** Loads a command whose only argument is the project path; reloads when the project or the data version change. */
@@ -121,7 +123,22 @@ export function usaComando<T = unknown>(
   percorso: string | null,
   opzioni: OpzioniCaricamento = {},
 ): [T | null, () => Promise<void>] {
-  return usaCaricatore<T>(nome, percorso, {}, "{}", true, opzioni.primaPagina);
+  const [dati, ricarica] = usaCaricatore<T>(nome, percorso, {}, "{}", true, opzioni.primaPagina);
+  return [dati, ricarica];
+}
+
+/**
+ * The same for a long list loaded with its first page first: `intera` tells whether what is shown is the whole
+ * list (a reload keeps it so) or still only its first page, so that a screen can leave what it needs later until the
+ * rows it shows have all come.
+ */
+export function usaElencoAPagine<T = unknown>(
+  nome: string,
+  percorso: string | null,
+  primaPagina: number = RIGHE_PRIMA_PAGINA,
+): { dati: T | null; ricarica: () => Promise<void>; intera: boolean } {
+  const [dati, ricarica, intera] = usaCaricatore<T>(nome, percorso, {}, "{}", true, primaPagina);
+  return { dati, ricarica, intera };
 }
 
 /**
@@ -135,5 +152,6 @@ export function usaComandoConArgomenti<T = unknown>(
   opzioni: OpzioniCaricamento = {},
 ): [T | null, () => Promise<void>] {
   const testo = argomenti === null || argomenti === undefined ? null : JSON.stringify(argomenti);
-  return usaCaricatore<T>(nome, percorso, argomenti ?? null, testo, testo !== null, opzioni.primaPagina);
+  const [dati, ricarica] = usaCaricatore<T>(nome, percorso, argomenti ?? null, testo, testo !== null, opzioni.primaPagina);
+  return [dati, ricarica];
 }

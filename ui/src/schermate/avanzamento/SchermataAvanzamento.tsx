@@ -1,18 +1,20 @@
-import { Fragment, useCallback, useMemo, useRef, useState } from "react";
+import { Fragment, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { defaultRangeExtractor, useVirtualizer, type Range, type VirtualItem } from "@tanstack/react-virtual";
 import { Tooltip } from "radix-ui";
 import { Info } from "lucide-react";
 import { MessaggioSchermata, TooltipContent, unisciClassi } from "@/componenti";
 import { moduloAccettabile } from "@/componenti/validazione";
 import { CampoData } from "@/formati";
-import { usaComando, usaPercorso } from "@/ponte/hooks";
+import { usaComandoConArgomenti, usaElencoAPagine, usaPercorso } from "@/ponte/hooks";
 import { COLONNA_AZIONI_FISSA, COLONNA_FISSA_1, COLONNA_FISSA_2, INTESTAZIONE_FISSA, Tabella, Th } from "@/schermate/analisi/Tabella";
 import {
   indiceTariffe,
   inviaProposta,
+  inviaUsaLeTariffe,
   moduloIniziale,
   suggerimentoDaIndice,
   type AssegnazioneUnita,
+  type IndiceTariffe,
   type ModuloRiga,
   type RigaAvanzamento,
   type RisorsaTariffa,
@@ -61,16 +63,28 @@ function SpiegazioneOre() {
 /** Progress proposals, one editable row per work task; nothing counts until Approvals accepts it. */
 export function SchermataAvanzamento() {
   const percorso = usaPercorso();
-  const [righe, ricarica] = usaComando<RigaAvanzamento[]>("avanzamento_elenco", percorso);
-  const [risorse] = usaComando<RisorsaTariffa[]>("risorse_elenco", percorso);
-  const [assegnazioni] = usaComando<AssegnazioneUnita[]>("assegnazioni_elenco", percorso);
+  // The rows come first, a long list's first page before the rest. The rates and assignments behind the AC
+  // suggestion are asked for once every row is in: the core answers one command at a time, and on a large plan
+  // these two held the rows back by most of a second.
+  const { dati: righe, ricarica, intera } = usaElencoAPagine<RigaAvanzamento[]>("avanzamento_elenco", percorso);
+  const dopoLeRighe = intera ? {} : null;
+  const [risorse] = usaComandoConArgomenti<RisorsaTariffa[]>("risorse_elenco", percorso, dopoLeRighe);
+  const [assegnazioni] = usaComandoConArgomenti<AssegnazioneUnita[]>("assegnazioni_elenco", percorso, dopoLeRighe);
   const [modifiche, setModifiche] = useState<Record<string, ModuloRiga>>({});
   const [storicoUid, setStoricoUid] = useState<string | null>(null);
-  const [inInvio, setInInvio] = useState<string | null>(null);
+  // The rows whose proposal is on its way (or waiting for the rates): each stays locked until its own is done, so
+  // that sending another row never frees one still in flight to be sent twice.
+  const [inInvio, setInInvio] = useState<ReadonlySet<string>>(() => new Set());
+  const inVolo = useRef(new Set<string>());
   // Empty: today. Kept for the whole screen, so a week's catch-up is entered against one status date.
   const [dataDiStato, setDataDiStato] = useState("");
   const moduloData = useRef<HTMLFormElement>(null);
   const indice = useMemo(() => indiceTariffe(risorse, assegnazioni), [risorse, assegnazioni]);
+  // A proposal whose AC comes from its hours waits for the index; these are told when it is there.
+  const attendonoIndice = useRef<((i: IndiceTariffe) => void)[]>([]);
+  useEffect(() => {
+    if (indice !== null) for (const avvisa of attendonoIndice.current.splice(0)) avvisa(indice);
+  }, [indice]);
 
   // The rows' actions read the latest state through a ref, so that they never change identity and a keystroke in
   // one row leaves every other row's props as they were.
@@ -82,19 +96,27 @@ export function SchermataAvanzamento() {
         setModifiche((m) => ({ ...m, [r.uid]: { ...(m[r.uid] ?? moduloIniziale(r)), [campo]: valore } })),
       invia: (r) => {
         void (async () => {
-          const { percorso: p, modifiche: tutte, dataDiStato: data, indice: ind, ricarica: ricaricaElenco } = stato.current;
+          const { percorso: p, modifiche: tutte, dataDiStato: data, indice: pronto, ricarica: ricaricaElenco } = stato.current;
           const m = tutte[r.uid];
           if (!m || !p) return;
           // A status date that reads as no date would send the proposal to today's: it is refused, saying why.
           if (moduloData.current && !moduloAccettabile(moduloData.current, "Progress not recorded")) return;
-          setInInvio(r.uid);
+          if (inVolo.current.has(r.uid)) return;
+          inVolo.current.add(r.uid);
+          setInInvio(new Set(inVolo.current));
           try {
+            // Sent before the rates are in, an AC to be worked out from the hours would go as none at all.
+            const ind =
+              pronto === null && inviaUsaLeTariffe(m)
+                ? await new Promise<IndiceTariffe>((avvisa) => attendonoIndice.current.push(avvisa))
+                : pronto;
             const esito = await inviaProposta(p, r.uid, m, suggerimentoDaIndice(r.uid, m.ore, ind), data);
             if (esito === "rifiutata") return;
             setModifiche(({ [r.uid]: _, ...resto }) => resto);
             await ricaricaElenco();
           } finally {
-            setInInvio(null);
+            inVolo.current.delete(r.uid);
+            setInInvio(new Set(inVolo.current));
           }
         })();
       },
@@ -194,7 +216,7 @@ export function SchermataAvanzamento() {
                   r={r}
                   modifica={modifiche[r.uid]}
                   indice={indice}
-                  inInvio={inInvio === r.uid}
+                  inInvio={inInvio.has(r.uid)}
                   azioni={azioni}
                   posizione={v.index}
                   misura={virtualizzatore.measureElement}

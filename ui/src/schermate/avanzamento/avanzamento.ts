@@ -147,6 +147,12 @@ export function suggerimentoDaIndice(uid: string, ore: string, indice: IndiceTar
   return costFromHours(letto.valore, indice.get(uid) ?? []);
 }
 
+/** Whether the AC a submission sends is the one suggested from the hours: hours typed, the AC field left empty. */
+export function inviaUsaLeTariffe(m: ModuloRiga): boolean {
+  const ac = leggiNumero(m.ac);
+  return m.ore.trim() !== "" && !("errore" in ac) && ac.valore === null;
+}
+
 /** The same from the two lists, for a single row. */
 export function suggerimentoAc(
   uid: string,

@@ -24,6 +24,21 @@ function rispondi(r: Risposte) {
   });
 }
 
+/** `avanzamento_elenco` as the core answers it: a first page {righe, totale} when a `limite` is given. */
+const elenco =
+  (righe: () => unknown[]) =>
+  (args: Record<string, unknown>) => {
+    const tutte = righe();
+    return typeof args.limite === "number" ? { righe: tutte.slice(0, args.limite), totale: tutte.length } : tutte;
+  };
+
+/** A reply held until the test lets it go. */
+function trattenuta<T>() {
+  let risolvi!: (v: T) => void;
+  const promessa = new Promise<T>((r) => (risolvi = r));
+  return { promessa, risolvi };
+}
+
 const riga = (uid: string, extra = {}) => ({
   uid,
   nome: `Task ${uid}`,
@@ -80,7 +95,7 @@ describe("Progress screen", () => {
     let registrazioni = 0;
     let letture = 0;
     rispondi({
-      avanzamento_elenco: () => (letture++, [riga("1"), riga("2")]),
+      avanzamento_elenco: elenco(() => (letture++, [riga("1"), riga("2")])),
       risorse_elenco: () => [],
       assegnazioni_elenco: () => [],
       registra_avanzamento: () => ++registrazioni,
@@ -108,7 +123,7 @@ describe("Progress screen", () => {
 
   test("a refused proposal keeps the row as typed", async () => {
     rispondi({
-      avanzamento_elenco: () => [riga("1")],
+      avanzamento_elenco: elenco(() => [riga("1")]),
       risorse_elenco: () => [],
       assegnazioni_elenco: () => [],
       registra_avanzamento: () => {
@@ -124,7 +139,7 @@ describe("Progress screen", () => {
 
   test("the status date chosen above the grid goes with every proposal of the screen", async () => {
     rispondi({
-      avanzamento_elenco: () => [riga("1"), riga("2")],
+      avanzamento_elenco: elenco(() => [riga("1"), riga("2")]),
       risorse_elenco: () => [],
       assegnazioni_elenco: () => [],
       registra_avanzamento: () => 1,
@@ -141,7 +156,7 @@ describe("Progress screen", () => {
 
   test("a status date that is no date is refused, saying why, and nothing is sent to today's", async () => {
     rispondi({
-      avanzamento_elenco: () => [riga("1")],
+      avanzamento_elenco: elenco(() => [riga("1")]),
       risorse_elenco: () => [],
       assegnazioni_elenco: () => [],
       registra_avanzamento: () => 1,
@@ -160,7 +175,7 @@ describe("Progress screen", () => {
     const righe = Array.from({ length: 10000 }, (_, i) => riga(String(i + 1)));
     const assegnazioni = righe.map((r) => ({ taskUid: r.uid, risorsaId: 1, unita: 1 }));
     rispondi({
-      avanzamento_elenco: () => righe,
+      avanzamento_elenco: elenco(() => righe),
       risorse_elenco: () => [{ id: 1, tariffa: 40, costoOrarioReale: null }],
       assegnazioni_elenco: () => assegnazioni,
       registra_avanzamento: () => 1,
@@ -180,7 +195,7 @@ describe("Progress screen", () => {
 
   test("a figure that is no number is marked in its field and refused before any call", async () => {
     rispondi({
-      avanzamento_elenco: () => [riga("1")],
+      avanzamento_elenco: elenco(() => [riga("1")]),
       risorse_elenco: () => [],
       assegnazioni_elenco: () => [],
       registra_avanzamento: () => 1,
@@ -195,9 +210,96 @@ describe("Progress screen", () => {
     expect(titoli()).toEqual(["Progress not recorded"]);
   });
 
+  test("a long list shows its first page at once; the rates and assignments are asked for once every row is in", async () => {
+    const righe = Array.from({ length: 3000 }, (_, i) => riga(String(i + 1), { ac: 12 }));
+    const intera = trattenuta<unknown[]>();
+    rispondi({
+      avanzamento_elenco: (a) => (typeof a.limite === "number" ? { righe: righe.slice(0, a.limite), totale: righe.length } : intera.promessa),
+      risorse_elenco: () => [{ id: 1, tariffa: 40, costoOrarioReale: null }],
+      assegnazioni_elenco: () => [{ taskUid: "2", risorsaId: 1, unita: 1 }],
+    });
+    await monta(<SchermataAvanzamento />);
+    expect(comandoGrezzo.mock.calls).toEqual([
+      ["avanzamento_elenco", { percorso: "/p.evmproj", limite: 100 }],
+      ["avanzamento_elenco", { percorso: "/p.evmproj" }],
+    ]);
+    expect(document.querySelector("tbody")?.getAttribute("data-righe")).toBe("100");
+    // A row of the page takes edits at once; without the rates its AC field shows the current AC.
+    fireEvent.change(screen.getByLabelText("Actual hours for 2"), { target: { value: "10" } });
+    expect(screen.getByLabelText("Cumulative AC for 2").getAttribute("placeholder")).toBe("12");
+
+    await act(async () => intera.risolvi(righe));
+    await act(async () => {});
+    expect(document.querySelector("tbody")?.getAttribute("data-righe")).toBe("3000");
+    expect(comandoGrezzo.mock.calls.slice(2).map((c) => c[0]).sort()).toEqual(["assegnazioni_elenco", "risorse_elenco"]);
+    // The edits made on the page are kept, and the suggestion shows once the rates are in.
+    expect((screen.getByLabelText("Actual hours for 2") as HTMLInputElement).value).toBe("10");
+    expect(screen.getByLabelText("Cumulative AC for 2").getAttribute("placeholder")).toBe("400.00");
+  });
+
+  test("before the rates are in, a proposal whose AC comes from its hours waits for them; the others go at once", async () => {
+    const risorse = trattenuta<unknown[]>();
+    const inviate: Record<string, unknown>[] = [];
+    rispondi({
+      avanzamento_elenco: elenco(() => [riga("1"), riga("2"), riga("3")]),
+      risorse_elenco: () => risorse.promessa,
+      assegnazioni_elenco: () => ["1", "2", "3"].map((taskUid) => ({ taskUid, risorsaId: 1, unita: 1 })),
+      registra_avanzamento: (a) => (inviate.push(a), inviate.length),
+    });
+    await monta(<SchermataAvanzamento />);
+    const invia = (uid: string) => screen.getAllByRole("button", { name: "Submit for approval" })[Number(uid) - 1] as HTMLButtonElement;
+    fireEvent.change(screen.getByLabelText("Actual hours for 1"), { target: { value: "10" } });
+    expect(screen.getByLabelText("Cumulative AC for 1").getAttribute("placeholder")).toBe("0,00");
+    await act(async () => invia("1").click());
+    expect(inviate).toEqual([]);
+    expect(invia("1").disabled).toBe(true);
+    // Hours with an AC typed, or no hours at all: nothing comes from the rates.
+    fireEvent.change(screen.getByLabelText("Actual hours for 2"), { target: { value: "10" } });
+    fireEvent.change(screen.getByLabelText("Cumulative AC for 2"), { target: { value: "150" } });
+    await act(async () => invia("2").click());
+    fireEvent.change(screen.getByLabelText("New % for 3"), { target: { value: "60" } });
+    await act(async () => invia("3").click());
+    expect(inviate.map((a) => [a.uid, a.ac])).toEqual([
+      ["2", 150],
+      ["3", null],
+    ]);
+    // The waiting row stays locked while the others are sent: pressed again, it would go twice.
+    expect(invia("1").disabled).toBe(true);
+    await act(async () => invia("1").click());
+
+    await act(async () => risorse.risolvi([{ id: 1, tariffa: 40, costoOrarioReale: null }]));
+    await act(async () => {});
+    expect(inviate.map((a) => [a.uid, a.ac, a.ore])).toEqual([
+      ["2", 150, 10],
+      ["3", null, null],
+      ["1", 400, 10],
+    ]);
+  });
+
+  test("a row whose proposal is on its way stays locked while another row is sent", async () => {
+    const prima = trattenuta<number>();
+    const inviate: string[] = [];
+    rispondi({
+      avanzamento_elenco: elenco(() => [riga("1"), riga("2")]),
+      risorse_elenco: () => [],
+      assegnazioni_elenco: () => [],
+      registra_avanzamento: (a) => (inviate.push(String(a.uid)), a.uid === "1" ? prima.promessa : 2),
+    });
+    await monta(<SchermataAvanzamento />);
+    const invia = (i: number) => screen.getAllByRole("button", { name: "Submit for approval" })[i] as HTMLButtonElement;
+    fireEvent.change(screen.getByLabelText("New % for 1"), { target: { value: "30" } });
+    fireEvent.change(screen.getByLabelText("New % for 2"), { target: { value: "40" } });
+    await act(async () => invia(0).click());
+    await act(async () => invia(1).click());
+    expect(invia(0).disabled).toBe(true);
+    await act(async () => invia(0).click());
+    await act(async () => prima.risolvi(1));
+    expect(inviate).toEqual(["1", "2"]);
+  });
+
   test("a rejected latest proposal shows its reason", async () => {
     rispondi({
-      avanzamento_elenco: () => [riga("1", { statoUltimaVoce: "respinto", notaUltimaVoce: "foto mancante" })],
+      avanzamento_elenco: elenco(() => [riga("1", { statoUltimaVoce: "respinto", notaUltimaVoce: "foto mancante" })]),
       risorse_elenco: () => [],
       assegnazioni_elenco: () => [],
     });
