@@ -94,6 +94,14 @@ function Sonda<T>({ usa, esponi }: { usa: () => [T | null, () => Promise<void>];
   return null;
 }
 
+/** A frame of the page drawn, and the tasks after it run. */
+async function dopoUnFotogramma() {
+  await act(async () => {
+    await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+    await new Promise((r) => setTimeout(r, 0));
+  });
+}
+
 async function attendi() {
   await act(async () => {
     await new Promise((r) => setTimeout(r, 0));
@@ -198,8 +206,10 @@ describe("data hooks", () => {
     await attendi();
     expect(chiamate.map((c) => c.args)).toEqual([{ percorso: "/a", baselineId: 4, limite: 2 }]);
     await act(async () => chiamate[0].risolvi({ righe: [1, 2], totale: LISTA_LUNGA + 1 }));
-    await attendi();
     expect(dati).toEqual([1, 2]);
+    // The whole list is asked for once a frame has put the page on screen, not before.
+    expect(chiamate.length).toBe(1);
+    await dopoUnFotogramma();
     expect(chiamate[1].args).toEqual({ percorso: "/a", baselineId: 4 });
     await act(async () => chiamate[1].risolvi([1, 2, 3]));
     await attendi();
@@ -253,6 +263,7 @@ describe("data hooks", () => {
     expect(stato[0]).toBeNull();
     expect(chiamate.length).toBe(2);
     await act(async () => chiamate[1].risolvi({ righe: ["page"], totale: LISTA_LUNGA + 1 }));
+    await dopoUnFotogramma();
     await act(async () => chiamate[2].risolvi(["page", "rest"]));
     await attendi();
     expect(stato[0]).toEqual(["page", "rest"]);

@@ -46,6 +46,14 @@ interface Pagina<T> {
   totale: number;
 }
 
+/** Resolves once a frame has been drawn since the call (a task after it, so that the frame is on its way). */
+function dopoUnFotogramma(): Promise<void> {
+  return new Promise((risolvi) => {
+    if (typeof requestAnimationFrame === "function") requestAnimationFrame(() => setTimeout(risolvi, 0));
+    else setTimeout(risolvi, 0);
+  });
+}
+
 /**
  * The loader shared by both hooks. Each load, from an effect or from `ricarica`, takes a new number; only the
  * newest one may store its answer or show its error, so a slow answer for an older project, older arguments or an
@@ -68,6 +76,10 @@ function usaCaricatore<T>(
   argomentiRef.current = argomenti;
   const percorsoMostrato = useRef<string | null>(null);
   percorsoMostrato.current = risposta?.percorso ?? null;
+  const dopoIlCommit = useRef<(() => void)[]>([]);
+  useEffect(() => {
+    for (const avvisa of dopoIlCommit.current.splice(0)) avvisa();
+  }, [risposta]);
 
   const carica = useCallback(async (): Promise<void> => {
     if (!percorso || !pronto) return;
@@ -82,7 +94,16 @@ function usaCaricatore<T>(
           setRisposta({ percorso, dati: pagina.righe });
           return;
         }
-        if (pagina.totale > LISTA_LUNGA) setRisposta({ percorso, dati: pagina.righe, pagina: true });
+        if (pagina.totale > LISTA_LUNGA) {
+          const mostrata = new Promise<void>((r) => dopoIlCommit.current.push(r));
+          setRisposta({ percorso, dati: pagina.righe, pagina: true });
+          // The core answers one command at a time on the window's own thread, which also puts the page's frames on
+          // screen: asked for at once, the whole list would hold the page's rows off screen until it was read. It
+          // is asked for once the rows are in the page and a frame with them has been drawn.
+          await mostrata;
+          await dopoUnFotogramma();
+          if (!valida()) return;
+        }
       } catch {
         // The whole list is asked for next, and its failure is the one shown.
       }

@@ -5,6 +5,7 @@ import { Info } from "lucide-react";
 import { MessaggioSchermata, TooltipContent, unisciClassi } from "@/componenti";
 import { moduloAccettabile } from "@/componenti/validazione";
 import { CampoData } from "@/formati";
+import { segna } from "@/formati/tempi";
 import { usaComandoConArgomenti, usaElencoAPagine, usaPercorso } from "@/ponte/hooks";
 import { COLONNA_AZIONI_FISSA, COLONNA_FISSA_1, COLONNA_FISSA_2, INTESTAZIONE_FISSA, Tabella, Th } from "@/schermate/analisi/Tabella";
 import {
@@ -145,6 +146,10 @@ export function SchermataAvanzamento() {
       return indici;
     }, []),
   });
+
+  useEffect(() => {
+    if (righe !== null) segna(`avanzamento: ${righe.length} rows in the page`);
+  }, [righe]);
 
   if (!percorso) return <MessaggioSchermata messaggio="Open or create a project to record progress." />;
   if (righe === null) return <MessaggioSchermata messaggio="Loading…" />;

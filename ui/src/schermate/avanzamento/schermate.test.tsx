@@ -74,6 +74,13 @@ afterEach(() => {
   storeProgetto.setState({ percorso: null });
 });
 
+/** A frame of the page drawn, and the tasks after it run: a long list's rest is asked for then. */
+const dopoUnFotogramma = () =>
+  act(async () => {
+    await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+    await new Promise((r) => setTimeout(r, 0));
+  });
+
 const monta = async (el: React.ReactElement) => {
   render(<TooltipProvider>{el}</TooltipProvider>);
   await act(async () => {});
@@ -181,6 +188,7 @@ describe("Progress screen", () => {
       registra_avanzamento: () => 1,
     });
     await monta(<SchermataAvanzamento />);
+    await dopoUnFotogramma();
     const disegnate = document.querySelectorAll("tbody tr[data-uid]").length;
     expect(disegnate).toBeGreaterThan(5);
     expect(disegnate).toBeLessThan(60);
@@ -219,11 +227,12 @@ describe("Progress screen", () => {
       assegnazioni_elenco: () => [{ taskUid: "2", risorsaId: 1, unita: 1 }],
     });
     await monta(<SchermataAvanzamento />);
+    expect(document.querySelector("tbody")?.getAttribute("data-righe")).toBe("100");
+    await dopoUnFotogramma();
     expect(comandoGrezzo.mock.calls).toEqual([
       ["avanzamento_elenco", { percorso: "/p.evmproj", limite: 100 }],
       ["avanzamento_elenco", { percorso: "/p.evmproj" }],
     ]);
-    expect(document.querySelector("tbody")?.getAttribute("data-righe")).toBe("100");
     // A row of the page takes edits at once; without the rates its AC field shows the current AC.
     fireEvent.change(screen.getByLabelText("Actual hours for 2"), { target: { value: "10" } });
     expect(screen.getByLabelText("Cumulative AC for 2").getAttribute("placeholder")).toBe("12");
