@@ -131,8 +131,10 @@ TEST(ElenchiGrandi, InOrdineDiIdOOrdinatiLeRigheSonoLeStesse) {
 }
 
 // A screen shows the first page of a long list while the whole list is read: the page must be the list's own first
-// rows with the whole list's length, whatever the order road, with each task's latest progress taken from older snapshots where the newest has no
-// row, and its links and level as in the whole list.
+// rows with the whole list's length, whatever the order road, with each task's latest progress taken from older
+// snapshots where the newest has no row, and its links and level as in the whole list. The progress grid leaves the
+// summary tasks out (the first task of the plan is one), and names each task's latest entry; a limit below one is
+// refused in the same words for every list.
 TEST(ElenchiGrandi, LaPrimaPaginaSonoLePrimeRigheDellElenco) {
   Cartella c;
   const std::string& base = progetto_generato(c);

@@ -111,6 +111,8 @@ export function SchermataAvanzamento() {
               pronto === null && inviaUsaLeTariffe(m)
                 ? await new Promise<IndiceTariffe>((avvisa) => attendonoIndice.current.push(avvisa))
                 : pronto;
+            // Rates that came for another project opened meanwhile are not this proposal's.
+            if (stato.current.percorso !== p) return;
             const esito = await inviaProposta(p, r.uid, m, suggerimentoDaIndice(r.uid, m.ore, ind), data);
             if (esito === "rifiutata") return;
             setModifiche(({ [r.uid]: _, ...resto }) => resto);

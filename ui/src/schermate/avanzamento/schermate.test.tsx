@@ -285,6 +285,23 @@ describe("Progress screen", () => {
     ]);
   });
 
+  test("a proposal waiting for the rates is not sent with the rates of another project opened meanwhile", async () => {
+    const risorse: Record<string, ReturnType<typeof trattenuta<unknown[]>>> = { "/p.evmproj": trattenuta(), "/q.evmproj": trattenuta() };
+    rispondi({
+      avanzamento_elenco: elenco(() => [riga("1")]),
+      risorse_elenco: (a) => risorse[String(a.percorso)]?.promessa,
+      assegnazioni_elenco: () => [{ taskUid: "1", risorsaId: 1, unita: 1 }],
+      registra_avanzamento: () => 1,
+    });
+    await monta(<SchermataAvanzamento />);
+    fireEvent.change(screen.getByLabelText("Actual hours for 1"), { target: { value: "10" } });
+    await act(async () => screen.getByRole("button", { name: "Submit for approval" }).click());
+    await act(async () => storeProgetto.setState({ percorso: "/q.evmproj" }));
+    await act(async () => risorse["/q.evmproj"]?.risolvi([{ id: 1, tariffa: 40, costoOrarioReale: null }]));
+    await act(async () => {});
+    expect(comandoGrezzo.mock.calls.some((c) => c[0] === "registra_avanzamento")).toBe(false);
+  });
+
   test("a row whose proposal is on its way stays locked while another row is sent", async () => {
     const prima = trattenuta<number>();
     const inviate: string[] = [];
