@@ -64,8 +64,9 @@ async function calcola(percorso: string, chiave: string, codice: string | null):
       }
     }
     c.chiave = chiave;
-    // In columns: the same values, which the worker reads several times faster than one small object per row.
-    const sorgente = await comandoSenzaLettura("dati_monitoraggio", { percorso, colonne: true });
+    // Each snapshot as what changed since the one before: the same values, in a reply a fraction of the size, which
+    // the worker fetches and reads several times faster.
+    const sorgente = await comandoSenzaLettura("dati_monitoraggio", { percorso, variazioni: true });
     return ricevuta(await c.chiedi({ chiave, sorgente, codice }));
   } catch (e) {
     // A reply without the snapshots' ids: the page's road pairs them with the snapshot list.
