@@ -11,7 +11,8 @@ bool stesso(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_
 
 void VariazioniSnapshot::task(const std::string& uid) {
   // A UID listed twice names the later task, as it does on the page.
-  posizione_.insert_or_assign(uid, task_++);
+  posizione_.insert_or_assign(uid, static_cast<uint32_t>(uid_.size()));
+  uid_.push_back(uid);
   for (Righe* r : {&prima_, &ora_}) {
     r->presente.push_back(0);
     r->pct.push_back(0);
@@ -20,9 +21,14 @@ void VariazioniSnapshot::task(const std::string& uid) {
 }
 
 void VariazioniSnapshot::riga(const std::string& uid, double pct, double ac) {
-  auto it = posizione_.find(uid);
-  if (it == posizione_.end()) return;
-  const uint32_t p = it->second;
+  // The task after the previous row's is tried first; a UID listed twice is always looked up, for its later task.
+  uint32_t p = prossima_;
+  if (p >= uid_.size() || uid_[p] != uid || posizione_.size() != uid_.size()) {
+    auto it = posizione_.find(uid);
+    if (it == posizione_.end()) return;
+    p = it->second;
+  }
+  prossima_ = p + 1;
   if (!ora_.presente[p]) {
     ora_.presente[p] = 1;
     ora_.elenco.push_back(p);

@@ -30,7 +30,8 @@ class VariazioniSnapshot {
     std::vector<double> pct, ac;    // by position
     std::vector<uint32_t> elenco;   // the positions present, in the order first read
   };
+  std::vector<std::string> uid_;  // by position
   std::unordered_map<std::string, uint32_t> posizione_;
-  uint32_t task_ = 0;
+  uint32_t prossima_ = 0;  // the position after the last row's: a snapshot's rows mostly follow the list
   Righe prima_, ora_;
 };

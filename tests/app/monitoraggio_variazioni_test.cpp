@@ -120,6 +120,23 @@ TEST_F(SnapshotVariati, LeStesseRigheDelleColonneConSoloCioCheCambia) {
   EXPECT_NE(fallisce("dati_monitoraggio", {{"variazioni", "sì"}}).find("`variazioni`"), std::string::npos);
 }
 
+// A snapshot's rows come in the order the tasks were made, which need not be the list's: each still finds its task.
+TEST_F(SnapshotVariati, RigheInUnAltroOrdineDiQuelloDellElenco) {
+  // Made after the others, listed last and first.
+  id_["9"] = task("9", "Nove", ", wbs_id", ", 1");
+  id_["0"] = task("0", "Zero", ", wbs_id", ", 1");
+  istantanea("2025-01-03", {{"0", "0.1", "1"}, {"A", "0.2", "2"}, {"9", "0.3", "3"}, {"C", "0.4", "4"}});
+  istantanea("2025-01-10", {{"9", "0.3", "3"}, {"0", "0.5", "1"}, {"E", "1", "9"}, {"S", "0", "0"}});
+  const Json colonne = ok("dati_monitoraggio", {{"colonne", true}});
+  const Json variazioni = ok("dati_monitoraggio", {{"variazioni", true}});
+  std::vector<std::string> uid;
+  for (const Json& t : variazioni["task"]) uid.push_back(t["uid"]);
+  ASSERT_EQ(uid, (std::vector<std::string>{"0", "A", "B", "C", "D", "E", "S", "9"}));
+  EXPECT_EQ(dalle_variazioni(variazioni), dalle_colonne(colonne));
+  EXPECT_EQ(variazioni["snapshot"][1]["righe"]["posizione"].dump(), "[5,6,0]");
+  EXPECT_EQ(variazioni["snapshot"][1]["righe"]["tolte"].dump(), "[1,3]");
+}
+
 // Without the option the reply is what it was, in either form.
 TEST_F(SnapshotVariati, SenzaLOpzioneLaRispostaNonCambia) {
   istantanea("2025-01-03", {{"A", "0.1", "100"}, {"B", "0", "0"}});
