@@ -108,6 +108,8 @@ describe("the series built in the worker is the one the page built", () => {
     expect(serie.vista.avvisi).toEqual(pagina.avvisi);
     expect([...serie.vista.budgetPerWbs]).toEqual([...pagina.budgetPerWbs]);
     expect(serie.vista.budgetTask).toEqual(pagina.budgetTask);
+    expect(Object.keys(serie.vista.budgetTask)).toEqual(Object.keys(pagina.budgetTask));
+    expect(Object.getPrototypeOf(serie.vista.budgetTask)).toBeNull();
     expect(serie.vista.taskSerie).toEqual(pagina.taskSerie);
     expect(serie.vista.punti.map((p) => p.snapshotId)).toEqual(pagina.punti.map((p) => p.snapshotId));
     expect(senzaTask(serie.vista.punti)).toEqual(senzaTask(pagina.punti));

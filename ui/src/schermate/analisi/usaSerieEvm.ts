@@ -49,7 +49,10 @@ function ricevuta(r: RispostaSerie): SerieEvm {
     const { avvio, ricevuta, lettura, inviata } = r.momenti;
     segna(`EVM series' worker: started @ ${qui(avvio)}, asked @ ${qui(ricevuta)}, fetch @ ${qui(lettura)}, sent @ ${qui(inviata)}`);
   }
-  return serieRicevuta(r.serie);
+  const t0 = performance.now();
+  const serie = serieRicevuta(r.serie);
+  segna(`EVM series given back its shape in ${(performance.now() - t0).toFixed(1)} ms`);
+  return serie;
 }
 
 async function calcola(percorso: string, chiave: string, codice: string | null): Promise<SerieEvm> {
