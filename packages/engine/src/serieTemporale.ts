@@ -3,7 +3,7 @@ import { parseIsoDate } from "./date.js";
 import { evmIndices, type EvmMeasures, type EvmResult } from "./indici.js";
 import { mappaPigra, nuovaMappa, type Mappa } from "./mappe.js";
 import type { TrafficLightThresholds } from "./parametri.js";
-import { riceveBudget, spreadWbsBudget, taskBudgetizzati, type SeriesTask, type WbsBudget } from "./ripartizioneBudget.js";
+import { riceveBudget, spreadWbsBudget, type SeriesTask, type WbsBudget } from "./ripartizioneBudget.js";
 import { valorePianificatoGiorni } from "./valorePianificato.js";
 
 export interface SnapshotRow {
@@ -256,16 +256,32 @@ export function evmTimeSeries(
 ): EvmSeries {
   const { budgetTask, warnings } = spreadWbsBudget(wbsBudgets, tasks);
   const uids = Object.keys(budgetTask);
+  const n = uids.length;
+  const indiceUid = new Map<string, number>();
+  const budget = new Float64Array(n);
   let bac = 0;
-  for (const uid of uids) bac += budgetTask[uid] as number;
+  uids.forEach((uid, i) => {
+    indiceUid.set(uid, i);
+    budget[i] = budgetTask[uid] as number;
+    bac += budget[i] as number;
+  });
 
   // Array sort is stable, so snapshots of one date keep their input order.
   const ordinati = snapshots
     .map((snapshot) => ({ snapshot, giorno: parseIsoDate(snapshot.date) }))
     .sort((x, y) => x.giorno - y.giorno);
 
-  const perUid = taskBudgetizzati(tasks);
-  const compiti = uids.map((uid) => perUid.get(uid) as SeriesTask);
+  // The task behind each key, and the task of the series at each position of `tasks` (-1 for a task outside it), for
+  // rows that name their task by position. A UID listed twice is one task of the series, the later one, whichever
+  // of the two positions a row names, as with rows by UID.
+  const compiti = new Array<SeriesTask>(n);
+  const perPosizione = new Int32Array(tasks.length).fill(-1);
+  tasks.forEach((t, p) => {
+    if (!riceveBudget(t)) return;
+    const i = indiceUid.get(t.uid) as number;
+    compiti[i] = t;
+    perPosizione[p] = i;
+  });
   // Planned dates are read once instead of once per snapshot; with no snapshot they are not read
   // at all, so a series without points never fails on a task date.
   // Day numbers side by side; a task without start plans nothing (`pianifica` 0).
@@ -292,24 +308,8 @@ export function evmTimeSeries(
     });
   }
 
-  const n = uids.length;
-  const indiceUid = new Map<string, number>();
-  uids.forEach((uid, i) => indiceUid.set(uid, i));
-  const budget = Float64Array.from(uids, (uid) => budgetTask[uid] as number);
   const perWbs = new Gruppi(compiti.map((t) => t.wbs), budget);
   const perFilone = new Gruppi(compiti.map((t) => t.filone), budget);
-  // The task of the series at each position of `tasks`, for rows that name their task by position; -1 for a task
-  // outside the series. Two tasks with one UID are the same task of the series, as their rows by UID would be.
-  let perPosizione: Int32Array | null = null;
-  const taskDellePosizioni = (): Int32Array => {
-    if (perPosizione === null) {
-      perPosizione = new Int32Array(tasks.length);
-      tasks.forEach((t, p) => {
-        (perPosizione as Int32Array)[p] = riceveBudget(t) ? (indiceUid.get(t.uid) as number) : -1;
-      });
-    }
-    return perPosizione;
-  };
 
   // Each status date's sums by group. The per-task values are not kept: a screen that reads a task's measures has
   // them worked out again, the same way, from the row that task had.
@@ -342,7 +342,7 @@ export function evmTimeSeries(
     let pctRighe: ArrayLike<number>;
     let acRighe: ArrayLike<number>;
     if (inPosizioni(righe)) {
-      righePerPosizione(riga, righe.posizione, taskDellePosizioni());
+      righePerPosizione(riga, righe.posizione, perPosizione);
       ({ pct: pctRighe, ac: acRighe } = righe);
     } else if (Array.isArray(righe)) {
       const record = righe as readonly SnapshotRow[];
