@@ -5,6 +5,7 @@ import {
   plannedValueAt,
   spreadWbsBudget,
   sumMeasures,
+  type EvmSeries,
   type SeriesSnapshot,
   type SeriesTask,
   type WbsBudget,
@@ -324,6 +325,19 @@ describe("righe di un'istantanea in colonne", () => {
     return { nodi, compiti, istantanee };
   }
 
+  /** Ogni punto, nodo, filone e task uguale fino all'ultima cifra, con le chiavi nello stesso ordine. */
+  function stessiPunti(calcolata: EvmSeries, attesa: EvmSeries) {
+    calcolata.punti.forEach((p, n) => {
+      const q = attesa.punti[n]!;
+      expect([p.date, p.pv, p.ev, p.ac]).toEqual([q.date, q.pv, q.ev, q.ac]);
+      expect(p.evm).toEqual(q.evm);
+      for (const mappa of ["perWbs", "perWbsMisure", "perFilone", "perFiloneMisure", "perTask", "perTaskMisure"] as const) {
+        expect(Object.keys(p[mappa])).toEqual(Object.keys(q[mappa]));
+        expect(p[mappa]).toEqual(q[mappa]);
+      }
+    });
+  }
+
   test("la stessa serie fino all'ultima cifra, per ogni punto, nodo, filone e task", () => {
     const { nodi, compiti, istantanee } = piano(1500, 14);
     const inColonne = istantanee.map(({ date, righe }) => {
@@ -335,15 +349,7 @@ describe("righe di un'istantanea in colonne", () => {
     expect(colonne.punti).toHaveLength(14);
     expect(colonne.bac).toBe(record.bac);
     expect(colonne.warnings).toEqual(record.warnings);
-    colonne.punti.forEach((p, n) => {
-      const q = record.punti[n]!;
-      expect([p.date, p.pv, p.ev, p.ac]).toEqual([q.date, q.pv, q.ev, q.ac]);
-      expect(p.evm).toEqual(q.evm);
-      for (const mappa of ["perWbs", "perWbsMisure", "perFilone", "perFiloneMisure", "perTask", "perTaskMisure"] as const) {
-        expect(Object.keys(p[mappa])).toEqual(Object.keys(q[mappa]));
-        expect(p[mappa]).toEqual(q[mappa]);
-      }
-    });
+    stessiPunti(colonne, record);
     // Il confronto vede le cifre: un centesimo in più sull'ultima riga (quella ripetuta) dà un'altra serie.
     const altra = inColonne.map((s, k) =>
       k === 3 ? { ...s, righe: { ...s.righe, ac: s.righe.ac.map((x, i, tutte) => (i === tutte.length - 1 ? x + 0.01 : x)) } } : s,
@@ -383,15 +389,7 @@ describe("righe di un'istantanea in colonne", () => {
     expect(posizioni.budgetTask).toEqual(record.budgetTask);
     expect(posizioni.warnings).toEqual(record.warnings);
     expect(posizioni.punti).toHaveLength(14);
-    posizioni.punti.forEach((p, n) => {
-      const q = record.punti[n]!;
-      expect([p.date, p.pv, p.ev, p.ac]).toEqual([q.date, q.pv, q.ev, q.ac]);
-      expect(p.evm).toEqual(q.evm);
-      for (const mappa of ["perWbs", "perWbsMisure", "perFilone", "perFiloneMisure", "perTask", "perTaskMisure"] as const) {
-        expect(Object.keys(p[mappa])).toEqual(Object.keys(q[mappa]));
-        expect(p[mappa]).toEqual(q[mappa]);
-      }
-    });
+    stessiPunti(posizioni, record);
     // Il task ripetuto ha davvero le sue righe, e una posizione spostata di uno dà un'altra serie.
     expect(record.punti[5]!.perTaskMisure[compiti[10]!.uid]!.bac).toBeGreaterThan(0);
     const spostata = inPosizioni.map((s, k) =>
