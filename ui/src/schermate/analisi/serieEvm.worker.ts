@@ -4,7 +4,7 @@
 import { leggiCorpoRisposta } from "@/ponte/corpoRisposta";
 import type { SorgenteRisposta } from "@/ponte/shell";
 import { calcolaSerieEvm, conIdCompleti, serieDaInviare, SERIE_DATI_ASSENTI, type RichiestaSerie } from "./serieEvm";
-import { daVariazioni, inVariazioni, type DatiMonitoraggioVariati } from "./variazioniMonitoraggio";
+import { conRigheIntere, daVariazioni, datiDellaRisposta, type DatiMonitoraggioVariati } from "./variazioniMonitoraggio";
 import type { DatiMonitoraggio } from "./vistaMonitoraggio";
 
 /** Answered when the reply lacks the snapshots' ids: the page then takes its own road, which supplies them. */
@@ -22,7 +22,8 @@ const adesso = () => performance.timeOrigin + performance.now();
 const avvio = adesso();
 
 async function leggi(sorgente: SorgenteRisposta): Promise<DatiMonitoraggio> {
-  if ("testo" in sorgente) return JSON.parse(sorgente.testo) as DatiMonitoraggio;
+  // A small reply comes as its text, in the same form as a large one.
+  if ("testo" in sorgente) return datiDellaRisposta(sorgente.testo);
   inizioLettura = adesso();
   const { corpo, tempi } = await leggiCorpoRisposta(sorgente.indirizzo, sorgente.gzip);
   const t0 = performance.now();
@@ -30,7 +31,7 @@ async function leggi(sorgente: SorgenteRisposta): Promise<DatiMonitoraggio> {
   const t1 = performance.now();
   const letti = JSON.parse(testo) as DatiMonitoraggio | DatiMonitoraggioVariati;
   const t2 = performance.now();
-  const dati = inVariazioni(letti) ? daVariazioni(letti) : letti;
+  const dati = conRigheIntere(letti);
   const ms = (n: number) => n.toFixed(1);
   tempiLettura =
     `${tempi.byte} bytes${sorgente.gzip ? " gzip" : ""} fetched in ${ms(tempi.presoMs)} ms, inflated in ${ms(tempi.inflatoMs)} ms, ` +

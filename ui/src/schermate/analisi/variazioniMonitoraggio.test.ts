@@ -1,5 +1,11 @@
 import { describe, expect, test } from "vitest";
-import { daVariazioni, inVariazioni, type DatiMonitoraggioVariati, type VariazioniSnapshotMonitoraggio } from "./variazioniMonitoraggio";
+import {
+  daVariazioni,
+  datiDellaRisposta,
+  inVariazioni,
+  type DatiMonitoraggioVariati,
+  type VariazioniSnapshotMonitoraggio,
+} from "./variazioniMonitoraggio";
 import { uidDelleRighe, type PosizioniSnapshotMonitoraggio, type TaskMonitoraggio } from "./vistaMonitoraggio";
 
 const task: TaskMonitoraggio[] = ["A", "B", "C", "D"].map((uid) => ({
@@ -72,6 +78,17 @@ describe("the snapshots' rows rebuilt from what changed", () => {
       ]),
     );
     expect(righe(dati)).toEqual([{ B: [0.5, 5] }, { B: [0.5, 5] }]);
+  });
+
+  test("a reply's text, small enough to come inline, gives every snapshot its whole rows", () => {
+    const variati = risposta([{ posizione: [0, 1], pct: [0.5, 1], ac: [10, 20] }, { posizione: [2], pct: [0.25], ac: [5] }]);
+    expect(righe(datiDellaRisposta(JSON.stringify(variati)))).toEqual([
+      { A: [0.5, 10], B: [1, 20] },
+      { A: [0.5, 10], B: [1, 20], C: [0.25, 5] },
+    ]);
+    // A reply in another form is read as it stands.
+    const colonne = { ...variati, snapshot: [{ ...variati.snapshot[0]!, righe: { uid: ["A"], pct: [1], ac: [2] } }] };
+    expect(datiDellaRisposta(JSON.stringify(colonne))).toEqual(colonne);
   });
 
   test("a reply is read as changes only when its snapshots come so", () => {

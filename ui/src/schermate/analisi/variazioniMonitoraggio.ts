@@ -63,6 +63,16 @@ export function daVariazioni(dati: DatiMonitoraggioVariati): DatiMonitoraggio {
   return { ...dati, snapshot };
 }
 
+/** The reply with every snapshot's whole rows, whichever form it came in. */
+export function conRigheIntere(dati: DatiMonitoraggio | DatiMonitoraggioVariati): DatiMonitoraggio {
+  return inVariazioni(dati) ? daVariazioni(dati) : dati;
+}
+
+/** The reply's text as the series reads it. */
+export function datiDellaRisposta(testo: string): DatiMonitoraggio {
+  return conRigheIntere(JSON.parse(testo) as DatiMonitoraggio | DatiMonitoraggioVariati);
+}
+
 /** The rows of the tasks present, in task-list order: a function of its own, which the engine compiles once. */
 function copiaPresenti(
   presente: Uint8Array,
