@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/gestori/valori_json.h"
+#include "app/gestori/variazioni_snapshot.h"
 #include "evm-db/apertura.h"
 #include "evm-db/pianificazione/task.h"
 
@@ -140,7 +141,10 @@ Result<void> dati_monitoraggio(const ArgsDatiMonitoraggio& a, ScrittoreJson& w) 
   // Sized by the task rows, then again by the snapshots' values, which are most of the reply: at most one per task
   // and snapshot.
   w.prevedi_elementi(static_cast<std::size_t>(*n_task));
+  std::optional<VariazioniSnapshot> variazioni;
+  if (a.variazioni) variazioni.emplace();
   r = visita_task_monitoraggio(c->db, c->project_id, [&](const TaskMonitoraggio& t) {
+    if (variazioni) variazioni->task(t.uid);
     w.inizio_oggetto();
     w.campo("uid", t.uid);
     w.campo("wbs", t.wbs);
@@ -161,7 +165,7 @@ Result<void> dati_monitoraggio(const ArgsDatiMonitoraggio& a, ScrittoreJson& w) 
       a.solo_data ? std::optional(SnapshotDiUnaData{a.snapshot_id}) : std::nullopt;
   const int64_t snapshot_scritti = solo ? std::min<int64_t>(*n_snapshot, 2) : *n_snapshot;
   // In columns a snapshot is written whole at its end, and counts as one element.
-  w.prevedi_elementi(static_cast<std::size_t>(a.colonne ? snapshot_scritti : *n_task * snapshot_scritti));
+  w.prevedi_elementi(static_cast<std::size_t>(a.colonne || variazioni ? snapshot_scritti : *n_task * snapshot_scritti));
   // In columns, one snapshot's values are gathered and written as three lists once it ends.
   std::vector<std::string> uid;
   std::vector<double> pct, ac;
@@ -173,10 +177,14 @@ Result<void> dati_monitoraggio(const ArgsDatiMonitoraggio& a, ScrittoreJson& w) 
         w.campo("etichetta", s.etichetta);
         w.campo("sorgente", s.sorgente);
         w.chiave("righe");
-        if (!a.colonne) w.inizio_lista();
+        if (!a.colonne && !variazioni) w.inizio_lista();
         id_snapshot = s.id;
       },
       [&](const ValoreSnapshotTask& v) {
+        if (variazioni) {
+          variazioni->riga(v.uid, v.pct, v.ac);
+          return;
+        }
         if (a.colonne) {
           uid.push_back(v.uid);
           pct.push_back(v.pct);
@@ -191,7 +199,10 @@ Result<void> dati_monitoraggio(const ArgsDatiMonitoraggio& a, ScrittoreJson& w) 
         w.elemento_scritto();
       },
       [&] {
-        if (a.colonne) {
+        if (variazioni) {
+          variazioni->scrivi(w);
+          w.elemento_scritto();
+        } else if (a.colonne) {
           w.inizio_oggetto();
           w.campo("uid", uid);
           w.chiave("pct");

@@ -13,18 +13,22 @@ using ArgsDashboard = SoloPercorso;
 // `colonne`: each snapshot's `righe` as one object of three lists side by side, {"uid": [...], "pct": [...],
 // "ac": [...]}, row k being the k-th of each: the same values, read by the page several times faster than a
 // hundred thousand small objects.
+// `variazioni`: each snapshot's `righe` as what changed since the snapshot before it (variazioni_snapshot.h), tasks
+// named by their position in `task`: the series' worker reads a reply a fraction of the size.
 struct ArgsDatiMonitoraggio {
   std::string percorso;
   bool solo_data = false;
   std::optional<int64_t> snapshot_id;
   bool colonne = false;
+  bool variazioni = false;
 };
 inline auto dichiarazione(std::type_identity<ArgsDatiMonitoraggio>) {
   using A = ArgsDatiMonitoraggio;
   return dichiara("ArgsDatiMonitoraggio", campo("percorso", &A::percorso, tipo::testo),
                   campo("soloData", &A::solo_data, tipo::flag_o(false)),
                   campo("snapshotId", &A::snapshot_id, tipo::intero_opz),
-                  campo("colonne", &A::colonne, tipo::flag_o(false)));
+                  campo("colonne", &A::colonne, tipo::flag_o(false)),
+                  campo("variazioni", &A::variazioni, tipo::flag_o(false)));
 }
 // `limite`: only the first tasks of the list, for a screen that shows them while the whole list is read; the reply
 // is then {"righe": [...], "totale": n}.

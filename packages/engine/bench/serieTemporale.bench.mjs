@@ -46,7 +46,7 @@ function piano(numeroTask, numeroSnapshot, numeroNodi) {
 const piccolo = piano(1_000, 10, 50);
 for (let k = 0; k < 5; k++) evmTimeSeries(piccolo.wbs, piccolo.task, piccolo.snapshot, soglie);
 
-const TASK = 10_000;
+const TASK = Number(process.env.ORVANA_BENCH_TASK ?? 10_000);
 const SNAPSHOT = 100;
 const { wbs, task, snapshot } = piano(TASK, SNAPSHOT, 500);
 function misura(f) {
@@ -68,6 +68,25 @@ const serie = misura(() => evmTimeSeries(wbs, task, snapshot, soglie));
 console.log(
   `evmTimeSeries: ${TASK} task, ${SNAPSHOT} istantanee, ${serie.risultato.punti.length} punti: ` +
     `prima esecuzione ${serie.primo.toFixed(0)} ms, mediana di 7 ${serie.mediana.toFixed(0)} ms (Node ${process.version})`,
+);
+// The same rows as the series' worker hands them over: each task named by its position in the task list, the values
+// in typed arrays.
+const posizione = new Map(task.map((t, p) => [t.uid, p]));
+const perPosizione = snapshot.map(({ date, righe }) => ({
+  date,
+  righe: {
+    posizione: Int32Array.from(righe, (r) => posizione.get(r.uid)),
+    pct: Float64Array.from(righe, (r) => r.pct),
+    ac: Float64Array.from(righe, (r) => r.ac),
+  },
+}));
+for (let k = 0; k < 5; k++) evmTimeSeries(piccolo.wbs, piccolo.task, piccolo.snapshot.map(({ date, righe }) => ({
+  date,
+  righe: { posizione: Int32Array.from(righe, (_, p) => p), pct: Float64Array.from(righe, (r) => r.pct), ac: Float64Array.from(righe, (r) => r.ac) },
+})), soglie);
+const serieP = misura(() => evmTimeSeries(wbs, task, perPosizione, soglie));
+console.log(
+  `evmTimeSeries, righe per posizione: prima esecuzione ${serieP.primo.toFixed(0)} ms, mediana di 7 ${serieP.mediana.toFixed(0)} ms`,
 );
 const curva = misura(() => plannedValueCurve(serie.risultato.budgetTask, task, inizio, addDays(inizio, 700)));
 console.log(`plannedValueCurve: ${curva.risultato.length} punti: mediana ${curva.mediana.toFixed(1)} ms`);

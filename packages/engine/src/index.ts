@@ -28,7 +28,7 @@ export type { WbsBudget, SeriesTask, BudgetSpread } from "./ripartizioneBudget.j
 export { plannedValueAt } from "./valorePianificato.js";
 export { plannedValueCurve } from "./curvaValorePianificato.js";
 export { sumMeasures, evmTimeSeries, indiciPerChiave } from "./serieTemporale.js";
-export type { SnapshotRow, SnapshotColumns, SeriesSnapshot, TaskMeasures, SeriesPoint, EvmSeries } from "./serieTemporale.js";
+export type { SnapshotRow, SnapshotColumns, SnapshotPositions, SeriesSnapshot, TaskMeasures, SeriesPoint, EvmSeries } from "./serieTemporale.js";
 export type { Mappa } from "./mappe.js";
 export { mappaPigra, nuovaMappa } from "./mappe.js";
 export { averageRate, costFromHours, assignmentCost } from "./costi.js";

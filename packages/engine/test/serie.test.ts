@@ -5,6 +5,7 @@ import {
   plannedValueAt,
   spreadWbsBudget,
   sumMeasures,
+  type EvmSeries,
   type SeriesSnapshot,
   type SeriesTask,
   type WbsBudget,
@@ -324,6 +325,19 @@ describe("righe di un'istantanea in colonne", () => {
     return { nodi, compiti, istantanee };
   }
 
+  /** Ogni punto, nodo, filone e task uguale fino all'ultima cifra, con le chiavi nello stesso ordine. */
+  function stessiPunti(calcolata: EvmSeries, attesa: EvmSeries) {
+    calcolata.punti.forEach((p, n) => {
+      const q = attesa.punti[n]!;
+      expect([p.date, p.pv, p.ev, p.ac]).toEqual([q.date, q.pv, q.ev, q.ac]);
+      expect(p.evm).toEqual(q.evm);
+      for (const mappa of ["perWbs", "perWbsMisure", "perFilone", "perFiloneMisure", "perTask", "perTaskMisure"] as const) {
+        expect(Object.keys(p[mappa])).toEqual(Object.keys(q[mappa]));
+        expect(p[mappa]).toEqual(q[mappa]);
+      }
+    });
+  }
+
   test("la stessa serie fino all'ultima cifra, per ogni punto, nodo, filone e task", () => {
     const { nodi, compiti, istantanee } = piano(1500, 14);
     const inColonne = istantanee.map(({ date, righe }) => {
@@ -335,19 +349,52 @@ describe("righe di un'istantanea in colonne", () => {
     expect(colonne.punti).toHaveLength(14);
     expect(colonne.bac).toBe(record.bac);
     expect(colonne.warnings).toEqual(record.warnings);
-    colonne.punti.forEach((p, n) => {
-      const q = record.punti[n]!;
-      expect([p.date, p.pv, p.ev, p.ac]).toEqual([q.date, q.pv, q.ev, q.ac]);
-      expect(p.evm).toEqual(q.evm);
-      for (const mappa of ["perWbs", "perWbsMisure", "perFilone", "perFiloneMisure", "perTask", "perTaskMisure"] as const) {
-        expect(Object.keys(p[mappa])).toEqual(Object.keys(q[mappa]));
-        expect(p[mappa]).toEqual(q[mappa]);
-      }
-    });
+    stessiPunti(colonne, record);
     // Il confronto vede le cifre: un centesimo in più sull'ultima riga (quella ripetuta) dà un'altra serie.
     const altra = inColonne.map((s, k) =>
       k === 3 ? { ...s, righe: { ...s.righe, ac: s.righe.ac.map((x, i, tutte) => (i === tutte.length - 1 ? x + 0.01 : x)) } } : s,
     );
     expect(evmTimeSeries(nodi, compiti, altra, soglie).punti.map((p) => p.ac)).not.toEqual(record.punti.map((p) => p.ac));
+  });
+
+  test("righe per posizione nell'elenco dei task: la stessa serie fino all'ultima cifra", () => {
+    const generato = piano(1500, 14);
+    // UID di ogni forma (numeri fuori ordine, testi) e un UID ripetuto: il task più avanti nell'elenco è quello della
+    // serie, e la riga che nomina il primo va a lui come la riga per UID.
+    const uid = (i: number) => (i % 3 === 0 ? `T${i}` : String((i * 7919) % 100000));
+    const compiti = generato.compiti.map((t, i) => ({ ...t, uid: uid(i) }));
+    compiti.push({ ...compiti[10]!, costoBaseline: 1234.5, start: "2025-02-01", finish: "2025-05-01" });
+    const nuovoUid = new Map(generato.compiti.map((t, i) => [t.uid, uid(i)]));
+    const istantanee = generato.istantanee.map(({ date, righe }) => ({
+      date,
+      righe: (righe as readonly { uid: string; pct: number; ac: number }[]).map((r) => ({ ...r, uid: nuovoUid.get(r.uid) ?? r.uid })),
+    }));
+    const posizioneDi = new Map<string, number>();
+    compiti.forEach((t, p) => {
+      if (!posizioneDi.has(t.uid)) posizioneDi.set(t.uid, p);
+    });
+    // Le righe di UID ignoti diventano posizioni fuori dall'elenco, di ogni specie.
+    const fuori = [compiti.length, -1, 2.5, Number.NaN];
+    const inPosizioni = istantanee.map(({ date, righe }, s) => ({
+      date,
+      righe: {
+        posizione: righe.map((r) => posizioneDi.get(r.uid) ?? fuori[s % fuori.length]!),
+        pct: Float64Array.from(righe, (r) => r.pct),
+        ac: righe.map((r) => r.ac),
+      },
+    }));
+    const record = evmTimeSeries(generato.nodi, compiti, istantanee, soglie);
+    const posizioni = evmTimeSeries(generato.nodi, compiti, inPosizioni, soglie);
+    expect(posizioni.bac).toBe(record.bac);
+    expect(posizioni.budgetTask).toEqual(record.budgetTask);
+    expect(posizioni.warnings).toEqual(record.warnings);
+    expect(posizioni.punti).toHaveLength(14);
+    stessiPunti(posizioni, record);
+    // Il task ripetuto ha davvero le sue righe, e una posizione spostata di uno dà un'altra serie.
+    expect(record.punti[5]!.perTaskMisure[compiti[10]!.uid]!.bac).toBeGreaterThan(0);
+    const spostata = inPosizioni.map((s, k) =>
+      k === 3 ? { ...s, righe: { ...s.righe, posizione: s.righe.posizione.map((p, i) => (i === 0 ? p + 1 : p)) } } : s,
+    );
+    expect(evmTimeSeries(generato.nodi, compiti, spostata, soglie).punti.map((p) => p.ev)).not.toEqual(record.punti.map((p) => p.ev));
   });
 });

@@ -102,7 +102,7 @@ function testaPunto(p: TestaPunto): TestaPunto {
 function coperturePerCodice(dati: DatiMonitoraggio): [string, number, number][] {
   // The newest snapshot as `coperturaBac` finds it: the last of the greatest date in list order.
   const ultimo = dati.snapshot.reduce<SnapshotMonitoraggio | null>((u, s) => (u === null || s.data >= u.data ? s : u), null);
-  const presenti = new Set(ultimo === null ? [] : uidDelleRighe(ultimo.righe));
+  const presenti = new Set(ultimo === null ? [] : uidDelleRighe(ultimo.righe, dati.task));
   const perCodice = new Map<string, [number, number]>();
   for (const t of dati.task) {
     if (t.riepilogo || t.wbs === null || t.wbs === undefined) continue;

@@ -1,5 +1,6 @@
 import { describe, expect, test } from "vitest";
 import { calcolaSerieEvm, conIdCompleti, serieDaInviare, serieRicevuta } from "./serieEvm";
+import { daVariazioni, type DatiMonitoraggioVariati } from "./variazioniMonitoraggio";
 import {
   coperturaBac,
   costruisciVistaMonitoraggioAPezzi,
@@ -58,20 +59,48 @@ function inColonne(dati: DatiMonitoraggio): DatiMonitoraggio {
   };
 }
 
+/**
+ * The reply as `dati_monitoraggio` sends it with `variazioni` (each snapshot as what changed since the one before,
+ * tasks by position), rebuilt by the worker's own `daVariazioni`.
+ */
+function perVariazioni(dati: DatiMonitoraggio): DatiMonitoraggio {
+  const posizione = new Map(dati.task.map((t, p) => [t.uid, p]));
+  let prima = new Map<number, [number, number]>();
+  const variati: DatiMonitoraggioVariati = {
+    ...dati,
+    snapshot: dati.snapshot.map((s) => {
+      const ora = new Map<number, [number, number]>();
+      for (const r of s.righe as RigaSnapshotMonitoraggio[]) ora.set(posizione.get(r.uid) as number, [r.pct, r.ac]);
+      const cambiate = [...ora].filter(([p, [pct, ac]]) => !Object.is(prima.get(p)?.[0], pct) || !Object.is(prima.get(p)?.[1], ac));
+      const tolte = [...prima.keys()].filter((p) => !ora.has(p));
+      prima = ora;
+      return {
+        ...s,
+        righe: { posizione: cambiate.map(([p]) => p), pct: cambiate.map(([, [pct]]) => pct), ac: cambiate.map(([, [, ac]]) => ac), tolte },
+      };
+    }),
+  };
+  return daVariazioni(variati);
+}
+
 describe("the series built in the worker is the one the page built", () => {
   const dati = progetto(400, 12);
+  const comeArriva = { righe: (d: DatiMonitoraggio) => d, colonne: inColonne, variazioni: perVariazioni };
 
   test.each([
-    { nome: "the whole project", codice: null, colonne: false },
-    { nome: "a scope with a descendant", codice: "1.2", colonne: false },
-    { nome: "a scope without budget", codice: "1.3", colonne: false },
-    { nome: "the whole project, from the reply in columns", codice: null, colonne: true },
-    { nome: "a scope, from the reply in columns", codice: "1.2", colonne: true },
-  ])("$nome", async ({ codice, colonne }) => {
+    { nome: "the whole project", codice: null, forma: "righe" },
+    { nome: "a scope with a descendant", codice: "1.2", forma: "righe" },
+    { nome: "a scope without budget", codice: "1.3", forma: "righe" },
+    { nome: "the whole project, from the reply in columns", codice: null, forma: "colonne" },
+    { nome: "a scope, from the reply in columns", codice: "1.2", forma: "colonne" },
+    { nome: "the whole project, from the reply as changes", codice: null, forma: "variazioni" },
+    { nome: "a scope, from the reply as changes", codice: "1.2", forma: "variazioni" },
+    { nome: "a scope without budget, from the reply as changes", codice: "1.3", forma: "variazioni" },
+  ] as const)("$nome", async ({ codice, forma }) => {
     const filtrati = filtraPerimetro(dati, codice);
     const pagina = await costruisciVistaMonitoraggioAPezzi(filtrati, 10, async () => {});
     // As it reaches the page: copied between threads with its arrays moved, and given back its shape.
-    const { serie: inviata, trasferibili } = serieDaInviare(calcolaSerieEvm(colonne ? inColonne(dati) : dati, codice));
+    const { serie: inviata, trasferibili } = serieDaInviare(calcolaSerieEvm(comeArriva[forma](dati), codice));
     const serie = serieRicevuta(structuredClone(inviata, { transfer: trasferibili }));
     expect(serie.copertura).toBe(coperturaBac(filtrati, codice));
     expect(serie.checkpoint).toEqual(dati.checkpoint);
@@ -79,6 +108,8 @@ describe("the series built in the worker is the one the page built", () => {
     expect(serie.vista.avvisi).toEqual(pagina.avvisi);
     expect([...serie.vista.budgetPerWbs]).toEqual([...pagina.budgetPerWbs]);
     expect(serie.vista.budgetTask).toEqual(pagina.budgetTask);
+    expect(Object.keys(serie.vista.budgetTask)).toEqual(Object.keys(pagina.budgetTask));
+    expect(Object.getPrototypeOf(serie.vista.budgetTask)).toBeNull();
     expect(serie.vista.taskSerie).toEqual(pagina.taskSerie);
     expect(serie.vista.punti.map((p) => p.snapshotId)).toEqual(pagina.punti.map((p) => p.snapshotId));
     expect(senzaTask(serie.vista.punti)).toEqual(senzaTask(pagina.punti));

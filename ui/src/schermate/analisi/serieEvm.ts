@@ -6,8 +6,9 @@
 // most of the series' size, a million objects to copy between threads at 10,000 tasks. The indices of each WBS node
 // and workstream are left behind too, and their measures travel as arrays of numbers: at 50,000 tasks a hundred
 // points of a thousand nodes each were a hundred thousand objects to copy; the page works a node's indices out of its
-// measures, with the same function, when a screen first reads them.
-import { indiciPerChiave, mappaPigra, nuovaMappa, type EvmMeasures, type Mappa } from "@orvana/engine";
+// measures, with the same function, when a screen first reads them. The tasks of the series and their budget shares,
+// which Forecast's planned-value curve reads, travel as lists of plain values.
+import { indiciPerChiave, mappaPigra, nuovaMappa, type EvmMeasures, type Mappa, type SeriesTask } from "@orvana/engine";
 import type { SorgenteRisposta } from "@/ponte/shell";
 import {
   coperturaBac,
@@ -68,9 +69,34 @@ type PuntoInviato = Omit<EvmPoint, "perTask" | "perTaskMisure" | "perWbs" | "per
   perFilone: MisurePerChiave;
 };
 
+/**
+ * The tasks of the series as lists side by side, task k being the k-th of each. As objects, 50,000 tasks with their
+ * budget shares took the page's thread about half a second to receive; lists of plain values come across several
+ * times faster, and the page makes the objects again in a few milliseconds.
+ */
+interface TaskInviati {
+  uid: string[];
+  wbs: (string | null)[];
+  filone: (string | null)[];
+  riepilogo: boolean[];
+  start: (string | null)[];
+  finish: (string | null)[];
+  costoBaseline: Float64Array;
+}
+
+/** Each task's budget share: the keys in the map's own order, and the share of each key. */
+interface BudgetInviato {
+  chiavi: string[];
+  valori: Float64Array;
+}
+
 /** The series as the worker sends it (`serieDaInviare`); `serieRicevuta` gives it back its shape on the page. */
 export interface SerieInviata {
-  vista: Omit<MonitoringView, "punti"> & { punti: PuntoInviato[] };
+  vista: Omit<MonitoringView, "punti" | "taskSerie" | "budgetTask"> & {
+    punti: PuntoInviato[];
+    taskSerie: TaskInviati;
+    budgetTask: BudgetInviato;
+  };
   copertura: number;
   checkpoint: CheckpointMonitoraggio[];
 }
@@ -108,11 +134,53 @@ export function serieDaInviare(s: SerieEvm): { serie: SerieInviata; trasferibili
       perFilone: compatte(perFiloneMisure, "filone"),
     }),
   );
-  return { serie: { ...s, vista: { ...s.vista, punti } }, trasferibili };
+  const { taskSerie, budgetTask } = s.vista;
+  const costoBaseline = new Float64Array(taskSerie.length);
+  taskSerie.forEach((t, i) => {
+    costoBaseline[i] = t.costoBaseline;
+  });
+  const chiaviBudget = Object.keys(budgetTask);
+  const valoriBudget = new Float64Array(chiaviBudget.length);
+  chiaviBudget.forEach((k, i) => {
+    valoriBudget[i] = budgetTask[k] as number;
+  });
+  const task: TaskInviati = {
+    uid: taskSerie.map((t) => t.uid),
+    wbs: taskSerie.map((t) => t.wbs),
+    filone: taskSerie.map((t) => t.filone),
+    riepilogo: taskSerie.map((t) => t.riepilogo),
+    start: taskSerie.map((t) => t.start),
+    finish: taskSerie.map((t) => t.finish),
+    costoBaseline,
+  };
+  trasferibili.push(costoBaseline.buffer, valoriBudget.buffer);
+  const budget: BudgetInviato = { chiavi: chiaviBudget, valori: valoriBudget };
+  return { serie: { ...s, vista: { ...s.vista, punti, taskSerie: task, budgetTask: budget } }, trasferibili };
 }
 
-function senzaPrototipo<T>(m: Mappa<T>): Mappa<T> {
-  return Object.assign(nuovaMappa<T>(), m);
+/** The tasks as objects again, fields in the order the series made them. */
+function taskRicevuti(t: TaskInviati): SeriesTask[] {
+  const task = new Array<SeriesTask>(t.uid.length);
+  for (let i = 0; i < task.length; i++) {
+    task[i] = {
+      uid: t.uid[i] as string,
+      wbs: t.wbs[i] as string | null,
+      filone: t.filone[i] as string | null,
+      riepilogo: t.riepilogo[i] as boolean,
+      costoBaseline: t.costoBaseline[i] as number,
+      start: t.start[i] as string | null,
+      finish: t.finish[i] as string | null,
+    };
+  }
+  return task;
+}
+
+function budgetRicevuto({ chiavi, valori }: BudgetInviato): Mappa<number> {
+  const budget = nuovaMappa<number>();
+  chiavi.forEach((k, i) => {
+    budget[k] = valori[i] as number;
+  });
+  return budget;
 }
 
 /**
@@ -141,7 +209,8 @@ export function serieRicevuta(s: SerieInviata): SerieEvm {
     ...s,
     vista: {
       ...s.vista,
-      budgetTask: senzaPrototipo(s.vista.budgetTask),
+      budgetTask: budgetRicevuto(s.vista.budgetTask),
+      taskSerie: taskRicevuti(s.vista.taskSerie),
       punti: s.vista.punti.map(({ perWbs, perFilone, ...testa }) => {
         const wbs = espandi(perWbs);
         const filone = espandi(perFilone);

@@ -4,6 +4,7 @@
 import { leggiCorpoRisposta } from "@/ponte/corpoRisposta";
 import type { SorgenteRisposta } from "@/ponte/shell";
 import { calcolaSerieEvm, conIdCompleti, serieDaInviare, SERIE_DATI_ASSENTI, type RichiestaSerie } from "./serieEvm";
+import { conRigheIntere, daVariazioni, datiDellaRisposta, type DatiMonitoraggioVariati } from "./variazioniMonitoraggio";
 import type { DatiMonitoraggio } from "./vistaMonitoraggio";
 
 /** Answered when the reply lacks the snapshots' ids: the page then takes its own road, which supplies them. */
@@ -21,17 +22,21 @@ const adesso = () => performance.timeOrigin + performance.now();
 const avvio = adesso();
 
 async function leggi(sorgente: SorgenteRisposta): Promise<DatiMonitoraggio> {
-  if ("testo" in sorgente) return JSON.parse(sorgente.testo) as DatiMonitoraggio;
+  // A small reply comes as its text, in the same form as a large one.
+  if ("testo" in sorgente) return datiDellaRisposta(sorgente.testo);
   inizioLettura = adesso();
   const { corpo, tempi } = await leggiCorpoRisposta(sorgente.indirizzo, sorgente.gzip);
   const t0 = performance.now();
   const testo = new TextDecoder().decode(corpo);
   const t1 = performance.now();
-  const dati = JSON.parse(testo) as DatiMonitoraggio;
+  const letti = JSON.parse(testo) as DatiMonitoraggio | DatiMonitoraggioVariati;
+  const t2 = performance.now();
+  const dati = conRigheIntere(letti);
   const ms = (n: number) => n.toFixed(1);
   tempiLettura =
     `${tempi.byte} bytes${sorgente.gzip ? " gzip" : ""} fetched in ${ms(tempi.presoMs)} ms, inflated in ${ms(tempi.inflatoMs)} ms, ` +
-    `${testo.length} characters decoded in ${ms(t1 - t0)} ms, parsed in ${ms(performance.now() - t1)} ms`;
+    `${testo.length} characters decoded in ${ms(t1 - t0)} ms, parsed in ${ms(t2 - t1)} ms, ` +
+    `snapshots' rows rebuilt in ${ms(performance.now() - t2)} ms`;
   return dati;
 }
 
@@ -61,7 +66,8 @@ async function servi(r: RichiestaSerie, ricevuta: number): Promise<void> {
 
 /**
  * The worker starts with the project, long before a screen asks: the series' code is run once then on a small
- * made-up plan, so that the first real series runs compiled code from its first snapshot instead of warming it up.
+ * made-up plan, in the form the real reply comes in, so that the first real series runs compiled code from its first
+ * snapshot instead of warming it up.
  */
 function riscalda(): void {
   const task = Array.from({ length: 400 }, (_, i) => ({
@@ -73,19 +79,28 @@ function riscalda(): void {
     fine: `2025-0${(i % 3) + 7}-2${i % 10}`,
     costoBaseline: 100 + i,
   }));
-  const dati: DatiMonitoraggio = {
+  const variati: DatiMonitoraggioVariati = {
     wbs: Array.from({ length: 8 }, (_, n) => ({ codice: `1.${n + 1}`, budget: 10000 * (n + 1) })),
     task,
-    snapshot: Array.from({ length: 20 }, (_, s) => ({
-      id: s + 1,
-      data: `2025-${String((s % 12) + 1).padStart(2, "0")}-0${(s % 9) + 1}`,
-      etichetta: null,
-      sorgente: "manuale",
-      righe: { uid: task.map((t) => t.uid), pct: task.map((_, i) => ((i + s) % 10) / 10), ac: task.map((_, i) => i * 1.5) },
-    })),
+    snapshot: Array.from({ length: 20 }, (_, s) => {
+      // Each week a third of the tasks moves on, and a few rows come and go.
+      const posizione = task.map((_, i) => i).filter((i) => s === 0 || (i + s) % 3 === 0);
+      return {
+        id: s + 1,
+        data: `2025-${String((s % 12) + 1).padStart(2, "0")}-0${(s % 9) + 1}`,
+        etichetta: null,
+        sorgente: "manuale",
+        righe: {
+          posizione,
+          pct: posizione.map((i) => ((i + s) % 10) / 10),
+          ac: posizione.map((i) => i * 1.5 + s),
+          tolte: s === 0 ? [] : [s, s + 7],
+        },
+      };
+    }),
     checkpoint: [],
   };
-  for (let k = 0; k < 3; k++) serieDaInviare(calcolaSerieEvm(dati, k === 2 ? "1.2" : null));
+  for (let k = 0; k < 3; k++) serieDaInviare(calcolaSerieEvm(daVariazioni(variati), k === 2 ? "1.2" : null));
 }
 try {
   riscalda();

@@ -49,7 +49,10 @@ function ricevuta(r: RispostaSerie): SerieEvm {
     const { avvio, ricevuta, lettura, inviata } = r.momenti;
     segna(`EVM series' worker: started @ ${qui(avvio)}, asked @ ${qui(ricevuta)}, fetch @ ${qui(lettura)}, sent @ ${qui(inviata)}`);
   }
-  return serieRicevuta(r.serie);
+  const t0 = performance.now();
+  const serie = serieRicevuta(r.serie);
+  segna(`EVM series given back its shape in ${(performance.now() - t0).toFixed(1)} ms`);
+  return serie;
 }
 
 async function calcola(percorso: string, chiave: string, codice: string | null): Promise<SerieEvm> {
@@ -64,8 +67,9 @@ async function calcola(percorso: string, chiave: string, codice: string | null):
       }
     }
     c.chiave = chiave;
-    // In columns: the same values, which the worker reads several times faster than one small object per row.
-    const sorgente = await comandoSenzaLettura("dati_monitoraggio", { percorso, colonne: true });
+    // Each snapshot as what changed since the one before: the same values, in a reply a fraction of the size, which
+    // the worker fetches and reads several times faster.
+    const sorgente = await comandoSenzaLettura("dati_monitoraggio", { percorso, variazioni: true });
     return ricevuta(await c.chiedi({ chiave, sorgente, codice }));
   } catch (e) {
     // A reply without the snapshots' ids: the page's road pairs them with the snapshot list.

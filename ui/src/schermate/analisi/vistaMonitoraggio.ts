@@ -43,7 +43,7 @@ export interface SnapshotMonitoraggio {
   data: string;
   etichetta: string | null;
   sorgente: string;
-  righe: RigaSnapshotMonitoraggio[] | ColonneSnapshotMonitoraggio;
+  righe: RigaSnapshotMonitoraggio[] | ColonneSnapshotMonitoraggio | PosizioniSnapshotMonitoraggio;
 }
 
 /** A snapshot's rows as `dati_monitoraggio` sends them with `colonne`: row k is `uid[k]`, `pct[k]`, `ac[k]`. */
@@ -53,9 +53,30 @@ export interface ColonneSnapshotMonitoraggio {
   ac: number[];
 }
 
-/** The UIDs of a snapshot's rows, in row order, whichever form they came in. */
-export function uidDelleRighe(righe: SnapshotMonitoraggio["righe"]): readonly string[] {
-  return Array.isArray(righe) ? righe.map((r) => r.uid) : righe.uid;
+/**
+ * A snapshot's rows with each task named by its position in the reply's `task` list: row k is the task
+ * `task[posizione[k]]`, with `pct[k]` and `ac[k]` (the series' worker rebuilds them so from `variazioni`).
+ */
+export interface PosizioniSnapshotMonitoraggio {
+  posizione: ArrayLike<number>;
+  pct: ArrayLike<number>;
+  ac: ArrayLike<number>;
+}
+
+function inPosizioni(righe: SnapshotMonitoraggio["righe"]): righe is PosizioniSnapshotMonitoraggio {
+  return !Array.isArray(righe) && "posizione" in righe;
+}
+
+/** The UIDs of a snapshot's rows, in row order, whichever form they came in; `task` is the list of the same reply. */
+export function uidDelleRighe(righe: SnapshotMonitoraggio["righe"], task: readonly TaskMonitoraggio[]): readonly string[] {
+  if (Array.isArray(righe)) return righe.map((r) => r.uid);
+  if (!inPosizioni(righe)) return (righe as ColonneSnapshotMonitoraggio).uid;
+  const uid: string[] = [];
+  for (let k = 0; k < righe.posizione.length; k++) {
+    const t = task[righe.posizione[k] as number];
+    if (t !== undefined) uid.push(t.uid);
+  }
+  return uid;
 }
 
 export interface CheckpointMonitoraggio {
@@ -287,13 +308,38 @@ export function codicePerimetro(perimetri: readonly PerimetroElenco[] | null, sc
   return perimetri.find((p) => p.id === scopeId)?.codiceWbs ?? null;
 }
 
-/** The reply restricted to a scope; snapshot rows of other tasks are simply not read by the series. */
+/**
+ * The reply restricted to a scope; snapshot rows of other tasks are simply not read by the series. Rows that name
+ * their task by position are renumbered on the shorter list, and those of the tasks left out are dropped.
+ */
 export function filtraPerimetro(dati: DatiMonitoraggio, perimetro: string | null): DatiMonitoraggio {
   if (perimetro === null) return dati;
+  // The position on the scope's list of each task of the reply, -1 for one left out.
+  const nuova = new Int32Array(dati.task.length).fill(-1);
+  const task: TaskMonitoraggio[] = [];
+  dati.task.forEach((t, p) => {
+    if (!inPerimetroWbs(t.wbs, perimetro)) return;
+    nuova[p] = task.length;
+    task.push(t);
+  });
+  const rinumera = (righe: PosizioniSnapshotMonitoraggio): PosizioniSnapshotMonitoraggio => {
+    const posizione: number[] = [];
+    const pct: number[] = [];
+    const ac: number[] = [];
+    for (let k = 0; k < righe.posizione.length; k++) {
+      const p = nuova[righe.posizione[k] as number];
+      if (p === undefined || p < 0) continue;
+      posizione.push(p);
+      pct.push(righe.pct[k] as number);
+      ac.push(righe.ac[k] as number);
+    }
+    return { posizione: Int32Array.from(posizione), pct: Float64Array.from(pct), ac: Float64Array.from(ac) };
+  };
   return {
     ...dati,
     wbs: dati.wbs.filter((w) => inPerimetroWbs(w.codice, perimetro)),
-    task: dati.task.filter((t) => inPerimetroWbs(t.wbs, perimetro)),
+    task,
+    snapshot: dati.snapshot.map((s) => (inPosizioni(s.righe) ? { ...s, righe: rinumera(s.righe) } : s)),
   };
 }
 
@@ -320,7 +366,7 @@ export function coperturaBac(dati: DatiMonitoraggio, perimetro: string | null): 
   if (dati.snapshot.length === 0) return 0;
   let ultimo = dati.snapshot[0] as SnapshotMonitoraggio;
   for (const s of dati.snapshot) if (s.data >= ultimo.data) ultimo = s;
-  const presenti = new Set(uidDelleRighe(ultimo.righe));
+  const presenti = new Set(uidDelleRighe(ultimo.righe, dati.task));
   let totale = 0;
   let coperto = 0;
   for (const t of dati.task) {
