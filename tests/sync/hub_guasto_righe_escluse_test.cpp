@@ -53,6 +53,18 @@ struct Squadra {
     if (tronca) fs::resize_file(r.file_hub(), fs::file_size(r.file_hub()) / 2);
   }
 
+  // `f` founds the hub in `nuovo`, the others follow it (re-joining where the way on says so), and every copy ends
+  // with the tasks `attesi`.
+  void fonda_e_seguono(const std::string& f, const std::string& nuovo, const std::string& attesi) {
+    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", f}, {"cartella", nuovo}}).is_null());
+    for (const auto& altra : r.copie) {
+      if (altra != f) punta_e_riparti(altra, nuovo);
+    }
+    sincronizza_copie(r.copie);
+    copie_convergono(r.copie, (fs::path(nuovo) / "hub.evmproj").string());
+    for (const auto& x : r.copie) EXPECT_EQ(nomi(x), attesi) << x;
+  }
+
   static std::string gid(const std::string& f, const std::string& nome) {
     return valore(f, "SELECT global_uid FROM task WHERE name = '" + nome + "'");
   }
@@ -92,13 +104,7 @@ TEST(HubGuastoRigheEscluse, OgniCopiaHaLasciatoFuoriDelleRigheEUnaFondaDopoIlPul
     // Nothing waits now: the damaged hub file stops the next pull as it stops every command.
     EXPECT_EQ(errore_di("sync_anteprima_pull", {{"percorso", f}}), "il file " + s.r.hub + "/hub.evmproj" + kDanneggiato);
 
-    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", f}, {"cartella", nuovo}}).is_null());
-    for (const auto& altra : s.r.copie) {
-      if (altra != f) punta_e_riparti(altra, nuovo);
-    }
-    sincronizza_copie(s.r.copie);
-    copie_convergono(s.r.copie, (fs::path(nuovo) / "hub.evmproj").string());
-    for (const auto& x : s.r.copie) EXPECT_EQ(nomi(x), "Collaudo C,Getto B,Scavo A") << x;
+    s.fonda_e_seguono(f, nuovo, "Collaudo C,Getto B,Scavo A");
   }
 }
 
@@ -171,12 +177,6 @@ TEST(HubGuastoRigheEscluse, UnPackageTroncatoOltreIlFileHubNonFermaIlPullDelleRi
     EXPECT_NE(dopo.find(troncato.filename().string() + ": package malformato: "), std::string::npos) << dopo;
     EXPECT_TRUE(dopo.ends_with(kCartellaDanneggiata)) << dopo;
 
-    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", f}, {"cartella", nuovo}}).is_null());
-    for (const auto& altra : s.r.copie) {
-      if (altra != f) punta_e_riparti(altra, nuovo);
-    }
-    sincronizza_copie(s.r.copie);
-    copie_convergono(s.r.copie, (fs::path(nuovo) / "hub.evmproj").string());
-    for (const auto& x : s.r.copie) EXPECT_EQ(nomi(x), "Collaudo CC,Getto B,Scavo A") << x;
+    s.fonda_e_seguono(f, nuovo, "Collaudo CC,Getto B,Scavo A");
   }
 }
