@@ -775,11 +775,11 @@ Result<Analisi> analizza(Db& db, const fs::path& hub, const SchemaSync& schema, 
   auto coerente = LetturaCoerente::apri(db);
   if (!coerente) return errore(coerente.error());
   auto lettura = leggi_pacchetti_hub(db, hub);
-  // The hub file damaged, what the packages beyond this copy's revision say is no guide, and no copy can pull them;
-  // but a copy that left rows of other copies out of its pulls still takes those, from the packages it counted: a
-  // new hub founded from it then holds them, and with every copy of the team in that state the team would have no
-  // copy to found one from.
-  if (!lettura && dice_file_hub_danneggiato(lettura.error())) {
+  // The hub file damaged (or a package beyond what it holds unreadable, which no push can bring the hub past), what
+  // the packages beyond this copy's revision say is no guide, and no copy can pull them; but a copy that left rows of
+  // other copies out of its pulls still takes those, from the packages it counted: a new hub founded from it then
+  // holds them, and with every copy of the team in that state the team would have no copy to found one from.
+  if (!lettura && (dice_file_hub_danneggiato(lettura.error()) || dice_cartella_hub_danneggiata(lettura.error()))) {
     auto attese = esclusioni_in_attesa(db);
     if (!attese) return errore(attese.error());
     if (!attese->empty()) lettura = leggi_senza_file_hub(db);

@@ -30,8 +30,8 @@ struct LetturaHub {
   // Accepted packages that this copy pushed itself (a push whose record was not written yet, or is being written
   // by another window): their rows are this copy's own commits, never incoming ones.
   int64_t pacchetti_propri = 0;
-  // The hub file is damaged: nothing beyond the known revision is read, only the rows this copy left out of its
-  // pulls, again from the packages it counted.
+  // The hub file is damaged (or the folder is, beyond what it holds): nothing beyond the known revision is read,
+  // only the rows this copy left out of its pulls, again from the packages it counted.
   bool file_hub_danneggiato = false;
 };
 

@@ -39,11 +39,15 @@ std::string con_via_d_uscita(std::string frase) {
          "salvate e non ancora inviate passano nella nuova copia)";
 }
 
-std::string con_hub_danneggiato(std::string frase) {
-  return frase +
-         " — hub.evmproj non la contiene: la cartella dell'hub è danneggiata — per andare avanti, porta l'hub in una "
-         "cartella nuova da una copia aggiornata";
-}
+namespace {
+constexpr std::string_view kCartellaDanneggiata =
+    " — hub.evmproj non la contiene: la cartella dell'hub è danneggiata — per andare avanti, porta l'hub in una "
+    "cartella nuova da una copia aggiornata";
+}  // namespace
+
+std::string con_hub_danneggiato(std::string frase) { return frase + std::string(kCartellaDanneggiata); }
+
+bool dice_cartella_hub_danneggiata(std::string_view frase) { return frase.ends_with(kCartellaDanneggiata); }
 
 std::string package_mancante(int64_t revisione) {
   return con_via_d_uscita("manca il package della revisione " + std::to_string(revisione) +

@@ -6,7 +6,7 @@
 // kept beside it, whole, for what does not travel (predecessor lists, progress entries).
 #include <cstdint>
 #include <string>
-
+#include <string_view>
 #include <vector>
 
 #include "base/risultato.h"
@@ -41,6 +41,8 @@ struct EsitoRipartenza {
 // A sentence about a revision that neither its package nor hub.evmproj can give any more, with the way on: the hub
 // folder itself is damaged, and the team goes on from a new one.
 [[nodiscard]] std::string con_hub_danneggiato(std::string frase);
+// Whether a refusal is one of those sentences.
+[[nodiscard]] bool dice_cartella_hub_danneggiata(std::string_view frase);
 
 // The package of `revisione` is not in the hub's "applied" folder (deleted, or lost with a folder copied in part):
 // a copy below it can only go on from the hub file, which holds it.

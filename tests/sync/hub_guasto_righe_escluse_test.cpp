@@ -3,6 +3,8 @@
 // file damaged the pull still takes them, from the packages the copy counted, and the team goes on with every row.
 #include <gtest/gtest.h>
 
+#include "evm-sync/trasporto.h"
+#include "tests/sync/aiuto_processi.h"
 #include "tests/sync/rete_copie.h"
 
 using namespace prova_sync;
@@ -27,15 +29,15 @@ Json pull_senza(const std::string& f, const std::string& gid) {
                                   {"escludi", {{{"entity", "task"}, {"entityGlobalUid", gid}}}}});
 }
 
-// Three copies, each of which left a task another copy renamed out of a pull, and the hub file cut short: no copy
-// can found a hub as it stands, and none can reach the old one.
+// Three copies, each of which left a task another copy renamed out of a pull, and the hub file cut short (unless
+// `tronca` says otherwise): no copy can found a hub as it stands, and none can reach the old one.
 struct Squadra {
   CopieInRete r{3, con_task({"Scavo", "Getto", "Collaudo"})};
   const std::string& a = r.copie[0];
   const std::string& b = r.copie[1];
   const std::string& c = r.copie[2];
 
-  Squadra() {
+  explicit Squadra(bool tronca = true) {
     rinomina(a, "Scavo", "Scavo A");
     EXPECT_EQ(ok("sync_push", {{"percorso", a}})["nuovaRevisione"], 2);
     EXPECT_EQ(pull_senza(b, gid(a, "Scavo A"))["nuovaRevisione"], 2);
@@ -48,7 +50,19 @@ struct Squadra {
     EXPECT_EQ(ok("sync_push", {{"percorso", c}})["nuovaRevisione"], 4);
     EXPECT_EQ(pull_senza(a, gid(c, "Collaudo C"))["nuovaRevisione"], 4);
     // b is one revision behind besides: it never took revision 4.
-    fs::resize_file(r.file_hub(), fs::file_size(r.file_hub()) / 2);
+    if (tronca) fs::resize_file(r.file_hub(), fs::file_size(r.file_hub()) / 2);
+  }
+
+  // `f` founds the hub in `nuovo`, the others follow it (re-joining where the way on says so), and every copy ends
+  // with the tasks `attesi`.
+  void fonda_e_seguono(const std::string& f, const std::string& nuovo, const std::string& attesi) {
+    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", f}, {"cartella", nuovo}}).is_null());
+    for (const auto& altra : r.copie) {
+      if (altra != f) punta_e_riparti(altra, nuovo);
+    }
+    sincronizza_copie(r.copie);
+    copie_convergono(r.copie, (fs::path(nuovo) / "hub.evmproj").string());
+    for (const auto& x : r.copie) EXPECT_EQ(nomi(x), attesi) << x;
   }
 
   static std::string gid(const std::string& f, const std::string& nome) {
@@ -90,13 +104,7 @@ TEST(HubGuastoRigheEscluse, OgniCopiaHaLasciatoFuoriDelleRigheEUnaFondaDopoIlPul
     // Nothing waits now: the damaged hub file stops the next pull as it stops every command.
     EXPECT_EQ(errore_di("sync_anteprima_pull", {{"percorso", f}}), "il file " + s.r.hub + "/hub.evmproj" + kDanneggiato);
 
-    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", f}, {"cartella", nuovo}}).is_null());
-    for (const auto& altra : s.r.copie) {
-      if (altra != f) punta_e_riparti(altra, nuovo);
-    }
-    sincronizza_copie(s.r.copie);
-    copie_convergono(s.r.copie, (fs::path(nuovo) / "hub.evmproj").string());
-    for (const auto& x : s.r.copie) EXPECT_EQ(nomi(x), "Collaudo C,Getto B,Scavo A") << x;
+    s.fonda_e_seguono(f, nuovo, "Collaudo C,Getto B,Scavo A");
   }
 }
 
@@ -123,4 +131,52 @@ TEST(HubGuastoRigheEscluse, SoloIPackageContatiDaQuestaCopia) {
   const std::string prima = leggi_tutto(s.c);
   EXPECT_EQ(errore_di("sync_pull", {{"percorso", s.c}}), "il file " + s.r.hub + "/hub.evmproj" + kDanneggiato);
   EXPECT_TRUE(leggi_tutto(s.c) == prima);
+}
+
+// The hub file whole, but a push killed after filing its package as revision 5 and before the hub file took it, and
+// that package then cut short: every other copy is told the hub folder is damaged and to found a new hub from an
+// up-to-date copy. A copy that left rows out of its pulls takes them first in a pull that reads nothing beyond its
+// revision (the package cut short stops nothing there), then founds the hub; the others, the killed push's copy too,
+// re-join it and every rename reaches every copy.
+TEST(HubGuastoRigheEscluse, UnPackageTroncatoOltreIlFileHubNonFermaIlPullDelleRigheEscluse) {
+  const std::string kCartellaDanneggiata =
+      "— hub.evmproj non la contiene: la cartella dell'hub è danneggiata — per andare avanti, porta l'hub in una "
+      "cartella nuova da una copia aggiornata";
+  struct Caso {
+    const char* nome;
+    int fonda;
+    int64_t revisione;
+    const char* lasciata;
+  };
+  const Caso casi[] = {{"fonda_a", 0, 4, "Collaudo C"}, {"fonda_b", 1, 3, "Scavo A"}};
+  for (const auto& k : casi) {
+    SCOPED_TRACE(k.nome);
+    Squadra s(false);
+    rinomina(s.c, "Collaudo C", "Collaudo CC");
+    Uscita u = invoca("sync_push", {{"percorso", s.c}}, "push.archiviato");
+    ASSERT_EQ(u.codice, 86) << u.risposta.dump();
+    std::error_code ec;
+    fs::last_write_time(fs::path(s.r.hub) / "hub.lock", fs::file_time_type::clock::now() - std::chrono::seconds(121),
+                        ec);
+    auto elenco = sincro::elenca_applied(s.r.hub);
+    ASSERT_TRUE(elenco && elenco->size() == 5u);
+    const fs::path troncato = fs::path(s.r.hub) / "applied" / elenco->back().nome;
+    fs::resize_file(troncato, fs::file_size(troncato) / 2);
+
+    const std::string& f = s.r.copie[static_cast<std::size_t>(k.fonda)];
+    const std::string nuovo = s.r.c.file("nuovo-hub");
+    EXPECT_TRUE(errore_di("sync_configura_hub", {{"percorso", f}, {"cartella", nuovo}}).starts_with(kLasciateFuori));
+    Json anteprima = ok("sync_anteprima_pull", {{"percorso", f}});
+    ASSERT_EQ(anteprima["righe"].size(), 1u) << anteprima.dump();
+    EXPECT_EQ(anteprima["righe"][0]["entity"], "task");
+    Json preso = ok("sync_pull", {{"percorso", f}});
+    EXPECT_EQ(preso["nuovaRevisione"], k.revisione) << preso.dump();
+    EXPECT_NE(nomi(f).find(k.lasciata), std::string::npos) << nomi(f);
+    // Nothing waits now: the package cut short stops the next pull, as it stops every other copy's.
+    const std::string dopo = errore_di("sync_anteprima_pull", {{"percorso", f}});
+    EXPECT_NE(dopo.find(troncato.filename().string() + ": package malformato: "), std::string::npos) << dopo;
+    EXPECT_TRUE(dopo.ends_with(kCartellaDanneggiata)) << dopo;
+
+    s.fonda_e_seguono(f, nuovo, "Collaudo CC,Getto B,Scavo A");
+  }
 }
