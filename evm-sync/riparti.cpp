@@ -466,6 +466,10 @@ Result<Oltre> oltre_il_file_hub(Db& copia, const std::string& cartella) {
       if (!la) return errore(la.error());
       if (!*qui || !*la || **qui == **la) break;
     }
+    // A hub the hub file's line does not hold started from its founder's state: the versions the founder had not
+    // pushed are stamped, in that hub's file and in every copy re-joined from it, with its creation record rather
+    // than a package, and they are on no hub of the hub file's line either.
+    if (h != incontro) out.inviati.push_back(uid);
     if (comune >= ultima) continue;
     inviati->reset();
     inviati->bind_text(1, uid);

@@ -809,3 +809,43 @@ TEST(HubRipristinato, ValoreDiUnGiornoEliminatoERiportatoRestaConLaRipartenza) {
   EXPECT_EQ(valore(r.file_hub(), giorno_e_valore), "2026-03-04 / sereno");
   EXPECT_EQ(valore(r.file_hub(), "SELECT note FROM daily_report"), "disarmo");
 }
+
+// The third copy founds the first new hub with a version it had not pushed: the new hub file holds it as part of
+// the state it starts from, under its creation record rather than a package. A copy that then re-joins that hub
+// from its file (the founder itself, or another copy joining it) holds the edit that way too. The second copy, still
+// at revision 2 of the old hub, founds the second hub, which lacks it: the re-join of either carries it over.
+TEST(HubRipristinato, LaVersioneDiChiFondaPresaDalFileDellHubArrivaAllHubFondatoPiuIndietro) {
+  struct Caso {
+    const char* nome;
+    bool fondatrice;  // the copy that carries it is the founder, rather than a copy that joined the first hub
+  };
+  for (const auto& k : {Caso{"chi_fonda_e_riparte", true}, Caso{"chi_si_unisce", false}}) {
+    SCOPED_TRACE(k.nome);
+    Squadra s;
+    const std::string primo = s.r.c.file("primo-hub");
+    const std::string secondo = s.r.c.file("secondo-hub");
+    rinomina(s.c, "Varo", "Varo C");
+    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.c}, {"cartella", primo}}).is_null());
+    EXPECT_EQ(ok("sync_stato", {{"percorso", s.c}})["revisioneNota"], 1);
+    const std::string& portatrice = k.fondatrice ? s.c : s.a;
+    if (!k.fondatrice) {
+      EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.a}, {"cartella", primo}}).is_null());
+    }
+    ok("sync_riparti_da_hub", {{"percorso", portatrice}});
+    ASSERT_EQ(s.nomi(portatrice), "Collaudo,Getto,Scavo A,Varo C");
+    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.b}, {"cartella", secondo}}).is_null());
+    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", portatrice}, {"cartella", secondo}}).is_null());
+    Json r = ok("sync_riparti_da_hub", {{"percorso", portatrice}});
+    EXPECT_GE(r["righeRiportate"].get<int64_t>(), 1) << r.dump();
+    EXPECT_EQ(ok("sync_push", {{"percorso", portatrice}})["nuovaRevisione"], 1);
+    // Before the founder moves: the edit reached the second hub by the copy that carried it.
+    EXPECT_EQ(ok("sync_pull", {{"percorso", s.b}})["nuovaRevisione"], 1);
+    EXPECT_EQ(s.nomi(s.b), "Collaudo,Getto,Scavo A,Varo C");
+    for (const auto& f : s.r.copie) {
+      if (f != s.b && f != portatrice) punta_e_riparti(f, secondo);
+    }
+    s.r.sincronizza();
+    copie_convergono(s.r.copie, (fs::path(secondo) / "hub.evmproj").string());
+    for (const auto& f : s.r.copie) EXPECT_EQ(s.nomi(f), "Collaudo,Getto,Scavo A,Varo C") << f;
+  }
+}
