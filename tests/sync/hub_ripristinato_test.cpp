@@ -761,6 +761,20 @@ TEST(HubRipristinato, LaRevisioneContataAltroveSiRiconosceAncheSenzaIlSuoPackage
   for (const auto& f : s.r.copie) EXPECT_EQ(s.nomi(f), "Collaudo B,Getto B,Scavo A,Varo A") << f;
 }
 
+namespace {
+
+// C's deletion of a row goes to the hub as revision 2; B, which had changed the row, keeps it against the deletion
+// and sends it again as revision 3; C takes it back.
+void tenuta_contro_l_eliminazione(const std::string& b, const std::string& c) {
+  ASSERT_EQ(ok("sync_push", {{"percorso", c}})["nuovaRevisione"], 2);
+  Json pb = pull_con_scelta(b, [](const Json&) { return std::string("mio"); });
+  ASSERT_FALSE(pb.contains("errore")) << pb.dump();
+  ASSERT_EQ(ok("sync_push", {{"percorso", b}})["nuovaRevisione"], 3);
+  ASSERT_EQ(ok("sync_pull", {{"percorso", c}})["nuovaRevisione"], 3);
+}
+
+}  // namespace
+
 // Copy C deletes a day's report that holds a field value; copy B, which had changed the report's note, keeps it and
 // brings it back with its value; C takes both back and changes the note again. The hub folder is then put back as
 // it was before all this: C re-joins it, carrying its deletion of the report and its later change. C ends holding
@@ -787,11 +801,8 @@ TEST(HubRipristinato, ValoreDiUnGiornoEliminatoERiportatoRestaConLaRipartenza) {
   salva_versione(b);
   ok("daily_report_elimina_giorno", {{"percorso", c}, {"id", std::stoll(valore(c, giorno))}});
   salva_versione(c);
-  ASSERT_EQ(ok("sync_push", {{"percorso", c}})["nuovaRevisione"], 2);
-  Json pb = pull_con_scelta(b, [](const Json&) { return std::string("mio"); });
-  ASSERT_FALSE(pb.contains("errore")) << pb.dump();
-  ASSERT_EQ(ok("sync_push", {{"percorso", b}})["nuovaRevisione"], 3);
-  ASSERT_EQ(ok("sync_pull", {{"percorso", c}})["nuovaRevisione"], 3);
+  tenuta_contro_l_eliminazione(b, c);
+  if (::testing::Test::HasFatalFailure()) return;
   ASSERT_EQ(valore(c, "SELECT COUNT(*) FROM daily_report_field_value"), "1");
   ok("daily_report_modifica_nota", {{"percorso", c}, {"id", std::stoll(valore(c, giorno))}, {"nota", "disarmo"}});
   salva_versione(c);
@@ -842,11 +853,8 @@ TEST(HubRipristinato, LaColonnaEliminataERiportataDaUnPullNonPortaViaLeSchedeDel
     salva_versione(b);
     ok("kanban_elimina_colonna", {{"percorso", c}, {"id", std::stoll(valore(c, id_fatto))}});
     salva_versione(c);
-    ASSERT_EQ(ok("sync_push", {{"percorso", c}})["nuovaRevisione"], 2);
-    Json pb = pull_con_scelta(b, [](const Json&) { return std::string("mio"); });
-    ASSERT_FALSE(pb.contains("errore")) << pb.dump();
-    ASSERT_EQ(ok("sync_push", {{"percorso", b}})["nuovaRevisione"], 3);
-    ASSERT_EQ(ok("sync_pull", {{"percorso", c}})["nuovaRevisione"], 3);
+    tenuta_contro_l_eliminazione(b, c);
+    if (::testing::Test::HasFatalFailure()) return;
     ASSERT_EQ(valore(c, "SELECT name FROM kanban_column WHERE global_uid = '" + fatto + "'"), "Fatto B");
     if (rinominata_dopo) {
       ok("kanban_rinomina_colonna", {{"percorso", c}, {"id", std::stoll(valore(c, id_fatto))}, {"nome", "Fatto C"}, {"isDone", true}});
