@@ -149,7 +149,9 @@ TEST(HubGuastoRigheEscluse, IlValoreAndatoConIlGiornoSullHubTornaConIlGiornoTenu
   salva_versione(c);
   const std::string valore_gid = valore(b, "SELECT global_uid FROM daily_report_field_value");
   const Json senza_valore{{{"entity", "daily_report_field_value"}, {"entityGlobalUid", valore_gid}}};
-  ASSERT_EQ(ok("sync_applica_pull", {{"percorso", c}, {"risoluzioni", Json::array()}, {"escludi", senza_valore}})["nuovaRevisione"], 2);
+  ASSERT_EQ(ok("sync_applica_pull",
+               {{"percorso", c}, {"risoluzioni", Json::array()}, {"escludi", senza_valore}})["nuovaRevisione"],
+            2);
   ASSERT_EQ(ok("sync_pull", {{"percorso", a}})["nuovaRevisione"], 2);
   ok("daily_report_elimina_giorno", {{"percorso", a}, {"id", std::stoll(valore(a, giorno))}});
   salva_versione(a);
@@ -159,10 +161,12 @@ TEST(HubGuastoRigheEscluse, IlValoreAndatoConIlGiornoSullHubTornaConIlGiornoTenu
   Json anteprima = ok("sync_anteprima_pull", {{"percorso", c}});
   Json ris = Json::array();
   for (const auto& k : anteprima["conflitti"]) {
-    ris.push_back({{"entity", k["entity"]}, {"entityGlobalUid", k["entityGlobalUid"]}, {"campo", nullptr}, {"lato", "mio"}});
+    ris.push_back(
+        {{"entity", k["entity"]}, {"entityGlobalUid", k["entityGlobalUid"]}, {"campo", nullptr}, {"lato", "mio"}});
   }
   ASSERT_EQ(ris.size(), 1u) << anteprima.dump();
-  ASSERT_EQ(ok("sync_applica_pull", {{"percorso", c}, {"risoluzioni", ris}, {"escludi", senza_valore}})["nuovaRevisione"], 3);
+  Json tenuto = ok("sync_applica_pull", {{"percorso", c}, {"risoluzioni", ris}, {"escludi", senza_valore}});
+  ASSERT_EQ(tenuto["nuovaRevisione"], 3) << tenuto.dump();
   ASSERT_EQ(valore(c, "SELECT note FROM daily_report"), "disarmo");
 
   const std::string riserva = r.c.file("hub-riserva.evmproj");

@@ -837,8 +837,8 @@ TEST(HubRipristinato, LaColonnaEliminataERiportataDaUnPullNonPortaViaLeSchedeDel
                          {{"percorso", a}, {"boardId", lavagna}, {"nome", nome}, {"isDone", nome[0] == 'F'}});
                     }
                     ok("kanban_assegna_lavagna", {{"percorso", a}, {"uid", "1"}, {"boardId", lavagna}});
-                    ok("kanban_crea_sottotask", {{"percorso", a}, {"taskUid", "1"},
-                                                 {"colonnaId", std::stoll(valore(a, "SELECT id FROM kanban_column WHERE name = 'Da fare'"))},
+                    const std::string da_fare = valore(a, "SELECT id FROM kanban_column WHERE name = 'Da fare'");
+                    ok("kanban_crea_sottotask", {{"percorso", a}, {"taskUid", "1"}, {"colonnaId", std::stoll(da_fare)},
                                                  {"nome", "Picchetti"}, {"puntiEffort", 2}});
                   }};
     const std::string& a = r.copie[0];
@@ -849,7 +849,8 @@ TEST(HubRipristinato, LaColonnaEliminataERiportataDaUnPullNonPortaViaLeSchedeDel
     const fs::path copia_di_riserva = r.c.file("riserva");
     fs::copy(r.hub, copia_di_riserva, fs::copy_options::recursive);
 
-    ok("kanban_rinomina_colonna", {{"percorso", b}, {"id", std::stoll(valore(b, id_fatto))}, {"nome", "Fatto B"}, {"isDone", true}});
+    ok("kanban_rinomina_colonna",
+       {{"percorso", b}, {"id", std::stoll(valore(b, id_fatto))}, {"nome", "Fatto B"}, {"isDone", true}});
     salva_versione(b);
     ok("kanban_elimina_colonna", {{"percorso", c}, {"id", std::stoll(valore(c, id_fatto))}});
     salva_versione(c);
@@ -857,7 +858,8 @@ TEST(HubRipristinato, LaColonnaEliminataERiportataDaUnPullNonPortaViaLeSchedeDel
     if (::testing::Test::HasFatalFailure()) return;
     ASSERT_EQ(valore(c, "SELECT name FROM kanban_column WHERE global_uid = '" + fatto + "'"), "Fatto B");
     if (rinominata_dopo) {
-      ok("kanban_rinomina_colonna", {{"percorso", c}, {"id", std::stoll(valore(c, id_fatto))}, {"nome", "Fatto C"}, {"isDone", true}});
+      ok("kanban_rinomina_colonna",
+         {{"percorso", c}, {"id", std::stoll(valore(c, id_fatto))}, {"nome", "Fatto C"}, {"isDone", true}});
       salva_versione(c);
       ASSERT_EQ(ok("sync_push", {{"percorso", c}})["nuovaRevisione"], 4);
     }
@@ -865,13 +867,15 @@ TEST(HubRipristinato, LaColonnaEliminataERiportataDaUnPullNonPortaViaLeSchedeDel
     fs::remove_all(r.hub);
     fs::copy(copia_di_riserva, r.hub, fs::copy_options::recursive);
     const int64_t scheda = std::stoll(valore(a, "SELECT id FROM kanban_subtask"));
-    ok("kanban_sposta_sottotask", {{"percorso", a}, {"id", scheda}, {"colonnaId", std::stoll(valore(a, id_fatto))}, {"indice", 0}});
+    ok("kanban_sposta_sottotask",
+       {{"percorso", a}, {"id", scheda}, {"colonnaId", std::stoll(valore(a, id_fatto))}, {"indice", 0}});
     ok("kanban_crea_nota_sottotask", {{"percorso", a}, {"subtaskId", scheda}, {"contenuto", "Nota di A"}});
     salva_versione(a);
     ASSERT_EQ(ok("sync_push", {{"percorso", a}})["nuovaRevisione"], 2);
 
-    const std::string dove = "SELECT k.name || ' / ' || c.global_uid || ' / ' || n.content FROM kanban_subtask k "
-                             "JOIN kanban_column c ON c.id = k.column_id JOIN kanban_subtask_note n ON n.subtask_id = k.id";
+    const std::string dove =
+        "SELECT k.name || ' / ' || c.global_uid || ' / ' || n.content FROM kanban_subtask k JOIN kanban_column c ON "
+        "c.id = k.column_id JOIN kanban_subtask_note n ON n.subtask_id = k.id";
     const std::string atteso = "Picchetti / " + fatto + " / Nota di A";
     ok("sync_riparti_da_hub", {{"percorso", c}});
     EXPECT_EQ(valore(c, dove), atteso);
