@@ -110,7 +110,10 @@ Result<void> aggiungi_riproposte(Db& db, const fs::path& hub, Analisi& a) {
       if (riga.entity == "user_profile") utenti.push_back(riga);
       if (riga.entity_global_uid && attese.count({riga.entity, *riga.entity_global_uid})) {
         a.righe_riproposte.push_back(riga);
+        if (a.hub.file_hub_danneggiato) a.righe_al_posto_del_file.push_back(riga);
         letto = true;
+      } else if (a.hub.file_hub_danneggiato && riga.action == "elimina") {
+        a.righe_al_posto_del_file.push_back(riga);
       }
     }
     if (letto) ++a.pacchetti_riproposti;
@@ -789,7 +792,12 @@ Result<Analisi> analizza(Db& db, const fs::path& hub, const SchemaSync& schema, 
   a.hub = std::move(*lettura);
   auto r = aggiungi_riproposte(db, hub, a);
   if (!r) return errore(r.error());
-  if (a.hub.file_hub_danneggiato) hub_file.al_posto_del_file(db, a.righe_riproposte);
+  if (a.hub.file_hub_danneggiato) {
+    std::set<Chiave> attese;
+    for (const auto& e : a.riproposte) attese.insert({e.entity, e.gid});
+    auto f = hub_file.al_posto_del_file(db, a.righe_al_posto_del_file, attese);
+    if (!f) return errore(f.error());
+  }
   a.miei = indicizza_righe_per_entita(a.hub.righe_locali);
   a.loro = indicizza_righe_per_entita(a.hub.righe_in_arrivo);
   togli_valori_della_base(a);

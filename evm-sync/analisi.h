@@ -40,6 +40,9 @@ struct Analisi {
   LetturaHub hub;                         // the incoming rows begin with the rows offered again
   std::vector<Esclusione> riproposte;     // exclusions offered again
   std::vector<RigaPackage> righe_riproposte;
+  // With the hub file damaged, the rows offered again and every deletion of the packages they were read from, in
+  // order: what stands in for the file reads in them what went with a deleted row.
+  std::vector<RigaPackage> righe_al_posto_del_file;
   // Users that gave way, in the packages the rows offered again were read from, to the same person's user that
   // stays: a row offered again may still name one (global id → global id).
   std::map<std::string, std::string> utenti_uniti_riproposte;

@@ -30,9 +30,39 @@ void HubInLettura::segna_arretrate(const std::vector<RigaPackage>& righe) {
   }
 }
 
-void HubInLettura::al_posto_del_file(Db& copia, const std::vector<RigaPackage>& righe) {
+Result<void> HubInLettura::al_posto_del_file(Db& copia, const std::vector<RigaPackage>& righe,
+                                             const std::set<Chiave>& attese) {
   copia_ = &copia;
-  segna_arretrate(righe);
+  auto db = apri();
+  if (!db) return errore(db.error());
+  for (const auto& r : righe) {
+    if (!r.entity_global_uid || (r.entity == "task" && r.action == "imposta_predecessori")) continue;
+    const Chiave k{r.entity, *r.entity_global_uid};
+    if (r.action == "elimina") togli_sotto(k);
+    if (attese.count(k)) segna_arretrate({r});
+  }
+  return {};
+}
+
+void HubInLettura::togli_sotto(const Chiave& k) {
+  std::vector<Chiave> coda{k};
+  while (!coda.empty()) {
+    const Chiave tolta = std::move(coda.back());
+    coda.pop_back();
+    for (const auto& rif : schema_->riferimenti_verso(tolta.first)) {
+      for (auto& [q, stato] : arretrate_) {
+        if (!stato || q.first != rif.tabella) continue;
+        auto v = stato->find(std::string(rif.colonna));
+        if (v == stato->end() || !v->is_string() || v->get<std::string>() != tolta.second) continue;
+        if (rif.azione == AllaCancellazione::cascata) {
+          stato.reset();
+          coda.push_back(q);
+        } else if (rif.azione == AllaCancellazione::annulla) {
+          *v = nullptr;
+        }
+      }
+    }
+  }
 }
 
 Result<Db*> HubInLettura::apri() {

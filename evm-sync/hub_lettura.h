@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,15 +35,21 @@ class HubInLettura {
   // The rows of the hub that refer to it, as (table, global id).
   [[nodiscard]] Result<std::vector<Chiave>> dipendenti(std::string_view tabella, std::string_view gid);
 
-  // The hub file damaged, what this copy knows of the hub stands in for it: the rows `righe` (read again from the
-  // packages this copy counted) as they leave them, every other row as this copy's file `copia` holds it.
-  void al_posto_del_file(Db& copia, const std::vector<RigaPackage>& righe);
+  // The hub file damaged, what this copy knows of the hub stands in for it: the rows of `attese` as the rows
+  // `righe` (read again, in order, from the packages this copy counted) leave them, every other row as this copy's
+  // file `copia` holds it. A deletion among `righe` takes with it, as the hub's schema did, those rows that hung
+  // from the row deleted.
+  [[nodiscard]] Result<void> al_posto_del_file(Db& copia, const std::vector<RigaPackage>& righe,
+                                               const std::set<Chiave>& attese);
 
  private:
   Result<Db*> apri();
   Result<void> leggi_arretrate(Db& db);
   // Each row's last state in `righe` (in order) over the file's.
   void segna_arretrate(const std::vector<RigaPackage>& righe);
+  // The rows read over the file's that hang from the deleted row `k`, through the rows that go with it in turn:
+  // gone, or kept with the reference emptied, as the schema says.
+  void togli_sotto(const Chiave& k);
 
   std::filesystem::path hub_;
   std::string segreto_;

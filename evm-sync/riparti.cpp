@@ -180,6 +180,38 @@ Result<std::set<Chiave>> sparite_senza_riga(Db& copia, const std::vector<RigaPac
   return out;
 }
 
+// The deletions among `righe` of rows this copy holds again: a revision it took afterwards brought the row back
+// (another copy kept it against the deletion and sent it again). The deletion was undone where it was made, so it
+// goes, with this copy's rows of that entity before it; its rows after it stay. Carried, it would delete the row in
+// the new copy, and with it, by cascade and with no record, what the hub file holds under it.
+Result<void> togli_eliminazioni_superate(Db& copia, std::vector<RigaPackage>& righe) {
+  std::map<Chiave, std::size_t> ultima_eliminazione;
+  for (std::size_t i = 0; i < righe.size(); ++i) {
+    if (righe[i].action == "elimina" && righe[i].entity_global_uid) {
+      ultima_eliminazione[{righe[i].entity, *righe[i].entity_global_uid}] = i;
+    }
+  }
+  CercaRighe cerca(copia);
+  std::map<Chiave, std::size_t> superate;
+  for (const auto& [k, i] : ultima_eliminazione) {
+    auto id = cerca.rowid(k.first, k.second);
+    if (!id) return errore(id.error());
+    if (*id) superate.emplace(k, i);
+  }
+  if (superate.empty()) return {};
+  std::vector<RigaPackage> restano;
+  restano.reserve(righe.size());
+  for (std::size_t i = 0; i < righe.size(); ++i) {
+    if (righe[i].entity_global_uid) {
+      auto s = superate.find({righe[i].entity, *righe[i].entity_global_uid});
+      if (s != superate.end() && i <= s->second) continue;
+    }
+    restano.push_back(std::move(righe[i]));
+  }
+  righe = std::move(restano);
+  return {};
+}
+
 // The rows of the entities this copy no longer holds give way to their deletion, where the hub's copy holds them.
 Result<void> togli_sparite(Db& nuova, std::vector<RigaPackage>& righe, const std::set<Chiave>& sparite) {
   if (sparite.empty()) return {};
@@ -579,6 +611,8 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
     auto locali = commit_da_inviare(*db, std::nullopt, std::nullopt, oltre->inviati);
     if (!locali) return errore(locali.error());
     righe = std::move(locali->righe);
+    auto superate = togli_eliminazioni_superate(*db, righe);
+    if (!superate) return errore(superate.error());
     {
       auto hub = apri_file_hub_in_lettura(cartella);
       if (!hub) return errore(hub.error());

@@ -180,3 +180,66 @@ TEST(HubGuastoRigheEscluse, UnPackageTroncatoOltreIlFileHubNonFermaIlPullDelleRi
     s.fonda_e_seguono(f, nuovo, "Collaudo CC,Getto B,Scavo A");
   }
 }
+
+// C leaves B's value of a day's report out of a pull; A then deletes the report, and the hub's cascade takes the value
+// with it; C, which had changed the report's note, keeps the report against the deletion and leaves the value out
+// again. With the hub file cut short, C's pull takes the value from the package that wrote it: on the hub it went with
+// the report, so it is C's to send again, with the report it keeps (as a pull with the hub file whole does). Once the
+// hub file is put back from its backup, as the way on says, the value reaches every copy.
+TEST(HubGuastoRigheEscluse, IlValoreAndatoConIlGiornoSullHubTornaConIlGiornoTenuto) {
+  CopieInRete r{3, [](const std::string& a) {
+                  ok("daily_report_crea_campo", {{"percorso", a}, {"nome", "Meteo"}, {"tipo", "text"}});
+                  ok("daily_report_crea_giorno", {{"percorso", a}, {"data", "2026-03-04"}, {"nota", "getto"}});
+                }};
+  const std::string& a = r.copie[0];
+  const std::string& b = r.copie[1];
+  const std::string& c = r.copie[2];
+  const std::string giorno = "SELECT id FROM daily_report WHERE report_date = '2026-03-04'";
+  ok("daily_report_imposta_valore_campo",
+     {{"percorso", b}, {"giornoId", std::stoll(valore(b, giorno))},
+      {"campoId", std::stoll(valore(b, "SELECT id FROM daily_report_field_def WHERE name = 'Meteo'"))},
+      {"valore", "sereno"}});
+  salva_versione(b);
+  ASSERT_EQ(ok("sync_push", {{"percorso", b}})["nuovaRevisione"], 2);
+  ok("daily_report_modifica_nota", {{"percorso", c}, {"id", std::stoll(valore(c, giorno))}, {"nota", "disarmo"}});
+  salva_versione(c);
+  const std::string valore_gid = valore(b, "SELECT global_uid FROM daily_report_field_value");
+  const Json senza_valore{{{"entity", "daily_report_field_value"}, {"entityGlobalUid", valore_gid}}};
+  ASSERT_EQ(ok("sync_applica_pull",
+               {{"percorso", c}, {"risoluzioni", Json::array()}, {"escludi", senza_valore}})["nuovaRevisione"],
+            2);
+  ASSERT_EQ(ok("sync_pull", {{"percorso", a}})["nuovaRevisione"], 2);
+  ok("daily_report_elimina_giorno", {{"percorso", a}, {"id", std::stoll(valore(a, giorno))}});
+  salva_versione(a);
+  ASSERT_EQ(ok("sync_push", {{"percorso", a}})["nuovaRevisione"], 3);
+  ASSERT_EQ(valore(r.file_hub(), "SELECT COUNT(*) FROM daily_report_field_value"), "0");
+  // C keeps its report against the deletion, and leaves the value out once more.
+  Json anteprima = ok("sync_anteprima_pull", {{"percorso", c}});
+  Json ris = Json::array();
+  for (const auto& k : anteprima["conflitti"]) {
+    ris.push_back(
+        {{"entity", k["entity"]}, {"entityGlobalUid", k["entityGlobalUid"]}, {"campo", nullptr}, {"lato", "mio"}});
+  }
+  ASSERT_EQ(ris.size(), 1u) << anteprima.dump();
+  Json tenuto = ok("sync_applica_pull", {{"percorso", c}, {"risoluzioni", ris}, {"escludi", senza_valore}});
+  ASSERT_EQ(tenuto["nuovaRevisione"], 3) << tenuto.dump();
+  ASSERT_EQ(valore(c, "SELECT note FROM daily_report"), "disarmo");
+
+  const std::string riserva = r.c.file("hub-riserva.evmproj");
+  fs::copy_file(r.file_hub(), riserva);
+  fs::resize_file(r.file_hub(), fs::file_size(r.file_hub()) / 2);
+  Json preso = ok("sync_pull", {{"percorso", c}});
+  EXPECT_EQ(preso["nuovaRevisione"], 3) << preso.dump();
+  EXPECT_EQ(valore(c, "SELECT value FROM daily_report_field_value"), "sereno");
+
+  fs::remove(r.file_hub());
+  fs::copy_file(riserva, r.file_hub());
+  r.sincronizza();
+  r.convergono();
+  for (const auto& f : r.copie) {
+    EXPECT_EQ(valore(f, "SELECT d.note || ' / ' || v.value FROM daily_report d JOIN daily_report_field_value v ON "
+                        "v.daily_report_id = d.id"),
+              "disarmo / sereno")
+        << f;
+  }
+}

@@ -761,6 +761,20 @@ TEST(HubRipristinato, LaRevisioneContataAltroveSiRiconosceAncheSenzaIlSuoPackage
   for (const auto& f : s.r.copie) EXPECT_EQ(s.nomi(f), "Collaudo B,Getto B,Scavo A,Varo A") << f;
 }
 
+namespace {
+
+// C's deletion of a row goes to the hub as revision 2; B, which had changed the row, keeps it against the deletion
+// and sends it again as revision 3; C takes it back.
+void tenuta_contro_l_eliminazione(const std::string& b, const std::string& c) {
+  ASSERT_EQ(ok("sync_push", {{"percorso", c}})["nuovaRevisione"], 2);
+  Json pb = pull_con_scelta(b, [](const Json&) { return std::string("mio"); });
+  ASSERT_FALSE(pb.contains("errore")) << pb.dump();
+  ASSERT_EQ(ok("sync_push", {{"percorso", b}})["nuovaRevisione"], 3);
+  ASSERT_EQ(ok("sync_pull", {{"percorso", c}})["nuovaRevisione"], 3);
+}
+
+}  // namespace
+
 // Copy C deletes a day's report that holds a field value; copy B, which had changed the report's note, keeps it and
 // brings it back with its value; C takes both back and changes the note again. The hub folder is then put back as
 // it was before all this: C re-joins it, carrying its deletion of the report and its later change. C ends holding
@@ -787,11 +801,8 @@ TEST(HubRipristinato, ValoreDiUnGiornoEliminatoERiportatoRestaConLaRipartenza) {
   salva_versione(b);
   ok("daily_report_elimina_giorno", {{"percorso", c}, {"id", std::stoll(valore(c, giorno))}});
   salva_versione(c);
-  ASSERT_EQ(ok("sync_push", {{"percorso", c}})["nuovaRevisione"], 2);
-  Json pb = pull_con_scelta(b, [](const Json&) { return std::string("mio"); });
-  ASSERT_FALSE(pb.contains("errore")) << pb.dump();
-  ASSERT_EQ(ok("sync_push", {{"percorso", b}})["nuovaRevisione"], 3);
-  ASSERT_EQ(ok("sync_pull", {{"percorso", c}})["nuovaRevisione"], 3);
+  tenuta_contro_l_eliminazione(b, c);
+  if (::testing::Test::HasFatalFailure()) return;
   ASSERT_EQ(valore(c, "SELECT COUNT(*) FROM daily_report_field_value"), "1");
   ok("daily_report_modifica_nota", {{"percorso", c}, {"id", std::stoll(valore(c, giorno))}, {"nota", "disarmo"}});
   salva_versione(c);
@@ -847,5 +858,71 @@ TEST(HubRipristinato, LaVersioneDiChiFondaPresaDalFileDellHubArrivaAllHubFondato
     s.r.sincronizza();
     copie_convergono(s.r.copie, (fs::path(secondo) / "hub.evmproj").string());
     for (const auto& f : s.r.copie) EXPECT_EQ(s.nomi(f), "Collaudo,Getto,Scavo A,Varo C") << f;
+  }
+}
+
+// Copy C deletes a Kanban column; B, which had renamed it, keeps it and sends it again; C takes it back (and, in one
+// case, renames it). The hub folder is then put back as it was before all this, and A, which never saw those
+// revisions, moves a card into the column there and writes a note on it. C's re-join carries its deletion, but C
+// holds the column again: the deletion was undone by a revision C took after it, and carrying it would take the
+// card and its note away from the new copy (a deletion's cascade, with no record), leaving C apart from the hub.
+TEST(HubRipristinato, LaColonnaEliminataERiportataDaUnPullNonPortaViaLeSchedeDellHub) {
+  for (const bool rinominata_dopo : {false, true}) {
+    SCOPED_TRACE(rinominata_dopo ? "rinominata dopo" : "eliminazione per ultima");
+    CopieInRete r{3, [](const std::string& a) {
+                    ok("crea_task", {{"percorso", a}, {"input", {{"nome", "Scavo"}, {"durataGiorni", 5}}}});
+                    const int64_t lavagna = ok("kanban_crea_lavagna", {{"percorso", a}, {"nome", "Cantiere"}});
+                    for (const char* nome : {"Da fare", "Fatto"}) {
+                      ok("kanban_crea_colonna",
+                         {{"percorso", a}, {"boardId", lavagna}, {"nome", nome}, {"isDone", nome[0] == 'F'}});
+                    }
+                    ok("kanban_assegna_lavagna", {{"percorso", a}, {"uid", "1"}, {"boardId", lavagna}});
+                    const std::string da_fare = valore(a, "SELECT id FROM kanban_column WHERE name = 'Da fare'");
+                    ok("kanban_crea_sottotask", {{"percorso", a}, {"taskUid", "1"}, {"colonnaId", std::stoll(da_fare)},
+                                                 {"nome", "Picchetti"}, {"puntiEffort", 2}});
+                  }};
+    const std::string& a = r.copie[0];
+    const std::string& b = r.copie[1];
+    const std::string& c = r.copie[2];
+    const std::string fatto = valore(a, "SELECT global_uid FROM kanban_column WHERE name = 'Fatto'");
+    const std::string id_fatto = "SELECT id FROM kanban_column WHERE global_uid = '" + fatto + "'";
+    const fs::path copia_di_riserva = r.c.file("riserva");
+    fs::copy(r.hub, copia_di_riserva, fs::copy_options::recursive);
+
+    ok("kanban_rinomina_colonna",
+       {{"percorso", b}, {"id", std::stoll(valore(b, id_fatto))}, {"nome", "Fatto B"}, {"isDone", true}});
+    salva_versione(b);
+    ok("kanban_elimina_colonna", {{"percorso", c}, {"id", std::stoll(valore(c, id_fatto))}});
+    salva_versione(c);
+    tenuta_contro_l_eliminazione(b, c);
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_EQ(valore(c, "SELECT name FROM kanban_column WHERE global_uid = '" + fatto + "'"), "Fatto B");
+    if (rinominata_dopo) {
+      ok("kanban_rinomina_colonna",
+         {{"percorso", c}, {"id", std::stoll(valore(c, id_fatto))}, {"nome", "Fatto C"}, {"isDone", true}});
+      salva_versione(c);
+      ASSERT_EQ(ok("sync_push", {{"percorso", c}})["nuovaRevisione"], 4);
+    }
+
+    fs::remove_all(r.hub);
+    fs::copy(copia_di_riserva, r.hub, fs::copy_options::recursive);
+    const int64_t scheda = std::stoll(valore(a, "SELECT id FROM kanban_subtask"));
+    ok("kanban_sposta_sottotask",
+       {{"percorso", a}, {"id", scheda}, {"colonnaId", std::stoll(valore(a, id_fatto))}, {"indice", 0}});
+    ok("kanban_crea_nota_sottotask", {{"percorso", a}, {"subtaskId", scheda}, {"contenuto", "Nota di A"}});
+    salva_versione(a);
+    ASSERT_EQ(ok("sync_push", {{"percorso", a}})["nuovaRevisione"], 2);
+
+    const std::string dove =
+        "SELECT k.name || ' / ' || c.global_uid || ' / ' || n.content FROM kanban_subtask k JOIN kanban_column c ON "
+        "c.id = k.column_id JOIN kanban_subtask_note n ON n.subtask_id = k.id";
+    const std::string atteso = "Picchetti / " + fatto + " / Nota di A";
+    ok("sync_riparti_da_hub", {{"percorso", c}});
+    EXPECT_EQ(valore(c, dove), atteso);
+    ok("sync_riparti_da_hub", {{"percorso", b}});
+    EXPECT_EQ(valore(b, dove), atteso);
+    r.sincronizza();
+    r.convergono();
+    for (const auto& f : r.copie) EXPECT_EQ(valore(f, dove), atteso) << f;
   }
 }
