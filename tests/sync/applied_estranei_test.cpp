@@ -219,3 +219,42 @@ TEST(AppliedEstranei, IlContoDistingueIFileDiQuestoHub) {
   EXPECT_EQ(letti, 1);
   EXPECT_EQ(conto.propri.size(), 2u);
 }
+
+// What the folder cannot tell: b pushes to the old hub after a founded the new one, and that package is copied into
+// the new hub's applied/ under its own name, the number right after the new hub's revision, built on the one before
+// it. A package names no hub, and neither hub file records it, so it reads as a push of this hub that ended after
+// filing its package and before the hub file took it: the hub takes it as its next revision, as it must take such a
+// push's. Nothing is named to be taken away, and no edit is lost: every copy ends with both edits and the hub file.
+TEST(AppliedEstranei, IlPackageDelVecchioHubAllaRevisioneSeguenteEPresoDalNuovo) {
+  Squadra s;
+  const fs::path vecchio = s.r.hub;
+  const fs::path nuovo = s.r.c.file("nuovo-hub");
+  ASSERT_TRUE(ok("sync_configura_hub", {{"percorso", s.a}, {"cartella", nuovo.string()}}).is_null());
+  rinomina(s.a, "Varo", "Varo A");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 1);
+  rinomina(s.b, "Scavo", "Scavo B");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 2);
+  const fs::path da = file_di(vecchio, 2);
+  const fs::path copiato = nuovo / "applied" / da.filename();
+  fs::copy_file(da, copiato);
+
+  auto conto = sincro::conta_applied_hub(nuovo);
+  ASSERT_TRUE(conto.has_value()) << conto.error();
+  EXPECT_TRUE(conto->estranei.empty());
+  ASSERT_EQ(conto->propri.size(), 2u);
+  EXPECT_EQ(conto->propri.back().nome, copiato.filename().string());
+
+  punta_e_riparti(s.c, nuovo.string());
+  EXPECT_EQ(ok("sync_pull", {{"percorso", s.c}})["nuovaRevisione"], 2);
+  rinomina(s.c, "Getto", "Getto C");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
+  punta_e_riparti(s.b, nuovo.string());
+  s.r.sincronizza();
+  copie_convergono(s.r.copie, (nuovo / "hub.evmproj").string());
+  EXPECT_TRUE(fs::exists(copiato));
+  for (const auto& f : s.r.copie) {
+    EXPECT_EQ(valore(f, "SELECT group_concat(name, ',') FROM (SELECT name FROM task ORDER BY name)"),
+              "Collaudo,Getto C,Scavo B,Varo A")
+        << f;
+  }
+}
