@@ -258,3 +258,47 @@ TEST(AppliedEstranei, IlPackageDelVecchioHubAllaRevisioneSeguenteEPresoDalNuovo)
         << f;
   }
 }
+
+// An old hub's package copied into the new hub's applied/ past a revision the new hub never filed: the revision
+// missing there is in neither the folder nor hub.evmproj. Pull and preview say what the push says (the hub folder is
+// damaged, the way on is a new hub from an up-to-date copy), never the re-join, which would start from that very hub
+// file and meet the same gap at once; the way on they name gets the team going.
+TEST(AppliedEstranei, UnaRevisioneMancanteOltreIlFileHubNonMandaARipartire) {
+  Squadra s;
+  const fs::path vecchio = s.r.hub;
+  const fs::path nuovo = s.r.c.file("nuovo-hub");
+  ASSERT_TRUE(ok("sync_configura_hub", {{"percorso", s.a}, {"cartella", nuovo.string()}}).is_null());
+  rinomina(s.a, "Varo", "Varo A");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 1);
+  for (const char* nome : {"Scavo", "Getto"}) {
+    rinomina(s.b, nome, std::string(nome) + " B");
+    ok("sync_push", {{"percorso", s.b}});
+  }
+  fs::copy_file(file_di(vecchio, 3), nuovo / "applied" / file_di(vecchio, 3).filename());
+  ASSERT_TRUE(ok("sync_configura_hub", {{"percorso", s.c}, {"cartella", nuovo.string()}}).is_null());
+  rinomina(s.a, "Collaudo", "Collaudo A");
+
+  const std::string danneggiata =
+      "la cartella dell'hub è danneggiata — per andare avanti, porta l'hub in una cartella nuova da una copia "
+      "aggiornata";
+  for (const auto& [f, nome] : std::vector<std::pair<std::string, const char*>>{{s.c, "sync_anteprima_pull"},
+                                                                                {s.c, "sync_pull"},
+                                                                                {s.a, "sync_anteprima_pull"},
+                                                                                {s.a, "sync_pull"},
+                                                                                {s.a, "sync_push"}}) {
+    SCOPED_TRACE(std::string(nome) + " " + f);
+    const std::string e = errore_di(nome, {{"percorso", f}});
+    EXPECT_NE(e.find("manca il package della revisione 2 nella cartella applied/ dell'hub"), std::string::npos) << e;
+    EXPECT_NE(e.find(danneggiata), std::string::npos) << e;
+    EXPECT_EQ(e.find("riparti dal file dell'hub"), std::string::npos) << e;
+  }
+
+  // The way on: a, up to date there, founds a hub in a new folder; the others follow it.
+  const fs::path terzo = s.r.c.file("terzo-hub");
+  ASSERT_TRUE(ok("sync_configura_hub", {{"percorso", s.a}, {"cartella", terzo.string()}}).is_null());
+  for (const auto& f : {s.b, s.c}) punta_e_riparti(f, terzo.string());
+  s.r.sincronizza();
+  copie_convergono(s.r.copie, (terzo / "hub.evmproj").string());
+  EXPECT_EQ(valore(s.c, "SELECT group_concat(name, ',') FROM (SELECT name FROM task ORDER BY name)"),
+            "Collaudo A,Getto B,Scavo B,Varo A");
+}
