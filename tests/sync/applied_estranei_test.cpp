@@ -45,6 +45,15 @@ void dice_di_toglierli(const std::string& e, const std::vector<std::string>& est
   EXPECT_EQ(e.find("push rifiutato"), std::string::npos) << e;
 }
 
+// a founds a hub in a new folder and pushes a version there as its revision 1; b and c stay on the old hub.
+fs::path fonda_da_a(Squadra& s) {
+  const fs::path nuovo = s.r.c.file("nuovo-hub");
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.a}, {"cartella", nuovo.string()}}).is_null());
+  rinomina(s.a, "Varo", "Varo A");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 1);
+  return nuovo;
+}
+
 std::vector<std::string> nomi(const std::vector<fs::path>& p) {
   std::vector<std::string> out;
   for (const auto& x : p) out.push_back(x.filename().string());
@@ -228,10 +237,7 @@ TEST(AppliedEstranei, IlContoDistingueIFileDiQuestoHub) {
 TEST(AppliedEstranei, IlPackageDelVecchioHubAllaRevisioneSeguenteEPresoDalNuovo) {
   Squadra s;
   const fs::path vecchio = s.r.hub;
-  const fs::path nuovo = s.r.c.file("nuovo-hub");
-  ASSERT_TRUE(ok("sync_configura_hub", {{"percorso", s.a}, {"cartella", nuovo.string()}}).is_null());
-  rinomina(s.a, "Varo", "Varo A");
-  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 1);
+  const fs::path nuovo = fonda_da_a(s);
   rinomina(s.b, "Scavo", "Scavo B");
   EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 2);
   const fs::path da = file_di(vecchio, 2);
@@ -266,10 +272,7 @@ TEST(AppliedEstranei, IlPackageDelVecchioHubAllaRevisioneSeguenteEPresoDalNuovo)
 TEST(AppliedEstranei, UnaRevisioneMancanteOltreIlFileHubNonMandaARipartire) {
   Squadra s;
   const fs::path vecchio = s.r.hub;
-  const fs::path nuovo = s.r.c.file("nuovo-hub");
-  ASSERT_TRUE(ok("sync_configura_hub", {{"percorso", s.a}, {"cartella", nuovo.string()}}).is_null());
-  rinomina(s.a, "Varo", "Varo A");
-  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 1);
+  const fs::path nuovo = fonda_da_a(s);
   for (const char* nome : {"Scavo", "Getto"}) {
     rinomina(s.b, nome, std::string(nome) + " B");
     ok("sync_push", {{"percorso", s.b}});
