@@ -131,7 +131,15 @@ Result<LetturaHub> leggi_pacchetti_hub(Db& db, const fs::path& hub) {
                     " nella cartella applied/ dell'hub: il pull non può continuare finché uno dei due non viene "
                     "rimosso");
     }
-    if (f.revisione > attesa) return errore(package_mancante(attesa));
+    if (f.revisione > attesa) {
+      // A revision missing beyond what the hub file holds is in no file at all: a re-join starts from that hub file
+      // and would find the same gap at once. The hub folder itself is damaged, as the push says.
+      if (attesa > *nel_file_hub) {
+        return errore(con_hub_danneggiato("manca il package della revisione " + std::to_string(attesa) +
+                                          " nella cartella applied/ dell'hub: il pull non può continuare"));
+      }
+      return errore(package_mancante(attesa));
+    }
     ++attesa;
     out.revisione_massima = f.revisione;
     auto proprio = propri->find(f.package_uid);

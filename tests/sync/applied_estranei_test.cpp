@@ -45,6 +45,15 @@ void dice_di_toglierli(const std::string& e, const std::vector<std::string>& est
   EXPECT_EQ(e.find("push rifiutato"), std::string::npos) << e;
 }
 
+// a founds a hub in a new folder and pushes a version there as its revision 1; b and c stay on the old hub.
+fs::path fonda_da_a(Squadra& s) {
+  const fs::path nuovo = s.r.c.file("nuovo-hub");
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.a}, {"cartella", nuovo.string()}}).is_null());
+  rinomina(s.a, "Varo", "Varo A");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 1);
+  return nuovo;
+}
+
 std::vector<std::string> nomi(const std::vector<fs::path>& p) {
   std::vector<std::string> out;
   for (const auto& x : p) out.push_back(x.filename().string());
@@ -218,4 +227,81 @@ TEST(AppliedEstranei, IlContoDistingueIFileDiQuestoHub) {
                                      });
   EXPECT_EQ(letti, 1);
   EXPECT_EQ(conto.propri.size(), 2u);
+}
+
+// What the folder cannot tell: b pushes to the old hub after a founded the new one, and that package is copied into
+// the new hub's applied/ under its own name, the number right after the new hub's revision, built on the one before
+// it. A package names no hub, and neither hub file records it, so it reads as a push of this hub that ended after
+// filing its package and before the hub file took it: the hub takes it as its next revision, as it must take such a
+// push's. Nothing is named to be taken away, and no edit is lost: every copy ends with both edits and the hub file.
+TEST(AppliedEstranei, IlPackageDelVecchioHubAllaRevisioneSeguenteEPresoDalNuovo) {
+  Squadra s;
+  const fs::path vecchio = s.r.hub;
+  const fs::path nuovo = fonda_da_a(s);
+  rinomina(s.b, "Scavo", "Scavo B");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 2);
+  const fs::path da = file_di(vecchio, 2);
+  const fs::path copiato = nuovo / "applied" / da.filename();
+  fs::copy_file(da, copiato);
+
+  auto conto = sincro::conta_applied_hub(nuovo);
+  ASSERT_TRUE(conto.has_value()) << conto.error();
+  EXPECT_TRUE(conto->estranei.empty());
+  ASSERT_EQ(conto->propri.size(), 2u);
+  EXPECT_EQ(conto->propri.back().nome, copiato.filename().string());
+
+  punta_e_riparti(s.c, nuovo.string());
+  EXPECT_EQ(ok("sync_pull", {{"percorso", s.c}})["nuovaRevisione"], 2);
+  rinomina(s.c, "Getto", "Getto C");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
+  punta_e_riparti(s.b, nuovo.string());
+  s.r.sincronizza();
+  copie_convergono(s.r.copie, (nuovo / "hub.evmproj").string());
+  EXPECT_TRUE(fs::exists(copiato));
+  for (const auto& f : s.r.copie) {
+    EXPECT_EQ(valore(f, "SELECT group_concat(name, ',') FROM (SELECT name FROM task ORDER BY name)"),
+              "Collaudo,Getto C,Scavo B,Varo A")
+        << f;
+  }
+}
+
+// An old hub's package copied into the new hub's applied/ past a revision the new hub never filed: the revision
+// missing there is in neither the folder nor hub.evmproj. Pull and preview say what the push says (the hub folder is
+// damaged, the way on is a new hub from an up-to-date copy), never the re-join, which would start from that very hub
+// file and meet the same gap at once; the way on they name gets the team going.
+TEST(AppliedEstranei, UnaRevisioneMancanteOltreIlFileHubNonMandaARipartire) {
+  Squadra s;
+  const fs::path vecchio = s.r.hub;
+  const fs::path nuovo = fonda_da_a(s);
+  for (const char* nome : {"Scavo", "Getto"}) {
+    rinomina(s.b, nome, std::string(nome) + " B");
+    ok("sync_push", {{"percorso", s.b}});
+  }
+  fs::copy_file(file_di(vecchio, 3), nuovo / "applied" / file_di(vecchio, 3).filename());
+  ASSERT_TRUE(ok("sync_configura_hub", {{"percorso", s.c}, {"cartella", nuovo.string()}}).is_null());
+  rinomina(s.a, "Collaudo", "Collaudo A");
+
+  const std::string danneggiata =
+      "la cartella dell'hub è danneggiata — per andare avanti, porta l'hub in una cartella nuova da una copia "
+      "aggiornata";
+  for (const auto& [f, nome] : std::vector<std::pair<std::string, const char*>>{{s.c, "sync_anteprima_pull"},
+                                                                                {s.c, "sync_pull"},
+                                                                                {s.a, "sync_anteprima_pull"},
+                                                                                {s.a, "sync_pull"},
+                                                                                {s.a, "sync_push"}}) {
+    SCOPED_TRACE(std::string(nome) + " " + f);
+    const std::string e = errore_di(nome, {{"percorso", f}});
+    EXPECT_NE(e.find("manca il package della revisione 2 nella cartella applied/ dell'hub"), std::string::npos) << e;
+    EXPECT_NE(e.find(danneggiata), std::string::npos) << e;
+    EXPECT_EQ(e.find("riparti dal file dell'hub"), std::string::npos) << e;
+  }
+
+  // The way on: a, up to date there, founds a hub in a new folder; the others follow it.
+  const fs::path terzo = s.r.c.file("terzo-hub");
+  ASSERT_TRUE(ok("sync_configura_hub", {{"percorso", s.a}, {"cartella", terzo.string()}}).is_null());
+  for (const auto& f : {s.b, s.c}) punta_e_riparti(f, terzo.string());
+  s.r.sincronizza();
+  copie_convergono(s.r.copie, (terzo / "hub.evmproj").string());
+  EXPECT_EQ(valore(s.c, "SELECT group_concat(name, ',') FROM (SELECT name FROM task ORDER BY name)"),
+            "Collaudo A,Getto B,Scavo B,Varo A");
 }

@@ -39,6 +39,7 @@
 
 #include "evm-sync/analisi.h"
 #include "evm-sync/applica.h"
+#include "evm-sync/conta_applied.h"
 #include "evm-sync/identita_hub.h"
 #include "evm-sync/ripianifica.h"
 #include "evm-sync/trasporto.h"
@@ -1045,13 +1046,35 @@ class Squadra {
     ASSERT_FALSE(ec) << ec.message();
     // A package beyond the hub file was its revision's only record: the next push may give that number (and the ones
     // after it) to other content, so the states kept under them no longer say what the hub holds.
+    const int64_t nel_file = revisione_nel_file(hub);
+    if (::testing::Test::HasFatalFailure()) return;
+    if (x.revisione > nel_file) dimentica_istantanee(hub, x.revisione - 1);
+  }
+
+  // A copy of the hub file of `hub`, as it stands between two transactions.
+  std::string copia_del_file(const std::string& hub) {
     const std::string file = c_.file("hub-in-copia.evmproj");
+    std::error_code ec;
     fs::remove(file, ec);
     copia_coerente((fs::path(hub) / "hub.evmproj").string(), file);
-    if (::testing::Test::HasFatalFailure()) return;
-    const int64_t nel_file =
-        std::stoll(valore(file, "SELECT COALESCE(MAX(last_known_hub_revision), 0) FROM hub_sync_state"));
-    if (x.revisione > nel_file) dimentica_istantanee(hub, x.revisione - 1);
+    return file;
+  }
+
+  // The revision the hub file of `hub` holds.
+  int64_t revisione_nel_file(const std::string& hub) {
+    const std::string file = copia_del_file(hub);
+    if (::testing::Test::HasFatalFailure()) return 0;
+    return std::stoll(valore(file, "SELECT COALESCE(MAX(last_known_hub_revision), 0) FROM hub_sync_state"));
+  }
+
+  // What the hub file of `hub` records of the packages it took.
+  sincro::RegistroFileHub registro_del_file(const std::string& hub) {
+    const std::string file = copia_del_file(hub);
+    if (::testing::Test::HasFatalFailure()) return {};
+    Db db = apri(file);
+    auto r = sincro::leggi_registro_file_hub(db);
+    EXPECT_TRUE(r) << (r ? "" : r.error());
+    return r ? std::move(*r) : sincro::RegistroFileHub{};
   }
 
   // The hub states kept for a folder beyond a revision, once the folder no longer holds them.
@@ -1225,7 +1248,13 @@ class Squadra {
     if (tipo == 0) {
       // A folder copied from this hub is the same hub (one identity): its packages beyond the copy carry on the
       // same line, and the hub rightly takes them as its own. Only a hub founded apart has packages foreign here.
+      // Nor is a package of that hub numbered as this hub's next revision and unknown to this hub file: built on
+      // the one before it, as every package a hub files is, it reads as this hub's own push that ended before the
+      // hub file took it (a package names no hub), and the hub takes it; a user who copies one there finds it so in
+      // the README. One the hub file recorded under the hub it was founded from, or one numbered further on, with
+      // a revision missing before it, is told apart.
       const std::string mia = uid_del_hub(hub_);
+      std::optional<sincro::RegistroFileHub> registro;
       for (const auto& altro : std::set<std::string>(hub_di_.begin(), hub_di_.end())) {
         if (altro == hub_ || guasti_.count(altro) || uid_del_hub(altro) == mia) continue;
         auto suoi = propri(altro);
@@ -1233,6 +1262,11 @@ class Squadra {
         int messi = 0;
         for (const auto& x : *suoi) {
           if (x.revisione <= ultima || messi == 3) continue;
+          if (!registro) registro = registro_del_file(hub_);
+          if (::testing::Test::HasFailure()) return;
+          if (x.revisione == std::max(ultima, registro->revisione) + 1 && !registro->di_altri_hub.count(x.package_uid)) {
+            continue;
+          }
           metti_estraneo(fs::path(altro) / "applied" / x.nome, applied / x.nome);
           ++messi;
         }
