@@ -66,7 +66,8 @@ inline constexpr std::string_view kNonContieneProgetto = "il file non contiene u
 
 // The same for a command that reads long lists once through and writes them as it goes: each page is read about
 // once, so a small page cache serves it as well as the default one (pages read again come from the system's file
-// cache), and the command's memory stays close to the size of its reply.
+// cache), and the command's memory stays close to the size of its reply. The file is read through a memory map: the
+// pages read show in the process's resident size, but they are the system's file cache, shared and never copied.
 [[nodiscard]] Result<ConnessioneProgetto> apri_connessione_elenco(std::string_view percorso);
 
 // The id of the first project row, or kNonContieneProgetto.

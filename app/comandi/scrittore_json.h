@@ -6,6 +6,7 @@
 // replaced rather than refused.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,13 @@ class UscitaJson {
   virtual ~UscitaJson() = default;
   virtual void scrivi(std::string_view pezzo) = 0;
 };
+
+// Writes the finite number `x` at `p` as the JSON library writes it (3.0 as "3.0", 1e-07 as "1e-07", 1e21 as
+// "1e+21") and answers the end: at most kNumeroJsonMax characters. Amounts and fractions of a few decimals, most of
+// the numbers of a reply, are written from their decimal digits found directly, several times faster than the
+// library's routine, which writes the rest.
+inline constexpr std::size_t kNumeroJsonMax = 32;
+char* scrivi_numero_json(char* p, double x);
 
 class ScrittoreJson {
  public:
@@ -52,6 +60,11 @@ class ScrittoreJson {
   void valore(double x);
   void valore(bool b);
   void nullo();
+  // A value already written as JSON text (by `testo_json`, say): a text that comes back many times in a reply is
+  // encoded once.
+  void valore_json(std::string_view json);
+  // A whole list of numbers, each as `valore(double)` writes it, in one pass.
+  void lista_numeri(std::span<const double> numeri);
   // A value built the ordinary way (a small nested part of a row).
   void valore(const Json& j);
   void valore(const std::vector<std::string>& testi) {
@@ -89,11 +102,16 @@ class ScrittoreJson {
   void invia();
   [[nodiscard]] const std::string& testo() const { return out_; }
 
+  // `s` as a JSON text, exactly as `valore(s)` writes it.
+  [[nodiscard]] static std::string testo_json(std::string_view s);
+
  private:
   void prima_di_valore();
   void apri(char c);
   void chiudi(char c);
   void stringa(std::string_view s);
+
+  static void stringa_in(std::string& out, std::string_view s);
 
   UscitaJson* uscita_ = nullptr;
   std::string out_;
