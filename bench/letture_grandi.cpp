@@ -18,6 +18,7 @@
 #include <functional>
 #include <iostream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/comandi/dispatcher.h"
@@ -223,6 +224,83 @@ std::string pavimento_monitoraggio(const std::string& p) {
   return o;
 }
 
+// The same in columns (`colonne`): the task uids read once into a map by id, each snapshot's rows read on their own
+// and written as three lists.
+std::string pavimento_monitoraggio_colonne(const std::string& p) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  std::string o = "{\"wbs\":[";
+  righe_json(db, o, "SELECT code, bac FROM wbs WHERE project_id = 1 ORDER BY code", {{"codice", A}, {"budget", A}});
+  o += "],\"task\":[";
+  righe_json(db, o,
+             std::string("SELECT t.uid_source, w.code, NULL, t.is_summary, t.start_planned, t.finish_planned, "
+                         "COALESCE(bt.cost, 0) FROM task t LEFT JOIN wbs w ON w.id = t.wbs_id LEFT JOIN baseline_task "
+                         "bt ON bt.task_id = t.id AND bt.baseline_id = (SELECT MAX(id) FROM baseline WHERE kind = "
+                         "'startup') WHERE t.project_id = 1") + kOrdine,
+             {{"uid", A}, {"wbs", A}, {"filone", A}, {"riepilogo", F}, {"inizio", A}, {"fine", A},
+              {"costoBaseline", A}});
+  o += "],\"snapshot\":[";
+  std::unordered_map<int64_t, std::string> uid;
+  sqlite3_stmt* t = nullptr;
+  sqlite3_prepare_v2(db, "SELECT id, uid_source FROM task WHERE project_id = 1", -1, &t, nullptr);
+  while (sqlite3_step(t) == SQLITE_ROW) {
+    std::string u;
+    testo_json(u, sqlite3_column_text(t, 1), sqlite3_column_bytes(t, 1));
+    uid.emplace(sqlite3_column_int64(t, 0), std::move(u));
+  }
+  sqlite3_finalize(t);
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(db, "SELECT id, status_date, label, source FROM status_snapshot ORDER BY status_date, id", -1,
+                     &s, nullptr);
+  sqlite3_stmt* v = nullptr;
+  sqlite3_prepare_v2(db, "SELECT task_id, COALESCE(pct_complete, 0), COALESCE(ac_cost, 0) FROM snapshot_task "
+                     "WHERE snapshot_id = ?1 ORDER BY task_id", -1, &v, nullptr);
+  std::string pct, ac;
+  auto numero = [](std::string& o, double x) {
+    char b[32];
+    auto [fine, ec] = std::to_chars(b, b + sizeof b, x);
+    (void)ec;
+    o.append(b, fine);
+  };
+  bool primo = true;
+  while (sqlite3_step(s) == SQLITE_ROW) {
+    if (!primo) o.push_back(',');
+    primo = false;
+    o += "{\"data\":";
+    testo_json(o, sqlite3_column_text(s, 1), sqlite3_column_bytes(s, 1));
+    o += ",\"etichetta\":";
+    testo_json(o, sqlite3_column_text(s, 2), sqlite3_column_bytes(s, 2));
+    o += ",\"sorgente\":";
+    testo_json(o, sqlite3_column_text(s, 3), sqlite3_column_bytes(s, 3));
+    o += ",\"righe\":{\"uid\":[";
+    pct.clear();
+    ac.clear();
+    sqlite3_reset(v);
+    sqlite3_bind_int64(v, 1, sqlite3_column_int64(s, 0));
+    bool prima = true;
+    while (sqlite3_step(v) == SQLITE_ROW) {
+      auto u = uid.find(sqlite3_column_int64(v, 0));
+      if (u == uid.end()) continue;
+      if (!prima) {
+        o.push_back(',');
+        pct.push_back(',');
+        ac.push_back(',');
+      }
+      prima = false;
+      o += u->second;
+      numero(pct, sqlite3_column_double(v, 1));
+      numero(ac, sqlite3_column_double(v, 2));
+    }
+    o += "],\"pct\":[" + pct + "],\"ac\":[" + ac + "]},\"id\":" + std::to_string(sqlite3_column_int64(s, 0)) + "}";
+    forse_invia(o);
+  }
+  sqlite3_finalize(v);
+  sqlite3_finalize(s);
+  o += "],\"checkpoint\":[]}";
+  sqlite3_close(db);
+  return o;
+}
+
 std::string progetto(int64_t task) {
   const fs::path modello = fs::temp_directory_path() / ("orvana-bench-letture-" + std::to_string(task) + ".evmproj");
   if (fs::exists(modello)) return modello.string();
@@ -247,6 +325,8 @@ std::string progetto(int64_t task) {
 struct Lettura {
   const char* comando;
   std::function<std::string(const std::string&)> pavimento;  // empty: no floor written for it
+  Json argomenti = Json::object();  // beside `percorso`
+  const char* nome = nullptr;       // as printed, when not the command's own
 };
 
 // What a command sends is counted and dropped, as `invoke` writing to /dev/null.
@@ -269,20 +349,25 @@ int main(int argc, char** argv) {
   const std::vector<Lettura> letture{
       {"elenca_task", pavimento_elenca_task},      {"gantt_elenco", pavimento_gantt},
       {"task_evm_elenco", pavimento_task_evm},     {"dati_monitoraggio", pavimento_monitoraggio},
+      {"dati_monitoraggio", pavimento_monitoraggio_colonne, {{"colonne", true}}, "dati_mon. colonne"},
       {"assegnazioni_elenco", pavimento_assegnazioni}, {"wbs_elenco", pavimento_wbs},
       {"dashboard", {}},                           {"avanzamento_elenco", {}},
       {"snapshot_elenco", {}},                     {"risorse_elenco", {}},
   };
   for (int64_t n : dimensioni) {
     const std::string p = progetto(n);
-    const std::string args = Json{{"percorso", p}}.dump();
-    const int64_t base = lanciatore.picco("apri_progetto", args);
+    const std::string solo_percorso = Json{{"percorso", p}}.dump();
+    const int64_t base = lanciatore.picco("apri_progetto", solo_percorso);
     std::printf("\n%lld work tasks, 100 weekly snapshots (%s), load %s\n", static_cast<long long>(n), p.c_str(),
                 misura::carico().c_str());
     std::printf("the reply sent in pieces as invoke sends it, the floor likewise; built: the reply made whole in memory\n");
     std::printf("%-20s %9s %9s %9s %9s %6s %6s %9s %8s %9s %6s\n", "command", "ms", "cpu ms", "floor ms", "floor cpu",
                 "ratio", "cpu", "built ms", "reply MB", "memory MB", "ratio");
     for (const Lettura& l : letture) {
+      Json a = l.argomenti;
+      a["percorso"] = p;
+      const std::string args = a.dump();
+      const char* nome = l.nome ? l.nome : l.comando;
       const int volte = n > 20000 ? 3 : 5;
       std::size_t risposta = 0;
       const misura::Tempi t = misura::mediane(
@@ -315,10 +400,10 @@ int main(int argc, char** argv) {
       const double mb = static_cast<double>(risposta) / 1e6;
       const double mem = static_cast<double>(lanciatore.picco(l.comando, args) - base) / 1e6;
       if (l.pavimento) {
-        std::printf("%-20s %9.1f %9.1f %9.1f %9.1f %6.2f %6.2f %9.1f %8.2f %9.2f %6.2f\n", l.comando, t.ms, t.cpu,
+        std::printf("%-20s %9.1f %9.1f %9.1f %9.1f %6.2f %6.2f %9.1f %8.2f %9.2f %6.2f\n", nome, t.ms, t.cpu,
                     pav.ms, pav.cpu, t.ms / pav.ms, t.cpu / pav.cpu, intera, mb, mem, mem / mb);
       } else {
-        std::printf("%-20s %9.1f %9.1f %9s %9s %6s %6s %9.1f %8.2f %9.2f %6.2f\n", l.comando, t.ms, t.cpu, "-", "-",
+        std::printf("%-20s %9.1f %9.1f %9s %9s %6s %6s %9.1f %8.2f %9.2f %6.2f\n", nome, t.ms, t.cpu, "-", "-",
                     "-", "-", intera, mb, mem, mem / mb);
       }
       std::fflush(stdout);

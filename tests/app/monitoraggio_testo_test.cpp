@@ -16,6 +16,7 @@
 #include "evm-db/apertura.h"
 #include "evm-db/generatore/progetto_generato.h"
 #include "evm-db/sqlite.h"
+#include "tests/db/aiuto_db.h"
 
 namespace fs = std::filesystem;
 
@@ -50,11 +51,6 @@ struct Progetto {
   Cartella cartella;
   std::string percorso;
 };
-
-void esegui(Db& db, const std::string& sql) {
-  auto r = db.exec(sql);
-  ASSERT_TRUE(r.has_value()) << sql << ": " << r.error();
-}
 
 void prepara(Progetto& p) {
   p.percorso = (p.cartella.p / "strano.evmproj").string();
@@ -211,4 +207,80 @@ TEST(MonitoraggioTesto, OgniFormaComeLaScriveLaLibreria) {
     EXPECT_NE(tutto.find(forma), std::string::npos) << forma;
   }
   EXPECT_EQ(tutto.find("estraneo"), std::string::npos);
+}
+
+namespace {
+
+// The dashboard's figures worked out straight in SQL, in the task list's order: counts, the mean progress summed in
+// that order, the anomalies in that order.
+Json dashboard_atteso(const std::string& percorso) {
+  auto db = apri_database(percorso, ModoApertura::esistente);
+  EXPECT_TRUE(db.has_value());
+  auto st = db->prepare(
+      "SELECT t.uid_source, t.name, t.is_critical, t.is_milestone, t.start_planned IS NULL OR t.finish_planned IS NULL, "
+      "st.task_id IS NOT NULL, COALESCE(st.pct_complete, 0), st.actual_start IS NULL FROM task t "
+      "LEFT JOIN snapshot_task st ON st.task_id = t.id AND st.snapshot_id = (SELECT id FROM status_snapshot WHERE "
+      "project_id = 1 ORDER BY status_date DESC, id DESC LIMIT 1) "
+      "WHERE t.project_id = 1 AND t.is_summary = 0 ORDER BY CAST(t.uid_source AS INTEGER), t.uid_source");
+  EXPECT_TRUE(st.has_value());
+  int64_t totali = 0, critici = 0, milestone = 0;
+  double somma = 0;
+  Json anomalie = Json::array();
+  while (*st->step()) {
+    ++totali;
+    critici += st->col_int64(2);
+    milestone += st->col_int64(3);
+    auto anomalia = [&](const char* m) {
+      anomalie.push_back(Json{{"uid", st->col_text(0)}, {"nome", st->col_text(1)}, {"messaggio", m}});
+    };
+    if (st->col_int64(4)) anomalia("date pianificate mancanti");
+    if (st->col_int64(5)) {
+      somma += st->col_double(6);
+      if (st->col_double(6) > 0 && st->col_int64(7)) anomalia("avanzamento senza data di inizio effettiva");
+    }
+  }
+  Json j = Json::object();
+  j["taskTotali"] = totali;
+  j["taskCritici"] = critici;
+  j["milestone"] = milestone;
+  auto bac = db->prepare("SELECT bac_total FROM baseline WHERE project_id = 1 AND archiviata = 0 ORDER BY id DESC LIMIT 1");
+  EXPECT_TRUE(bac.has_value());
+  j["bacTotale"] = *bac->step() && !bac->col_is_null(0) ? Json(bac->col_double(0)) : Json(nullptr);
+  j["avanzamentoMedioPct"] = totali ? Json(somma / static_cast<double>(totali) * 100.0) : Json(nullptr);
+  j["dataDiStato"] = valore(*db, "SELECT MAX(status_date) FROM status_snapshot WHERE project_id = 1");
+  j["anomalie"] = std::move(anomalie);
+  return j;
+}
+
+}  // namespace
+
+// The dashboard of a generated project with anomalies of both kinds, summaries, progress of every form and a row of
+// another project's task in the newest snapshot: its reply is the figures worked out plainly, byte for byte, with
+// the tasks in id order and out of it.
+TEST(MonitoraggioTesto, DashboardComeICalcoliInSql) {
+  Progetto p;
+  ASSERT_NO_FATAL_FAILURE(prepara(p));
+  {
+    auto db = apri_database(p.percorso, ModoApertura::esistente);
+    ASSERT_TRUE(db.has_value());
+    esegui(*db, "UPDATE task SET start_planned = NULL WHERE project_id = 1 AND id % 17 = 0;"
+                "UPDATE task SET finish_planned = NULL WHERE project_id = 1 AND id % 23 = 0;"
+                "UPDATE task SET is_critical = 1 WHERE project_id = 1 AND id % 5 = 0;"
+                "UPDATE snapshot_task SET actual_start = NULL WHERE task_id % 3 = 0;");
+  }
+  for (const char* ordine : {"per_id", "fuori_ordine"}) {
+    SCOPED_TRACE(ordine);
+    if (std::string(ordine) == "fuori_ordine") {
+      auto db = apri_database(p.percorso, ModoApertura::esistente);
+      ASSERT_TRUE(db.has_value());
+      esegui(*db, "INSERT INTO task (project_id, uid_source, name) VALUES (1, '0', 'Prima di tutti');"
+                  "UPDATE task SET uid_source = 'zz' WHERE id = (SELECT MIN(id) FROM task WHERE project_id = 1 AND "
+                  "is_summary = 0 AND uid_source GLOB '[0-9]*')");
+    }
+    auto r = smista_comando_json("dashboard", Json{{"percorso", p.percorso}});
+    ASSERT_TRUE(r && *r);
+    const Json atteso = dashboard_atteso(p.percorso);
+    ASSERT_GT(atteso["anomalie"].size(), 10u);
+    EXPECT_EQ(**r, codifica_risposta(atteso));
+  }
 }
