@@ -273,6 +273,21 @@ void ScrittoreJson::valore_json(std::string_view json) {
   out_.append(json);
 }
 
+namespace {
+
+// Writes x as `valore(double)` does, at p.
+char* numero_o_null(char* p, double x) {
+  if (std::isfinite(x)) return scrivi_numero_json(p, x);
+  std::memcpy(p, "null", 4);
+  return p + 4;
+}
+
+}  // namespace
+
+// Every key starts with a NaN, whose text is "null" like that of any NaN: a hit is always right.
+MemoriaNumeri::MemoriaNumeri(std::size_t chiavi)
+    : voci_(chiavi, Voce{std::bit_cast<uint64_t>(std::numeric_limits<double>::quiet_NaN()), 4, {'n', 'u', 'l', 'l'}}) {}
+
 void ScrittoreJson::lista_numeri(std::span<const double> numeri) {
   inizio_lista();
   if (!numeri.empty()) {
@@ -282,13 +297,34 @@ void ScrittoreJson::lista_numeri(std::span<const double> numeri) {
       char* p = testo + da;
       for (std::size_t i = 0; i < numeri.size(); ++i) {
         if (i) *p++ = ',';
-        const double x = numeri[i];
-        if (std::isfinite(x)) {
-          p = scrivi_numero_json(p, x);
-        } else {
-          std::memcpy(p, "null", 4);
-          p += 4;
+        p = numero_o_null(p, numeri[i]);
+      }
+      return static_cast<std::size_t>(p - testo);
+    });
+    pila_.back() = true;
+  }
+  fine_lista();
+}
+
+void ScrittoreJson::lista_numeri(std::span<const double> numeri, std::span<const uint32_t> chiavi,
+                                 MemoriaNumeri& memoria) {
+  inizio_lista();
+  if (!numeri.empty()) {
+    const std::size_t da = out_.size();
+    out_.resize_and_overwrite(da + numeri.size() * (kNumeroJsonMax + 1), [&](char* testo, std::size_t) {
+      char* p = testo + da;
+      for (std::size_t i = 0; i < numeri.size(); ++i) {
+        if (i) *p++ = ',';
+        MemoriaNumeri::Voce& v = memoria.voci_[chiavi[i]];
+        const auto bit = std::bit_cast<uint64_t>(numeri[i]);
+        if (v.bit != bit) {
+          char* fine = numero_o_null(v.testo.data(), numeri[i]);
+          v.bit = bit;
+          v.lunghezza = static_cast<uint8_t>(fine - v.testo.data());
         }
+        // All of the entry at once, a fixed size the compiler copies in two moves: the room left is always larger.
+        std::memcpy(p, v.testo.data(), kNumeroJsonMax);
+        p += v.lunghezza;
       }
       return static_cast<std::size_t>(p - testo);
     });

@@ -4,6 +4,7 @@
 // The text is byte for byte what `codifica_risposta` writes for the same values: keys in the order they are
 // written, numbers in the JSON library's own forms (3.0 stays "3.0"), non-finite numbers as null, invalid UTF-8
 // replaced rather than refused.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -32,6 +33,23 @@ class UscitaJson {
 // library's routine, which writes the rest.
 inline constexpr std::size_t kNumeroJsonMax = 32;
 char* scrivi_numero_json(char* p, double x);
+
+// The texts of the numbers last written under each key (a task's position, say): a value equal bit for bit to the
+// one last written under its key is copied rather than written again. A task's progress and cost come back unchanged
+// in most status snapshots.
+class MemoriaNumeri {
+ public:
+  explicit MemoriaNumeri(std::size_t chiavi);
+
+ private:
+  friend class ScrittoreJson;
+  struct Voce {
+    uint64_t bit;
+    uint8_t lunghezza;
+    std::array<char, kNumeroJsonMax> testo;
+  };
+  std::vector<Voce> voci_;
+};
 
 class ScrittoreJson {
  public:
@@ -65,6 +83,8 @@ class ScrittoreJson {
   void valore_json(std::string_view json);
   // A whole list of numbers, each as `valore(double)` writes it, in one pass.
   void lista_numeri(std::span<const double> numeri);
+  // The same, number i kept in `memoria` under the key chiavi[i] (both spans of one length).
+  void lista_numeri(std::span<const double> numeri, std::span<const uint32_t> chiavi, MemoriaNumeri& memoria);
   // A value built the ordinary way (a small nested part of a row).
   void valore(const Json& j);
   void valore(const std::vector<std::string>& testi) {

@@ -160,6 +160,7 @@ Result<void> dati_monitoraggio(const ArgsDatiMonitoraggio& a, ScrittoreJson& w) 
   std::vector<std::string> uid_json;
   uid_json.reserve(task->uid.size());
   for (const std::string& u : task->uid) uid_json.push_back(ScrittoreJson::testo_json(u));
+  MemoriaNumeri memoria_pct(task->uid.size()), memoria_ac(task->uid.size());
   w.chiave("snapshot");
   w.inizio_lista();
   const std::optional<SnapshotDiUnaData> solo =
@@ -182,9 +183,9 @@ Result<void> dati_monitoraggio(const ArgsDatiMonitoraggio& a, ScrittoreJson& w) 
           for (uint32_t t : v.task) w.valore_json(uid_json[t]);
           w.fine_lista();
           w.chiave("pct");
-          w.lista_numeri(v.pct);
+          w.lista_numeri(v.pct, v.task, memoria_pct);
           w.chiave("ac");
-          w.lista_numeri(v.ac);
+          w.lista_numeri(v.ac, v.task, memoria_ac);
           w.fine_oggetto();
           w.elemento_scritto();
         } else {

@@ -256,3 +256,27 @@ TEST(ScrittoreJson, TestoCodificatoUnaVolta) {
               codifica_risposta(Json::array({t, t})));
   }
 }
+
+// Lists whose numbers are kept by key, over several rounds in which a key's value stays, changes, turns to -0.0 from
+// 0.0 (equal, but written otherwise) or to a NaN: each list reads exactly as the library writes it.
+TEST(ScrittoreJson, NumeriTenutiPerChiaveComeLaLibreria) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<std::vector<double>> giri{
+      {0.0, 1.0, nan, 0.5, 1e-7},
+      {-0.0, 1.0, nan, 0.25, 1e-7},
+      {0.0, 2.0, 3.0, 0.25, std::numeric_limits<double>::infinity()},
+      {0.0, 2.0, -nan, 1.0 / 3.0, 1e21},
+  };
+  const std::vector<uint32_t> chiavi{0, 1, 2, 3, 4};
+  MemoriaNumeri memoria(chiavi.size());
+  for (std::size_t g = 0; g < giri.size(); ++g) {
+    SCOPED_TRACE(g);
+    Json atteso = Json::array();
+    for (double x : giri[g]) atteso.push_back(x);
+    EXPECT_EQ(scritto([&](ScrittoreJson& w) { w.lista_numeri(giri[g], chiavi, memoria); }), codifica_risposta(atteso));
+  }
+  // Keys in any order, some left out: each number still has its own text.
+  const std::vector<double> valori{4.5, 0.1};
+  const std::vector<uint32_t> sparse{4, 0};
+  EXPECT_EQ(scritto([&](ScrittoreJson& w) { w.lista_numeri(valori, sparse, memoria); }), "[4.5,0.1]");
+}
