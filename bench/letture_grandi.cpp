@@ -184,9 +184,8 @@ std::string pavimento_task_evm(const std::string& p) {
                 {"padreUid", A}});
 }
 
-std::string pavimento_monitoraggio(const std::string& p) {
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+// The monitoring data's first part, up to the snapshots' list: the WBS budgets and the tasks.
+std::string inizio_monitoraggio(sqlite3* db) {
   std::string o = "{\"wbs\":[";
   righe_json(db, o, "SELECT code, bac FROM wbs WHERE project_id = 1 ORDER BY code", {{"codice", A}, {"budget", A}});
   o += "],\"task\":[";
@@ -198,6 +197,13 @@ std::string pavimento_monitoraggio(const std::string& p) {
              {{"uid", A}, {"wbs", A}, {"filone", A}, {"riepilogo", F}, {"inizio", A}, {"fine", A},
               {"costoBaseline", A}});
   o += "],\"snapshot\":[";
+  return o;
+}
+
+std::string pavimento_monitoraggio(const std::string& p) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  std::string o = inizio_monitoraggio(db);
   sqlite3_stmt* s = nullptr;
   sqlite3_prepare_v2(db, "SELECT id, status_date, label, source FROM status_snapshot ORDER BY status_date, id", -1,
                      &s, nullptr);
@@ -229,17 +235,7 @@ std::string pavimento_monitoraggio(const std::string& p) {
 std::string pavimento_monitoraggio_colonne(const std::string& p) {
   sqlite3* db = nullptr;
   sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-  std::string o = "{\"wbs\":[";
-  righe_json(db, o, "SELECT code, bac FROM wbs WHERE project_id = 1 ORDER BY code", {{"codice", A}, {"budget", A}});
-  o += "],\"task\":[";
-  righe_json(db, o,
-             std::string("SELECT t.uid_source, w.code, NULL, t.is_summary, t.start_planned, t.finish_planned, "
-                         "COALESCE(bt.cost, 0) FROM task t LEFT JOIN wbs w ON w.id = t.wbs_id LEFT JOIN baseline_task "
-                         "bt ON bt.task_id = t.id AND bt.baseline_id = (SELECT MAX(id) FROM baseline WHERE kind = "
-                         "'startup') WHERE t.project_id = 1") + kOrdine,
-             {{"uid", A}, {"wbs", A}, {"filone", A}, {"riepilogo", F}, {"inizio", A}, {"fine", A},
-              {"costoBaseline", A}});
-  o += "],\"snapshot\":[";
+  std::string o = inizio_monitoraggio(db);
   std::unordered_map<int64_t, std::string> uid;
   sqlite3_stmt* t = nullptr;
   sqlite3_prepare_v2(db, "SELECT id, uid_source FROM task WHERE project_id = 1", -1, &t, nullptr);
@@ -301,6 +297,60 @@ std::string pavimento_monitoraggio_colonne(const std::string& p) {
   return o;
 }
 
+// The dashboard's figures: the newest snapshot's rows into a map, then every task once in list order with the counts,
+// the mean progress and the anomalies.
+std::string pavimento_dashboard(const std::string& p) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  std::unordered_map<int64_t, std::pair<double, bool>> righe;
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT task_id, COALESCE(pct_complete, 0), actual_start IS NOT NULL FROM snapshot_task "
+                     "WHERE snapshot_id = (SELECT id FROM status_snapshot ORDER BY status_date DESC, id DESC LIMIT 1)",
+                     -1, &st, nullptr);
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    righe.emplace(sqlite3_column_int64(st, 0), std::pair{sqlite3_column_double(st, 1), sqlite3_column_int(st, 2) != 0});
+  }
+  sqlite3_finalize(st);
+  sqlite3_prepare_v2(db, (std::string("SELECT t.id, t.uid_source, t.name, t.is_critical, t.is_milestone, "
+                                      "t.start_planned IS NULL OR t.finish_planned IS NULL FROM task t WHERE "
+                                      "t.project_id = 1 AND t.is_summary = 0") + kOrdine).c_str(),
+                     -1, &st, nullptr);
+  int64_t n = 0, critici = 0, milestone = 0;
+  double somma = 0;
+  std::string anomalie;
+  auto anomalia = [&](const char* m) {
+    if (!anomalie.empty()) anomalie.push_back(',');
+    anomalie += "{\"uid\":";
+    testo_json(anomalie, sqlite3_column_text(st, 1), sqlite3_column_bytes(st, 1));
+    anomalie += ",\"nome\":";
+    testo_json(anomalie, sqlite3_column_text(st, 2), sqlite3_column_bytes(st, 2));
+    anomalie += std::string(",\"messaggio\":\"") + m + "\"}";
+  };
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    ++n;
+    critici += sqlite3_column_int64(st, 3);
+    milestone += sqlite3_column_int64(st, 4);
+    if (sqlite3_column_int(st, 5)) anomalia("date pianificate mancanti");
+    auto r = righe.find(sqlite3_column_int64(st, 0));
+    if (r == righe.end()) continue;
+    somma += r->second.first;
+    if (r->second.first > 0 && !r->second.second) anomalia("avanzamento senza data di inizio effettiva");
+  }
+  sqlite3_finalize(st);
+  std::string o = "{\"taskTotali\":" + std::to_string(n) + ",\"taskCritici\":" + std::to_string(critici) +
+                  ",\"milestone\":" + std::to_string(milestone) + ",\"bacTotale\":";
+  righe_json(db, o, "SELECT bac_total FROM baseline WHERE project_id = 1 AND archiviata = 0 ORDER BY id DESC LIMIT 1",
+             {{"bac", A}});
+  char b[32];
+  auto [fine, ec] = std::to_chars(b, b + sizeof b, n ? somma / static_cast<double>(n) * 100.0 : 0.0);
+  (void)ec;
+  o += ",\"avanzamentoMedioPct\":" + std::string(b, fine) + ",\"dataDiStato\":";
+  righe_json(db, o, "SELECT MAX(status_date) FROM status_snapshot WHERE project_id = 1", {{"data", A}});
+  o += ",\"anomalie\":[" + anomalie + "]}";
+  sqlite3_close(db);
+  return o;
+}
+
 std::string progetto(int64_t task) {
   const fs::path modello = fs::temp_directory_path() / ("orvana-bench-letture-" + std::to_string(task) + ".evmproj");
   if (fs::exists(modello)) return modello.string();
@@ -351,7 +401,7 @@ int main(int argc, char** argv) {
       {"task_evm_elenco", pavimento_task_evm},     {"dati_monitoraggio", pavimento_monitoraggio},
       {"dati_monitoraggio", pavimento_monitoraggio_colonne, {{"colonne", true}}, "dati_mon. colonne"},
       {"assegnazioni_elenco", pavimento_assegnazioni}, {"wbs_elenco", pavimento_wbs},
-      {"dashboard", {}},                           {"avanzamento_elenco", {}},
+      {"dashboard", pavimento_dashboard},          {"avanzamento_elenco", {}},
       {"snapshot_elenco", {}},                     {"risorse_elenco", {}},
   };
   for (int64_t n : dimensioni) {

@@ -288,16 +288,17 @@ char* numero_o_null(char* p, double x) {
 MemoriaNumeri::MemoriaNumeri(std::size_t chiavi)
     : voci_(chiavi, Voce{std::bit_cast<uint64_t>(std::numeric_limits<double>::quiet_NaN()), 4, {'n', 'u', 'l', 'l'}}) {}
 
-void ScrittoreJson::lista_numeri(std::span<const double> numeri) {
+template <class Scrivi>
+void ScrittoreJson::lista_scritta_qui(std::size_t n, const Scrivi& scrivi) {
   inizio_lista();
-  if (!numeri.empty()) {
+  if (n > 0) {
     const std::size_t da = out_.size();
     // Written straight into the text's own room, sized for the longest form of each number and its comma.
-    out_.resize_and_overwrite(da + numeri.size() * (kNumeroJsonMax + 1), [&](char* testo, std::size_t) {
+    out_.resize_and_overwrite(da + n * (kNumeroJsonMax + 1), [&](char* testo, std::size_t) {
       char* p = testo + da;
-      for (std::size_t i = 0; i < numeri.size(); ++i) {
+      for (std::size_t i = 0; i < n; ++i) {
         if (i) *p++ = ',';
-        p = numero_o_null(p, numeri[i]);
+        p = scrivi(p, i);
       }
       return static_cast<std::size_t>(p - testo);
     });
@@ -306,31 +307,24 @@ void ScrittoreJson::lista_numeri(std::span<const double> numeri) {
   fine_lista();
 }
 
+void ScrittoreJson::lista_numeri(std::span<const double> numeri) {
+  lista_scritta_qui(numeri.size(), [&](char* p, std::size_t i) { return numero_o_null(p, numeri[i]); });
+}
+
 void ScrittoreJson::lista_numeri(std::span<const double> numeri, std::span<const uint32_t> chiavi,
                                  MemoriaNumeri& memoria) {
-  inizio_lista();
-  if (!numeri.empty()) {
-    const std::size_t da = out_.size();
-    out_.resize_and_overwrite(da + numeri.size() * (kNumeroJsonMax + 1), [&](char* testo, std::size_t) {
-      char* p = testo + da;
-      for (std::size_t i = 0; i < numeri.size(); ++i) {
-        if (i) *p++ = ',';
-        MemoriaNumeri::Voce& v = memoria.voci_[chiavi[i]];
-        const auto bit = std::bit_cast<uint64_t>(numeri[i]);
-        if (v.bit != bit) {
-          char* fine = numero_o_null(v.testo.data(), numeri[i]);
-          v.bit = bit;
-          v.lunghezza = static_cast<uint8_t>(fine - v.testo.data());
-        }
-        // All of the entry at once, a fixed size the compiler copies in two moves: the room left is always larger.
-        std::memcpy(p, v.testo.data(), kNumeroJsonMax);
-        p += v.lunghezza;
-      }
-      return static_cast<std::size_t>(p - testo);
-    });
-    pila_.back() = true;
-  }
-  fine_lista();
+  lista_scritta_qui(numeri.size(), [&](char* p, std::size_t i) {
+    MemoriaNumeri::Voce& v = memoria.voci_[chiavi[i]];
+    const auto bit = std::bit_cast<uint64_t>(numeri[i]);
+    if (v.bit != bit) {
+      char* fine = numero_o_null(v.testo.data(), numeri[i]);
+      v.bit = bit;
+      v.lunghezza = static_cast<uint8_t>(fine - v.testo.data());
+    }
+    // All of the entry at once, a fixed size the compiler copies in two moves: the room left is always larger.
+    std::memcpy(p, v.testo.data(), kNumeroJsonMax);
+    return p + v.lunghezza;
+  });
 }
 
 void ScrittoreJson::valore(bool b) {

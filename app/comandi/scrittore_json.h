@@ -132,6 +132,10 @@ class ScrittoreJson {
   void stringa(std::string_view s);
 
   static void stringa_in(std::string& out, std::string_view s);
+  // A list of `n` numbers, the i-th written by scrivi(p, i) at p (at most kNumeroJsonMax characters), which answers
+  // its end.
+  template <class Scrivi>
+  void lista_scritta_qui(std::size_t n, const Scrivi& scrivi);
 
   UscitaJson* uscita_ = nullptr;
   std::string out_;
