@@ -162,11 +162,17 @@ Result<ConnessioneProgetto> apri_connessione(std::string_view percorso) {
 Result<ConnessioneProgetto> apri_connessione_elenco(std::string_view percorso) {
   auto c = apri_connessione(percorso);
   if (!c) return errore(c.error());
-  // 256 KiB of page cache instead of the default 2 MB. The file is read through a memory map (its first GiB): pages
-  // are read where the system's file cache holds them instead of being copied into the page cache one read call at a
-  // time, a fifth of the time of the longest lists. SQLite drops the map whenever another connection may have
-  // changed the file.
-  auto r = c->db.exec("PRAGMA cache_size = -256; PRAGMA mmap_size = 1073741824");
+  // 256 KiB instead of the default 2 MB.
+  auto r = c->db.exec("PRAGMA cache_size = -256");
+  if (!r) return errore(r.error());
+  return c;
+}
+
+Result<ConnessioneProgetto> apri_connessione_mappata(std::string_view percorso) {
+  auto c = apri_connessione_elenco(percorso);
+  if (!c) return errore(c.error());
+  // The first GiB of the file. SQLite maps the file anew whenever another connection may have changed it.
+  auto r = c->db.exec("PRAGMA mmap_size = 1073741824");
   if (!r) return errore(r.error());
   return c;
 }

@@ -118,7 +118,7 @@ Result<Json> dashboard(const ArgsDashboard& a) {
 // Written as it is read: the values of every snapshot of a large project are most of the reply, and holding them as
 // records and then as a JSON tree took several times the reply's size.
 Result<void> dati_monitoraggio(const ArgsDatiMonitoraggio& a, ScrittoreJson& w) {
-  auto c = apri_connessione_elenco(a.percorso);
+  auto c = apri_connessione_mappata(a.percorso);
   if (!c) return errore(c.error());
   auto n_task = conta_task_progetto(c->db, c->project_id);
   if (!n_task) return errore(n_task.error());
