@@ -56,8 +56,8 @@ struct DatiMonitoraggio {
 [[nodiscard]] Result<DatiMonitoraggio> leggi_dati_monitoraggio(Db& db, int64_t progetto_id);
 
 // The same data one row at a time, section by section in the reply's order, for a reply written as it is read (the
-// whole data of a large project is several times the size of its text). Each row is handed over once and dropped;
-// the first failure ends the walk with its error.
+// whole data of a large project is several times the size of its text). Each row (a snapshot's values, a snapshot at
+// a time) is handed over once and dropped; the first failure ends the walk with its error.
 [[nodiscard]] Result<void> visita_budget_wbs(Db& db, int64_t progetto_id, const std::function<void(const BudgetWbs&)>& f);
 [[nodiscard]] Result<void> visita_task_monitoraggio(Db& db, int64_t progetto_id,
                                                     const std::function<void(const TaskMonitoraggio&)>& f);
