@@ -200,6 +200,16 @@ std::string inizio_monitoraggio(sqlite3* db) {
   return o;
 }
 
+// A snapshot's head from the row of `s` (id, status_date, label, source), up to its rows' key.
+void testa_snapshot(std::string& o, sqlite3_stmt* s) {
+  o += "{\"data\":";
+  testo_json(o, sqlite3_column_text(s, 1), sqlite3_column_bytes(s, 1));
+  o += ",\"etichetta\":";
+  testo_json(o, sqlite3_column_text(s, 2), sqlite3_column_bytes(s, 2));
+  o += ",\"sorgente\":";
+  testo_json(o, sqlite3_column_text(s, 3), sqlite3_column_bytes(s, 3));
+}
+
 std::string pavimento_monitoraggio(const std::string& p) {
   sqlite3* db = nullptr;
   sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
@@ -211,12 +221,7 @@ std::string pavimento_monitoraggio(const std::string& p) {
   while (sqlite3_step(s) == SQLITE_ROW) {
     if (!primo) o.push_back(',');
     primo = false;
-    o += "{\"data\":";
-    testo_json(o, sqlite3_column_text(s, 1), sqlite3_column_bytes(s, 1));
-    o += ",\"etichetta\":";
-    testo_json(o, sqlite3_column_text(s, 2), sqlite3_column_bytes(s, 2));
-    o += ",\"sorgente\":";
-    testo_json(o, sqlite3_column_text(s, 3), sqlite3_column_bytes(s, 3));
+    testa_snapshot(o, s);
     o += ",\"righe\":[";
     righe_json(db, o,
                "SELECT t.uid_source, COALESCE(st.pct_complete, 0), COALESCE(st.ac_cost, 0) FROM snapshot_task st "
@@ -262,12 +267,7 @@ std::string pavimento_monitoraggio_colonne(const std::string& p) {
   while (sqlite3_step(s) == SQLITE_ROW) {
     if (!primo) o.push_back(',');
     primo = false;
-    o += "{\"data\":";
-    testo_json(o, sqlite3_column_text(s, 1), sqlite3_column_bytes(s, 1));
-    o += ",\"etichetta\":";
-    testo_json(o, sqlite3_column_text(s, 2), sqlite3_column_bytes(s, 2));
-    o += ",\"sorgente\":";
-    testo_json(o, sqlite3_column_text(s, 3), sqlite3_column_bytes(s, 3));
+    testa_snapshot(o, s);
     o += ",\"righe\":{\"uid\":[";
     pct.clear();
     ac.clear();
