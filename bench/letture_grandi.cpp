@@ -18,6 +18,7 @@
 #include <functional>
 #include <iostream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/comandi/dispatcher.h"
@@ -183,9 +184,8 @@ std::string pavimento_task_evm(const std::string& p) {
                 {"padreUid", A}});
 }
 
-std::string pavimento_monitoraggio(const std::string& p) {
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+// The monitoring data's first part, up to the snapshots' list: the WBS budgets and the tasks.
+std::string inizio_monitoraggio(sqlite3* db) {
   std::string o = "{\"wbs\":[";
   righe_json(db, o, "SELECT code, bac FROM wbs WHERE project_id = 1 ORDER BY code", {{"codice", A}, {"budget", A}});
   o += "],\"task\":[";
@@ -197,6 +197,23 @@ std::string pavimento_monitoraggio(const std::string& p) {
              {{"uid", A}, {"wbs", A}, {"filone", A}, {"riepilogo", F}, {"inizio", A}, {"fine", A},
               {"costoBaseline", A}});
   o += "],\"snapshot\":[";
+  return o;
+}
+
+// A snapshot's head from the row of `s` (id, status_date, label, source), up to its rows' key.
+void testa_snapshot(std::string& o, sqlite3_stmt* s) {
+  o += "{\"data\":";
+  testo_json(o, sqlite3_column_text(s, 1), sqlite3_column_bytes(s, 1));
+  o += ",\"etichetta\":";
+  testo_json(o, sqlite3_column_text(s, 2), sqlite3_column_bytes(s, 2));
+  o += ",\"sorgente\":";
+  testo_json(o, sqlite3_column_text(s, 3), sqlite3_column_bytes(s, 3));
+}
+
+std::string pavimento_monitoraggio(const std::string& p) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  std::string o = inizio_monitoraggio(db);
   sqlite3_stmt* s = nullptr;
   sqlite3_prepare_v2(db, "SELECT id, status_date, label, source FROM status_snapshot ORDER BY status_date, id", -1,
                      &s, nullptr);
@@ -204,12 +221,7 @@ std::string pavimento_monitoraggio(const std::string& p) {
   while (sqlite3_step(s) == SQLITE_ROW) {
     if (!primo) o.push_back(',');
     primo = false;
-    o += "{\"data\":";
-    testo_json(o, sqlite3_column_text(s, 1), sqlite3_column_bytes(s, 1));
-    o += ",\"etichetta\":";
-    testo_json(o, sqlite3_column_text(s, 2), sqlite3_column_bytes(s, 2));
-    o += ",\"sorgente\":";
-    testo_json(o, sqlite3_column_text(s, 3), sqlite3_column_bytes(s, 3));
+    testa_snapshot(o, s);
     o += ",\"righe\":[";
     righe_json(db, o,
                "SELECT t.uid_source, COALESCE(st.pct_complete, 0), COALESCE(st.ac_cost, 0) FROM snapshot_task st "
@@ -219,6 +231,122 @@ std::string pavimento_monitoraggio(const std::string& p) {
   }
   sqlite3_finalize(s);
   o += "],\"checkpoint\":[]}";
+  sqlite3_close(db);
+  return o;
+}
+
+// The same in columns (`colonne`): the task uids read once into a map by id, each snapshot's rows read on their own
+// and written as three lists.
+std::string pavimento_monitoraggio_colonne(const std::string& p) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  std::string o = inizio_monitoraggio(db);
+  std::unordered_map<int64_t, std::string> uid;
+  sqlite3_stmt* t = nullptr;
+  sqlite3_prepare_v2(db, "SELECT id, uid_source FROM task WHERE project_id = 1", -1, &t, nullptr);
+  while (sqlite3_step(t) == SQLITE_ROW) {
+    std::string u;
+    testo_json(u, sqlite3_column_text(t, 1), sqlite3_column_bytes(t, 1));
+    uid.emplace(sqlite3_column_int64(t, 0), std::move(u));
+  }
+  sqlite3_finalize(t);
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(db, "SELECT id, status_date, label, source FROM status_snapshot ORDER BY status_date, id", -1,
+                     &s, nullptr);
+  sqlite3_stmt* v = nullptr;
+  sqlite3_prepare_v2(db, "SELECT task_id, COALESCE(pct_complete, 0), COALESCE(ac_cost, 0) FROM snapshot_task "
+                     "WHERE snapshot_id = ?1 ORDER BY task_id", -1, &v, nullptr);
+  std::string pct, ac;
+  auto numero = [](std::string& o, double x) {
+    char b[32];
+    auto [fine, ec] = std::to_chars(b, b + sizeof b, x);
+    (void)ec;
+    o.append(b, fine);
+  };
+  bool primo = true;
+  while (sqlite3_step(s) == SQLITE_ROW) {
+    if (!primo) o.push_back(',');
+    primo = false;
+    testa_snapshot(o, s);
+    o += ",\"righe\":{\"uid\":[";
+    pct.clear();
+    ac.clear();
+    sqlite3_reset(v);
+    sqlite3_bind_int64(v, 1, sqlite3_column_int64(s, 0));
+    bool prima = true;
+    while (sqlite3_step(v) == SQLITE_ROW) {
+      auto u = uid.find(sqlite3_column_int64(v, 0));
+      if (u == uid.end()) continue;
+      if (!prima) {
+        o.push_back(',');
+        pct.push_back(',');
+        ac.push_back(',');
+      }
+      prima = false;
+      o += u->second;
+      numero(pct, sqlite3_column_double(v, 1));
+      numero(ac, sqlite3_column_double(v, 2));
+    }
+    o += "],\"pct\":[" + pct + "],\"ac\":[" + ac + "]},\"id\":" + std::to_string(sqlite3_column_int64(s, 0)) + "}";
+    forse_invia(o);
+  }
+  sqlite3_finalize(v);
+  sqlite3_finalize(s);
+  o += "],\"checkpoint\":[]}";
+  sqlite3_close(db);
+  return o;
+}
+
+// The dashboard's figures: the newest snapshot's rows into a map, then every task once in list order with the counts,
+// the mean progress and the anomalies.
+std::string pavimento_dashboard(const std::string& p) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  std::unordered_map<int64_t, std::pair<double, bool>> righe;
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT task_id, COALESCE(pct_complete, 0), actual_start IS NOT NULL FROM snapshot_task "
+                     "WHERE snapshot_id = (SELECT id FROM status_snapshot ORDER BY status_date DESC, id DESC LIMIT 1)",
+                     -1, &st, nullptr);
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    righe.emplace(sqlite3_column_int64(st, 0), std::pair{sqlite3_column_double(st, 1), sqlite3_column_int(st, 2) != 0});
+  }
+  sqlite3_finalize(st);
+  sqlite3_prepare_v2(db, (std::string("SELECT t.id, t.uid_source, t.name, t.is_critical, t.is_milestone, "
+                                      "t.start_planned IS NULL OR t.finish_planned IS NULL FROM task t WHERE "
+                                      "t.project_id = 1 AND t.is_summary = 0") + kOrdine).c_str(),
+                     -1, &st, nullptr);
+  int64_t n = 0, critici = 0, milestone = 0;
+  double somma = 0;
+  std::string anomalie;
+  auto anomalia = [&](const char* m) {
+    if (!anomalie.empty()) anomalie.push_back(',');
+    anomalie += "{\"uid\":";
+    testo_json(anomalie, sqlite3_column_text(st, 1), sqlite3_column_bytes(st, 1));
+    anomalie += ",\"nome\":";
+    testo_json(anomalie, sqlite3_column_text(st, 2), sqlite3_column_bytes(st, 2));
+    anomalie += std::string(",\"messaggio\":\"") + m + "\"}";
+  };
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    ++n;
+    critici += sqlite3_column_int64(st, 3);
+    milestone += sqlite3_column_int64(st, 4);
+    if (sqlite3_column_int(st, 5)) anomalia("date pianificate mancanti");
+    auto r = righe.find(sqlite3_column_int64(st, 0));
+    if (r == righe.end()) continue;
+    somma += r->second.first;
+    if (r->second.first > 0 && !r->second.second) anomalia("avanzamento senza data di inizio effettiva");
+  }
+  sqlite3_finalize(st);
+  std::string o = "{\"taskTotali\":" + std::to_string(n) + ",\"taskCritici\":" + std::to_string(critici) +
+                  ",\"milestone\":" + std::to_string(milestone) + ",\"bacTotale\":";
+  righe_json(db, o, "SELECT bac_total FROM baseline WHERE project_id = 1 AND archiviata = 0 ORDER BY id DESC LIMIT 1",
+             {{"bac", A}});
+  char b[32];
+  auto [fine, ec] = std::to_chars(b, b + sizeof b, n ? somma / static_cast<double>(n) * 100.0 : 0.0);
+  (void)ec;
+  o += ",\"avanzamentoMedioPct\":" + std::string(b, fine) + ",\"dataDiStato\":";
+  righe_json(db, o, "SELECT MAX(status_date) FROM status_snapshot WHERE project_id = 1", {{"data", A}});
+  o += ",\"anomalie\":[" + anomalie + "]}";
   sqlite3_close(db);
   return o;
 }
@@ -247,6 +375,8 @@ std::string progetto(int64_t task) {
 struct Lettura {
   const char* comando;
   std::function<std::string(const std::string&)> pavimento;  // empty: no floor written for it
+  Json argomenti = Json::object();  // beside `percorso`
+  const char* nome = nullptr;       // as printed, when not the command's own
 };
 
 // What a command sends is counted and dropped, as `invoke` writing to /dev/null.
@@ -269,20 +399,25 @@ int main(int argc, char** argv) {
   const std::vector<Lettura> letture{
       {"elenca_task", pavimento_elenca_task},      {"gantt_elenco", pavimento_gantt},
       {"task_evm_elenco", pavimento_task_evm},     {"dati_monitoraggio", pavimento_monitoraggio},
+      {"dati_monitoraggio", pavimento_monitoraggio_colonne, {{"colonne", true}}, "dati_mon. colonne"},
       {"assegnazioni_elenco", pavimento_assegnazioni}, {"wbs_elenco", pavimento_wbs},
-      {"dashboard", {}},                           {"avanzamento_elenco", {}},
+      {"dashboard", pavimento_dashboard},          {"avanzamento_elenco", {}},
       {"snapshot_elenco", {}},                     {"risorse_elenco", {}},
   };
   for (int64_t n : dimensioni) {
     const std::string p = progetto(n);
-    const std::string args = Json{{"percorso", p}}.dump();
-    const int64_t base = lanciatore.picco("apri_progetto", args);
+    const std::string solo_percorso = Json{{"percorso", p}}.dump();
+    const int64_t base = lanciatore.picco("apri_progetto", solo_percorso);
     std::printf("\n%lld work tasks, 100 weekly snapshots (%s), load %s\n", static_cast<long long>(n), p.c_str(),
                 misura::carico().c_str());
     std::printf("the reply sent in pieces as invoke sends it, the floor likewise; built: the reply made whole in memory\n");
     std::printf("%-20s %9s %9s %9s %9s %6s %6s %9s %8s %9s %6s\n", "command", "ms", "cpu ms", "floor ms", "floor cpu",
                 "ratio", "cpu", "built ms", "reply MB", "memory MB", "ratio");
     for (const Lettura& l : letture) {
+      Json a = l.argomenti;
+      a["percorso"] = p;
+      const std::string args = a.dump();
+      const char* nome = l.nome ? l.nome : l.comando;
       const int volte = n > 20000 ? 3 : 5;
       std::size_t risposta = 0;
       const misura::Tempi t = misura::mediane(
@@ -315,10 +450,10 @@ int main(int argc, char** argv) {
       const double mb = static_cast<double>(risposta) / 1e6;
       const double mem = static_cast<double>(lanciatore.picco(l.comando, args) - base) / 1e6;
       if (l.pavimento) {
-        std::printf("%-20s %9.1f %9.1f %9.1f %9.1f %6.2f %6.2f %9.1f %8.2f %9.2f %6.2f\n", l.comando, t.ms, t.cpu,
+        std::printf("%-20s %9.1f %9.1f %9.1f %9.1f %6.2f %6.2f %9.1f %8.2f %9.2f %6.2f\n", nome, t.ms, t.cpu,
                     pav.ms, pav.cpu, t.ms / pav.ms, t.cpu / pav.cpu, intera, mb, mem, mem / mb);
       } else {
-        std::printf("%-20s %9.1f %9.1f %9s %9s %6s %6s %9.1f %8.2f %9.2f %6.2f\n", l.comando, t.ms, t.cpu, "-", "-",
+        std::printf("%-20s %9.1f %9.1f %9s %9s %6s %6s %9.1f %8.2f %9.2f %6.2f\n", nome, t.ms, t.cpu, "-", "-",
                     "-", "-", intera, mb, mem, mem / mb);
       }
       std::fflush(stdout);

@@ -168,6 +168,15 @@ Result<ConnessioneProgetto> apri_connessione_elenco(std::string_view percorso) {
   return c;
 }
 
+Result<ConnessioneProgetto> apri_connessione_mappata(std::string_view percorso) {
+  auto c = apri_connessione_elenco(percorso);
+  if (!c) return errore(c.error());
+  // The first GiB of the file. SQLite maps the file anew whenever another connection may have changed it.
+  auto r = c->db.exec("PRAGMA mmap_size = 1073741824");
+  if (!r) return errore(r.error());
+  return c;
+}
+
 Result<IntestazioneProgetto> leggi_progetto_esistente(std::string_view percorso) {
   auto e = controlla_esistenza(percorso);
   if (!e) return errore(e.error());

@@ -69,6 +69,12 @@ inline constexpr std::string_view kNonContieneProgetto = "il file non contiene u
 // cache), and the command's memory stays close to the size of its reply.
 [[nodiscard]] Result<ConnessioneProgetto> apri_connessione_elenco(std::string_view percorso);
 
+// The same, the file read through a memory map, for the longest read (every snapshot's values): its pages are read
+// where the system's file cache holds them instead of being copied in one read call at a time, a fifth less time in
+// all. The pages read show in the process's resident size, but they are the system's file cache, shared, and the map
+// goes with the connection.
+[[nodiscard]] Result<ConnessioneProgetto> apri_connessione_mappata(std::string_view percorso);
+
 // The id of the first project row, or kNonContieneProgetto.
 [[nodiscard]] Result<int64_t> verifica_progetto(Db& db);
 

@@ -4,8 +4,10 @@
 // The text is byte for byte what `codifica_risposta` writes for the same values: keys in the order they are
 // written, numbers in the JSON library's own forms (3.0 stays "3.0"), non-finite numbers as null, invalid UTF-8
 // replaced rather than refused.
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +25,30 @@ class UscitaJson {
  public:
   virtual ~UscitaJson() = default;
   virtual void scrivi(std::string_view pezzo) = 0;
+};
+
+// Writes the finite number `x` at `p` as the JSON library writes it (3.0 as "3.0", 1e-07 as "1e-07", 1e21 as
+// "1e+21") and answers the end: at most kNumeroJsonMax characters. Amounts and fractions of a few decimals, most of
+// the numbers of a reply, are written from their decimal digits found directly, several times faster than the
+// library's routine, which writes the rest.
+inline constexpr std::size_t kNumeroJsonMax = 32;
+char* scrivi_numero_json(char* p, double x);
+
+// The texts of the numbers last written under each key (a task's position, say): a value equal bit for bit to the
+// one last written under its key is copied rather than written again. A task's progress and cost come back unchanged
+// in most status snapshots.
+class MemoriaNumeri {
+ public:
+  explicit MemoriaNumeri(std::size_t chiavi);
+
+ private:
+  friend class ScrittoreJson;
+  struct Voce {
+    uint64_t bit;
+    uint8_t lunghezza;
+    std::array<char, kNumeroJsonMax> testo;
+  };
+  std::vector<Voce> voci_;
 };
 
 class ScrittoreJson {
@@ -52,6 +78,13 @@ class ScrittoreJson {
   void valore(double x);
   void valore(bool b);
   void nullo();
+  // A value already written as JSON text (by `testo_json`, say): a text that comes back many times in a reply is
+  // encoded once.
+  void valore_json(std::string_view json);
+  // A whole list of numbers, each as `valore(double)` writes it, in one pass.
+  void lista_numeri(std::span<const double> numeri);
+  // The same, number i kept in `memoria` under the key chiavi[i] (both spans of one length).
+  void lista_numeri(std::span<const double> numeri, std::span<const uint32_t> chiavi, MemoriaNumeri& memoria);
   // A value built the ordinary way (a small nested part of a row).
   void valore(const Json& j);
   void valore(const std::vector<std::string>& testi) {
@@ -89,11 +122,20 @@ class ScrittoreJson {
   void invia();
   [[nodiscard]] const std::string& testo() const { return out_; }
 
+  // `s` as a JSON text, exactly as `valore(s)` writes it.
+  [[nodiscard]] static std::string testo_json(std::string_view s);
+
  private:
   void prima_di_valore();
   void apri(char c);
   void chiudi(char c);
   void stringa(std::string_view s);
+
+  static void stringa_in(std::string& out, std::string_view s);
+  // A list of `n` numbers, the i-th written by scrivi(p, i) at p (at most kNumeroJsonMax characters), which answers
+  // its end.
+  template <class Scrivi>
+  void lista_scritta_qui(std::size_t n, const Scrivi& scrivi);
 
   UscitaJson* uscita_ = nullptr;
   std::string out_;

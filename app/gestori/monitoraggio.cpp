@@ -119,7 +119,7 @@ Result<Json> dashboard(const ArgsDashboard& a) {
 // Written as it is read: the values of every snapshot of a large project are most of the reply, and holding them as
 // records and then as a JSON tree took several times the reply's size.
 Result<void> dati_monitoraggio(const ArgsDatiMonitoraggio& a, ScrittoreJson& w) {
-  auto c = apri_connessione_elenco(a.percorso);
+  auto c = apri_connessione_mappata(a.percorso);
   if (!c) return errore(c.error());
   auto n_task = conta_task_progetto(c->db, c->project_id);
   if (!n_task) return errore(n_task.error());
@@ -158,71 +158,59 @@ Result<void> dati_monitoraggio(const ArgsDatiMonitoraggio& a, ScrittoreJson& w) 
   });
   if (!r) return errore(r.error());
   w.fine_lista();
+  // Each uid as JSON text, encoded once: a task's uid comes back in every snapshot.
+  auto task = leggi_uid_task(c->db, c->project_id);
+  if (!task) return errore(task.error());
+  std::vector<std::string> uid_json;
+  uid_json.reserve(task->uid.size());
+  for (const std::string& u : task->uid) uid_json.push_back(ScrittoreJson::testo_json(u));
+  MemoriaNumeri memoria_pct(task->uid.size()), memoria_ac(task->uid.size());
   w.chiave("snapshot");
   w.inizio_lista();
-  int64_t id_snapshot = 0;
   const std::optional<SnapshotDiUnaData> solo =
       a.solo_data ? std::optional(SnapshotDiUnaData{a.snapshot_id}) : std::nullopt;
   const int64_t snapshot_scritti = solo ? std::min<int64_t>(*n_snapshot, 2) : *n_snapshot;
-  // In columns a snapshot is written whole at its end, and counts as one element.
+  // In columns, or as changes, a snapshot is written whole, and counts as one element.
   w.prevedi_elementi(static_cast<std::size_t>(a.colonne || variazioni ? snapshot_scritti : *n_task * snapshot_scritti));
-  // In columns, one snapshot's values are gathered and written as three lists once it ends.
-  std::vector<std::string> uid;
-  std::vector<double> pct, ac;
   r = visita_snapshot_monitoraggio(
-      c->db, c->project_id,
-      [&](const SnapshotMonitoraggio& s) {
+      c->db, c->project_id, *task,
+      [&](const SnapshotMonitoraggio& s, const ColonneSnapshot& v) {
         w.inizio_oggetto();
         w.campo("data", s.data);
         w.campo("etichetta", s.etichetta);
         w.campo("sorgente", s.sorgente);
         w.chiave("righe");
-        if (!a.colonne && !variazioni) w.inizio_lista();
-        id_snapshot = s.id;
-      },
-      [&](const ValoreSnapshotTask& v) {
         if (variazioni) {
-          variazioni->riga(v.uid, v.pct, v.ac);
-          return;
-        }
-        if (a.colonne) {
-          uid.push_back(v.uid);
-          pct.push_back(v.pct);
-          ac.push_back(v.ac);
-          return;
-        }
-        w.inizio_oggetto();
-        w.campo("uid", v.uid);
-        w.campo("pct", v.pct);
-        w.campo("ac", v.ac);
-        w.fine_oggetto();
-        w.elemento_scritto();
-      },
-      [&] {
-        if (variazioni) {
+          for (std::size_t i = 0; i < v.task.size(); ++i) variazioni->riga(task->uid[v.task[i]], v.pct[i], v.ac[i]);
           variazioni->scrivi(w);
           w.elemento_scritto();
         } else if (a.colonne) {
           w.inizio_oggetto();
-          w.campo("uid", uid);
+          w.chiave("uid");
+          w.inizio_lista();
+          for (uint32_t t : v.task) w.valore_json(uid_json[t]);
+          w.fine_lista();
           w.chiave("pct");
-          w.inizio_lista();
-          for (double x : pct) w.valore(x);
-          w.fine_lista();
+          w.lista_numeri(v.pct, v.task, memoria_pct);
           w.chiave("ac");
-          w.inizio_lista();
-          for (double x : ac) w.valore(x);
-          w.fine_lista();
+          w.lista_numeri(v.ac, v.task, memoria_ac);
           w.fine_oggetto();
           w.elemento_scritto();
-          uid.clear();
-          pct.clear();
-          ac.clear();
         } else {
+          w.inizio_lista();
+          for (std::size_t i = 0; i < v.task.size(); ++i) {
+            w.inizio_oggetto();
+            w.chiave("uid");
+            w.valore_json(uid_json[v.task[i]]);
+            w.campo("pct", v.pct[i]);
+            w.campo("ac", v.ac[i]);
+            w.fine_oggetto();
+            w.elemento_scritto();
+          }
           w.fine_lista();
         }
         // The snapshot's id, after the listed keys: two snapshots of one date are told apart by it on the screens.
-        w.campo("id", id_snapshot);
+        w.campo("id", s.id);
         w.fine_oggetto();
       },
       solo);

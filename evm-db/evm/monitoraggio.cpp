@@ -59,17 +59,6 @@ Result<SnapshotMonitoraggio> leggi_snapshot_monitoraggio(const Statement& st) {
   return SnapshotMonitoraggio{*id, std::move(*data), std::move(*etichetta), std::move(*sorgente), {}};
 }
 
-// Column 0 is the snapshot's id: the columns keep the positions that a failing read names.
-Result<ValoreSnapshotTask> leggi_valore_snapshot(const Statement& st) {
-  auto uid = col_testo_rigoroso(st, 1);
-  if (!uid) return errore(uid.error());
-  auto pct = col_reale(st, 2);
-  if (!pct) return errore(pct.error());
-  auto ac = col_reale(st, 3);
-  if (!ac) return errore(ac.error());
-  return ValoreSnapshotTask{std::move(*uid), *pct, *ac};
-}
-
 Result<CheckpointProgetto> leggi_checkpoint(const Statement& st) {
   auto data = col_testo_rigoroso(st, 0);
   if (!data) return errore(data.error());
@@ -259,10 +248,25 @@ Result<void> visita_task_monitoraggio(Db& db, int64_t progetto_id,
   return per_ogni_riga(*task, leggi_task_monitoraggio, f);
 }
 
-Result<void> visita_snapshot_monitoraggio(Db& db, int64_t progetto_id,
-                                          const std::function<void(const SnapshotMonitoraggio&)>& inizio,
-                                          const std::function<void(const ValoreSnapshotTask&)>& valore,
-                                          const std::function<void()>& fine, std::optional<SnapshotDiUnaData> solo) {
+Result<UidTaskProgetto> leggi_uid_task(Db& db, int64_t progetto_id) {
+  UidTaskProgetto out;
+  auto st = db.prepare("SELECT id, uid_source FROM task WHERE project_id = ?1 ORDER BY id");
+  if (!st) return errore(st.error());
+  st->bind_int64(1, progetto_id);
+  for (;;) {
+    auto riga = st->step();
+    if (!riga) return errore(riga.error());
+    if (!*riga) return out;
+    auto uid = col_testo_rigoroso(*st, 1);
+    if (!uid) return errore(uid.error());
+    out.id.push_back(st->col_int64(0));
+    out.uid.push_back(std::move(*uid));
+  }
+}
+
+Result<void> visita_snapshot_monitoraggio(Db& db, int64_t progetto_id, const UidTaskProgetto& task,
+                                          const std::function<void(const SnapshotMonitoraggio&, const ColonneSnapshot&)>& f,
+                                          std::optional<SnapshotDiUnaData> solo) {
   auto snap = db.prepare(
       "SELECT id, status_date, label, source FROM status_snapshot WHERE project_id = ?1 AND (?2 = 0 OR id = ?3 OR id = "
       "(SELECT id FROM status_snapshot WHERE project_id = ?1 ORDER BY status_date DESC, id DESC LIMIT 1)) "
@@ -272,25 +276,45 @@ Result<void> visita_snapshot_monitoraggio(Db& db, int64_t progetto_id,
   snap->bind_int64(2, solo ? 1 : 0);
   if (solo && solo->snapshot_id) snap->bind_int64(3, *solo->snapshot_id);
   else snap->bind_null(3);
-  // Each snapshot's values through the primary key's index (snapshot, task): they come out grouped and in task id
-  // order with no sort, at about the cost of one scan of the whole table, and the caller never holds more than one
-  // row of them.
+  // Each snapshot's values through the primary key's index (snapshot, task): they come out in task id order with no
+  // sort, at about the cost of one scan of the whole table. Their tasks are matched against the project's, also in
+  // id order, by a cursor walking alongside: a join to `task` per row cost as much again. A row whose task is not
+  // one of the project's (or names no task) is passed over, as the join did.
   auto val = db.prepare(
-      "SELECT st.snapshot_id, t.uid_source, COALESCE(st.pct_complete, 0), COALESCE(st.ac_cost, 0) "
-      "FROM snapshot_task st CROSS JOIN task t ON t.id = st.task_id WHERE st.snapshot_id = ?1 AND t.project_id = ?2");
+      "SELECT st.snapshot_id, st.task_id, COALESCE(st.pct_complete, 0), COALESCE(st.ac_cost, 0) "
+      "FROM snapshot_task st WHERE st.snapshot_id = ?1 ORDER BY st.task_id");
   if (!val) return errore(val.error());
+  const std::size_t n = task.id.size();
+  ColonneSnapshot valori;
   for (;;) {
     auto riga = snap->step();
     if (!riga) return errore(riga.error());
     if (!*riga) return {};
     auto s = leggi_snapshot_monitoraggio(*snap);
     if (!s) return errore(s.error());
-    inizio(*s);
+    valori.task.clear();
+    valori.pct.clear();
+    valori.ac.clear();
     val->reset();
     val->bind_int64(1, s->id);
-    val->bind_int64(2, progetto_id);
-    if (auto r = per_ogni_riga(*val, leggi_valore_snapshot, valore); !r) return errore(r.error());
-    fine();
+    std::size_t k = 0;
+    for (;;) {
+      auto passo = val->step();
+      if (!passo) return errore(passo.error());
+      if (!*passo) break;
+      if (val->col_type(1) != SQLITE_INTEGER) continue;
+      const int64_t id = val->col_int64(1);
+      while (k < n && task.id[k] < id) ++k;
+      if (k == n || task.id[k] != id) continue;
+      auto pct = col_reale(*val, 2);
+      if (!pct) return errore(pct.error());
+      auto ac = col_reale(*val, 3);
+      if (!ac) return errore(ac.error());
+      valori.task.push_back(static_cast<uint32_t>(k));
+      valori.pct.push_back(*pct);
+      valori.ac.push_back(*ac);
+    }
+    f(*s, valori);
   }
 }
 
@@ -302,9 +326,17 @@ Result<DatiMonitoraggio> leggi_dati_monitoraggio(Db& db, int64_t progetto_id) {
   if (auto r = visita_task_monitoraggio(db, progetto_id, [&](const TaskMonitoraggio& t) { d.task.push_back(t); }); !r) {
     return errore(r.error());
   }
-  auto r = visita_snapshot_monitoraggio(
-      db, progetto_id, [&](const SnapshotMonitoraggio& s) { d.snapshot.push_back(s); },
-      [&](const ValoreSnapshotTask& v) { d.snapshot.back().righe.push_back(v); }, [] {});
+  auto task = leggi_uid_task(db, progetto_id);
+  if (!task) return errore(task.error());
+  auto r = visita_snapshot_monitoraggio(db, progetto_id, *task,
+                                        [&](const SnapshotMonitoraggio& s, const ColonneSnapshot& v) {
+                                          d.snapshot.push_back(s);
+                                          auto& righe = d.snapshot.back().righe;
+                                          righe.reserve(v.task.size());
+                                          for (std::size_t i = 0; i < v.task.size(); ++i) {
+                                            righe.push_back({task->uid[v.task[i]], v.pct[i], v.ac[i]});
+                                          }
+                                        });
   if (!r) return errore(r.error());
   auto checkpoint = raccogli_checkpoint_progetto(db, progetto_id);
   if (!checkpoint) return errore(checkpoint.error());

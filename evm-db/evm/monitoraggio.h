@@ -56,8 +56,8 @@ struct DatiMonitoraggio {
 [[nodiscard]] Result<DatiMonitoraggio> leggi_dati_monitoraggio(Db& db, int64_t progetto_id);
 
 // The same data one row at a time, section by section in the reply's order, for a reply written as it is read (the
-// whole data of a large project is several times the size of its text). Each row is handed over once and dropped;
-// the first failure ends the walk with its error.
+// whole data of a large project is several times the size of its text). Each row (a snapshot's values, a snapshot at
+// a time) is handed over once and dropped; the first failure ends the walk with its error.
 [[nodiscard]] Result<void> visita_budget_wbs(Db& db, int64_t progetto_id, const std::function<void(const BudgetWbs&)>& f);
 [[nodiscard]] Result<void> visita_task_monitoraggio(Db& db, int64_t progetto_id,
                                                     const std::function<void(const TaskMonitoraggio&)>& f);
@@ -68,13 +68,26 @@ struct SnapshotDiUnaData {
   std::optional<int64_t> snapshot_id;
 };
 
-// Snapshots by status date, then id: `inizio` gets each snapshot's head (its `righe` empty), `valore` its values in
-// task id order, `fine` closes it. With `solo`, only the snapshots of that status date (above).
-[[nodiscard]] Result<void> visita_snapshot_monitoraggio(Db& db, int64_t progetto_id,
-                                                        const std::function<void(const SnapshotMonitoraggio&)>& inizio,
-                                                        const std::function<void(const ValoreSnapshotTask&)>& valore,
-                                                        const std::function<void()>& fine,
-                                                        std::optional<SnapshotDiUnaData> solo = std::nullopt);
+// The project's tasks in id order with their uids: a snapshot's values name their task by its position here.
+struct UidTaskProgetto {
+  std::vector<int64_t> id;  // ascending
+  std::vector<std::string> uid;
+};
+[[nodiscard]] Result<UidTaskProgetto> leggi_uid_task(Db& db, int64_t progetto_id);
+
+// One snapshot's values as three lists side by side, row k being the k-th of each, in task id order.
+struct ColonneSnapshot {
+  std::vector<uint32_t> task;  // the position of the row's task in UidTaskProgetto
+  std::vector<double> pct;     // fraction, NULL as 0
+  std::vector<double> ac;      // NULL as 0
+};
+
+// Snapshots by status date, then id: `f` gets each snapshot's head (its `righe` empty) and its values, the rows of
+// the tasks in `task` (those of the project) only. With `solo`, only the snapshots of that status date (above).
+[[nodiscard]] Result<void> visita_snapshot_monitoraggio(
+    Db& db, int64_t progetto_id, const UidTaskProgetto& task,
+    const std::function<void(const SnapshotMonitoraggio&, const ColonneSnapshot&)>& f,
+    std::optional<SnapshotDiUnaData> solo = std::nullopt);
 
 // One row of the task EVM list.
 struct RigaTaskEvm {
