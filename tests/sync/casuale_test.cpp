@@ -55,9 +55,14 @@ namespace {
 const std::vector<std::string> kMosseHub{"fonda", "copia", "pacchetto", "riparti", "giornale", "ripristino"};
 const std::vector<std::string> kMosseGuasti{"stesso_campo", "estraneo", "hub_troncato"};
 
-std::vector<std::string> mosse_dall_ambiente() {
+std::vector<std::string> tutte_le_mosse() {
   std::vector<std::string> tutte = kMosseHub;
   tutte.insert(tutte.end(), kMosseGuasti.begin(), kMosseGuasti.end());
+  return tutte;
+}
+
+std::vector<std::string> mosse_dall_ambiente() {
+  const std::vector<std::string> tutte = tutte_le_mosse();
   // Every move unless ORVANA_SYNC_MOSSE_HUB says otherwise.
   const char* v = std::getenv("ORVANA_SYNC_MOSSE_HUB");
   const std::string scelte = v ? v : "tutte";
@@ -860,10 +865,13 @@ class Squadra {
     }
   }
 
-  // A user who waits out a lock or a package left by a killed push.
+  // A user who waits out a lock or a package left by a killed push: in every folder a copy points at, and in the
+  // team's newest hub, which no copy may point at yet (a folder copied whole brings the lock of a killed push with it).
   void invecchia_hub() {
     const auto vecchio = fs::file_time_type::clock::now() - std::chrono::seconds(121);
-    for (const auto& hub : std::set<std::string>(hub_di_.begin(), hub_di_.end())) {
+    std::set<std::string> cartelle(hub_di_.begin(), hub_di_.end());
+    cartelle.insert(hub_);
+    for (const auto& hub : cartelle) {
       std::error_code ec;
       if (fs::exists(fs::path(hub) / "hub.lock", ec)) fs::last_write_time(fs::path(hub) / "hub.lock", vecchio, ec);
       fs::directory_iterator it(fs::path(hub) / "incoming", ec);
@@ -1555,4 +1563,13 @@ class SemiConLeMosseDellHub : public testing::TestWithParam<uint32_t> {};
 TEST_P(SemiConLeMosseDellHub, GiocaDiNuovo) { gioca_semi(GetParam(), 1, 300, kMosseHub); }
 
 INSTANTIATE_TEST_SUITE_P(SyncCasuale, SemiConLeMosseDellHub, testing::Values(113u, 155u, 346u, 853u, 1357u),
+                         [](const auto& i) { return "seme_" + std::to_string(i.param); });
+
+// Seeds whose games, with every move (the stray and damaged things' too), once stopped a copy: a folder copied whole
+// with a killed push's lock in it, which the game never let age before pointing a copy there (7020).
+class SemiConTutteLeMosse : public testing::TestWithParam<uint32_t> {};
+
+TEST_P(SemiConTutteLeMosse, GiocaDiNuovo) { gioca_semi(GetParam(), 1, 300, tutte_le_mosse()); }
+
+INSTANTIATE_TEST_SUITE_P(SyncCasuale, SemiConTutteLeMosse, testing::Values(7020u),
                          [](const auto& i) { return "seme_" + std::to_string(i.param); });
