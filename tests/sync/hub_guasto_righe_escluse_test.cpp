@@ -260,9 +260,10 @@ TEST(HubGuastoRigheEscluse, TenereIlLoroRiportaQuelloCheStavaSottoLaRiga) {
     const char* in_c;       // the value C holds after its pull ("": none)
     int fonda;              // the copy that founds the new hub
   };
+  // A, founding at the revision C knows, would have C count in its hub as it stands, without the value: C re-joins.
   const Caso casi[] = {{"i_package_dicono_tutto", 0, "sereno", 2},
-                       {"manca_il_package_del_giorno", 1, "sereno", 0},
-                       {"manca_il_package_del_valore", 2, "", 1}};
+                       {"manca_il_package_del_giorno", 1, "sereno", 1},
+                       {"manca_il_package_del_valore", 2, "", 0}};
   for (const auto& k : casi) {
     SCOPED_TRACE(k.nome);
     CopieInRete r{3, [](const std::string& a) {
