@@ -798,13 +798,23 @@ class Squadra {
   }
 
   // The judged state of the hub this copy points at, at the revision it knows there, where the game kept it and the
-  // copy counts its revisions in that hub.
+  // copy counts its revisions in that hub: the package it counted at that revision is the one the folder holds there
+  // (a folder copied and pushed to on both sides numbers other packages alike).
   std::optional<oracolo::Giudicato> hub_noto(const std::string& f) {
     const std::string nota = valore(f, "SELECT last_known_hub_revision FROM hub_sync_state");
     if (nota.empty()) return std::nullopt;
+    const int64_t rev = std::stoll(nota);
     const auto id = identita_.find(hub_di(f));
     if (id != identita_.end() && identita_di(f) != id->second) return std::nullopt;
-    auto x = istantanee_.find({hub_di(f), std::stoll(nota)});
+    if (rev > 0) {
+      Db db = apri(f);
+      auto contato = sincro::package_contato(db, rev);
+      auto elenco = propri(hub_di(f));
+      if (!contato || !elenco) return std::nullopt;
+      auto qui = std::find_if(elenco->begin(), elenco->end(), [&](const auto& x) { return x.revisione == rev; });
+      if (*contato && qui != elenco->end() && qui->package_uid != **contato) return std::nullopt;
+    }
+    auto x = istantanee_.find({hub_di(f), rev});
     if (x == istantanee_.end()) return std::nullopt;
     return oracolo::leggi_giudicato(x->second);
   }
@@ -1315,6 +1325,7 @@ class Squadra {
     std::string hub, copia;
     std::set<int64_t> persi;
     bool guasto = false;
+    std::set<fs::path> estranei;  // the stray packages of the folder then: put back with it, they are strays again
   };
 
   // A copy of the newest hub's folder kept while nobody pushes; later (if that copy is still there) the folder is put
@@ -1337,7 +1348,11 @@ class Squadra {
     const std::string copia = nuova_cartella("sicurezza");
     fs::copy(hub_, copia, fs::copy_options::recursive, ec);
     ASSERT_FALSE(ec) << ec.message();
-    dove = Sicurezza{hub_, copia, persi_[hub_], guasti_.count(hub_) > 0};
+    std::set<fs::path> estranei;
+    for (const auto& e : estranei_) {
+      if (e.parent_path().parent_path() == fs::path(hub_)) estranei.insert(e);
+    }
+    dove = Sicurezza{hub_, copia, persi_[hub_], guasti_.count(hub_) > 0, std::move(estranei)};
     nota("copia di sicurezza di " + fs::path(hub_).filename().string());
   }
 
@@ -1356,6 +1371,9 @@ class Squadra {
     else guasti_.erase(s.hub);
     nota(fs::path(s.hub).filename().string() + " rimesso com'era alla revisione " + std::to_string(rev));
     std::erase_if(estranei_, [](const fs::path& e) { return !fs::exists(e); });
+    for (const auto& e : s.estranei) {
+      if (fs::exists(e)) estranei_.insert(e);
+    }
   }
 
   // ---- Rows changed and deleted on two copies ----
