@@ -246,7 +246,7 @@ class Squadra {
     EXPECT_TRUE(vuota) << "pacchetti rimasti in incoming/";
     riporta_rilievi();
     // Which value stands: every contested member and row holds its last accepted value or a later answer's.
-    const auto finale = oracolo_.giudica(oracolo::leggi_giudicato(file_hub));
+    const auto finale = oracolo_.giudica(oracolo::leggi_giudicato(file_hub), hub_);
     for (std::size_t i = 0; i < finale.size(); ++i) {
       ADD_FAILURE() << (i == 0 ? traccia() : std::string()) << "oracolo, alla fine: " << finale[i];
     }
@@ -791,7 +791,8 @@ class Squadra {
         break;
       }
     }
-    for (const auto& x : oracolo_.risposte(nome_copia(f), anteprima, risoluzioni, sul_hub ? &*sul_hub : nullptr, passo_)) {
+    for (const auto& x :
+         oracolo_.risposte(nome_copia(f), hub_di(f), anteprima, risoluzioni, sul_hub ? &*sul_hub : nullptr, passo_)) {
       rilievi_.push_back({x, traccia()});
     }
     oracolo_.copia_vista(nome_copia(f), f, oracolo::Oracolo::Perche::pull);

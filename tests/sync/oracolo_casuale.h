@@ -41,32 +41,38 @@ struct Chiave {
 
 // The judged part of a file: each row with its judged members, and the judged rows it hangs from (whose deletion
 // takes it with it).
+// A record that may exist only once (a day's report, a field's name, a day's value of a field) is named by that key,
+// in «»: made on two copies it is one record, whichever global id keeps it (a pull asks which, a re-join keeps the
+// hub's with this copy's values). Every other row is named by its global id.
 struct Giudicato {
   std::map<Riga, std::map<std::string, Json>> righe;
   std::map<Riga, std::vector<Riga>> genitori;
+  std::map<std::string, Riga> per_gid;  // each row's global id, and the name it is judged by
 };
 
 struct TabellaGiudicata {
   const char* tabella;
-  const char* sql;                     // global id, then the members, then the parents' global ids
+  const char* sql;                     // the name, the global id, the members, then the parents' names
   std::vector<const char*> campi;
   std::vector<const char*> genitori;   // the parents' tables, in the order of their columns
 };
 
 inline const std::vector<TabellaGiudicata>& tabelle_giudicate() {
   static const std::vector<TabellaGiudicata> k{
-      {"task", "SELECT global_uid, name FROM task WHERE global_uid IS NOT NULL", {"name"}, {}},
-      {"daily_report", "SELECT global_uid, note FROM daily_report", {"note"}, {}},
-      {"daily_report_field_def", "SELECT global_uid FROM daily_report_field_def", {}, {}},
+      {"task", "SELECT global_uid, global_uid, name FROM task WHERE global_uid IS NOT NULL", {"name"}, {}},
+      {"daily_report", "SELECT '«' || report_date || '»', global_uid, note FROM daily_report", {"note"}, {}},
+      {"daily_report_field_def", "SELECT '«' || name || '»', global_uid FROM daily_report_field_def", {}, {}},
       {"daily_report_field_value",
-       "SELECT v.global_uid, v.value, d.global_uid, f.global_uid FROM daily_report_field_value v "
+       "SELECT '«' || d.report_date || ' ' || f.name || '»', v.global_uid, v.value, '«' || d.report_date || '»', "
+       "'«' || f.name || '»' FROM daily_report_field_value v "
        "JOIN daily_report d ON d.id = v.daily_report_id JOIN daily_report_field_def f ON f.id = v.field_id",
        {"value"},
        {"daily_report", "daily_report_field_def"}},
-      {"kanban_column", "SELECT global_uid, name FROM kanban_column WHERE global_uid IS NOT NULL", {"name"}, {}},
+      {"kanban_column", "SELECT global_uid, global_uid, name FROM kanban_column WHERE global_uid IS NOT NULL",
+       {"name"}, {}},
       {"kanban_subtask",
-       "SELECT k.global_uid, k.name, t.global_uid, c.global_uid FROM kanban_subtask k JOIN task t ON t.id = k.task_id "
-       "JOIN kanban_column c ON c.id = k.column_id WHERE k.global_uid IS NOT NULL",
+       "SELECT k.global_uid, k.global_uid, k.name, t.global_uid, c.global_uid FROM kanban_subtask k "
+       "JOIN task t ON t.id = k.task_id JOIN kanban_column c ON c.id = k.column_id WHERE k.global_uid IS NOT NULL",
        {"name"},
        {"task", "kanban_column"}},
   };
@@ -105,8 +111,9 @@ inline Giudicato leggi_giudicato(Db& db) {
       EXPECT_TRUE(r.has_value()) << (r ? "" : r.error());
       if (!r || !*r) break;
       const Riga riga{t.tabella, st->col_text(0)};
+      g.per_gid[st->col_text(1)] = riga;
       auto& campi = g.righe[riga];
-      int i = 1;
+      int i = 2;
       for (const char* c : t.campi) campi[c] = valore_colonna(*st, i++);
       for (const char* p : t.genitori) g.genitori[riga].push_back({p, st->col_text(i++)});
     }
@@ -186,8 +193,12 @@ class Oracolo {
     auto& h = hub_[hub];
     if (h.rev && rev <= *h.rev) return {};
     Giudicato nuovo = leggi_giudicato(file);
+    impara(nuovo);
     std::vector<std::string> rilievi;
     const std::string dove = nome_cartella(hub) + " alla revisione " + std::to_string(rev);
+    // A hub founded (or the first one) starts a line of its own; a folder copied goes on with its source's.
+    if (h.linea.empty()) h.linea = nome_cartella(hub);
+    linea_ = h.linea;
     if (!h.rev) {
       if (h.base) {
         rilievi = differenza(h, *h.base, nuovo, h.fondatore,
@@ -203,6 +214,7 @@ class Oracolo {
       h.base.reset();
       h.rev = rev;
       h.g = std::move(nuovo);
+      linea_.clear();
       return rilievi;
     }
     std::optional<std::pair<std::string, int>> chi;
@@ -215,6 +227,7 @@ class Oracolo {
     rilievi = differenza(h, h.g, nuovo, chi, motivo);
     h.rev = rev;
     h.g = std::move(nuovo);
+    linea_.clear();
     return rilievi;
   }
 
@@ -234,6 +247,7 @@ class Oracolo {
     } catch (const std::exception&) {
       return;
     }
+    impara(*g);
     auto& c = copie_[copia];
     for (const auto& [riga, campi] : g->righe) {
       c.visti[{riga, ""}].insert(Json(true).dump());
@@ -267,7 +281,8 @@ class Oracolo {
 
   // The game's own edit of `k` on `copia` (a row's deletion when `k.campo` is empty): a member or row edited on two
   // copies is judged at the end.
-  void toccata(const std::string& copia, const Chiave& k) {
+  void toccata(const std::string& copia, const Chiave& toccata_qui) {
+    const Chiave k{riga_di(toccata_qui.riga.tabella, toccata_qui.riga.gid), toccata_qui.campo};
     tocchi_[k].insert(copia);
     tocchi_[{k.riga, ""}].insert(copia);
     if (!k.campo.empty()) return;
@@ -281,7 +296,7 @@ class Oracolo {
   void anteprima(const std::string& copia, const Json& a) {
     auto& c = copie_[copia];
     for (const auto& r : a.value("righe", Json::array())) {
-      const Riga riga{r.value("entity", ""), r.value("entityGlobalUid", "")};
+      const Riga riga = riga_di(r.value("entity", ""), r.value("entityGlobalUid", ""));
       if (!giudicata(riga.tabella)) continue;
       if (r.value("eliminata", false)) {
         c.visti[{riga, ""}].insert(Json(false).dump());
@@ -294,7 +309,7 @@ class Oracolo {
       }
     }
     for (const auto& k : a.value("conflitti", Json::array())) {
-      const Riga riga{k.value("entity", ""), k.value("entityGlobalUid", "")};
+      const Riga riga = riga_di(k.value("entity", ""), k.value("entityGlobalUid", ""));
       const Json& t = k["tipo"];
       if (t["tipo"] == "campoDiverso" && campo_giudicato(riga.tabella, t.value("campo", ""))) {
         c.visti[{riga, t["campo"].get<std::string>()}].insert(t.value("valoreLoro", Json()).dump());
@@ -309,17 +324,20 @@ class Oracolo {
   // it) or in `sul_hub_dopo`, the hub's state at the revision the pull reached (where the game kept it); a row this
   // copy deleted on its own stays deleted when the row it hung from comes back. "Theirs" on a member is the hub's
   // value there; a question that shows another one as theirs is a finding.
-  std::vector<std::string> risposte(const std::string& copia, const Json& a, const Json& risoluzioni,
-                                    const Giudicato* sul_hub_dopo, int passo) {
+  std::vector<std::string> risposte(const std::string& copia, const std::string& hub, const Json& a,
+                                    const Json& risoluzioni, const Giudicato* sul_hub_dopo, int passo) {
     std::vector<std::string> rilievi;
     const auto& conflitti = a.value("conflitti", Json::array());
     auto& c = copie_[copia];
     const Giudicato vuoto;
     const Giudicato& prima = c.ultimo ? *c.ultimo : vuoto;
     const Giudicato& sul_hub = sul_hub_dopo ? *sul_hub_dopo : vuoto;
+    // An answer belongs to the line of the hub the copy pulled from.
+    linea_ = hub_[hub].linea;
+    std::vector<Decisione> decisioni;
     for (std::size_t i = 0; i < conflitti.size() && i < risoluzioni.size(); ++i) {
       const Json& k = conflitti[i];
-      const Riga riga{k.value("entity", ""), k.value("entityGlobalUid", "")};
+      const Riga riga = riga_di(k.value("entity", ""), k.value("entityGlobalUid", ""));
       if (!giudicata(riga.tabella)) continue;
       const Json& t = k["tipo"];
       const std::string lato = risoluzioni[i].value("lato", "");
@@ -352,22 +370,32 @@ class Oracolo {
         const bool resta = qui_eliminata == (lato == "loro");
         const std::string motivo = chi + (qui_eliminata ? " (eliminata qui, modificata altrove)"
                                                         : " (modificata qui, eliminata altrove)");
-        rispondi_riga(riga, resta, motivo, resta ? (qui_eliminata ? sul_hub : prima) : unione(prima, sul_hub),
-                      resta ? &c.eliminate_qui : nullptr);
+        decisioni.push_back({riga, resta, motivo,
+                             resta ? (qui_eliminata ? sul_hub : prima) : unione(prima, sul_hub),
+                             resta ? &c.eliminate_qui : nullptr});
       } else if (t["tipo"] == "chiaveNaturale") {
-        const Riga locale{riga.tabella, t.value("globalUidLocale", "")};
+        const Riga locale = riga_di(riga.tabella, t.value("globalUidLocale", ""));
         const std::string motivo = chi + " (un record fatto su due copie)";
-        rispondi_riga(riga, lato == "loro", motivo, sul_hub);
-        rispondi_riga(locale, lato == "mio", motivo, prima);
+        // Named by its key, the record stands whichever side keeps it.
+        if (locale == riga) {
+          decisioni.push_back({riga, true, motivo, vuoto, nullptr});
+          continue;
+        }
+        decisioni.push_back({riga, lato == "loro", motivo, sul_hub, nullptr});
+        decisioni.push_back({locale, lato == "mio", motivo, prima, nullptr});
       }
     }
+    decidi_righe(decisioni);
+    linea_.clear();
     return rilievi;
   }
 
   // ---- The end ----
 
-  // Every judged member and row of `finale` (the hub the copies end on) whose last event says otherwise.
-  std::vector<std::string> giudica(const Giudicato& finale) {
+  // Every judged member and row of `finale` (the hub folder `hub` the copies end on) whose last event says otherwise.
+  // A value accepted on a hub the team then left is marked so: only the re-join of the copy that pushed it takes it on.
+  std::vector<std::string> giudica(const Giudicato& finale, const std::string& hub) {
+    const std::string linea_finale = hub_[hub].linea;
     std::set<Chiave> contese = risposte_;
     for (const auto& [k, chi] : tocchi_) {
       if (chi.size() >= 2) contese.insert(k);
@@ -389,8 +417,10 @@ class Oracolo {
         trovato = r->second.count(k.campo) ? r->second.at(k.campo) : Json();
       }
       if (trovato == ultimo->valore) continue;
-      out.push_back(nome_chiave(k) + ": atteso " + testo_valore(k, ultimo->valore) + " (" + ultimo->motivo +
-                    "), trovato " + testo_valore(k, trovato) + "\n" + storia(k));
+      const bool lasciato = !ultimo->linea.empty() && ultimo->linea != linea_finale;
+      out.push_back(nome_chiave(k) + ": atteso " + testo_valore(k, ultimo->valore) + " (" + ultimo->motivo + ")" +
+                    (lasciato ? " [su un hub che la squadra ha lasciato]" : "") + ", trovato " +
+                    testo_valore(k, trovato) + "\n" + storia(k));
     }
     return out;
   }
@@ -401,8 +431,10 @@ class Oracolo {
     int64_t ordine;
     Json valore;  // a member's value; for a row, true (it stands) or false
     std::string motivo;
+    std::string linea;  // an accepted value's hub line (the hub it was founded as); none for an answer
   };
   struct StatoHub {
+    std::string linea;  // the hub this folder's line was founded as
     std::optional<int64_t> rev;
     Giudicato g;
     std::set<Riga> eliminate;  // rows this hub's history deleted on purpose, and did not take again
@@ -420,6 +452,15 @@ class Oracolo {
   static std::string nome_cartella(const std::string& hub) {
     return std::filesystem::path(hub).filename().string();
   }
+  // The name a row of `tabella` is judged by, from its global id as the files read so far gave it.
+  [[nodiscard]] Riga riga_di(const std::string& tabella, const std::string& gid) const {
+    if (auto a = alias_.find(gid); a != alias_.end()) return a->second;
+    return {tabella, gid};
+  }
+  void impara(const Giudicato& g) {
+    for (const auto& [gid, r] : g.per_gid) alias_[gid] = r;
+  }
+
   static Giudicato unione(const Giudicato& a, const Giudicato& b) {
     Giudicato u = a;
     for (const auto& [r, c] : b.righe) u.righe.emplace(r, c);
@@ -428,7 +469,7 @@ class Oracolo {
   }
 
   void evento(const Chiave& k, Json v, std::string motivo) {
-    storia_[k].push_back({ordine_++, std::move(v), std::move(motivo)});
+    storia_[k].push_back({ordine_++, std::move(v), std::move(motivo), linea_});
   }
   [[nodiscard]] const Evento* ultimo_evento(const Chiave& k) const {
     auto s = storia_.find(k);
@@ -467,15 +508,32 @@ class Oracolo {
     return x != c->second.visti.end() && x->second.count(v.dump());
   }
 
-  // An answer on a row: it stands or not, and so do the rows that hang from it in `sotto`.
-  void rispondi_riga(const Riga& riga, bool resta, const std::string& motivo, const Giudicato& sotto,
-                     const std::set<Riga>* restano_eliminate = nullptr) {
-    risposte_.insert({riga, ""});
-    evento({riga, ""}, resta, motivo);
-    for (const auto& d : discendenti(sotto, riga)) {
-      if (restano_eliminate && restano_eliminate->count(d)) continue;
-      risposte_.insert({d, ""});
-      evento({d, ""}, resta, motivo + ", con " + riga.tabella + " " + breve(riga.gid));
+  // An answer on a row: it stands or not, and so do the rows that hang from it in `sotto`, but for those this copy
+  // deleted itself (`restano_eliminate`) when the row comes back.
+  struct Decisione {
+    Riga riga;
+    bool resta;
+    std::string motivo;
+    Giudicato sotto;
+    const std::set<Riga>* restano_eliminate;
+  };
+  // The answers of one pull on rows: a row that hangs from a row kept and from one that goes (a card of a column
+  // kept and of a task deleted) goes.
+  void decidi_righe(const std::vector<Decisione>& decisioni) {
+    std::set<Riga> vanno;
+    for (const auto& d : decisioni) {
+      if (d.resta) continue;
+      vanno.insert(d.riga);
+      for (const auto& x : discendenti(d.sotto, d.riga)) vanno.insert(x);
+    }
+    for (const auto& d : decisioni) {
+      risposte_.insert({d.riga, ""});
+      evento({d.riga, ""}, d.resta, d.motivo);
+      for (const auto& x : discendenti(d.sotto, d.riga)) {
+        if (d.resta && ((d.restano_eliminate && d.restano_eliminate->count(x)) || vanno.count(x))) continue;
+        risposte_.insert({x, ""});
+        evento({x, ""}, d.resta, d.motivo + ", con " + d.riga.tabella + " " + breve(d.riga.gid));
+      }
     }
   }
 
@@ -545,6 +603,8 @@ class Oracolo {
   std::map<Chiave, std::set<std::string>> tocchi_;
   std::set<Chiave> risposte_;
   int64_t ordine_ = 0;
+  std::string linea_;  // the line of the hub whose acceptances are being recorded
+  std::map<std::string, Riga> alias_;  // global id → the name a row is judged by
   bool primo_ = true;
   int contese_ = 0;
 };
