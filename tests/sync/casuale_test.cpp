@@ -820,6 +820,12 @@ class Squadra {
     return oracolo::leggi_giudicato(x->second);
   }
 
+  // Whether a pull told the copy it took rows back from a damaged hub file maybe without all that hung from them.
+  static bool senza_sotto(const std::string& f) {
+    Db db = apri(f);
+    return !sincro::righe_senza_sotto(db).value_or(std::vector<sincro::Chiave>{}).empty();
+  }
+
   // What a copy sends, it has seen: every value its file holds when it pushes.
   void prima_del_push(const std::string& f) { oracolo_.copia_vista(nome_copia(f), f, oracolo::Oracolo::Perche::altro); }
 
@@ -843,6 +849,8 @@ class Squadra {
     if (!sincro::leggi_esclusioni(*std::make_unique<Db>(apri(f))).value_or(std::vector<sincro::Esclusione>{}).empty()) {
       return;
     }
+    // Nor when a pull told this copy it took a row back with only what the packages it counted show under it.
+    if (senza_sotto(f)) return;
     const std::string prova = c_.file("prova.evmproj");
     std::error_code ec;
     fs::remove(prova, ec);
@@ -1128,6 +1136,14 @@ class Squadra {
     // Its hub file damaged and another copy's new hub already there, the copy joins the newest hub, as a user told
     // to found one would on finding it done.
     if (guasti_.count(hub_di(f)) && hub_di(f) != hub_ && !guasti_.count(hub_)) return punta(f, hub_);
+    // A copy that took rows back from a damaged hub file maybe without all that hung from them is refused as the one
+    // to found from: another copy of its hub founds instead, and with none the move is not played.
+    if (senza_sotto(f)) {
+      for (const auto& c : copie_) {
+        if (&c != &f && hub_di(c) == hub_di(f) && !senza_sotto(c)) return fonda(c, prima_un_pull);
+      }
+      return;
+    }
     ++cifre_.mosse["fonda"];
     // Founding refuses changes not saved in a version.
     salva(f);
@@ -1667,9 +1683,10 @@ class Squadra {
         for (const auto& c : copie_) {
           if (hub_di(c) != hub_di(f)) continue;
           if (!tutte && nome_hub != identita_.end() && identita_di(c) != nome_hub->second) continue;
-          if (danneggiato && !sincro::leggi_esclusioni(*std::make_unique<Db>(apri(c)))
-                                  .value_or(std::vector<sincro::Esclusione>{})
-                                  .empty()) {
+          if (danneggiato && (!sincro::leggi_esclusioni(*std::make_unique<Db>(apri(c)))
+                                   .value_or(std::vector<sincro::Esclusione>{})
+                                   .empty() ||
+                              senza_sotto(c))) {
             continue;
           }
           const std::string rev = valore(c, "SELECT last_known_hub_revision FROM hub_sync_state");
@@ -1836,11 +1853,13 @@ TEST_P(SemiConLeMosseDellHub, GiocaDiNuovo) { gioca_semi(GetParam(), 1, 300, kMo
 INSTANTIATE_TEST_SUITE_P(SyncCasuale, SemiConLeMosseDellHub, testing::Values(113u, 155u, 346u, 853u, 1357u),
                          [](const auto& i) { return "seme_" + std::to_string(i.param); });
 
-// Seeds whose games, with every move (the stray and damaged things' too), once stopped a copy: a folder copied whole
-// with a killed push's lock in it, which the game never let age before pointing a copy there (7020).
+// Seeds whose games, with every move of that time (the stray and damaged things' too, not yet the rows changed and
+// deleted on two copies), once stopped a copy or split the team: a folder copied whole with a killed push's lock in
+// it, which the game never let age before pointing a copy there (7020); with the hub file damaged, a day's report
+// taken back against this copy's deletion without its field value (7029).
 class SemiConTutteLeMosse : public testing::TestWithParam<uint32_t> {};
 
 TEST_P(SemiConTutteLeMosse, GiocaDiNuovo) { gioca_semi(GetParam(), 1, 300, mosse_senza_contese()); }
 
-INSTANTIATE_TEST_SUITE_P(SyncCasuale, SemiConTutteLeMosse, testing::Values(7020u),
+INSTANTIATE_TEST_SUITE_P(SyncCasuale, SemiConTutteLeMosse, testing::Values(7020u, 7029u),
                          [](const auto& i) { return "seme_" + std::to_string(i.param); });

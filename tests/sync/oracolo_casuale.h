@@ -143,7 +143,11 @@ inline std::vector<Riga> discendenti(const Giudicato& g, const Riga& r) {
   return out;
 }
 
-inline std::string breve(const std::string& gid) { return gid.substr(0, std::min<std::size_t>(gid.size(), 13)); }
+// A global id cut to its first groups; a record's key («…») whole.
+inline std::string breve(const std::string& gid) {
+  if (gid.starts_with("«")) return gid;
+  return gid.substr(0, std::min<std::size_t>(gid.size(), 13));
+}
 inline std::string nome_chiave(const Chiave& k) {
   return k.riga.tabella + " " + breve(k.riga.gid) + (k.campo.empty() ? " (la riga)" : "." + k.campo);
 }
