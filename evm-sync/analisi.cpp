@@ -745,15 +745,29 @@ Result<Json> note_ultimo_pull(Db& db) {
   return avvisi;
 }
 
-Result<std::vector<Esclusione>> leggi_esclusioni(Db& db) {
-  std::vector<Esclusione> out;
+namespace {
+
+// The notes of the latest record of a pull that begin with `prefisso`, without it.
+Result<std::vector<std::string>> note_marcate(Db& db, std::string_view prefisso) {
+  std::vector<std::string> out;
   auto avvisi = note_ultimo_pull(db);
   if (!avvisi) return errore(avvisi.error());
   for (const auto& a : *avvisi) {
     if (!a.is_string()) continue;
     const std::string t = a.get<std::string>();
-    if (!t.starts_with(kPrefissoEscluso)) continue;
-    std::istringstream in(t.substr(kPrefissoEscluso.size()));
+    if (t.starts_with(prefisso)) out.push_back(t.substr(prefisso.size()));
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<std::vector<Esclusione>> leggi_esclusioni(Db& db) {
+  std::vector<Esclusione> out;
+  auto note = note_marcate(db, kPrefissoEscluso);
+  if (!note) return errore(note.error());
+  for (const auto& t : *note) {
+    std::istringstream in(t);
     Esclusione e;
     if (in >> e.revisione >> e.seq >> e.entity >> e.gid && tabella_syncabile(e.entity)) out.push_back(std::move(e));
   }
@@ -781,13 +795,10 @@ Result<void> chiudi_esclusioni(Db& db, const fs::path& hub) {
 
 Result<std::vector<Chiave>> righe_senza_sotto(Db& db) {
   std::vector<Chiave> out;
-  auto avvisi = note_ultimo_pull(db);
-  if (!avvisi) return errore(avvisi.error());
-  for (const auto& a : *avvisi) {
-    if (!a.is_string()) continue;
-    const std::string t = a.get<std::string>();
-    if (!t.starts_with(kPrefissoSenzaSotto)) continue;
-    std::istringstream in(t.substr(kPrefissoSenzaSotto.size()));
+  auto note = note_marcate(db, kPrefissoSenzaSotto);
+  if (!note) return errore(note.error());
+  for (const auto& t : *note) {
+    std::istringstream in(t);
     Chiave k;
     if (in >> k.first >> k.second && tabella_syncabile(k.first)) out.push_back(std::move(k));
   }

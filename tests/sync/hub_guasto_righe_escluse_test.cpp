@@ -70,6 +70,38 @@ struct Squadra {
   }
 };
 
+// Three copies with a day's report (2026-03-04, note "getto") and the field "Meteo", whose value B sets to "sereno"
+// and pushes as revision 2.
+struct GiornoConValore {
+  CopieInRete r{3, [](const std::string& a) {
+                  ok("daily_report_crea_campo", {{"percorso", a}, {"nome", "Meteo"}, {"tipo", "text"}});
+                  ok("daily_report_crea_giorno", {{"percorso", a}, {"data", "2026-03-04"}, {"nota", "getto"}});
+                }};
+  const std::string& a = r.copie[0];
+  const std::string& b = r.copie[1];
+  const std::string& c = r.copie[2];
+  const std::string giorno = "SELECT id FROM daily_report WHERE report_date = '2026-03-04'";
+
+  GiornoConValore() {
+    ok("daily_report_imposta_valore_campo",
+       {{"percorso", b}, {"giornoId", std::stoll(valore(b, giorno))},
+        {"campoId", std::stoll(valore(b, "SELECT id FROM daily_report_field_def WHERE name = 'Meteo'"))},
+        {"valore", "sereno"}});
+    salva_versione(b);
+    EXPECT_EQ(ok("sync_push", {{"percorso", b}})["nuovaRevisione"], 2);
+  }
+
+  // Every copy holds the report with its note and value as `atteso` ("note / value").
+  void tutte_con(const std::string& atteso) const {
+    for (const auto& f : r.copie) {
+      EXPECT_EQ(valore(f, "SELECT d.note || ' / ' || v.value FROM daily_report d JOIN daily_report_field_value v ON "
+                          "v.daily_report_id = d.id"),
+                atteso)
+          << f;
+    }
+  }
+};
+
 }  // namespace
 
 // Whichever copy founds the new hub, it takes first what it left out, in a pull that reads nothing beyond the
@@ -187,20 +219,12 @@ TEST(HubGuastoRigheEscluse, UnPackageTroncatoOltreIlFileHubNonFermaIlPullDelleRi
 // the report, so it is C's to send again, with the report it keeps (as a pull with the hub file whole does). Once the
 // hub file is put back from its backup, as the way on says, the value reaches every copy.
 TEST(HubGuastoRigheEscluse, IlValoreAndatoConIlGiornoSullHubTornaConIlGiornoTenuto) {
-  CopieInRete r{3, [](const std::string& a) {
-                  ok("daily_report_crea_campo", {{"percorso", a}, {"nome", "Meteo"}, {"tipo", "text"}});
-                  ok("daily_report_crea_giorno", {{"percorso", a}, {"data", "2026-03-04"}, {"nota", "getto"}});
-                }};
-  const std::string& a = r.copie[0];
-  const std::string& b = r.copie[1];
-  const std::string& c = r.copie[2];
-  const std::string giorno = "SELECT id FROM daily_report WHERE report_date = '2026-03-04'";
-  ok("daily_report_imposta_valore_campo",
-     {{"percorso", b}, {"giornoId", std::stoll(valore(b, giorno))},
-      {"campoId", std::stoll(valore(b, "SELECT id FROM daily_report_field_def WHERE name = 'Meteo'"))},
-      {"valore", "sereno"}});
-  salva_versione(b);
-  ASSERT_EQ(ok("sync_push", {{"percorso", b}})["nuovaRevisione"], 2);
+  GiornoConValore g;
+  auto& r = g.r;
+  const std::string& a = g.a;
+  const std::string& b = g.b;
+  const std::string& c = g.c;
+  const std::string& giorno = g.giorno;
   ok("daily_report_modifica_nota", {{"percorso", c}, {"id", std::stoll(valore(c, giorno))}, {"nota", "disarmo"}});
   salva_versione(c);
   const std::string valore_gid = valore(b, "SELECT global_uid FROM daily_report_field_value");
@@ -236,12 +260,7 @@ TEST(HubGuastoRigheEscluse, IlValoreAndatoConIlGiornoSullHubTornaConIlGiornoTenu
   fs::copy_file(riserva, r.file_hub());
   r.sincronizza();
   r.convergono();
-  for (const auto& f : r.copie) {
-    EXPECT_EQ(valore(f, "SELECT d.note || ' / ' || v.value FROM daily_report d JOIN daily_report_field_value v ON "
-                        "v.daily_report_id = d.id"),
-              "disarmo / sereno")
-        << f;
-  }
+  g.tutte_con("disarmo / sereno");
 }
 
 // C leaves A's change of a day's report out of a pull, then deletes the report here (B's field value of that day goes
@@ -266,20 +285,11 @@ TEST(HubGuastoRigheEscluse, TenereIlLoroRiportaQuelloCheStavaSottoLaRiga) {
                        {"manca_il_package_del_valore", 2, "", 0}};
   for (const auto& k : casi) {
     SCOPED_TRACE(k.nome);
-    CopieInRete r{3, [](const std::string& a) {
-                    ok("daily_report_crea_campo", {{"percorso", a}, {"nome", "Meteo"}, {"tipo", "text"}});
-                    ok("daily_report_crea_giorno", {{"percorso", a}, {"data", "2026-03-04"}, {"nota", "getto"}});
-                  }};
-    const std::string& a = r.copie[0];
-    const std::string& b = r.copie[1];
-    const std::string& c = r.copie[2];
-    const std::string giorno = "SELECT id FROM daily_report WHERE report_date = '2026-03-04'";
-    ok("daily_report_imposta_valore_campo",
-       {{"percorso", b}, {"giornoId", std::stoll(valore(b, giorno))},
-        {"campoId", std::stoll(valore(b, "SELECT id FROM daily_report_field_def WHERE name = 'Meteo'"))},
-        {"valore", "sereno"}});
-    salva_versione(b);
-    ASSERT_EQ(ok("sync_push", {{"percorso", b}})["nuovaRevisione"], 2);
+    GiornoConValore g;
+    auto& r = g.r;
+    const std::string& a = g.a;
+    const std::string& c = g.c;
+    const std::string& giorno = g.giorno;
     ASSERT_EQ(ok("sync_pull", {{"percorso", c}})["nuovaRevisione"], 2);
     ASSERT_EQ(ok("sync_pull", {{"percorso", a}})["nuovaRevisione"], 2);
     ok("daily_report_modifica_nota", {{"percorso", a}, {"id", std::stoll(valore(a, giorno))}, {"nota", "disarmo"}});
@@ -333,11 +343,6 @@ TEST(HubGuastoRigheEscluse, TenereIlLoroRiportaQuelloCheStavaSottoLaRiga) {
     }
     sincronizza_copie(r.copie);
     copie_convergono(r.copie, (fs::path(nuovo) / "hub.evmproj").string());
-    for (const auto& x : r.copie) {
-      EXPECT_EQ(valore(x, "SELECT d.note || ' / ' || v.value FROM daily_report d JOIN daily_report_field_value v ON "
-                          "v.daily_report_id = d.id"),
-                "disarmo / sereno")
-          << x;
-    }
+    g.tutte_con("disarmo / sereno");
   }
 }
