@@ -374,8 +374,10 @@ class Oracolo {
         const bool resta = qui_eliminata == (lato == "loro");
         const std::string motivo = chi + (qui_eliminata ? " (eliminata qui, modificata altrove)"
                                                         : " (modificata qui, eliminata altrove)");
+        // Giving up this copy's deletion brings the row back with what hangs from it on the hub; keeping this
+        // copy's change of a row deleted elsewhere keeps that row, and what went with it there is not asked about.
         decisioni.push_back({riga, resta, motivo,
-                             resta ? (qui_eliminata ? sul_hub : prima) : unione(prima, sul_hub),
+                             resta ? (qui_eliminata ? sul_hub : vuoto) : unione(prima, sul_hub),
                              resta ? &c.eliminate_qui : nullptr});
       } else if (t["tipo"] == "chiaveNaturale") {
         const Riga locale = riga_di(riga.tabella, t.value("globalUidLocale", ""));
@@ -463,6 +465,7 @@ class Oracolo {
   }
   void impara(const Giudicato& g) {
     for (const auto& [gid, r] : g.per_gid) alias_[gid] = r;
+    for (const auto& [r, p] : g.genitori) genitori_noti_.genitori[r] = p;
   }
 
   static Giudicato unione(const Giudicato& a, const Giudicato& b) {
@@ -521,17 +524,23 @@ class Oracolo {
     Giudicato sotto;
     const std::set<Riga>* restano_eliminate;
   };
-  // The answers of one pull on rows: a row that hangs from a row kept and from one that goes (a card of a column
-  // kept and of a task deleted) goes.
+  // The answers of one pull on rows: a row that hangs from a row that goes goes too, whatever the answer on it or on
+  // another row it hangs from (a card kept against its deletion elsewhere, whose task this copy deleted and keeps
+  // deleted; a card of a column kept and of a task deleted). What hangs from what is read in every file seen so far.
   void decidi_righe(const std::vector<Decisione>& decisioni) {
     std::set<Riga> vanno;
     for (const auto& d : decisioni) {
       if (d.resta) continue;
       vanno.insert(d.riga);
       for (const auto& x : discendenti(d.sotto, d.riga)) vanno.insert(x);
+      for (const auto& x : discendenti(genitori_noti_, d.riga)) vanno.insert(x);
     }
     for (const auto& d : decisioni) {
       risposte_.insert({d.riga, ""});
+      if (d.resta && vanno.count(d.riga)) {
+        evento({d.riga, ""}, false, d.motivo + ", ma va con la riga da cui dipende");
+        continue;
+      }
       evento({d.riga, ""}, d.resta, d.motivo);
       for (const auto& x : discendenti(d.sotto, d.riga)) {
         if (d.resta && ((d.restano_eliminate && d.restano_eliminate->count(x)) || vanno.count(x))) continue;
@@ -609,6 +618,7 @@ class Oracolo {
   int64_t ordine_ = 0;
   std::string linea_;  // the line of the hub whose acceptances are being recorded
   std::map<std::string, Riga> alias_;  // global id → the name a row is judged by
+  Giudicato genitori_noti_;            // the rows each row hung from when last seen, in any file
   bool primo_ = true;
   int contese_ = 0;
 };
