@@ -371,7 +371,10 @@ class Oracolo {
                           testo_valore(ch, t.value("valoreLoro", Json())) + ")");
       } else if (t["tipo"] == "eliminaVsModifica") {
         const bool qui_eliminata = t["latoElimina"] == "mio";
-        const bool resta = qui_eliminata == (lato == "loro");
+        bool resta = qui_eliminata == (lato == "loro");
+        // A record deleted here under one global id while this copy holds another of the same key (a day's report
+        // made again): the record stands, as this copy's.
+        if (!resta && riga.gid.starts_with("«") && prima.righe.count(riga)) continue;
         const std::string motivo = chi + (qui_eliminata ? " (eliminata qui, modificata altrove)"
                                                         : " (modificata qui, eliminata altrove)");
         // Giving up this copy's deletion brings the row back with what hangs from it on the hub; keeping this
