@@ -321,8 +321,9 @@ class Squadra {
       if (!gid.empty()) toccata = oracolo::Chiave{{"daily_report_field_value", gid}, "value"};
     }
     if (!toccata) return;
-    oracolo_.toccata(nome_copia(f), *toccata);
+    oracolo_.toccata(nome_copia(f), *toccata, passo_);
     oracolo_.copia_vista(nome_copia(f), f, oracolo::Oracolo::Perche::modifica, toccata);
+    oracolo_.modificata(nome_copia(f), *toccata, passo_);
   }
 
   static std::string nome_copia(const std::string& f) { return fs::path(f).stem().string(); }

@@ -283,22 +283,38 @@ class Oracolo {
     c.ultimo = std::move(g);
   }
 
-  // The game's own edit of `k` on `copia` (a row's deletion when `k.campo` is empty): a member or row edited on two
-  // copies is judged at the end.
-  void toccata(const std::string& copia, const Chiave& toccata_qui) {
+  // The game's own edit of `k` on `copia` (a row's deletion when `k.campo` is empty), before it is read again: a
+  // member or row edited on two copies is judged at the end, and the edit is an event of its own (a copy that keeps
+  // its change against a deletion and then deletes the row itself wants it gone, whatever the hub shows of it).
+  void toccata(const std::string& copia, const Chiave& toccata_qui, int passo) {
     const Chiave k{riga_di(toccata_qui.riga.tabella, toccata_qui.riga.gid), toccata_qui.campo};
     tocchi_[k].insert(copia);
     tocchi_[{k.riga, ""}].insert(copia);
     if (!k.campo.empty()) return;
     auto& c = copie_[copia];
     c.eliminate_qui.insert(k.riga);
+    const std::string motivo = "eliminata da " + copia + " al passo " + std::to_string(passo);
+    evento({k.riga, ""}, false, motivo);
     if (!c.ultimo) return;
-    for (const auto& d : discendenti(*c.ultimo, k.riga)) tocchi_[{d, ""}].insert(copia);
+    for (const auto& d : discendenti(*c.ultimo, k.riga)) {
+      tocchi_[{d, ""}].insert(copia);
+      evento({d, ""}, false, motivo + ", con " + k.riga.tabella + " " + breve(k.riga.gid));
+    }
+  }
+  // The member `k` the game's edit on `copia` set, as its file now holds it.
+  void modificata(const std::string& copia, const Chiave& toccata_qui, int passo) {
+    const Chiave k{riga_di(toccata_qui.riga.tabella, toccata_qui.riga.gid), toccata_qui.campo};
+    auto c = copie_.find(copia);
+    if (k.campo.empty() || c == copie_.end() || !c->second.ultimo) return;
+    auto r = c->second.ultimo->righe.find(k.riga);
+    if (r == c->second.ultimo->righe.end() || !r->second.count(k.campo)) return;
+    evento(k, r->second.at(k.campo), "scritto da " + copia + " al passo " + std::to_string(passo));
   }
 
   // What a preview showed this copy: the incoming values and deletions are seen, whatever it answers.
   void anteprima(const std::string& copia, const Json& a) {
     auto& c = copie_[copia];
+    for (const auto& r : a.value("righe", Json::array())) impara_da_anteprima(r);
     for (const auto& r : a.value("righe", Json::array())) {
       const Riga riga = riga_di(r.value("entity", ""), r.value("entityGlobalUid", ""));
       if (!giudicata(riga.tabella)) continue;
@@ -414,6 +430,9 @@ class Oracolo {
     for (const auto& k : contese) {
       const Evento* ultimo = ultimo_evento(k);
       if (!ultimo) continue;
+      // Whether a record that may exist once stands is the key's own rule (one of two made on two copies gives way,
+      // under whichever global id): the convergence of the copies judges it, the oracle judges its members.
+      if (k.campo.empty() && per_chiave(k.riga)) continue;
       ++contese_;
       auto r = finale.righe.find(k.riga);
       Json trovato;
@@ -461,11 +480,45 @@ class Oracolo {
   static std::string nome_cartella(const std::string& hub) {
     return std::filesystem::path(hub).filename().string();
   }
+  static bool per_chiave(const Riga& r) { return r.gid.starts_with("«"); }
+
   // The name a row of `tabella` is judged by, from its global id as the files read so far gave it.
   [[nodiscard]] Riga riga_di(const std::string& tabella, const std::string& gid) const {
     if (auto a = alias_.find(gid); a != alias_.end()) return a->second;
     return {tabella, gid};
   }
+  // A record that may exist once, new in a preview, is named by its key as the preview shows it.
+  void impara_da_anteprima(const Json& r) {
+    const std::string tabella = r.value("entity", ""), gid = r.value("entityGlobalUid", "");
+    if (alias_.count(gid)) return;
+    static const Json kNessuno = Json::array();
+    const Json& campi = r.contains("campi") && r["campi"].is_array() ? r["campi"] : kNessuno;
+    auto valore_di = [&](const char* campo) -> const Json* {
+      for (const auto& x : campi) {
+        if (x.value("campo", "") == campo) return &x;
+      }
+      return nullptr;
+    };
+    auto testo = [](const Json* x, const char* membro) -> std::string {
+      if (!x || !x->contains(membro) || !(*x)[membro].is_string()) return {};
+      return (*x)[membro].get<std::string>();
+    };
+    auto etichetta = [](const Json* x, const char* membro) -> std::string {
+      if (!x || !x->contains("riferimentoDopo")) return {};
+      const Json& e = (*x)["riferimentoDopo"].value("etichetta", Json::object());
+      return e.contains(membro) && e[membro].is_string() ? e[membro].get<std::string>() : std::string();
+    };
+    std::string chiave;
+    if (tabella == "daily_report") chiave = testo(valore_di("report_date"), "valoreDopo");
+    else if (tabella == "daily_report_field_def") chiave = testo(valore_di("name"), "valoreDopo");
+    else if (tabella == "daily_report_field_value") {
+      const std::string giorno = etichetta(valore_di("daily_report_id"), "codice");
+      const std::string campo = etichetta(valore_di("field_id"), "nome");
+      if (!giorno.empty() && !campo.empty()) chiave = giorno + " " + campo;
+    }
+    if (!chiave.empty()) alias_[gid] = {tabella, "«" + chiave + "»"};
+  }
+
   void impara(const Giudicato& g) {
     for (const auto& [gid, r] : g.per_gid) alias_[gid] = r;
     for (const auto& [r, p] : g.genitori) genitori_noti_.genitori[r] = p;
@@ -576,7 +629,7 @@ class Oracolo {
         for (const auto& p : g->second) con_il_genitore = con_il_genitore || !dopo.righe.count(p);
       }
       evento({riga, ""}, false, motivo + (con_il_genitore ? ", con la riga da cui dipende" : ""));
-      if (con_il_genitore) continue;
+      if (con_il_genitore || per_chiave(riga)) continue;
       h.eliminate.insert(riga);
       for (const auto& [n, v] : campi) {
         if (!visto(chi, {riga, n}, v)) {
@@ -589,7 +642,7 @@ class Oracolo {
     for (const auto& [riga, campi] : dopo.righe) {
       auto p = prima.righe.find(riga);
       if (p == prima.righe.end()) {
-        if (h.eliminate.count(riga) && !visto(chi, {riga, ""}, false)) {
+        if (h.eliminate.count(riga) && !per_chiave(riga) && !visto(chi, {riga, ""}, false)) {
           rilievi.push_back(motivo + ": " + chi_fa + " riporta " + nome_chiave({riga, ""}) + ", eliminata su quell'hub (" +
                             perche_vale({riga, ""}, false) + "), senza averne mai vista l'eliminazione");
         }
