@@ -58,8 +58,10 @@ export function CampoNumero({ value, onChange, className, min, max, step, ...res
         title={mostra ? motivo : resto.title}
         className={unisciClassi(className, mostra && "border-destructive focus-visible:ring-destructive")}
       />
+      {/* Hidden from the accessible name, which a label around the field would otherwise take it into: the field
+          is named by its caption and described by its reason. */}
       {mostra && (
-        <span id={idMotivo} className="block text-xs font-normal text-destructive">
+        <span id={idMotivo} aria-hidden className="block text-xs font-normal text-destructive">
           {motivo}
         </span>
       )}
