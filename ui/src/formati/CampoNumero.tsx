@@ -11,6 +11,8 @@ export type CampoNumeroProps = Omit<InputHTMLAttributes<HTMLInputElement>, "type
   max?: number;
   /** Counted from `min` (from 0 without one); without a step any figure passes. */
   step?: number;
+  /** Classes of the reason shown under the field, for a layout that places it (a grid cell, a row). */
+  classeMotivo?: string;
 };
 
 /** Why the text cannot be sent: empty where a figure is required, not a number, or out of the field's limits. */
@@ -25,7 +27,7 @@ export function motivoCampoNumero(testo: string, min?: number, max?: number, ste
  * once the user has typed it or a form's check has refused it: a figure the program put there is never marked
  * before anyone touches it, and a field the program empties (after a form is sent) drops its mark.
  */
-export function CampoNumero({ value, onChange, className, min, max, step, ...resto }: CampoNumeroProps) {
+export function CampoNumero({ value, onChange, className, min, max, step, classeMotivo, ...resto }: CampoNumeroProps) {
   const input = useRef<HTMLInputElement>(null);
   const idMotivo = useId();
   const motivo = motivoCampoNumero(value, min, max, step, resto.required);
@@ -61,7 +63,7 @@ export function CampoNumero({ value, onChange, className, min, max, step, ...res
       {/* Hidden from the accessible name, which a label around the field would otherwise take it into: the field
           is named by its caption and described by its reason. */}
       {mostra && (
-        <span id={idMotivo} aria-hidden className="block text-xs font-normal text-destructive">
+        <span id={idMotivo} aria-hidden className={unisciClassi("block text-xs font-normal text-destructive", classeMotivo)}>
           {motivo}
         </span>
       )}
