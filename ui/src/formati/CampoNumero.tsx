@@ -63,7 +63,7 @@ export function CampoNumero({ value, onChange, className, min, max, step, classe
       {/* Hidden from the accessible name, which a label around the field would otherwise take it into: the field
           is named by its caption and described by its reason. */}
       {mostra && (
-        <span id={idMotivo} aria-hidden className={unisciClassi("block text-xs font-normal text-destructive", classeMotivo)}>
+        <span id={idMotivo} aria-hidden data-motivo-campo className={unisciClassi("block text-xs font-normal text-destructive", classeMotivo)}>
           {motivo}
         </span>
       )}
