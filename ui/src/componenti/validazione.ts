@@ -66,6 +66,11 @@ export function moduloAccettabile(form: HTMLFormElement, titolo: string, altri: 
   if (motivi.length === 0) return true;
   form.checkValidity();
   rifiutati[0]?.campo.focus();
-  mostraErrore(titolo, motivi.join("; "));
+  mostraErrore(titolo, unisciMotivi(motivi));
   return false;
+}
+
+/** Reasons one after another: after a reason that is a sentence with its full stop, the next one starts anew. */
+function unisciMotivi(motivi: string[]): string {
+  return motivi.reduce((testo, m) => (testo === "" ? m : `${testo}${testo.endsWith(".") ? " " : "; "}${m}`), "");
 }

@@ -404,3 +404,35 @@ test("a progress row's figures are marked against their limits, and the proposal
     delete (HTMLTableRowElement.prototype as { offsetHeight?: number }).offsetHeight;
   }
 });
+
+test.each([
+  {
+    nome: "two figures: both named, the first takes the focus",
+    monta: async () => {
+      await MODULI.deltaDurata.monta();
+      scrivi("Δ cost (€)", "1200,005");
+      scrivi("Δ duration (days)", "2,25");
+    },
+    primo: "Δ cost (€)",
+    titolo: "Change request not created",
+    atteso: `Δ cost (€): ${DUE("1200", "1200,01")} Δ duration (days): ${DUE("2", "2,5")}`,
+  },
+  {
+    nome: "a figure and a missing date",
+    monta: async () => {
+      render(<SchermataGovernanceCosti />);
+      await attendi();
+      scrivi("Amount (€)", "-3");
+    },
+    primo: "Amount (€)",
+    titolo: "Consumption not recorded",
+    atteso: `Amount (€): ${SOTTO_ZERO} Date: required`,
+  },
+])("a form with several refusals says them all in its notice: $nome", async ({ monta, primo, titolo, atteso }) => {
+  await monta();
+  const campo = screen.getByRole("textbox", { name: primo }) as HTMLInputElement;
+  await invia(campo);
+  expect(notificheDi(titolo)).toEqual([atteso]);
+  expect(document.activeElement).toBe(campo);
+  expect(comandoGrezzo.mock.calls.filter((c) => SCRITTURE.has(c[0] as string))).toEqual([]);
+});
