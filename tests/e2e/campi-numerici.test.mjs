@@ -51,6 +51,21 @@ describe("number fields say why a figure is refused", () => {
     await new Promise((r) => setTimeout(r, 500));
     await salvaScreenshot(d, nome);
   };
+  const DUE = (a, b) => `Please enter a valid value. The two nearest valid values are ${a} and ${b}.`;
+  /**
+   * Types a refused figure into the field captioned `etichetta` under `radice` and presses `pulsante`: the notice
+   * names the field and its reason, the field shows the reason under itself, is marked and holds the focus.
+   */
+  const rifiutata = async (radice, etichetta, testo, pulsante, motivo, foto) => {
+    const xpath = campo(radice, etichetta);
+    await scriviCampo(d, xpath, testo);
+    await cliccaXpath(d, `${radice}//button[normalize-space()="${pulsante}"]`);
+    await attendiNotifica(`${etichetta}: ${motivo}`);
+    assert.deepEqual(await statoCampo(xpath), { motivo, visibile: true, segnato: "true", aFuoco: true });
+    await fotografa(foto);
+    await chiudiNotifiche();
+    return xpath;
+  };
 
   before(async () => {
     s = await apriSessione();
@@ -80,20 +95,9 @@ describe("number fields say why a figure is refused", () => {
   test("baseline lock: half a cent is refused before the confirmation, a cent goes", async () => {
     await apri("Baseline and change requests", "baseline-cr");
     const sezione = `//section[.//h2[normalize-space()="Lock a new budget baseline"]]`;
-    const indiretto = campo(sezione, "Indirect BAC (€)");
     await scriviCampo(d, campo(sezione, "Baseline name"), "Startup");
-    await scriviCampo(d, indiretto, "1000,005");
-    await cliccaXpath(d, `${sezione}//button[normalize-space()="Lock baseline"]`);
-    await attendiNotifica("Indirect BAC (€): Please enter a valid value. The two nearest valid values are 1000 and 1000,01.");
-    assert.deepEqual(await statoCampo(indiretto), {
-      motivo: "Please enter a valid value. The two nearest valid values are 1000 and 1000,01.",
-      visibile: true,
-      segnato: "true",
-      aFuoco: true,
-    });
+    const indiretto = await rifiutata(sezione, "Indirect BAC (€)", "1000,005", "Lock baseline", DUE("1000", "1000,01"), "numeri-baseline-rifiutata");
     assert.equal((await d.findElements(By.xpath(`//*[@role="dialog"]`))).length, 0, "no confirmation for a refused figure");
-    await fotografa("numeri-baseline-rifiutata");
-    await chiudiNotifiche();
 
     await scriviCampo(d, indiretto, "1000,01");
     await cliccaXpath(d, `${sezione}//button[normalize-space()="Lock baseline"]`);
@@ -112,19 +116,8 @@ describe("number fields say why a figure is refused", () => {
     const task = (await comando("task_evm_elenco"))[0];
     await scriviCampo(d, `${sezione}//label[span[normalize-space()="Task"]]//select`, task.uid);
     await scriviCampo(d, `${sezione}//label[span[normalize-space()="Resource"]]//select`, String(risorsa.id));
-    const percentuale = campo(sezione, "Hours on task (%)");
-    await scriviCampo(d, percentuale, "50,5");
-    await cliccaXpath(d, `${sezione}//button[normalize-space()="Assign"]`);
-    await attendiNotifica("Hours on task (%): Please enter a valid value. The two nearest valid values are 50 and 51.");
-    assert.deepEqual(await statoCampo(percentuale), {
-      motivo: "Please enter a valid value. The two nearest valid values are 50 and 51.",
-      visibile: true,
-      segnato: "true",
-      aFuoco: true,
-    });
+    const percentuale = await rifiutata(sezione, "Hours on task (%)", "50,5", "Assign", DUE("50", "51"), "numeri-assegnazione-rifiutata");
     assert.deepEqual(await comando("assegnazioni_elenco"), []);
-    await fotografa("numeri-assegnazione-rifiutata");
-    await chiudiNotifiche();
 
     await scriviCampo(d, percentuale, "50");
     await cliccaXpath(d, `${sezione}//button[normalize-space()="Assign"]`);
@@ -137,19 +130,8 @@ describe("number fields say why a figure is refused", () => {
     await apri("Kanban", "kanban");
     await cliccaXpath(d, `//button[@aria-label="Edit column In progress"]`);
     const dialogo = `//*[@role="dialog"][.//*[normalize-space()="Edit column"]]`;
-    const wip = campo(dialogo, "WIP limit (max sub-tasks, empty = none)");
-    await scriviCampo(d, wip, "2,5");
-    await cliccaXpath(d, `${dialogo}//button[normalize-space()="Save"]`);
-    await attendiNotifica("WIP limit (max sub-tasks, empty = none): Please enter a valid value. The two nearest valid values are 2 and 3.");
-    assert.deepEqual(await statoCampo(wip), {
-      motivo: "Please enter a valid value. The two nearest valid values are 2 and 3.",
-      visibile: true,
-      segnato: "true",
-      aFuoco: true,
-    });
+    const wip = await rifiutata(dialogo, "WIP limit (max sub-tasks, empty = none)", "2,5", "Save", DUE("2", "3"), "numeri-kanban-rifiutata");
     assert.equal((await comando("kanban_colonne", { boardId: lavagna }))[0].wipLimit, null);
-    await fotografa("numeri-kanban-rifiutata");
-    await chiudiNotifiche();
 
     await scriviCampo(d, wip, "4");
     await cliccaXpath(d, `${dialogo}//button[normalize-space()="Save"]`);

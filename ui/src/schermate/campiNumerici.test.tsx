@@ -149,34 +149,9 @@ const MODULI: Record<string, Modulo> = {
     titolo: "Risk not created",
     comando: "crea_rischio",
   },
-  riservaGestione: {
-    monta: async () => {
-      await montaRiserve();
-      datiConsumo(0);
-    },
-    etichetta: "Amount (€)",
-    titolo: "Consumption not recorded",
-    comando: "registra_consumo",
-  },
-  giorniBuffer: {
-    monta: async () => {
-      await montaRiserve();
-      datiConsumo(1);
-    },
-    etichetta: "Days",
-    titolo: "Consumption not recorded",
-    comando: "registra_consumo",
-  },
-  consumoGovernance: {
-    monta: async () => {
-      render(<SchermataGovernanceCosti />);
-      await attendi();
-      datiConsumo(0);
-    },
-    etichetta: "Amount (€)",
-    titolo: "Consumption not recorded",
-    comando: "registra_consumo",
-  },
+  riservaGestione: consumo(montaRiserve, 0, "Amount (€)"),
+  giorniBuffer: consumo(montaRiserve, 1, "Days"),
+  consumoGovernance: consumo(montaGovernance, 0, "Amount (€)"),
   tariffa: {
     monta: async () => {
       render(<SchedaRisorse percorso={PERCORSO} task={[tasks, ricarica]} risorse={[risorse, ricarica]} assegnazioni={[[], ricarica]} />);
@@ -245,15 +220,28 @@ const MODULI: Record<string, Modulo> = {
   },
 };
 
+/** The n-th consumption form of a screen, its date filled. */
+function consumo(montaSchermata: () => Promise<void>, n: number, etichetta: string): Modulo {
+  return {
+    monta: async () => {
+      await montaSchermata();
+      fireEvent.change(screen.getAllByLabelText("Date")[n], { target: { value: "2026-03-20" } });
+    },
+    etichetta,
+    titolo: "Consumption not recorded",
+    comando: "registra_consumo",
+  };
+}
+
+async function montaGovernance() {
+  render(<SchermataGovernanceCosti />);
+  await attendi();
+}
+
 async function montaRiserve() {
   render(<SchermataBufferRiserve />);
   // The monitoring reply is asked for a frame after the screen's own lists are in.
   await act(async () => new Promise((r) => setTimeout(r, 100)));
-}
-
-/** Date of the n-th consumption form of the screen (the amount's forms each have one). */
-function datiConsumo(n: number) {
-  fireEvent.change(screen.getAllByLabelText("Date")[n], { target: { value: "2026-03-20" } });
 }
 
 async function montaKanban() {
@@ -420,8 +408,7 @@ test.each([
   {
     nome: "a figure and a missing date",
     monta: async () => {
-      render(<SchermataGovernanceCosti />);
-      await attendi();
+      await montaGovernance();
       scrivi("Amount (€)", "-3");
     },
     primo: "Amount (€)",
