@@ -95,6 +95,8 @@ export const RigaProposta = memo(function RigaProposta({ r, modifica, indice, in
       <Td>
         <CampoNumero
           aria-label={`New % for ${r.uid}`}
+          min={0}
+          max={100}
           value={m.pct}
           onChange={(v) => cambia(r, "pct", v)}
           className={unisciClassi(campo, "w-20 text-right")}
@@ -109,6 +111,8 @@ export const RigaProposta = memo(function RigaProposta({ r, modifica, indice, in
       <Td>
         <CampoNumero
           aria-label={`Actual hours for ${r.uid}`}
+          min={0}
+          step={0.5}
           value={m.ore}
           onChange={(v) => cambia(r, "ore", v)}
           className={unisciClassi(campo, "w-16 text-right")}
@@ -117,6 +121,8 @@ export const RigaProposta = memo(function RigaProposta({ r, modifica, indice, in
       <Td>
         <CampoNumero
           aria-label={`Cumulative AC for ${r.uid}`}
+          min={0}
+          step={0.01}
           placeholder={segnapostoAc(suggerito, r.ac)}
           value={m.ac}
           onChange={(v) => cambia(r, "ac", v)}
