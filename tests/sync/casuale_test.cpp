@@ -669,6 +669,17 @@ class Squadra {
       ris.push_back({{"entity", k["entity"]}, {"entityGlobalUid", k["entityGlobalUid"]}, {"campo", campo},
                      {"lato", a_caso && scelta("lato " + chiave_riga(k) + k["tipo"]["tipo"].dump() + campo.dump(), 2) ? "loro" : "mio"}});
     }
+    // A member of a row gone from this copy (taken with a row deleted here) cannot be kept "mine": the pull would stop
+    // with "<entity>: riga non trovata per il ripristino", and the user takes theirs for it.
+    for (std::size_t i = 0; i < ris.size(); ++i) {
+      Json& x = ris[i];
+      const Json& tipo = a["conflitti"][i]["tipo"]["tipo"];
+      if (x["lato"] == "mio" && (tipo == "campoDiverso" || tipo == "rigaIntera") &&
+          valore(f, "SELECT COUNT(*) FROM \"" + x["entity"].get<std::string>() + "\" WHERE global_uid = '" +
+                        x["entityGlobalUid"].get<std::string>() + "'") == "0") {
+        x["lato"] = "loro";
+      }
+    }
     const Json args{{"percorso", f}, {"risoluzioni", ris}, {"escludi", escludi}};
     if (uccidi) {
       const std::string punto = kPuntiPull[static_cast<std::size_t>(caso(static_cast<int>(kPuntiPull.size())))];
