@@ -152,10 +152,12 @@ TEST(AppliedEstranei, IlPackageDiUnAltroProgettoENominatoDaOgniComando) {
                                                                                   {s.c, "sync_anteprima_pull"},
                                                                                   {s.a, "sync_pull"}}) {
       SCOPED_TRACE(std::string(nome) + " " + f);
+      const std::string prima = leggi_tutto(f);
       dice_di_toglierli(errore_di(nome, {{"percorso", f}}), {estraneo.filename().string()}, genuini,
                         "un package di un altro progetto",
                         estraneo.filename().string() +
                             ": firma non valida: secret di progetto errato o file manomesso — ");
+      EXPECT_TRUE(leggi_tutto(f) == prima);
     }
     EXPECT_EQ(ok("sync_stato", {{"percorso", s.b}})["revisioneHub"], 2);
     EXPECT_TRUE(fs::exists(estraneo));
