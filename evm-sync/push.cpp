@@ -420,16 +420,16 @@ Result<void> configura_hub(Db& db, const fs::path& cartella) {
   // The hub folder itself is never reached through a link, as a push never reaches it so: a link made by mistake,
   // or one that points nowhere, is named, and nothing is created at its target.
   // Folders made here for the hub go again if the hub is neither founded nor joined.
+  // A folder that cannot be looked at (missing, or a parent that is a file) is made: its creation's failure is the
+  // system's own text, the way to say why nothing could be made there.
   std::optional<CartelleCreate> create;
   struct stat st {};
   if (::lstat(percorso.c_str(), &st) == 0) {
     if (S_ISLNK(st.st_mode)) return errore(collegamento_rifiutato(percorso));
-  } else if (errno == ENOENT) {
+  } else {
     auto c = CartelleCreate::crea(percorso);
     if (!c) return errore(c.error());
     create.emplace(std::move(*c));
-  } else {
-    return errore("lettura di " + percorso + ": " + testo_errore_os(errno));
   }
   auto aperta = apri_cartella_hub(cartella);
   if (!aperta) return errore(aperta.error());

@@ -657,6 +657,8 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
   {
     auto db = apri_database(nuova->temporaneo(), ModoApertura::esistente);
     if (!db) return errore(db.error());
+    // The new copy is this copy to the user: a full disk while it is made names this copy's file.
+    db->dici_disco_pieno(percorso);
     auto h = verifica_progetto(*db);
     if (!h) return errore(h.error());
     // Only a hub of this very project: another project's file would take this one's place.

@@ -122,9 +122,10 @@ describe("sync screen model", () => {
         false,
       ],
       [
-        "nella cartella applied/ dell'hub c'è un file che non è di questo hub: 00000000000000000002_y.json (un " +
-          "package di un altro progetto) — per andare avanti, toglilo dalla cartella /hub/applied (spostalo altrove " +
-          "o cancellalo); i package di questo hub restano dove sono",
+        "00000000000000000002_y.json: firma non valida: secret di progetto errato o file manomesso — nella cartella " +
+          "applied/ dell'hub c'è un file che non è di questo hub: 00000000000000000002_y.json (un package di un altro " +
+          "progetto) — per andare avanti, toglilo dalla cartella /hub/applied (spostalo altrove o cancellalo); i " +
+          "package di questo hub restano dove sono",
         false,
       ],
     ];
