@@ -1,0 +1,347 @@
+// Every XML the readers take from outside is read, or refused, in time that follows its size, whatever its markup
+// holds and however its parts are compressed. Time is never measured here: the work is what expat is made to scan
+// (lavoro_xml(): the bytes it is given, plus, at every call, the bytes of a token it still holds from the calls
+// before and scans again from its start), set against a plain document of the same size, so that a loaded machine
+// passes as an idle one does. A reader that let expat scan a long tag again with every piece of the file makes that
+// work grow with the square of the tag's length.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "formati/foglio.h"
+#include "formati/mspdi.h"
+#include "formati/piano.h"
+#include "formati/xml.h"
+#include "tests/db/aiuto_db.h"
+#include "tests/formati/zip_grandi.h"
+
+namespace {
+
+constexpr std::size_t kMega = 1u << 20;
+constexpr std::size_t kLimite = 16u << 20;  // the readers' bound on one piece of markup
+const std::string kTroppoLunga = "elemento XML più lungo di 16777216 byte";
+
+// A reader that only follows the events; `storia` notes them when asked to.
+struct Ascolto : LettoreXml {
+  bool annota = false;
+  std::string storia;
+  void apri(std::string_view nome, const char** attr) override {
+    if (!annota) return;
+    storia += "<" + std::string(nome);
+    for (std::size_t i = 0; attr[i]; i += 2) storia += " " + std::string(attr[i]) + "=" + attr[i + 1];
+    storia += ">";
+  }
+  void chiudi(std::string_view nome) override {
+    if (annota) storia += "</" + std::string(nome) + ">";
+  }
+  void testo(std::string_view pezzo) override {
+    if (annota) storia += pezzo;
+  }
+  void cdata(bool dentro) override {
+    if (annota) storia += dentro ? "[" : "]";
+  }
+};
+
+// The work of one reading, and how many bytes of the document had been handed over when it ended.
+struct Lettura {
+  LavoroXml lavoro;
+  std::size_t dati = 0;
+  bool ok = false;
+  GuastoXml guasto = GuastoXml::nessuno;
+  std::string descrizione;
+};
+
+LavoroXml meno(const LavoroXml& a, const LavoroXml& b) {
+  return {a.chiamate - b.chiamate, a.byte - b.byte, a.esaminati - b.esaminati};
+}
+
+// `documento` handed over in pieces of `pezzo` bytes, as a file is read, until the reader refuses it.
+Lettura leggi(const std::string& documento, std::size_t pezzo) {
+  Ascolto l;
+  Lettura r;
+  const LavoroXml prima = lavoro_xml();
+  r.ok = true;
+  for (std::size_t i = 0; i < documento.size() && r.ok; i += pezzo) {
+    const std::size_t n = std::min(pezzo, documento.size() - i);
+    r.dati = i + n;
+    r.ok = l.analizza(std::string_view(documento).substr(i, n), r.dati == documento.size());
+  }
+  r.lavoro = meno(lavoro_xml(), prima);
+  r.guasto = l.guasto();
+  r.descrizione = l.descrizione();
+  return r;
+}
+
+// A shape of document: what comes before the long part, the unit it repeats, what comes after.
+struct Forma {
+  const char* nome;
+  const char* prima;
+  const char* unita;
+  const char* dopo;
+  GuastoXml esito;  // of a document whose long part stays within the bound
+};
+
+const Forma kForme[] = {
+    {"attributo_di_maggiori", "<r><x a=\"", ">", "\"/></r>", GuastoXml::nessuno},
+    {"virgolette_nell_attributo", "<r><x a='", "\">", "'/></r>", GuastoXml::nessuno},
+    {"attributo_di_riferimenti", "<r><x a=\"", "&gt;", "\"/></r>", GuastoXml::nessuno},
+    {"commento", "<r><!--", "> ", "--></r>", GuastoXml::nessuno},
+    {"istruzione", "<r><?pi ", "> ", "?></r>", GuastoXml::nessuno},
+    {"dichiarazione_xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"", "   ", "?><r/>", GuastoXml::nessuno},
+    {"doctype_con_commento", "<!DOCTYPE r [<!--", "> ", "-->]><r/>", GuastoXml::nessuno},
+    {"doctype_con_istruzione", "<!DOCTYPE r [<?pi ", "> ", "?>]><r/>", GuastoXml::nessuno},
+    {"doctype_con_letterale", "<!DOCTYPE r SYSTEM \"", ">", "\"><r/>", GuastoXml::nessuno},
+    {"nome_lungo", "<r><", "a", "/></r>", GuastoXml::nessuno},
+    {"riferimento_lungo", "<r>&", "a", ";</r>", GuastoXml::entita},
+    {"cdata", "<r><![CDATA[", "<>", "]]></r>", GuastoXml::nessuno},
+    {"testo_di_maggiori", "<r>", ">", "</r>", GuastoXml::nessuno},
+    {"testo_di_righe", "<r>", "\n", "</r>", GuastoXml::nessuno},
+};
+
+// Test names in failures, not the record's bytes.
+void PrintTo(const Forma& f, std::ostream* os) { *os << f.nome; }
+
+std::string documento(const Forma& f, std::size_t lunghezza) {
+  std::string d = f.prima;
+  const std::string u = f.unita;
+  d.reserve(d.size() + lunghezza + 16);
+  while (d.size() < std::string_view(f.prima).size() + lunghezza) d += u;
+  return d + f.dopo;
+}
+
+// A plain document of `n` bytes: one element of letters.
+std::string semplice(std::size_t n) { return "<r>" + std::string(n - 7, 'a') + "</r>"; }
+
+class FormeXml : public testing::TestWithParam<Forma> {};
+
+// Each shape with a long part of 6 MB, within the bound, read in the 64 KB pieces of a file: expat scans about
+// what it scans of a plain document of the same size.
+TEST_P(FormeXml, CostaQuantoUnDocumentoSemplice) {
+  const Forma& f = GetParam();
+  const std::string d = documento(f, 6 * kMega);
+  const Lettura ostile = leggi(d, 64 * 1024);
+  EXPECT_EQ(ostile.guasto, f.esito) << ostile.descrizione;
+  const Lettura piana = leggi(semplice(d.size()), 64 * 1024);
+  ASSERT_TRUE(piana.ok) << piana.descrizione;
+  const double rapporto = static_cast<double>(ostile.lavoro.esaminati) / static_cast<double>(piana.lavoro.esaminati);
+  EXPECT_LE(rapporto, 1.2) << "expat ha esaminato " << ostile.lavoro.esaminati << " byte contro "
+                           << piana.lavoro.esaminati;
+}
+
+// The same shapes with a long part of 20 MB, beyond the bound: refused with the bound's sentence once the bound is
+// passed, within a slice of reading, before the rest is read; expat has scanned no more than it was given.
+TEST_P(FormeXml, OltreIlLimiteRifiutataAlLimite) {
+  const Forma& f = GetParam();
+  if (std::string_view(f.nome).starts_with("testo") || std::string_view(f.nome) == "cdata") GTEST_SKIP();
+  const std::string d = documento(f, 20 * kMega);
+  const Lettura r = leggi(d, 64 * 1024);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.guasto, GuastoXml::marcatura);
+  EXPECT_EQ(r.descrizione, kTroppoLunga);
+  EXPECT_LE(r.dati, kLimite + kMega + 64 * 1024);
+  EXPECT_LE(r.lavoro.esaminati, r.dati);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forme, FormeXml, testing::ValuesIn(kForme),
+                         [](const testing::TestParamInfo<Forma>& i) { return std::string(i.param.nome); });
+
+// A document of every shape, short, in pieces of every size from one byte: the same events as read whole, and expat
+// never holds more than the few bytes of a character or of "]]" cut by the end of a piece.
+TEST(LetturaXmlAPezzi, GliStessiEventiComunqueTagliata) {
+  const std::string d =
+      "<?xml version=\"1.0\"?><!DOCTYPE r [<!-- > -->  <?pi > ?> <!ELEMENT r ANY>]>\n<r a=\"x>'y\" b='\">'>"
+      "t&amp;t&#62;<!-- a > b - ->--><?pi a>b?" "?><![CDATA[ <x> ]] ]>]]]><s\n/>\xC3\xA8\xE2\x82\xAC]]</r >\n<!--e-->";
+  Ascolto intero;
+  intero.annota = true;
+  ASSERT_TRUE(intero.analizza_tutto(d)) << intero.descrizione();
+  for (std::size_t pezzo = 1; pezzo <= 12; ++pezzo) {
+    SCOPED_TRACE("pezzi di " + std::to_string(pezzo) + " byte");
+    Ascolto l;
+    l.annota = true;
+    const LavoroXml prima = lavoro_xml();
+    for (std::size_t i = 0; i < d.size(); i += pezzo)
+      ASSERT_TRUE(l.analizza(std::string_view(d).substr(i, pezzo), i + pezzo >= d.size())) << l.descrizione();
+    const LavoroXml w = meno(lavoro_xml(), prima);
+    EXPECT_EQ(l.storia, intero.storia);
+    EXPECT_EQ(w.byte, d.size());
+    EXPECT_LE(w.esaminati - w.byte, 3 * w.chiamate);
+  }
+}
+
+// A DTD's attribute declarations are refused where they stand, as its entity declarations are: expat goes through
+// every attribute declared for an element at each of its tags, so a few kilobytes of them multiply the cost of a
+// sheet of small tags.
+TEST(LetturaXmlDtd, AttributiDichiaratiRifiutati) {
+  struct Caso {
+    const char* nome;
+    const char* documento;
+    GuastoXml guasto;
+    const char* descrizione;
+  };
+  const Caso casi[] = {
+      {"predefinito", "<!DOCTYPE r [<!ATTLIST c a CDATA \"v\">]><r><c/></r>", GuastoXml::dichiarazione,
+       "attributo «a» di «c» dichiarato nel documento"},
+      {"implicito", "<!DOCTYPE r [<!ATTLIST c b CDATA #IMPLIED>]><r/>", GuastoXml::dichiarazione,
+       "attributo «b» di «c» dichiarato nel documento"},
+      {"identificativo", "<!DOCTYPE r [<!ATTLIST r i ID #IMPLIED>]><r/>", GuastoXml::dichiarazione,
+       "attributo «i» di «r» dichiarato nel documento"},
+      {"fisso_dopo_un_elemento", "<!DOCTYPE r [<!ELEMENT r ANY><!ATTLIST r f CDATA #FIXED \"1\">]><r/>",
+       GuastoXml::dichiarazione, "attributo «f» di «r» dichiarato nel documento"},
+      {"solo_elementi", "<!DOCTYPE r [<!ELEMENT r ANY><!-- ATTLIST -->]><r/>", GuastoXml::nessuno, ""},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    Ascolto l;
+    EXPECT_EQ(l.analizza_tutto(c.documento), c.guasto == GuastoXml::nessuno);
+    EXPECT_EQ(l.guasto(), c.guasto);
+    EXPECT_EQ(l.descrizione(), c.descrizione);
+  }
+  auto piano = leggi_mspdi(
+      "<!DOCTYPE Project [<!ATTLIST Task a CDATA \"1\">]><Project><Tasks><Task><UID>1</UID><Name>A</Name></Task>"
+      "</Tasks></Project>");
+  ASSERT_FALSE(piano.has_value());
+  EXPECT_EQ(piano.error(), "XML non valido: attributo «a» di «Task» dichiarato nel documento");
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Workbooks whose parts are compressed with bzip2 or deflate
+
+using zip_grandi::Metodo;
+using zip_grandi::Pezzo;
+
+const std::string kStiliTesta = "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+const std::string kFoglioTesta =
+    "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData><row r=\"1\"><c "
+    "r=\"A1\" t=\"inlineStr\"><is><t>Nome</t></is></c></row></sheetData>";
+
+// Styles with one number format whose code is `mega` megabytes of '>', or (plain) as many letters in an element.
+std::vector<Pezzo> stili(uint64_t mega, bool ostile) {
+  if (ostile)
+    return {{kStiliTesta + "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\""},
+            {std::string(kMega, '>'), mega},
+            {"\"/></numFmts><cellXfs count=\"1\"><xf numFmtId=\"164\"/></cellXfs></styleSheet>"}};
+  return {{kStiliTesta + "<x>"}, {std::string(kMega, 'a'), mega}, {"</x></styleSheet>"}};
+}
+
+std::vector<Pezzo> foglio(uint64_t mega, bool ostile) {
+  if (ostile) return {{kFoglioTesta + "<x a=\""}, {std::string(kMega, '>'), mega}, {"\"/></worksheet>"}};
+  return {{kFoglioTesta + "<x>"}, {std::string(kMega, 'a'), mega}, {"</x></worksheet>"}};
+}
+
+std::vector<Pezzo> piccolo_foglio() { return {{kFoglioTesta + "</worksheet>"}}; }
+std::vector<Pezzo> piccoli_stili() { return {{kStiliTesta + "</styleSheet>"}}; }
+
+// Opens the workbook and reads its sheet: the error of the first that fails, and the work of both.
+struct LetturaCartella {
+  std::string errore;
+  LavoroXml lavoro;
+  std::string formato;  // the first style's number format, when the sheet was read
+};
+
+LetturaCartella leggi_cartella(std::string xlsx) {
+  LetturaCartella r;
+  const LavoroXml prima = lavoro_xml();
+  auto c = apri_cartella_ooxml(std::move(xlsx));
+  if (!c) {
+    r.errore = c.error();
+  } else if (auto f = c->leggi_foglio(0); !f) {
+    r.errore = f.error();
+  }
+  r.lavoro = meno(lavoro_xml(), prima);
+  return r;
+}
+
+// The issue's own files, each a few kilobytes, their parts inflating to 64–250 MB of '>' in one tag: refused with
+// the bound's sentence once the bound is passed, expat given no more than the bound and a slice. A plain part of
+// the same inflated size has every byte scanned, so each costs a small part of it.
+TEST(CartellaCompressaOstile, RifiutataAlLimiteDellaMarcatura) {
+  struct Caso {
+    const char* nome;
+    std::vector<Pezzo> stili, foglio;
+    std::string errore;
+  };
+  const Caso casi[] = {
+      {"stili_250MB", stili(250, true), piccolo_foglio(), "parte «xl/styles.xml»: " + kTroppoLunga},
+      {"stili_64MB", stili(64, true), piccolo_foglio(), "parte «xl/styles.xml»: " + kTroppoLunga},
+      {"foglio_128MB", piccoli_stili(), foglio(128, true), "parte «xl/worksheets/sheet1.xml»: " + kTroppoLunga},
+  };
+  for (const auto& c : casi) {
+    for (Metodo m : {Metodo::bzip2, Metodo::deflate}) {
+      SCOPED_TRACE(std::string(c.nome) + (m == Metodo::bzip2 ? " bzip2" : " deflate"));
+      const std::string xlsx = zip_grandi::xlsx(c.stili, c.foglio, m);
+      EXPECT_LT(xlsx.size(), 300u * 1024);
+      const LetturaCartella r = leggi_cartella(xlsx);
+      EXPECT_EQ(r.errore, c.errore);
+      EXPECT_LE(r.lavoro.byte, kLimite + 2 * kMega);
+      EXPECT_LE(r.lavoro.esaminati, r.lavoro.byte + 1024);
+    }
+  }
+}
+
+// The same shapes within the bound (6 MB), which a workbook may hold: read, each part scanned about as a plain
+// part of the same inflated size is.
+TEST(CartellaCompressaOstile, EntroIlLimiteCostaQuantoUnaSemplice) {
+  for (Metodo m : {Metodo::bzip2, Metodo::deflate}) {
+    SCOPED_TRACE(m == Metodo::bzip2 ? "bzip2" : "deflate");
+    const LetturaCartella ostile = leggi_cartella(zip_grandi::xlsx(stili(6, true), foglio(6, true), m));
+    ASSERT_EQ(ostile.errore, "");
+    const LetturaCartella piana = leggi_cartella(zip_grandi::xlsx(stili(6, false), foglio(6, false), m));
+    ASSERT_EQ(piana.errore, "");
+    EXPECT_LE(static_cast<double>(ostile.lavoro.esaminati), 1.2 * static_cast<double>(piana.lavoro.esaminati))
+        << ostile.lavoro.esaminati << " contro " << piana.lavoro.esaminati;
+  }
+  // The long code is the format's own, whole.
+  auto c = apri_cartella_ooxml(zip_grandi::xlsx(
+      stili(6, true), {{kFoglioTesta.substr(0, kFoglioTesta.find("<sheetData>")) +
+                        "<sheetData><row r=\"1\"><c r=\"A1\" s=\"0\"><v>1</v></c></row></sheetData></worksheet>"}},
+      Metodo::bzip2));
+  ASSERT_TRUE(c.has_value()) << c.error();
+  auto f = c->leggi_foglio(0);
+  ASSERT_TRUE(f.has_value()) << f.error();
+  EXPECT_EQ(f->righe.at(0).at(0).formato, std::string(6 * kMega, '>'));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// An MS Project export with one attribute of 64 MB of '>'
+
+void scrivi(const std::string& percorso, const std::string& testa, char carattere, std::size_t n,
+            const std::string& coda) {
+  std::ofstream out(percorso, std::ios::binary);
+  out << testa;
+  const std::string blocco(kMega, carattere);
+  for (std::size_t i = 0; i < n; i += kMega)
+    out.write(blocco.data(), static_cast<std::streamsize>(std::min(kMega, n - i)));
+  out << coda;
+}
+
+TEST(PianoXmlOstile, AttributoDi64MBRifiutatoAlLimite) {
+  CartellaTemporanea cartella;
+  const std::string testa = "<?xml version=\"1.0\"?><Project xmlns=\"http://schemas.microsoft.com/project\">";
+  const std::string coda =
+      "<Tasks><Task><UID>1</UID><Name>Scavo</Name></Task></Tasks></Project>";
+  const std::string ostile = cartella.file("ostile.xml"), piano = cartella.file("piano.xml");
+  scrivi(ostile, testa + "<Title a=\"", '>', 64 * kMega, "\"/>" + coda);
+  scrivi(piano, testa + "<Title>", 'a', 64 * kMega + 3, "</Title>" + coda);
+
+  const LavoroXml p0 = lavoro_xml();
+  auto r = leggi_piano(ostile);
+  const LavoroXml w_ostile = meno(lavoro_xml(), p0);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), "XML non valido: " + kTroppoLunga);
+
+  const LavoroXml p1 = lavoro_xml();
+  auto s = leggi_piano(piano);
+  const LavoroXml w_piano = meno(lavoro_xml(), p1);
+  ASSERT_TRUE(s.has_value()) << s.error();
+  EXPECT_EQ(s->tasks.size(), 1u);
+  EXPECT_GE(w_piano.esaminati, 64 * kMega);
+  // Refused once 16 MB of the tag were read: expat scanned a quarter of what it scans of the plain file.
+  EXPECT_LE(w_ostile.esaminati, kLimite + 2 * kMega);
+  EXPECT_LE(static_cast<double>(w_ostile.esaminati), 0.3 * static_cast<double>(w_piano.esaminati));
+}
+
+}  // namespace
