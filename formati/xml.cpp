@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include <expat.h>
 
@@ -79,6 +80,9 @@ thread_local LavoroXml g_lavoro;
 // The pieces of a document are walked, and handed to expat, in slices of this size.
 constexpr std::size_t kFetta = 1 << 20;
 
+// What expat may hold between calls of a document the walk reads as expat does: the bytes of a character, "]]".
+constexpr uint64_t kTrattenutiPochi = 64;
+
 }  // namespace
 
 LavoroXml lavoro_xml() { return g_lavoro; }
@@ -110,6 +114,28 @@ void LettoreXml::ferma(std::string motivo) {
 
 // Hands `dati` to expat (the last data with `fine`); false on the first fault.
 bool LettoreXml::consegna(std::string_view dati, bool fine) {
+  // expat holds a token that the walk took as ended: a document the walk does not read as expat does (none that is
+  // well formed). What comes waits until it is as much again as what expat holds, so that expat scans the token
+  // again a few times at most, as it grows twofold, never once per piece; expat's token itself is bounded.
+  if (trattenuti_ > kTrattenutiPochi && !fine) {
+    attesa_.append(dati);
+    if (attesa_.size() < trattenuti_ && trattenuti_ + attesa_.size() <= marcatura_massima) return true;
+    dati = attesa_;
+  } else if (!attesa_.empty()) {
+    attesa_.append(dati);
+    dati = attesa_;
+  }
+  const bool ok = consegna_ora(dati, fine);
+  std::string().swap(attesa_);
+  if (ok && trattenuti_ > marcatura_massima) {
+    guasto_ = GuastoXml::marcatura;
+    descrizione_ = frase_marcatura();
+    return false;
+  }
+  return ok;
+}
+
+bool LettoreXml::consegna_ora(std::string_view dati, bool fine) {
   auto p = static_cast<XML_Parser>(parser_);
   do {
     // expat takes an int length; only a document handed whole could ever need more than one call.
@@ -145,10 +171,14 @@ bool LettoreXml::consegna(std::string_view dati, bool fine) {
   return true;
 }
 
+std::string LettoreXml::frase_marcatura() const {
+  return "elemento XML più lungo di " + std::to_string(marcatura_massima) + " byte";
+}
+
 bool LettoreXml::marcatura_troppo_lunga() {
   if (std::max(scansione_.piu_lunga(), scansione_.in_corso()) <= marcatura_massima) return false;
   guasto_ = GuastoXml::marcatura;
-  descrizione_ = "elemento XML più lungo di " + std::to_string(marcatura_massima) + " byte";
+  descrizione_ = frase_marcatura();
   std::string().swap(sospeso_);
   return true;
 }
@@ -156,6 +186,20 @@ bool LettoreXml::marcatura_troppo_lunga() {
 bool LettoreXml::analizza(std::string_view pezzo, bool ultimo) {
   if (guasto_ != GuastoXml::nessuno) return false;
   if (!parser_) prepara();
+  // The walk, as expat, tells the document's encoding from its first two bytes.
+  if (scansione_.letti() == 0) {
+    if (!ultimo && primi_.size() + pezzo.size() < 2) {
+      primi_.append(pezzo);
+      return true;
+    }
+    if (!primi_.empty()) {
+      std::string primi = std::exchange(primi_, std::string());
+      const std::size_t n = std::min<std::size_t>(pezzo.size(), 1);
+      primi.append(pezzo.substr(0, n));
+      pezzo.remove_prefix(n);
+      if (!analizza(primi, ultimo && pezzo.empty()) || pezzo.empty()) return guasto_ == GuastoXml::nessuno;
+    }
+  }
   // Markup left open by the earlier pieces: the rest of it, then all of it to expat in one call. It is walked a
   // slice at a time, so that one past the bound is refused as soon as the bound is passed.
   if (!sospeso_.empty()) {

@@ -76,14 +76,18 @@ class LettoreXml {
  private:
   void prepara();
   bool consegna(std::string_view dati, bool fine);
+  bool consegna_ora(std::string_view dati, bool fine);
   bool marcatura_troppo_lunga();
+  [[nodiscard]] std::string frase_marcatura() const;
   friend struct PonteXml;
   void* parser_ = nullptr;
   std::size_t profondita_ = 0;
   ScansioneXml scansione_;
+  std::string primi_;       // the document's first byte, when it came alone: the walk takes both first bytes at once
   std::string sospeso_;     // the beginning of a piece of markup that an earlier piece of the document left open
   uint64_t consegnati_ = 0;  // bytes handed to expat
   uint64_t trattenuti_ = 0;  // of those, the bytes of a token expat was still holding after the last call
+  std::string attesa_;      // what waits for expat while it holds a token the walk took as ended
   GuastoXml guasto_ = GuastoXml::nessuno;
   std::string descrizione_;
 

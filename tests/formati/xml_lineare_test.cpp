@@ -79,11 +79,18 @@ Lettura leggi(const std::string& documento, std::size_t pezzo) {
 // A shape of document: what comes before the long part, the unit it repeats, what comes after.
 struct Forma {
   const char* nome;
-  const char* prima;
-  const char* unita;
-  const char* dopo;
+  std::string_view prima, unita, dopo;
   GuastoXml esito;  // of a document whose long part stays within the bound
 };
+
+// ASCII text as UTF-16LE, which expat reads whatever encoding it is asked for, once it sees it.
+std::string utf16le(std::string_view ascii) {
+  std::string u;
+  for (char c : ascii) u += {c, '\0'};
+  return u;
+}
+const std::string kUtf16Prima = "\xFF\xFE" + utf16le("<r><x a=\""), kUtf16Unita = utf16le(">"),
+                  kUtf16Dopo = utf16le("\"/></r>");
 
 const Forma kForme[] = {
     {"attributo_di_maggiori", "<r><x a=\"", ">", "\"/></r>", GuastoXml::nessuno},
@@ -97,6 +104,12 @@ const Forma kForme[] = {
     {"doctype_con_letterale", "<!DOCTYPE r SYSTEM \"", ">", "\"><r/>", GuastoXml::nessuno},
     {"nome_lungo", "<r><", "a", "/></r>", GuastoXml::nessuno},
     {"riferimento_lungo", "<r>&", "a", ";</r>", GuastoXml::entita},
+    {"nome_prima_della_radice", "<?xml version=\"1.0\"?>", "7", "<r/>", GuastoXml::sintassi},
+    {"virgolette_prima_della_radice", "\"<r>", "a", "</r>", GuastoXml::sintassi},
+    {"testo_dopo_la_radice", "<r/>", "a", "", GuastoXml::sintassi},
+    {"utf16_attributo_di_maggiori", kUtf16Prima, kUtf16Unita, kUtf16Dopo, GuastoXml::nessuno},
+    // A zero byte first: expat reads UTF-16BE, and U+7B7B is a name character (a reference to a parameter entity).
+    {"utf16_nomi_prima_della_radice", std::string_view("\0%", 2), "{{", "", GuastoXml::sintassi},
     {"cdata", "<r><![CDATA[", "<>", "]]></r>", GuastoXml::nessuno},
     {"testo_di_maggiori", "<r>", ">", "</r>", GuastoXml::nessuno},
     {"testo_di_righe", "<r>", "\n", "</r>", GuastoXml::nessuno},
@@ -106,11 +119,10 @@ const Forma kForme[] = {
 void PrintTo(const Forma& f, std::ostream* os) { *os << f.nome; }
 
 std::string documento(const Forma& f, std::size_t lunghezza) {
-  std::string d = f.prima;
-  const std::string u = f.unita;
+  std::string d(f.prima);
   d.reserve(d.size() + lunghezza + 16);
-  while (d.size() < std::string_view(f.prima).size() + lunghezza) d += u;
-  return d + f.dopo;
+  while (d.size() < f.prima.size() + lunghezza) d += f.unita;
+  return d += f.dopo;
 }
 
 // A plain document of `n` bytes: one element of letters.
@@ -149,26 +161,46 @@ TEST_P(FormeXml, OltreIlLimiteRifiutataAlLimite) {
 INSTANTIATE_TEST_SUITE_P(Forme, FormeXml, testing::ValuesIn(kForme),
                          [](const testing::TestParamInfo<Forma>& i) { return std::string(i.param.nome); });
 
+// UTF-8 text as UTF-16 (little- or big-endian), after `bom`: characters of the Basic Multilingual Plane only.
+std::string utf16(std::string bom, std::string_view utf8, bool be) {
+  std::string u = std::move(bom);
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    const std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : 3;
+    unsigned v = n == 1 ? b : n == 2 ? b & 0x1F : b & 0x0F;
+    for (std::size_t k = 1; k < n; ++k) v = (v << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    const char alto = static_cast<char>(v >> 8), basso = static_cast<char>(v & 0xFF);
+    u += be ? std::string{alto, basso} : std::string{basso, alto};
+    i += n;
+  }
+  return u;
+}
+
 // A document of every shape, short, in pieces of every size from one byte: the same events as read whole, and expat
-// never holds more than the few bytes of a character or of "]]" cut by the end of a piece.
+// never holds more than the few bytes of a character or of "]]" cut by the end of a piece. Also after a byte-order
+// mark, which the document may open with, and in UTF-16, with a mark and without.
 TEST(LetturaXmlAPezzi, GliStessiEventiComunqueTagliata) {
   const std::string d =
       "<?xml version=\"1.0\"?><!DOCTYPE r [<!-- > -->  <?pi > ?> <!ELEMENT r ANY>]>\n<r a=\"x>'y\" b='\">'>"
-      "t&amp;t&#62;<!-- a > b - ->--><?pi a>b?" "?><![CDATA[ <x> ]] ]>]]]><s\n/>\xC3\xA8\xE2\x82\xAC]]</r >\n<!--e-->";
-  Ascolto intero;
-  intero.annota = true;
-  ASSERT_TRUE(intero.analizza_tutto(d)) << intero.descrizione();
-  for (std::size_t pezzo = 1; pezzo <= 12; ++pezzo) {
-    SCOPED_TRACE("pezzi di " + std::to_string(pezzo) + " byte");
-    Ascolto l;
-    l.annota = true;
-    const LavoroXml prima = lavoro_xml();
-    for (std::size_t i = 0; i < d.size(); i += pezzo)
-      ASSERT_TRUE(l.analizza(std::string_view(d).substr(i, pezzo), i + pezzo >= d.size())) << l.descrizione();
-    const LavoroXml w = meno(lavoro_xml(), prima);
-    EXPECT_EQ(l.storia, intero.storia);
-    EXPECT_EQ(w.byte, d.size());
-    EXPECT_LE(w.esaminati - w.byte, 3 * w.chiamate);
+      "t&amp;t&#62;<!-- a > b - ->--><?pi a>b?" "?><![CDATA[ <x> ]] ]>]]]><s\n/><s a='/'/>\xC3\xA8\xE2\x82\xAC]]</r >\n"
+      "<!--e-->";
+  for (const std::string& documento : {d, "\xEF\xBB\xBF" + d, utf16("\xFF\xFE", d, false), utf16("", d, true)}) {
+    Ascolto intero;
+    intero.annota = true;
+    ASSERT_TRUE(intero.analizza_tutto(documento)) << intero.descrizione();
+    for (std::size_t pezzo = 1; pezzo <= 12; ++pezzo) {
+      SCOPED_TRACE("pezzi di " + std::to_string(pezzo) + " byte, " + std::to_string(documento.size()) + " in tutto");
+      Ascolto l;
+      l.annota = true;
+      const LavoroXml prima = lavoro_xml();
+      for (std::size_t i = 0; i < documento.size(); i += pezzo)
+        ASSERT_TRUE(l.analizza(std::string_view(documento).substr(i, pezzo), i + pezzo >= documento.size()))
+            << l.descrizione();
+      const LavoroXml w = meno(lavoro_xml(), prima);
+      EXPECT_EQ(l.storia, intero.storia);
+      EXPECT_EQ(w.byte, documento.size());
+      EXPECT_LE(w.esaminati - w.byte, 3 * w.chiamate);
+    }
   }
 }
 
