@@ -205,6 +205,7 @@ std::size_t ScansioneXml::avanza_unita(std::string_view testo, bool fino_a_chius
         inizio_ = qui(p);
         if (*p == '<') {
           stato_ = Stato::apertura;
+          ritorno_ = Stato::testo;
           ++p;
         } else if (elementi_ > 0) {
           stato_ = Stato::riferimento;
@@ -243,41 +244,36 @@ std::size_t ScansioneXml::avanza_unita(std::string_view testo, bool fino_a_chius
         else
           chiudi_prima(p);
         break;
+      // "<", "<!" and "<!-" open the same markup in the content and in the internal subset, `ritorno_` telling
+      // which: a tag or a CDATA section only in the content, a declaration of either.
       case Stato::apertura:
         if (c == '!') {
           stato_ = Stato::esclamativo;
           ++p;
         } else if (c == '?') {
           stato_ = Stato::istruzione;
-          ritorno_ = Stato::testo;
           conta_ = 0;
           ++p;
-        } else {
+        } else if (ritorno_ == Stato::testo) {
           // The byte is the tag's own: walked again there.
           stato_ = Stato::marcatura;
           fine_tag_ = c == '/';
           prima_ = 0;
+        } else {
+          stato_ = Stato::sottoinsieme;
         }
         break;
       case Stato::esclamativo:
+      case Stato::trattino:
         if (c == '-') {
-          stato_ = Stato::trattino;
+          stato_ = stato_ == Stato::esclamativo ? Stato::trattino : Stato::commento;
+          conta_ = 0;
           ++p;
-        } else if (c == '[') {
+        } else if (c == '[' && stato_ == Stato::esclamativo && ritorno_ == Stato::testo) {
           stato_ = Stato::apertura_cdata;
           ++p;
         } else {
-          stato_ = Stato::dichiarazione;
-        }
-        break;
-      case Stato::trattino:
-        if (c == '-') {
-          stato_ = Stato::commento;
-          ritorno_ = Stato::testo;
-          conta_ = 0;
-          ++p;
-        } else {
-          stato_ = Stato::dichiarazione;
+          stato_ = ritorno_ == Stato::testo ? Stato::dichiarazione : Stato::s_dichiarazione;
         }
         break;
       case Stato::apertura_cdata:
@@ -366,39 +362,9 @@ std::size_t ScansioneXml::avanza_unita(std::string_view testo, bool fino_a_chius
         p = salta(p, fine, kSottoinsieme);
         if (p == fine) break;
         // After "]" only the declaration's ">" may come.
-        stato_ = *p == ']' ? Stato::dichiarazione : Stato::s_apertura;
+        stato_ = *p == ']' ? Stato::dichiarazione : Stato::apertura;
+        ritorno_ = Stato::sottoinsieme;
         ++p;
-        break;
-      case Stato::s_apertura:
-        if (c == '!') {
-          stato_ = Stato::s_esclamativo;
-          ++p;
-        } else if (c == '?') {
-          stato_ = Stato::istruzione;
-          ritorno_ = Stato::sottoinsieme;
-          conta_ = 0;
-          ++p;
-        } else {
-          stato_ = Stato::sottoinsieme;
-        }
-        break;
-      case Stato::s_esclamativo:
-        if (c == '-') {
-          stato_ = Stato::s_trattino;
-          ++p;
-        } else {
-          stato_ = Stato::s_dichiarazione;
-        }
-        break;
-      case Stato::s_trattino:
-        if (c == '-') {
-          stato_ = Stato::commento;
-          ritorno_ = Stato::sottoinsieme;
-          conta_ = 0;
-          ++p;
-        } else {
-          stato_ = Stato::s_dichiarazione;
-        }
         break;
       case Stato::s_dichiarazione:
         p = salta(p, fine, kSDichiarazione);

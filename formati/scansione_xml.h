@@ -47,7 +47,7 @@ class ScansioneXml {
     cdata,           // the body of a CDATA section
     riferimento,     // after "&"
     fuori,           // a run of name characters, or a quoted literal, outside the root element
-    apertura,        // after "<"
+    apertura,        // after "<", in the content or in the internal subset
     esclamativo,     // after "<!"
     trattino,        // after "<!-"
     apertura_cdata,  // after "<![", up to the "[" that opens the section's body
@@ -58,9 +58,6 @@ class ScansioneXml {
     dichiarazione,   // inside "<!DOCTYPE" (or any other "<!"), outside quotes and the internal subset
     letterale,       // a quoted literal of the document type declaration or of a declaration in its subset
     sottoinsieme,    // the internal subset, between declarations
-    s_apertura,      // after "<" in the subset
-    s_esclamativo,   // after "<!" in the subset
-    s_trattino,      // after "<!-" in the subset
     s_dichiarazione, // inside a declaration of the subset, outside quotes
   };
 
@@ -75,7 +72,7 @@ class ScansioneXml {
   const char* contenuto(const char* p, const char* fine, uint64_t origine, const char* base);
 
   Stato stato_ = Stato::testo;
-  Stato ritorno_ = Stato::testo;  // where a comment, instruction, value or literal goes back to when it ends
+  Stato ritorno_ = Stato::testo;  // where markup opened by "<" (the content, the subset) or a literal goes back to
   uint8_t conta_ = 0;             // "-" before a comment's ">", "]" before a section's ">", "?" before ">"
   char virgolette_ = 0;           // the quote that opened the value or literal (none: a run of name characters)
   bool fine_tag_ = false;         // the tag being walked is an end tag

@@ -208,6 +208,10 @@ bool LettoreXml::analizza(std::string_view pezzo, bool ultimo) {
       fatto += scansione_.chiudi(pezzo.substr(fatto, std::min(kFetta, pezzo.size() - fatto)));
       if (marcatura_troppo_lunga()) return false;
     }
+    // Past a slice, room for the most the bound lets it hold, at once: the memory is taken only as it is written,
+    // and the markup is not copied again at every doubling.
+    if (const std::size_t serve = sospeso_.size() + fatto; serve > sospeso_.capacity())
+      sospeso_.reserve(std::max(serve, serve <= kFetta ? 2 * sospeso_.capacity() : marcatura_massima + 2 * kFetta));
     sospeso_.append(pezzo.substr(0, fatto));
     pezzo.remove_prefix(fatto);
     if (scansione_.aperta()) return !ultimo || consegna(sospeso_, true);

@@ -25,8 +25,10 @@ constexpr std::size_t kMega = 1u << 20;
 constexpr std::size_t kLimite = 16u << 20;  // the readers' bound on one piece of markup
 const std::string kTroppoLunga = "elemento XML più lungo di 16777216 byte";
 
-// A reader that only follows the events; `storia` notes them when asked to.
+// A reader that only follows the events; `storia` notes them when asked to. Its bound on one piece of markup may be
+// set lower than the readers' 16 MB, so that a shape can pass it in a small document.
 struct Ascolto : LettoreXml {
+  explicit Ascolto(std::size_t limite = kLimite) { marcatura_massima = limite; }
   bool annota = false;
   std::string storia;
   void apri(std::string_view nome, const char** attr) override {
@@ -60,8 +62,8 @@ LavoroXml meno(const LavoroXml& a, const LavoroXml& b) {
 }
 
 // `documento` handed over in pieces of `pezzo` bytes, as a file is read, until the reader refuses it.
-Lettura leggi(const std::string& documento, std::size_t pezzo) {
-  Ascolto l;
+Lettura leggi(const std::string& documento, std::size_t pezzo, std::size_t limite = kLimite) {
+  Ascolto l(limite);
   Lettura r;
   const LavoroXml prima = lavoro_xml();
   r.ok = true;
@@ -119,9 +121,11 @@ const Forma kForme[] = {
 void PrintTo(const Forma& f, std::ostream* os) { *os << f.nome; }
 
 std::string documento(const Forma& f, std::size_t lunghezza) {
+  std::string blocco;
+  while (blocco.size() < 4096) blocco += f.unita;
   std::string d(f.prima);
-  d.reserve(d.size() + lunghezza + 16);
-  while (d.size() < f.prima.size() + lunghezza) d += f.unita;
+  d.reserve(d.size() + lunghezza + blocco.size() + f.dopo.size());
+  while (d.size() < f.prima.size() + lunghezza) d += blocco;
   return d += f.dopo;
 }
 
@@ -130,11 +134,11 @@ std::string semplice(std::size_t n) { return "<r>" + std::string(n - 7, 'a') + "
 
 class FormeXml : public testing::TestWithParam<Forma> {};
 
-// Each shape with a long part of 6 MB, within the bound, read in the 64 KB pieces of a file: expat scans about
+// Each shape with a long part of 3 MB, within the bound, read in the 64 KB pieces of a file: expat scans about
 // what it scans of a plain document of the same size.
 TEST_P(FormeXml, CostaQuantoUnDocumentoSemplice) {
   const Forma& f = GetParam();
-  const std::string d = documento(f, 6 * kMega);
+  const std::string d = documento(f, 3 * kMega);
   const Lettura ostile = leggi(d, 64 * 1024);
   EXPECT_EQ(ostile.guasto, f.esito) << ostile.descrizione;
   const Lettura piana = leggi(semplice(d.size()), 64 * 1024);
@@ -144,17 +148,18 @@ TEST_P(FormeXml, CostaQuantoUnDocumentoSemplice) {
                            << piana.lavoro.esaminati;
 }
 
-// The same shapes with a long part of 20 MB, beyond the bound: refused with the bound's sentence once the bound is
-// passed, within a slice of reading, before the rest is read; expat has scanned no more than it was given.
+// The same shapes past a bound of 1 MB (the readers' own, 16 MB, is passed by the workbooks and the plan below):
+// refused with the bound's sentence once the bound is passed, within a piece of reading, before the rest is read;
+// expat has scanned no more than it was given.
 TEST_P(FormeXml, OltreIlLimiteRifiutataAlLimite) {
   const Forma& f = GetParam();
   if (std::string_view(f.nome).starts_with("testo") || std::string_view(f.nome) == "cdata") GTEST_SKIP();
-  const std::string d = documento(f, 20 * kMega);
-  const Lettura r = leggi(d, 64 * 1024);
+  const std::string d = documento(f, 3 * kMega);
+  const Lettura r = leggi(d, 64 * 1024, kMega);
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.guasto, GuastoXml::marcatura);
-  EXPECT_EQ(r.descrizione, kTroppoLunga);
-  EXPECT_LE(r.dati, kLimite + kMega + 64 * 1024);
+  EXPECT_EQ(r.descrizione, "elemento XML più lungo di 1048576 byte");
+  EXPECT_LE(r.dati, kMega + 2 * 64 * 1024);
   EXPECT_LE(r.lavoro.esaminati, r.dati);
 }
 
@@ -245,27 +250,10 @@ TEST(LetturaXmlDtd, AttributiDichiaratiRifiutati) {
 using zip_grandi::Metodo;
 using zip_grandi::Pezzo;
 
-const std::string kStiliTesta = "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
-const std::string kFoglioTesta =
-    "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData><row r=\"1\"><c "
-    "r=\"A1\" t=\"inlineStr\"><is><t>Nome</t></is></c></row></sheetData>";
-
-// Styles with one number format whose code is `mega` megabytes of '>', or (plain) as many letters in an element.
-std::vector<Pezzo> stili(uint64_t mega, bool ostile) {
-  if (ostile)
-    return {{kStiliTesta + "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\""},
-            {std::string(kMega, '>'), mega},
-            {"\"/></numFmts><cellXfs count=\"1\"><xf numFmtId=\"164\"/></cellXfs></styleSheet>"}};
-  return {{kStiliTesta + "<x>"}, {std::string(kMega, 'a'), mega}, {"</x></styleSheet>"}};
-}
-
-std::vector<Pezzo> foglio(uint64_t mega, bool ostile) {
-  if (ostile) return {{kFoglioTesta + "<x a=\""}, {std::string(kMega, '>'), mega}, {"\"/></worksheet>"}};
-  return {{kFoglioTesta + "<x>"}, {std::string(kMega, 'a'), mega}, {"</x></worksheet>"}};
-}
-
-std::vector<Pezzo> piccolo_foglio() { return {{kFoglioTesta + "</worksheet>"}}; }
-std::vector<Pezzo> piccoli_stili() { return {{kStiliTesta + "</styleSheet>"}}; }
+using zip_grandi::foglio_corto;
+using zip_grandi::foglio_lungo;
+using zip_grandi::stili_corti;
+using zip_grandi::stili_lunghi;
 
 // Opens the workbook and reads its sheet: the error of the first that fails, and the work of both.
 struct LetturaCartella {
@@ -297,9 +285,9 @@ TEST(CartellaCompressaOstile, RifiutataAlLimiteDellaMarcatura) {
     std::string errore;
   };
   const Caso casi[] = {
-      {"stili_250MB", stili(250, true), piccolo_foglio(), "parte «xl/styles.xml»: " + kTroppoLunga},
-      {"stili_64MB", stili(64, true), piccolo_foglio(), "parte «xl/styles.xml»: " + kTroppoLunga},
-      {"foglio_128MB", piccoli_stili(), foglio(128, true), "parte «xl/worksheets/sheet1.xml»: " + kTroppoLunga},
+      {"stili_250MB", stili_lunghi(250, true), foglio_corto(), "parte «xl/styles.xml»: " + kTroppoLunga},
+      {"stili_64MB", stili_lunghi(64, true), foglio_corto(), "parte «xl/styles.xml»: " + kTroppoLunga},
+      {"foglio_128MB", stili_corti(), foglio_lungo(128, true), "parte «xl/worksheets/sheet1.xml»: " + kTroppoLunga},
   };
   for (const auto& c : casi) {
     for (Metodo m : {Metodo::bzip2, Metodo::deflate}) {
@@ -319,17 +307,18 @@ TEST(CartellaCompressaOstile, RifiutataAlLimiteDellaMarcatura) {
 TEST(CartellaCompressaOstile, EntroIlLimiteCostaQuantoUnaSemplice) {
   for (Metodo m : {Metodo::bzip2, Metodo::deflate}) {
     SCOPED_TRACE(m == Metodo::bzip2 ? "bzip2" : "deflate");
-    const LetturaCartella ostile = leggi_cartella(zip_grandi::xlsx(stili(6, true), foglio(6, true), m));
+    const LetturaCartella ostile = leggi_cartella(zip_grandi::xlsx(stili_lunghi(6, true), foglio_lungo(6, true), m));
     ASSERT_EQ(ostile.errore, "");
-    const LetturaCartella piana = leggi_cartella(zip_grandi::xlsx(stili(6, false), foglio(6, false), m));
+    const LetturaCartella piana = leggi_cartella(zip_grandi::xlsx(stili_lunghi(6, false), foglio_lungo(6, false), m));
     ASSERT_EQ(piana.errore, "");
     EXPECT_LE(static_cast<double>(ostile.lavoro.esaminati), 1.2 * static_cast<double>(piana.lavoro.esaminati))
         << ostile.lavoro.esaminati << " contro " << piana.lavoro.esaminati;
   }
   // The long code is the format's own, whole.
+  const std::string testa = zip_grandi::kTestaFoglio.substr(0, zip_grandi::kTestaFoglio.find("<sheetData>"));
   auto c = apri_cartella_ooxml(zip_grandi::xlsx(
-      stili(6, true), {{kFoglioTesta.substr(0, kFoglioTesta.find("<sheetData>")) +
-                        "<sheetData><row r=\"1\"><c r=\"A1\" s=\"0\"><v>1</v></c></row></sheetData></worksheet>"}},
+      stili_lunghi(6, true),
+      {{testa + "<sheetData><row r=\"1\"><c r=\"A1\" s=\"0\"><v>1</v></c></row></sheetData></worksheet>"}},
       Metodo::bzip2));
   ASSERT_TRUE(c.has_value()) << c.error();
   auto f = c->leggi_foglio(0);

@@ -234,4 +234,32 @@ inline std::string xlsx(std::vector<Pezzo> stili, std::vector<Pezzo> foglio, Met
   });
 }
 
+// The parts of a workbook made to hold a reader, and plain ones that inflate to as many bytes: styles with one
+// number format whose code is `mega` megabytes of '>' (shown by the first style), a sheet with one element whose
+// attribute is as long; plain, as many letters in an element's text, which the readers pass over. The sheet's first
+// cell holds "Nome"; `corti` are the same parts with nothing long.
+inline const std::string kTestaStili =
+    "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+inline const std::string kTestaFoglio =
+    "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData><row r=\"1\"><c "
+    "r=\"A1\" t=\"inlineStr\"><is><t>Nome</t></is></c></row></sheetData>";
+
+inline std::vector<Pezzo> stili_lunghi(uint64_t mega, bool ostile) {
+  const std::string mb(1u << 20, ostile ? '>' : 'a');
+  if (ostile)
+    return {{kTestaStili + "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\""},
+            {mb, mega},
+            {"\"/></numFmts><cellXfs count=\"1\"><xf numFmtId=\"164\"/></cellXfs></styleSheet>"}};
+  return {{kTestaStili + "<x>"}, {mb, mega}, {"</x></styleSheet>"}};
+}
+
+inline std::vector<Pezzo> foglio_lungo(uint64_t mega, bool ostile) {
+  const std::string mb(1u << 20, ostile ? '>' : 'a');
+  if (ostile) return {{kTestaFoglio + "<x a=\""}, {mb, mega}, {"\"/></worksheet>"}};
+  return {{kTestaFoglio + "<x>"}, {mb, mega}, {"</x></worksheet>"}};
+}
+
+inline std::vector<Pezzo> stili_corti() { return {{kTestaStili + "</styleSheet>"}}; }
+inline std::vector<Pezzo> foglio_corto() { return {{kTestaFoglio + "</worksheet>"}}; }
+
 }  // namespace zip_grandi
