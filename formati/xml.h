@@ -13,7 +13,9 @@
 // piece of markup begins and ends (scansione_xml.h: quotes, comments, CDATA sections, processing instructions,
 // the document type declaration, references), hands expat the text up to the markup still open at the end of a
 // piece, and keeps that markup until it ends: expat gets every tag whole, in one call, and scans each byte once.
-// One piece of markup is bounded, and refused as soon as it passes the bound, before the rest of it is read.
+// Should expat still hold a token the walk took as ended (only a document that is not well formed gets there), what
+// comes waits until it is as much again, so that expat scans the token a few times at most as it grows. One piece
+// of markup is bounded, and refused as soon as it passes the bound, before the rest of it is read.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -82,7 +82,8 @@ Lettura leggi(const std::string& documento, std::size_t pezzo, std::size_t limit
 struct Forma {
   const char* nome;
   std::string_view prima, unita, dopo;
-  GuastoXml esito;  // of a document whose long part stays within the bound
+  GuastoXml esito;        // of a document whose long part stays within the bound
+  bool marcatura = true;  // the long part is one piece of markup (text and a CDATA section's body are none)
 };
 
 // ASCII text as UTF-16LE, which expat reads whatever encoding it is asked for, once it sees it.
@@ -108,13 +109,13 @@ const Forma kForme[] = {
     {"riferimento_lungo", "<r>&", "a", ";</r>", GuastoXml::entita},
     {"nome_prima_della_radice", "<?xml version=\"1.0\"?>", "7", "<r/>", GuastoXml::sintassi},
     {"virgolette_prima_della_radice", "\"<r>", "a", "</r>", GuastoXml::sintassi},
-    {"testo_dopo_la_radice", "<r/>", "a", "", GuastoXml::sintassi},
+    {"nome_dopo_la_radice", "<r/>", "a", "", GuastoXml::sintassi},
     {"utf16_attributo_di_maggiori", kUtf16Prima, kUtf16Unita, kUtf16Dopo, GuastoXml::nessuno},
     // A zero byte first: expat reads UTF-16BE, and U+7B7B is a name character (a reference to a parameter entity).
     {"utf16_nomi_prima_della_radice", std::string_view("\0%", 2), "{{", "", GuastoXml::sintassi},
-    {"cdata", "<r><![CDATA[", "<>", "]]></r>", GuastoXml::nessuno},
-    {"testo_di_maggiori", "<r>", ">", "</r>", GuastoXml::nessuno},
-    {"testo_di_righe", "<r>", "\n", "</r>", GuastoXml::nessuno},
+    {"cdata", "<r><![CDATA[", "<>", "]]></r>", GuastoXml::nessuno, false},
+    {"testo_di_maggiori", "<r>", ">", "</r>", GuastoXml::nessuno, false},
+    {"testo_di_righe", "<r>", "\n", "</r>", GuastoXml::nessuno, false},
 };
 
 // Test names in failures, not the record's bytes.
@@ -153,7 +154,7 @@ TEST_P(FormeXml, CostaQuantoUnDocumentoSemplice) {
 // expat has scanned no more than it was given.
 TEST_P(FormeXml, OltreIlLimiteRifiutataAlLimite) {
   const Forma& f = GetParam();
-  if (std::string_view(f.nome).starts_with("testo") || std::string_view(f.nome) == "cdata") GTEST_SKIP();
+  if (!f.marcatura) GTEST_SKIP() << "no markup to bound";
   const std::string d = documento(f, 3 * kMega);
   const Lettura r = leggi(d, 64 * 1024, kMega);
   EXPECT_FALSE(r.ok);
