@@ -348,7 +348,7 @@ class Confronto {
         d.righe.push_back({y.first, y.second, std::move(**riga)});
       }
       if (d.righe.empty() || d.righe.front().entity != radice.first) continue;
-      auto cascata = sotto_a_cascata(radice);
+      auto cascata = righe_sotto(copia_, cerca_copia_, schema_, radice, true);
       if (!cascata) return errore(cascata.error());
       for (const auto& y : *cascata) trattieni(y);
       eliminate_.insert(radice);
@@ -361,34 +361,6 @@ class Confronto {
     std::size_t primo = righe_.size();
     for (const auto& k : tolte_.at(radice)) primo = std::min(primo, posto(k));
     return primo;
-  }
-
-  // The row and the rows of this copy that go with it when it is deleted.
-  Result<std::vector<Chiave>> sotto_a_cascata(const Chiave& radice) {
-    std::vector<Chiave> out{radice};
-    std::set<Chiave> visti{radice};
-    for (std::size_t i = 0; i < out.size(); ++i) {
-      const Chiave k = out[i];
-      auto id = cerca_copia_.rowid(k.first, k.second);
-      if (!id) return errore(id.error());
-      if (!*id) continue;
-      for (const auto& rif : schema_.riferimenti_verso(k.first)) {
-        if (rif.azione != AllaCancellazione::cascata) continue;
-        // Names from the fixed reference list only.
-        auto st = copia_.prepare("SELECT global_uid FROM \"" + std::string(rif.tabella) + "\" WHERE \"" +
-                                 std::string(rif.colonna) + "\" = ?1 AND global_uid IS NOT NULL");
-        if (!st) return errore(st.error());
-        st->bind_int64(1, **id);
-        for (;;) {
-          auto r = st->step();
-          if (!r) return errore(r.error());
-          if (!*r) break;
-          Chiave f{std::string(rif.tabella), st->col_text(0)};
-          if (visti.insert(f).second) out.push_back(std::move(f));
-        }
-      }
-    }
-    return out;
   }
 
   // A field this copy changed is asked where the hub holds neither the value the change was made over nor this

@@ -463,28 +463,44 @@ Result<void> chiavi_gia_prese(Db& db, std::vector<RigaPackage>& righe) {
   return {};
 }
 
-// Writes one field of a row with the value `valore` (outgoing form), as this copy's own commit.
-Result<void> scrivi_campo(Db& db, const Chiave& k, const std::string& campo, const Json& valore) {
+// This file's row `k` in outgoing form, with its local id; none when it is not here.
+struct RigaQui {
+  int64_t id = 0;
+  Json riga;
+};
+Result<std::optional<RigaQui>> riga_qui(Db& db, const Chiave& k) {
   CercaRighe cerca(db);
-  RigheInUscita uscita(db);
   auto id = cerca.rowid(k.first, k.second);
   if (!id) return errore(id.error());
-  if (!*id) return {};
-  auto riga = uscita.riga(k.first, **id);
+  if (!*id) return std::optional<RigaQui>{};
+  auto riga = RigheInUscita(db).riga(k.first, **id);
   if (!riga) return errore(riga.error());
-  if (!*riga) return {};
-  auto ora = (*riga)->find(campo);
-  if (ora == (*riga)->end() || json_uguali(*ora, valore)) return {};
-  RigaPackage scrivi;
-  scrivi.entity = k.first;
-  scrivi.entity_id = **id;
-  scrivi.entity_global_uid = k.second;
-  scrivi.action = "modifica";
-  scrivi.before_json = json_compatto(**riga);
-  Json dopo = **riga;
+  if (!*riga) return std::optional<RigaQui>{};
+  return std::optional<RigaQui>(RigaQui{**id, std::move(**riga)});
+}
+
+// The row `qui` of `k` going to `dopo` (none: deleted), as the applier takes it.
+RigaPackage verso(const Chiave& k, const RigaQui& qui, const std::optional<Json>& dopo) {
+  RigaPackage r;
+  r.entity = k.first;
+  r.entity_id = qui.id;
+  r.entity_global_uid = k.second;
+  r.action = dopo ? "modifica" : "elimina";
+  r.before_json = json_compatto(qui.riga);
+  if (dopo) r.after_json = json_compatto(*dopo);
+  return r;
+}
+
+// Writes one field of a row with the value `valore` (outgoing form), as this copy's own commit.
+Result<void> scrivi_campo(Db& db, const Chiave& k, const std::string& campo, const Json& valore) {
+  auto qui = riga_qui(db, k);
+  if (!qui) return errore(qui.error());
+  if (!*qui) return {};
+  auto ora = (*qui)->riga.find(campo);
+  if (ora == (*qui)->riga.end() || json_uguali(*ora, valore)) return {};
+  Json dopo = (*qui)->riga;
   dopo[campo] = valore;
-  scrivi.after_json = json_compatto(dopo);
-  return scrivi_e_registra(db, {scrivi}, "risolvi_conflitto");
+  return scrivi_e_registra(db, {verso(k, **qui, dopo)}, "risolvi_conflitto");
 }
 
 }  // namespace
@@ -493,8 +509,6 @@ Result<std::vector<std::string>> applica_risposte(Db& db, const std::vector<Doma
                                                   const std::vector<RisoluzioneSync>& risoluzioni,
                                                   const std::set<Chiave>& escluse) {
   std::vector<std::string> in_attesa;
-  CercaRighe cerca(db);
-  RigheInUscita uscita(db);
   for (const auto& q : aperte) {
     const DomandaRipartenza& d = q.d;
     const Chiave k = chiave(d);
@@ -516,19 +530,10 @@ Result<std::vector<std::string>> applica_risposte(Db& db, const std::vector<Doma
       }
       case TipoDomanda::eliminata_qui: {
         if (!mio) break;
-        auto id = cerca.rowid(k.first, k.second);
-        if (!id) return errore(id.error());
-        if (!*id) break;
-        auto riga = uscita.riga(k.first, **id);
-        if (!riga) return errore(riga.error());
-        if (!*riga) break;
-        RigaPackage via;
-        via.entity = k.first;
-        via.entity_id = **id;
-        via.entity_global_uid = k.second;
-        via.action = "elimina";
-        via.before_json = json_compatto(**riga);
-        auto x = scrivi_e_registra(db, {via}, "elimina");
+        auto qui = riga_qui(db, k);
+        if (!qui) return errore(qui.error());
+        if (!*qui) break;
+        auto x = scrivi_e_registra(db, {verso(k, **qui, std::nullopt)}, "elimina");
         if (!x) return errore(x.error());
         break;
       }

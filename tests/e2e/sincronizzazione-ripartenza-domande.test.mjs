@@ -84,7 +84,7 @@ describe("synchronization screen: what a re-join did not carry over, and what it
     await clicca(xp(`//button[${testo("Re-join from the hub file")}]`));
     await trova(
       xp(
-        `//*[starts-with(normalize-space(), "Re-joined from the hub file at revision 3 · ") and contains(normalize-space(), " · 1 row left out of pulls taken from the hub · 1 field the hub changed after your edit: pull to choose")]`,
+        `//*[starts-with(normalize-space(), "Re-joined from the hub file at revision 3 · ") and contains(normalize-space(), " · 1 row left out of pulls taken from the hub · 1 question for your next pull — nothing to push yet: pull to answer")]`,
       ),
     );
     const pannello = `//*[@data-testid="ultima-ripartenza"]`;
@@ -93,8 +93,8 @@ describe("synchronization screen: what a re-join did not carry over, and what it
       (await d.findElements(xp(`${pannello}//li`))).map(async (li) => (await li.getText()).replace(/\s+/g, " ")),
     );
     assert.deepEqual(elencate, [
-      "Task 1 · Scavo cantiere · Name: yours «Scavo ufficio», the hub's «Scavo cantiere» — the hub changed it after " +
-        "your edit; your next pull preview asks which to keep",
+      "Task 1 · Scavo cantiere · Name: yours «Scavo ufficio», the hub now holds «Scavo cantiere» — your next pull " +
+        "preview asks which to keep",
       "WBS 1 · Pila · Budget (BAC): now 9.000 € — this copy had left it out",
     ]);
     assert.equal(await nomeTask1(A), "Scavo cantiere");

@@ -373,3 +373,29 @@ TEST(RipartenzaDomande, UnHubRipristinatoPiuVecchioDellaModificaNonLaFaTornareIn
     }
   }
 }
+
+// The other copy deletes the task whose name the re-join left to ask: the question becomes the pull's own «they
+// deleted this, you modified it» on the task. "Mine" keeps the task with this copy's name and sends it back whole;
+// "theirs" lets the deletion stand.
+TEST(RipartenzaDomande, LaDomandaSuUnaRigaEliminataDopoDiventaLaDomandaSullEliminazione) {
+  for (const std::string lato : {"mio", "loro"}) {
+    SCOPED_TRACE(lato);
+    Squadra s(Perdita::package_eliminato);
+    EXPECT_EQ(ok("sync_riparti_da_hub", {{"percorso", s.c1}})["domande"].size(), 1u);
+    ok("task_elimina", {{"percorso", s.c2}, {"id", id_task(s.c2, "Scavo c2")}});
+    salva_versione(s.c2);
+    EXPECT_TRUE(ok("sync_push", {{"percorso", s.c2}})["inviato"].get<bool>());
+    Json a = ok("sync_anteprima_pull", {{"percorso", s.c1}});
+    ASSERT_EQ(a["conflitti"].size(), 1u) << a.dump();
+    EXPECT_EQ(a["conflitti"][0]["tipo"]["tipo"], "eliminaVsModifica") << a.dump();
+    EXPECT_EQ(a["conflitti"][0]["tipo"]["latoElimina"], "loro") << a.dump();
+    Json esito = pull_con_scelta(s.c1, [&](const Json&) { return lato; });
+    EXPECT_FALSE(esito.contains("errore")) << esito.dump();
+    ok("sync_push", {{"percorso", s.c1}});
+    for (const auto& f : s.r.copie) {
+      ok("sync_pull", {{"percorso", f}});
+      EXPECT_EQ(s.nome(f), lato == "mio" ? "Scavo c1" : "") << f;
+    }
+    copie_convergono(s.r.copie, s.r.file_hub());
+  }
+}
