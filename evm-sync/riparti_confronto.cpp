@@ -457,16 +457,24 @@ class Confronto {
 }  // namespace
 
 Result<bool> StoriaRighe::registrata(const Chiave& k, int64_t prima_di) {
-  auto st = db_.prepare(
-      "SELECT 1 FROM audit_log WHERE entity = ?1 AND json_extract(COALESCE(after_json, before_json), "
-      "'$.global_uid') = ?2 AND (?3 = 0 OR local_seq < ?3) LIMIT 1");
-  if (!st) return errore(st.error());
-  st->bind_text(1, k.first);
-  st->bind_text(2, k.second);
-  st->bind_int64(3, prima_di);
-  auto r = st->step();
-  if (!r) return errore(r.error());
-  return *r;
+  auto t = prime_.find(k.first);
+  if (t == prime_.end()) {
+    auto st = db_.prepare(
+        "SELECT json_extract(COALESCE(after_json, before_json), '$.global_uid'), MIN(local_seq) FROM audit_log "
+        "WHERE entity = ?1 GROUP BY 1");
+    if (!st) return errore(st.error());
+    st->bind_text(1, k.first);
+    std::map<std::string, int64_t> prime;
+    for (;;) {
+      auto r = st->step();
+      if (!r) return errore(r.error());
+      if (!*r) break;
+      if (!st->col_is_null(0)) prime.emplace(st->col_text(0), st->col_int64(1));
+    }
+    t = prime_.emplace(k.first, std::move(prime)).first;
+  }
+  auto g = t->second.find(k.second);
+  return g != t->second.end() && (prima_di == 0 || g->second < prima_di);
 }
 
 Result<std::vector<Json>> StoriaRighe::stati(const Chiave& k, std::optional<int64_t> rowid) {

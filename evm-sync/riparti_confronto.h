@@ -11,7 +11,10 @@
 // - a field this copy changed is carried where the hub still holds the value the change was made over, or this copy's
 //   value, or a state of the row this copy already knew (a hub put back to an older state is behind, not ahead);
 //   otherwise the field is asked and keeps the hub's value meanwhile.
+#include <map>
+#include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "base/risultato.h"
@@ -28,7 +31,8 @@ namespace sincro {
 class StoriaRighe {
  public:
   explicit StoriaRighe(Db& db) : db_(db) {}
-  // Whether the file recorded the row at all (before the commit `prima_di`, when given).
+  // Whether the file recorded the row at all (before the commit `prima_di`, when given). Each table's records are
+  // read once, on the first question about one of its rows.
   [[nodiscard]] Result<bool> registrata(const Chiave& k, int64_t prima_di = 0);
   // The states of the row the file recorded, in outgoing form. `rowid` narrows the search to one local id (its own,
   // or the one its commits name); without it every record of the table is looked into.
@@ -36,6 +40,8 @@ class StoriaRighe {
 
  private:
   Db& db_;
+  // Per table: each recorded global id with the first commit that records it.
+  std::map<std::string, std::map<std::string, int64_t>, std::less<>> prime_;
 };
 
 // Whether the hub once held a row it does not hold now, so that its absence is a deletion: its file recorded the row,

@@ -288,6 +288,7 @@ Result<std::vector<DomandaAperta>> domande_aperte(Db& db, Analisi* a) {
         break;
     }
     if (!q.nel_pull) {
+      q.c.da_ripartenza = true;
       auto e = etichetta_di(et, d, k);
       if (!e) return errore(e.error());
       q.c.etichetta = std::move(*e);

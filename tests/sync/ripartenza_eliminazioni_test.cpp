@@ -115,6 +115,7 @@ TEST_P(RipartenzaEliminazioni, UnaCancellazioneControUnaModificaSiChiede) {
   }
   Json a = ok("sync_anteprima_pull", {{"percorso", s.a}});
   ASSERT_EQ(a["conflitti"].size(), 2u) << a.dump();
+  for (const auto& c : a["conflitti"]) EXPECT_EQ(c["daRipartenza"], true) << c.dump();
   Json esito = pull_con_scelta(s.a, scelte(s, k.su_base2, k.su_base3));
   EXPECT_FALSE(esito.contains("errore")) << esito.dump();
   EXPECT_EQ(Squadra::nomi(s.a), k.nomi);

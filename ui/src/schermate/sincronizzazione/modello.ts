@@ -39,6 +39,8 @@ export type TipoConflitto =
 
 export interface Conflitto extends RigaNominata {
   tipo: TipoConflitto;
+  /** A question the last re-join left: this copy holds the hub's side of it until the answer. */
+  daRipartenza?: boolean;
 }
 
 export interface CampoModificato {

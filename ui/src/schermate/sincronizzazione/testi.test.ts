@@ -52,6 +52,24 @@ describe("deletion against changes under the deleted row", () => {
       /^Keep mine: the row stays.*sent back to the other copies\. Keep theirs: the deletion is accepted/,
     );
   });
+
+  // A question of the last re-join starts from the hub's side: the hub's row here, or no row at all.
+  test.each<{ lato: "mio" | "loro"; atteso: string }>([
+    {
+      lato: "mio",
+      atteso:
+        "Keep mine: the row is deleted here and on the other copies, with the rows under it. Keep theirs: the row " +
+        "stays as the hub holds it.",
+    },
+    {
+      lato: "loro",
+      atteso:
+        "Keep mine: the row comes back as this copy had it, with what this copy had under it, and goes to the other " +
+        "copies. Keep theirs: the deletion stands.",
+    },
+  ])("the explanation of a re-join's question, deleted by $lato", ({ lato, atteso }) =>
+    expect(spiegazioneEliminaVsModifica({ tipo: "eliminaVsModifica", latoElimina: lato }, true)).toBe(atteso),
+  );
 });
 
 describe("same key made on both copies", () => {
@@ -289,15 +307,25 @@ describe("what the last re-join did to this copy's rows", () => {
         daInviare: 0,
         domande: [{ entity: "task", entityGlobalUid: "t", tipo: { tipo: "eliminaVsModifica", latoElimina: "mio" } }],
       },
-      atteso:
-        "Re-joined from the hub file at revision 2 · 1 row carried over · 1 question for your next pull — nothing to " +
-        "push yet: pull to answer",
+      atteso: "Re-joined from the hub file at revision 2 · 1 question for your next pull — nothing to push yet: pull to answer",
+    },
+    {
+      nome: "every_change_became_a_question",
+      e: {
+        ...base,
+        righeRiportate: 0,
+        daInviare: 0,
+        domande: [
+          { entity: "task", entityGlobalUid: "t", tipo: { tipo: "eliminaVsModifica", latoElimina: "mio" } },
+          { entity: "task", entityGlobalUid: "u", tipo: { tipo: "eliminaVsModifica", latoElimina: "loro" } },
+        ],
+      },
+      atteso: "Re-joined from the hub file at revision 2 · 2 questions for your next pull — nothing to push yet: pull to answer",
     },
     {
       nome: "carried_what_the_hub_held",
       e: { ...base, righeRiportate: 1, daInviare: 0 },
-      atteso:
-        "Re-joined from the hub file at revision 2 · 1 row carried over — nothing to push: the hub file already holds it",
+      atteso: "Re-joined from the hub file at revision 2 — nothing to push: the hub file already holds it",
     },
   ])("notice $nome", ({ e, atteso }) => expect(notificaRipartenza(e)).toBe(atteso));
 

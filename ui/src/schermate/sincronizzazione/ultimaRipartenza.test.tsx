@@ -121,6 +121,20 @@ describe("what the last re-join names", () => {
     expect(testoRipartenza({ ...base, preseDalHub: [budget] })).toBe(
       "Re-joined from the hub file at revision 3, carrying over 1 row of this copy's work that the hub file lacked.",
     );
+    expect(testoRipartenza({ ...base, righeRiportate: 0, domande: [nome] })).toBe(
+      "Re-joined from the hub file at revision 3, with this copy's work held back for the questions below.",
+    );
+    expect(testoRipartenza({ ...base, righeRiportate: 0 })).toBe(
+      "Re-joined from the hub file at revision 3, with none of this copy's work carried over.",
+    );
+    // Its only carried row became a question: nothing waits to be pushed, and the line does not say it went over.
+    expect(testoRipartenza({ ...base, daInviare: 0, domande: [nome] })).toBe(
+      "Re-joined from the hub file at revision 3, with this copy's work held back for the questions below.",
+    );
+    expect(testoRipartenza({ ...base, daInviare: 0 })).toBe(
+      "Re-joined from the hub file at revision 3, with nothing of this copy's work left to push: the hub file already " +
+        "holds it.",
+    );
   });
 
   test("the panel lists the questions and the rows left out, and shows for them alone", () => {
