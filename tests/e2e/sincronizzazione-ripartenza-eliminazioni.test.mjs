@@ -6,7 +6,7 @@
 // computer would.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { copyFileSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
+import { copyFileSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { apriProgettoEAccedi, apriSessione, cliccaXpath, invocaDallaPagina } from "./sessione.mjs";
@@ -20,7 +20,7 @@ const HUB = join(cartella, "nas", "pila-hub");
 describe("synchronization screen: a re-join asks about the deletions it carries and the rows the hub deleted", () => {
   let s;
   let d;
-  let comando, xp, testo, trova, clicca, fotografa;
+  let aiuti, comando, xp, testo, trova, clicca, fotografa;
   const nomi = async (percorso) =>
     (await comando(percorso, "elenca_task"))
       .map((t) => t.nome)
@@ -31,7 +31,8 @@ describe("synchronization screen: a re-join asks about the deletions it carries 
   before(async () => {
     s = await apriSessione();
     d = s.driver;
-    ({ comando, xp, testo, trova, clicca, fotografa } = aiutiSincronizzazione(d));
+    aiuti = aiutiSincronizzazione(d);
+    ({ comando, xp, testo, trova, clicca, fotografa } = aiuti);
     try {
       await d.manage().window().setRect({ width: 1280, height: 800 });
     } catch {
@@ -54,10 +55,7 @@ describe("synchronization screen: a re-join asks about the deletions it carries 
     await comando(B, "task_elimina", { id: await id(B, "Base3") });
     await comando(B, "salva_versione");
     assert.equal((await comando(B, "sync_push")).nuovaRevisione, 2);
-    const applied = join(HUB, "applied");
-    const ultimo = readdirSync(applied).sort().at(-1);
-    assert.match(ultimo, /^0+2_/);
-    rmSync(join(applied, ultimo));
+    aiuti.perdiUltimoPackage(HUB, 2);
 
     await apriProgettoEAccedi(d, A, "admin", "admin");
   });
@@ -68,22 +66,13 @@ describe("synchronization screen: a re-join asks about the deletions it carries 
   });
 
   test("the re-join decides nothing, names both rows, and the preview asks the pull's own questions", async () => {
-    await clicca(xp(`//nav[@aria-label="Navigation sidebar"]//button[${testo("Synchronization")} or @aria-label="Synchronization"]`));
-    await clicca(xp(`//button[${testo("Pull")}]`));
-    await trova(xp(`//*[${testo("Pull preview failed")}]`));
-    await clicca(xp(`//button[${testo("Re-join from the hub file")}]`));
-    await trova(
-      xp(
-        `//*[starts-with(normalize-space(), "Re-joined from the hub file at revision 2 · ") and contains(normalize-space(), " · 2 questions for your next pull — nothing to push yet: pull to answer")]`,
-      ),
+    const elencate = await aiuti.ripartiDallaSchermata(
+      "Re-joined from the hub file at revision 2 · ",
+      " · 2 questions for your next pull — nothing to push yet: pull to answer",
     );
     // Nothing decided: the office holds the hub's rows.
     assert.equal(await nomi(A), "Base1,Base2 cantiere");
     const pannello = `//*[@data-testid="ultima-ripartenza"]`;
-    await trova(xp(`${pannello}//li`));
-    const elencate = await Promise.all(
-      (await d.findElements(xp(`${pannello}//li`))).map(async (li) => (await li.getText()).replace(/\s+/g, " ")),
-    );
     assert.deepEqual(elencate.sort(), [
       "Task 2 · Base2 cantiere: you deleted it, the hub holds it changed — your next pull preview asks whether to delete it",
       "Task 3 · Base3 ufficio: the hub no longer holds it, you changed it — your next pull preview asks whether to bring it back",
