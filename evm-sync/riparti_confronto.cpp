@@ -168,6 +168,9 @@ class Confronto {
   // A row this copy deleted: carried when the hub holds it as this copy knew it and holds nothing under it that this
   // copy never saw; otherwise asked, and the hub's row stays meanwhile.
   Result<void> eliminazione(const Chiave& k, const Portata& p) {
+    // No command deletes a user: a user this copy deleted gave way to the same person's user, which the keys'
+    // settling names in its place.
+    if (k.first == "user_profile") return {};
     auto hub = riga_nel_hub(k);
     if (!hub) return errore(hub.error());
     if (!*hub) return {};  // deleted there too

@@ -399,3 +399,30 @@ TEST(RipartenzaDomande, LaDomandaSuUnaRigaEliminataDopoDiventaLaDomandaSullElimi
     copie_convergono(s.r.copie, s.r.file_hub());
   }
 }
+
+// The row of the question comes in the pull with another field changed, and the user leaves that row out: the pull
+// goes through without the answer, and the question waits with the row for the next pull, which asks it again.
+TEST(RipartenzaDomande, LaDomandaSuUnaRigaLasciataFuoriAspettaIlPullSeguente) {
+  Squadra s(Perdita::package_eliminato);
+  EXPECT_EQ(ok("sync_riparti_da_hub", {{"percorso", s.c1}})["domande"].size(), 1u);
+  ok("task_imposta_durata", {{"percorso", s.c2}, {"id", id_task(s.c2, "Scavo c2")}, {"durata", 9}});
+  salva_versione(s.c2);
+  EXPECT_TRUE(ok("sync_push", {{"percorso", s.c2}})["inviato"].get<bool>());
+  Json a = ok("sync_anteprima_pull", {{"percorso", s.c1}});
+  ASSERT_EQ(a["conflitti"].size(), 1u) << a.dump();
+  const Json riga = {{"entity", "task"}, {"entityGlobalUid", a["conflitti"][0]["entityGlobalUid"]}};
+  Json fuori = ok("sync_applica_pull",
+                  {{"percorso", s.c1}, {"risoluzioni", Json::array()}, {"escludi", Json::array({riga})}});
+  EXPECT_EQ(fuori["pacchettiApplicati"], 1) << fuori.dump();
+  EXPECT_EQ(s.nome(s.c1), "Scavo c2");
+  Json ancora = ok("sync_anteprima_pull", {{"percorso", s.c1}});
+  ASSERT_EQ(ancora["conflitti"].size(), 1u) << ancora.dump();
+  EXPECT_EQ(ancora["conflitti"][0]["tipo"]["valoreMio"], "Scavo c1");
+  Json esito = pull_con_scelta(s.c1, [](const Json&) { return std::string("mio"); });
+  EXPECT_FALSE(esito.contains("errore")) << esito.dump();
+  EXPECT_EQ(s.nome(s.c1), "Scavo c1");
+  EXPECT_EQ(valore(s.c1, "SELECT duration_planned_days FROM task WHERE uid_source = 1"), "9.0");
+  ok("sync_push", {{"percorso", s.c1}});
+  for (const auto& f : {s.c0, s.c2}) ok("sync_pull", {{"percorso", f}});
+  copie_convergono(s.r.copie, s.r.file_hub());
+}
