@@ -76,7 +76,7 @@ function ElencoConflitti({ conflitti, scelte, onScegli }: { conflitti: Conflitto
           </div>
         </div>
         {c.tipo.tipo === "eliminaVsModifica" && (
-          <p className="mt-1 text-muted-foreground">{spiegazioneEliminaVsModifica(c.tipo)}</p>
+          <p className="mt-1 text-muted-foreground">{spiegazioneEliminaVsModifica(c.tipo, c.daRipartenza)}</p>
         )}
       </div>
     );

@@ -586,6 +586,45 @@ describe("Synchronization screen", () => {
     ]);
   });
 
+  // The questions a re-join left, alone in the preview: no checkbox, so the hint does not offer to leave a row out;
+  // after the answers the notice says what the next push will do.
+  test.each([
+    { nome: "nothing_to_push", inAttesa: 0, atteso: "Sides chosen — nothing to push: this copy holds the hub's side" },
+    { nome: "kept_mine", inAttesa: 1, atteso: "Sides chosen — push to send what you kept" },
+  ])("the re-join's questions alone: the hint and the notice say what follows ($nome)", async ({ inAttesa, atteso }) => {
+    let applicata = false;
+    rispondi({
+      sync_stato: () => stato({ revisioneNota: 2, revisioneHub: 2, commitLocaliInAttesa: applicata ? inAttesa : 0 }),
+      sync_anteprima_pull: () => ({
+        pacchetti: 0,
+        righe: [],
+        conflitti: [
+          {
+            entity: "task",
+            entityGlobalUid: "0190bbbb-2222",
+            tipo: { tipo: "eliminaVsModifica", latoElimina: "mio", dipendenti: [] },
+            etichetta: { codice: "2", nome: "Base2 B" },
+          },
+        ],
+      }),
+      sync_applica_pull: () => {
+        applicata = true;
+        return { pacchettiApplicati: 0, nuovaRevisione: null, conflitti: [] };
+      },
+    });
+    await monta();
+    fireEvent.click(screen.getByText("Pull"));
+    await act(async () => {});
+    screen.getByText("You deleted this, they modified it");
+    screen.getByText("Choose a side for every highlighted conflict above before applying.");
+    expect(screen.queryByText(/or exclude that row/)).toBeNull();
+    fireEvent.click(screen.getByText("Keep theirs"));
+    expect(screen.queryByText(/^Choose a side/)).toBeNull();
+    fireEvent.click(screen.getByText("Apply pull"));
+    await act(async () => {});
+    expect(titoli()).toContain(atteso);
+  });
+
   test("a pull stopped by an unreadable hub package offers the re-join, which runs and reports the old file", async () => {
     const chiamati: string[] = [];
     rispondi({
