@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cstring>
 #include <chrono>
+#include <mutex>
 #include <random>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 
 #include "evm-db/disco_pieno.h"
@@ -44,13 +46,29 @@ std::string nome_mostrato(sqlite3* db) {
   return std::string(n);
 }
 
-// The text of a failure with result code `rc` on `db`: SQLite's message, the busy project's sentence for a lock
-// that was never released in time, or, for a full disk, the sentence that names the file and says to free space.
-std::string testo_errore(sqlite3* db, int rc) {
-  if ((rc & 0xff) == SQLITE_BUSY) return std::string(kProgettoOccupato);
-  if ((rc & 0xff) == SQLITE_FULL) return frase_disco_pieno(nome_mostrato(db));
-  return sqlite3_errmsg(db);
+// The connections whose full disk is said in the program's words, each with the file the sentence names. A statement
+// knows only its connection's handle, and a Db moves, so the choice is kept here by handle; it goes with the Db.
+std::mutex disco_pieno_mutex;
+std::unordered_map<sqlite3*, std::string> disco_pieno_detto;
+
+void dimentica_disco_pieno(sqlite3* db) {
+  if (!db) return;
+  std::lock_guard<std::mutex> l(disco_pieno_mutex);
+  disco_pieno_detto.erase(db);
 }
+
+// The text of a failure with result code `rc` on `db`, whose own text is `testo`: that text, SQLite's, unless the disk
+// is full under a connection that says so with the sentence that names the file and says to free space. A lock held
+// past the wait keeps SQLite's "database is locked" too: callers and scripts recognise it.
+std::string testo_errore(sqlite3* db, int rc, std::string testo) {
+  if ((rc & 0xff) == SQLITE_FULL) {
+    std::lock_guard<std::mutex> l(disco_pieno_mutex);
+    if (auto it = disco_pieno_detto.find(db); it != disco_pieno_detto.end()) return frase_disco_pieno(it->second);
+  }
+  return testo;
+}
+
+std::string testo_errore(sqlite3* db, int rc) { return testo_errore(db, rc, sqlite3_errmsg(db)); }
 
 // SQLite gives special meaning to some file names whatever the open flags: with URI support compiled in (Debian's
 // build enables it globally) a name beginning "file:" is parsed as a URI with query parameters, ":memory:" is a
@@ -99,6 +117,7 @@ Db::Db(Db&& altro) noexcept
 Db& Db::operator=(Db&& altro) noexcept {
   if (this != &altro) {
     riusate_.clear();
+    dimentica_disco_pieno(db_);
     if (db_) sqlite3_close_v2(db_);
     if (cartella_ >= 0) ::close(cartella_);
     db_ = std::exchange(altro.db_, nullptr);
@@ -110,6 +129,7 @@ Db& Db::operator=(Db&& altro) noexcept {
 
 Db::~Db() {
   riusate_.clear();
+  dimentica_disco_pieno(db_);
   // close_v2 rather than close: a statement still alive somewhere delays the close instead of leaking the handle.
   if (db_) sqlite3_close_v2(db_);
   if (cartella_ >= 0) ::close(cartella_);
@@ -204,6 +224,9 @@ Result<Db> apri_sqlite_in_cartella(int cartella, std::string_view nome, std::str
     if (!grezzo) return errore(std::string(sqlite3_errstr(rc)) + ": " + visto);
     return errore(db.last_error() + ": " + visto);
   }
+  // A file in a folder other people share (the hub's): a full disk there is said in the program's words, naming the
+  // file by its own name.
+  db.dici_disco_pieno(nome_mostrato(grezzo));
   if (sqlite3_busy_handler(grezzo, attendi_il_turno, nullptr) != SQLITE_OK) return errore(db.last_error());
   auto fk = db.exec("PRAGMA foreign_keys = 1");
   if (!fk) return errore(fk.error());
@@ -223,7 +246,9 @@ std::string frase_disco_pieno(std::string_view percorso) {
          " non si può scrivere — per andare avanti, libera spazio sul disco e riprova";
 }
 
-bool e_disco_pieno(std::string_view frase) { return frase.starts_with(kInizioDiscoPieno); }
+bool e_disco_pieno(std::string_view frase) {
+  return frase.starts_with(kInizioDiscoPieno) || frase == sqlite3_errstr(SQLITE_FULL);
+}
 
 std::string riferito_a(std::string_view chi, std::string frase) {
   if (e_disco_pieno(frase)) return frase;
@@ -233,6 +258,12 @@ std::string riferito_a(std::string_view chi, std::string frase) {
 void imposta_attesa_turno_ms(int ms) { attesa_turno_ms.store(ms, std::memory_order_relaxed); }
 
 std::string Db::last_error() const { return testo_errore(db_, sqlite3_extended_errcode(db_)); }
+
+void Db::dici_disco_pieno(std::string mostrato) {
+  if (!db_) return;
+  std::lock_guard<std::mutex> l(disco_pieno_mutex);
+  disco_pieno_detto[db_] = std::move(mostrato);
+}
 
 Result<Statement> Db::prepare(std::string_view sql) {
   sqlite3_stmt* st = nullptr;
@@ -269,9 +300,7 @@ Result<void> Db::exec(std::string_view sql) {
   char* messaggio = nullptr;
   int rc = sqlite3_exec(db_, testo.c_str(), nullptr, nullptr, &messaggio);
   if (rc != SQLITE_OK) {
-    std::string frase = (rc & 0xff) == SQLITE_BUSY ? std::string(kProgettoOccupato)
-                        : messaggio                 ? std::string(messaggio)
-                                                    : std::string(sqlite3_errstr(rc));
+    std::string frase = testo_errore(db_, rc, messaggio ? std::string(messaggio) : std::string(sqlite3_errstr(rc)));
     sqlite3_free(messaggio);
     return errore(std::move(frase));
   }

@@ -1,7 +1,7 @@
 #pragma once
 // The thin RAII layer over SQLite's C API: `Db` owns a connection, `Statement` a prepared statement, `Transaction`
 // an open transaction. Errors come back as values carrying SQLite's own message, which commands pass on unchanged,
-// except a lock that another process held for longer than a command waits: that one says the project is busy.
+// except a full disk under a connection that asked to have it said in the program's words (Db::dici_disco_pieno).
 #include <sqlite3.h>
 
 #include <cstddef>
@@ -46,6 +46,10 @@ class Db {
   [[nodiscard]] bool in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
   // The message of the latest failure on this connection: what a command returns as its error.
   [[nodiscard]] std::string last_error() const;
+  // From now on a full disk under this connection's file is said with frase_disco_pieno(`mostrato`) instead of
+  // SQLite's "database or disk is full": for the files whose full disk the user must be told about in the program's
+  // words, the hub file and the copy a re-join makes. A project file keeps SQLite's text, as every command gives it.
+  void dici_disco_pieno(std::string mostrato);
   [[nodiscard]] sqlite3* handle() const { return db_; }
 
  private:
@@ -85,9 +89,8 @@ class Db {
 // script through tools/invoke, a push on the hub file): every command is short, so a writer waits its turn behind a
 // queue of others instead of giving up while the file is only ever held for moments.
 inline constexpr int kAttesaTurnoMs = 30000;
-// What a command answers when the lock stayed taken for all that time, in place of SQLite's "database is locked".
-inline constexpr std::string_view kProgettoOccupato =
-    "il progetto è occupato da un'altra operazione: riprova tra qualche istante";
+// What a command answers when the lock stayed taken for all that time: SQLite's own text, passed on unchanged.
+inline constexpr std::string_view kDatabaseBloccato = "database is locked";
 // What a look-up that expects one row answers when there is none: the database layer's own text.
 inline constexpr std::string_view kNessunaRiga = "Query returned no rows";
 // "il file <percorso> non è un file di progetto": another program's database, or no database at all, where the hub

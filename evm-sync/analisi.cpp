@@ -12,6 +12,7 @@
 #include "evm-sync/hub_lettura.h"
 #include "evm-sync/identita_hub.h"
 #include "evm-sync/riparti.h"
+#include "evm-sync/riparti_domande.h"
 #include "evm-sync/stato_copia.h"
 #include "evm-sync/trasporto.h"
 #include "evm-sync/uscita.h"
@@ -790,7 +791,10 @@ Result<void> chiudi_esclusioni(Db& db, const fs::path& hub) {
   auto esclusioni = leggi_esclusioni(db);
   if (!esclusioni) return errore(esclusioni.error());
   if (esclusioni->empty()) return {};
-  return scrivi_log_pull(db, hub, {}, {});
+  // The questions a re-join left this copy are its own wherever its hub is: they stay in the record.
+  auto domande = note_di_domande(db);
+  if (!domande) return errore(domande.error());
+  return scrivi_log_pull(db, hub, *domande, {});
 }
 
 Result<std::vector<Chiave>> righe_senza_sotto(Db& db) {

@@ -97,8 +97,8 @@ class LetturaCoerente {
 // Those of them still waiting: a row this copy pushed its own version of after leaving the incoming one out is
 // settled, the hub holding this copy's version (the next pull does not offer it again).
 [[nodiscard]] Result<std::vector<Esclusione>> esclusioni_in_attesa(Db& db);
-// Ends the record of rows left out (an empty record of a pull), when there is one: for a copy moving to a new hub,
-// whose rows left out are settled and whose revisions count anew.
+// Ends the record of rows left out (a record of a pull with only the re-join's questions still waiting), when there
+// is one: for a copy moving to a new hub, whose rows left out are settled and whose revisions count anew.
 [[nodiscard]] Result<void> chiudi_esclusioni(Db& db, const std::filesystem::path& hub);
 // The rows a pull brought back from a damaged hub file, maybe without all the rows that hung from them there (the
 // packages this copy counted could not say): a hub founded from this copy could lack those, and so could this copy

@@ -128,8 +128,10 @@ struct ListaDaApplicare {
 
 // The rowid of the row with that global id in a synchronised table.
 // The rows of this file that refer to the row `rowid` of `tabella` (by global id), table by table.
+// With `solo_a_cascata`, only the rows the schema deletes with it.
 [[nodiscard]] Result<std::vector<Chiave>> righe_che_riferiscono(Db& db, const SchemaSync& schema,
-                                                               std::string_view tabella, int64_t rowid);
+                                                               std::string_view tabella, int64_t rowid,
+                                                               bool solo_a_cascata = false);
 
 [[nodiscard]] Result<std::optional<int64_t>> rowid_da_global_uid(Db& db, std::string_view tabella,
                                                                  std::string_view gid);

@@ -64,9 +64,10 @@ Result<std::optional<int64_t>> rowid_da_global_uid(Db& db, std::string_view tabe
 }
 
 Result<std::vector<Chiave>> righe_che_riferiscono(Db& db, const SchemaSync& schema, std::string_view tabella,
-                                                 int64_t rowid) {
+                                                 int64_t rowid, bool solo_a_cascata) {
   std::vector<Chiave> out;
   for (const auto& rif : schema.riferimenti_verso(tabella)) {
+    if (solo_a_cascata && rif.azione != AllaCancellazione::cascata) continue;
     // Names from the fixed reference list only.
     auto st = db.prepare("SELECT global_uid FROM " + quota(rif.tabella) + " WHERE " + quota(rif.colonna) +
                          " = ?1 AND global_uid IS NOT NULL");

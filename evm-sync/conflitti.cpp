@@ -254,6 +254,7 @@ Json conflitto_json(const Conflitto& c) {
   }
   j["tipo"] = std::move(t);
   j["etichetta"] = c.etichetta;
+  if (c.da_ripartenza) j["daRipartenza"] = true;
   return j;
 }
 

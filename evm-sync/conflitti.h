@@ -55,6 +55,8 @@ struct Conflitto {
   Json etichetta = Json::object();             // how people know the entity (etichette.h)
   Json etichetta_locale = Json::object();      // chiaveNaturale: the same for this copy's row
   std::vector<Dipendente> dipendenti;          // eliminaVsModifica: the rows under the deleted entity
+  // A question the last re-join left, asked on its own: this copy holds the hub's side of it until the answer.
+  bool da_ripartenza = false;
 };
 
 [[nodiscard]] IndiceEntita indicizza_righe_per_entita(const std::vector<RigaPackage>& righe);

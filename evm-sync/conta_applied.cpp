@@ -1,5 +1,6 @@
 #include "evm-sync/conta_applied.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "evm-db/sqlite.h"
@@ -125,11 +126,17 @@ std::string frase_estranei(const std::vector<FileEstraneo>& estranei, std::strin
     }
   }
   const bool uno = estranei.size() == 1;
-  return std::string(uno ? "nella cartella applied/ dell'hub c'è un file che non è di questo hub: "
-                         : "nella cartella applied/ dell'hub ci sono file che non sono di questo hub: ") +
-         elenco + " — per andare avanti, " + (uno ? "toglilo" : "toglili") + " dalla cartella " +
-         std::string(cartella_applied) + " (spostal" + (uno ? "o" : "i") +
-         " altrove o cancellal" + (uno ? "o" : "i") + "); i package di questo hub restano dove sono";
+  std::string frase = std::string(uno ? "nella cartella applied/ dell'hub c'è un file che non è di questo hub: "
+                                      : "nella cartella applied/ dell'hub ci sono file che non sono di questo hub: ") +
+                      elenco + " — per andare avanti, " + (uno ? "toglilo" : "toglili") + " dalla cartella " +
+                      std::string(cartella_applied) + " (spostal" + (uno ? "o" : "i") + " altrove o cancellal" +
+                      (uno ? "o" : "i") + "); i package di questo hub restano dove sono";
+  // Another project's package is refused by its signature, made with another project's secret, as every reader of the
+  // hub's packages refuses it: that refusal comes first, for the first such file, and the way on follows it.
+  auto altro = std::find_if(estranei.begin(), estranei.end(),
+                            [](const FileEstraneo& e) { return e.perche == Estraneita::altro_progetto; });
+  if (altro != estranei.end()) frase = altro->file.nome + ": " + std::string(kFirmaNonValida) + " — " + frase;
+  return frase;
 }
 
 namespace {

@@ -521,7 +521,7 @@ Result<void> verifica_package(const PackageFirmato& firmato, std::string_view se
   const auto& atteso = impronte->firma;
   if (decodificata.size() != atteso.size() ||
       CRYPTO_memcmp(decodificata.data(), atteso.data(), atteso.size()) != 0) {
-    return errore("firma non valida: secret di progetto errato o file manomesso");
+    return errore(std::string(kFirmaNonValida));
   }
   return {};
 }

@@ -120,6 +120,9 @@ using ::scrivi_stringa_json;
 // wrong type naming the record ("struct PackageMeta"), or the JSON parser's message for malformed text.
 [[nodiscard]] Result<PackageFirmato> leggi_package(std::string_view testo);
 
+// The refusal of a signature made with another secret: a tampered file, or another project's package.
+inline constexpr std::string_view kFirmaNonValida = "firma non valida: secret di progetto errato o file manomesso";
+
 // The checks in their order: content hash, signature shape, signature value. The signature is compared in
 // constant time, so the time a refusal takes tells nothing about how much of a forged signature was right.
 [[nodiscard]] Result<void> verifica_package(const PackageFirmato& firmato, std::string_view segreto);

@@ -172,15 +172,17 @@ class Pull {
       auto r = nomina_escluse();
       if (!r) return errore(r.error());
     }
+    std::vector<std::string> note = esito_.non_applicate;
     if (dopo_l_applicazione_) {
       auto r = dopo_l_applicazione_();
       if (!r) return errore(r.error());
+      note.insert(note.end(), r->begin(), r->end());
     }
     {
       auto r = nomina_senza_sotto();
       if (!r) return errore(r.error());
     }
-    auto log = scrivi_log_pull(db_, hub_, esito_.non_applicate, in_attesa(), ritorno_.senza_sotto());
+    auto log = scrivi_log_pull(db_, hub_, note, in_attesa(), ritorno_.senza_sotto());
     if (!log) return errore(log.error());
     auto s = salva_stato_sync_hub(db_, *fp, nuova, false, true);
     if (!s) return errore(s.error());
@@ -198,8 +200,9 @@ class Pull {
     return std::move(esito_);
   }
 
-  // Run inside the pull's transaction, after the incoming rows and before the record of the pull.
-  std::function<Result<void>()> dopo_l_applicazione_;
+  // Run inside the pull's transaction, after the incoming rows and before the record of the pull: the notes it
+  // gives go into that record.
+  std::function<Result<std::vector<std::string>>()> dopo_l_applicazione_;
 
  private:
   void rimossa(const Chiave& k, const std::string& motivo) {
@@ -349,14 +352,15 @@ Result<AnteprimaPull> anteprima_pull(Db& db, const fs::path& hub) {
   HubInLettura hub_file(hub, *segreto);
   auto a = analizza(db, hub, *schema, hub_file);
   if (!a) return errore(a.error());
+  // What a re-join left this copy to answer: where the pull asks about the same field or row deletion, its own
+  // question is the one asked; the others come beside the pull's, on rows the incoming rows may not bring.
+  auto domande = domande_aperte(db, &*a);
+  if (!domande) return errore(domande.error());
   CercaRighe qui(db);
   AnteprimaPull p;
   p.pacchetti = a->pacchetti_letti();
   p.conflitti = std::move(a->conflitti);
-  // The fields a re-join left to this copy: conflicts on rows the incoming rows may not bring, always answered.
-  auto domande = conflitti_della_ripartenza(db);
-  if (!domande) return errore(domande.error());
-  for (auto& d : *domande) p.conflitti.push_back(std::move(d));
+  for (auto& d : conflitti_da_mostrare(*domande)) p.conflitti.push_back(std::move(d));
   // What each side changed per entity is in the conflicts now, and nothing below reads it: its room goes back
   // before the preview's lines are made.
   IndiceEntita().swap(a->miei);
@@ -462,7 +466,7 @@ Result<EsitoPull> esegui_pull(Db& db, const fs::path& hub, const std::vector<Ris
   HubInLettura hub_file(hub, *segreto);
   auto a = analizza(db, hub, *schema, hub_file);
   if (!a) return errore(a.error());
-  auto domande = conflitti_della_ripartenza(db);
+  auto domande = domande_aperte(db, &*a);
   if (!domande) return errore(domande.error());
   EsitoPull esito;
   if (a->niente_di_nuovo() && domande->empty()) return esito;
@@ -475,21 +479,23 @@ Result<EsitoPull> esegui_pull(Db& db, const fs::path& hub, const std::vector<Ris
   }
   if (!risoluzioni && (!a->conflitti.empty() || !domande->empty())) {
     esito.conflitti = std::move(a->conflitti);
-    for (auto& d : *domande) esito.conflitti.push_back(std::move(d));
+    for (auto& d : conflitti_da_mostrare(*domande)) esito.conflitti.push_back(std::move(d));
     return esito;
   }
   static const std::vector<RisoluzioneSync> kNessuna;
   const auto& scelte = risoluzioni ? *risoluzioni : kNessuna;
-  auto risposte = verifica_risposte(*domande, scelte);
+  std::set<Chiave> escluse;
+  for (const auto& e : escludi) escluse.insert({e.entity, e.entity_global_uid});
+  auto risposte = verifica_risposte(*domande, scelte, escluse);
   if (!risposte) return errore(risposte.error());
   if (a->niente_di_nuovo()) {
     // Only the re-join's questions: the answers and the record that closes them, in one transaction.
     coerente->chiudi();
     auto tx = Transaction::begin(db);
     if (!tx) return errore(tx.error());
-    auto r = applica_risposte(db, *domande, scelte);
-    if (!r) return errore(r.error());
-    auto log = scrivi_log_pull(db, hub, {}, {});
+    auto restano = applica_risposte(db, *domande, scelte, escluse);
+    if (!restano) return errore(restano.error());
+    auto log = scrivi_log_pull(db, hub, *restano, {});
     if (!log) return errore(log.error());
     auto k = tx->commit();
     if (!k) return errore(k.error());
@@ -500,7 +506,7 @@ Result<EsitoPull> esegui_pull(Db& db, const fs::path& hub, const std::vector<Ris
   Pull p(db, hub, *schema, hub_file, *a, std::move(*piano));
   auto l = p.leggi_stato_locale();
   if (!l) return errore(l.error());
-  p.dopo_l_applicazione_ = [&]() { return applica_risposte(db, *domande, scelte); };
+  p.dopo_l_applicazione_ = [&]() { return applica_risposte(db, *domande, scelte, escluse); };
   coerente->chiudi();
   return p.applica();
 }

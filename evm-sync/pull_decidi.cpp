@@ -208,6 +208,18 @@ Result<Piano> decidi(Db& db, const SchemaSync& schema, const Analisi& a,
         break;
     }
   }
+  // A member kept "mine" is this copy's value, read before anything is applied: a row gone from this copy (taken
+  // with a row deleted here, which left no commit of its own) has no value to keep, and the whole pull stops before
+  // it writes anything, rather than let the incoming value stand where "mine" was chosen.
+  for (const auto& c : a.conflitti) {
+    if (c.tipo != TipoConflitto::campo_diverso && c.tipo != TipoConflitto::riga_intera) continue;
+    if (p.esclusi_utente.count({c.entity, c.entity_global_uid})) continue;
+    const RisoluzioneSync* r = trova_risoluzione(c, risoluzioni);
+    if (!r || r->lato != "mio") continue;
+    auto id = cerca.rowid(c.entity, c.entity_global_uid);
+    if (!id) return errore(id.error());
+    if (!*id) return errore(c.entity + ": riga non trovata per il ripristino");
+  }
   for (const auto& k : ripristinate) p.eliminate_qui.erase(k);
   // Read on every incoming row: the user that stays there may be left out here, given way to this copy's own.
   for (auto& [da, verso] : utenti_uniti_nella_lista(a.hub.righe_in_arrivo)) p.utenti_uniti.emplace(da, verso);

@@ -131,7 +131,8 @@ Result<Json> FormaLocale::con_id_locali(const std::string& tabella, Json out) {
 }
 
 // The closure of a row kept against a deletion elsewhere: the row and every row of this file under it.
-Result<std::vector<Chiave>> righe_sotto(Db& db, CercaRighe& cerca, const SchemaSync& schema, const Chiave& radice) {
+Result<std::vector<Chiave>> righe_sotto(Db& db, CercaRighe& cerca, const SchemaSync& schema, const Chiave& radice,
+                                        bool solo_a_cascata) {
   std::vector<Chiave> out{radice};
   std::set<Chiave> visti{radice};
   for (std::size_t i = 0; i < out.size(); ++i) {
@@ -139,7 +140,7 @@ Result<std::vector<Chiave>> righe_sotto(Db& db, CercaRighe& cerca, const SchemaS
     auto id = cerca.rowid(k.first, k.second);
     if (!id) return errore(id.error());
     if (!*id) continue;
-    auto figli = righe_che_riferiscono(db, schema, k.first, **id);
+    auto figli = righe_che_riferiscono(db, schema, k.first, **id, solo_a_cascata);
     if (!figli) return errore(figli.error());
     for (auto& f : *figli) {
       if (visti.insert(f).second) out.push_back(std::move(f));

@@ -65,9 +65,9 @@ class FormaLocale {
   const Analisi& a_;
 };
 
-// The row and every row of this file under it.
+// The row and every row of this file under it (with `solo_a_cascata`, those the schema deletes with it).
 [[nodiscard]] Result<std::vector<Chiave>> righe_sotto(Db& db, CercaRighe& cerca, const SchemaSync& schema,
-                                                      const Chiave& radice);
+                                                      const Chiave& radice, bool solo_a_cascata = false);
 
 // Fills `basi` with the state on the hub of every touched row that the incoming rows wrote or the pull brought back.
 [[nodiscard]] Result<void> fotografa_basi(Db& db, CercaRighe& cerca, FormaLocale& forma, const Analisi& a,

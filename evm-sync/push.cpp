@@ -23,6 +23,7 @@
 #include "evm-sync/lettura.h"
 #include "evm-sync/package.h"
 #include "evm-sync/riparti.h"
+#include "evm-sync/riparti_domande.h"
 #include "evm-sync/stato_copia.h"
 #include "evm-sync/trasporto.h"
 #include "evm-sync/uscita.h"
@@ -67,10 +68,23 @@ Result<void> scrivi_in_volo(Db& db, const PushInVolo& p) {
 // Acceptance recorded in one transaction: the push row gets its revision (written again first, should another
 // window have taken it away meanwhile), the commits it carried stop being pending, the known revision moves on
 // (only when the package was built on it).
-Result<void> registra_accettazione(Db& db, const PushInVolo* volo, const std::string& uid,
+Result<void> registra_accettazione(Db& db, const fs::path& hub, const PushInVolo* volo, const std::string& uid,
                                    std::optional<int64_t> base, int64_t revisione, int64_t fino_a) {
   auto tx = Transaction::begin(db);
   if (!tx) return errore(tx.error());
+  // The first push of a file that never synchronised on its own: a question in its record of a pull came with the
+  // file it was copied from (a hub file an older version founded with its founder's questions in it), and is not
+  // this copy's to answer.
+  auto mai = mai_sincronizzata(db);
+  if (!mai) return errore(mai.error());
+  if (*mai) {
+    auto altrui = note_di_domande(db);
+    if (!altrui) return errore(altrui.error());
+    if (!altrui->empty()) {
+      auto chiuse = scrivi_log_pull(db, hub, {}, {});
+      if (!chiuse) return chiuse;
+    }
+  }
   if (volo) {
     auto v = scrivi_in_volo(db, *volo);
     if (!v) return errore(v.error());
@@ -280,14 +294,14 @@ Result<void> riconcilia_push_in_volo(Db& db, const fs::path& hub) {
       }
       if (f) {
         // Read, but not as signed: the hub file holds the revision, and the rows it carried are those recorded.
-        auto r = registra_accettazione(db, nullptr, p.uid, p.base, it->revisione, seq_massima(f->package));
+        auto r = registra_accettazione(db, hub, nullptr, p.uid, p.base, it->revisione, seq_massima(f->package));
         if (!r) return r;
         continue;
       }
       const std::string frase = it->nome + ": package malformato: " + f.error();
       return errore(*nel_file >= it->revisione ? con_via_d_uscita(frase) : con_hub_danneggiato(frase));
     }
-    auto r = registra_accettazione(db, nullptr, p.uid, p.base, it->revisione, seq_massima(f->package));
+    auto r = registra_accettazione(db, hub, nullptr, p.uid, p.base, it->revisione, seq_massima(f->package));
     if (!r) return r;
   }
   return {};
@@ -391,7 +405,7 @@ Result<EsitoPush> esegui_push(Db& db, const fs::path& hub) {
   }
   punto_di_guasto("push.lock_rilasciato");
 
-  auto reg = registra_accettazione(db, &volo, uid, base, revisione->revisione, fino_a);
+  auto reg = registra_accettazione(db, hub, &volo, uid, base, revisione->revisione, fino_a);
   if (!reg) return errore(reg.error());
   return EsitoPush{true, revisione->revisione, std::move(revisione->non_applicate)};
 }
@@ -420,16 +434,16 @@ Result<void> configura_hub(Db& db, const fs::path& cartella) {
   // The hub folder itself is never reached through a link, as a push never reaches it so: a link made by mistake,
   // or one that points nowhere, is named, and nothing is created at its target.
   // Folders made here for the hub go again if the hub is neither founded nor joined.
+  // A folder that cannot be looked at (missing, or a parent that is a file) is made: its creation's failure is the
+  // system's own text, the way to say why nothing could be made there.
   std::optional<CartelleCreate> create;
   struct stat st {};
   if (::lstat(percorso.c_str(), &st) == 0) {
     if (S_ISLNK(st.st_mode)) return errore(collegamento_rifiutato(percorso));
-  } else if (errno == ENOENT) {
+  } else {
     auto c = CartelleCreate::crea(percorso);
     if (!c) return errore(c.error());
     create.emplace(std::move(*c));
-  } else {
-    return errore("lettura di " + percorso + ": " + testo_errore_os(errno));
   }
   auto aperta = apri_cartella_hub(cartella);
   if (!aperta) return errore(aperta.error());

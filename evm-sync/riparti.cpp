@@ -22,6 +22,7 @@
 #include "evm-sync/pull_in_attesa.h"
 #include "evm-sync/riparti_avanzi.h"
 #include "evm-sync/riparti_chiavi.h"
+#include "evm-sync/riparti_confronto.h"
 #include "evm-sync/riparti_domande.h"
 #include "evm-sync/ripianifica.h"
 #include "evm-sync/stato_copia.h"
@@ -106,6 +107,7 @@ Result<void> aggiungi_riferite(Db& copia, Db& file_hub, std::vector<RigaPackage>
   }
   CercaRighe nell_hub(file_hub), qui(copia);
   RigheInUscita uscita(copia);
+  StoriaRighe storia_hub(file_hub), storia_copia(copia);
   auto utente_nell_hub = file_hub.prepare("SELECT 1 FROM user_profile WHERE user_uid = ?1");
   if (!utente_nell_hub) return errore(utente_nell_hub.error());
   // The rows to look into, each as (entity, members); the rows added are looked into in turn.
@@ -132,6 +134,12 @@ Result<void> aggiungi_riferite(Db& copia, Db& file_hub, std::vector<RigaPackage>
       auto riga = uscita.riga(*rif, **id);
       if (!riga) return errore(riga.error());
       if (!*riga) continue;
+      // One the hub held and deleted does not come back along: the re-join asks about the rows under it.
+      if (*rif != "user_profile") {
+        auto tolta = tolta_dal_hub(storia_hub, storia_copia, {std::string(*rif), gid});
+        if (!tolta) return errore(tolta.error());
+        if (*tolta) continue;
+      }
       // A user whose id the hub holds under another record is that user: the keys' settling names it.
       if (*rif == "user_profile") {
         auto uid = (*riga)->find("user_uid");
@@ -263,16 +271,16 @@ Result<std::set<Chiave>> tenute_sotto_ricreate(Db& copia, const std::vector<Riga
 
 // This copy's unpushed rows applied to the new copy and marked, so that saving a version there records them. Keys
 // they share with the hub's rows are settled first (riparti_chiavi.h), WBS codes once the rows are in.
-Result<int64_t> riporta_righe(Db& nuova, std::vector<RigaPackage> righe, const std::set<Chiave>& sparite,
+Result<int64_t> riporta_righe(Db& copia, Db& nuova, std::vector<RigaPackage> righe, const std::set<Chiave>& sparite,
                               const std::set<Chiave>& tenute,
                               const std::map<std::string, std::string>& utenti_della_copia,
                               Assestamento& assestamento, std::vector<DomandaRipartenza>& domande) {
   auto tolte = togli_sparite(nuova, righe, sparite);
   if (!tolte) return errore(tolte.error());
-  // A member the hub changed since this copy's change was made is not written over: it is asked.
-  auto contesi = togli_membri_contesi(nuova, righe);
-  if (!contesi) return errore(contesi.error());
-  domande = std::move(*contesi);
+  // What a pull would ask is asked, not decided here: those rows and members keep the hub's state until the answer.
+  auto confronto = confronta_con_il_hub(copia, nuova, righe);
+  if (!confronto) return errore(confronto.error());
+  domande = std::move(confronto->domande);
   // The keys are settled on what the rows will write: the hub's members with this copy's changes.
   CercaRighe cerca(nuova);
   auto ridotte = solo_membri_cambiati(nuova, cerca, righe);
@@ -299,6 +307,7 @@ Result<int64_t> riporta_righe(Db& nuova, std::vector<RigaPackage> righe, const s
   if (!tx) return errore(tx.error());
   OpzioniApplicazione opzioni;
   opzioni.proprie = tenute;
+  opzioni.eliminate = std::move(confronto->eliminate_sul_hub);
   auto esito = applica_righe(nuova, prepara_applicazione(righe), opzioni);
   if (!esito) return errore(esito.error());
   auto codici = assesta_codici_wbs(nuova, righe, assestamento);
@@ -589,7 +598,6 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
   std::vector<Accesso> accessi;
   std::optional<std::string> ultimo_push;
   std::vector<RigaLasciataFuori> lasciate_fuori;
-  std::vector<DomandaRipartenza> domande_aperte;
   {
     auto db = apri_database(percorso, ModoApertura::esistente);
     if (!db) return errore(db.error());
@@ -633,10 +641,6 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
     auto fuori = leggi_lasciate_fuori(*db);
     if (!fuori) return errore(fuori.error());
     lasciate_fuori = std::move(*fuori);
-    // Questions an earlier re-join left and no pull answered yet: asked again from the new copy.
-    auto aperte = domande_in_attesa(*db);
-    if (!aperte) return errore(aperte.error());
-    domande_aperte = std::move(*aperte);
     auto stato = leggi_stato_sync_hub(*db);
     if (!stato) return errore(stato.error());
     if (*stato) ultimo_push = (*stato)->last_push_at;
@@ -657,6 +661,8 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
   {
     auto db = apri_database(nuova->temporaneo(), ModoApertura::esistente);
     if (!db) return errore(db.error());
+    // The new copy is this copy to the user: a full disk while it is made names this copy's file.
+    db->dici_disco_pieno(percorso);
     auto h = verifica_progetto(*db);
     if (!h) return errore(h.error());
     // Only a hub of this very project: another project's file would take this one's place.
@@ -665,20 +671,23 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
     if (*fp != impronta) return errore("il file dell'hub è di un altro progetto (fingerprint di progetto diverso)");
     auto imposta = imposta_hub_folder(*db, cartella);
     if (!imposta) return errore(imposta.error());
+    // This copy's file, unchanged until the new copy takes its place: its rows and its history are the other side of
+    // every comparison with the hub's rows.
+    auto vecchia = apri_database(percorso, ModoApertura::esistente);
+    if (!vecchia) return errore(vecchia.error());
+    // Questions an earlier re-join left and no pull answered yet: asked again from the new copy, with the hub's side
+    // as it is now.
+    auto riprese = riprendi_domande(*vecchia, *db);
+    if (!riprese) return errore(riprese.error());
     Assestamento assestamento;
     std::map<std::string, std::string> utenti_della_copia;
     for (const auto& a : accessi) utenti_della_copia.emplace(a.global_uid, a.user_uid);
     std::vector<DomandaRipartenza> domande;
-    auto riportate = riporta_righe(*db, std::move(righe), sparite, tenute, utenti_della_copia, assestamento, domande);
+    auto riportate =
+        riporta_righe(*vecchia, *db, std::move(righe), sparite, tenute, utenti_della_copia, assestamento, domande);
     if (!riportate) return errore("le versioni non inviate non passano nella copia dell'hub: " + riportate.error());
     esito.righe_riportate = *riportate;
-    for (auto& d : domande_aperte) {
-      if (std::none_of(domande.begin(), domande.end(), [&](const DomandaRipartenza& x) {
-            return x.entity == d.entity && x.entity_global_uid == d.entity_global_uid && x.campo == d.campo;
-          })) {
-        domande.push_back(std::move(d));
-      }
-    }
+    domande = unisci_domande(std::move(domande), std::move(*riprese));
     auto et = etichetta_assestamento(*db, assestamento);
     if (!et) return errore(et.error());
     esito.rinumerati = std::move(assestamento.rinumerati);
@@ -687,28 +696,33 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
     if (!accesso) return errore(accesso.error());
     auto v = crea_versione(*db);
     if (!v) return errore(v.error());
+    // A row this copy deleted that the hub holds changed stays until the answer; a later commit of it here is this
+    // copy's newer word on it.
+    auto ultima = db->prepare("SELECT COALESCE(MAX(local_seq), 0) FROM audit_log");
+    if (!ultima) return errore(ultima.error());
+    auto u = ultima->step();
+    if (!u) return errore(u.error());
+    for (auto& d : domande) {
+      if (d.tipo == TipoDomanda::eliminata_qui) d.seq = ultima->col_int64(0);
+    }
     auto prese = prese_dal_hub(*db, lasciate_fuori);
     if (!prese) return errore(prese.error());
     esito.prese_dal_hub = std::move(*prese);
-    if (domande.empty()) {
-      // The hub file's own record of its last pull is not this copy's: no question of another copy waits here.
-      auto altrui = domande_in_attesa(*db);
-      if (!altrui) return errore(altrui.error());
-      if (!altrui->empty()) {
-        auto vuoto = scrivi_log_pull(*db, cartella, {}, {});
-        if (!vuoto) return errore(vuoto.error());
-      }
-    }
+    // Written every time: the record of the last pull the hub file holds is not this copy's, and neither is any
+    // question in it.
     auto registrate = registra_domande(*db, cartella, domande);
     if (!registrate) return errore(registrate.error());
-    auto in_sospeso = conflitti_della_ripartenza(*db);
-    if (!in_sospeso) return errore(in_sospeso.error());
-    esito.domande = std::move(*in_sospeso);
     auto rev = revisione_nota(*db);
     if (!rev) return errore(rev.error());
     esito.revisione = *rev;
     auto tempi = salva_stato_ripartenza(*db, impronta, *rev, ultimo_push);
     if (!tempi) return errore(tempi.error());
+    auto aperte = domande_aperte(*db, nullptr);
+    if (!aperte) return errore(aperte.error());
+    esito.domande = conflitti_da_mostrare(*aperte);
+    auto in_attesa = conta_commit_in_attesa(*db);
+    if (!in_attesa) return errore(in_attesa.error());
+    esito.da_inviare = *in_attesa;
   }
 
   punto_di_guasto("riparti.nuova_pronta");

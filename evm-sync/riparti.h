@@ -25,9 +25,13 @@ struct EsitoRipartenza {
   // exist once and that the hub held too (now the hub's record, with this copy's values): riparti_chiavi.h.
   std::vector<Rinumerazione> rinumerati;
   std::vector<RigaRimossa> unite;
-  // Fields this copy changed over a value the hub changed since: not carried, the hub's value stays until this
-  // copy's next pull preview asks mine / theirs (riparti_domande.h). Mine is this copy's value, theirs the hub's.
+  // What a pull would ask about this copy's carried rows and the hub's (riparti_domande.h): a field the hub holds
+  // otherwise, a row deleted on one side and changed on the other. Not decided: the hub's side stays until this
+  // copy's next pull preview asks mine / theirs.
   std::vector<Conflitto> domande;
+  // The commits the new copy holds for its next push: none when every carried change became a question, or was on
+  // the hub already.
+  int64_t da_inviare = 0;
   // The rows this copy had left out of its pulls, now as the hub file holds them: what changed on each.
   std::vector<RigaAnteprima> prese_dal_hub;
 };

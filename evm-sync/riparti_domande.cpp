@@ -1,11 +1,14 @@
 #include "evm-sync/riparti_domande.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
 #include "base/data_ora.h"
 #include "evm-db/sqlite.h"
 #include "evm-db/sync/commit_log.h"
+#include "evm-db/sync/effetto_netto.h"
+#include "evm-db/sync/stato_hub.h"
 #include "evm-sync/analisi.h"
 #include "evm-sync/applica.h"
 #include "evm-sync/etichette.h"
@@ -21,209 +24,542 @@ namespace {
 // A question in the record of a pull: this prefix, then the question as compact JSON.
 constexpr std::string_view kPrefissoDomanda = "domanda della ripartenza: ";
 
-Json domanda_json(const DomandaRipartenza& d) {
-  return {{"entity", d.entity}, {"gid", d.entity_global_uid}, {"campo", d.campo},
-          {"mio", d.mio},       {"base", d.base},             {"loro", d.loro}};
+Json chiavi_json(const std::vector<Chiave>& v) {
+  Json a = Json::array();
+  for (const auto& k : v) a.push_back(Json::array({k.first, k.second}));
+  return a;
 }
 
-// A member the carried rows of one entity changed: the value the first change was made over, and the last value.
-struct MembroCambiato {
-  Json base;
-  Json ultimo;
-};
+Json domanda_json(const DomandaRipartenza& d) {
+  Json j = {{"entity", d.entity}, {"gid", d.entity_global_uid}};
+  switch (d.tipo) {
+    case TipoDomanda::campo:
+      j["campo"] = d.campo;
+      j["mio"] = d.mio;
+      j["base"] = d.base;
+      j["loro"] = d.loro;
+      break;
+    case TipoDomanda::eliminata_qui:
+      j["latoElimina"] = "mio";
+      j["seq"] = d.seq;
+      j["dipendenti"] = chiavi_json(d.dipendenti);
+      break;
+    case TipoDomanda::eliminata_sul_hub: {
+      j["latoElimina"] = "loro";
+      j["dipendenti"] = chiavi_json(d.dipendenti);
+      Json righe = Json::array();
+      for (const auto& r : d.righe) righe.push_back({{"entity", r.entity}, {"gid", r.entity_global_uid}, {"riga", r.riga}});
+      j["righe"] = std::move(righe);
+      break;
+    }
+  }
+  return j;
+}
 
-bool e_numero_di_posto(std::string_view tabella, std::string_view membro) {
-  if (tabella == "wbs" && membro == "code") return true;
-  auto numero = colonna_numero(tabella);
-  return numero && *numero == membro;
+std::string nota_di(const DomandaRipartenza& d) {
+  return std::string(kPrefissoDomanda) + json_compatto(domanda_json(d));
+}
+
+bool testo_di(const Json& j, const char* membro) { return j.value(membro, Json()).is_string(); }
+
+// A question read back from its note; none for a note that is no question of this system's.
+std::optional<DomandaRipartenza> da_nota(const std::string& t) {
+  if (!t.starts_with(kPrefissoDomanda)) return std::nullopt;
+  Json j = Json::parse(t.substr(kPrefissoDomanda.size()), nullptr, false);
+  if (!j.is_object() || !testo_di(j, "entity") || !testo_di(j, "gid")) return std::nullopt;
+  DomandaRipartenza d;
+  d.entity = j["entity"].get<std::string>();
+  d.entity_global_uid = j["gid"].get<std::string>();
+  if (!tabella_syncabile(d.entity)) return std::nullopt;
+  if (testo_di(j, "campo")) {
+    d.campo = j["campo"].get<std::string>();
+    d.mio = j.value("mio", Json());
+    d.base = j.value("base", Json());
+    d.loro = j.value("loro", Json());
+    return d;
+  }
+  const Json lato = j.value("latoElimina", Json());
+  if (lato == "mio") {
+    d.tipo = TipoDomanda::eliminata_qui;
+    d.seq = j.value("seq", Json(0)).is_number_integer() ? j["seq"].get<int64_t>() : 0;
+  } else if (lato == "loro") {
+    d.tipo = TipoDomanda::eliminata_sul_hub;
+    for (const auto& r : j.value("righe", Json::array())) {
+      if (!r.is_object() || !testo_di(r, "entity") || !testo_di(r, "gid") || !r.value("riga", Json()).is_object()) {
+        continue;
+      }
+      if (!tabella_syncabile(r["entity"].get<std::string>())) continue;
+      d.righe.push_back({r["entity"].get<std::string>(), r["gid"].get<std::string>(), r["riga"]});
+    }
+    if (d.righe.empty()) return std::nullopt;
+  } else {
+    return std::nullopt;
+  }
+  for (const auto& x : j.value("dipendenti", Json::array())) {
+    if (x.is_array() && x.size() == 2 && x[0].is_string() && x[1].is_string() &&
+        tabella_syncabile(x[0].get<std::string>())) {
+      d.dipendenti.emplace_back(x[0].get<std::string>(), x[1].get<std::string>());
+    }
+  }
+  return d;
+}
+
+Chiave chiave(const DomandaRipartenza& d) { return {d.entity, d.entity_global_uid}; }
+
+// Whether this copy committed anything of the row since the commit `seq`: a newer word of its own on it.
+Result<bool> cambiata_dopo(Db& db, const std::string& tabella, int64_t id, int64_t seq) {
+  auto st = db.prepare(
+      "SELECT 1 FROM audit_log WHERE entity = ?1 AND entity_id = ?2 AND local_seq > ?3 AND "
+      "action <> 'imposta_predecessori' LIMIT 1");
+  if (!st) return errore(st.error());
+  st->bind_text(1, tabella);
+  st->bind_int64(2, id);
+  st->bind_int64(3, seq);
+  auto r = st->step();
+  if (!r) return errore(r.error());
+  return *r;
+}
+
+// The label of a row that may be nowhere in this file: from the rows the question keeps, where it has them.
+Result<Json> etichetta_di(Etichettatore& et, const DomandaRipartenza& d, const Chiave& k) {
+  for (const auto& r : d.righe) {
+    if (r.entity == k.first && r.entity_global_uid == k.second) return et.da_riga(k.first, r.riga);
+  }
+  return et.di(k);
+}
+
+Conflitto conflitto_eliminazione(const Chiave& k, const std::string& lato) {
+  Conflitto c;
+  c.entity = k.first;
+  c.entity_global_uid = k.second;
+  c.tipo = TipoConflitto::elimina_vs_modifica;
+  c.lato_elimina = lato;
+  return c;
+}
+
+// The conflict of the analysis on the row `k` of the kind `tipo` (on `campo` for a field), or none.
+std::optional<std::size_t> nell_analisi(const Analisi& a, const Chiave& k, TipoConflitto tipo,
+                                        const std::string& campo = {}) {
+  for (std::size_t i = 0; i < a.conflitti.size(); ++i) {
+    const Conflitto& c = a.conflitti[i];
+    if (c.entity == k.first && c.entity_global_uid == k.second && c.tipo == tipo &&
+        (tipo != TipoConflitto::campo_diverso || c.campo == campo)) {
+      return i;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
-Result<std::vector<DomandaRipartenza>> togli_membri_contesi(Db& nuova, std::vector<RigaPackage>& righe) {
-  std::map<Chiave, std::map<std::string, MembroCambiato>> cambiati;
-  for (const auto& r : righe) {
-    if (r.action == "elimina" || !r.entity_global_uid) continue;
-    const Json* prima = r.prima();
-    const Json* dopo = r.dopo();
-    if (!prima || !dopo) continue;
-    auto& membri = cambiati[{r.entity, *r.entity_global_uid}];
-    for (auto m = dopo->begin(); m != dopo->end(); ++m) {
-      auto p = prima->find(m.key());
-      if (p == prima->end() || *p == m.value()) continue;
-      auto [it, nuovo] = membri.try_emplace(m.key(), MembroCambiato{*p, m.value()});
-      if (!nuovo) it->second.ultimo = m.value();
-    }
-  }
-  std::vector<DomandaRipartenza> domande;
-  std::map<Chiave, std::set<std::string>> contesi;
-  CercaRighe cerca(nuova);
-  RigheInUscita uscita(nuova);
-  for (const auto& [k, membri] : cambiati) {
-    if (membri.empty()) continue;
-    auto id = cerca.rowid(k.first, k.second);
-    if (!id) return errore(id.error());
-    if (!*id) continue;
-    auto hub = uscita.riga(k.first, **id);
-    if (!hub) return errore(hub.error());
-    if (!*hub) continue;
-    for (const auto& [nome, m] : membri) {
-      // Only what a person reads is asked; a member no one reads goes on as this copy wrote it. The numbers that
-      // place a row among its kind (a task's UID, a column's place, a WBS code) are settled as keys, never asked.
-      if (!membro_leggibile(k.first, nome) || e_numero_di_posto(k.first, nome)) continue;
-      auto h = (*hub)->find(nome);
-      if (h == (*hub)->end() || *h == m.base || *h == m.ultimo) continue;
-      contesi[k].insert(nome);
-      domande.push_back({k.first, k.second, nome, m.ultimo, m.base, *h, Json::object()});
-    }
-  }
-  if (contesi.empty()) return domande;
-  // A contested member is no change of the carried rows: the new copy keeps the hub's value until the answer.
-  for (auto& r : righe) {
-    if (r.action == "elimina" || !r.entity_global_uid) continue;
-    auto c = contesi.find({r.entity, *r.entity_global_uid});
-    if (c == contesi.end()) continue;
-    const Json* prima = r.prima();
-    const Json* dopo = r.dopo();
-    if (!prima || !dopo) continue;
-    Json nuovo_dopo = *dopo;
-    for (const auto& nome : c->second) {
-      auto p = prima->find(nome);
-      if (p != prima->end() && nuovo_dopo.contains(nome)) nuovo_dopo[nome] = *p;
-    }
-    r.after_json = json_compatto(nuovo_dopo);
-  }
-  Etichettatore et(nuova, nullptr, nullptr);
-  for (auto& d : domande) {
-    auto e = et.di({d.entity, d.entity_global_uid});
-    if (!e) return errore(e.error());
-    d.etichetta = std::move(*e);
-  }
-  return domande;
+Result<void> registra_domande(Db& db, const std::filesystem::path& hub, const std::vector<DomandaRipartenza>& domande,
+                              const std::vector<std::string>& note) {
+  std::vector<std::string> tutte = note;
+  for (const auto& d : domande) tutte.push_back(nota_di(d));
+  return scrivi_log_pull(db, hub, tutte, {});
 }
 
-Result<void> registra_domande(Db& db, const std::filesystem::path& hub,
-                              const std::vector<DomandaRipartenza>& domande) {
-  if (domande.empty()) return {};
-  std::vector<std::string> note;
-  for (const auto& d : domande) note.push_back(std::string(kPrefissoDomanda) + json_compatto(domanda_json(d)));
-  return scrivi_log_pull(db, hub, note, {});
-}
-
-Result<std::vector<DomandaRipartenza>> domande_in_attesa(Db& db) {
-  std::vector<DomandaRipartenza> out;
+Result<std::vector<std::string>> note_di_domande(Db& db) {
   auto avvisi = note_ultimo_pull(db);
   if (!avvisi) return errore(avvisi.error());
+  std::vector<std::string> out;
   for (const auto& a : *avvisi) {
-    if (!a.is_string()) continue;
-    const std::string t = a.get<std::string>();
-    if (!t.starts_with(kPrefissoDomanda)) continue;
-    Json j = Json::parse(t.substr(kPrefissoDomanda.size()), nullptr, false);
-    if (!j.is_object() || !j.value("entity", Json()).is_string() || !j.value("gid", Json()).is_string() ||
-        !j.value("campo", Json()).is_string()) {
-      continue;
-    }
-    DomandaRipartenza d;
-    d.entity = j["entity"].get<std::string>();
-    d.entity_global_uid = j["gid"].get<std::string>();
-    d.campo = j["campo"].get<std::string>();
-    if (!tabella_syncabile(d.entity)) continue;
-    d.mio = j.value("mio", Json());
-    d.base = j.value("base", Json());
-    d.loro = j.value("loro", Json());
-    out.push_back(std::move(d));
+    if (a.is_string() && da_nota(a.get<std::string>())) out.push_back(a.get<std::string>());
   }
   return out;
 }
 
-Result<std::vector<Conflitto>> conflitti_della_ripartenza(Db& db) {
+Result<bool> mai_sincronizzata(Db& db) {
+  // The hub file records its revision with neither time: a copy made from it starts so, until its own first push
+  // or pull; a re-join records its time as a pull.
+  auto stato = leggi_stato_sync_hub(db);
+  if (!stato) return errore(stato.error());
+  return !*stato || (!(*stato)->last_push_at && !(*stato)->last_pull_at);
+}
+
+Result<std::vector<DomandaRipartenza>> domande_in_attesa(Db& db) {
+  std::vector<DomandaRipartenza> out;
+  // A file that never pulled, pushed or re-joined on its own (a copy of a hub file that an older version founded with
+  // the founder's questions in it) asks none of them.
+  auto mai = mai_sincronizzata(db);
+  if (!mai) return errore(mai.error());
+  if (*mai) return out;
+  auto note = note_di_domande(db);
+  if (!note) return errore(note.error());
+  for (const auto& n : *note) {
+    if (auto d = da_nota(n)) out.push_back(std::move(*d));
+  }
+  return out;
+}
+
+Result<std::vector<DomandaAperta>> domande_aperte(Db& db, Analisi* a) {
   auto domande = domande_in_attesa(db);
   if (!domande) return errore(domande.error());
-  std::vector<Conflitto> out;
+  std::vector<DomandaAperta> out;
   if (domande->empty()) return out;
   auto schema = SchemaSync::leggi(db);
   if (!schema) return errore(schema.error());
   CercaRighe cerca(db);
   RigheInUscita uscita(db);
-  Etichettatore et(db, nullptr, nullptr);
-  for (const auto& d : *domande) {
-    auto id = cerca.rowid(d.entity, d.entity_global_uid);
+  Etichettatore et(db, a ? &a->finale : nullptr, nullptr);
+  for (auto& d : *domande) {
+    const Chiave k = chiave(d);
+    auto id = cerca.rowid(k.first, k.second);
     if (!id) return errore(id.error());
-    if (!*id) continue;
-    auto riga = uscita.riga(d.entity, **id, [&](std::string_view nome) { return nome == d.campo; });
-    if (!riga) return errore(riga.error());
-    if (!*riga) continue;
-    auto ora = (*riga)->find(d.campo);
-    if (ora == (*riga)->end() || *ora == d.mio) continue;
-    Conflitto c;
-    c.entity = d.entity;
-    c.entity_global_uid = d.entity_global_uid;
-    c.tipo = TipoConflitto::campo_diverso;
-    c.campo = d.campo;
-    c.valore_mio = d.mio;
-    c.valore_loro = *ora;
-    auto rm = et.riferimento(*schema, d.entity, d.campo, c.valore_mio);
-    if (!rm) return errore(rm.error());
-    c.riferimento_mio = std::move(*rm);
-    auto rl = et.riferimento(*schema, d.entity, d.campo, c.valore_loro);
-    if (!rl) return errore(rl.error());
-    c.riferimento_loro = std::move(*rl);
-    auto e = et.di({d.entity, d.entity_global_uid});
-    if (!e) return errore(e.error());
-    c.etichetta = std::move(*e);
-    out.push_back(std::move(c));
+    // What the incoming rows of this pull do to the row: nothing, leave it as `finale`, or delete it.
+    bool arriva = false;
+    const Json* finale = nullptr;
+    if (a) {
+      auto f = a->finale.find(k);
+      if (f != a->finale.end()) {
+        arriva = true;
+        finale = f->second;
+      }
+    }
+    DomandaAperta q;
+    switch (d.tipo) {
+      case TipoDomanda::campo: {
+        // Deleted here since: this copy's latest word on the row is its deletion, which its push sends.
+        if (!*id) continue;
+        auto riga = uscita.riga(k.first, **id, [&](std::string_view nome) { return nome == d.campo; });
+        if (!riga) return errore(riga.error());
+        if (!*riga) continue;
+        auto qui = (*riga)->find(d.campo);
+        if (qui == (*riga)->end()) continue;
+        // Mine is this copy's latest value: the one it typed again since the re-join, else the one kept aside.
+        if (!json_uguali(*qui, d.loro)) d.mio = *qui;
+        if (arriva && !finale) {
+          // The hub deleted the row meanwhile: the pull's own question on the row, or one as a pull asks it.
+          auto i = nell_analisi(*a, k, TipoConflitto::elimina_vs_modifica);
+          if (!i) {
+            Conflitto c = conflitto_eliminazione(k, "loro");
+            auto e = et.di(k);
+            if (!e) return errore(e.error());
+            c.etichetta = std::move(*e);
+            a->conflitti.push_back(std::move(c));
+            i = a->conflitti.size() - 1;
+          }
+          q.c = a->conflitti[*i];
+          q.nel_pull = true;
+          break;
+        }
+        Json loro = d.loro;
+        if (arriva) {
+          auto v = finale->find(d.campo);
+          if (v != finale->end()) loro = *v;
+        }
+        if (json_uguali(d.mio, loro)) continue;
+        if (a) {
+          if (auto i = nell_analisi(*a, k, TipoConflitto::campo_diverso, d.campo)) {
+            q.c = a->conflitti[*i];
+            q.nel_pull = true;
+            break;
+          }
+        }
+        q.c.entity = k.first;
+        q.c.entity_global_uid = k.second;
+        q.c.tipo = TipoConflitto::campo_diverso;
+        q.c.campo = d.campo;
+        q.c.valore_mio = d.mio;
+        q.c.valore_loro = loro;
+        d.loro = std::move(loro);
+        auto rm = et.riferimento(*schema, k.first, d.campo, q.c.valore_mio);
+        if (!rm) return errore(rm.error());
+        q.c.riferimento_mio = std::move(*rm);
+        auto rl = et.riferimento(*schema, k.first, d.campo, q.c.valore_loro);
+        if (!rl) return errore(rl.error());
+        q.c.riferimento_loro = std::move(*rl);
+        break;
+      }
+      case TipoDomanda::eliminata_qui: {
+        // Gone here, or deleted there too: both sides agree.
+        if (!*id || (arriva && !finale)) continue;
+        // Changed here since the re-join: this copy's newer word is the row, which the pull compares as any other.
+        auto dopo = cambiata_dopo(db, k.first, **id, d.seq);
+        if (!dopo) return errore(dopo.error());
+        if (*dopo) continue;
+        q.c = conflitto_eliminazione(k, "mio");
+        break;
+      }
+      case TipoDomanda::eliminata_sul_hub:
+        // Back here, or brought back by another copy: there is no deletion to answer any more.
+        if (*id || (arriva && finale)) continue;
+        q.c = conflitto_eliminazione(k, "loro");
+        break;
+    }
+    if (!q.nel_pull) {
+      q.c.da_ripartenza = true;
+      auto e = etichetta_di(et, d, k);
+      if (!e) return errore(e.error());
+      q.c.etichetta = std::move(*e);
+      for (const auto& dk : d.dipendenti) {
+        auto x = etichetta_di(et, d, dk);
+        if (!x) return errore(x.error());
+        q.c.dipendenti.push_back({dk.first, dk.second, std::move(*x)});
+      }
+    }
+    q.d = std::move(d);
+    out.push_back(std::move(q));
   }
   return out;
 }
 
-Result<void> verifica_risposte(const std::vector<Conflitto>& domande, const std::vector<RisoluzioneSync>& risoluzioni) {
-  for (const auto& c : domande) {
-    if (!trova_risoluzione(c, risoluzioni)) {
-      return errore("manca la scelta per il campo " + c.campo + " della riga " + c.entity + " (global_uid " +
-                    c.entity_global_uid + "), lasciato in sospeso dalla ripartenza dal file dell'hub");
+std::vector<Conflitto> conflitti_da_mostrare(const std::vector<DomandaAperta>& aperte) {
+  std::vector<Conflitto> out;
+  for (const auto& q : aperte) {
+    if (!q.nel_pull) out.push_back(q.c);
+  }
+  return out;
+}
+
+Result<void> verifica_risposte(const std::vector<DomandaAperta>& aperte,
+                               const std::vector<RisoluzioneSync>& risoluzioni, const std::set<Chiave>& escluse) {
+  for (const auto& q : aperte) {
+    if (q.nel_pull || escluse.count(chiave(q.d)) || trova_risoluzione(q.c, risoluzioni)) continue;
+    if (q.d.tipo == TipoDomanda::campo) {
+      return errore("manca la scelta per il campo " + q.d.campo + " della riga " + q.d.entity + " (global_uid " +
+                    q.d.entity_global_uid + "), lasciato in sospeso dalla ripartenza dal file dell'hub");
     }
+    return errore("manca la scelta per la riga " + q.d.entity + " (global_uid " + q.d.entity_global_uid +
+                  "), lasciata in sospeso dalla ripartenza dal file dell'hub");
   }
   return {};
 }
 
-Result<void> applica_risposte(Db& db, const std::vector<Conflitto>& domande,
-                              const std::vector<RisoluzioneSync>& risoluzioni) {
+namespace {
+
+// Writes `righe` (outgoing form) over this file as a pull would, and records each written row as a commit of this
+// copy's, so that its next push sends them: `azione` for a row that was here, a creation for one that was not.
+Result<void> scrivi_e_registra(Db& db, const std::vector<RigaPackage>& righe, const std::string& azione) {
   CercaRighe cerca(db);
-  RigheInUscita uscita(db);
-  for (const auto& c : domande) {
-    const RisoluzioneSync* r = trova_risoluzione(c, risoluzioni);
-    if (!r || r->lato != "mio") continue;
-    // The row as the pull left it: the incoming rows may have changed it again, or taken it away.
-    auto id = cerca.rowid(c.entity, c.entity_global_uid);
+  struct Prima {
+    int64_t id = 0;
+    std::optional<Json> riga;
+  };
+  std::map<Chiave, Prima> prima;
+  for (const auto& r : righe) {
+    const Chiave k{r.entity, *r.entity_global_uid};
+    auto id = cerca.rowid(k.first, k.second);
+    if (!id) return errore(id.error());
+    Prima p;
+    if (*id) {
+      auto f = riga_completa(db, k.first, **id);
+      if (!f) return errore(f.error());
+      p = {**id, std::move(*f)};
+    }
+    prima.emplace(k, std::move(p));
+  }
+  auto esito = applica_righe(db, prepara_applicazione(righe));
+  if (!esito) return errore(esito.error());
+  if (!esito->note.empty()) return errore(esito->note.front());
+  auto rp = ripianifica_dopo_applicazione(db, *esito);
+  if (!rp) return errore(rp.error());
+  for (const auto& k : esito->eliminate) {
+    auto p = prima.find(k);
+    if (p == prima.end() || !p->second.riga) continue;
+    auto c = registra_commit(db, k.first, p->second.id, "elimina", p->second.riga, std::nullopt);
+    if (!c) return errore(c.error());
+  }
+  for (const auto& k : esito->scritte) {
+    auto id = cerca.rowid(k.first, k.second);
     if (!id) return errore(id.error());
     if (!*id) continue;
-    auto riga = uscita.riga(c.entity, **id);
-    if (!riga) return errore(riga.error());
-    if (!*riga) continue;
-    auto ora = (*riga)->find(c.campo);
-    if (ora == (*riga)->end() || *ora == c.valore_mio) continue;
-    auto prima = riga_completa(db, c.entity, **id);
-    if (!prima) return errore(prima.error());
-    RigaPackage scrivi;
-    scrivi.entity = c.entity;
-    scrivi.entity_id = **id;
-    scrivi.entity_global_uid = c.entity_global_uid;
-    scrivi.action = "modifica";
-    scrivi.before_json = json_compatto(**riga);
-    Json dopo = **riga;
-    dopo[c.campo] = c.valore_mio;
-    scrivi.after_json = json_compatto(dopo);
-    auto esito = applica_righe(db, prepara_applicazione({scrivi}));
-    if (!esito) return errore(esito.error());
-    if (!esito->note.empty()) return errore(esito->note.front());
-    auto rp = ripianifica_dopo_applicazione(db, *esito);
-    if (!rp) return errore(rp.error());
-    auto adesso = riga_completa(db, c.entity, **id);
-    if (!adesso) return errore(adesso.error());
-    auto k = registra_commit(db, c.entity, **id, "risolvi_conflitto", *prima, *adesso);
-    if (!k) return errore(k.error());
+    auto dopo = riga_completa(db, k.first, **id);
+    if (!dopo) return errore(dopo.error());
+    auto p = prima.find(k);
+    const bool c_era = p != prima.end() && p->second.riga;
+    if (c_era && *dopo && json_uguali(*p->second.riga, **dopo)) continue;
+    auto c = registra_commit(db, k.first, **id, c_era ? azione : "crea", c_era ? p->second.riga : std::nullopt,
+                             *dopo);
+    if (!c) return errore(c.error());
   }
   return {};
+}
+
+// A number that places a row among its kind (a task's UID, a column's place) taken here meanwhile: the row written
+// back takes the next free one, as a pull gives it to this copy's row.
+Result<void> numeri_liberi(Db& db, std::vector<RigaPackage>& righe) {
+  auto schema = SchemaSync::leggi(db);
+  if (!schema) return errore(schema.error());
+  CercaRighe cerca(db);
+  std::map<std::string, int64_t> prossimo;  // per task list or board: the next number handed out here
+  for (auto& r : righe) {
+    const ChiaveNaturale* cn = chiave_naturale_di(r.entity);
+    const Json* dopo = r.dopo();
+    if (!cn || !cn->numera || !dopo) continue;
+    auto titolari = titolari_chiave(db, cerca, *schema, *cn, {r.entity, *r.entity_global_uid}, *dopo);
+    if (!titolari) return errore(titolari.error());
+    if (titolari->empty()) continue;
+    Json riga = *dopo;
+    const std::string colonna(cn->colonne.back());
+    std::string ambito = r.entity;
+    std::optional<Statement> st;
+    if (r.entity == "task") {
+      auto s = db.prepare("SELECT COALESCE(MAX(CAST(uid_source AS INTEGER)), 0) + 1 FROM task");
+      if (!s) return errore(s.error());
+      st.emplace(std::move(*s));
+    } else {
+      const Json board = riga.value("board_id", Json());
+      if (!board.is_string()) continue;
+      ambito += ":" + board.get<std::string>();
+      auto s = db.prepare(
+          "SELECT COALESCE(MAX(position), 0) + 1 FROM kanban_column WHERE board_id = "
+          "(SELECT id FROM kanban_board WHERE global_uid = ?1)");
+      if (!s) return errore(s.error());
+      s->bind_text(1, board.get<std::string>());
+      st.emplace(std::move(*s));
+    }
+    auto x = st->step();
+    if (!x) return errore(x.error());
+    int64_t& n = prossimo.try_emplace(ambito, st->col_int64(0)).first->second;
+    riga[colonna] = riga[colonna].is_string() ? Json(std::to_string(n)) : Json(n);
+    ++n;
+    r.after_json = json_compatto(riga);
+  }
+  return {};
+}
+
+// A record that may exist once (a day's report, a field's name or value) whose key another record took here meanwhile
+// is that record: it is not written again, and the rows written back that named it name the one that holds the key.
+Result<void> chiavi_gia_prese(Db& db, std::vector<RigaPackage>& righe) {
+  auto schema = SchemaSync::leggi(db);
+  if (!schema) return errore(schema.error());
+  CercaRighe cerca(db);
+  std::map<std::string, std::string> diventa;  // global id written back → the record that holds its key here
+  auto rinomina = [&](Json& riga, std::string_view tabella) {
+    for (const auto& rif : schema->riferimenti_di(tabella)) {
+      auto v = riga.find(std::string(rif.colonna));
+      if (v == riga.end() || !v->is_string()) continue;
+      if (auto d = diventa.find(v->get<std::string>()); d != diventa.end()) *v = d->second;
+    }
+  };
+  // Parents may come after their rows: as many rounds as it takes for every merge to reach the rows below it.
+  for (bool ancora = true; ancora;) {
+    ancora = false;
+    for (auto& r : righe) {
+      const Json* dopo = r.dopo();
+      const ChiaveNaturale* cn = chiave_naturale_di(r.entity);
+      if (!dopo || !cn || cn->numera || diventa.count(*r.entity_global_uid)) continue;
+      Json riga = *dopo;
+      rinomina(riga, r.entity);
+      auto titolari = titolari_chiave(db, cerca, *schema, *cn, {r.entity, *r.entity_global_uid}, riga);
+      if (!titolari) return errore(titolari.error());
+      if (titolari->empty()) continue;
+      diventa[*r.entity_global_uid] = titolari->front();
+      ancora = true;
+    }
+  }
+  if (diventa.empty()) return {};
+  std::vector<RigaPackage> restano;
+  for (auto& r : righe) {
+    if (diventa.count(*r.entity_global_uid)) continue;
+    if (const Json* dopo = r.dopo()) {
+      Json riga = *dopo;
+      rinomina(riga, r.entity);
+      r.after_json = json_compatto(riga);
+    }
+    restano.push_back(std::move(r));
+  }
+  righe = std::move(restano);
+  return {};
+}
+
+// This file's row `k` in outgoing form, with its local id; none when it is not here.
+struct RigaQui {
+  int64_t id = 0;
+  Json riga;
+};
+Result<std::optional<RigaQui>> riga_qui(Db& db, const Chiave& k) {
+  CercaRighe cerca(db);
+  auto id = cerca.rowid(k.first, k.second);
+  if (!id) return errore(id.error());
+  if (!*id) return std::optional<RigaQui>{};
+  auto riga = RigheInUscita(db).riga(k.first, **id);
+  if (!riga) return errore(riga.error());
+  if (!*riga) return std::optional<RigaQui>{};
+  return std::optional<RigaQui>(RigaQui{**id, std::move(**riga)});
+}
+
+// The row `qui` of `k` going to `dopo` (none: deleted), as the applier takes it.
+RigaPackage verso(const Chiave& k, const RigaQui& qui, const std::optional<Json>& dopo) {
+  RigaPackage r;
+  r.entity = k.first;
+  r.entity_id = qui.id;
+  r.entity_global_uid = k.second;
+  r.action = dopo ? "modifica" : "elimina";
+  r.before_json = json_compatto(qui.riga);
+  if (dopo) r.after_json = json_compatto(*dopo);
+  return r;
+}
+
+// Writes one field of a row with the value `valore` (outgoing form), as this copy's own commit.
+Result<void> scrivi_campo(Db& db, const Chiave& k, const std::string& campo, const Json& valore) {
+  auto qui = riga_qui(db, k);
+  if (!qui) return errore(qui.error());
+  if (!*qui) return {};
+  auto ora = (*qui)->riga.find(campo);
+  if (ora == (*qui)->riga.end() || json_uguali(*ora, valore)) return {};
+  Json dopo = (*qui)->riga;
+  dopo[campo] = valore;
+  return scrivi_e_registra(db, {verso(k, **qui, dopo)}, "risolvi_conflitto");
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> applica_risposte(Db& db, const std::vector<DomandaAperta>& aperte,
+                                                  const std::vector<RisoluzioneSync>& risoluzioni,
+                                                  const std::set<Chiave>& escluse) {
+  std::vector<std::string> in_attesa;
+  for (const auto& q : aperte) {
+    const DomandaRipartenza& d = q.d;
+    const Chiave k = chiave(d);
+    const RisoluzioneSync* r = trova_risoluzione(q.c, risoluzioni);
+    // Its row left out of this pull: it waits for the next one, as the row does.
+    if (!r || escluse.count(k)) {
+      in_attesa.push_back(nota_di(d));
+      continue;
+    }
+    const bool mio = r->lato == "mio";
+    switch (d.tipo) {
+      case TipoDomanda::campo: {
+        // The row as the pull left it: a field the pull asked itself holds the side chosen already.
+        if (q.c.tipo == TipoConflitto::campo_diverso && q.nel_pull) break;
+        if (!mio && q.c.tipo != TipoConflitto::campo_diverso) break;
+        auto x = scrivi_campo(db, k, d.campo, mio ? d.mio : q.c.valore_loro);
+        if (!x) return errore(x.error());
+        break;
+      }
+      case TipoDomanda::eliminata_qui: {
+        if (!mio) break;
+        auto qui = riga_qui(db, k);
+        if (!qui) return errore(qui.error());
+        if (!*qui) break;
+        auto x = scrivi_e_registra(db, {verso(k, **qui, std::nullopt)}, "elimina");
+        if (!x) return errore(x.error());
+        break;
+      }
+      case TipoDomanda::eliminata_sul_hub: {
+        if (!mio) break;
+        std::vector<RigaPackage> righe;
+        for (const auto& riga : d.righe) {
+          RigaPackage p;
+          p.entity = riga.entity;
+          p.entity_global_uid = riga.entity_global_uid;
+          p.action = "crea";
+          p.after_json = json_compatto(riga.riga);
+          righe.push_back(std::move(p));
+        }
+        auto c = chiavi_gia_prese(db, righe);
+        if (!c) return errore(c.error());
+        auto n = numeri_liberi(db, righe);
+        if (!n) return errore(n.error());
+        auto x = scrivi_e_registra(db, righe, "risolvi_conflitto");
+        if (!x) return errore(x.error());
+        break;
+      }
+    }
+  }
+  return in_attesa;
 }
 
 Result<std::vector<RigaLasciataFuori>> leggi_lasciate_fuori(Db& copia) {
@@ -295,5 +631,4 @@ Result<std::vector<RigaAnteprima>> prese_dal_hub(Db& nuova, const std::vector<Ri
   }
   return out;
 }
-
 }  // namespace sincro

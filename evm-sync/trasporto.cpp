@@ -19,10 +19,12 @@
 #include "evm-db/disco_pieno.h"
 #include "evm-db/sqlite.h"
 #include "evm-db/sync/commit_log.h"
+#include "evm-sync/analisi.h"
 #include "evm-sync/applica.h"
 #include "evm-sync/conta_applied.h"
 #include "evm-sync/guasti.h"
 #include "evm-sync/identita_hub.h"
+#include "evm-sync/riparti_domande.h"
 #include "file/creazione.h"
 #include "file/lettura.h"
 
@@ -797,6 +799,14 @@ Result<void> crea_hub(Db& sorgente, const CartellaAperta& cartella, const Identi
     // record is also the hub's name (identita_hub.h).
     auto storia = registra_come_storia(*hub, identita);
     if (!storia) return fallisci(storia.error());
+    // The questions a re-join left the founder are the founder's: the hub file, which the copies that join are made
+    // from, holds none.
+    auto domande = note_di_domande(*hub);
+    if (!domande) return fallisci(domande.error());
+    if (!domande->empty()) {
+      auto chiuse = scrivi_log_pull(*hub, fs::path(std::string(cartella_hub)), {}, {});
+      if (!chiuse) return fallisci(chiuse.error());
+    }
     auto pulizia = hub->exec("DELETE FROM hub_sync_state;");
     if (!pulizia) return fallisci(pulizia.error());
     auto st = hub->prepare("UPDATE project SET hub_folder = ?1 WHERE id = (SELECT MIN(id) FROM project)");

@@ -204,7 +204,7 @@ Result<CartelleCreate> CartelleCreate::crea(const std::string& percorso) {
     if (nome.empty() || nome.back() == '/') continue;
     if (::mkdir(nome.c_str(), 0777) != 0) {
       if (errno == EEXIST) continue;  // made meanwhile by somebody else: theirs
-      return errore("creazione della cartella " + nome + ": " + errore_os(errno));
+      return errore(errore_os(errno));
     }
     c.fatte_.push_back(nome);
   }

@@ -66,7 +66,8 @@ void rimuovi_temporanei_lasciati(const std::string& cartella,
 // made a folder for its output and then failed leaves nothing of its own behind, and nothing anybody put there.
 class CartelleCreate {
  public:
-  // Makes `percorso` and its missing parents; a failure names the folder with the system's text.
+  // Makes `percorso` and its missing parents; a failure is the system's text alone (`errore_os`), as for a folder
+  // made in one call with all its parents, whichever of them could not be made.
   [[nodiscard]] static Result<CartelleCreate> crea(const std::string& percorso);
   CartelleCreate(CartelleCreate&& altro) noexcept : fatte_(std::move(altro.fatte_)) { altro.fatte_.clear(); }
   CartelleCreate& operator=(CartelleCreate&&) = delete;

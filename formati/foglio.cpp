@@ -286,7 +286,8 @@ struct Zip {
   }
 };
 
-// libzip's texts are English ("Not a zip archive"): the reader gets the program's words.
+// libzip's texts are English ("Not a zip archive", "Compression method not supported"): the reader gets the
+// program's words, for the archive and for each of its parts.
 std::string descrizione_zip(const zip_error_t& err) {
   switch (zip_error_code_zip(&err)) {
     case ZIP_ER_NOZIP: return "il contenuto non è un archivio ZIP";
@@ -294,6 +295,13 @@ std::string descrizione_zip(const zip_error_t& err) {
     case ZIP_ER_EOF:
     case ZIP_ER_READ: return "l'archivio ZIP è troncato o illeggibile";
     case ZIP_ER_MEMORY: return "memoria insufficiente";
+    case ZIP_ER_COMPNOTSUPP: return "metodo di compressione non supportato";
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD: return "parte cifrata con una password";
+    case ZIP_ER_CRC: return "dati danneggiati (la somma di controllo non torna)";
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_COMPRESSED_DATA: return "dati compressi non validi";
     default: return "l'archivio ZIP non è leggibile";
   }
 }
@@ -334,9 +342,11 @@ Result<bool> leggi_voce(zip_t* z, const std::string& nome, LettoreXml& lettore, 
     return errore("parte «" + nome + "» troppo grande una volta decompressa (" + std::to_string(st.size) +
                   " byte, al massimo " + std::to_string(lim.byte_voce) + ")");
   zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(idx), 0);
-  if (!f) return errore("parte «" + nome + "» non leggibile: " + zip_strerror(z));
-  // The declared size may lie: the bound also holds for the bytes actually inflated. Slices of up to a megabyte: the
-  // fewer the pieces a long tag arrives in, the fewer times expat scans it again; a small part gets a small slice.
+  if (!f) return errore("parte «" + nome + "» non leggibile: " + descrizione_zip(*zip_get_error(z)));
+  // The declared size may lie: the bound also holds for the bytes actually inflated, whatever libzip inflates the
+  // part with (deflate, bzip2, and whatever else the library at hand was built to read). Slices of up to a
+  // megabyte, a small part getting a small one: a tag that a slice's end cuts waits whole in the XML reader (xml.h),
+  // so the slice's size costs only calls, and a refusal there stops the inflating at once.
   const std::size_t fetta = (st.valid & ZIP_STAT_SIZE) ? std::clamp<uint64_t>(st.size + 1, 4096, 1u << 20) : 1u << 20;
   std::unique_ptr<char[]> buf(new char[fetta]);
   uint64_t letti = 0;
@@ -345,7 +355,7 @@ Result<bool> leggi_voce(zip_t* z, const std::string& nome, LettoreXml& lettore, 
   for (;;) {
     zip_int64_t n = zip_fread(f, buf.get(), fetta);
     if (n < 0) {
-      guasto = "parte «" + nome + "» non leggibile: " + zip_file_strerror(f);
+      guasto = "parte «" + nome + "» non leggibile: " + descrizione_zip(*zip_file_get_error(f));
       break;
     }
     letti += static_cast<uint64_t>(n);

@@ -1,7 +1,9 @@
 #include "formati/xml.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <utility>
 
 #include <expat.h>
 
@@ -57,11 +59,33 @@ struct PonteXml {
     l.descrizione_ = std::string("entità «") + nome + "» non definita";
     XML_StopParser(static_cast<XML_Parser>(l.parser_), XML_FALSE);
   }
+  // Any attribute a DTD declares ends the read too (see xml.h).
+  static void attributo_dichiarato(void* dati, const XML_Char* elemento, const XML_Char* nome, const XML_Char*,
+                                   const XML_Char*, int) {
+    auto& l = di(dati);
+    l.guasto_ = GuastoXml::dichiarazione;
+    l.descrizione_ = std::string("attributo «") + nome + "» di «" + elemento + "» dichiarato nel documento";
+    XML_StopParser(static_cast<XML_Parser>(l.parser_), XML_FALSE);
+  }
   // External entities are never fetched.
   static int esterna(XML_Parser, const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
     return XML_STATUS_ERROR;
   }
 };
+
+namespace {
+
+thread_local LavoroXml g_lavoro;
+
+// The pieces of a document are walked, and handed to expat, in slices of this size.
+constexpr std::size_t kFetta = 1 << 20;
+
+// What expat may hold between calls of a document the walk reads as expat does: the bytes of a character, "]]".
+constexpr uint64_t kTrattenutiPochi = 64;
+
+}  // namespace
+
+LavoroXml lavoro_xml() { return g_lavoro; }
 
 LettoreXml::~LettoreXml() {
   if (parser_) XML_ParserFree(static_cast<XML_Parser>(parser_));
@@ -76,6 +100,7 @@ void LettoreXml::prepara() {
   XML_SetCharacterDataHandler(p, &PonteXml::testo);
   XML_SetCdataSectionHandler(p, &PonteXml::inizio_cdata, &PonteXml::fine_cdata);
   XML_SetEntityDeclHandler(p, &PonteXml::entita);
+  XML_SetAttlistDeclHandler(p, &PonteXml::attributo_dichiarato);
   XML_SetSkippedEntityHandler(p, &PonteXml::salta_entita);
   XML_SetExternalEntityRefHandler(p, &PonteXml::esterna);
 }
@@ -87,38 +112,40 @@ void LettoreXml::ferma(std::string motivo) {
   if (parser_) XML_StopParser(static_cast<XML_Parser>(parser_), XML_FALSE);
 }
 
-bool LettoreXml::analizza(std::string_view pezzo, bool ultimo) {
-  if (guasto_ != GuastoXml::nessuno) return false;
-  if (!parser_) prepara();
+// Hands `dati` to expat (the last data with `fine`); false on the first fault.
+bool LettoreXml::consegna(std::string_view dati, bool fine) {
+  // expat holds a token that the walk took as ended: a document the walk does not read as expat does (none that is
+  // well formed). What comes waits until it is as much again as what expat holds, so that expat scans the token
+  // again a few times at most, as it grows twofold, never once per piece; expat's token itself is bounded.
+  if (trattenuti_ > kTrattenutiPochi && !fine) {
+    attesa_.append(dati);
+    if (attesa_.size() < trattenuti_ && trattenuti_ + attesa_.size() <= marcatura_massima) return true;
+    dati = attesa_;
+  } else if (!attesa_.empty()) {
+    attesa_.append(dati);
+    dati = attesa_;
+  }
+  const bool ok = consegna_ora(dati, fine);
+  std::string().swap(attesa_);
+  if (ok && trattenuti_ > marcatura_massima) {
+    guasto_ = GuastoXml::marcatura;
+    descrizione_ = frase_marcatura();
+    return false;
+  }
+  return ok;
+}
+
+bool LettoreXml::consegna_ora(std::string_view dati, bool fine) {
   auto p = static_cast<XML_Parser>(parser_);
-  // expat takes an int length: feed large pieces in slices.
-  constexpr std::size_t kFetta = 1 << 20;
   do {
-    std::size_t n = pezzo.size() < kFetta ? pezzo.size() : kFetta;
-    bool fine = ultimo && n == pezzo.size();
-    // Where this slice leaves us: after its last ">" outside any tag, after its last "<" inside one. "<" never
-    // stands unescaped in text or in an attribute value, so the count only ever errs towards the short side.
-    const std::string_view fetta = pezzo.substr(0, n);
-    const auto apre = fetta.rfind('<'), chiude = fetta.rfind('>');
-    std::size_t chiusa = 0;  // the length of a tag begun in an earlier slice and ended in this one
-    if (dentro_marcatura_) {
-      if (const auto primo = fetta.find('>'); primo != std::string_view::npos) chiusa = in_marcatura_ + primo + 1;
-    }
-    if (apre != std::string_view::npos && (chiude == std::string_view::npos || apre > chiude)) {
-      dentro_marcatura_ = true;
-      in_marcatura_ = n - apre;
-    } else if (chiude != std::string_view::npos) {
-      dentro_marcatura_ = false;
-      in_marcatura_ = 0;
-    } else if (dentro_marcatura_) {
-      in_marcatura_ += n;
-    }
-    if (std::max(chiusa, in_marcatura_) > marcatura_massima) {
-      guasto_ = GuastoXml::marcatura;
-      descrizione_ = "elemento XML più lungo di " + std::to_string(marcatura_massima) + " byte";
-      return false;
-    }
-    if (XML_Parse(p, pezzo.data(), static_cast<int>(n), fine ? XML_TRUE : XML_FALSE) == XML_STATUS_ERROR) {
+    // expat takes an int length; only a document handed whole could ever need more than one call.
+    const std::size_t n = std::min<std::size_t>(dati.size(), INT_MAX / 2);
+    const bool ultima = fine && n == dati.size();
+    ++g_lavoro.chiamate;
+    g_lavoro.byte += n;
+    g_lavoro.esaminati += trattenuti_ + n;
+    consegnati_ += n;
+    if (XML_Parse(p, dati.data(), static_cast<int>(n), ultima ? XML_TRUE : XML_FALSE) == XML_STATUS_ERROR) {
       if (guasto_ == GuastoXml::nessuno) {
         XML_Error codice = XML_GetErrorCode(p);
         guasto_ = (codice == XML_ERROR_UNDEFINED_ENTITY || codice == XML_ERROR_RECURSIVE_ENTITY_REF ||
@@ -135,9 +162,84 @@ bool LettoreXml::analizza(std::string_view pezzo, bool ultimo) {
       return false;
     }
     if (guasto_ != GuastoXml::nessuno) return false;
-    pezzo.remove_prefix(n);
-  } while (!pezzo.empty());
+    // What expat still holds: the bytes from the start of the token it has not finished, which it would scan again.
+    const XML_Index fatto = XML_GetCurrentByteIndex(p);
+    trattenuti_ =
+        fatto >= 0 && static_cast<uint64_t>(fatto) <= consegnati_ ? consegnati_ - static_cast<uint64_t>(fatto) : 0;
+    dati.remove_prefix(n);
+  } while (!dati.empty());
   return true;
+}
+
+std::string LettoreXml::frase_marcatura() const {
+  return "elemento XML più lungo di " + std::to_string(marcatura_massima) + " byte";
+}
+
+bool LettoreXml::marcatura_troppo_lunga() {
+  if (std::max(scansione_.piu_lunga(), scansione_.in_corso()) <= marcatura_massima) return false;
+  guasto_ = GuastoXml::marcatura;
+  descrizione_ = frase_marcatura();
+  std::string().swap(sospeso_);
+  return true;
+}
+
+bool LettoreXml::analizza(std::string_view pezzo, bool ultimo) {
+  if (guasto_ != GuastoXml::nessuno) return false;
+  if (!parser_) prepara();
+  // The walk, as expat, tells the document's encoding from its first two bytes.
+  if (scansione_.letti() == 0) {
+    if (!ultimo && primi_.size() + pezzo.size() < 2) {
+      primi_.append(pezzo);
+      return true;
+    }
+    if (!primi_.empty()) {
+      std::string primi = std::exchange(primi_, std::string());
+      const std::size_t n = std::min<std::size_t>(pezzo.size(), 1);
+      primi.append(pezzo.substr(0, n));
+      pezzo.remove_prefix(n);
+      if (!analizza(primi, ultimo && pezzo.empty()) || pezzo.empty()) return guasto_ == GuastoXml::nessuno;
+    }
+  }
+  // Markup left open by the earlier pieces: the rest of it, then all of it to expat in one call. It is walked a
+  // slice at a time, so that one past the bound is refused as soon as the bound is passed.
+  if (!sospeso_.empty()) {
+    std::size_t fatto = 0;
+    while (scansione_.aperta() && fatto < pezzo.size()) {
+      fatto += scansione_.chiudi(pezzo.substr(fatto, std::min(kFetta, pezzo.size() - fatto)));
+      if (marcatura_troppo_lunga()) return false;
+    }
+    // Past a slice, room for the most the bound lets it hold, at once: the memory is taken only as it is written,
+    // and the markup is not copied again at every doubling.
+    if (const std::size_t serve = sospeso_.size() + fatto; serve > sospeso_.capacity())
+      sospeso_.reserve(std::max(serve, serve <= kFetta ? 2 * sospeso_.capacity() : marcatura_massima + 2 * kFetta));
+    sospeso_.append(pezzo.substr(0, fatto));
+    pezzo.remove_prefix(fatto);
+    if (scansione_.aperta()) return !ultimo || consegna(sospeso_, true);
+    if (!consegna(sospeso_, false)) return false;
+    if (sospeso_.capacity() > kFetta) std::string().swap(sospeso_);
+    sospeso_.clear();
+  }
+  // The rest of the piece, handed on in runs of at least a slice that end outside any markup; the markup open at
+  // its end waits for the next piece.
+  const uint64_t origine = scansione_.letti();
+  std::size_t da = 0, fatto = 0;
+  const auto taglio = [&] {
+    return scansione_.aperta() ? static_cast<std::size_t>(scansione_.inizio() - origine) : fatto;
+  };
+  while (fatto < pezzo.size()) {
+    const std::size_t n = std::min(kFetta, pezzo.size() - fatto);
+    scansione_.scorri(pezzo.substr(fatto, n));
+    fatto += n;
+    if (marcatura_troppo_lunga()) return false;
+    if (const std::size_t t = taglio(); t - da >= kFetta) {
+      if (!consegna(pezzo.substr(da, t - da), false)) return false;
+      da = t;
+    }
+  }
+  const std::size_t t = taglio();
+  if (t > da && !consegna(pezzo.substr(da, t - da), false)) return false;
+  sospeso_.assign(pezzo.substr(t));
+  return !ultimo || consegna(sospeso_, true);
 }
 
 bool LettoreXml::analizza_tutto(std::string_view documento) { return analizza(documento, true); }

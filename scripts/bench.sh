@@ -13,6 +13,8 @@ echo "== letture_grandi"
 "$cartella"/bench/letture_grandi
 echo "== import_piano_grande"
 "$cartella"/bench/import_piano_grande
+echo "== letture_ostili"
+"$cartella"/bench/letture_ostili
 echo "== workbook_grande"
 "$cartella"/bench/workbook_grande
 echo "== ripianifica_catena"

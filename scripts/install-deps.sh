@@ -8,7 +8,7 @@ PACCHETTI=(
   # build
   cmake g++ make pkg-config
   libwebkit2gtk-4.1-dev libepoxy-dev libbrotli-dev nlohmann-json3-dev libsqlite3-dev libargon2-dev libssl-dev
-  libexpat1-dev libzip-dev zlib1g-dev libfreexl-dev libxlsxwriter-dev
+  libexpat1-dev libzip-dev zlib1g-dev libbz2-dev libfreexl-dev libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # run
   libwebkit2gtk-4.1-0 libbrotli1

@@ -46,9 +46,10 @@ Json righe_json(const std::vector<std::string>& v) {
 }  // namespace
 
 Result<Json> inspect_plan_file(const ArgsInspectPlanFile& a) {
+  // The metadata first, then the extension: a folder has metadata, so one without a known extension is an unsupported
+  // format, and one named like a plan fails when its reader reads it.
   struct stat st {};
   if (::stat(a.percorso.c_str(), &st) != 0) return errore("lettura del file: " + testo_errore_os(errno));
-  if (S_ISDIR(st.st_mode)) return errore("lettura del file: " + testo_errore_os(EISDIR));
   const std::string est = estensione_file(a.percorso);
   Json j = Json::object();
   auto tabella = [&](const char* formato, std::size_t righe, const std::vector<std::string>& colonne) {

@@ -171,5 +171,6 @@ Result<Json> sync_riparti_da_hub(const ArgsSyncRipartiDaHub& a) {
   Json prese = Json::array();
   for (const auto& r : e->prese_dal_hub) prese.push_back(sincro::riga_anteprima_json(r));
   j["preseDalHub"] = std::move(prese);
+  j["daInviare"] = e->da_inviare;
   return j;
 }

@@ -259,6 +259,26 @@ TEST_F(ImportPiano, IspezioneEAnteprima) {
   EXPECT_EQ(ko("inspect_plan_file", Json{{"percorso", scrivi("senza", "")}}), "formato non supportato: .");
   EXPECT_EQ(ko("inspect_plan_file", Json{{"percorso", cartella_.file("manca.xml")}}),
             "lettura del file: No such file or directory");
+  // A folder has metadata: its extension decides, and a folder named like a plan fails when its reader reads it.
+  // The preview reads first, so a folder is a read failure there whatever its name.
+  struct CasoCartella {
+    const char* nome;
+    const char* ispezione;
+    const char* anteprima;
+  } cartelle[] = {
+      {"senza", "formato non supportato: .", "lettura del file: Is a directory"},
+      {"d.txt", "formato non supportato: .txt", "lettura del file: Is a directory"},
+      {"d.csv", "lettura del file: Is a directory", "lettura del file: Is a directory"},
+      {"d.xml", "lettura del file: Is a directory", "lettura del file: Is a directory"},
+      {"d.xlsx", "Excel non leggibile: file non leggibile (Is a directory)", "lettura del file: Is a directory"},
+  };
+  for (const auto& k : cartelle) {
+    SCOPED_TRACE(k.nome);
+    const std::string d = cartella_.file(std::string("cartelle/") + k.nome);
+    std::filesystem::create_directories(d);
+    EXPECT_EQ(ko("inspect_plan_file", Json{{"percorso", d}}), k.ispezione);
+    EXPECT_EQ(ko("preview_plan_import", Json{{"percorso", d}}), k.anteprima);
+  }
   EXPECT_EQ(ko("preview_plan_import", Json{{"percorso", scrivi("h.csv", "a,b\n1,2\n")}}),
             "intestazione non riconosciuta: servono almeno le colonne Nome e UID/ID");
 

@@ -68,7 +68,7 @@ const Caso kCasi[] = {
     {"esporta_cartella_mancante", "esporta_workbook",
      R"({"percorso": "{progetto}", "destinazione": "{cartella}/manca/w.xlsx", "cache": {}, "opzioni": {}})",
      "No such file or directory (os error 2)"},
-    {"piano_cartella", "inspect_plan_file", R"({"percorso": "{cartella}"})", "lettura del file: Is a directory"},
+    {"piano_cartella", "inspect_plan_file", R"({"percorso": "{cartella}"})", "formato non supportato: ."},
     {"piano_mancante", "inspect_plan_file", R"({"percorso": "{cartella}/manca.xml"})",
      "lettura del file: No such file or directory"},
     // The Base64 decoder.

@@ -99,7 +99,7 @@ TEST(VersioniTraProcessi, NessunaModificaPersa) {
   ASSERT_TRUE(a && b);
   std::vector<std::vector<Json>> risposte{leggi_risposte(a), leggi_risposte(b)};
 
-  // The last successful edit of each row, by task id. A write may lose its turn (the busy project's sentence after
+  // The last successful edit of each row, by task id. A write may lose its turn (SQLite's "database is locked" after
   // the wait); it then changed nothing and is no edit.
   std::map<int64_t, std::string> ultime;
   int riuscite = 0, salvataggi = 0;
@@ -108,7 +108,7 @@ TEST(VersioniTraProcessi, NessunaModificaPersa) {
     for (std::size_t i = 0; i < risposte[w].size(); ++i) {
       const Json& r = risposte[w][i];
       if (!r.contains("ok")) {
-        EXPECT_EQ(r["errore"], kProgettoOccupato) << lotti[w][i];
+        EXPECT_EQ(r["errore"], kDatabaseBloccato) << lotti[w][i];
         continue;
       }
       const Modifica& m = attese[w][i];

@@ -140,19 +140,21 @@ TEST(Apertura, FileBloccatoAttendeIlSuoTurno) {
   rilascio.join();
   ASSERT_TRUE(conn.has_value()) << conn.error();
 
-  // Held throughout: the opening gives up at the end of its wait (shortened here) and says the project is busy,
-  // never SQLite's own words.
+  // Held throughout: the opening gives up at the end of its wait (shortened here) with SQLite's own words.
   imposta_attesa_turno_ms(200);
   esegui(*altro, "BEGIN EXCLUSIVE");
   auto bloccata = apri_connessione(p);
   ASSERT_FALSE(bloccata.has_value());
-  EXPECT_EQ(bloccata.error(), kProgettoOccupato);
-  // A statement on an open connection says the same.
+  EXPECT_EQ(bloccata.error(), "database is locked");
+  // A statement on an open connection says the same, and so does a transaction that cannot begin.
   auto st = conn->db.prepare("UPDATE project SET name = 'Altro'");
   ASSERT_TRUE(st);
   auto scritto = st->execute();
   ASSERT_FALSE(scritto);
-  EXPECT_EQ(scritto.error(), kProgettoOccupato);
+  EXPECT_EQ(scritto.error(), "database is locked");
+  auto tx = Transaction::begin(conn->db);
+  ASSERT_FALSE(tx);
+  EXPECT_EQ(tx.error(), "database is locked");
   imposta_attesa_turno_ms(0);
   esegui(*altro, "ROLLBACK");
 }

@@ -89,6 +89,50 @@ describe("detached windows, refused forms and screens at 1280×800", () => {
     await salvaScreenshot(d, "finestre-approvazioni-1280");
   });
 
+  test("no Approvals column sits under another, at 1280×800 and the window's other usual sizes", async () => {
+    await apri("Approvals");
+    await trova(xp(`//*[@data-schermata="approvazioni"]//td[${testo("Fondazioni delle pile in alveo")}]`));
+    // Each column's rectangle as drawn (sticky cells where they stick), cut to what its frame shows, with the frame
+    // scrolled back to its start as the screen opens: the header and the first row, which holds the widest cells.
+    const colonne = () =>
+      d.executeScript(
+        `const tabella = document.querySelector('[data-schermata="approvazioni"] table');
+         const cornice = tabella.parentElement;
+         cornice.scrollLeft = 0;
+         const c = cornice.getBoundingClientRect();
+         const sinistra = c.left + cornice.clientLeft;
+         const destra = sinistra + cornice.clientWidth;
+         const nomi = [...tabella.tHead.rows[0].cells].map((x) => x.textContent.trim());
+         return [tabella.tHead.rows[0], tabella.tBodies[0].rows[0]].map((riga) =>
+           [...riga.cells].map((x, i) => {
+             const r = x.getBoundingClientRect();
+             return { nome: nomi[i], da: Math.max(r.left, sinistra), a: Math.min(r.right, destra), intera: r.left >= sinistra - 0.5 && r.right <= destra + 0.5 };
+           }));`,
+      );
+    const sotto = (righe) =>
+      righe.flatMap((celle) =>
+        celle.flatMap((a, i) => celle.slice(i + 1).filter((b) => Math.min(a.a, b.a) - Math.max(a.da, b.da) > 0.5).map((b) => `${a.nome} / ${b.nome}`)),
+      );
+    const disegnata = () => d.executeAsyncScript("const fine = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => fine()));");
+    try {
+      for (const [width, height] of [[1280, 800], [1100, 720], [1024, 768], [800, 600]]) {
+        await d.manage().window().setRect({ width, height });
+        await disegnata();
+        const righe = await colonne();
+        assert.deepEqual(sotto(righe), [], `${width}×${height}: columns under others`);
+        assert.ok(await paginaSenzaScorrimento(), `${width}×${height}: the page itself scrolls sideways`);
+        // Where the window is wide enough, the whole queue is in view at once: figures and decision alike.
+        if (width === 1280) {
+          assert.deepEqual(righe.flat().filter((x) => !x.intera).map((x) => x.nome), [], "columns out of view at 1280×800");
+          await salvaScreenshot(d, "approvazioni-1280x800");
+        }
+        if (width === 800) await salvaScreenshot(d, "approvazioni-800x600");
+      }
+    } finally {
+      await d.manage().window().setRect({ width: 1280, height: 800 });
+    }
+  });
+
   test("the WBS table keeps code and name in view and shows EAC and VAC in its own frame", async () => {
     await apri("WBS");
     // The layout is judged once the figures are in: the totals row comes with them, and columns widen as they fill.

@@ -245,7 +245,7 @@ describe("Kanban screen", () => {
   test("a column over its WIP limit warns; letters in the limit field are refused and keep the limit", async () => {
     await clicca("Edit column In progress");
     const dialogo = await x(`//*[@role="dialog"][.//*[normalize-space()="Edit column"]]`);
-    const wip = await dialogo.findElement(By.css('input[type="number"]'));
+    const wip = await dialogo.findElement(By.css('input[inputmode="decimal"]'));
     await wip.clear();
     await wip.sendKeys("3");
     await (await dialogo.findElement(By.xpath(`.//button[normalize-space()="Save"]`))).click();
@@ -260,14 +260,17 @@ describe("Kanban screen", () => {
     const oltre = await x(`//span[@data-wip="superato"][normalize-space()="4/3"]`);
     assert.equal(await oltre.getAttribute("title"), "WIP limit exceeded (4/3)");
 
-    // Letters typed into the number field: a notice, and the stored limit stays 3.
+    // Letters typed into the number field: the reason under the field and in a notice, and the stored limit stays 3.
     await clicca("Edit column In progress");
     const secondo = await x(`//*[@role="dialog"][.//*[normalize-space()="Edit column"]]`);
-    const campo = await secondo.findElement(By.css('input[type="number"]'));
+    const campo = await secondo.findElement(By.css('input[inputmode="decimal"]'));
     await campo.clear();
     await campo.sendKeys("tre");
     await (await secondo.findElement(By.xpath(`.//button[normalize-space()="Save"]`))).click();
-    await attendiNotifica("WIP limit is not a number");
+    await attendiNotifica('WIP limit (max sub-tasks, empty = none): "tre" is not a number.');
+    const motivo = await secondo.findElement(By.id(await campo.getAttribute("aria-describedby")));
+    assert.equal(await motivo.getText(), '"tre" is not a number. Write it as 1250,50 or 1.250,50.');
+    assert.equal(await campo.getAttribute("aria-invalid"), "true");
     const colonna = (await comando("kanban_colonne", { boardId: lavagna })).find((c) => c.nome === "In progress");
     assert.equal(colonna.wipLimit, 3);
     await fotografa("kanban-wip-non-numero");
@@ -350,7 +353,7 @@ describe("Kanban screen", () => {
       const date = await forma.findElements(By.css('input[inputmode="numeric"]'));
       await date[0].sendKeys(inizio);
       await date[1].sendKeys(fine);
-      const numeri = await forma.findElements(By.css('input[type="number"]'));
+      const numeri = await forma.findElements(By.css('input[inputmode="decimal"]'));
       await scrivi(numeri[0], t);
       await scrivi(numeri[1], c);
       await scrivi(numeri[2], w);

@@ -1,6 +1,8 @@
 // What the synchronisation tests share: commands sent through the page's bridge to either copy (the window's own
 // or the other computer's), and finding and clicking by XPath with the waits the screens need.
 import assert from "node:assert/strict";
+import { readdirSync, rmSync } from "node:fs";
+import { join } from "node:path";
 import { Origin } from "selenium-webdriver";
 import { invocaDallaPagina, salvaScreenshot, By, until } from "./sessione.mjs";
 
@@ -45,6 +47,28 @@ export function aiutiSincronizzazione(d) {
       );
       assert.ok(punto.preso, `${xpath}: the pointer would land on ${punto.sopra}`);
       await d.actions({ async: true }).move({ x: punto.x, y: punto.y, origin: Origin.VIEWPORT }).press().release().perform();
+    },
+    /** The package of the hub's last revision `revisione` lost from its folder, as a failed network copy leaves it. */
+    perdiUltimoPackage(hub, revisione) {
+      const applied = join(hub, "applied");
+      const ultimo = readdirSync(applied).sort().at(-1);
+      assert.match(ultimo, new RegExp(`^0+${revisione}_`));
+      rmSync(join(applied, ultimo));
+    },
+    /**
+     * From the Synchronization screen: Pull fails on the lost package, «Re-join from the hub file» runs, and its notice
+     * begins with `inizio` and holds `contiene`. Gives the lines of «Last re-join».
+     */
+    async ripartiDallaSchermata(inizio, contiene) {
+      const { xp, testo } = this;
+      await this.clicca(xp(`//nav[@aria-label="Navigation sidebar"]//button[${testo("Synchronization")} or @aria-label="Synchronization"]`));
+      await this.clicca(xp(`//button[${testo("Pull")}]`));
+      await trova(xp(`//*[${testo("Pull preview failed")}]`));
+      await this.clicca(xp(`//button[${testo("Re-join from the hub file")}]`));
+      await trova(xp(`//*[starts-with(normalize-space(), "${inizio}") and contains(normalize-space(), "${contiene}")]`));
+      const pannello = `//*[@data-testid="ultima-ripartenza"]`;
+      await trova(xp(`${pannello}//li`));
+      return Promise.all((await d.findElements(xp(`${pannello}//li`))).map(async (li) => (await li.getText()).replace(/\s+/g, " ")));
     },
     /** A picture taken once the page has painted what the checks just found. */
     async fotografa(nome) {

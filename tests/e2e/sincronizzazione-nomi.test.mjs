@@ -86,9 +86,9 @@ describe("synchronization screen: what the preview and the last pull say about r
     for (const rumore of ["Global uid", "Password", "Public key", "<redatto>", "— → —"]) {
       assert.ok(!righeUtente.includes(rumore), `${rumore} in:\n${righeUtente}`);
     }
-    // A state as the punch list shows it.
+    // A state as it travels, the code the file holds.
     const voce = await (await trova(xp(blocco("Punch item «Fondo irregolare»")))).getText();
-    assert.match(voce, /State: Open → In progress/);
+    assert.match(voce, /State: open → in_progress/);
 
     // The two reports of the day: the incoming one is new, this copy's is deleted, marked, with its note.
     const giorno = "16/12/2026";

@@ -24,6 +24,13 @@ describe("synchronization screen: renumbered tasks and a card under a deleted ta
   let comando, xp, testo, trova, clicca;
   const task = async (percorso) => (await comando(percorso, "elenca_task")).map((t) => `${t.uid}|${t.nome}`).sort();
 
+  // A row's checkbox by the label it carries, its table and the start of its global id, read off the row's block.
+  const casellaDi = async (nome) => {
+    const riga = await trova(xp(`//div[starts-with(@data-testid, "riga-")][.//span[${testo(nome)}]]`));
+    const [, entity, gid] = /^riga-([^:]+):(.+)$/.exec(await riga.getAttribute("data-testid"));
+    return `//input[@type="checkbox" and @aria-label="Include ${entity} ${gid.slice(0, 8)} in this pull"]`;
+  };
+
   // The picture is taken once the page has painted what the checks just found.
   const fotografa = async (nome) => {
     await d.executeAsyncScript("const fine = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => fine()));");
@@ -91,12 +98,10 @@ describe("synchronization screen: renumbered tasks and a card under a deleted ta
     );
     await trova(xp(`${fuori}//*[starts-with(normalize-space(), "Keep mine: the deletion stands")]`));
     // The incoming task takes UID 4, which numbers tasks alike on every copy: it cannot be left out.
-    const casellaTask = await trova(xp(`//input[@type="checkbox" and @aria-label="Include Task 4 · Varo campata B in this pull"]`));
+    const casellaTask = await trova(xp(await casellaDi("Task 4 · Varo campata B")));
     assert.equal(await casellaTask.isEnabled(), false);
     assert.equal(await casellaTask.isSelected(), true);
-    const casellaCard = await trova(
-      xp(`//input[@type="checkbox" and @aria-label="Include Card «Casseri» · task 3 · board «Cantiere» · column «Da fare» in this pull"]`),
-    );
+    const casellaCard = await trova(xp(await casellaDi("Card «Casseri» · task 3 · board «Cantiere» · column «Da fare»")));
     assert.equal(await casellaCard.isEnabled(), true);
     await trova(xp(`//*[starts-with(normalize-space(), "Under Task 3 · Varo campata A, which you deleted")]`));
 

@@ -6,7 +6,7 @@
 // layer, as another computer would.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { copyFileSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
+import { copyFileSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { apriProgettoEAccedi, apriSessione, cliccaXpath, invocaDallaPagina, salvaScreenshot } from "./sessione.mjs";
@@ -20,7 +20,7 @@ const HUB = join(cartella, "nas", "pila-hub");
 describe("synchronization screen: what a re-join did not carry over, and what it took", () => {
   let s;
   let d;
-  let comando, xp, testo, trova, clicca;
+  let aiuti, comando, xp, testo, trova, clicca;
   const nomeTask1 = async (percorso) => (await comando(percorso, "elenca_task")).find((t) => t.uid === "1").nome;
 
   const fotografa = async (nome) => {
@@ -31,7 +31,8 @@ describe("synchronization screen: what a re-join did not carry over, and what it
   before(async () => {
     s = await apriSessione();
     d = s.driver;
-    ({ comando, xp, testo, trova, clicca } = aiutiSincronizzazione(d));
+    aiuti = aiutiSincronizzazione(d);
+    ({ comando, xp, testo, trova, clicca } = aiuti);
     try {
       await d.manage().window().setRect({ width: 1280, height: 800 });
     } catch {
@@ -64,10 +65,7 @@ describe("synchronization screen: what a re-join did not carry over, and what it
     assert.equal((await comando(B, "sync_push")).nuovaRevisione, 3);
     await comando(A, "task_imposta_nome", { id: (await scavo(A)).id, nome: "Scavo ufficio" });
     await comando(A, "salva_versione");
-    const applied = join(HUB, "applied");
-    const ultimo = readdirSync(applied).sort().at(-1);
-    assert.match(ultimo, /^0+3_/);
-    rmSync(join(applied, ultimo));
+    aiuti.perdiUltimoPackage(HUB, 3);
 
     await apriProgettoEAccedi(d, A, "admin", "admin");
   });
@@ -78,23 +76,14 @@ describe("synchronization screen: what a re-join did not carry over, and what it
   });
 
   test("the re-join names the budget it took and the name it left to ask; keep mine sends the older name on purpose", async () => {
-    await clicca(xp(`//nav[@aria-label="Navigation sidebar"]//button[${testo("Synchronization")} or @aria-label="Synchronization"]`));
-    await clicca(xp(`//button[${testo("Pull")}]`));
-    await trova(xp(`//*[${testo("Pull preview failed")}]`));
-    await clicca(xp(`//button[${testo("Re-join from the hub file")}]`));
-    await trova(
-      xp(
-        `//*[starts-with(normalize-space(), "Re-joined from the hub file at revision 3 · ") and contains(normalize-space(), " · 1 row left out of pulls taken from the hub · 1 field the hub changed after your edit: pull to choose")]`,
-      ),
+    const elencate = await aiuti.ripartiDallaSchermata(
+      "Re-joined from the hub file at revision 3 · ",
+      " · 1 row left out of pulls taken from the hub · 1 question for your next pull — nothing to push yet: pull to answer",
     );
     const pannello = `//*[@data-testid="ultima-ripartenza"]`;
-    await trova(xp(`${pannello}//li`));
-    const elencate = await Promise.all(
-      (await d.findElements(xp(`${pannello}//li`))).map(async (li) => (await li.getText()).replace(/\s+/g, " ")),
-    );
     assert.deepEqual(elencate, [
-      "Task 1 · Scavo cantiere · Name: yours «Scavo ufficio», the hub's «Scavo cantiere» — the hub changed it after " +
-        "your edit; your next pull preview asks which to keep",
+      "Task 1 · Scavo cantiere · Name: yours «Scavo ufficio», the hub now holds «Scavo cantiere» — your next pull " +
+        "preview asks which to keep",
       "WBS 1 · Pila · Budget (BAC): now 9.000 € — this copy had left it out",
     ]);
     assert.equal(await nomeTask1(A), "Scavo cantiere");

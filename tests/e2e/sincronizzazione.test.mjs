@@ -99,8 +99,10 @@ describe("synchronization screen", () => {
     const esclusione = await trova(
       xp(`//div[starts-with(@data-testid, "riga-")][.//*[contains(normalize-space(), "Impalcato a cassone")]]//input[@type="checkbox"]`),
     );
-    const etichette = await d.findElements(xp(`//input[@type="checkbox" and starts-with(@aria-label, "Include Task ")]`));
+    const etichette = await d.findElements(xp(`//input[@type="checkbox" and starts-with(@aria-label, "Include task ")]`));
     assert.equal(etichette.length, 2);
+    // Each box is named by its table and the start of its row's global id.
+    for (const e of etichette) assert.match(await e.getAttribute("aria-label"), /^Include task [0-9a-f]{8} in this pull$/);
     await esclusione.click();
     await trova(xp(`//*[${testo("Excluded")}]`));
     await salvaScreenshot(d, "sincronizzazione-scelta-ed-esclusione");

@@ -33,12 +33,14 @@ fs::path file_di(const fs::path& hub, int64_t revisione) {
 }
 
 // What every command must answer: the foreign files named, with the way on; the genuine ones never named, and never
-// the re-join the screen offers for "riparti dal file dell'hub".
+// the re-join the screen offers for "riparti dal file dell'hub". `prima`: what the sentence opens with before the
+// way on (another project's package is refused by its signature first).
 void dice_di_toglierli(const std::string& e, const std::vector<std::string>& estranei,
-                       const std::vector<std::string>& genuini, const std::string& perche) {
+                       const std::vector<std::string>& genuini, const std::string& perche,
+                       const std::string& prima = "") {
   for (const auto& n : estranei) EXPECT_NE(e.find(n + " (" + perche + ")"), std::string::npos) << e;
   for (const auto& n : genuini) EXPECT_EQ(e.find(n), std::string::npos) << e;
-  EXPECT_TRUE(e.starts_with("nella cartella applied/ dell'hub ")) << e;
+  EXPECT_TRUE(e.starts_with(prima + "nella cartella applied/ dell'hub ")) << e;
   EXPECT_NE(e.find("— per andare avanti, togli"), std::string::npos) << e;
   EXPECT_NE(e.find("i package di questo hub restano dove sono"), std::string::npos) << e;
   EXPECT_EQ(e.find("riparti dal file dell'hub"), std::string::npos) << e;
@@ -112,7 +114,8 @@ TEST(AppliedEstranei, IPackageDelVecchioHubCopiatiNelNuovoSonoNominati) {
 }
 
 // Another project's package in applied/: beside the genuine revision 2, or beyond the hub's revision. Every command
-// names that file, never the genuine one, and says to take it away; after that the team goes on.
+// refuses it by its signature, names that file, never the genuine one, and says to take it away; after that the team
+// goes on.
 TEST(AppliedEstranei, IlPackageDiUnAltroProgettoENominatoDaOgniComando) {
   struct Caso {
     const char* nome;
@@ -149,8 +152,12 @@ TEST(AppliedEstranei, IlPackageDiUnAltroProgettoENominatoDaOgniComando) {
                                                                                   {s.c, "sync_anteprima_pull"},
                                                                                   {s.a, "sync_pull"}}) {
       SCOPED_TRACE(std::string(nome) + " " + f);
+      const std::string prima = leggi_tutto(f);
       dice_di_toglierli(errore_di(nome, {{"percorso", f}}), {estraneo.filename().string()}, genuini,
-                        "un package di un altro progetto");
+                        "un package di un altro progetto",
+                        estraneo.filename().string() +
+                            ": firma non valida: secret di progetto errato o file manomesso — ");
+      EXPECT_TRUE(leggi_tutto(f) == prima);
     }
     EXPECT_EQ(ok("sync_stato", {{"percorso", s.b}})["revisioneHub"], 2);
     EXPECT_TRUE(fs::exists(estraneo));
@@ -227,6 +234,44 @@ TEST(AppliedEstranei, IlContoDistingueIFileDiQuestoHub) {
                                      });
   EXPECT_EQ(letti, 1);
   EXPECT_EQ(conto.propri.size(), 2u);
+}
+
+// The sentence itself: another project's package is refused by its signature first, the first such file in the
+// listing's order, and the way on that names every foreign file follows; without one, the way on stands alone.
+TEST(AppliedEstranei, LaFraseMetteLaFirmaDelPackageDiUnAltroProgettoPrima) {
+  using sincro::Estraneita;
+  const sincro::FileEstraneo vecchio{{2, "v", "2_v.json"}, Estraneita::altro_hub};
+  const sincro::FileEstraneo altro{{3, "x", "3_x.json"}, Estraneita::altro_progetto};
+  const sincro::FileEstraneo altro_ancora{{4, "y", "4_y.json"}, Estraneita::altro_progetto};
+  const std::string firma = ": firma non valida: secret di progetto errato o file manomesso — ";
+  const std::string via_uno = " — per andare avanti, toglilo dalla cartella /h/applied (spostalo altrove o cancellalo); "
+                              "i package di questo hub restano dove sono";
+  struct Caso {
+    const char* nome;
+    std::vector<sincro::FileEstraneo> estranei;
+    std::string atteso;
+  };
+  const Caso casi[] = {
+      {"solo_del_vecchio_hub",
+       {vecchio},
+       "nella cartella applied/ dell'hub c'è un file che non è di questo hub: 2_v.json (un package di questo progetto "
+       "che questo hub non ha accettato, come quelli dell'hub lasciato con uno spostamento)" + via_uno},
+      {"di_un_altro_progetto",
+       {altro},
+       "3_x.json" + firma + "nella cartella applied/ dell'hub c'è un file che non è di questo hub: 3_x.json (un package "
+       "di un altro progetto)" + via_uno},
+      {"misti",
+       {vecchio, altro, altro_ancora},
+       "3_x.json" + firma + "nella cartella applied/ dell'hub ci sono file che non sono di questo hub: 2_v.json (un "
+       "package di questo progetto che questo hub non ha accettato, come quelli dell'hub lasciato con uno "
+       "spostamento), 3_x.json (un package di un altro progetto), 4_y.json (un package di un altro progetto) — per "
+       "andare avanti, toglili dalla cartella /h/applied (spostali altrove o cancellali); i package di questo hub "
+       "restano dove sono"},
+  };
+  for (const auto& k : casi) {
+    SCOPED_TRACE(k.nome);
+    EXPECT_EQ(sincro::frase_estranei(k.estranei, "/h/applied"), k.atteso);
+  }
 }
 
 // What the folder cannot tell: b pushes to the old hub after a founded the new one, and that package is copied into

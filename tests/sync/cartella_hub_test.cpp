@@ -99,7 +99,7 @@ TEST(CartellaHub, LaConfigurazioneNominaCioCheRifiuta) {
        [](Hub& h, const fs::path&) {
          const fs::path p = h.c.percorso() / "file.txt";
          { std::ofstream(p) << "x"; }
-         return std::pair{(p / "hub").string(), (p / "hub").string() + ": Not a directory"};
+         return std::pair{(p / "hub").string(), std::string("Not a directory (os error 20)")};
        }},
       {"un_file_al_posto_della_cartella",
        [](Hub& h, const fs::path&) {
@@ -140,6 +140,45 @@ TEST(CartellaHub, LaConfigurazioneNominaCioCheRifiuta) {
     EXPECT_NE(e.find(frase), std::string::npos) << e;
     EXPECT_EQ(contenuto(fuori), prima);
     EXPECT_EQ(leggi_tutto(h.a), file_prima);
+  }
+}
+
+// A hub folder that cannot be made: the answer is the system's own text of the folder's creation, nothing else, and
+// neither a folder nor the copy's record of a hub is left behind.
+TEST(CartellaHub, UnaCartellaCheNonSiPuoCreareDiceIlTestoDelSistema) {
+  struct Caso {
+    const char* nome;
+    // Makes what stands in the way inside `c`; answers the folder given to the command.
+    std::function<fs::path(const fs::path& c)> prepara;
+    const char* atteso;
+  };
+  const Caso casi[] = {
+      {"dentro_un_file",
+       [](const fs::path& c) {
+         { std::ofstream(c / "file.txt") << "x"; }
+         return c / "file.txt" / "hub";
+       },
+       "Not a directory (os error 20)"},
+      {"sotto_un_collegamento_al_nulla",
+       [](const fs::path& c) {
+         fs::create_symlink(c / "nulla", c / "via");
+         return c / "via" / "hub";
+       },
+       "No such file or directory (os error 2)"},
+      {"nome_troppo_lungo", [](const fs::path& c) { return c / std::string(300, 'h') / "hub"; },
+       "File name too long (os error 36)"},
+  };
+  for (const auto& k : casi) {
+    SCOPED_TRACE(k.nome);
+    Cartella c;
+    const std::string p = c.file("p.evmproj");
+    ok("nuovo_progetto", {{"percorso", p}, {"nome", "Ponte"}});
+    const fs::path cartella = k.prepara(c.percorso());
+    const auto prima_cartella = contenuto(c.percorso());
+    const std::string prima = leggi_tutto(p);
+    EXPECT_EQ(errore_di("sync_configura_hub", {{"percorso", p}, {"cartella", cartella.string()}}), k.atteso);
+    EXPECT_TRUE(leggi_tutto(p) == prima);
+    EXPECT_EQ(contenuto(c.percorso()), prima_cartella);
   }
 }
 

@@ -756,10 +756,30 @@ class Squadra {
       ris.push_back({{"entity", k["entity"]}, {"entityGlobalUid", k["entityGlobalUid"]}, {"campo", campo},
                      {"lato", a_caso && scelta("lato " + chiave_riga(k) + k["tipo"]["tipo"].dump() + campo.dump(), 2) ? "loro" : "mio"}});
     }
-    const Json args{{"percorso", f}, {"risoluzioni", ris}, {"escludi", escludi}};
+    Json args{{"percorso", f}, {"risoluzioni", ris}, {"escludi", escludi}};
+    // "<entity>: riga non trovata per il ripristino": a member kept "mine" on a row gone from this copy (taken with a
+    // row deleted here). The user takes theirs for every such member and applies again.
+    const auto senza_riga = [&](const Json& r) {
+      std::string m;
+      if (r.is_object() && r.contains("errore") && r["errore"].is_string()) m = r["errore"].get<std::string>();
+      if (r.is_string()) m = r.get<std::string>();
+      if (!m.ends_with(": riga non trovata per il ripristino")) return false;
+      for (std::size_t i = 0; i < ris.size(); ++i) {
+        const Json& tipo = a["conflitti"][i]["tipo"]["tipo"];
+        if (ris[i]["lato"] == "mio" && (tipo == "campoDiverso" || tipo == "rigaIntera") &&
+            valore(f, "SELECT COUNT(*) FROM \"" + ris[i]["entity"].get<std::string>() + "\" WHERE global_uid = '" +
+                          ris[i]["entityGlobalUid"].get<std::string>() + "'") == "0") {
+          ris[i]["lato"] = "loro";
+        }
+      }
+      args["risoluzioni"] = ris;
+      nota("presi i loro valori delle righe sparite da " + f);
+      return true;
+    };
     if (uccidi) {
       const std::string punto = kPuntiPull[static_cast<std::size_t>(caso(static_cast<int>(kPuntiPull.size())))];
       Uscita u = invoca("sync_applica_pull", args, punto);
+      if (u.codice == 1 && senza_riga(u.risposta)) u = invoca("sync_applica_pull", args, punto);
       annota(f, "sync_applica_pull ucciso a " + punto + " " + std::to_string(a["conflitti"].size()) + " conflitti",
              u.risposta);
       if (u.codice == 0) pull_riuscito(f, a, ris);
@@ -768,6 +788,7 @@ class Squadra {
       return u.risposta;
     }
     Json r = comando("sync_applica_pull", args);
+    if (senza_riga(r)) r = comando("sync_applica_pull", args);
     std::string scelte;
     if (std::getenv("ORVANA_SYNC_DIARIO")) {
       for (const auto& x : ris) scelte += " " + x["entity"].get<std::string>() + ":" + x["lato"].get<std::string>();

@@ -1167,10 +1167,10 @@ TEST(Convergenza, SchedaTenutaConIlSuoTaskEliminatoQuiTornaConLaNota) {
 
 // Copy B deletes the empty column "Fatto" and copy C changes a card, neither pushing yet; copy A moves the card
 // into "Fatto", writes a note on it and pushes. B keeps its deletion, which on the hub takes the card and the note
-// with the column. C starts again from the hub file, which carries its change of the card: the card stands on the
-// hub again, in its old column, without the note C never had. A takes both revisions in one pull and must end as
-// the hub: the card back in "Da fare", and the note gone with the column as it went on the hub (never a note the hub
-// and the other copies no longer have).
+// with the column. C starts again from the hub file: its change of a card the hub deleted is asked, as a pull asks
+// it, and C keeps it: the card stands on the hub again, in its old column, without the note C never had. A takes both
+// revisions in one pull and must end as the hub: the card back in "Da fare", and the note gone with the column as it
+// went on the hub (never a note the hub and the other copies no longer have).
 TEST(Convergenza, NotaDiUnaSchedaCadutaConLaColonnaERiscrittaAltroveVaComeSullHub) {
   Rete r(3);
   const auto& a = r.copie[0];
@@ -1189,7 +1189,11 @@ TEST(Convergenza, NotaDiUnaSchedaCadutaConLaColonnaERiscrittaAltroveVaComeSullHu
   ASSERT_FALSE(pb.contains("errore")) << pb.dump();
   ASSERT_EQ(Rete::push(b)["nuovaRevisione"], 3);
   ASSERT_EQ(valore(r.file_hub(), "SELECT COUNT(*) FROM kanban_subtask"), "0");
-  ok("sync_riparti_da_hub", {{"percorso", c}});
+  Json rip = ok("sync_riparti_da_hub", {{"percorso", c}});
+  ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
+  EXPECT_EQ(rip["domande"][0]["tipo"]["latoElimina"], "loro") << rip.dump();
+  Json pc = pull_con_scelta(c, [](const Json&) { return std::string("mio"); });
+  ASSERT_FALSE(pc.contains("errore")) << pc.dump();
   ASSERT_EQ(Rete::push(c)["nuovaRevisione"], 4);
   const std::string stato = "SELECT group_concat(x, '; ') FROM (SELECT k.name || ' ' || CAST(k.effort_points AS INTEGER) "
                             "|| ' / ' || c.name AS x FROM kanban_subtask k JOIN kanban_column c ON c.id = k.column_id "

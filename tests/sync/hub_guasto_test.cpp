@@ -9,6 +9,7 @@
 #include <set>
 
 #include "evm-db/migrazioni.h"
+#include "tests/db/aiuto_disco_pieno.h"
 #include "tests/sync/aiuto_processi.h"
 #include "tests/sync/rete_copie.h"
 
@@ -42,62 +43,6 @@ std::set<std::string> nomi_in(const fs::path& cartella) {
   for (const auto& e : fs::directory_iterator(cartella)) out.insert(e.path().filename().string());
   return out;
 }
-
-// SQLite's writes to the files of one folder fail as on a full disk for as long as this lives: the unix layer's
-// write calls are replaced by ones that answer ENOSPC for a descriptor of a file in that folder.
-class DiscoPieno {
- public:
-  explicit DiscoPieno(const fs::path& cartella) {
-    cartella_ = fs::weakly_canonical(cartella).string();
-    vfs_ = sqlite3_vfs_find("unix");
-    for (auto& [nome, originale, sostituta] : chiamate_) {
-      originale = vfs_->xGetSystemCall(vfs_, nome);
-      if (originale) (void)vfs_->xSetSystemCall(vfs_, nome, sostituta);
-    }
-  }
-  ~DiscoPieno() {
-    for (auto& [nome, originale, sostituta] : chiamate_) {
-      if (originale) (void)vfs_->xSetSystemCall(vfs_, nome, originale);
-    }
-  }
-
- private:
-  static bool nella_cartella(int fd) {
-    char dove[4096];
-    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), dove, sizeof dove - 1);
-    return n > 0 && fs::path(std::string(dove, static_cast<std::size_t>(n))).parent_path().string() == cartella_;
-  }
-  static ssize_t scrivi(int fd, const void* b, size_t n) {
-    if (nella_cartella(fd)) return errno = ENOSPC, -1;
-    return reinterpret_cast<ssize_t (*)(int, const void*, size_t)>(originale("write"))(fd, b, n);
-  }
-  static ssize_t scrivi_in(int fd, const void* b, size_t n, off_t o) {
-    if (nella_cartella(fd)) return errno = ENOSPC, -1;
-    return reinterpret_cast<ssize_t (*)(int, const void*, size_t, off_t)>(originale("pwrite"))(fd, b, n, o);
-  }
-  static ssize_t scrivi_in64(int fd, const void* b, size_t n, off64_t o) {
-    if (nella_cartella(fd)) return errno = ENOSPC, -1;
-    return reinterpret_cast<ssize_t (*)(int, const void*, size_t, off64_t)>(originale("pwrite64"))(fd, b, n, o);
-  }
-  static sqlite3_syscall_ptr originale(std::string_view nome) {
-    for (auto& ch : chiamate_) {
-      if (nome == ch.nome) return ch.originale;
-    }
-    return nullptr;
-  }
-  struct Chiamata {
-    const char* nome;
-    sqlite3_syscall_ptr originale;
-    sqlite3_syscall_ptr sostituta;
-  };
-  static inline std::string cartella_;
-  static inline Chiamata chiamate_[] = {
-      {"write", nullptr, reinterpret_cast<sqlite3_syscall_ptr>(&scrivi)},
-      {"pwrite", nullptr, reinterpret_cast<sqlite3_syscall_ptr>(&scrivi_in)},
-      {"pwrite64", nullptr, reinterpret_cast<sqlite3_syscall_ptr>(&scrivi_in64)},
-  };
-  sqlite3_vfs* vfs_ = nullptr;
-};
 
 const std::string kViePerIlFileHub =
     "per andare avanti, rimetti hub.evmproj dalla copia di riserva della cartella, oppure porta l'hub in una "
@@ -203,6 +148,27 @@ TEST(HubGuasto, DiscoPienoSottoLHub) {
   }
   EXPECT_TRUE(leggi_tutto(s.r.file_hub()) == prima);
   EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 3);
+}
+
+// A full disk under the copy's own file in a pull or a push: the database's own text, as every command on a project
+// file answers it, with no row or package named; the copy is left as it was, and with room again both go through.
+TEST(HubGuasto, DiscoPienoSottoLaCopiaInUnPullEInUnPush) {
+  Squadra s;
+  rinomina(s.a, "Collaudo", "Collaudo A");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 3);
+  const std::pair<const char*, const std::string*> casi[] = {{"sync_pull", &s.c}, {"sync_push", &s.b}};
+  for (const auto& [comando, f] : casi) {
+    SCOPED_TRACE(comando);
+    const std::string prima = leggi_tutto(*f);
+    {
+      DiscoPieno pieno(s.r.c.percorso());
+      EXPECT_EQ(errore_di(comando, {{"percorso", *f}}), "database or disk is full");
+    }
+    EXPECT_TRUE(leggi_tutto(*f) == prima);
+  }
+  EXPECT_EQ(ok("sync_pull", {{"percorso", s.c}})["nuovaRevisione"], 3);
+  EXPECT_EQ(ok("sync_pull", {{"percorso", s.b}})["nuovaRevisione"], 3);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 4);
 }
 
 // A full disk under the copy: the re-join says so in the program's words, naming the copy, and leaves the copy and

@@ -649,9 +649,9 @@ TEST(HubRipristinato, LaNotaTenutaInUnPullPassaAlNuovoHub) {
 }
 
 // A punch item and an open point name a task. The hub goes back to before a copy's rename of the task; another copy
-// deletes the task there, which empties their reference on the hub (ON DELETE SET NULL), and the renaming copy's
-// re-join writes the task again without them. A copy that takes both revisions in one pull empties the reference too,
-// as the hub has it: every copy ends with the hub's rows.
+// deletes the task there, which empties their reference on the hub (ON DELETE SET NULL). The renaming copy's re-join
+// asks about the task the hub deleted, as a pull asks it, and changes nothing meanwhile; kept, the task comes back
+// with the reference to it, as that copy held them. A copy that takes both revisions in one pull ends as the hub.
 TEST(HubRipristinato, IlTaskEliminatoERiportatoDaUnaRipartenzaLasciaVuotoIlRiferimentoComeSullHub) {
   for (const std::string tabella : {"punch_item", "open_point"}) {
     SCOPED_TRACE(tabella);
@@ -674,14 +674,19 @@ TEST(HubRipristinato, IlTaskEliminatoERiportatoDaUnaRipartenzaLasciaVuotoIlRifer
     ok("task_elimina", {{"percorso", s.a}, {"id", id_task(s.a, "Scavo A")}});
     salva_versione(s.a);
     EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 4);
-    EXPECT_GE(ok("sync_riparti_da_hub", {{"percorso", s.b}})["righeRiportate"].get<int64_t>(), 1);
+    Json rip = ok("sync_riparti_da_hub", {{"percorso", s.b}});
+    ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
+    EXPECT_EQ(rip["domande"][0]["tipo"]["latoElimina"], "loro") << rip.dump();
+    EXPECT_EQ(valore(s.b, "SELECT COUNT(*) FROM " + tabella + " WHERE task_id IS NULL"), "1");
+    Json p = pull_con_scelta(s.b, [](const Json&) { return std::string("mio"); });
+    ASSERT_FALSE(p.contains("errore")) << p.dump();
     EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 5);
     const std::string hub = (fs::path(s.r.hub) / "hub.evmproj").string();
     ASSERT_EQ(valore(hub, "SELECT COUNT(*) FROM task WHERE name = 'Scavo B'"), "1");
-    EXPECT_EQ(valore(hub, "SELECT COUNT(*) FROM " + tabella + " WHERE task_id IS NULL"), "1");
+    EXPECT_EQ(valore(hub, "SELECT COUNT(*) FROM " + tabella + " WHERE task_id IS NULL"), "0");
 
     EXPECT_EQ(ok("sync_pull", {{"percorso", s.c}})["nuovaRevisione"], 5);
-    EXPECT_EQ(valore(s.c, "SELECT COUNT(*) FROM " + tabella + " WHERE task_id IS NULL"), "1");
+    EXPECT_EQ(valore(s.c, "SELECT COUNT(*) FROM " + tabella + " WHERE task_id IS NULL"), "0");
     s.r.sincronizza();
     s.r.convergono();
   }

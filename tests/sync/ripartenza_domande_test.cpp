@@ -247,3 +247,182 @@ TEST(RipartenzaDomande, LaDomandaSiRispondeInsiemeAlleRigheInArrivo) {
     copie_convergono(s.r.copie, s.r.file_hub());
   }
 }
+
+namespace {
+
+struct CasoRitocco {
+  const char* nome;
+  bool arriva;       // the other copy renames the task again on the hub before this copy's pull
+  const char* lato;
+  const char* atteso;
+};
+
+class RipartenzaUnaDomandaPerCampo : public ::testing::TestWithParam<CasoRitocco> {};
+
+}  // namespace
+
+// This copy types the field again after the re-join: its new value is "mine", the hub's value (the other copy's newer
+// one, when it pushed again) is "theirs", and the field holds one question. Either answer ends on the value it names,
+// on every copy.
+TEST_P(RipartenzaUnaDomandaPerCampo, IlMioEIlValorePiuRecenteDiQuestaCopia) {
+  const auto& k = GetParam();
+  Squadra s(Perdita::package_eliminato);
+  EXPECT_EQ(ok("sync_riparti_da_hub", {{"percorso", s.c1}})["domande"].size(), 1u);
+  rinomina(s.c1, "Scavo c2", "Scavo c1 bis");
+  if (k.arriva) {
+    rinomina(s.c2, "Scavo c2", "Scavo c2 bis");
+    EXPECT_TRUE(ok("sync_push", {{"percorso", s.c2}})["inviato"].get<bool>());
+  }
+  Json a = ok("sync_anteprima_pull", {{"percorso", s.c1}});
+  ASSERT_EQ(a["conflitti"].size(), 1u) << a.dump();
+  const Json& t = a["conflitti"][0]["tipo"];
+  EXPECT_EQ(t["campo"], "name");
+  EXPECT_EQ(t["valoreMio"], "Scavo c1 bis");
+  EXPECT_EQ(t["valoreLoro"], k.arriva ? "Scavo c2 bis" : "Scavo c2");
+  Json esito = pull_con_scelta(s.c1, [&](const Json&) { return std::string(k.lato); });
+  EXPECT_FALSE(esito.contains("errore")) << esito.dump();
+  EXPECT_EQ(s.nome(s.c1), k.atteso);
+  EXPECT_EQ(ok("sync_anteprima_pull", {{"percorso", s.c1}})["conflitti"].size(), 0u);
+  ok("sync_push", {{"percorso", s.c1}});
+  for (const auto& f : {s.c0, s.c2}) {
+    ok("sync_pull", {{"percorso", f}});
+    EXPECT_EQ(s.nome(f), k.atteso) << f;
+  }
+  copie_convergono(s.r.copie, s.r.file_hub());
+}
+
+INSTANTIATE_TEST_SUITE_P(Casi, RipartenzaUnaDomandaPerCampo,
+                         ::testing::Values(CasoRitocco{"ritoccato_mio", false, "mio", "Scavo c1 bis"},
+                                           CasoRitocco{"ritoccato_loro", false, "loro", "Scavo c2"},
+                                           CasoRitocco{"ritoccato_e_arrivato_mio", true, "mio", "Scavo c1 bis"},
+                                           CasoRitocco{"ritoccato_e_arrivato_loro", true, "loro", "Scavo c2 bis"}),
+                         [](const auto& info) { return std::string(info.param.nome); });
+
+// A second re-join before the answer, after this copy typed the field again: still one question, with this copy's
+// latest value as "mine".
+TEST(RipartenzaDomande, UnaSecondaRipartenzaTieneUnaDomandaColValorePiuRecente) {
+  Squadra s(Perdita::package_troncato);
+  EXPECT_EQ(ok("sync_riparti_da_hub", {{"percorso", s.c1}})["domande"].size(), 1u);
+  rinomina(s.c1, "Scavo c2", "Scavo c1 bis");
+  Json r = ok("sync_riparti_da_hub", {{"percorso", s.c1}});
+  ASSERT_EQ(r["domande"].size(), 1u) << r.dump();
+  EXPECT_EQ(r["domande"][0]["tipo"]["valoreMio"], "Scavo c1 bis");
+  EXPECT_EQ(r["domande"][0]["tipo"]["valoreLoro"], "Scavo c2");
+  Json a = ok("sync_anteprima_pull", {{"percorso", s.c1}});
+  ASSERT_EQ(a["conflitti"].size(), 1u) << a.dump();
+  Json esito = pull_con_scelta(s.c1, [](const Json&) { return std::string("loro"); });
+  EXPECT_FALSE(esito.contains("errore")) << esito.dump();
+  ok("sync_push", {{"percorso", s.c1}});
+  for (const auto& f : s.r.copie) {
+    ok("sync_pull", {{"percorso", f}});
+    EXPECT_EQ(s.nome(f), "Scavo c2") << f;
+  }
+  copie_convergono(s.r.copie, s.r.file_hub());
+}
+
+// What the re-join leaves to push: nothing when its only change became a question, the carried edit otherwise.
+TEST(RipartenzaDomande, LaRipartenzaDiceQuantiCommitAttendonoIlPush) {
+  for (const bool altro : {false, true}) {
+    SCOPED_TRACE(altro ? "con un'altra modifica" : "solo la domanda");
+    Squadra s(Perdita::package_eliminato);
+    if (altro) rinomina(s.c1, "Getto", "Getto c1");
+    Json r = ok("sync_riparti_da_hub", {{"percorso", s.c1}});
+    EXPECT_EQ(r["domande"].size(), 1u) << r.dump();
+    EXPECT_EQ(r["daInviare"], altro ? 1 : 0) << r.dump();
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.c1}})["inviato"], altro) << r.dump();
+  }
+}
+
+// The hub folder is put back to a backup older than both edits of the task: the other copy's rename (revision 2) and
+// this copy's rename made over it (revision 3). This copy's re-join carries its rename without a question (the hub
+// holds a state of the row this copy had already seen replaced), so no answer can roll it back. The other copy's
+// re-join, whose rename the hub lost too, is asked about its older value against the one the hub now holds.
+TEST(RipartenzaDomande, UnHubRipristinatoPiuVecchioDellaModificaNonLaFaTornareIndietro) {
+  for (const std::string lato : {"mio", "loro"}) {
+    SCOPED_TRACE(lato);
+    CopieInRete r{3, con_task({"Scavo", "Getto"})};
+    const std::string &a = r.copie[0], &b = r.copie[1], &c = r.copie[2];
+    const std::string backup = r.c.file("backup");
+    fs::copy(r.hub, backup, fs::copy_options::recursive);
+    rinomina(b, "Scavo", "Scavo B");
+    EXPECT_EQ(ok("sync_push", {{"percorso", b}})["nuovaRevisione"], 2);
+    ok("sync_pull", {{"percorso", a}});
+    rinomina(a, "Scavo B", "Scavo A");
+    EXPECT_EQ(ok("sync_push", {{"percorso", a}})["nuovaRevisione"], 3);
+    ok("sync_pull", {{"percorso", c}});
+    fs::remove_all(r.hub);
+    fs::copy(backup, r.hub, fs::copy_options::recursive);
+
+    Json ra = ok("sync_riparti_da_hub", {{"percorso", a}});
+    EXPECT_EQ(ra["domande"].size(), 0u) << ra.dump();
+    EXPECT_EQ(valore(a, "SELECT name FROM task WHERE uid_source = 1"), "Scavo A");
+    EXPECT_TRUE(ok("sync_push", {{"percorso", a}})["inviato"].get<bool>());
+    Json rb = ok("sync_riparti_da_hub", {{"percorso", b}});
+    ASSERT_EQ(rb["domande"].size(), 1u) << rb.dump();
+    EXPECT_EQ(rb["domande"][0]["tipo"]["valoreMio"], "Scavo B");
+    EXPECT_EQ(rb["domande"][0]["tipo"]["valoreLoro"], "Scavo A");
+    EXPECT_EQ(valore(b, "SELECT name FROM task WHERE uid_source = 1"), "Scavo A");
+    Json esito = pull_con_scelta(b, [&](const Json&) { return lato; });
+    EXPECT_FALSE(esito.contains("errore")) << esito.dump();
+    ok("sync_push", {{"percorso", b}});
+    ok("sync_riparti_da_hub", {{"percorso", c}});
+    r.sincronizza();
+    r.convergono();
+    for (const auto& f : r.copie) {
+      EXPECT_EQ(valore(f, "SELECT name FROM task WHERE uid_source = 1"), lato == "mio" ? "Scavo B" : "Scavo A") << f;
+    }
+  }
+}
+
+// The other copy deletes the task whose name the re-join left to ask: the question becomes the pull's own «they
+// deleted this, you modified it» on the task. "Mine" keeps the task with this copy's name and sends it back whole;
+// "theirs" lets the deletion stand.
+TEST(RipartenzaDomande, LaDomandaSuUnaRigaEliminataDopoDiventaLaDomandaSullEliminazione) {
+  for (const std::string lato : {"mio", "loro"}) {
+    SCOPED_TRACE(lato);
+    Squadra s(Perdita::package_eliminato);
+    EXPECT_EQ(ok("sync_riparti_da_hub", {{"percorso", s.c1}})["domande"].size(), 1u);
+    ok("task_elimina", {{"percorso", s.c2}, {"id", id_task(s.c2, "Scavo c2")}});
+    salva_versione(s.c2);
+    EXPECT_TRUE(ok("sync_push", {{"percorso", s.c2}})["inviato"].get<bool>());
+    Json a = ok("sync_anteprima_pull", {{"percorso", s.c1}});
+    ASSERT_EQ(a["conflitti"].size(), 1u) << a.dump();
+    EXPECT_EQ(a["conflitti"][0]["tipo"]["tipo"], "eliminaVsModifica") << a.dump();
+    EXPECT_EQ(a["conflitti"][0]["tipo"]["latoElimina"], "loro") << a.dump();
+    Json esito = pull_con_scelta(s.c1, [&](const Json&) { return lato; });
+    EXPECT_FALSE(esito.contains("errore")) << esito.dump();
+    ok("sync_push", {{"percorso", s.c1}});
+    for (const auto& f : s.r.copie) {
+      ok("sync_pull", {{"percorso", f}});
+      EXPECT_EQ(s.nome(f), lato == "mio" ? "Scavo c1" : "") << f;
+    }
+    copie_convergono(s.r.copie, s.r.file_hub());
+  }
+}
+
+// The row of the question comes in the pull with another field changed, and the user leaves that row out: the pull
+// goes through without the answer, and the question waits with the row for the next pull, which asks it again.
+TEST(RipartenzaDomande, LaDomandaSuUnaRigaLasciataFuoriAspettaIlPullSeguente) {
+  Squadra s(Perdita::package_eliminato);
+  EXPECT_EQ(ok("sync_riparti_da_hub", {{"percorso", s.c1}})["domande"].size(), 1u);
+  ok("task_imposta_durata", {{"percorso", s.c2}, {"id", id_task(s.c2, "Scavo c2")}, {"durata", 9}});
+  salva_versione(s.c2);
+  EXPECT_TRUE(ok("sync_push", {{"percorso", s.c2}})["inviato"].get<bool>());
+  Json a = ok("sync_anteprima_pull", {{"percorso", s.c1}});
+  ASSERT_EQ(a["conflitti"].size(), 1u) << a.dump();
+  const Json riga = {{"entity", "task"}, {"entityGlobalUid", a["conflitti"][0]["entityGlobalUid"]}};
+  Json fuori = ok("sync_applica_pull",
+                  {{"percorso", s.c1}, {"risoluzioni", Json::array()}, {"escludi", Json::array({riga})}});
+  EXPECT_EQ(fuori["pacchettiApplicati"], 1) << fuori.dump();
+  EXPECT_EQ(s.nome(s.c1), "Scavo c2");
+  Json ancora = ok("sync_anteprima_pull", {{"percorso", s.c1}});
+  ASSERT_EQ(ancora["conflitti"].size(), 1u) << ancora.dump();
+  EXPECT_EQ(ancora["conflitti"][0]["tipo"]["valoreMio"], "Scavo c1");
+  Json esito = pull_con_scelta(s.c1, [](const Json&) { return std::string("mio"); });
+  EXPECT_FALSE(esito.contains("errore")) << esito.dump();
+  EXPECT_EQ(s.nome(s.c1), "Scavo c1");
+  EXPECT_EQ(valore(s.c1, "SELECT duration_planned_days FROM task WHERE uid_source = 1"), "9.0");
+  ok("sync_push", {{"percorso", s.c1}});
+  for (const auto& f : {s.c0, s.c2}) ok("sync_pull", {{"percorso", f}});
+  copie_convergono(s.r.copie, s.r.file_hub());
+}

@@ -189,9 +189,9 @@ TEST_F(Versioni, IlSalvataggioTieneIlFilePerTuttoIlSuoLavoro) {
   Db altro = db();
   esegui(altro, "BEGIN IMMEDIATE");
   esegui(altro, "UPDATE task SET name = 'Altrove' WHERE id = 1");
-  // The other window holds the write lock: the save waits (shortened here), then gives up saying the project is busy.
+  // The other window holds the write lock: the save waits (shortened here), then gives up with SQLite's own words.
   imposta_attesa_turno_ms(200);
-  EXPECT_EQ(fallisce("salva_versione"), kProgettoOccupato);
+  EXPECT_EQ(fallisce("salva_versione"), "database is locked");
   imposta_attesa_turno_ms(0);
   esegui(altro, "ROLLBACK");
   EXPECT_EQ(marche(), 1);

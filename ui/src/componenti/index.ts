@@ -5,7 +5,7 @@ export { TooltipContent, TooltipProvider, TooltipRoot, TooltipTrigger, ConSugger
 export { Sezione, CampoEtichettato, Riquadro, MessaggioSchermata } from "./Sezione";
 export { DialogoEliminazione } from "./DialogoEliminazione";
 export { BadgeStato, type StatoBadge } from "./BadgeStato";
-export { stileCampo, stileIntestazioneTabella, stileCellaTabella, colonnaAzioniFissa } from "./stili";
+export { stileCampo, stileIntestazioneTabella, stileCellaTabella, colonnaAzioniFissa, allineatoAiCampi } from "./stili";
 export { usaMarginiScorrimento } from "./margini";
 export {
   RUOLI,

@@ -13,3 +13,10 @@ export const stileCellaTabella = "border-b px-3 py-1.5 align-middle";
  * cells need a ground of their own (the columns scrolled under them would show through) and a rule at their left.
  */
 export const colonnaAzioniFissa = "sticky right-0 bg-card shadow-[inset_1px_0_0_hsl(var(--border))]";
+
+/**
+ * A form's button or check box level with the inputs of its row, under their captions. Such a row stands its fields
+ * at the top (`items-start`), so that a field showing why its figure is refused grows downwards and leaves the other
+ * inputs where they are.
+ */
+export const allineatoAiCampi = "mt-5";

@@ -1,5 +1,5 @@
-import { describe, expect, test } from "vitest";
-import { DISTACCO_NOTIFICHE, postoLibero, siToccano, type Posto, type Rettangolo } from "./posizioneNotifiche";
+import { afterEach, describe, expect, test, vi } from "vitest";
+import { controlliVisibili, DISTACCO_NOTIFICHE, postoLibero, siToccano, type Posto, type Rettangolo } from "./posizioneNotifiche";
 
 const FINESTRA = { w: 1280, h: 800 };
 const L = 320;
@@ -55,5 +55,31 @@ describe("where the notices stand", () => {
 
   test("a window narrower than a notice keeps it at the left margin", () => {
     expect(postoLibero({ larghezza: L, altezza: A, finestra: { w: 300, h: 400 }, controlli: [], attuale: null })).toEqual({ left: 16, top: 400 - 16 - A });
+  });
+});
+
+describe("what the notices keep clear of", () => {
+  afterEach(() => {
+    vi.restoreAllMocks();
+    document.body.innerHTML = "";
+  });
+
+  // jsdom lays nothing out: each element gets the box its data-box attribute gives it.
+  function pagina(html: string) {
+    document.body.innerHTML = html;
+    vi.spyOn(Element.prototype, "getBoundingClientRect").mockImplementation(function (this: Element) {
+      const [left, top, right, bottom] = (this.getAttribute("data-box") ?? "0,0,0,0").split(",").map(Number);
+      return { left, top, right, bottom, x: left, y: top, width: right - left, height: bottom - top, toJSON: () => ({}) } as DOMRect;
+    });
+  }
+  const CAMPO = `<label><span data-box="0,600,200,616">Hours on task (%)</span><input data-box="0,620,200,650" aria-describedby="m"><span id="m" aria-hidden="true" data-motivo-campo data-box="0,652,200,716">Please enter a valid value.</span></label>`;
+
+  test.each([
+    { nome: "a field and the reason under it", html: CAMPO, attesi: [r(0, 620, 200, 650), r(0, 652, 200, 716)] },
+    { nome: "nothing of a field behind an open dialog", html: `<div aria-hidden="true">${CAMPO}</div>`, attesi: [] },
+    { nome: "no other text hidden from assistive technology", html: `<span aria-hidden="true" data-box="0,0,100,20">★</span>`, attesi: [] },
+  ])("$nome", ({ html, attesi }) => {
+    pagina(html);
+    expect(controlliVisibili(document, null)).toEqual(attesi);
   });
 });

@@ -39,6 +39,8 @@ export const SELETTORE_CONTROLLI = [
   '[role="menuitem"]',
   '[role="option"]',
   '[role="link"]',
+  // Why a field refuses its figure, under the field: the user must read it where it stands.
+  "[data-motivo-campo]",
 ].join(", ");
 
 export function siToccano(a: Rettangolo, b: Rettangolo): boolean {
@@ -162,7 +164,10 @@ export function controlliVisibili(documento: Document, esclusa: Element | null):
   };
   const esito: Rettangolo[] = [];
   for (const el of documento.querySelectorAll(SELETTORE_CONTROLLI)) {
-    if (esclusa?.contains(el) || el.closest('[aria-hidden="true"], [hidden]')) continue;
+    // A field's reason is kept out of the accessible tree only because its field reads it out as its description:
+    // it is hidden from the user when what holds it is.
+    const nascosto = (el.hasAttribute("data-motivo-campo") ? el.parentElement : el)?.closest('[aria-hidden="true"], [hidden]');
+    if (esclusa?.contains(el) || nascosto) continue;
     const st = finestra.getComputedStyle(el);
     if (st.display === "none" || st.visibility === "hidden") continue;
     const ritaglio = ritaglioDi(el.parentElement);

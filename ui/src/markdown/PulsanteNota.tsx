@@ -11,6 +11,7 @@ export function PulsanteNota({
   etichetta,
   titolo,
   className,
+  disabled,
 }: {
   valore: string;
   onChange: (testo: string) => void;
@@ -18,6 +19,8 @@ export function PulsanteNota({
   etichetta?: string;
   titolo?: string;
   className?: string;
+  /** Shown but not opened, while what it belongs to cannot change. */
+  disabled?: boolean;
 }) {
   const [aperto, setAperto] = useState(false);
   const piatta = appiattisciNota(valore);
@@ -25,9 +28,10 @@ export function PulsanteNota({
     <button
       type="button"
       aria-label={etichetta}
+      disabled={disabled}
       onClick={() => setAperto(true)}
       className={unisciClassi(
-        "block w-full truncate rounded-sm px-1.5 py-0.5 text-left text-xs outline-none hover:bg-accent focus-visible:ring-2 focus-visible:ring-ring",
+        "block w-full truncate rounded-sm px-1.5 py-0.5 text-left text-xs outline-none hover:bg-accent focus-visible:ring-2 focus-visible:ring-ring disabled:opacity-50",
         piatta === "" && "text-muted-foreground",
         className,
       )}

@@ -15,6 +15,7 @@ import {
   nomeFile,
   segnapostoAc,
   suggerimentoDaIndice,
+  type CampoModulo,
   type IndiceTariffe,
   type ModuloRiga,
   type RigaAvanzamento,
@@ -25,7 +26,17 @@ const TINTA_CAMBIATA = "bg-[linear-gradient(hsl(var(--semaforo-giallo)/0.1),hsl(
 
 const campo = unisciClassi(stileCampo, "h-7 text-xs");
 
-function SceltaFile({ uid, file, onChange }: { uid: string; file: string | null; onChange: (f: string | null) => void }) {
+function SceltaFile({
+  uid,
+  file,
+  bloccata,
+  onChange,
+}: {
+  uid: string;
+  file: string | null;
+  bloccata: boolean;
+  onChange: (f: string | null) => void;
+}) {
   const scegli = async () => {
     try {
       const scelto = await dialogoApri({ title: "Attach file", multiple: false, directory: false });
@@ -44,8 +55,9 @@ function SceltaFile({ uid, file, onChange }: { uid: string; file: string | null;
         <button
           type="button"
           aria-label="Remove chosen attachment"
+          disabled={bloccata}
           onClick={() => onChange(null)}
-          className="rounded-sm p-0.5 outline-none hover:bg-accent focus-visible:ring-2 focus-visible:ring-ring"
+          className="rounded-sm p-0.5 outline-none hover:bg-accent focus-visible:ring-2 focus-visible:ring-ring disabled:opacity-50"
         >
           <X className="size-3" aria-hidden="true" />
         </button>
@@ -56,8 +68,9 @@ function SceltaFile({ uid, file, onChange }: { uid: string; file: string | null;
     <button
       type="button"
       data-allega={uid}
+      disabled={bloccata}
       onClick={() => void scegli()}
-      className="mt-0.5 inline-flex items-center rounded-sm px-1.5 text-xs text-muted-foreground outline-none hover:text-foreground focus-visible:ring-2 focus-visible:ring-ring"
+      className="mt-0.5 inline-flex items-center rounded-sm px-1.5 text-xs text-muted-foreground outline-none hover:text-foreground focus-visible:ring-2 focus-visible:ring-ring disabled:opacity-50"
     >
       <Paperclip className="size-3" aria-hidden="true" /> Attach file…
     </button>
@@ -65,7 +78,7 @@ function SceltaFile({ uid, file, onChange }: { uid: string; file: string | null;
 }
 
 export interface AzioniRiga {
-  cambia: (r: RigaAvanzamento, campo: keyof ModuloRiga, valore: string | null) => void;
+  cambia: (r: RigaAvanzamento, campo: CampoModulo, valore: string | null) => void;
   invia: (r: RigaAvanzamento) => void;
   storico: (uid: string) => void;
 }
@@ -95,21 +108,39 @@ export const RigaProposta = memo(function RigaProposta({ r, modifica, indice, in
       <Td>
         <CampoNumero
           aria-label={`New % for ${r.uid}`}
+          min={0}
+          max={100}
           value={m.pct}
+          disabled={inInvio}
           onChange={(v) => cambia(r, "pct", v)}
           className={unisciClassi(campo, "w-20 text-right")}
         />
       </Td>
       <Td>
-        <CampoData aria-label={`Actual start for ${r.uid}`} value={m.inizio} onChange={(v) => cambia(r, "inizio", v)} className="w-36" />
+        <CampoData
+          aria-label={`Actual start for ${r.uid}`}
+          value={m.inizio}
+          disabled={inInvio}
+          onChange={(v) => cambia(r, "inizio", v)}
+          className="w-36"
+        />
       </Td>
       <Td>
-        <CampoData aria-label={`Actual finish for ${r.uid}`} value={m.fine} onChange={(v) => cambia(r, "fine", v)} className="w-36" />
+        <CampoData
+          aria-label={`Actual finish for ${r.uid}`}
+          value={m.fine}
+          disabled={inInvio}
+          onChange={(v) => cambia(r, "fine", v)}
+          className="w-36"
+        />
       </Td>
       <Td>
         <CampoNumero
           aria-label={`Actual hours for ${r.uid}`}
+          min={0}
+          step={0.5}
           value={m.ore}
+          disabled={inInvio}
           onChange={(v) => cambia(r, "ore", v)}
           className={unisciClassi(campo, "w-16 text-right")}
         />
@@ -117,8 +148,11 @@ export const RigaProposta = memo(function RigaProposta({ r, modifica, indice, in
       <Td>
         <CampoNumero
           aria-label={`Cumulative AC for ${r.uid}`}
+          min={0}
+          step={0.01}
           placeholder={segnapostoAc(suggerito, r.ac)}
           value={m.ac}
+          disabled={inInvio}
           onChange={(v) => cambia(r, "ac", v)}
           className={unisciClassi(campo, "w-28 text-right")}
         />
@@ -126,12 +160,13 @@ export const RigaProposta = memo(function RigaProposta({ r, modifica, indice, in
       <Td className="w-40 max-w-40">
         <CampoNota
           valore={m.nota}
+          disabled={inInvio}
           onChange={(t) => cambia(r, "nota", t)}
           placeholder="Optional note…"
           etichetta={`Note for ${r.uid}`}
           titolo={`Note — ${r.uid} ${r.nome}`}
         />
-        <SceltaFile uid={r.uid} file={m.fileAllegato} onChange={(f) => cambia(r, "fileAllegato", f)} />
+        <SceltaFile uid={r.uid} file={m.fileAllegato} bloccata={inInvio} onChange={(f) => cambia(r, "fileAllegato", f)} />
       </Td>
       <Td className="text-xs">
         {r.statoUltimaVoce === null ? "—" : etichettaDa(ETICHETTE_ULTIMA_VOCE, r.statoUltimaVoce)}

@@ -4,8 +4,11 @@ import { Button, MessaggioSchermata, stileCampo, unisciClassi } from "@/componen
 import { formatoData, formatoDataOra, formatoNumero } from "@/formati";
 import { eseguiAzione, invocaComando } from "@/ponte/comandi";
 import { usaComando, usaPercorso } from "@/ponte/hooks";
-import { COLONNA_AZIONI_FISSA, COLONNA_FISSA_1, COLONNA_FISSA_2, INTESTAZIONE_FISSA, Tabella, Td, Th } from "@/schermate/analisi/Tabella";
+import { COLONNA_FISSA_1, COLONNA_FISSA_2, INTESTAZIONE_FISSA, Tabella, Td, Th } from "@/schermate/analisi/Tabella";
 import type { VoceInAttesa } from "./avanzamento";
+
+// Headers may take two lines, so a column is as wide as its figures.
+const INTESTAZIONE = "whitespace-normal";
 
 /** The queue of pending proposals, oldest first: each approved at once or rejected with a reason. */
 export function SchermataApprovazioni() {
@@ -43,30 +46,36 @@ export function SchermataApprovazioni() {
           <tr>
             <Th className={unisciClassi(COLONNA_FISSA_1, INTESTAZIONE_FISSA)}>UID</Th>
             <Th className={unisciClassi(COLONNA_FISSA_2, INTESTAZIONE_FISSA)}>Task</Th>
-            <Th>Status date</Th>
-            <Th destra>Proposed %</Th>
-            <Th>Actual start</Th>
-            <Th>Actual finish</Th>
-            <Th destra>AC (€)</Th>
-            <Th>Submitted on</Th>
-            <Th className={unisciClassi(COLONNA_AZIONI_FISSA, INTESTAZIONE_FISSA)}>Decision</Th>
+            <Th className={INTESTAZIONE}>Status date</Th>
+            <Th destra className={INTESTAZIONE}>
+              Proposed %
+            </Th>
+            <Th className={INTESTAZIONE}>Actual start</Th>
+            <Th className={INTESTAZIONE}>Actual finish</Th>
+            <Th destra className={INTESTAZIONE}>
+              AC (€)
+            </Th>
+            <Th className={INTESTAZIONE}>Submitted on</Th>
+            <Th>Decision</Th>
           </tr>
         </thead>
         <tbody>
           {coda.map((v) => (
             <tr key={v.id} data-voce={v.id}>
               <Td className={unisciClassi(COLONNA_FISSA_1, "z-[1] font-mono text-xs")}>{v.uid}</Td>
-              <Td className={unisciClassi(COLONNA_FISSA_2, "z-[1] min-w-48")}>{v.nome}</Td>
+              <Td className={unisciClassi(COLONNA_FISSA_2, "z-[1] min-w-40")}>{v.nome}</Td>
               <Td className="whitespace-nowrap">{formatoData(v.statusDate)}</Td>
               <Td destra>{Math.round(v.pct)} %</Td>
               <Td className="whitespace-nowrap">{formatoData(v.inizioEffettivo)}</Td>
               <Td className="whitespace-nowrap">{formatoData(v.fineEffettiva)}</Td>
               <Td destra>{formatoNumero(v.ac, 2)}</Td>
-              <Td className="text-xs whitespace-nowrap text-muted-foreground">{formatoDataOra(v.inviatoIl)}</Td>
-              {/* The decision keeps its width and stays at the right edge, in reach however far the table scrolls. */}
-              <Td className={unisciClassi(COLONNA_AZIONI_FISSA, "z-[1] whitespace-nowrap")}>
-                <div className="flex w-max items-center gap-1.5">
-                  <Button type="button" size="sm" onClick={() => void approva(v)}>
+              <Td className="text-xs text-muted-foreground">{formatoDataOra(v.inviatoIl)}</Td>
+              {/* The decision is one more column, never laid over the figures: where the window is narrow the table
+                  scrolls to it. Its two buttons share a line, the reason for a rejection goes beneath them (it comes
+                  between them in reading order), so the whole queue fits a window 1280 pixels wide. */}
+              <Td className="whitespace-nowrap">
+                <div className="grid w-max grid-cols-2 gap-1.5">
+                  <Button type="button" size="sm" className="col-start-1 row-start-1" onClick={() => void approva(v)}>
                     <Check aria-hidden="true" />
                     Approve
                   </Button>
@@ -76,9 +85,9 @@ export function SchermataApprovazioni() {
                     aria-label={`Reason for rejecting the proposal for ${v.uid}`}
                     value={motivi[v.id] ?? ""}
                     onChange={(e) => setMotivi((m) => ({ ...m, [v.id]: e.target.value }))}
-                    className={unisciClassi(stileCampo, "h-7 w-36 shrink-0 text-xs")}
+                    className={unisciClassi(stileCampo, "col-span-2 col-start-1 row-start-2 h-7 w-0 min-w-full text-xs")}
                   />
-                  <Button type="button" size="sm" variant="outline" onClick={() => void respingi(v)}>
+                  <Button type="button" size="sm" variant="outline" className="col-start-2 row-start-1" onClick={() => void respingi(v)}>
                     <X aria-hidden="true" />
                     Reject
                   </Button>

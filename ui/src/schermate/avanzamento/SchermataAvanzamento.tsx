@@ -93,8 +93,12 @@ export function SchermataAvanzamento() {
   stato.current = { percorso, modifiche, dataDiStato, indice, ricarica };
   const azioni = useMemo<AzioniRiga>(
     () => ({
-      cambia: (r, campo, valore) =>
-        setModifiche((m) => ({ ...m, [r.uid]: { ...(m[r.uid] ?? moduloIniziale(r)), [campo]: valore } })),
+      // A row on its way takes no edit: its fields are locked, and what reached it anyway (a file chosen in a
+      // dialog opened before) would be dropped with the row's edits once the proposal is recorded.
+      cambia: (r, campo, valore) => {
+        if (inVolo.current.has(r.uid)) return;
+        setModifiche((m) => ({ ...m, [r.uid]: { ...(m[r.uid] ?? moduloIniziale(r)), [campo]: valore } }));
+      },
       invia: (r) => {
         void (async () => {
           const { percorso: p, modifiche: tutte, dataDiStato: data, indice: pronto, ricarica: ricaricaElenco } = stato.current;

@@ -43,12 +43,12 @@ test.each([
 });
 
 describe("the row form and what it sends", () => {
-  test("a current 33.4 % fills 33, and changing only the hours sends 33", () => {
+  test("a current 33.4 % fills 33,4, and changing only the hours sends 33.4", () => {
     const m = { ...moduloIniziale(riga), ore: "10" };
-    expect(m.pct).toBe("33");
+    expect(m.pct).toBe("33,4");
     expect(argomentiRegistrazione("7", m, null)).toEqual({
       uid: "7",
-      pct: 33,
+      pct: 33.4,
       inizio: null,
       fine: null,
       ac: null,
@@ -56,6 +56,42 @@ describe("the row form and what it sends", () => {
       nota: null,
       dataDiStato: null,
     });
+  });
+
+  test.each([
+    { nome: "a percent with a decimal", pct: 42.6, testo: "42,6" },
+    { nome: "a whole percent", pct: 40, testo: "40" },
+    { nome: "zero", pct: 0, testo: "0" },
+    { nome: "a hundred", pct: 100, testo: "100" },
+    { nome: "a fraction's tail on its way to a percent", pct: 0.577 * 100, testo: "57,7" },
+    { nome: "a third", pct: 100 / 3, testo: "33,3333333333" },
+  ])("New % is filled with the stored %, and sends it exactly when left alone: $nome", ({ pct, testo }) => {
+    const m = moduloIniziale({ ...riga, pct });
+    expect(m.pct).toBe(testo);
+    expect(argomentiRegistrazione("7", { ...m, ore: "4" }, null).pct).toBe(pct);
+    expect(argomentiRegistrazione("7", { ...m, nota: "posa" }, null).pct).toBe(pct);
+  });
+
+  test.each([
+    { nome: "another figure", testo: "43", atteso: 43 },
+    { nome: "the same figure with a point", testo: "42.6", atteso: 42.6 },
+    { nome: "a figure with more decimals", testo: "42,65", atteso: 42.65 },
+  ])("a New % typed over a stored 42.6 sends what was typed: $nome", ({ testo, atteso }) => {
+    const m = { ...moduloIniziale({ ...riga, pct: 42.6 }), pct: testo };
+    expect(argomentiRegistrazione("7", m, null).pct).toBe(atteso);
+  });
+
+  test.each([
+    { nome: "an amount with decimals", ac: 1250.5, testo: "1250.5" },
+    { nome: "a whole amount", ac: 1200, testo: "1200" },
+    { nome: "a large amount", ac: 1234567.89, testo: "1234567.89" },
+    { nome: "cents", ac: 0.25, testo: "0.25" },
+    { nome: "a text this window would read as thousands", ac: 1.125, testo: "1,125" },
+  ])("the stored AC fills its field as text, as its placeholder shows it, and is sent unchanged: $nome", ({ ac, testo }) => {
+    const m = moduloIniziale({ ...riga, ac });
+    expect(m.ac).toBe(testo);
+    if (testo.includes(".")) expect(segnapostoAc(null, ac)).toBe(testo);
+    expect(argomentiRegistrazione("7", { ...m, ore: "2" }, 999).ac).toBe(ac);
   });
 
   test.each([

@@ -99,17 +99,43 @@ export interface ModuloRiga {
   ore: string;
   nota: string;
   fileAllegato: string | null;
+  /** The stored % the New % field was filled with: sent as it is while the field still shows it. */
+  pctCorrente: number;
 }
+
+/**
+ * The stored % as the New % field shows it, with the decimal comma: 42.6 → "42,6", 40 → "40". The tail a fraction
+ * picks up on its way to a percent (0.577 × 100 = 57.70000000000001) is not shown; an untouched field sends the
+ * stored figure itself, never this text read back.
+ */
+export function testoPercento(pct: number): string {
+  return testoDaNumero(Number(pct.toFixed(10)));
+}
+
+/**
+ * The stored AC written into its field as plain number text, as the application writes figures ("1250.5"), so the
+ * field and its placeholder agree. Where that text would read back as another figure ("1.125" is a thousand and a
+ * quarter to this window's users) the field gets the decimal comma instead ("1,125").
+ */
+export function testoAc(ac: number): string {
+  const testo = String(ac);
+  const letto = leggiNumero(testo);
+  return !("errore" in letto) && letto.valore === ac ? testo : testoDaNumero(ac);
+}
+
+/** The fields a person fills in. */
+export type CampoModulo = Exclude<keyof ModuloRiga, "pctCorrente">;
 
 export function moduloIniziale(r: RigaAvanzamento): ModuloRiga {
   return {
-    pct: String(Math.round(r.pct)),
+    pct: testoPercento(r.pct),
     inizio: r.inizioEffettivo ?? "",
     fine: r.fineEffettiva ?? "",
-    ac: r.ac !== 0 ? testoDaNumero(r.ac) : "",
+    ac: r.ac !== 0 ? testoAc(r.ac) : "",
     ore: "",
     nota: "",
     fileAllegato: null,
+    pctCorrente: r.pct,
   };
 }
 
@@ -186,7 +212,8 @@ function campoNumero<V>(testo: string, vuoto: V, etichetta: string, uid: string)
 export function argomentiRegistrazione(uid: string, m: ModuloRiga, suggerimento: number | null, dataDiStato = "") {
   return {
     uid,
-    pct: campoNumero(m.pct, 0, "New %", uid),
+    // Left as it was filled, the field sends the stored % itself: a proposal of hours alone moves no percent.
+    pct: m.pct === testoPercento(m.pctCorrente) ? m.pctCorrente : campoNumero(m.pct, 0, "New %", uid),
     inizio: m.inizio === "" ? null : m.inizio,
     fine: m.fine === "" ? null : m.fine,
     ac: campoNumero(m.ac, suggerimento, "Cumulative AC", uid),

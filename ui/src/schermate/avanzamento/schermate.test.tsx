@@ -323,6 +323,63 @@ describe("Progress screen", () => {
     expect(inviate).toEqual(["1", "2"]);
   });
 
+  test("a task stored at 42.6 % shows 42,6 in New %, and a proposal of hours alone sends 42.6", async () => {
+    rispondi({
+      avanzamento_elenco: elenco(() => [riga("1", { pct: 42.6, ac: 1250.5 })]),
+      risorse_elenco: () => [],
+      assegnazioni_elenco: () => [],
+      registra_avanzamento: () => 1,
+    });
+    await monta(<SchermataAvanzamento />);
+    expect(screen.getByText("43 %")).toBeTruthy();
+    expect((screen.getByLabelText("New % for 1") as HTMLInputElement).value).toBe("42,6");
+    const ac = screen.getByLabelText("Cumulative AC for 1") as HTMLInputElement;
+    expect([ac.value, ac.placeholder]).toEqual(["1250.5", "1250.5"]);
+    fireEvent.change(screen.getByLabelText("Actual hours for 1"), { target: { value: "12" } });
+    await act(async () => screen.getByRole("button", { name: "Submit for approval" }).click());
+    expect(comandoGrezzo).toHaveBeenCalledWith("registra_avanzamento", expect.objectContaining({ uid: "1", pct: 42.6, ac: 1250.5, ore: 12 }));
+  });
+
+  test("a row's fields stay locked while its proposal is on its way, and unlock once it is recorded", async () => {
+    const registrazione = trattenuta<number>();
+    rispondi({
+      avanzamento_elenco: elenco(() => [riga("1"), riga("2")]),
+      risorse_elenco: () => [],
+      assegnazioni_elenco: () => [],
+      registra_avanzamento: () => registrazione.promessa,
+    });
+    dialogoApri.mockResolvedValue("/home/u/foto.jpg");
+    await monta(<SchermataAvanzamento />);
+    const campi = (uid: string) => [
+      screen.getByLabelText(`New % for ${uid}`),
+      screen.getByLabelText(`Actual start for ${uid}`),
+      screen.getByLabelText(`Actual finish for ${uid}`),
+      screen.getByLabelText(`Actual hours for ${uid}`),
+      screen.getByLabelText(`Cumulative AC for ${uid}`),
+      screen.getByLabelText(`Note for ${uid}`),
+      document.querySelector(`[data-allega="${uid}"]`) as HTMLElement,
+    ];
+    const bloccati = (uid: string) => campi(uid).map((e) => (e as HTMLInputElement).disabled);
+    fireEvent.change(screen.getByLabelText("New % for 1"), { target: { value: "45" } });
+    expect(bloccati("1").every((b) => !b)).toBe(true);
+
+    await act(async () => screen.getAllByRole("button", { name: "Submit for approval" })[0]!.click());
+    expect(bloccati("1").every(Boolean)).toBe(true);
+    expect(bloccati("2").some(Boolean)).toBe(false);
+    // What reaches a locked row anyway is not taken: the row shows what is being sent.
+    fireEvent.change(screen.getByLabelText("Actual hours for 1"), { target: { value: "8" } });
+    fireEvent.click(document.querySelector('[data-allega="1"]') as HTMLElement);
+    await act(async () => {});
+    expect((screen.getByLabelText("Actual hours for 1") as HTMLInputElement).value).toBe("");
+    expect((screen.getByLabelText("New % for 1") as HTMLInputElement).value).toBe("45");
+    expect(dialogoApri).not.toHaveBeenCalled();
+
+    await act(async () => registrazione.risolvi(1));
+    await act(async () => {});
+    expect(bloccati("1").some(Boolean)).toBe(false);
+    expect(titoli()).toEqual(["Submitted for approval: 1"]);
+  });
+
   test("a rejected latest proposal shows its reason", async () => {
     rispondi({
       avanzamento_elenco: elenco(() => [riga("1", { statoUltimaVoce: "respinto", notaUltimaVoce: "foto mancante" })]),

@@ -5,7 +5,8 @@ import { Archive, Lock } from "lucide-react";
 import { Button } from "@/componenti/Button";
 import { CampoTesto } from "@/componenti/CampoTesto";
 import { CampoEtichettato, Sezione } from "@/componenti/Sezione";
-import { stileCampo } from "@/componenti/stili";
+import { allineatoAiCampi, stileCampo } from "@/componenti/stili";
+import { moduloAccettabile } from "@/componenti/validazione";
 import { formatoEuroIntero, TRATTINO } from "@/formati/numeri";
 import { GrigliaDati, TABELLE_GRIGLIA, type ColonnaGriglia } from "@/griglia";
 import { eseguiAzione, invocaComando } from "@/ponte/comandi";
@@ -117,8 +118,11 @@ export function SchedaBaseline({ ctx }: { ctx: ContestoBaseline }) {
     await ricarica();
   };
 
-  const invia = (e: FormEvent) => {
+  // The form's own checks (a name, amounts from 0 in cents) come before the dialog: a refused figure never reaches
+  // "Confirm lock".
+  const invia = (e: FormEvent<HTMLFormElement>) => {
     e.preventDefault();
+    if (!moduloAccettabile(e.currentTarget, "Baseline not created")) return;
     setConferma(true);
   };
 
@@ -133,7 +137,7 @@ export function SchedaBaseline({ ctx }: { ctx: ContestoBaseline }) {
         </p>
       )}
       <Sezione titolo="Lock a new budget baseline">
-        <form onSubmit={invia} className="grid grid-cols-1 items-end gap-3 md:grid-cols-5">
+        <form noValidate onSubmit={invia} className="grid grid-cols-1 items-start gap-3 md:grid-cols-5">
           <CampoTesto etichetta="Baseline name" required type="text" disabled={!puoGestire} value={nome} onChange={setNome} />
           <CampoEtichettato etichetta="Type">
             <select disabled={!puoGestire} value={tipo} onChange={(e) => setTipo(e.target.value)} className={stileCampo}>
@@ -162,7 +166,7 @@ export function SchedaBaseline({ ctx }: { ctx: ContestoBaseline }) {
             value={contingency}
             onChange={setContingency}
           />
-          <Button type="submit" disabled={!puoGestire}>
+          <Button type="submit" disabled={!puoGestire} className={allineatoAiCampi}>
             <Lock />
             Lock baseline
           </Button>

@@ -4,6 +4,7 @@ import { Check, Plus, X } from "lucide-react";
 import { Button } from "@/componenti/Button";
 import { CampoTesto } from "@/componenti/CampoTesto";
 import { Sezione } from "@/componenti/Sezione";
+import { moduloAccettabile } from "@/componenti/validazione";
 import { formatoEuroIntero, TRATTINO } from "@/formati/numeri";
 import { GrigliaDati, TABELLE_GRIGLIA, type ColonnaGriglia } from "@/griglia";
 import { eseguiAzione, invocaComando, mostraErrore } from "@/ponte/comandi";
@@ -114,8 +115,10 @@ export function SchedaChangeRequest({ ctx, userName }: { ctx: ContestoBaseline; 
     [puoGestire],
   );
 
-  const invia = async (e: FormEvent) => {
+  const invia = async (e: FormEvent<HTMLFormElement>) => {
     e.preventDefault();
+    // Both texts present and the figures in their steps, before anything is sent.
+    if (!moduloAccettabile(e.currentTarget, "Change request not created")) return;
     const fatto = await eseguiAzione(
       "Change request not created",
       () =>
@@ -143,7 +146,7 @@ export function SchedaChangeRequest({ ctx, userName }: { ctx: ContestoBaseline; 
         <GrigliaDati<RigaGriglia> {...TABELLE_GRIGLIA["change-request"]} columns={cols} data={righe} />
       </div>
       <Sezione titolo="Request a change">
-        <form onSubmit={(e) => void invia(e)} className="grid grid-cols-1 items-end gap-3 md:grid-cols-6">
+        <form noValidate onSubmit={(e) => void invia(e)} className="grid grid-cols-1 items-start gap-3 md:grid-cols-6">
           <CampoTesto etichetta="Requester" required type="text" value={richiedente} onChange={setRichiedente} />
           <div className="md:col-span-2">
             <CampoTesto etichetta="Reason" required type="text" value={motivo} onChange={setMotivo} />

@@ -6,6 +6,8 @@ import { Button } from "@/componenti/Button";
 import { CampoTesto } from "@/componenti/CampoTesto";
 import { MessaggioSchermata, Riquadro, Sezione } from "@/componenti/Sezione";
 import { unisciClassi } from "@/componenti/classi";
+import { allineatoAiCampi } from "@/componenti/stili";
+import { moduloAccettabile } from "@/componenti/validazione";
 import { formatoEuroIntero, formatoNumero2, TRATTINO } from "@/formati/numeri";
 import { eseguiAzione, invocaComando, mostraErrore } from "@/ponte/comandi";
 import { usaComando, usaPercorso } from "@/ponte/hooks";
@@ -33,8 +35,10 @@ function FormParametri({ dati, percorso, ricarica }: { dati: DatiRiserve; percor
   const [contingenza, setContingenza] = useState("");
   const [gestione, setGestione] = useState("");
   const [buffer, setBuffer] = useState("");
-  const salva = async (e: FormEvent) => {
+  const salva = async (e: FormEvent<HTMLFormElement>) => {
     e.preventDefault();
+    // The fields' own limits first: whole percentages from 0 to 100, the buffer in half days from 0.
+    if (!moduloAccettabile(e.currentTarget, "Parameters not saved")) return;
     const c = leggiPercentualeIntera(contingenza, dati.contingencyPct);
     const g = leggiPercentualeIntera(gestione, dati.mgmtReservePct);
     if (!c.valido || !g.valido) {
@@ -58,11 +62,11 @@ function FormParametri({ dati, percorso, ricarica }: { dati: DatiRiserve; percor
     await ricarica();
   };
   return (
-    <form onSubmit={(e) => void salva(e)} className="mt-3 grid grid-cols-1 items-end gap-3 md:grid-cols-[12rem_12rem_12rem_auto]">
+    <form noValidate onSubmit={(e) => void salva(e)} className="mt-3 grid grid-cols-1 items-start gap-3 md:grid-cols-[12rem_12rem_12rem_auto]">
       <CampoTesto etichetta="Contingency %" numerico type="number" min={0} max={100} step={1} placeholder={String(dati.contingencyPct)} value={contingenza} onChange={setContingenza} />
       <CampoTesto etichetta="Management reserve %" numerico type="number" min={0} max={100} step={1} placeholder={String(dati.mgmtReservePct)} value={gestione} onChange={setGestione} />
       <CampoTesto etichetta="Time buffer (days)" numerico type="number" min={0} step={0.5} placeholder={String(dati.timeBufferDays)} value={buffer} onChange={setBuffer} />
-      <Button type="submit">
+      <Button type="submit" className={allineatoAiCampi}>
         <Save />
         Save parameters
       </Button>
@@ -75,8 +79,10 @@ function FormRischio({ percorso, ricarica }: { percorso: string; ricarica: () =>
   const [probabilita, setProbabilita] = useState("");
   const [impatto, setImpatto] = useState("");
   const [contingenza, setContingenza] = useState("");
-  const invia = async (e: FormEvent) => {
+  const invia = async (e: FormEvent<HTMLFormElement>) => {
     e.preventDefault();
+    // The three figures declare no step of their own, so they take whole numbers, as a number input's default step of 1.
+    if (!moduloAccettabile(e.currentTarget, "Risk not created")) return;
     const p = leggiPercentualeIntera(probabilita, null);
     if (!p.valido) {
       mostraErrore("Invalid probability", "use an integer between 0 and 100");
@@ -101,14 +107,14 @@ function FormRischio({ percorso, ricarica }: { percorso: string; ricarica: () =>
     await ricarica();
   };
   return (
-    <form onSubmit={(e) => void invia(e)} className="mt-3 grid grid-cols-1 items-end gap-3 md:grid-cols-6">
+    <form noValidate onSubmit={(e) => void invia(e)} className="mt-3 grid grid-cols-1 items-start gap-3 md:grid-cols-6">
       <div className="md:col-span-2">
         <CampoTesto etichetta="Description" required type="text" value={descrizione} onChange={setDescrizione} />
       </div>
-      <CampoTesto etichetta="Probability %" numerico type="number" min={0} max={100} value={probabilita} onChange={setProbabilita} />
-      <CampoTesto etichetta="Impact (€)" numerico type="number" min={0} value={impatto} onChange={setImpatto} />
-      <CampoTesto etichetta="Allocated contingency (€)" numerico type="number" min={0} value={contingenza} onChange={setContingenza} />
-      <Button type="submit">
+      <CampoTesto etichetta="Probability %" numerico type="number" min={0} max={100} step={1} value={probabilita} onChange={setProbabilita} />
+      <CampoTesto etichetta="Impact (€)" numerico type="number" min={0} step={1} value={impatto} onChange={setImpatto} />
+      <CampoTesto etichetta="Allocated contingency (€)" numerico type="number" min={0} step={1} value={contingenza} onChange={setContingenza} />
+      <Button type="submit" className={allineatoAiCampi}>
         <Plus />
         Record risk
       </Button>

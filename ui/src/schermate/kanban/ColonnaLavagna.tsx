@@ -1,4 +1,4 @@
-import { useRef, useState, type FormEvent } from "react";
+import { useState, type FormEvent } from "react";
 import { useDroppable } from "@dnd-kit/core";
 import { useSortable } from "@dnd-kit/sortable";
 import { CSS } from "@dnd-kit/utilities";
@@ -6,8 +6,9 @@ import { ChevronDown, ChevronRight, GripHorizontal, Pencil, Plus, Trash2 } from 
 import { Button } from "@/componenti/Button";
 import { unisciClassi } from "@/componenti/classi";
 import { stileCampo } from "@/componenti/stili";
+import { moduloAccettabile } from "@/componenti/validazione";
+import { CampoNumero } from "@/formati/CampoNumero";
 import { formatoNumero2 } from "@/formati";
-import { mostraErrore } from "@/ponte/comandi";
 import { classiColore } from "./colori";
 import type { AzioniCarta } from "./CardSottotask";
 import { ListaCarte } from "./ListaCarte";
@@ -23,8 +24,6 @@ export interface AzioniColonna {
   colore: (id: number, colore: string | null) => void;
   aggiungiCarta: (colonnaId: number, taskUid: string, nome: string, ore: number) => Promise<boolean>;
 }
-
-export const ORE_NON_NUMERO = "Hours is not a number.";
 
 const iconaPiccola =
   "inline-flex size-6 shrink-0 items-center justify-center rounded text-muted-foreground outline-none hover:bg-accent hover:text-accent-foreground focus-visible:ring-2 focus-visible:ring-ring disabled:pointer-events-none disabled:opacity-40 [&_svg]:size-3.5";
@@ -187,20 +186,19 @@ function FormNuovaCarta({
   const [taskUid, setTaskUid] = useState(taskSullaLavagna.length === 1 ? taskSullaLavagna[0].uid : "");
   const [nome, setNome] = useState("");
   const [ore, setOre] = useState("");
-  const campoOre = useRef<HTMLInputElement>(null);
 
-  const invia = async (e: FormEvent) => {
+  const invia = async (e: FormEvent<HTMLFormElement>) => {
     e.preventDefault();
-    const lettura = leggiCampoNumero(ore, campoOre.current?.validity.badInput ?? false);
-    if (lettura.tipo === "non-numero") {
-      mostraErrore("Sub-task not created", ORE_NON_NUMERO);
-      return;
-    }
+    // Task and name required, hours from 0 in half hours: a refused field says why under it and takes the focus.
+    if (!moduloAccettabile(e.currentTarget, "Sub-task not created")) return;
+    const lettura = leggiCampoNumero(ore);
+    if (lettura.tipo === "non-numero") return;
     if (await onAggiungi(colonna.id, taskUid, nome, lettura.tipo === "vuoto" ? 0 : lettura.valore)) onChiudi();
   };
 
   return (
     <form
+      noValidate
       onSubmit={invia}
       onKeyDown={(e) => {
         if (e.key === "Escape") {
@@ -219,18 +217,7 @@ function FormNuovaCarta({
         ))}
       </select>
       <input aria-label="Name" required autoFocus placeholder="Sub-task name" value={nome} onChange={(e) => setNome(e.target.value)} className={stileCampo} />
-      <input
-        ref={campoOre}
-        aria-label="Hours"
-        type="number"
-        min={0}
-        step={0.5}
-        placeholder="Hours"
-        value={ore}
-        onChange={(e) => setOre(e.target.value)}
-        onInvalid={(e) => e.currentTarget.validity.badInput && mostraErrore("Sub-task not created", ORE_NON_NUMERO)}
-        className={stileCampo}
-      />
+      <CampoNumero aria-label="Hours" min={0} step={0.5} placeholder="Hours" value={ore} onChange={setOre} className={stileCampo} />
       <div className="flex justify-end gap-1.5">
         <Button type="button" variant="outline" size="sm" onClick={onChiudi}>
           Cancel

@@ -1,14 +1,14 @@
-import { useRef, useState, type FormEvent } from "react";
+import { useState, type FormEvent } from "react";
 import { Button } from "@/componenti/Button";
 import { CampoEtichettato } from "@/componenti/Sezione";
 import { stileCampo } from "@/componenti/stili";
+import { moduloAccettabile } from "@/componenti/validazione";
+import { CampoNumero } from "@/formati/CampoNumero";
+import { testoDaNumero } from "@/formati/numeroDigitato";
 import { invocaComando, mostraErrore, notifica } from "@/ponte/comandi";
 import { DialogoKanban } from "./DialogoKanban";
 import { leggiCampoNumero } from "./logica";
 import type { ColonnaKanban, SottotaskKanban } from "./tipi";
-
-export const WIP_NON_NUMERO = "WIP limit is not a number: the stored limit is kept.";
-export const ORE_MODIFICA_NON_NUMERO = "Hours is not a number: the stored hours are kept.";
 
 function Pulsanti({ onAnnulla, inCorso }: { onAnnulla: () => void; inCorso: boolean }) {
   return (
@@ -39,15 +39,13 @@ export function DialogoModificaColonna({
   const [wip, setWip] = useState(colonna.wipLimit === null ? "" : String(colonna.wipLimit));
   const [fatta, setFatta] = useState(colonna.isDone);
   const [inCorso, setInCorso] = useState(false);
-  const campoWip = useRef<HTMLInputElement>(null);
 
-  const invia = async (e: FormEvent) => {
+  const invia = async (e: FormEvent<HTMLFormElement>) => {
     e.preventDefault();
-    const lettura = leggiCampoNumero(wip, campoWip.current?.validity.badInput ?? false);
-    if (lettura.tipo === "non-numero") {
-      mostraErrore("Column not updated", WIP_NON_NUMERO);
-      return;
-    }
+    // A limit that is no whole number from 1 is refused here, saying why, and the stored limit is kept.
+    if (!moduloAccettabile(e.currentTarget, "Column not updated")) return;
+    const lettura = leggiCampoNumero(wip);
+    if (lettura.tipo === "non-numero") return;
     setInCorso(true);
     try {
       await invocaComando(percorso, "kanban_rinomina_colonna", {
@@ -67,21 +65,12 @@ export function DialogoModificaColonna({
 
   return (
     <DialogoKanban titolo="Edit column" aperto onChiudi={onChiudi}>
-      <form onSubmit={invia} className="flex flex-col gap-3 p-4">
+      <form noValidate onSubmit={invia} className="flex flex-col gap-3 p-4">
         <CampoEtichettato etichetta="Name">
           <input required autoFocus value={nome} onChange={(e) => setNome(e.target.value)} className={stileCampo} />
         </CampoEtichettato>
         <CampoEtichettato etichetta="WIP limit (max sub-tasks, empty = none)">
-          <input
-            ref={campoWip}
-            type="number"
-            min={1}
-            step={1}
-            value={wip}
-            onChange={(e) => setWip(e.target.value)}
-            onInvalid={(e) => e.currentTarget.validity.badInput && mostraErrore("Column not updated", WIP_NON_NUMERO)}
-            className={stileCampo}
-          />
+          <CampoNumero min={1} step={1} value={wip} onChange={setWip} className={stileCampo} />
         </CampoEtichettato>
         <label className="flex items-center gap-2 text-sm">
           <input type="checkbox" checked={fatta} onChange={(e) => setFatta(e.target.checked)} />
@@ -106,17 +95,16 @@ export function DialogoModificaSottotask({
   onSalvata: () => void;
 }) {
   const [nome, setNome] = useState(carta.nome);
-  const [ore, setOre] = useState(String(carta.puntiEffort));
+  // Written back as the users type it: "1.125" would read as ambiguous, "1,125" does not.
+  const [ore, setOre] = useState(testoDaNumero(carta.puntiEffort));
   const [inCorso, setInCorso] = useState(false);
-  const campoOre = useRef<HTMLInputElement>(null);
 
-  const invia = async (e: FormEvent) => {
+  const invia = async (e: FormEvent<HTMLFormElement>) => {
     e.preventDefault();
-    const lettura = leggiCampoNumero(ore, campoOre.current?.validity.badInput ?? false);
-    if (lettura.tipo === "non-numero") {
-      mostraErrore("Sub-task not updated", ORE_MODIFICA_NON_NUMERO);
-      return;
-    }
+    // Hours from 0 in half hours; a refused figure keeps the stored hours.
+    if (!moduloAccettabile(e.currentTarget, "Sub-task not updated")) return;
+    const lettura = leggiCampoNumero(ore);
+    if (lettura.tipo === "non-numero") return;
     setInCorso(true);
     try {
       await invocaComando(percorso, "kanban_modifica_sottotask", {
@@ -135,7 +123,7 @@ export function DialogoModificaSottotask({
 
   return (
     <DialogoKanban titolo="Edit sub-task" aperto onChiudi={onChiudi}>
-      <form onSubmit={invia} className="flex flex-col gap-3 p-4">
+      <form noValidate onSubmit={invia} className="flex flex-col gap-3 p-4">
         <p className="text-xs text-muted-foreground">
           {carta.taskUid} · {carta.taskNome}
         </p>
@@ -143,16 +131,7 @@ export function DialogoModificaSottotask({
           <input required autoFocus value={nome} onChange={(e) => setNome(e.target.value)} className={stileCampo} />
         </CampoEtichettato>
         <CampoEtichettato etichetta="Estimated development hours">
-          <input
-            ref={campoOre}
-            type="number"
-            min={0}
-            step={0.5}
-            value={ore}
-            onChange={(e) => setOre(e.target.value)}
-            onInvalid={(e) => e.currentTarget.validity.badInput && mostraErrore("Sub-task not updated", ORE_MODIFICA_NON_NUMERO)}
-            className={stileCampo}
-          />
+          <CampoNumero min={0} step={0.5} value={ore} onChange={setOre} className={stileCampo} />
         </CampoEtichettato>
         <Pulsanti onAnnulla={onChiudi} inCorso={inCorso} />
       </form>

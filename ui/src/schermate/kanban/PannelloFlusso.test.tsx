@@ -49,7 +49,7 @@ describe("the flow tab", () => {
     const [inizio, fine] = [...container.querySelectorAll<HTMLInputElement>('input[inputmode="numeric"]')];
     fireEvent.change(inizio, { target: { value: "2025-03-10" } });
     fireEvent.change(fine, { target: { value: "2025-03-01" } });
-    fireEvent.change(container.querySelectorAll<HTMLInputElement>('input[type="number"]')[0], { target: { value: "3" } });
+    fireEvent.change(container.querySelectorAll<HTMLInputElement>('input[inputmode="decimal"]')[0], { target: { value: "3" } });
     fireEvent.submit(container.querySelector("form")!);
     await waitFor(() => expect(comandoGrezzo).toHaveBeenCalled());
     expect(comandoGrezzo.mock.calls[0]).toEqual([
@@ -57,6 +57,6 @@ describe("the flow tab", () => {
       { percorso: "/p.evmproj", inizioPeriodo: "2025-03-10", finePeriodo: "2025-03-01", throughput: 3, cycleTimeGiorni: null, wipOsservato: null },
     ]);
     await waitFor(() => expect(storeToast.getState().toasts.map((t) => t.title)).toEqual(["Flow period not saved"]));
-    expect(container.querySelectorAll<HTMLInputElement>('input[type="number"]')[0].value).toBe("3");
+    expect(container.querySelectorAll<HTMLInputElement>('input[inputmode="decimal"]')[0].value).toBe("3");
   });
 });

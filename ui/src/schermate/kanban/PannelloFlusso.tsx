@@ -1,11 +1,13 @@
-import { useMemo, useRef, useState, type FormEvent } from "react";
+import { useMemo, useState, type FormEvent } from "react";
 import { Trash2 } from "lucide-react";
 import { controlloFlusso, littleWip, type PeriodoFlusso } from "@orvana/engine";
 import { Button } from "@/componenti/Button";
 import { CampoEtichettato, Sezione } from "@/componenti/Sezione";
-import { stileCampo, stileCellaTabella, stileIntestazioneTabella } from "@/componenti/stili";
+import { allineatoAiCampi, stileCampo, stileCellaTabella, stileIntestazioneTabella } from "@/componenti/stili";
+import { moduloAccettabile } from "@/componenti/validazione";
+import { CampoNumero } from "@/formati/CampoNumero";
 import { CampoData, formatoNumero2 } from "@/formati";
-import { eseguiAzione, invocaComando, mostraErrore } from "@/ponte/comandi";
+import { eseguiAzione, invocaComando } from "@/ponte/comandi";
 import { leggiCampoNumero } from "./logica";
 
 const FIGURE = [
@@ -33,18 +35,16 @@ export function PannelloFlusso({
   const [figure, setFigure] = useState<Record<Figura, string>>(VUOTE);
   // A new generation remounts the date fields, which keep the typed text of their own.
   const [generazione, setGenerazione] = useState(0);
-  const campi = useRef<Partial<Record<Figura, HTMLInputElement | null>>>({});
   const avviso = useMemo(() => controlloFlusso(periodi), [periodi]);
 
-  const registra = async (e: FormEvent) => {
+  const registra = async (e: FormEvent<HTMLFormElement>) => {
     e.preventDefault();
+    // Both dates, and each figure given from 0 in tenths: "2,55" is refused here, saying why, and nothing is sent.
+    if (!moduloAccettabile(e.currentTarget, "Flow period not saved")) return;
     const valori: Partial<Record<Figura, number | null>> = {};
     for (const f of FIGURE) {
-      const lettura = leggiCampoNumero(figure[f.chiave], campi.current[f.chiave]?.validity.badInput ?? false);
-      if (lettura.tipo === "non-numero") {
-        mostraErrore("Flow period not saved", `${f.etichetta} is not a number.`);
-        return;
-      }
+      const lettura = leggiCampoNumero(figure[f.chiave]);
+      if (lettura.tipo === "non-numero") return;
       valori[f.chiave] = lettura.tipo === "vuoto" ? null : lettura.valore;
     }
     const ok = await eseguiAzione(
@@ -112,7 +112,7 @@ export function PannelloFlusso({
         )}
       </div>
       <Sezione titolo="Record a flow period">
-        <form onSubmit={registra} className="flex flex-wrap items-end gap-3">
+        <form noValidate onSubmit={registra} className="flex flex-wrap items-start gap-3">
           <div className="w-40">
             <CampoEtichettato etichetta="Period start">
               <CampoData key={`i${generazione}`} required value={inizio} onChange={setInizio} />
@@ -126,22 +126,19 @@ export function PannelloFlusso({
           {FIGURE.map((f) => (
             <div key={f.chiave} className="w-36">
               <CampoEtichettato etichetta={f.etichetta}>
-                <input
-                  ref={(el) => {
-                    campi.current[f.chiave] = el;
-                  }}
-                  type="number"
+                <CampoNumero
                   min={0}
                   step={0.1}
                   value={figure[f.chiave]}
-                  onChange={(e) => setFigure((v) => ({ ...v, [f.chiave]: e.target.value }))}
-                  onInvalid={(e) => e.currentTarget.validity.badInput && mostraErrore("Flow period not saved", `${f.etichetta} is not a number.`)}
+                  onChange={(testo) => setFigure((v) => ({ ...v, [f.chiave]: testo }))}
                   className={stileCampo}
                 />
               </CampoEtichettato>
             </div>
           ))}
-          <Button type="submit">Add period</Button>
+          <Button type="submit" className={allineatoAiCampi}>
+            Add period
+          </Button>
         </form>
         <p className="mt-3 text-xs text-muted-foreground">No automated source provides Kanban flow data yet: enter observed periods here.</p>
       </Sezione>

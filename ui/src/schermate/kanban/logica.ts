@@ -1,5 +1,6 @@
 // The board's rules that do not depend on React: grouping the cards, what a drop asks of the core, the order sent
 // when two columns swap or a column is dragged, the WIP warning, and the reading of a number field.
+import { leggiNumero } from "@/formati/numeroDigitato";
 import type { ColonnaKanban, SottotaskKanban, TaskKanban } from "./tipi";
 
 /** Each column's cards in board order (position, then id); cards of a column not on the board are left out. */
@@ -96,15 +97,14 @@ export function conteggioWip(colonna: Pick<ColonnaKanban, "wipLimit">, carte: nu
 export type LetturaNumero = { tipo: "vuoto" } | { tipo: "numero"; valore: number } | { tipo: "non-numero" };
 
 /**
- * A number field as submitted. A number input whose text is not a number reports an empty value and flags
- * `badInput`: read as empty, it would send "no limit" or "0 hours" and wipe the stored value, so it is refused.
+ * A number field as submitted, read as every number field of the window reads it (a decimal comma, points grouping
+ * the thousands). A text that is no number is refused, never read as empty: empty would send "no limit" or "0 hours"
+ * and wipe the stored value. `inputNonValido` is the field's own word that its text is no number.
  */
-export function leggiCampoNumero(valore: string, inputNonValido: boolean): LetturaNumero {
-  if (inputNonValido) return { tipo: "non-numero" };
-  const t = valore.trim();
-  if (t === "") return { tipo: "vuoto" };
-  const n = Number(t);
-  return Number.isFinite(n) ? { tipo: "numero", valore: n } : { tipo: "non-numero" };
+export function leggiCampoNumero(valore: string, inputNonValido = false): LetturaNumero {
+  const letto = leggiNumero(valore);
+  if (inputNonValido || "errore" in letto) return { tipo: "non-numero" };
+  return letto.valore === null ? { tipo: "vuoto" } : { tipo: "numero", valore: letto.valore };
 }
 
 /** Plan tasks on the board (in the list's order), and those that can be assigned to it. */

@@ -4,7 +4,7 @@ import { numeroDaTesto } from "@/formati/numeroDigitato";
 import { Plus } from "lucide-react";
 import { Button } from "@/componenti/Button";
 import { CampoEtichettato, Sezione } from "@/componenti/Sezione";
-import { stileCampo } from "@/componenti/stili";
+import { allineatoAiCampi, stileCampo } from "@/componenti/stili";
 import { CampoData } from "@/formati";
 import { eseguiAzione, invocaComando } from "@/ponte/comandi";
 import { moduloAccettabile } from "@/componenti/validazione";
@@ -54,7 +54,7 @@ export function FormNuovoTask({ percorso, onCreato }: { percorso: string; onCrea
 
   return (
     <Sezione titolo="New task">
-      <form noValidate onSubmit={crea} className="grid grid-cols-2 items-end gap-3 md:grid-cols-4 xl:grid-cols-[minmax(12rem,2fr)_7rem_9rem_9rem_8rem_auto_auto]">
+      <form noValidate onSubmit={crea} className="grid grid-cols-2 items-start gap-3 md:grid-cols-4 xl:grid-cols-[minmax(12rem,2fr)_7rem_9rem_9rem_8rem_auto_auto]">
         <CampoEtichettato etichetta="Name">
           <input required type="text" value={m.nome} onChange={(e) => campo("nome", e.target.value)} className={stileCampo} />
         </CampoEtichettato>
@@ -68,13 +68,13 @@ export function FormNuovoTask({ percorso, onCreato }: { percorso: string; onCrea
           <CampoData key={`f${generazione}`} value={m.fine} onChange={(v) => campo("fine", v)} />
         </CampoEtichettato>
         <CampoEtichettato etichetta="Duration (days)">
-          <CampoNumero min={0} value={m.durata} onChange={(v) => campo("durata", v)} className={`${stileCampo} text-right tabular-num`} />
+          <CampoNumero min={0} step={0.5} value={m.durata} onChange={(v) => campo("durata", v)} className={`${stileCampo} text-right tabular-num`} />
         </CampoEtichettato>
-        <label className="flex h-8 items-center gap-1.5 text-sm">
+        <label className={`flex h-8 items-center gap-1.5 text-sm ${allineatoAiCampi}`}>
           <input type="checkbox" checked={m.milestone} onChange={(e) => campo("milestone", e.target.checked)} className="size-4" />
           Milestone
         </label>
-        <Button type="submit">
+        <Button type="submit" className={allineatoAiCampi}>
           <Plus />
           New task
         </Button>

@@ -55,21 +55,27 @@ export function CellaBudgetWbs({
   const memorizzato = nodo.budget === null ? "" : testoDaNumero(nodo.budget);
   const [testo, setTesto] = useState(memorizzato);
   return (
-    <div className="flex w-max items-center justify-end gap-1">
+    // The field and its Save button stay side by side, the reason under the field in the field's width.
+    <div className="grid grid-cols-[8rem_auto] items-center justify-end gap-x-1">
+      {/* The field says what is wrong with a figure (below 0, finer than a cent); Save still sends it, since this
+          editor stands in no form: the core is the one that refuses a negative budget, in its words. */}
       <CampoNumero
         aria-label={`Budget for node ${nodo.codice}`}
+        min={0}
+        step={0.01}
         data-senza-budget={senzaBudget ? "" : undefined}
         title={senzaBudget ? "This node holds tasks and has no budget" : undefined}
         value={testo}
         onChange={setTesto}
+        classeMotivo="col-start-1 row-start-2 text-left"
         // Without the spinner: in a field this narrow it covers the last figures of a large amount.
         className={unisciClassi(
           stileCampo,
-          "h-7 w-32 text-right tabular-num [appearance:textfield] [&::-webkit-inner-spin-button]:appearance-none [&::-webkit-outer-spin-button]:appearance-none",
+          "col-start-1 row-start-1 h-7 w-32 text-right tabular-num [appearance:textfield] [&::-webkit-inner-spin-button]:appearance-none [&::-webkit-outer-spin-button]:appearance-none",
           senzaBudget && "border-semaforo-giallo ring-2 ring-semaforo-giallo/40",
         )}
       />
-      <Button size="sm" variant="outline" disabled={testo === memorizzato} onClick={() => onSalva(nodo.codice, testo)}>
+      <Button size="sm" variant="outline" className="col-start-2 row-start-1" disabled={testo === memorizzato} onClick={() => onSalva(nodo.codice, testo)}>
         <Save />
         Save
       </Button>

@@ -4,7 +4,8 @@ import { numeroDaTesto } from "@/formati/numeroDigitato";
 import { Trash2, UserPlus } from "lucide-react";
 import { Button } from "@/componenti/Button";
 import { CampoEtichettato, MessaggioSchermata, Sezione } from "@/componenti/Sezione";
-import { stileCampo } from "@/componenti/stili";
+import { allineatoAiCampi, stileCampo } from "@/componenti/stili";
+import { moduloAccettabile } from "@/componenti/validazione";
 import { formatoEuroIntero, formatoNumero, TRATTINO } from "@/formati/numeri";
 import { GrigliaDati, TABELLE_GRIGLIA, type ColonnaGriglia } from "@/griglia";
 import { eseguiAzione, invocaComando, mostraErrore } from "@/ponte/comandi";
@@ -71,8 +72,10 @@ function FormNuovaAssegnazione({
   const [taskUid, setTaskUid] = useState("");
   const [risorsaId, setRisorsaId] = useState("");
   const [percentuale, setPercentuale] = useState("100");
-  const assegna = async (e: FormEvent) => {
+  const assegna = async (e: FormEvent<HTMLFormElement>) => {
     e.preventDefault();
+    // A whole percentage from 1 to 1000: "50,5" is refused here, never sent as units 0.505.
+    if (!moduloAccettabile(e.currentTarget, "Assignment not created")) return;
     const fatto = await eseguiAzione(
       "Assignment not created",
       () =>
@@ -87,7 +90,7 @@ function FormNuovaAssegnazione({
   };
   return (
     <Sezione titolo="New assignment">
-      <form onSubmit={assegna} className="grid grid-cols-1 items-end gap-3 md:grid-cols-[minmax(14rem,2fr)_minmax(10rem,1fr)_9rem_auto]">
+      <form noValidate onSubmit={assegna} className="grid grid-cols-1 items-start gap-3 md:grid-cols-[minmax(14rem,2fr)_minmax(10rem,1fr)_9rem_auto]">
         <CampoEtichettato etichetta="Task">
           <select required value={taskUid} onChange={(e) => setTaskUid(e.target.value)} className={stileCampo}>
             <option value="">— choose —</option>
@@ -109,9 +112,9 @@ function FormNuovaAssegnazione({
           </select>
         </CampoEtichettato>
         <CampoEtichettato etichetta="Hours on task (%)">
-          <CampoNumero required min={1} max={1000} value={percentuale} onChange={setPercentuale} className={`${stileCampo} text-right tabular-num`} />
+          <CampoNumero required min={1} max={1000} step={1} value={percentuale} onChange={setPercentuale} className={`${stileCampo} text-right tabular-num`} />
         </CampoEtichettato>
-        <Button type="submit">
+        <Button type="submit" className={allineatoAiCampi}>
           <UserPlus />
           Assign
         </Button>

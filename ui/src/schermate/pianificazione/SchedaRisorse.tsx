@@ -4,7 +4,8 @@ import { numeroDaTesto } from "@/formati/numeroDigitato";
 import { Plus, TriangleAlert } from "lucide-react";
 import { Button } from "@/componenti/Button";
 import { CampoEtichettato, MessaggioSchermata, Sezione } from "@/componenti/Sezione";
-import { stileCampo } from "@/componenti/stili";
+import { allineatoAiCampi, stileCampo } from "@/componenti/stili";
+import { moduloAccettabile } from "@/componenti/validazione";
 import { formatoEuroIntero, TRATTINO } from "@/formati/numeri";
 import { GrigliaDati, TABELLE_GRIGLIA, type ColonnaGriglia } from "@/griglia";
 import { eseguiAzione, invocaComando, mostraErrore } from "@/ponte/comandi";
@@ -59,8 +60,9 @@ const importo = (testo: string, etichetta: string) => numeroDaTesto(testo, null,
 
 function FormNuovaRisorsa({ percorso, onCreata }: { percorso: string; onCreata: () => Promise<void> }) {
   const [m, setM] = useState(VUOTO);
-  const crea = async (e: FormEvent) => {
+  const crea = async (e: FormEvent<HTMLFormElement>) => {
     e.preventDefault();
+    if (!moduloAccettabile(e.currentTarget, "Resource not created")) return;
     const fatto = await eseguiAzione(
       "Resource not created",
       () =>
@@ -78,12 +80,12 @@ function FormNuovaRisorsa({ percorso, onCreata }: { percorso: string; onCreata: 
   };
   const numero = (chiave: "tariffa" | "straordinario", etichetta: string) => (
     <CampoEtichettato etichetta={etichetta}>
-      <CampoNumero min={0} value={m[chiave]} onChange={(v) => setM({ ...m, [chiave]: v })} className={`${stileCampo} text-right tabular-num`} />
+      <CampoNumero min={0} step={0.01} value={m[chiave]} onChange={(v) => setM({ ...m, [chiave]: v })} className={`${stileCampo} text-right tabular-num`} />
     </CampoEtichettato>
   );
   return (
     <Sezione titolo="New resource">
-      <form onSubmit={crea} className="grid grid-cols-2 items-end gap-3 lg:grid-cols-[minmax(12rem,2fr)_10rem_9rem_9rem_auto]">
+      <form noValidate onSubmit={crea} className="grid grid-cols-2 items-start gap-3 lg:grid-cols-[minmax(12rem,2fr)_10rem_9rem_9rem_auto]">
         <CampoEtichettato etichetta="Name">
           <input required type="text" value={m.nome} onChange={(e) => setM({ ...m, nome: e.target.value })} className={stileCampo} />
         </CampoEtichettato>
@@ -92,7 +94,7 @@ function FormNuovaRisorsa({ percorso, onCreata }: { percorso: string; onCreata: 
         </CampoEtichettato>
         {numero("tariffa", "Rate (€/h)")}
         {numero("straordinario", "Overtime (€/h)")}
-        <Button type="submit">
+        <Button type="submit" className={allineatoAiCampi}>
           <Plus />
           New resource
         </Button>

@@ -8,9 +8,11 @@ import {
   chiaveConflitto,
   chiaveRiga,
   escludibile,
+  valoreVisibile,
   type Conflitto,
   type Lato,
   type RigaAnteprima,
+  type RigaNominata,
 } from "./modello";
 import {
   motivoNonEscludibile,
@@ -18,8 +20,20 @@ import {
   testoChiaveNaturale,
   testoContenuto,
   testoEliminaVsModifica,
-  valoreMostrato,
 } from "./testi";
+
+/**
+ * A value of the preview as it travels: a dash for none, yes or no, an object as its JSON, anything else as plain
+ * text ("2026-03-10", "9000"), so what is compared and chosen is the figure itself. A reference's value is a global
+ * id; the row it names is its tooltip.
+ */
+function Valore({ valore, riferimento, className }: { valore: unknown; riferimento?: RigaNominata; className?: string }) {
+  return (
+    <span className={className} title={riferimento ? nomeRiga(riferimento) : undefined}>
+      {valoreVisibile(valore)}
+    </span>
+  );
+}
 
 function Descrizione({ c }: { c: Conflitto }) {
   const t = c.tipo;
@@ -28,8 +42,8 @@ function Descrizione({ c }: { c: Conflitto }) {
       return (
         <span>
           Field <span className="font-medium">{nomeCampo(c.entity, t.campo)}</span>: mine{" "}
-          <span className="font-medium">{valoreMostrato(c.entity, t.campo, t.valoreMio, t.riferimentoMio)}</span> vs
-          theirs <span className="font-medium">{valoreMostrato(c.entity, t.campo, t.valoreLoro, t.riferimentoLoro)}</span>
+          <Valore className="font-medium" valore={t.valoreMio} riferimento={t.riferimentoMio} /> vs theirs{" "}
+          <Valore className="font-medium" valore={t.valoreLoro} riferimento={t.riferimentoLoro} />
         </span>
       );
     case "eliminaVsModifica":
@@ -62,7 +76,7 @@ function ElencoConflitti({ conflitti, scelte, onScegli }: { conflitti: Conflitto
           </div>
         </div>
         {c.tipo.tipo === "eliminaVsModifica" && (
-          <p className="mt-1 text-muted-foreground">{spiegazioneEliminaVsModifica(c.tipo)}</p>
+          <p className="mt-1 text-muted-foreground">{spiegazioneEliminaVsModifica(c.tipo, c.daRipartenza)}</p>
         )}
       </div>
     );
@@ -114,7 +128,7 @@ export function RigaPreview({
             checked={!escluso}
             disabled={!libero}
             onChange={() => onAlterna(chiave)}
-            aria-label={`Include ${nome} in this pull`}
+            aria-label={`Include ${riga.entity} ${riga.entityGlobalUid.slice(0, 8)} in this pull`}
             aria-describedby={motivo ? idMotivo : undefined}
           />
           {motivo && <Lock aria-hidden className="size-3 text-muted-foreground" />}
@@ -148,8 +162,8 @@ export function RigaPreview({
           {riga.campi.map((c) => (
             <li key={c.campo}>
               <span className="font-medium">{nomeCampo(riga.entity, c.campo)}</span>:{" "}
-              {valoreMostrato(riga.entity, c.campo, c.valorePrima, c.riferimentoPrima)} →{" "}
-              {valoreMostrato(riga.entity, c.campo, c.valoreDopo, c.riferimentoDopo)}
+              <Valore valore={c.valorePrima} riferimento={c.riferimentoPrima} /> →{" "}
+              <Valore valore={c.valoreDopo} riferimento={c.riferimentoDopo} />
             </li>
           ))}
         </ul>

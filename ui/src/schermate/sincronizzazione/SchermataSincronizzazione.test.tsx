@@ -121,7 +121,7 @@ describe("Synchronization screen", () => {
     await act(async () => {});
     const applica = screen.getByText("Apply pull").closest("button")!;
     expect(applica.disabled).toBe(true);
-    const casella = screen.getByLabelText("Include Task 4 · B in this pull");
+    const casella = screen.getByLabelText("Include task 0190aaaa in this pull");
     fireEvent.click(casella);
     expect(applica.disabled).toBe(false);
     expect(screen.getByText("Excluded from this pull — your local value is kept, no need to choose a side.")).toBeTruthy();
@@ -141,7 +141,7 @@ describe("Synchronization screen", () => {
     expect(screen.queryByText("Pull preview")).toBeNull();
   });
 
-  test("a conflict on a reference names the rows it points at, and every field by its screen label", async () => {
+  test("a conflict on a reference shows the values as they travel, each with the row it names as its tooltip, and every field by its screen label", async () => {
     const colonna = (gid: string, nome: string) => ({
       entity: "kanban_column",
       entityGlobalUid: gid,
@@ -193,13 +193,53 @@ describe("Synchronization screen", () => {
     fireEvent.click(screen.getByText("Pull"));
     await act(async () => {});
     const testo = document.body.textContent ?? "";
-    expect(testo).toContain(
-      "Field Column: mine Column «Doing» · board «Cantiere» vs theirs Column «Done» · board «Cantiere»",
-    );
-    expect(testo).toContain("Column: Column «To do» · board «Cantiere» → Column «Done» · board «Cantiere»");
+    expect(testo).toContain("Field Column: mine 01a278c6-cccc vs theirs 01a278c6-bbbb");
+    expect(testo).toContain("Column: 01a278c6-aaaa → 01a278c6-bbbb");
     expect(testo).toContain("Effort points: 3 → 5");
-    expect(testo).not.toContain("01a278c6");
     expect(testo).not.toContain("column_id");
+    const suggerimento = (valore: string) => [...document.querySelectorAll("span")].filter((e) => e.textContent === valore).map((e) => e.title);
+    expect(suggerimento("01a278c6-cccc")).toEqual(["Column «Doing» · board «Cantiere»"]);
+    expect(suggerimento("01a278c6-aaaa")).toEqual(["Column «To do» · board «Cantiere»"]);
+    expect(suggerimento("01a278c6-bbbb")).toEqual(["Column «Done» · board «Cantiere»", "Column «Done» · board «Cantiere»"]);
+  });
+
+  // The values of an incoming row and of a conflict, as they travel: no screen's format is put on them.
+  test.each([
+    { nome: "none", valore: null, atteso: "—" },
+    { nome: "true", valore: true, atteso: "yes" },
+    { nome: "false", valore: false, atteso: "no" },
+    { nome: "an_object", valore: { giorni: [1, 2] }, atteso: '{"giorni":[1,2]}' },
+    { nome: "an_array", valore: ["1", "2FS+1g"], atteso: '["1","2FS+1g"]' },
+    { nome: "a_date", valore: "2026-03-10", atteso: "2026-03-10" },
+    { nome: "an_instant", valore: "2026-03-10T08:30:00Z", atteso: "2026-03-10T08:30:00Z" },
+    { nome: "an_amount", valore: 9000, atteso: "9000" },
+    { nome: "an_amount_with_decimals", valore: 1250.5, atteso: "1250.5" },
+    { nome: "a_flag_kept_as_a_number", valore: 1, atteso: "1" },
+    { nome: "a_state_code", valore: "in_progress", atteso: "in_progress" },
+  ])("a preview value shows as it travels: $nome", async ({ valore, atteso }) => {
+    const gid = "01a27d00-0000-7000-8000-000000000001";
+    const campi = [
+      { campo: "bac", valorePrima: null, valoreDopo: valore },
+      { campo: "code", valorePrima: valore, valoreDopo: "2" },
+    ];
+    rispondi({
+      sync_stato: () => stato({ revisioneNota: 1, revisioneHub: 2 }),
+      sync_anteprima_pull: () => ({
+        pacchetti: 1,
+        righe: [{ entity: "wbs", entityGlobalUid: gid, eNuova: false, eliminata: false, campi, inConflitto: true, escludibile: true, etichetta: { codice: "1", nome: "Pila" } }],
+        conflitti: [
+          { entity: "wbs", entityGlobalUid: gid, tipo: { tipo: "campoDiverso", campo: "bac", valoreMio: valore, valoreLoro: 8400 }, etichetta: { codice: "1", nome: "Pila" } },
+        ],
+      }),
+    });
+    await monta();
+    fireEvent.click(screen.getByText("Pull"));
+    await act(async () => {});
+    const riga = screen.getByTestId(`riga-wbs:${gid}`);
+    const righe = [...riga.querySelectorAll("li")].map((li) => li.textContent);
+    expect(righe).toEqual([`Budget (BAC): — → ${atteso}`, `Code: ${atteso} → 2`]);
+    expect(riga.querySelector("[data-conflitto]")?.textContent).toContain(`Field Budget (BAC): mine ${atteso} vs theirs 8400`);
+    expect(within(riga).getByLabelText("Include wbs 01a27d00 in this pull")).toBeTruthy();
   });
 
   test("a refused apply keeps the preview and the choices; nothing to push still reloads the status", async () => {
@@ -354,11 +394,9 @@ describe("Synchronization screen", () => {
     await monta();
     fireEvent.click(screen.getByText("Pull"));
     await act(async () => {});
-    const task = screen.getByLabelText("Include Task 4 · Varo B in this pull") as HTMLInputElement;
-    const giorno = screen.getByLabelText("Include Daily report ieri in this pull") as HTMLInputElement;
-    const card = screen.getByLabelText(
-      "Include Card «Casseri» · task 3 · board «Cantiere» · column «Da fare» in this pull",
-    ) as HTMLInputElement;
+    const task = screen.getByLabelText("Include task 01a277ed in this pull") as HTMLInputElement;
+    const giorno = screen.getByLabelText("Include daily_report 01a277ee in this pull") as HTMLInputElement;
+    const card = screen.getByLabelText("Include kanban_subtask 01a277ed in this pull") as HTMLInputElement;
     expect([task.disabled, task.checked, giorno.disabled, giorno.checked, card.disabled]).toEqual([true, true, true, true, false]);
     const descrizione = (el: HTMLElement) => document.getElementById(el.getAttribute("aria-describedby") ?? "")?.textContent;
     expect(descrizione(task)).toBe("This row cannot be left out: task UIDs have to stay the same on every copy.");
@@ -548,6 +586,45 @@ describe("Synchronization screen", () => {
     ]);
   });
 
+  // The questions a re-join left, alone in the preview: no checkbox, so the hint does not offer to leave a row out;
+  // after the answers the notice says what the next push will do.
+  test.each([
+    { nome: "nothing_to_push", inAttesa: 0, atteso: "Sides chosen — nothing to push: this copy holds the hub's side" },
+    { nome: "kept_mine", inAttesa: 1, atteso: "Sides chosen — push to send what you kept" },
+  ])("the re-join's questions alone: the hint and the notice say what follows ($nome)", async ({ inAttesa, atteso }) => {
+    let applicata = false;
+    rispondi({
+      sync_stato: () => stato({ revisioneNota: 2, revisioneHub: 2, commitLocaliInAttesa: applicata ? inAttesa : 0 }),
+      sync_anteprima_pull: () => ({
+        pacchetti: 0,
+        righe: [],
+        conflitti: [
+          {
+            entity: "task",
+            entityGlobalUid: "0190bbbb-2222",
+            tipo: { tipo: "eliminaVsModifica", latoElimina: "mio", dipendenti: [] },
+            etichetta: { codice: "2", nome: "Base2 B" },
+          },
+        ],
+      }),
+      sync_applica_pull: () => {
+        applicata = true;
+        return { pacchettiApplicati: 0, nuovaRevisione: null, conflitti: [] };
+      },
+    });
+    await monta();
+    fireEvent.click(screen.getByText("Pull"));
+    await act(async () => {});
+    screen.getByText("You deleted this, they modified it");
+    screen.getByText("Choose a side for every highlighted conflict above before applying.");
+    expect(screen.queryByText(/or exclude that row/)).toBeNull();
+    fireEvent.click(screen.getByText("Keep theirs"));
+    expect(screen.queryByText(/^Choose a side/)).toBeNull();
+    fireEvent.click(screen.getByText("Apply pull"));
+    await act(async () => {});
+    expect(titoli()).toContain(atteso);
+  });
+
   test("a pull stopped by an unreadable hub package offers the re-join, which runs and reports the old file", async () => {
     const chiamati: string[] = [];
     rispondi({
@@ -678,7 +755,7 @@ describe("Synchronization screen", () => {
     expect(screen.queryByTestId("ultima-ripartenza")).toBeNull();
   });
 
-  test("a day replaced on another copy: the preview marks this copy's report and what it holds, states read as labels; the panel tells what went", async () => {
+  test("a day replaced on another copy: the preview marks this copy's report and what it holds, states shown as they travel; the panel tells what went", async () => {
     const MIO = "01a27c03-0001";
     const LORO = "01a27c03-0002";
     rispondi({
@@ -751,7 +828,7 @@ describe("Synchronization screen", () => {
     mia.getByText("Note «Getto pila 2 completato»");
     const loro = within(screen.getByTestId(`riga-daily_report:${LORO}`));
     expect(loro.queryByText("Made on this copy")).toBeNull();
-    expect(screen.getByTestId("riga-punch_item:01a27c03-0003").textContent).toContain("State: Open → In progress");
+    expect(screen.getByTestId("riga-punch_item:01a27c03-0003").textContent).toContain("State: open → in_progress");
     fireEvent.click(screen.getByText("Apply pull"));
     await act(async () => {});
     within(screen.getByTestId("rimosse")).getByText(

@@ -11,10 +11,10 @@ import { etichettaSalva, titoloSalvataggio, type EsitoVersione } from "@/scherma
 import {
   argomentiApplica,
   avvisoNonSalvatePrimaDelPull,
+  avvisoSceltaMancante,
   chiaveRiga,
   chiedeRipartenza,
   conflittiFuoriAnteprima,
-  conflittiInclusi,
   promemoriaNonSalvate,
   riepilogoAnteprima,
   sceltaCompleta,
@@ -27,7 +27,7 @@ import {
 } from "./modello";
 import { haDaDire, haDaDireRipartenza, PannelloUltimaRipartenza, PannelloUltimoPull } from "./PannelloUltimoPull";
 import { ConflittiFuoriAnteprima, RigaPreview } from "./RigaPreview";
-import { notificaPull, notificaPush, notificaRipartenza } from "./testi";
+import { notificaPull, notificaPush, notificaRipartenza, notificaSoloScelte } from "./testi";
 import { storeUltimoPull, usaUltimaRipartenza, usaUltimoPull } from "./ultimoPull";
 
 function Cifra({ etichetta, children }: { etichetta: string; children: ReactNode }) {
@@ -127,13 +127,9 @@ export function SchermataSincronizzazione() {
     try {
       const r = await invocaComando<EsitoPull>(percorso, "sync_applica_pull", argomentiApplica(anteprima, esclusi, scelte));
       const soloScelte = anteprima.pacchetti === 0 && anteprima.righe.length === 0 && anteprima.conflitti.length > 0;
-      notifica(
-        r.pacchettiApplicati > 0
-          ? notificaPull(r)
-          : soloScelte
-            ? "Sides chosen — push to send the fields you kept"
-            : "Already up to date",
-      );
+      if (r.pacchettiApplicati > 0) notifica(notificaPull(r));
+      else if (soloScelte) notifica(notificaSoloScelte(await commitInAttesa()));
+      else notifica("Already up to date");
       if (r.pacchettiApplicati > 0) storeVersioneDati.getState().aggiorna();
       storeUltimoPull.getState().registra(percorso, r);
       chiudiAnteprima();
@@ -144,6 +140,15 @@ export function SchermataSincronizzazione() {
     }
     setOccupato(false);
     await ricarica();
+  };
+
+  // What the next push would send, read after answers that may have written nothing (every side "theirs").
+  const commitInAttesa = async () => {
+    try {
+      return (await invocaComando<StatoSync>(percorso, "sync_stato")).commitLocaliInAttesa;
+    } catch {
+      return stato.commitLocaliInAttesa;
+    }
   };
 
   const salvaVersione = async () => {
@@ -184,6 +189,7 @@ export function SchermataSincronizzazione() {
   const scegli = (chiave: string, lato: Lato) => setScelte((prima) => new Map(prima).set(chiave, lato));
 
   const mancaScelta = anteprima !== null && !sceltaCompleta(anteprima, esclusi, scelte);
+  const avvisoScelta = anteprima ? avvisoSceltaMancante(anteprima, esclusi, scelte) : null;
   const fuori = anteprima ? conflittiFuoriAnteprima(anteprima) : [];
 
   return (
@@ -316,10 +322,10 @@ export function SchermataSincronizzazione() {
                   onScegli={scegli}
                 />
               ))}
-              {mancaScelta && conflittiInclusi(anteprima, esclusi).length > 0 && (
+              {avvisoScelta && (
                 <p className="flex items-center gap-2 text-sm text-semaforo-giallo">
                   <TriangleAlert className="size-4" />
-                  Choose a side for every highlighted conflict above before applying (or exclude that row).
+                  {avvisoScelta}
                 </p>
               )}
               <div className="flex justify-end gap-2">

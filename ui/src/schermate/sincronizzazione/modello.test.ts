@@ -1,6 +1,7 @@
 import { describe, expect, test } from "vitest";
 import {
   argomentiApplica,
+  avvisoSceltaMancante,
   chiaveConflitto,
   chiedeRipartenza,
   conflittiFuoriAnteprima,
@@ -122,12 +123,45 @@ describe("sync screen model", () => {
         false,
       ],
       [
-        "nella cartella applied/ dell'hub c'è un file che non è di questo hub: 00000000000000000002_y.json (un " +
-          "package di un altro progetto) — per andare avanti, toglilo dalla cartella /hub/applied (spostalo altrove " +
-          "o cancellalo); i package di questo hub restano dove sono",
+        "00000000000000000002_y.json: firma non valida: secret di progetto errato o file manomesso — nella cartella " +
+          "applied/ dell'hub c'è un file che non è di questo hub: 00000000000000000002_y.json (un package di un altro " +
+          "progetto) — per andare avanti, toglilo dalla cartella /hub/applied (spostalo altrove o cancellalo); i " +
+          "package di questo hub restano dove sono",
         false,
       ],
     ];
     for (const [errore, atteso] of casi) expect(chiedeRipartenza(errore)).toBe(atteso);
   });
+
+  // The hint offers to leave the row out only where the row has a checkbox: a question of the last re-join on a row
+  // the pull does not bring has none, and neither has a row the pull cannot leave out.
+  const senzaCasella: AnteprimaPull = {
+    pacchetti: 0,
+    righe: [],
+    conflitti: [{ entity: "task", entityGlobalUid: "g3", tipo: { tipo: "eliminaVsModifica", latoElimina: "mio" } }],
+  };
+  const conCasella = "Choose a side for every highlighted conflict above before applying (or exclude that row).";
+  const soloScelta = "Choose a side for every highlighted conflict above before applying.";
+  test.each<{ nome: string; a: AnteprimaPull; scelte: [string, Lato][]; atteso: string | null }>([
+    { nome: "row_with_checkbox", a: anteprima, scelte: [], atteso: conCasella },
+    { nome: "question_on_no_row", a: senzaCasella, scelte: [], atteso: soloScelta },
+    {
+      nome: "locked_row",
+      a: { ...anteprima, righe: anteprima.righe.map((r) => ({ ...r, escludibile: false })) },
+      scelte: [],
+      atteso: soloScelta,
+    },
+    {
+      nome: "both_with_one_missing_on_no_row",
+      a: { ...senzaCasella, righe: anteprima.righe, conflitti: [...anteprima.conflitti, ...senzaCasella.conflitti] },
+      scelte: [
+        [chiaveConflitto(anteprima.conflitti[0]!), "mio"],
+        [chiaveConflitto(anteprima.conflitti[1]!), "loro"],
+      ],
+      atteso: soloScelta,
+    },
+    { nome: "all_chosen", a: senzaCasella, scelte: [[chiaveConflitto(senzaCasella.conflitti[0]!), "loro"]], atteso: null },
+  ])("the hint while a side is missing: $nome", ({ a, scelte, atteso }) =>
+    expect(avvisoSceltaMancante(a, new Set(), new Map(scelte))).toBe(atteso),
+  );
 });

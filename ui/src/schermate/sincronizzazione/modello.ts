@@ -39,6 +39,8 @@ export type TipoConflitto =
 
 export interface Conflitto extends RigaNominata {
   tipo: TipoConflitto;
+  /** A question the last re-join left: this copy holds the hub's side of it until the answer. */
+  daRipartenza?: boolean;
 }
 
 export interface CampoModificato {
@@ -170,6 +172,23 @@ export function sceltaCompleta(a: AnteprimaPull, esclusi: ReadonlySet<string>, s
   return conflittiInclusi(a, esclusi).every((c) => scelte.has(chiaveConflitto(c)));
 }
 
+/**
+ * The hint under the preview while a side is missing: leaving the row out is offered only when a conflict without
+ * a side sits on a row that has a checkbox the user may untick.
+ */
+export function avvisoSceltaMancante(
+  a: AnteprimaPull,
+  esclusi: ReadonlySet<string>,
+  scelte: ReadonlyMap<string, Lato>,
+): string | null {
+  const mancanti = conflittiInclusi(a, esclusi).filter((c) => !scelte.has(chiaveConflitto(c)));
+  if (mancanti.length === 0) return null;
+  const conCasella = new Set(a.righe.filter((r) => escludibile(r, a.conflitti)).map(chiaveRiga));
+  return mancanti.some((c) => conCasella.has(chiaveRiga(c)))
+    ? "Choose a side for every highlighted conflict above before applying (or exclude that row)."
+    : "Choose a side for every highlighted conflict above before applying.";
+}
+
 /** The two lists the apply sends: the excluded rows, and one resolution per included conflict. */
 export function argomentiApplica(a: AnteprimaPull, esclusi: ReadonlySet<string>, scelte: ReadonlyMap<string, Lato>) {
   const escludi = righeEscluse(a, esclusi).map((r) => ({ entity: r.entity, entityGlobalUid: r.entityGlobalUid }));
@@ -191,11 +210,11 @@ export function argomentiApplica(a: AnteprimaPull, esclusi: ReadonlySet<string>,
 /** The line above the preview rows. */
 export function riepilogoAnteprima(a: AnteprimaPull): string {
   const n = a.righe.length;
-  // Nothing new from the hub, yet fields to answer: those the last re-join did not carry over.
+  // Nothing new from the hub, yet questions to answer: those the last re-join did not decide.
   if (a.pacchetti === 0 && n === 0 && a.conflitti.length > 0) {
     return (
-      "Nothing new from the hub. The last re-join left the fields below for you: another copy changed them on the " +
-      "hub after your edit. Choose a side for each; nothing has been applied yet."
+      "Nothing new from the hub. The last re-join left the questions below for you: there your own work and the " +
+      "hub's rows differ. Choose a side for each; nothing has been applied yet."
     );
   }
   let testo =
@@ -244,10 +263,13 @@ export interface EsitoRipartenza {
   rinumerati?: Rinumerazione[];
   unite?: RigaUnita[];
   /**
-   * Fields this copy changed over a value the hub changed since: not carried over, the hub's value stays and the next
-   * pull preview asks mine / theirs (`valoreMio` this copy's value, `valoreLoro` the hub's).
+   * What the re-join did not decide, as a pull's conflicts: a field the hub holds otherwise (`valoreMio` this copy's
+   * value, `valoreLoro` the hub's), a row deleted on one side and changed on the other. The hub's side stays until the
+   * next pull preview asks mine / theirs.
    */
   domande?: Conflitto[];
+  /** The commits waiting for the next push after the re-join (0: nothing to push). */
+  daInviare?: number;
   /** The rows this copy had left out of its pulls, as the re-join took them from the hub file. */
   preseDalHub?: RigaAnteprima[];
 }

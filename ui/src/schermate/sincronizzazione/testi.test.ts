@@ -52,6 +52,24 @@ describe("deletion against changes under the deleted row", () => {
       /^Keep mine: the row stays.*sent back to the other copies\. Keep theirs: the deletion is accepted/,
     );
   });
+
+  // A question of the last re-join starts from the hub's side: the hub's row here, or no row at all.
+  test.each<{ lato: "mio" | "loro"; atteso: string }>([
+    {
+      lato: "mio",
+      atteso:
+        "Keep mine: the row is deleted here and on the other copies, with the rows under it. Keep theirs: the row " +
+        "stays as the hub holds it.",
+    },
+    {
+      lato: "loro",
+      atteso:
+        "Keep mine: the row comes back as this copy had it, with what this copy had under it, and goes to the other " +
+        "copies. Keep theirs: the deletion stands.",
+    },
+  ])("the explanation of a re-join's question, deleted by $lato", ({ lato, atteso }) =>
+    expect(spiegazioneEliminaVsModifica({ tipo: "eliminaVsModifica", latoElimina: lato }, true)).toBe(atteso),
+  );
 });
 
 describe("same key made on both copies", () => {
@@ -262,7 +280,7 @@ describe("what the last re-join did to this copy's rows", () => {
     {
       nome: "nothing_carried",
       e: { ...base, righeRiportate: 0, rinumerati: [], unite: [] },
-      atteso: "Re-joined from the hub file at revision 2 · no unpushed rows to carry over",
+      atteso: "Re-joined from the hub file at revision 2 · no rows of this copy to carry over",
     },
     {
       nome: "carried_only",
@@ -276,12 +294,45 @@ describe("what the last re-join did to this copy's rows", () => {
         "Re-joined from the hub file at revision 2 · 4 rows carried over · 2 rows renumbered · 1 row merged — push to " +
         "send your unpushed versions",
     },
+    {
+      nome: "carried_and_waiting",
+      e: { ...base, righeRiportate: 2, daInviare: 1 },
+      atteso: "Re-joined from the hub file at revision 2 · 2 rows carried over — push to send your unpushed versions",
+    },
+    {
+      nome: "the_only_change_became_a_question",
+      e: {
+        ...base,
+        righeRiportate: 1,
+        daInviare: 0,
+        domande: [{ entity: "task", entityGlobalUid: "t", tipo: { tipo: "eliminaVsModifica", latoElimina: "mio" } }],
+      },
+      atteso: "Re-joined from the hub file at revision 2 · 1 question for your next pull — nothing to push yet: pull to answer",
+    },
+    {
+      nome: "every_change_became_a_question",
+      e: {
+        ...base,
+        righeRiportate: 0,
+        daInviare: 0,
+        domande: [
+          { entity: "task", entityGlobalUid: "t", tipo: { tipo: "eliminaVsModifica", latoElimina: "mio" } },
+          { entity: "task", entityGlobalUid: "u", tipo: { tipo: "eliminaVsModifica", latoElimina: "loro" } },
+        ],
+      },
+      atteso: "Re-joined from the hub file at revision 2 · 2 questions for your next pull — nothing to push yet: pull to answer",
+    },
+    {
+      nome: "carried_what_the_hub_held",
+      e: { ...base, righeRiportate: 1, daInviare: 0 },
+      atteso: "Re-joined from the hub file at revision 2 — nothing to push: the hub file already holds it",
+    },
   ])("notice $nome", ({ e, atteso }) => expect(notificaRipartenza(e)).toBe(atteso));
 
   test("the panel's first line says the revision and how many rows came over", () => {
     expect(testoRipartenza({ ...base, righeRiportate: 1, rinumerati: [task] })).toBe(
-      "Re-joined from the hub file at revision 2, with 1 row of this copy's unpushed work. Where another copy had " +
-        "made the same key, this copy's rows were settled as a pull settles them:",
+      "Re-joined from the hub file at revision 2, carrying over 1 row of this copy's work that the hub file lacked. " +
+        "Where another copy had made the same key, this copy's rows were settled as a pull settles them:",
     );
   });
 });

@@ -34,8 +34,18 @@ export function testoEliminaVsModifica(t: EliminaVsModifica): string {
     : "They deleted this, you modified it";
 }
 
-/** What each answer to a deletion conflict does, shown under it. */
-export function spiegazioneEliminaVsModifica(t: EliminaVsModifica): string {
+/**
+ * What each answer to a deletion conflict does, shown under it. A question the last re-join left starts from the
+ * hub's side: the row the hub holds, or the row the hub deleted, which this copy no longer holds either.
+ */
+export function spiegazioneEliminaVsModifica(t: EliminaVsModifica, daRipartenza = false): string {
+  if (daRipartenza) {
+    return t.latoElimina === "mio"
+      ? "Keep mine: the row is deleted here and on the other copies, with the rows under it. " +
+          "Keep theirs: the row stays as the hub holds it."
+      : "Keep mine: the row comes back as this copy had it, with what this copy had under it, and goes to the " +
+          "other copies. Keep theirs: the deletion stands."
+  }
   return t.latoElimina === "mio"
     ? "Keep mine: the deletion stands, and the rows under it go or lose their link. " +
         "Keep theirs: the row comes back, with what is under it."
@@ -145,7 +155,14 @@ export function testoUnione(r: RigaUnita): string {
   return `Merged: ${nomeRiga(r)} — ${motivo}`;
 }
 
-/** The notice of a re-join: the revision, and how many of this copy's rows it carried over, renumbered and merged. */
+/** The commits a re-join left for the next push (a reply that does not say counts its carried rows). */
+const daInviare = (e: EsitoRipartenza) => e.daInviare ?? e.righeRiportate;
+
+/**
+ * The notice of a re-join: the revision, how many of this copy's rows it carried over, renumbered and merged, the
+ * questions it left for the next pull, and what the next push will do: nothing, when every carried change became a
+ * question or the hub file held it already.
+ */
 export function notificaRipartenza(e: EsitoRipartenza): string {
   const rinumerati = e.rinumerati?.length ?? 0;
   const unite = e.unite?.length ?? 0;
@@ -153,22 +170,33 @@ export function notificaRipartenza(e: EsitoRipartenza): string {
   const prese = e.preseDalHub?.length ?? 0;
   let altro = "";
   if (prese > 0) altro += ` · ${prese} ${plurale(prese, "row", "rows")} left out of pulls taken from the hub`;
-  if (domande > 0) {
-    altro += ` · ${domande} ${plurale(domande, "field", "fields")} the hub changed after your edit: pull to choose`;
-  }
+  if (domande > 0) altro += ` · ${domande} ${plurale(domande, "question", "questions")} for your next pull`;
   let testo = `Re-joined from the hub file at revision ${e.revisione}`;
-  if (e.righeRiportate === 0) return `${testo} · no unpushed rows to carry over${altro}`;
-  testo += ` · ${e.righeRiportate} ${plurale(e.righeRiportate, "row", "rows")} carried over`;
-  if (rinumerati > 0) testo += ` · ${rinumerati} ${plurale(rinumerati, "row", "rows")} renumbered`;
-  if (unite > 0) testo += ` · ${unite} ${plurale(unite, "row", "rows")} merged`;
-  return `${testo}${altro} — push to send your unpushed versions`;
+  const chiavi =
+    (rinumerati > 0 ? ` · ${rinumerati} ${plurale(rinumerati, "row", "rows")} renumbered` : "") +
+    (unite > 0 ? ` · ${unite} ${plurale(unite, "row", "rows")} merged` : "");
+  if (daInviare(e) > 0) {
+    testo += ` · ${e.righeRiportate} ${plurale(e.righeRiportate, "row", "rows")} carried over${chiavi}`;
+    return `${testo}${altro} — push to send your unpushed versions`;
+  }
+  if (e.righeRiportate === 0 && domande === 0) return `${testo} · no rows of this copy to carry over${altro}`;
+  const poi = domande > 0 ? "nothing to push yet: pull to answer" : "nothing to push: the hub file already holds it";
+  return `${testo}${chiavi}${altro} — ${poi}`;
 }
 
 /** The first line of the panel of the last re-join, above the rows it renumbered and merged. */
 export function testoRipartenza(e: EsitoRipartenza): string {
-  const testa =
-    `Re-joined from the hub file at revision ${e.revisione}, with ${e.righeRiportate} ` +
-    `${plurale(e.righeRiportate, "row", "rows")} of this copy's unpushed work.`;
+  const inizio = `Re-joined from the hub file at revision ${e.revisione}`;
+  let testa = `${inizio}, with none of this copy's work carried over.`;
+  if (daInviare(e) > 0) {
+    testa =
+      `${inizio}, carrying over ${e.righeRiportate} ${plurale(e.righeRiportate, "row", "rows")} of this copy's work ` +
+      "that the hub file lacked.";
+  } else if ((e.domande?.length ?? 0) > 0) {
+    testa = `${inizio}, with this copy's work held back for the questions below.`;
+  } else if (e.righeRiportate > 0) {
+    testa = `${inizio}, with nothing of this copy's work left to push: the hub file already holds it.`;
+  }
   if ((e.rinumerati?.length ?? 0) + (e.unite?.length ?? 0) === 0) return testa;
   return `${testa} Where another copy had made the same key, this copy's rows were settled as a pull settles them:`;
 }
@@ -196,16 +224,33 @@ export function testiPresaDalHub(r: RigaAnteprima): string[] {
 }
 
 /**
- * A field the re-join did not carry over: "Task 1 · Scavo c2 · Name: yours «Scavo c1», the hub's «Scavo c2» — the
- * hub changed it after your edit; your next pull preview asks which to keep".
+ * What the re-join did not decide, as it stands: "Task 1 · Scavo c2 · Name: yours «Scavo c1», the hub now holds
+ * «Scavo c2» — your next pull preview asks which to keep". Only what is known is said: the hub may hold a newer value,
+ * or an older one put back from a backup.
  */
 export function testoDomandaRipartenza(c: Conflitto): string {
-  if (c.tipo.tipo !== "campoDiverso") return nomeRiga(c);
   const t = c.tipo;
-  const mio = valoreMostrato(c.entity, t.campo, t.valoreMio, t.riferimentoMio);
-  const loro = valoreMostrato(c.entity, t.campo, t.valoreLoro, t.riferimentoLoro);
-  return (
-    `${nomeRiga(c)} · ${nomeCampo(c.entity, t.campo)}: yours «${mio}», the hub's «${loro}» — the hub changed it ` +
-    "after your edit; your next pull preview asks which to keep"
-  );
+  if (t.tipo === "campoDiverso") {
+    const mio = valoreMostrato(c.entity, t.campo, t.valoreMio, t.riferimentoMio);
+    const loro = valoreMostrato(c.entity, t.campo, t.valoreLoro, t.riferimentoLoro);
+    return (
+      `${nomeRiga(c)} · ${nomeCampo(c.entity, t.campo)}: yours «${mio}», the hub now holds «${loro}» — your next ` +
+      "pull preview asks which to keep"
+    );
+  }
+  if (t.tipo !== "eliminaVsModifica") return nomeRiga(c);
+  const sotto = (t.dipendenti ?? []).map(nomeRiga).join(", ");
+  if (t.latoElimina === "mio") {
+    const loro = sotto ? `the hub holds rows added or changed under it: ${sotto}` : "the hub holds it changed";
+    return `${nomeRiga(c)}: you deleted it, ${loro} — your next pull preview asks whether to delete it`;
+  }
+  const mio = sotto ? `you added or changed under it: ${sotto}` : "you changed it";
+  return `${nomeRiga(c)}: the hub no longer holds it, ${mio} — your next pull preview asks whether to bring it back`;
+}
+
+/** The notice of an apply that only answered the re-join's questions: what the next push will do. */
+export function notificaSoloScelte(commitInAttesa: number): string {
+  return commitInAttesa > 0
+    ? "Sides chosen — push to send what you kept"
+    : "Sides chosen — nothing to push: this copy holds the hub's side";
 }

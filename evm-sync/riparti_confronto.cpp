@@ -1,0 +1,614 @@
+#include "evm-sync/riparti_confronto.h"
+
+#include <algorithm>
+#include <map>
+
+#include "evm-db/sqlite.h"
+#include "evm-db/sync/effetto_netto.h"
+#include "evm-sync/analisi.h"
+#include "evm-sync/applica.h"
+#include "evm-sync/etichette.h"
+#include "evm-sync/pull_in_attesa.h"
+#include "evm-sync/pull_piano.h"
+#include "evm-sync/uscita.h"
+
+namespace sincro {
+
+namespace {
+
+// How far up a chain of references that take a row with them the comparison looks for the row the hub deleted.
+constexpr int kProfonditaMassima = 8;
+
+// Members a file rewrites on its own, with no commit of anyone's (a plan's dates and summaries after a reschedule,
+// WBS codes after a recode, the places of cards and columns another move renumbered): two files that hold the same
+// row may differ there, and it says nothing of what a person did to the row.
+bool membro_derivato(std::string_view tabella, std::string_view membro, const Json& riga) {
+  if (tabella == "task") {
+    if (membro == "start_planned" || membro == "finish_planned" || membro == "is_summary") return true;
+    if (membro == "duration_planned_days") {
+      auto s = riga.find("is_summary");
+      return s != riga.end() && s->is_number_integer() && s->get<int64_t>() == 1;
+    }
+  }
+  if (tabella == "wbs" && membro == "code") return true;
+  return (tabella == "kanban_subtask" || tabella == "kanban_column") && membro == "position";
+}
+
+// Two states of one row hold the same things people wrote.
+bool stesso_stato(std::string_view tabella, const Json& a, const Json& b) {
+  if (!a.is_object() || !b.is_object()) return false;
+  for (const Json* x : {&a, &b}) {
+    const Json& y = x == &a ? b : a;
+    for (auto it = x->begin(); it != x->end(); ++it) {
+      if (membro_derivato(tabella, it.key(), *x)) continue;
+      auto v = y.find(it.key());
+      if (v == y.end() || !json_uguali(*v, it.value())) return false;
+    }
+  }
+  return true;
+}
+
+bool tra_gli_stati(std::string_view tabella, const std::vector<Json>& stati, const Json& riga) {
+  return std::any_of(stati.begin(), stati.end(), [&](const Json& s) { return stesso_stato(tabella, s, riga); });
+}
+
+bool e_numero_di_posto(std::string_view tabella, std::string_view membro) {
+  if (tabella == "wbs" && membro == "code") return true;
+  auto numero = colonna_numero(tabella);
+  return numero && *numero == membro;
+}
+
+bool predecessori(const RigaPackage& r) { return r.entity == "task" && r.action == "imposta_predecessori"; }
+
+// One entity's carried rows.
+struct Portata {
+  std::vector<std::size_t> indici;  // its rows in the list, predecessor lists included
+  bool iniziata = false;
+  std::size_t prima = 0;            // its first row that carries the whole row
+  bool eliminata = false;           // its last such row deletes it
+  const Json* base = nullptr;       // the row its first change was made over (none: made here)
+  int64_t seq = 0;                  // the local sequence of that first row
+  int64_t id_copia = 0;             // its local id in this copy
+};
+
+class Confronto {
+ public:
+  Confronto(Db& copia, Db& nuova, const SchemaSync& schema, std::vector<RigaPackage>& righe)
+      : copia_(copia), nuova_(nuova), schema_(schema), righe_(righe), storia_copia_(copia), storia_hub_(nuova),
+        cerca_copia_(copia), cerca_hub_(nuova), uscita_copia_(copia), uscita_hub_(nuova) {}
+
+  Result<ConfrontoRipartenza> esegui() {
+    raccogli();
+    for (const auto& k : ordine_) {
+      const Portata& p = portate_.at(k);
+      if (!p.iniziata) continue;  // only a predecessor list, which never travels
+      auto x = p.eliminata ? eliminazione(k, p) : riga_viva(k, p);
+      if (!x) return errore(x.error());
+    }
+    auto x = sotto_le_tolte();
+    if (!x) return errore(x.error());
+    x = domande_sulle_tolte();
+    if (!x) return errore(x.error());
+    x = campi_contesi();
+    if (!x) return errore(x.error());
+    std::vector<RigaPackage> restano;
+    restano.reserve(righe_.size());
+    for (std::size_t i = 0; i < righe_.size(); ++i) {
+      if (!trattenute_.count(i)) restano.push_back(std::move(righe_[i]));
+    }
+    righe_ = std::move(restano);
+    // In the order the carried rows first name their entities.
+    std::stable_sort(domande_.begin(), domande_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    ConfrontoRipartenza out;
+    for (auto& [posto, d] : domande_) out.domande.push_back(std::move(d));
+    out.eliminate_sul_hub = std::move(eliminate_);
+    return out;
+  }
+
+ private:
+  void raccogli() {
+    for (std::size_t i = 0; i < righe_.size(); ++i) {
+      const RigaPackage& r = righe_[i];
+      if (!r.entity_global_uid) continue;
+      const Chiave k{r.entity, *r.entity_global_uid};
+      auto [it, nuova] = portate_.try_emplace(k);
+      Portata& p = it->second;
+      if (nuova) ordine_.push_back(k);
+      p.indici.push_back(i);
+      if (predecessori(r)) continue;
+      if (!p.iniziata) {
+        p.iniziata = true;
+        p.prima = i;
+        p.base = r.prima();
+        p.seq = r.local_seq;
+        p.id_copia = r.entity_id;
+      }
+      p.eliminata = r.action == "elimina";
+    }
+  }
+
+  std::size_t posto(const Chiave& k) const {
+    auto it = portate_.find(k);
+    return it == portate_.end() ? righe_.size() : it->second.prima;
+  }
+
+  void trattieni(const Chiave& k) {
+    auto it = portate_.find(k);
+    if (it == portate_.end()) return;
+    trattenute_.insert(it->second.indici.begin(), it->second.indici.end());
+  }
+
+  // The states of a row this copy knew: every state its history recorded, and the row its first carried change was
+  // made over.
+  Result<std::vector<Json>> stati_noti(const Chiave& k) {
+    auto it = portate_.find(k);
+    std::optional<int64_t> id;
+    if (it != portate_.end() && it->second.id_copia != 0) id = it->second.id_copia;
+    auto stati = storia_copia_.stati(k, id);
+    if (!stati) return errore(stati.error());
+    if (it != portate_.end() && it->second.base) stati->push_back(*it->second.base);
+    return stati;
+  }
+
+  Result<std::optional<Json>> riga_nel_hub(const Chiave& k) {
+    auto id = cerca_hub_.rowid(k.first, k.second);
+    if (!id) return errore(id.error());
+    if (!*id) return std::optional<Json>{};
+    return uscita_hub_.riga(k.first, **id);
+  }
+
+  Result<std::optional<Json>> riga_nella_copia(const Chiave& k) {
+    auto id = cerca_copia_.rowid(k.first, k.second);
+    if (!id) return errore(id.error());
+    if (!*id) return std::optional<Json>{};
+    return uscita_copia_.riga(k.first, **id);
+  }
+
+  // A row this copy deleted: carried when the hub holds it as this copy knew it and holds nothing under it that this
+  // copy never saw; otherwise asked, and the hub's row stays meanwhile.
+  Result<void> eliminazione(const Chiave& k, const Portata& p) {
+    // No command deletes a user: a user this copy deleted gave way to the same person's user, which the keys'
+    // settling names in its place.
+    if (k.first == "user_profile") return {};
+    auto hub = riga_nel_hub(k);
+    if (!hub) return errore(hub.error());
+    if (!*hub) return {};  // deleted there too
+    auto stati = stati_noti(k);
+    if (!stati) return errore(stati.error());
+    const bool cambiata = !tra_gli_stati(k.first, *stati, **hub);
+    std::vector<Chiave> dipendenti;
+    auto sotto = righe_sotto(nuova_, cerca_hub_, schema_, k);
+    if (!sotto) return errore(sotto.error());
+    for (const auto& y : *sotto) {
+      if (y == k) continue;
+      auto nuova = novita_sul_hub(y);
+      if (!nuova) return errore(nuova.error());
+      if (*nuova) dipendenti.push_back(y);
+    }
+    if (!cambiata && dipendenti.empty()) return {};
+    DomandaRipartenza d;
+    d.tipo = TipoDomanda::eliminata_qui;
+    d.entity = k.first;
+    d.entity_global_uid = k.second;
+    d.dipendenti = std::move(dipendenti);
+    domande_.emplace_back(p.prima, std::move(d));
+    trattieni(k);
+    return {};
+  }
+
+  // A row of the hub under one this copy deleted, that this copy never held as the hub holds it: added or changed
+  // there. A row no file ever recorded came with the file the lineage started from, unchanged since.
+  Result<bool> novita_sul_hub(const Chiave& y) {
+    auto riga = riga_nel_hub(y);
+    if (!riga) return errore(riga.error());
+    if (!*riga) return false;
+    auto stati = storia_copia_.stati(y, std::nullopt);
+    if (!stati) return errore(stati.error());
+    if (!stati->empty()) return !tra_gli_stati(y.first, *stati, **riga);
+    return storia_hub_.registrata(y);
+  }
+
+  // A row this copy changed: one the hub deleted is a question on the topmost row the hub deleted; the rows it names
+  // that the hub deleted make it a row changed under that one.
+  Result<void> riga_viva(const Chiave& k, const Portata& p) {
+    // A user the hub no longer holds gave way to the same person's user: the keys' settling names that one.
+    if (k.first == "user_profile") return {};
+    auto id = cerca_hub_.rowid(k.first, k.second);
+    if (!id) return errore(id.error());
+    if (!*id) {
+      // A record that may exist once, whose key another copy's record holds on the hub (a day's report): the keys'
+      // settling makes the two one, with this copy's values.
+      auto presa = chiave_presa(k, righe_[p.prima].dopo());
+      if (!presa) return errore(presa.error());
+      if (*presa) return {};
+      auto tolta = p.base ? tolta_dal_hub(storia_hub_, storia_copia_, k, p.seq) : storia_hub_.registrata(k);
+      if (!tolta) return errore(tolta.error());
+      if (*tolta) {
+        auto radice = sali(k);
+        if (!radice) return errore(radice.error());
+        aggiungi_sotto(*radice, k);
+        return {};
+      }
+    }
+    return {};
+  }
+
+  // Whether another row of the hub holds the key that means something (a day, a field's name, a user id) `riga` holds.
+  Result<bool> chiave_presa(const Chiave& k, const Json* riga) {
+    const ChiaveNaturale* cn = chiave_naturale_di(k.first);
+    if (!cn || cn->numera || !riga) return false;
+    auto titolari = titolari_chiave(nuova_, cerca_hub_, schema_, *cn, k, *riga);
+    if (!titolari) return errore(titolari.error());
+    return !titolari->empty();
+  }
+
+  // The rows this copy's carried rows name, directly, that the hub deleted: the carried row is a row changed under
+  // the deleted one. Rows carried themselves are judged on their own, and their rows follow them.
+  Result<void> sotto_le_tolte() {
+    for (const auto& k : ordine_) {
+      const Portata& p = portate_.at(k);
+      if (!p.iniziata || p.eliminata || tolte_.count(k)) continue;
+      auto riga = riga_nella_copia(k);
+      if (!riga) return errore(riga.error());
+      const Json* r = *riga ? &**riga : righe_[p.prima].dopo();
+      if (!r) continue;
+      for (const auto& rif : schema_.riferimenti_di(k.first)) {
+        if (rif.azione == AllaCancellazione::blocca) continue;
+        auto v = r->find(std::string(rif.colonna));
+        if (v == r->end() || !v->is_string()) continue;
+        const Chiave su{std::string(rif.riferita), v->get<std::string>()};
+        if (su == k || su.first == "user_profile") continue;
+        if (auto t = radice_di_.find(su); t != radice_di_.end()) {
+          aggiungi_sotto(t->second, k);
+          continue;
+        }
+        auto qui = cerca_hub_.rowid(su.first, su.second);
+        if (!qui) return errore(qui.error());
+        if (*qui) continue;
+        if (auto c = portate_.find(su); c != portate_.end() && !c->second.eliminata) continue;
+        auto tolta = tolta_dal_hub(storia_hub_, storia_copia_, su);
+        if (!tolta) return errore(tolta.error());
+        if (!*tolta) continue;
+        auto radice = sali(su);
+        if (!radice) return errore(radice.error());
+        aggiungi_sotto(*radice, k);
+      }
+    }
+    return {};
+  }
+
+  void aggiungi_sotto(const Chiave& radice, const Chiave& k) {
+    auto [it, nuova] = tolte_.try_emplace(radice);
+    if (nuova) ordine_tolte_.push_back(radice);
+    radice_di_[radice] = radice;
+    radice_di_[k] = radice;
+    if (k != radice && std::find(it->second.begin(), it->second.end(), k) == it->second.end()) {
+      it->second.push_back(k);
+    }
+  }
+
+  // The topmost row, up the references that take a row with them, that the hub deleted too: where the deletion was
+  // made.
+  Result<Chiave> sali(Chiave k) {
+    for (int i = 0; i < kProfonditaMassima; ++i) {
+      auto riga = riga_nella_copia(k);
+      if (!riga) return errore(riga.error());
+      if (!*riga) return k;
+      std::optional<Chiave> su;
+      for (const auto& rif : schema_.riferimenti_di(k.first)) {
+        if (rif.azione != AllaCancellazione::cascata) continue;
+        auto v = (*riga)->find(std::string(rif.colonna));
+        if (v == (*riga)->end() || !v->is_string()) continue;
+        const Chiave p{std::string(rif.riferita), v->get<std::string>()};
+        if (p == k) continue;
+        auto qui = cerca_hub_.rowid(p.first, p.second);
+        if (!qui) return errore(qui.error());
+        if (*qui) continue;
+        auto tolta = tolta_dal_hub(storia_hub_, storia_copia_, p);
+        if (!tolta) return errore(tolta.error());
+        if (*tolta) {
+          su = p;
+          break;
+        }
+      }
+      if (!su) return k;
+      k = *su;
+    }
+    return k;
+  }
+
+  // One question per row the hub deleted: "mine" writes back the row and every row of this copy under it (and the
+  // rows they name that the new copy lacks), as this copy holds them. Meanwhile neither it nor the carried rows that
+  // go with it land, and the references to it are written as the hub's deletion left them.
+  Result<void> domande_sulle_tolte() {
+    for (const auto& radice : ordine_tolte_) {
+      auto sotto = righe_sotto(copia_, cerca_copia_, schema_, radice);
+      if (!sotto) return errore(sotto.error());
+      DomandaRipartenza d;
+      d.tipo = TipoDomanda::eliminata_sul_hub;
+      d.entity = radice.first;
+      d.entity_global_uid = radice.second;
+      d.dipendenti = tolte_.at(radice);
+      std::set<Chiave> prese;
+      for (std::size_t i = 0; i < sotto->size(); ++i) {
+        const Chiave y = (*sotto)[i];
+        // Progress entries never travel.
+        if (y.first == "progress_entry" || !prese.insert(y).second) continue;
+        auto riga = riga_nella_copia(y);
+        if (!riga) return errore(riga.error());
+        if (!*riga) continue;
+        // What it names that the new copy lacks comes with it.
+        for (const auto& rif : schema_.riferimenti_di(y.first)) {
+          auto v = (*riga)->find(std::string(rif.colonna));
+          if (v == (*riga)->end() || !v->is_string()) continue;
+          const Chiave su{std::string(rif.riferita), v->get<std::string>()};
+          if (prese.count(su) || su.first == "user_profile") continue;
+          auto qui = cerca_hub_.rowid(su.first, su.second);
+          if (!qui) return errore(qui.error());
+          if (!*qui) sotto->push_back(su);
+        }
+        d.righe.push_back({y.first, y.second, std::move(**riga)});
+      }
+      if (d.righe.empty() || d.righe.front().entity != radice.first) continue;
+      auto cascata = righe_sotto(copia_, cerca_copia_, schema_, radice, true);
+      if (!cascata) return errore(cascata.error());
+      for (const auto& y : *cascata) trattieni(y);
+      eliminate_.insert(radice);
+      domande_.emplace_back(std::min(posto(radice), dipendente_primo(radice)), std::move(d));
+    }
+    return {};
+  }
+
+  std::size_t dipendente_primo(const Chiave& radice) const {
+    std::size_t primo = righe_.size();
+    for (const auto& k : tolte_.at(radice)) primo = std::min(primo, posto(k));
+    return primo;
+  }
+
+  // A field this copy changed is asked where the hub holds neither the value the change was made over nor this
+  // copy's, unless the hub's row is a state this copy already knew: then the hub is behind, and this copy's value
+  // is the newer one.
+  Result<void> campi_contesi() {
+    struct MembroCambiato {
+      Json base;
+      Json ultimo;
+    };
+    std::map<Chiave, std::map<std::string, MembroCambiato>> cambiati;
+    for (std::size_t i = 0; i < righe_.size(); ++i) {
+      if (trattenute_.count(i)) continue;
+      const RigaPackage& r = righe_[i];
+      if (r.action == "elimina" || !r.entity_global_uid || predecessori(r)) continue;
+      const Json* prima = r.prima();
+      const Json* dopo = r.dopo();
+      if (!prima || !dopo) continue;
+      auto& membri = cambiati[{r.entity, *r.entity_global_uid}];
+      for (auto m = dopo->begin(); m != dopo->end(); ++m) {
+        auto p = prima->find(m.key());
+        if (p == prima->end() || *p == m.value()) continue;
+        auto [it, nuovo] = membri.try_emplace(m.key(), MembroCambiato{*p, m.value()});
+        if (!nuovo) it->second.ultimo = m.value();
+      }
+    }
+    std::map<Chiave, std::set<std::string>> contesi;
+    for (const auto& [k, membri] : cambiati) {
+      if (membri.empty()) continue;
+      auto hub = riga_nel_hub(k);
+      if (!hub) return errore(hub.error());
+      if (!*hub) continue;
+      std::optional<bool> noto;
+      for (const auto& [nome, m] : membri) {
+        // Only what a person reads is asked; a member no one reads goes on as this copy wrote it. The numbers that
+        // place a row among its kind (a task's UID, a column's place, a WBS code) are settled as keys, never asked.
+        if (!membro_leggibile(k.first, nome) || e_numero_di_posto(k.first, nome)) continue;
+        auto h = (*hub)->find(nome);
+        if (h == (*hub)->end() || *h == m.base || *h == m.ultimo) continue;
+        if (!noto) {
+          auto stati = stati_noti(k);
+          if (!stati) return errore(stati.error());
+          noto = tra_gli_stati(k.first, *stati, **hub);
+        }
+        if (*noto) continue;
+        contesi[k].insert(nome);
+        DomandaRipartenza d;
+        d.entity = k.first;
+        d.entity_global_uid = k.second;
+        d.campo = nome;
+        d.mio = m.ultimo;
+        d.base = m.base;
+        d.loro = *h;
+        domande_.emplace_back(posto(k), std::move(d));
+      }
+    }
+    // A contested member is no change of the carried rows: the new copy keeps the hub's value until the answer.
+    for (std::size_t i = 0; i < righe_.size(); ++i) {
+      RigaPackage& r = righe_[i];
+      if (trattenute_.count(i) || r.action == "elimina" || !r.entity_global_uid) continue;
+      auto c = contesi.find({r.entity, *r.entity_global_uid});
+      if (c == contesi.end()) continue;
+      const Json* prima = r.prima();
+      const Json* dopo = r.dopo();
+      if (!prima || !dopo) continue;
+      Json nuovo_dopo = *dopo;
+      for (const auto& nome : c->second) {
+        auto p = prima->find(nome);
+        if (p != prima->end() && nuovo_dopo.contains(nome)) nuovo_dopo[nome] = *p;
+      }
+      r.after_json = json_compatto(nuovo_dopo);
+    }
+    return {};
+  }
+
+  Db& copia_;
+  Db& nuova_;
+  const SchemaSync& schema_;
+  std::vector<RigaPackage>& righe_;
+  StoriaRighe storia_copia_, storia_hub_;
+  CercaRighe cerca_copia_, cerca_hub_;
+  RigheInUscita uscita_copia_, uscita_hub_;
+  std::map<Chiave, Portata> portate_;
+  std::vector<Chiave> ordine_;
+  std::set<std::size_t> trattenute_;
+  std::vector<std::pair<std::size_t, DomandaRipartenza>> domande_;
+  // The rows the hub deleted that carried rows belong to, each with the carried entities under it.
+  std::map<Chiave, std::vector<Chiave>> tolte_;
+  std::vector<Chiave> ordine_tolte_;
+  std::map<Chiave, Chiave> radice_di_;
+  std::set<Chiave> eliminate_;
+};
+
+}  // namespace
+
+Result<bool> StoriaRighe::registrata(const Chiave& k, int64_t prima_di) {
+  auto t = prime_.find(k.first);
+  if (t == prime_.end()) {
+    auto st = db_.prepare(
+        "SELECT json_extract(COALESCE(after_json, before_json), '$.global_uid'), MIN(local_seq) FROM audit_log "
+        "WHERE entity = ?1 GROUP BY 1");
+    if (!st) return errore(st.error());
+    st->bind_text(1, k.first);
+    std::map<std::string, int64_t> prime;
+    for (;;) {
+      auto r = st->step();
+      if (!r) return errore(r.error());
+      if (!*r) break;
+      if (!st->col_is_null(0)) prime.emplace(st->col_text(0), st->col_int64(1));
+    }
+    t = prime_.emplace(k.first, std::move(prime)).first;
+  }
+  auto g = t->second.find(k.second);
+  return g != t->second.end() && (prima_di == 0 || g->second < prima_di);
+}
+
+Result<std::vector<Json>> StoriaRighe::stati(const Chiave& k, std::optional<int64_t> rowid) {
+  std::vector<Json> out;
+  auto verifica = verifica_entita_syncabile(k.first);
+  if (!verifica) return errore(verifica.error());
+  auto st = rowid ? db_.prepare(
+                        "SELECT before_json, after_json FROM audit_log WHERE entity = ?1 AND entity_id = ?2 AND "
+                        "action <> 'imposta_predecessori' ORDER BY local_seq")
+                  : db_.prepare(
+                        "SELECT before_json, after_json FROM audit_log WHERE entity = ?1 AND "
+                        "action <> 'imposta_predecessori' AND (json_extract(after_json, '$.global_uid') = ?3 OR "
+                        "json_extract(before_json, '$.global_uid') = ?3) ORDER BY local_seq");
+  if (!st) return errore(st.error());
+  st->bind_text(1, k.first);
+  if (rowid) st->bind_int64(2, *rowid);
+  else st->bind_text(3, k.second);
+  for (;;) {
+    auto r = st->step();
+    if (!r) return errore(r.error());
+    if (!*r) break;
+    for (int c = 0; c < 2; ++c) {
+      if (st->col_is_null(c)) continue;
+      const std::string testo = st->col_text(c);
+      Json j = Json::parse(testo, nullptr, false);
+      // A local id reused by another row names that row's states too: only this row's own count.
+      if (!j.is_object() || j.value("global_uid", Json()) != Json(k.second)) continue;
+      auto uscita = traduci_riferimenti_in_uscita(db_, k.first, testo);
+      if (!uscita) return errore(uscita.error());
+      if (!*uscita) continue;
+      Json u = Json::parse(**uscita, nullptr, false);
+      if (u.is_object()) out.push_back(std::move(u));
+    }
+  }
+  return out;
+}
+
+Result<bool> tolta_dal_hub(StoriaRighe& nel_hub, StoriaRighe& nella_copia, const Chiave& k, int64_t prima_di) {
+  auto la = nel_hub.registrata(k);
+  if (!la) return errore(la.error());
+  if (*la) return true;
+  auto qui = nella_copia.registrata(k, prima_di);
+  if (!qui) return errore(qui.error());
+  return !*qui;
+}
+
+Result<std::vector<DomandaRipartenza>> riprendi_domande(Db& copia, Db& nuova) {
+  std::vector<DomandaRipartenza> out;
+  auto aperte = domande_aperte(copia, nullptr);
+  if (!aperte) return errore(aperte.error());
+  if (aperte->empty()) return out;
+  auto schema = SchemaSync::leggi(copia);
+  if (!schema) return errore(schema.error());
+  CercaRighe cerca_hub(nuova), cerca_copia(copia);
+  RigheInUscita uscita_hub(nuova), uscita_copia(copia);
+  for (auto& q : *aperte) {
+    DomandaRipartenza d = std::move(q.d);
+    auto id = cerca_hub.rowid(d.entity, d.entity_global_uid);
+    if (!id) return errore(id.error());
+    switch (d.tipo) {
+      case TipoDomanda::campo: {
+        if (!*id) {
+          // Deleted on the hub since: this copy's row, with its value, is what "mine" brings back.
+          auto sotto = righe_sotto(copia, cerca_copia, *schema, {d.entity, d.entity_global_uid});
+          if (!sotto) return errore(sotto.error());
+          DomandaRipartenza e;
+          e.tipo = TipoDomanda::eliminata_sul_hub;
+          e.entity = d.entity;
+          e.entity_global_uid = d.entity_global_uid;
+          for (const auto& y : *sotto) {
+            if (y.first == "progress_entry") continue;
+            auto idc = cerca_copia.rowid(y.first, y.second);
+            if (!idc) return errore(idc.error());
+            if (!*idc) continue;
+            auto riga = uscita_copia.riga(y.first, **idc);
+            if (!riga) return errore(riga.error());
+            if (!*riga) continue;
+            if (e.righe.empty()) (**riga)[d.campo] = d.mio;
+            e.righe.push_back({y.first, y.second, std::move(**riga)});
+          }
+          if (!e.righe.empty()) out.push_back(std::move(e));
+          continue;
+        }
+        auto riga = uscita_hub.riga(d.entity, **id);
+        if (!riga) return errore(riga.error());
+        if (!*riga) continue;
+        auto h = (*riga)->find(d.campo);
+        if (h == (*riga)->end() || json_uguali(*h, d.mio)) continue;
+        d.loro = *h;
+        break;
+      }
+      case TipoDomanda::eliminata_qui:
+        if (!*id) continue;
+        break;
+      case TipoDomanda::eliminata_sul_hub:
+        if (*id) continue;
+        break;
+    }
+    out.push_back(std::move(d));
+  }
+  return out;
+}
+
+std::vector<DomandaRipartenza> unisci_domande(std::vector<DomandaRipartenza> nuove,
+                                              std::vector<DomandaRipartenza> riprese) {
+  auto stessa_riga = [](const DomandaRipartenza& a, const DomandaRipartenza& b) {
+    return a.entity == b.entity && a.entity_global_uid == b.entity_global_uid;
+  };
+  for (auto& d : riprese) {
+    auto gia = std::find_if(nuove.begin(), nuove.end(), [&](const DomandaRipartenza& x) {
+      if (!stessa_riga(x, d)) return false;
+      if (x.tipo == TipoDomanda::campo && d.tipo == TipoDomanda::campo) return x.campo == d.campo;
+      return x.tipo != TipoDomanda::campo || d.tipo != TipoDomanda::campo;
+    });
+    if (gia == nuove.end()) {
+      nuove.push_back(std::move(d));
+      continue;
+    }
+    // A field asked earlier on a row the hub has deleted since: the row this copy brings back carries its value.
+    if (gia->tipo == TipoDomanda::eliminata_sul_hub && d.tipo == TipoDomanda::campo && !gia->righe.empty()) {
+      gia->righe.front().riga[d.campo] = d.mio;
+    }
+  }
+  return nuove;
+}
+
+Result<ConfrontoRipartenza> confronta_con_il_hub(Db& copia, Db& nuova, std::vector<RigaPackage>& righe) {
+  auto schema = SchemaSync::leggi(nuova);
+  if (!schema) return errore(schema.error());
+  Confronto c(copia, nuova, *schema, righe);
+  return c.esegui();
+}
+
+}  // namespace sincro
