@@ -172,15 +172,15 @@ class Pull {
       auto r = nomina_escluse();
       if (!r) return errore(r.error());
     }
+    {
+      auto r = nomina_senza_sotto();
+      if (!r) return errore(r.error());
+    }
     std::vector<std::string> note = esito_.non_applicate;
     if (dopo_l_applicazione_) {
       auto r = dopo_l_applicazione_();
       if (!r) return errore(r.error());
       note.insert(note.end(), r->begin(), r->end());
-    }
-    {
-      auto r = nomina_senza_sotto();
-      if (!r) return errore(r.error());
     }
     auto log = scrivi_log_pull(db_, hub_, note, in_attesa(), ritorno_.senza_sotto());
     if (!log) return errore(log.error());
