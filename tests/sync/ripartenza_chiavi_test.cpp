@@ -350,3 +350,39 @@ TEST(RipartenzaChiavi, IlGiornaleUnitoNonScriveSopraIValoriAccettati) {
     EXPECT_EQ(valore(f, "SELECT value FROM daily_report_field_value"), "sereno") << f;
   }
 }
+
+// A re-join left this copy a question on a day's note; the other copy then deleted that report and made the day's
+// report anew. Keeping this copy's report ("mine") keeps its key: the new report gives way, and the pull does not stop
+// on the two reports meeting on one date.
+TEST(RipartenzaChiavi, IlGiornaleTenutoControLEliminazioneTieneLaSuaData) {
+  Squadra s;
+  auto giorno = [](const std::string& f) { return std::stoll(valore(f, "SELECT id FROM daily_report")); };
+  ok("daily_report_crea_giorno", {{"percorso", s.a}, {"data", "2026-03-02"}, {"nota", "nota A"}});
+  salva_versione(s.a);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 2);
+  for (const auto& f : {s.b, s.c}) ok("sync_pull", {{"percorso", f}});
+  ok("daily_report_modifica_nota", {{"percorso", s.b}, {"id", giorno(s.b)}, {"nota", "nota B"}});
+  salva_versione(s.b);
+  ok("daily_report_modifica_nota", {{"percorso", s.c}, {"id", giorno(s.c)}, {"nota", "nota C"}});
+  salva_versione(s.c);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
+  ok("sync_pull", {{"percorso", s.a}});
+  auto elenco = sincro::elenca_applied(s.r.hub);
+  ASSERT_TRUE(elenco && elenco->size() == 3);
+  fs::remove(fs::path(s.r.hub) / "applied" / (*elenco)[2].nome);
+  Json rip = ok("sync_riparti_da_hub", {{"percorso", s.b}});
+  ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
+  ok("daily_report_elimina_giorno", {{"percorso", s.c}, {"id", giorno(s.c)}});
+  ok("daily_report_crea_giorno", {{"percorso", s.c}, {"data", "2026-03-02"}, {"nota", "nota C di nuovo"}});
+  salva_versione(s.c);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 4);
+  Json p = pull_con_scelta(s.b, [](const Json&) { return std::string("mio"); });
+  ASSERT_FALSE(p.contains("errore")) << p.dump();
+  ASSERT_EQ(p["rimosse"].size(), 1u) << p.dump();
+  EXPECT_EQ(p["rimosse"][0]["motivo"], "chiaveTenuta") << p.dump();
+  s.r.sincronizza();
+  s.r.convergono();
+  for (const auto& f : s.r.copie) {
+    EXPECT_EQ(lista(f, "SELECT report_date || ' ' || note AS x FROM daily_report"), "2026-03-02 nota B") << f;
+  }
+}
