@@ -386,3 +386,42 @@ TEST(RipartenzaChiavi, IlGiornaleTenutoControLEliminazioneTieneLaSuaData) {
     EXPECT_EQ(lista(f, "SELECT report_date || ' ' || note AS x FROM daily_report"), "2026-03-02 nota B") << f;
   }
 }
+
+// A re-join asked whether to delete a column this copy deleted while another copy put a card in it; "mine" deletes it
+// with the card and its note, and each of those deletions waits to be pushed. When that copy then moves the card
+// elsewhere, this copy's next pull asks about it as about any row it deleted, and the copies end alike: never a card
+// back here without the note the others hold.
+TEST(RipartenzaChiavi, LaColonnaEliminataConMineLasciaInAttesaAncheLeSueSchede) {
+  Squadra s;
+  ok("kanban_assegna_lavagna", {{"percorso", s.a}, {"uid", "1"}, {"boardId", lavagna(s.a)}});
+  ok("kanban_crea_colonna", {{"percorso", s.a}, {"boardId", lavagna(s.a)}, {"nome", "Verifica"}, {"isDone", false}});
+  salva_versione(s.a);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 2);
+  for (const auto& f : {s.b, s.c}) ok("sync_pull", {{"percorso", f}});
+  ok("kanban_elimina_colonna", {{"percorso", s.b}, {"id", colonna(s.b, "Verifica")}});
+  salva_versione(s.b);
+  const int64_t scheda = ok("kanban_crea_sottotask", {{"percorso", s.c}, {"taskUid", "1"},
+                                                      {"colonnaId", colonna(s.c, "Verifica")},
+                                                      {"nome", "Prova di carico"}, {"puntiEffort", 2}});
+  ok("kanban_crea_nota_sottotask", {{"percorso", s.c}, {"subtaskId", scheda}, {"contenuto", "martinetti pronti"}});
+  salva_versione(s.c);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
+  ok("sync_pull", {{"percorso", s.a}});
+  auto elenco = sincro::elenca_applied(s.r.hub);
+  ASSERT_TRUE(elenco && elenco->size() == 3);
+  fs::remove(fs::path(s.r.hub) / "applied" / (*elenco)[2].nome);
+  Json rip = ok("sync_riparti_da_hub", {{"percorso", s.b}});
+  ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
+  Json p = pull_con_scelta(s.b, [](const Json&) { return std::string("mio"); });
+  ASSERT_FALSE(p.contains("errore")) << p.dump();
+  EXPECT_EQ(valore(s.b, "SELECT COUNT(*) FROM kanban_subtask_note"), "0");
+  ok("kanban_sposta_sottotask", {{"percorso", s.c}, {"id", scheda}, {"colonnaId", colonna(s.c, "Da fare")}, {"indice", 0}});
+  salva_versione(s.c);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 4);
+  Json anteprima = ok("sync_anteprima_pull", {{"percorso", s.b}});
+  bool chiesta = false;
+  for (const auto& c : anteprima["conflitti"]) chiesta = chiesta || c["entity"] == "kanban_subtask";
+  EXPECT_TRUE(chiesta) << anteprima.dump();
+  s.r.sincronizza();
+  s.r.convergono();
+}
