@@ -25,6 +25,7 @@ namespace sincro {
 namespace {
 
 constexpr std::string_view kPrefissoEscluso = "escluso: ";
+constexpr std::string_view kPrefissoSenzaSotto = "senza le righe sotto: ";
 
 bool e_tabella_baseline(std::string_view t) {
   return t == "baseline" || t == "baseline_task" || t == "baseline_scope" || t == "baseline_timephased";
@@ -49,6 +50,30 @@ Result<bool> superata_da_push(Db& db, const Esclusione& e) {
   auto r = st->step();
   if (!r) return errore(r.error());
   return *r;
+}
+
+// The rows of the packages this copy counted, from its known revision back to the first revision whose package is
+// missing, unreadable or not the one it counted.
+Result<std::vector<RigaPackage>> leggi_righe_contate(Db& db, const fs::path& hub, const std::vector<FileApplied>& elenco,
+                                                     std::string_view segreto, int64_t nota) {
+  std::map<int64_t, const FileApplied*> per_revisione;
+  for (const auto& f : elenco) per_revisione.emplace(f.revisione, &f);
+  std::vector<std::vector<RigaPackage>> indietro;
+  for (int64_t r = nota; r >= 1; --r) {
+    auto f = per_revisione.find(r);
+    if (f == per_revisione.end()) break;
+    auto p = leggi_applied(hub, *f->second, segreto);
+    if (!p) break;
+    auto contato = package_contato(db, r);
+    if (!contato) return errore(contato.error());
+    if (*contato && **contato != p->package.meta.package_uid) break;
+    indietro.push_back(std::move(p->package.righe));
+  }
+  std::vector<RigaPackage> out;
+  for (auto it = indietro.rbegin(); it != indietro.rend(); ++it) {
+    out.insert(out.end(), std::make_move_iterator(it->begin()), std::make_move_iterator(it->end()));
+  }
+  return out;
 }
 
 // The rows left out earlier that are still waiting (unless a newer package or this copy's own push has replaced
@@ -118,6 +143,11 @@ Result<void> aggiungi_riproposte(Db& db, const fs::path& hub, Analisi& a) {
       }
     }
     if (letto) ++a.pacchetti_riproposti;
+  }
+  if (a.hub.file_hub_danneggiato) {
+    auto contate = leggi_righe_contate(db, hub, *elenco, *segreto, a.hub.revisione_nota);
+    if (!contate) return errore(contate.error());
+    a.righe_contate = std::move(*contate);
   }
   a.utenti_uniti_riproposte = utenti_uniti_nella_lista(utenti);
   a.hub.righe_in_arrivo.insert(a.hub.righe_in_arrivo.begin(), a.righe_riproposte.begin(), a.righe_riproposte.end());
@@ -716,15 +746,29 @@ Result<Json> note_ultimo_pull(Db& db) {
   return avvisi;
 }
 
-Result<std::vector<Esclusione>> leggi_esclusioni(Db& db) {
-  std::vector<Esclusione> out;
+namespace {
+
+// The notes of the latest record of a pull that begin with `prefisso`, without it.
+Result<std::vector<std::string>> note_marcate(Db& db, std::string_view prefisso) {
+  std::vector<std::string> out;
   auto avvisi = note_ultimo_pull(db);
   if (!avvisi) return errore(avvisi.error());
   for (const auto& a : *avvisi) {
     if (!a.is_string()) continue;
     const std::string t = a.get<std::string>();
-    if (!t.starts_with(kPrefissoEscluso)) continue;
-    std::istringstream in(t.substr(kPrefissoEscluso.size()));
+    if (t.starts_with(prefisso)) out.push_back(t.substr(prefisso.size()));
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<std::vector<Esclusione>> leggi_esclusioni(Db& db) {
+  std::vector<Esclusione> out;
+  auto note = note_marcate(db, kPrefissoEscluso);
+  if (!note) return errore(note.error());
+  for (const auto& t : *note) {
+    std::istringstream in(t);
     Esclusione e;
     if (in >> e.revisione >> e.seq >> e.entity >> e.gid && tabella_syncabile(e.entity)) out.push_back(std::move(e));
   }
@@ -753,14 +797,31 @@ Result<void> chiudi_esclusioni(Db& db, const fs::path& hub) {
   return scrivi_log_pull(db, hub, *domande, {});
 }
 
+Result<std::vector<Chiave>> righe_senza_sotto(Db& db) {
+  std::vector<Chiave> out;
+  auto note = note_marcate(db, kPrefissoSenzaSotto);
+  if (!note) return errore(note.error());
+  for (const auto& t : *note) {
+    std::istringstream in(t);
+    Chiave k;
+    if (in >> k.first >> k.second && tabella_syncabile(k.first)) out.push_back(std::move(k));
+  }
+  return out;
+}
+
 Result<void> scrivi_log_pull(Db& db, const fs::path& hub, const std::vector<std::string>& note,
-                             const std::vector<Esclusione>& esclusioni) {
+                             const std::vector<Esclusione>& esclusioni, const std::vector<Chiave>& senza_sotto) {
   Json avvisi = Json::array();
   for (const auto& n : note) avvisi.push_back(n);
   for (const auto& e : esclusioni) {
     avvisi.push_back(std::string(kPrefissoEscluso) + std::to_string(e.revisione) + " " + std::to_string(e.seq) + " " +
                      e.entity + " " + e.gid);
   }
+  auto prima = righe_senza_sotto(db);
+  if (!prima) return errore(prima.error());
+  std::set<Chiave> tutte(prima->begin(), prima->end());
+  tutte.insert(senza_sotto.begin(), senza_sotto.end());
+  for (const auto& k : tutte) avvisi.push_back(std::string(kPrefissoSenzaSotto) + k.first + " " + k.second);
   auto st = db.prepare("INSERT INTO import_log (kind, file, timestamp, warnings_json) VALUES ('pacchetto', ?1, ?2, ?3)");
   if (!st) return errore(st.error());
   st->bind_text(1, hub.string());
@@ -799,7 +860,7 @@ Result<Analisi> analizza(Db& db, const fs::path& hub, const SchemaSync& schema, 
   if (a.hub.file_hub_danneggiato) {
     std::set<Chiave> attese;
     for (const auto& e : a.riproposte) attese.insert({e.entity, e.gid});
-    auto f = hub_file.al_posto_del_file(db, a.righe_al_posto_del_file, attese);
+    auto f = hub_file.al_posto_del_file(db, a.righe_al_posto_del_file, attese, a.righe_contate);
     if (!f) return errore(f.error());
   }
   a.miei = indicizza_righe_per_entita(a.hub.righe_locali);

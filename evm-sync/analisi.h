@@ -43,6 +43,10 @@ struct Analisi {
   // With the hub file damaged, the rows offered again and every deletion of the packages they were read from, in
   // order: what stands in for the file reads in them what went with a deleted row.
   std::vector<RigaPackage> righe_al_posto_del_file;
+  // With the hub file damaged, every row of the packages this copy counted, back from its known revision for as long
+  // as each revision's package is there, readable and the one it counted: a row made in them shows, in them, what came
+  // to hang from it on the hub, which the copy no longer holds once it deleted the row.
+  std::vector<RigaPackage> righe_contate;
   // Users that gave way, in the packages the rows offered again were read from, to the same person's user that
   // stays: a row offered again may still name one (global id → global id).
   std::map<std::string, std::string> utenti_uniti_riproposte;
@@ -96,8 +100,14 @@ class LetturaCoerente {
 // Ends the record of rows left out (a record of a pull with only the re-join's questions still waiting), when there
 // is one: for a copy moving to a new hub, whose rows left out are settled and whose revisions count anew.
 [[nodiscard]] Result<void> chiudi_esclusioni(Db& db, const std::filesystem::path& hub);
+// The rows a pull brought back from a damaged hub file, maybe without all the rows that hung from them there (the
+// packages this copy counted could not say): a hub founded from this copy could lack those, and so could this copy
+// counted in a new hub. Every later record of a pull of this file keeps them; a re-join, which makes the copy anew from a hub
+// file, leaves them behind.
+[[nodiscard]] Result<std::vector<Chiave>> righe_senza_sotto(Db& db);
 [[nodiscard]] Result<void> scrivi_log_pull(Db& db, const std::filesystem::path& hub,
                                            const std::vector<std::string>& note,
-                                           const std::vector<Esclusione>& esclusioni);
+                                           const std::vector<Esclusione>& esclusioni,
+                                           const std::vector<Chiave>& senza_sotto = {});
 
 }  // namespace sincro

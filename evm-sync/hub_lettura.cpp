@@ -31,26 +31,39 @@ void HubInLettura::segna_arretrate(const std::vector<RigaPackage>& righe) {
 }
 
 Result<void> HubInLettura::al_posto_del_file(Db& copia, const std::vector<RigaPackage>& righe,
-                                             const std::set<Chiave>& attese) {
+                                             const std::set<Chiave>& attese, const std::vector<RigaPackage>& contate) {
   copia_ = &copia;
   auto db = apri();
   if (!db) return errore(db.error());
   for (const auto& r : righe) {
     if (!r.entity_global_uid || (r.entity == "task" && r.action == "imposta_predecessori")) continue;
     const Chiave k{r.entity, *r.entity_global_uid};
-    if (r.action == "elimina") togli_sotto(k);
+    if (r.action == "elimina") togli_sotto(arretrate_, k);
     if (attese.count(k)) segna_arretrate({r});
+  }
+  for (const auto& r : contate) {
+    if (!r.entity_global_uid || (r.entity == "task" && r.action == "imposta_predecessori")) continue;
+    const Chiave k{r.entity, *r.entity_global_uid};
+    auto [stato, prima_volta] = contate_.try_emplace(k);
+    // Made here: its first row has no row before it.
+    if (prima_volta && r.action != "elimina" && !r.prima()) nate_.insert(k);
+    if (r.action == "elimina") {
+      stato->second.reset();
+      togli_sotto(contate_, k);
+    } else if (const Json* d = r.dopo()) {
+      stato->second = *d;
+    }
   }
   return {};
 }
 
-void HubInLettura::togli_sotto(const Chiave& k) {
+void HubInLettura::togli_sotto(std::map<Chiave, std::optional<Json>>& righe, const Chiave& k) {
   std::vector<Chiave> coda{k};
   while (!coda.empty()) {
     const Chiave tolta = std::move(coda.back());
     coda.pop_back();
     for (const auto& rif : schema_->riferimenti_verso(tolta.first)) {
-      for (auto& [q, stato] : arretrate_) {
+      for (auto& [q, stato] : righe) {
         if (!stato || q.first != rif.tabella) continue;
         auto v = stato->find(std::string(rif.colonna));
         if (v == stato->end() || !v->is_string() || v->get<std::string>() != tolta.second) continue;
@@ -119,7 +132,11 @@ Result<std::optional<Json>> HubInLettura::riga(std::string_view tabella, std::st
   if (auto a = arretrate_.find({std::string(tabella), std::string(gid)}); a != arretrate_.end()) return a->second;
   auto id = rowid_da_global_uid(**db, tabella, gid);
   if (!id) return errore(id.error());
-  if (!*id) return std::optional<Json>{};
+  if (!*id) {
+    // Gone from this copy, not from the hub: as the packages it counted leave it.
+    if (auto c = contate_.find({std::string(tabella), std::string(gid)}); c != contate_.end()) return c->second;
+    return std::optional<Json>{};
+  }
   return uscita_->riga(tabella, **id);
 }
 
@@ -134,19 +151,24 @@ Result<std::vector<Chiave>> HubInLettura::dipendenti(std::string_view tabella, s
     if (!r) return errore(r.error());
     figli = std::move(*r);
   }
-  if (arretrate_.empty()) return figli;
-  // The rows the packages beyond the file write say for themselves whether they hang from it now.
+  if (arretrate_.empty() && (*id || contate_.empty())) return figli;
+  // The rows the packages beyond the file write say for themselves whether they hang from it now; so do, for a row
+  // this copy no longer holds, the packages it counted.
   std::erase_if(figli, [&](const Chiave& k) { return arretrate_.count(k) > 0; });
-  for (const auto& rif : schema_->riferimenti_verso(tabella)) {
-    for (const auto& [k, stato] : arretrate_) {
-      if (!stato || k.first != rif.tabella) continue;
-      auto v = stato->find(std::string(rif.colonna));
-      if (v != stato->end() && v->is_string() && v->get<std::string>() == gid &&
-          std::find(figli.begin(), figli.end(), k) == figli.end()) {
-        figli.push_back(k);
+  auto aggiungi_da = [&](const std::map<Chiave, std::optional<Json>>& righe) {
+    for (const auto& rif : schema_->riferimenti_verso(tabella)) {
+      for (const auto& [k, stato] : righe) {
+        if (!stato || k.first != rif.tabella) continue;
+        auto v = stato->find(std::string(rif.colonna));
+        if (v != stato->end() && v->is_string() && v->get<std::string>() == gid &&
+            std::find(figli.begin(), figli.end(), k) == figli.end()) {
+          figli.push_back(k);
+        }
       }
     }
-  }
+  };
+  aggiungi_da(arretrate_);
+  if (!*id) aggiungi_da(contate_);
   return figli;
 }
 

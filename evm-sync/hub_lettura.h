@@ -38,23 +38,31 @@ class HubInLettura {
   // The hub file damaged, what this copy knows of the hub stands in for it: the rows of `attese` as the rows
   // `righe` (read again, in order, from the packages this copy counted) leave them, every other row as this copy's
   // file `copia` holds it. A deletion among `righe` takes with it, as the hub's schema did, those rows that hung
-  // from the row deleted.
+  // from the row deleted. A row `copia` no longer holds (deleted here, or gone with a row deleted here) is as the rows
+  // `contate` (every row of the packages it counted, in order) leave it, and so are the rows that hang from it there.
   [[nodiscard]] Result<void> al_posto_del_file(Db& copia, const std::vector<RigaPackage>& righe,
-                                               const std::set<Chiave>& attese);
+                                               const std::set<Chiave>& attese,
+                                               const std::vector<RigaPackage>& contate = {});
+  // Whether the rows that hang from `k` on the hub are known: always with the hub file whole; with it damaged, only
+  // for a row made in the packages this copy counted (every row that came to hang from it came in them too).
+  [[nodiscard]] bool conosce_righe_sotto(const Chiave& k) const { return !copia_ || nate_.count(k) > 0; }
 
  private:
   Result<Db*> apri();
   Result<void> leggi_arretrate(Db& db);
   // Each row's last state in `righe` (in order) over the file's.
   void segna_arretrate(const std::vector<RigaPackage>& righe);
-  // The rows read over the file's that hang from the deleted row `k`, through the rows that go with it in turn:
-  // gone, or kept with the reference emptied, as the schema says.
-  void togli_sotto(const Chiave& k);
+  // The rows of `righe` that hang from the deleted row `k`, through the rows that go with it in turn: gone, or kept
+  // with the reference emptied, as the schema says.
+  void togli_sotto(std::map<Chiave, std::optional<Json>>& righe, const Chiave& k);
 
   std::filesystem::path hub_;
   std::string segreto_;
   // The last state of each row the accepted packages beyond the hub file's revision write (none: deleted).
   std::map<Chiave, std::optional<Json>> arretrate_;
+  // With the hub file damaged: the last state of each row in the packages this copy counted, and the rows made there.
+  std::map<Chiave, std::optional<Json>> contate_;
+  std::set<Chiave> nate_;
   std::unique_ptr<Db> db_;
   Db* copia_ = nullptr;  // the stand-in for a damaged hub file, not ours to close
   std::optional<Transaction> tx_;

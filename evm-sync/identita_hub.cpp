@@ -207,7 +207,10 @@ Result<void> unisciti_al_hub(Db& copia, Db& file_hub, const fs::path& cartella) 
   const bool stessa_origine = !*mio || (nuovo.origine && (*mio)->uid == *nuovo.origine);
   auto esclusioni = esclusioni_in_attesa(copia);
   if (!esclusioni) return errore(esclusioni.error());
-  if (!stessa_origine || nota != nuovo.revisione_origine || !esclusioni->empty()) return {};
+  // Rows taken back without what hung from them: the new hub holds those, and only a re-join brings them here.
+  auto senza_sotto = righe_senza_sotto(copia);
+  if (!senza_sotto) return errore(senza_sotto.error());
+  if (!stessa_origine || nota != nuovo.revisione_origine || !esclusioni->empty() || !senza_sotto->empty()) return {};
   // The same number may name another package: a hub folder copied, and pushed to on both sides.
   if (*mio && nota > 0) {
     auto qui = package_contato(copia, nota);

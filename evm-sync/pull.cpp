@@ -172,13 +172,17 @@ class Pull {
       auto r = nomina_escluse();
       if (!r) return errore(r.error());
     }
+    {
+      auto r = nomina_senza_sotto();
+      if (!r) return errore(r.error());
+    }
     std::vector<std::string> note = esito_.non_applicate;
     if (dopo_l_applicazione_) {
       auto r = dopo_l_applicazione_();
       if (!r) return errore(r.error());
       note.insert(note.end(), r->begin(), r->end());
     }
-    auto log = scrivi_log_pull(db_, hub_, note, in_attesa());
+    auto log = scrivi_log_pull(db_, hub_, note, in_attesa(), ritorno_.senza_sotto());
     if (!log) return errore(log.error());
     auto s = salva_stato_sync_hub(db_, *fp, nuova, false, true);
     if (!s) return errore(s.error());
@@ -245,6 +249,24 @@ class Pull {
       auto e = et.di(k);
       if (!e) return errore(e.error());
       esito_.non_applicate.push_back(nome_in_frase(k.first, *e, k.second) + ": escluso da questo pull");
+    }
+    return {};
+  }
+
+  // The rows brought back with only what hung from them in the packages counted, each named with what that means for
+  // this copy.
+  Result<void> nomina_senza_sotto() {
+    if (ritorno_.senza_sotto().empty()) return {};
+    Etichettatore et(db_, &a_.finale, &hub_file_);
+    for (const auto& k : ritorno_.senza_sotto()) {
+      auto e = et.di(k);
+      if (!e) return errore(e.error());
+      esito_.non_applicate.push_back(
+          nome_in_frase(k.first, *e, k.second) +
+          ": torna con le sole righe che ne dipendevano nei package di applied/ contati da questa copia, perché "
+          "hub.evmproj è danneggiato e quei package non dicono se sull'hub ce n'erano altre — questa copia non può "
+          "fondare il nuovo hub: fondalo da un'altra copia, oppure rimetti hub.evmproj dalla copia di riserva della "
+          "cartella e riparti dal file dell'hub");
     }
     return {};
   }

@@ -131,6 +131,38 @@ std::set<Chiave> righe_contese(const Analisi& a) {
   return contesi;
 }
 
+namespace {
+
+// A row kept here against the other side's deletion keeps its key: a new incoming row that takes that key (the other
+// side made the same day's report anew after deleting this one) gives way to it, as a row whose key this copy keeps
+// gives way when the clash is asked. Without it the kept row and the incoming one would meet on a unique key.
+Result<void> cedono_a_tenuta(Db& db, CercaRighe& cerca, const SchemaSync& schema, const Analisi& a, const Chiave& k,
+                             Piano& p) {
+  const ChiaveNaturale* cn = chiave_naturale_di(k.first);
+  if (!cn || cn->numera) return {};
+  for (const auto& x : a.ordine) {
+    if (x.first != k.first || x == k) continue;
+    auto f = a.finale.find(x);
+    if (f == a.finale.end() || !f->second) continue;
+    const bool chiesta = std::any_of(a.conflitti.begin(), a.conflitti.end(), [&](const Conflitto& c) {
+      return c.tipo == TipoConflitto::chiave_naturale && c.entity == x.first && c.entity_global_uid == x.second;
+    });
+    if (chiesta) continue;
+    auto qui = cerca.rowid(x.first, x.second);
+    if (!qui) return errore(qui.error());
+    if (*qui) continue;
+    auto titolari = titolari_chiave(db, cerca, schema, *cn, x, *f->second);
+    if (!titolari) return errore(titolari.error());
+    if (std::find(titolari->begin(), titolari->end(), k.second) == titolari->end()) continue;
+    p.esclusi.insert(x);
+    p.eliminate_qui.insert(x);
+    p.rimuovi.push_back(x);
+  }
+  return {};
+}
+
+}  // namespace
+
 Result<Piano> decidi(Db& db, const SchemaSync& schema, const Analisi& a,
                      const std::vector<RisoluzioneSync>& risoluzioni, const std::vector<EsclusioneSync>& escludi) {
   Piano p;
@@ -192,6 +224,8 @@ Result<Piano> decidi(Db& db, const SchemaSync& schema, const Analisi& a,
         } else if (mio) {
           p.esclusi.insert(k);
           p.mantieni.push_back(k);
+          auto x = cedono_a_tenuta(db, cerca, schema, a, k, p);
+          if (!x) return errore(x.error());
         }
         break;
       case TipoConflitto::chiave_naturale:

@@ -19,6 +19,7 @@ Result<void> RigheCheTornano::ripristina() {
   for (const auto& k : p_.ripristina) {
     auto x = dal_file_hub(k, true, true, visti, righe);
     if (!x) return x;
+    if (!hub_file_.conosce_righe_sotto(k)) senza_sotto_.push_back(k);
   }
   // A row brought back whose natural key (a field's name, a day's report) a row of this copy took meanwhile: the
   // user chose the other side's row, so this copy's gives way.

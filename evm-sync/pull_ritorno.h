@@ -53,6 +53,9 @@ class RigheCheTornano {
 
   const std::vector<RigaPackage>& righe_ripristino() const { return righe_ripristino_; }
   const std::set<Chiave>& ripristinate() const { return ripristinate_; }
+  // The rows brought back with only the rows that hung from them in the packages this copy counted: the hub file is
+  // damaged and those packages do not reach back to the row's making, so they may not say all that hung from it.
+  const std::vector<Chiave>& senza_sotto() const { return senza_sotto_; }
 
  private:
   [[nodiscard]] Result<void> dal_file_hub(const Chiave& k, bool radice, bool discendi, std::set<Chiave>& visti,
@@ -72,6 +75,7 @@ class RigheCheTornano {
   std::set<Chiave> ripristinate_;
   std::set<Chiave> tornano_;  // rows this copy lacks that the incoming rows change without making them
   std::vector<RigaPackage> righe_ripristino_;
+  std::vector<Chiave> senza_sotto_;
   std::vector<std::pair<Chiave, Json>> presenti_;  // rows here whose hub row refers to a restored row
 };
 

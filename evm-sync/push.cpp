@@ -475,6 +475,14 @@ Result<void> configura_hub(Db& db, const fs::path& cartella) {
                   "non le avrebbe: per andare avanti, fai un pull che le prenda (scegliendo, dove vuoi, il tuo lato) "
                   "e poi scegli di nuovo la cartella " + percorso + ", oppure fonda il nuovo hub da un'altra copia");
   }
+  // Likewise a copy that took rows back from a damaged hub file without the rows that hung from them there.
+  auto senza_sotto = righe_senza_sotto(db);
+  if (!senza_sotto) return errore(senza_sotto.error());
+  if (!senza_sotto->empty()) {
+    return errore("questa copia ha ripreso in un pull righe forse senza tutte quelle che sull'hub ne dipendevano, e un "
+                  "hub fondato da lei potrebbe non averle: per andare avanti, fonda il nuovo hub da un'altra copia, "
+                  "oppure rimetti hub.evmproj dalla copia di riserva della cartella e riparti dal file dell'hub");
+  }
   auto mio = leggi_identita_hub(db);
   if (!mio) return errore(mio.error());
   auto nota = revisione_nota(db);

@@ -287,6 +287,8 @@ Result<int64_t> riporta_righe(Db& copia, Db& nuova, std::vector<RigaPackage> rig
   if (!ridotte) return errore(ridotte.error());
   auto chiavi = assesta_chiavi(nuova, righe, utenti_della_copia, assestamento);
   if (!chiavi) return errore(chiavi.error());
+  for (auto& d : assestamento.domande) domande.push_back(std::move(d));
+  assestamento.domande.clear();
   // The rows to delete are found before they go, with their last state: their marks need their ids, and a row
   // written afterwards may take the rowid a deleted one had (SQLite gives the next after the highest).
   struct Eliminanda {

@@ -22,7 +22,8 @@ struct EsitoRipartenza {
   int64_t righe_riportate = 0;
   int64_t revisione = 0;         // the hub revision the new copy knows
   // This copy's rows whose number a row of the hub held (given the next free one), and this copy's records that may
-  // exist once and that the hub held too (now the hub's record, with this copy's values): riparti_chiavi.h.
+  // exist once and that the hub held too (now the hub's record; a value both filled differently is asked):
+  // riparti_chiavi.h.
   std::vector<Rinumerazione> rinumerati;
   std::vector<RigaRimossa> unite;
   // What a pull would ask about this copy's carried rows and the hub's (riparti_domande.h): a field the hub holds

@@ -94,6 +94,8 @@ class Assestatore {
           if (!r) return r;
         } else {
           unisci(k, **altra);
+          auto d = chiedi_membri_diversi(cn, **altra);
+          if (!d) return d;
         }
       }
       if (cn.numera) {
@@ -294,9 +296,54 @@ class Assestatore {
     }
   }
 
+  // The hub's record `altra` that this copy's record became: a member both give a value a person reads, the two
+  // different, is not written over the hub's accepted value unseen. The carried rows write the hub's value and the
+  // next pull preview asks mine / theirs. A member only one side filled takes that side's value.
+  Result<void> chiedi_membri_diversi(const ChiaveNaturale& cn, const std::string& altra) {
+    const std::string tabella(cn.tabella);
+    const auto finali = stati_finali(righe_);
+    auto f = finali.find({tabella, altra});
+    if (f == finali.end() || !f->second) return {};
+    auto id = cerca_.rowid(tabella, altra);
+    if (!id) return errore(id.error());
+    if (!*id) return {};
+    auto hub = uscita_.riga(tabella, **id);
+    if (!hub) return errore(hub.error());
+    if (!*hub) return {};
+    auto vuoto = [](const Json& v) { return v.is_null() || (v.is_string() && v.get<std::string>().empty()); };
+    std::map<std::string, Json> del_hub;
+    for (auto m = f->second->begin(); m != f->second->end(); ++m) {
+      const std::string& nome = m.key();
+      if (nome == "global_uid" || !membro_leggibile(tabella, nome)) continue;
+      if (std::find(cn.colonne.begin(), cn.colonne.end(), nome) != cn.colonne.end()) continue;
+      auto h = (*hub)->find(nome);
+      if (h == (*hub)->end() || vuoto(*h) || vuoto(m.value()) || *h == m.value()) continue;
+      DomandaRipartenza d;
+      d.entity = tabella;
+      d.entity_global_uid = altra;
+      d.campo = nome;
+      d.mio = m.value();
+      d.base = Json(nullptr);
+      d.loro = *h;
+      a_.domande.push_back(std::move(d));
+      del_hub[nome] = *h;
+    }
+    if (del_hub.empty()) return {};
+    for (auto& r : righe_) {
+      if (!conta(r) || r.entity != tabella || *r.entity_global_uid != altra || !r.dopo()) continue;
+      riscrivi(r.after_json, [&](Json& o) {
+        for (const auto& [nome, v] : del_hub) {
+          if (o.contains(nome)) o[nome] = v;
+        }
+      });
+    }
+    return {};
+  }
+
   Db& db_;
   const SchemaSync& schema_;
   CercaRighe cerca_;
+  RigheInUscita uscita_{db_};
   std::vector<RigaPackage>& righe_;
   Assestamento& a_;
   std::map<std::string, int64_t> dati_;  // the highest number given so far, per project (tasks) or board (columns)

@@ -3,9 +3,11 @@
 // other copies with the same key (two people each added a task while this copy was behind). They are settled as a
 // pull settles them: a key that only numbers a row (a task's UID, a Kanban column's place) becomes the next free
 // number for this copy's row; a record that may exist only once (a day's daily report, a field's name, a field's
-// value on a report, a user id, a node's scope note in a baseline) stays one record, the hub's, which takes this
-// copy's values, and every row of this copy that named this copy's record names the hub's; a WBS code taken under
-// the same parent becomes the next free code there.
+// value on a report, a user id, a node's scope note in a baseline) stays one record, the hub's, and every row of this
+// copy that named this copy's record names the hub's. The record takes this copy's values where the hub's holds
+// none; where both hold a value a person reads and the two differ, the hub's stays and the next pull preview asks
+// which to keep, as a pull asks a field two copies changed. A WBS code taken under the same parent becomes the next
+// free code there.
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "base/risultato.h"
 #include "evm-sync/package.h"
 #include "evm-sync/pull.h"
+#include "evm-sync/riparti_domande.h"
 
 class Db;
 
@@ -25,6 +28,8 @@ struct Assestamento {
   std::vector<Rinumerazione> rinumerati;
   std::vector<RigaRimossa> unite;
   std::vector<std::string> gid_unite;  // for each of `unite`, the hub's record it became
+  // Members of a merged record that this copy and the hub gave different values: the hub's stays until the answer.
+  std::vector<DomandaRipartenza> domande;
 };
 
 // Before the rows are applied to `nuova` (the copy made from the hub file): `righe` are rewritten where their keys

@@ -218,7 +218,7 @@ class Confronto {
     if (!id) return errore(id.error());
     if (!*id) {
       // A record that may exist once, whose key another copy's record holds on the hub (a day's report): the keys'
-      // settling makes the two one, with this copy's values.
+      // settling makes the two one, and asks a value both filled differently.
       auto presa = chiave_presa(k, righe_[p.prima].dopo());
       if (!presa) return errore(presa.error());
       if (*presa) return {};

@@ -12,6 +12,7 @@
 #include "evm-sync/analisi.h"
 #include "evm-sync/applica.h"
 #include "evm-sync/etichette.h"
+#include "evm-sync/pull_in_attesa.h"
 #include "evm-sync/pull_piano.h"
 #include "evm-sync/ripianifica.h"
 #include "evm-sync/schema_sync.h"
@@ -349,16 +350,54 @@ Result<void> scrivi_e_registra(Db& db, const std::vector<RigaPackage>& righe, co
     }
     prima.emplace(k, std::move(p));
   }
+  // A row deleted takes with it the rows the schema deletes with it (a column's cards and their notes): each is this
+  // copy's deletion too, recorded before the row's own, so that what waits to be pushed is what the file holds.
+  std::map<Chiave, std::vector<Chiave>> a_cascata;
+  {
+    auto schema = SchemaSync::leggi(db);
+    if (!schema) return errore(schema.error());
+    for (const auto& r : righe) {
+      if (r.action != "elimina") continue;
+      const Chiave k{r.entity, *r.entity_global_uid};
+      auto sotto = righe_sotto(db, cerca, *schema, k, true);
+      if (!sotto) return errore(sotto.error());
+      for (const auto& y : *sotto) {
+        if (y == k || prima.count(y)) continue;
+        auto id = cerca.rowid(y.first, y.second);
+        if (!id) return errore(id.error());
+        if (!*id) continue;
+        auto f = riga_completa(db, y.first, **id);
+        if (!f) return errore(f.error());
+        prima.emplace(y, Prima{**id, std::move(*f)});
+        a_cascata[k].push_back(y);
+      }
+    }
+  }
   auto esito = applica_righe(db, prepara_applicazione(righe));
   if (!esito) return errore(esito.error());
   if (!esito->note.empty()) return errore(esito->note.front());
   auto rp = ripianifica_dopo_applicazione(db, *esito);
   if (!rp) return errore(rp.error());
-  for (const auto& k : esito->eliminate) {
+  std::set<Chiave> registrate;
+  auto registra_eliminata = [&](const Chiave& k) -> Result<void> {
     auto p = prima.find(k);
-    if (p == prima.end() || !p->second.riga) continue;
+    if (p == prima.end() || !p->second.riga || !registrate.insert(k).second) return {};
+    auto ancora = cerca.rowid(k.first, k.second);
+    if (!ancora) return errore(ancora.error());
+    if (*ancora) return {};
     auto c = registra_commit(db, k.first, p->second.id, "elimina", p->second.riga, std::nullopt);
     if (!c) return errore(c.error());
+    return {};
+  };
+  for (const auto& k : esito->eliminate) {
+    if (auto c = a_cascata.find(k); c != a_cascata.end()) {
+      for (auto y = c->second.rbegin(); y != c->second.rend(); ++y) {
+        auto x = registra_eliminata(*y);
+        if (!x) return x;
+      }
+    }
+    auto x = registra_eliminata(k);
+    if (!x) return x;
   }
   for (const auto& k : esito->scritte) {
     auto id = cerca.rowid(k.first, k.second);

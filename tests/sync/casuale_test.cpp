@@ -46,6 +46,7 @@
 #include "evm-sync/uscita.h"
 #include "tests/sync/aiuto_processi.h"
 #include "tests/sync/aiuto_sync.h"
+#include "tests/sync/oracolo_casuale.h"
 
 using namespace prova_sync;
 namespace fs = std::filesystem;
@@ -54,10 +55,24 @@ namespace {
 
 const std::vector<std::string> kMosseHub{"fonda", "copia", "pacchetto", "riparti", "giornale", "ripristino"};
 const std::vector<std::string> kMosseGuasti{"stesso_campo", "estraneo", "hub_troncato"};
+const std::vector<std::string> kMosseContese{"contesa"};
 
-std::vector<std::string> mosse_dall_ambiente() {
+// The moves the game played before rows changed and deleted on two copies joined it: the seeds found then replay
+// their games with them.
+std::vector<std::string> mosse_senza_contese() {
   std::vector<std::string> tutte = kMosseHub;
   tutte.insert(tutte.end(), kMosseGuasti.begin(), kMosseGuasti.end());
+  return tutte;
+}
+
+std::vector<std::string> tutte_le_mosse() {
+  std::vector<std::string> tutte = mosse_senza_contese();
+  tutte.insert(tutte.end(), kMosseContese.begin(), kMosseContese.end());
+  return tutte;
+}
+
+std::vector<std::string> mosse_dall_ambiente() {
+  const std::vector<std::string> tutte = tutte_le_mosse();
   // Every move unless ORVANA_SYNC_MOSSE_HUB says otherwise.
   const char* v = std::getenv("ORVANA_SYNC_MOSSE_HUB");
   const std::string scelte = v ? v : "tutte";
@@ -73,9 +88,11 @@ class Squadra {
  public:
   // `mosse` names the hub's moves played (none: the team's own steps only).
   Squadra(uint32_t seme, const std::vector<std::string>& mosse)
-      : g_(seme), intreccio_(seme ^ 0x9e3779b9u), mossa_(seme ^ 0x51ed270bu), guasto_(seme ^ 0x2545f491u), seme_(seme) {
+      : g_(seme), intreccio_(seme ^ 0x9e3779b9u), mossa_(seme ^ 0x51ed270bu), guasto_(seme ^ 0x2545f491u),
+        contesa_(seme ^ 0x6a09e667u), seme_(seme) {
     for (const auto& m : mosse) {
-      (std::find(kMosseGuasti.begin(), kMosseGuasti.end(), m) != kMosseGuasti.end() ? mosse_guasti_ : mosse_).push_back(m);
+      const auto in = [&m](const std::vector<std::string>& v) { return std::find(v.begin(), v.end(), m) != v.end(); };
+      (in(kMosseGuasti) ? mosse_guasti_ : in(kMosseContese) ? mosse_contese_ : mosse_).push_back(m);
     }
     const std::string a = c_.file("a.evmproj");
     ok("nuovo_progetto", {{"percorso", a}, {"nome", "Cantiere"}});
@@ -111,6 +128,7 @@ class Squadra {
     hub_di_.fill(hub_);
     sposta_al_.fill(-1);
     ricorda_identita(hub_);
+    for (const auto& f : copie_) oracolo_.copia_vista(nome_copia(f), f, oracolo::Oracolo::Perche::inizio);
   }
 
   void gioca(int passi) {
@@ -127,6 +145,10 @@ class Squadra {
       }
       if (!mosse_guasti_.empty() && guasto_() % 60 == 0) {
         mossa_guasto();
+        continue;
+      }
+      if (!mosse_contese_.empty() && contesa_() % 40 == 0) {
+        contesa();
         continue;
       }
       const std::string& f = copie_[static_cast<std::size_t>(caso(3))];
@@ -164,8 +186,10 @@ class Squadra {
         salva(f);
         Json p = pull_in_processo(f, false, false);
         if (p.value("pacchettiApplicati", 0) != 0 || p.contains("errore")) mosso = true;
+        prima_del_push(f);
         Json s = comando("sync_push", {{"percorso", f}});
         annota(f, "sync_push", s);
+        registra_spinta(f, s);
         if (s.contains("errore") && segui(f, s)) {
           mosso = true;
           continue;
@@ -220,6 +244,21 @@ class Squadra {
     std::error_code ec;
     const bool vuota = !fs::exists(fs::path(hub_) / "incoming") || fs::is_empty(fs::path(hub_) / "incoming", ec);
     EXPECT_TRUE(vuota) << "pacchetti rimasti in incoming/";
+    riporta_rilievi();
+    // Which value stands: every contested member and row holds its last accepted value or a later answer's.
+    const auto finale = oracolo_.giudica(oracolo::leggi_giudicato(file_hub), hub_);
+    for (std::size_t i = 0; i < finale.size(); ++i) {
+      ADD_FAILURE() << (i == 0 ? traccia() : std::string()) << "oracolo, alla fine: " << finale[i];
+    }
+    cifre_.contese = oracolo_.contese();
+  }
+
+  // The values hubs took over others unseen, as failures: the first with the steps before it, the others in a line.
+  void riporta_rilievi() {
+    for (std::size_t i = 0; i < rilievi_.size(); ++i) {
+      ADD_FAILURE() << (i == 0 ? rilievi_[i].second : std::string()) << "oracolo: " << rilievi_[i].first;
+    }
+    rilievi_.clear();
   }
 
   void conserva(const std::string& dove) const {
@@ -272,8 +311,50 @@ class Squadra {
   void edita(const std::string& f, const std::string& nome, Json args) {
     args["percorso"] = f;
     ++cifre_.modifiche;
+    auto toccata = chiave_toccata(f, nome, args);
     Json r = comando(nome, args);
     annota(f, nome + " " + args.dump(), r);
+    if (r.is_object() && r.contains("errore")) return;
+    if (nome == "daily_report_imposta_valore_campo") {
+      const std::string gid = valore(f, "SELECT global_uid FROM daily_report_field_value WHERE daily_report_id = " +
+                                            args["giornoId"].dump() + " AND field_id = " + args["campoId"].dump());
+      if (!gid.empty()) toccata = oracolo::Chiave{{"daily_report_field_value", gid}, "value"};
+    }
+    if (!toccata) return;
+    oracolo_.toccata(nome_copia(f), *toccata, passo_);
+    oracolo_.copia_vista(nome_copia(f), f, oracolo::Oracolo::Perche::modifica, toccata);
+    oracolo_.modificata(nome_copia(f), *toccata, passo_);
+  }
+
+  static std::string nome_copia(const std::string& f) { return fs::path(f).stem().string(); }
+
+  // The member (or the row, for a deletion) an edit of the game changes, as the oracle names it; read before the
+  // edit, since a deletion takes the row's global id with it.
+  static std::optional<oracolo::Chiave> chiave_toccata(const std::string& f, const std::string& comando,
+                                                      const Json& args) {
+    struct Voce {
+      const char* comando;
+      const char* tabella;
+      const char* campo;  // empty: the command deletes the row
+    };
+    static const Voce kVoci[] = {
+        {"task_imposta_nome", "task", "name"},
+        {"task_elimina", "task", ""},
+        {"daily_report_modifica_nota", "daily_report", "note"},
+        {"daily_report_elimina_giorno", "daily_report", ""},
+        {"kanban_rinomina_colonna", "kanban_column", "name"},
+        {"kanban_elimina_colonna", "kanban_column", ""},
+        {"kanban_modifica_sottotask", "kanban_subtask", "name"},
+        {"kanban_elimina_sottotask", "kanban_subtask", ""},
+    };
+    for (const auto& v : kVoci) {
+      if (comando != v.comando || !args.contains("id") || !args["id"].is_number_integer()) continue;
+      const std::string gid =
+          valore(f, "SELECT global_uid FROM " + std::string(v.tabella) + " WHERE id = " + args["id"].dump());
+      if (gid.empty()) return std::nullopt;
+      return oracolo::Chiave{{v.tabella, gid}, v.campo};
+    }
+    return std::nullopt;
   }
 
   // One id of a table of this copy, or none.
@@ -575,8 +656,10 @@ class Squadra {
     invecchia_hub();
     if (uccidi) {
       const std::string punto = kPuntiPush[static_cast<std::size_t>(caso(static_cast<int>(kPuntiPush.size())))];
+      prima_del_push(f);
       Uscita u = invoca("sync_push", {{"percorso", f}}, punto);
       annota(f, "sync_push ucciso a " + punto, u.risposta);
+      if (u.codice == 0) registra_spinta(f, u.risposta);
       fotografa_hub(hub_di(f));
       if (u.codice == 1 && !(u.risposta.is_string() && rifiuto_ammesso(u.risposta.get<std::string>())) &&
           segui(f, u.risposta)) {
@@ -594,8 +677,10 @@ class Squadra {
       salva(f);
       testimoni_.push_back(segno);
     }
+    prima_del_push(f);
     Json r = comando("sync_push", {{"percorso", f}});
     annota(f, "sync_push", r);
+    registra_spinta(f, r);
     fotografa_hub(hub_di(f));
     if (r.contains("errore") && !rifiuto_ammesso(r["errore"]) && segui(f, r)) return;
     if (r.contains("errore")) {
@@ -612,12 +697,14 @@ class Squadra {
 
   Json pull_in_processo(const std::string& f, bool a_caso, bool uccidi, bool una_esclusa = false) {
     esclusa_.reset();
+    oracolo_.copia_vista(nome_copia(f), f, oracolo::Oracolo::Perche::altro);
     Json a = comando("sync_anteprima_pull", {{"percorso", f}});
     annota(f, "sync_anteprima_pull", a);
     if (a.contains("errore") && segui(f, a)) return a;
     EXPECT_FALSE(a.contains("errore")) << traccia();
     if (a.contains("errore")) return a;
     ++pull_;
+    oracolo_.anteprima(nome_copia(f), a);
     Json ris = Json::array(), escludi = Json::array();
     std::set<std::string> esclusi;
     if (a_caso && esclusione_ > 0) {
@@ -695,6 +782,7 @@ class Squadra {
       if (u.codice == 1 && senza_riga(u.risposta)) u = invoca("sync_applica_pull", args, punto);
       annota(f, "sync_applica_pull ucciso a " + punto + " " + std::to_string(a["conflitti"].size()) + " conflitti",
              u.risposta);
+      if (u.codice == 0) pull_riuscito(f, a, ris);
       if (u.codice == 1 && segui(f, u.risposta)) return u.risposta;
       EXPECT_TRUE(u.codice == 0 || u.codice == 86) << traccia() << u.risposta.dump();
       return u.risposta;
@@ -709,10 +797,67 @@ class Squadra {
     annota(f, "sync_applica_pull " + std::to_string(a["conflitti"].size()) + " conflitti, " +
                   std::to_string(escludi.size()) + " esclusi" + scelte,
            r);
+    if (!r.contains("errore")) pull_riuscito(f, a, ris);
     if (r.contains("errore") && segui(f, r)) return r;
     EXPECT_FALSE(r.contains("errore")) << traccia() << r.dump();
     if (!r.contains("errore") && escludi.empty()) hub_piu_in_attesa(f);
     return r;
+  }
+
+  // The oracle takes the answers of a pull that went through, with the hub as the pull left this copy knowing it.
+  void pull_riuscito(const std::string& f, const Json& anteprima, const Json& risoluzioni) {
+    std::optional<oracolo::Giudicato> sul_hub;
+    for (const auto& k : anteprima["conflitti"]) {
+      if (oracolo::giudicata(k["entity"].get<std::string>())) {
+        sul_hub = hub_noto(f);
+        break;
+      }
+    }
+    for (const auto& x :
+         oracolo_.risposte(nome_copia(f), hub_di(f), anteprima, risoluzioni, sul_hub ? &*sul_hub : nullptr, passo_)) {
+      rilievi_.push_back({x, traccia()});
+    }
+    oracolo_.copia_vista(nome_copia(f), f, oracolo::Oracolo::Perche::pull);
+  }
+
+  // The judged state of the hub this copy points at, at the revision it knows there, where the game kept it and the
+  // copy counts its revisions in that hub: the package it counted at that revision is the one the folder holds there
+  // (a folder copied and pushed to on both sides numbers other packages alike).
+  std::optional<oracolo::Giudicato> hub_noto(const std::string& f) {
+    const std::string nota = valore(f, "SELECT last_known_hub_revision FROM hub_sync_state");
+    if (nota.empty()) return std::nullopt;
+    const int64_t rev = std::stoll(nota);
+    const auto id = identita_.find(hub_di(f));
+    if (id != identita_.end() && identita_di(f) != id->second) return std::nullopt;
+    if (rev > 0) {
+      Db db = apri(f);
+      auto contato = sincro::package_contato(db, rev);
+      auto elenco = propri(hub_di(f));
+      if (!contato || !elenco) return std::nullopt;
+      auto qui = std::find_if(elenco->begin(), elenco->end(), [&](const auto& x) { return x.revisione == rev; });
+      if (*contato && qui != elenco->end() && qui->package_uid != **contato) return std::nullopt;
+    }
+    auto x = istantanee_.find({hub_di(f), rev});
+    if (x == istantanee_.end()) return std::nullopt;
+    return oracolo::leggi_giudicato(x->second);
+  }
+
+  // Whether a pull told the copy it took rows back from a damaged hub file maybe without all that hung from them.
+  static bool senza_sotto(const std::string& f) {
+    Db db = apri(f);
+    return !sincro::righe_senza_sotto(db).value_or(std::vector<sincro::Chiave>{}).empty();
+  }
+
+  // What a copy sends, it has seen: every value its file holds when it pushes.
+  void prima_del_push(const std::string& f) { oracolo_.copia_vista(nome_copia(f), f, oracolo::Oracolo::Perche::altro); }
+
+  // The oracle learns which copy's push a revision holds.
+  void registra_spinta(const std::string& f, const Json& r) {
+    if (!r.is_object() || !r.value("inviato", false) || !r.contains("nuovaRevisione") ||
+        !r["nuovaRevisione"].is_number_integer()) {
+      return;
+    }
+    oracolo_.spinta(hub_di(f), r["nuovaRevisione"].get<int64_t>(), nome_copia(f), passo_);
   }
 
   // What a pull must leave: this copy equals the hub at the revision it knows with this copy's pending commits
@@ -726,6 +871,8 @@ class Squadra {
     if (!sincro::leggi_esclusioni(*std::make_unique<Db>(apri(f))).value_or(std::vector<sincro::Esclusione>{}).empty()) {
       return;
     }
+    // Nor when a pull told this copy it took a row back with only what the packages it counted show under it.
+    if (senza_sotto(f)) return;
     const std::string prova = c_.file("prova.evmproj");
     std::error_code ec;
     fs::remove(prova, ec);
@@ -774,7 +921,10 @@ class Squadra {
       const int64_t nel_file =
           std::stoll(valore(h, "SELECT COALESCE(MAX(last_known_hub_revision), 0) FROM hub_sync_state"));
       rev = std::max(rev, nel_file);
-      if (istantanee_.count({hub, rev})) return;
+      if (auto gia = istantanee_.find({hub, rev}); gia != istantanee_.end()) {
+        hub_visto(hub, rev, gia->second);
+        return;
+      }
       int64_t prossima = nel_file + 1;
       for (const auto& x : *elenco) {
         if (x.revisione <= nel_file) continue;
@@ -791,6 +941,13 @@ class Squadra {
     fs::rename(file, tenuto, ec);
     ASSERT_FALSE(ec) << ec.message();
     istantanee_[{hub, rev}] = tenuto;
+    hub_visto(hub, rev, tenuto);
+  }
+
+  // The oracle sees the hub at that revision: a value taken from a copy that never saw the one it replaces is kept,
+  // with the steps before it, for the end; the game goes on, so that one seed shows what else goes wrong after it.
+  void hub_visto(const std::string& hub, int64_t rev, const std::string& file) {
+    for (const auto& x : oracolo_.hub_visto(hub, rev, file, passo_)) rilievi_.push_back({x, traccia()});
   }
 
   // A row another copy changed, left out of a pull here and then edited here, saved and pushed: the change left out
@@ -859,12 +1016,16 @@ class Squadra {
     const std::string punto =
         kPuntiInsieme[static_cast<std::size_t>(intreccio_() % static_cast<uint32_t>(kPuntiInsieme.size()))];
     // The first push waits at its point (or ends without reaching it); only then the second runs, whole.
+    prima_del_push(x);
+    prima_del_push(y);
     PushFermo px = push_fermo(x, punto, "pausa-" + std::to_string(passo_));
     Uscita uy = invoca("sync_push", {{"percorso", y}});
+    if (uy.codice == 0) registra_spinta(y, uy.risposta);
     // A push waiting inside the hub file's transaction keeps the hub file from being read whole.
     const bool dentro = punto == "push.hub_applicato" || punto == "push.archiviato";
     if (!dentro) fotografa_hub(hub_di(y));
     Uscita ux = px.lascia_andare();
+    if (ux.codice == 0) registra_spinta(x, ux.risposta);
     annota(x, "sync_push insieme" + (punto.empty() ? std::string() : " fermo a " + punto), ux.risposta);
     annota(y, "sync_push insieme", uy.risposta);
     fotografa_hub(hub_di(x));
@@ -881,10 +1042,13 @@ class Squadra {
     }
   }
 
-  // A user who waits out a lock or a package left by a killed push.
+  // A user who waits out a lock or a package left by a killed push: in every folder a copy points at, and in the
+  // team's newest hub, which no copy may point at yet (a folder copied whole brings the lock of a killed push with it).
   void invecchia_hub() {
     const auto vecchio = fs::file_time_type::clock::now() - std::chrono::seconds(121);
-    for (const auto& hub : std::set<std::string>(hub_di_.begin(), hub_di_.end())) {
+    std::set<std::string> cartelle(hub_di_.begin(), hub_di_.end());
+    cartelle.insert(hub_);
+    for (const auto& hub : cartelle) {
       std::error_code ec;
       if (fs::exists(fs::path(hub) / "hub.lock", ec)) fs::last_write_time(fs::path(hub) / "hub.lock", vecchio, ec);
       fs::directory_iterator it(fs::path(hub) / "incoming", ec);
@@ -953,6 +1117,7 @@ class Squadra {
       if (!(r.is_object() && r.contains("errore"))) {
         hub_di_[indice(f)] = cartella;
         ricorda_identita(cartella);
+        oracolo_.copia_vista(nome_copia(f), f, oracolo::Oracolo::Perche::altro);
         fotografa_hub(cartella);
         return;
       }
@@ -993,6 +1158,14 @@ class Squadra {
     // Its hub file damaged and another copy's new hub already there, the copy joins the newest hub, as a user told
     // to found one would on finding it done.
     if (guasti_.count(hub_di(f)) && hub_di(f) != hub_ && !guasti_.count(hub_)) return punta(f, hub_);
+    // A copy that took rows back from a damaged hub file maybe without all that hung from them is refused as the one
+    // to found from: another copy of its hub founds instead, and with none the move is not played.
+    if (senza_sotto(f)) {
+      for (const auto& c : copie_) {
+        if (&c != &f && hub_di(c) == hub_di(f) && !senza_sotto(c)) return fonda(c, prima_un_pull);
+      }
+      return;
+    }
     ++cifre_.mosse["fonda"];
     // Founding refuses changes not saved in a version.
     salva(f);
@@ -1008,6 +1181,7 @@ class Squadra {
     }
     const std::string nuova = nuova_cartella("hub");
     nota(fs::path(f).stem().string() + " fonda l'hub in " + fs::path(nuova).filename().string());
+    oracolo_.fondato(nuova, nome_copia(f), hub_noto(f), passo_);
     hub_ = nuova;
     punta(f, nuova);
     programma_spostamenti();
@@ -1040,6 +1214,7 @@ class Squadra {
     }
     istantanee_.insert(stesse.begin(), stesse.end());
     persi_[nuova] = persi_[vecchia];
+    oracolo_.copiato(vecchia, nuova);
     hub_ = nuova;
     punta(f, nuova);
     programma_spostamenti();
@@ -1101,6 +1276,8 @@ class Squadra {
   // The hub states kept for a folder beyond a revision, once the folder no longer holds them.
   void dimentica_istantanee(const std::string& hub, int64_t oltre) {
     std::erase_if(istantanee_, [&](const auto& x) { return x.first.first == hub && x.first.second > oltre; });
+    auto resta = istantanee_.find({hub, oltre});
+    oracolo_.riportato(hub, oltre, resta == istantanee_.end() ? nullptr : &resta->second);
   }
 
   // A re-join from the hub file, as the way on names it; `occupato` lets a busy hub through (another push is
@@ -1112,6 +1289,8 @@ class Squadra {
     if (!r.contains("errore")) {
       ++cifre_.ripartenze;
       cifre_.riportate += r.value("righeRiportate", 0);
+      oracolo_.copia_vista(nome_copia(f), f, oracolo::Oracolo::Perche::ripartenza);
+      oracolo_.ripartita(nome_copia(f), passo_);
       hub_piu_in_attesa(f);
     } else if (!(occupato && r["errore"].get<std::string>().find("riprova") != std::string::npos) && !segui(f, r)) {
       ADD_FAILURE() << traccia() << f << ": " << r.dump();
@@ -1133,10 +1312,12 @@ class Squadra {
     salva(y);
     invecchia_hub();
     const std::string punto = kPuntiInsieme[static_cast<std::size_t>(tira(kPuntiInsieme.size()))];
+    prima_del_push(y);
     PushFermo py = push_fermo(y, punto, "pausa-ripartenza-" + std::to_string(passo_));
     Json r = riparti(x, true);
     Uscita uy = py.lascia_andare();
     annota(y, "sync_push durante la ripartenza" + (punto.empty() ? std::string() : " fermo a " + punto), uy.risposta);
+    if (uy.codice == 0) registra_spinta(y, uy.risposta);
     fotografa_hub(hub_di(y));
     if (r.contains("errore") && r["errore"].get<std::string>().find("riprova") != std::string::npos) riparti(x);
     if (uy.codice == 1 && !(uy.risposta.is_string() && rifiuto_ammesso(uy.risposta.get<std::string>())) &&
@@ -1178,22 +1359,45 @@ class Squadra {
     EXPECT_TRUE(fs::exists(file + "-journal", ec)) << traccia();
   }
 
+  // A copy of a hub folder kept for a later restore, with what the game knew of that folder then.
+  struct Sicurezza {
+    std::string hub, copia;
+    std::set<int64_t> persi;
+    bool guasto = false;
+    std::set<fs::path> estranei;  // the stray packages of the folder then: put back with it, they are strays again
+  };
+
   // A copy of the newest hub's folder kept while nobody pushes; later (if that copy is still there) the folder is put
   // back from it, as a restore from an older backup does.
   void ripristino() {
-    std::error_code ec;
     if (!sicurezza_ || tira(3) == 0) {
       ++cifre_.mosse["sicurezza"];
-      const std::string copia = nuova_cartella("sicurezza");
-      fs::copy(hub_, copia, fs::copy_options::recursive, ec);
-      ASSERT_FALSE(ec) << ec.message();
-      sicurezza_ = Sicurezza{hub_, copia, persi_[hub_], guasti_.count(hub_) > 0};
-      nota("copia di sicurezza di " + fs::path(hub_).filename().string());
+      metti_da_parte(sicurezza_);
       return;
     }
     ++cifre_.mosse["ripristino"];
     const Sicurezza s = *sicurezza_;
     sicurezza_.reset();
+    rimetti(s);
+  }
+
+  // A copy of the newest hub's folder, kept in `dove` for a later restore.
+  void metti_da_parte(std::optional<Sicurezza>& dove) {
+    std::error_code ec;
+    const std::string copia = nuova_cartella("sicurezza");
+    fs::copy(hub_, copia, fs::copy_options::recursive, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    std::set<fs::path> estranei;
+    for (const auto& e : estranei_) {
+      if (e.parent_path().parent_path() == fs::path(hub_)) estranei.insert(e);
+    }
+    dove = Sicurezza{hub_, copia, persi_[hub_], guasti_.count(hub_) > 0, std::move(estranei)};
+    nota("copia di sicurezza di " + fs::path(hub_).filename().string());
+  }
+
+  // The folder put back from that copy, as a restore from an older backup does.
+  void rimetti(const Sicurezza& s) {
+    std::error_code ec;
     auto stato = sincro::leggi_stato_hub(s.copia);
     const int64_t rev = stato ? stato->revision : 0;
     fs::remove_all(s.hub, ec);
@@ -1206,6 +1410,98 @@ class Squadra {
     else guasti_.erase(s.hub);
     nota(fs::path(s.hub).filename().string() + " rimesso com'era alla revisione " + std::to_string(rev));
     std::erase_if(estranei_, [](const fs::path& e) { return !fs::exists(e); });
+    for (const auto& e : s.estranei) {
+      if (fs::exists(e)) estranei_.insert(e);
+    }
+  }
+
+  // ---- Rows changed and deleted on two copies ----
+
+  // Two copies change one row both hold (a task's name, a day's note, a day's field value, a card's name), or one
+  // changes it and the other deletes it (a value goes with its day), each saving and mostly pulling and pushing; between
+  // the two, now and then, the hub is founded anew or its folder copied, or a backup of it taken before is put back
+  // after. The oracle then has a contested row to judge across the hub's moves, restores and the re-joins they bring.
+  // Its draws come from a stream of its own, and its values name no draw of the game's.
+  void contesa() {
+    ++cifre_.mosse["contesa"];
+    auto pesca = [this](std::size_t n) { return static_cast<std::size_t>(contesa_() % static_cast<uint32_t>(n)); };
+    const std::size_t i = pesca(3);
+    std::size_t j = (i + 1 + pesca(2)) % 3;
+    for (std::size_t k = 0; k < 3; ++k) {
+      if (k != i && hub_di_[k] != hub_di_[i]) j = k;
+    }
+    const std::string& x = copie_[i];
+    const std::string& y = copie_[j];
+    static const char* kTabelle[] = {"task", "daily_report", "daily_report_field_value", "kanban_subtask"};
+    const std::string tabella = kTabelle[pesca(4)];
+    auto gid = [&](const std::string& f) {
+      std::set<std::string> out;
+      Db db = apri(f);
+      auto st = db.prepare("SELECT global_uid FROM " + tabella + " WHERE global_uid IS NOT NULL ORDER BY global_uid");
+      for (;;) {
+        auto r = st->step();
+        if (!r || !*r) break;
+        out.insert(st->col_text(0));
+      }
+      return out;
+    };
+    std::vector<std::string> comuni;
+    const auto in_x = gid(x), in_y = gid(y);
+    std::set_intersection(in_x.begin(), in_x.end(), in_y.begin(), in_y.end(), std::back_inserter(comuni));
+    if (comuni.empty()) return;
+    const std::string riga = comuni[pesca(comuni.size())];
+    const std::size_t chi_elimina = pesca(3);  // 0: y deletes, 1: x deletes, 2: nobody, both change it
+    const std::size_t cornice = pesca(4);      // 1: the hub founded anew between, 2: its folder copied, 3: a restore after
+    const bool spingi_x = pesca(3) != 0, spingi_y = pesca(3) != 0;
+    static const char* kCornici[] = {"", ", l'hub fondato di nuovo in mezzo", ", la cartella copiata in mezzo",
+                                     ", una copia di sicurezza rimessa dopo"};
+    nota("contesa su " + tabella + " " + riga.substr(0, 13) + " fra " + nome_copia(x) + " e " + nome_copia(y) +
+         kCornici[cornice]);
+    std::optional<Sicurezza> riserva;
+    if (cornice == 3 && !guasti_.count(hub_)) metti_da_parte(riserva);
+    tocca_contesa(x, tabella, riga, chi_elimina != 1, spingi_x);
+    if (::testing::Test::HasFailure()) return;
+    if (cornice == 1) fonda(copie_[pesca(3)], pesca(2) == 0);
+    else if (cornice == 2) copia_cartella(copie_[pesca(3)]);
+    if (::testing::Test::HasFailure()) return;
+    tocca_contesa(y, tabella, riga, chi_elimina != 0, spingi_y);
+    if (::testing::Test::HasFailure()) return;
+    if (riserva) rimetti(*riserva);
+  }
+
+  // One copy's side of a contest: the row changed or deleted (a value by its day), saved, then pulled and pushed.
+  void tocca_contesa(const std::string& f, const std::string& tabella, const std::string& gid, bool cambia,
+                     bool spingi) {
+    const std::string dove = " WHERE global_uid = '" + gid + "'";
+    const std::string id = valore(f, "SELECT id FROM " + tabella + dove);
+    if (!id.empty()) {
+      const int64_t n = std::stoll(id);
+      const std::string testo = "conteso " + std::to_string(passo_) + " " + nome_copia(f);
+      if (tabella == "task") {
+        if (cambia) edita(f, "task_imposta_nome", {{"id", n}, {"nome", testo}});
+        else edita(f, "task_elimina", {{"id", n}});
+      } else if (tabella == "daily_report") {
+        if (cambia) edita(f, "daily_report_modifica_nota", {{"id", n}, {"nota", testo}});
+        else edita(f, "daily_report_elimina_giorno", {{"id", n}});
+      } else if (tabella == "daily_report_field_value") {
+        const int64_t giorno = std::stoll(valore(f, "SELECT daily_report_id FROM " + tabella + dove));
+        if (cambia) {
+          const int64_t campo = std::stoll(valore(f, "SELECT field_id FROM " + tabella + dove));
+          edita(f, "daily_report_imposta_valore_campo", {{"giornoId", giorno}, {"campoId", campo}, {"valore", testo}});
+        } else {
+          edita(f, "daily_report_elimina_giorno", {{"id", giorno}});
+        }
+      } else if (cambia) {
+        const double punti = std::stod(valore(f, "SELECT effort_points FROM " + tabella + dove));
+        edita(f, "kanban_modifica_sottotask", {{"id", n}, {"nome", testo}, {"puntiEffort", punti}});
+      } else {
+        edita(f, "kanban_elimina_sottotask", {{"id", n}});
+      }
+    }
+    salva(f);
+    if (!spingi) return;
+    pull_in_processo(f, true, false);
+    if (!::testing::Test::HasFailure()) push(f, false);
   }
 
   // ---- Stray and damaged things ----
@@ -1409,9 +1705,10 @@ class Squadra {
         for (const auto& c : copie_) {
           if (hub_di(c) != hub_di(f)) continue;
           if (!tutte && nome_hub != identita_.end() && identita_di(c) != nome_hub->second) continue;
-          if (danneggiato && !sincro::leggi_esclusioni(*std::make_unique<Db>(apri(c)))
-                                  .value_or(std::vector<sincro::Esclusione>{})
-                                  .empty()) {
+          if (danneggiato && (!sincro::leggi_esclusioni(*std::make_unique<Db>(apri(c)))
+                                   .value_or(std::vector<sincro::Esclusione>{})
+                                   .empty() ||
+                              senza_sotto(c))) {
             continue;
           }
           const std::string rev = valore(c, "SELECT last_known_hub_revision FROM hub_sync_state");
@@ -1444,19 +1741,16 @@ class Squadra {
   std::mt19937 intreccio_;
   std::mt19937 mossa_;  // the hub's moves: a stream of their own
   std::mt19937 guasto_;  // the moves of stray and damaged things: a stream of their own
+  std::mt19937 contesa_;  // rows changed and deleted on two copies: a stream of their own
   uint32_t seme_;
   std::vector<std::string> mosse_;  // the hub's moves this game plays
   std::vector<std::string> mosse_guasti_;  // the moves of stray and damaged things this game plays
+  std::vector<std::string> mosse_contese_;  // rows changed and deleted on two copies, when this game plays them
   std::set<std::string> guasti_;  // hub folders whose hub file is cut short
   std::map<std::string, std::string> identita_;  // each hub folder's identity, as its hub file named it
   std::set<fs::path> estranei_;   // packages put in an applied/ folder that are not that hub's own
   std::set<std::string> tolti_;   // the names of those taken away as a refusal said
   std::optional<std::string> altro_hub_;  // another project's hub folder, made when first needed
-  struct Sicurezza {
-    std::string hub, copia;
-    std::set<int64_t> persi;
-    bool guasto = false;
-  };
   std::optional<Sicurezza> sicurezza_;  // a copy of a hub folder kept for a later restore
   std::array<std::string, 3> hub_di_;   // the hub each copy points at
   std::array<int, 3> sposta_al_{};      // the step at which a copy is pointed at the newest hub, or -1
@@ -1464,10 +1758,12 @@ class Squadra {
   int annidamento_ = 0;  // ways on followed inside one another
   std::map<std::string, std::set<int64_t>> persi_;  // revisions whose package the game deleted, by hub folder
   std::vector<std::string> testimoni_;  // the marked open points saved before a push
+  oracolo::Oracolo oracolo_;            // which value must stand
+  std::vector<std::pair<std::string, std::string>> rilievi_;  // the oracle's findings on the way, with their steps
 
  public:
   struct Cifre {
-    int passi = 0, modifiche = 0, ripartenze = 0, vie = 0;
+    int passi = 0, modifiche = 0, ripartenze = 0, vie = 0, contese = 0;
     int64_t riportate = 0;
     std::map<std::string, int> mosse;
   };
@@ -1506,9 +1802,9 @@ void stampa_cifre(uint32_t seme, const Squadra::Cifre& c, bool riuscito) {
     if (m != "sicurezza") totale += n;
   }
   std::fprintf(stderr,
-               "cifre seme %u: %s passi %d modifiche %d mosse %d ripartenze %d righeRiportate %lld vie %d |%s\n", seme,
-               riuscito ? "ok" : "fallito", c.passi, c.modifiche, totale, c.ripartenze,
-               static_cast<long long>(c.riportate), c.vie, mosse.c_str());
+               "cifre seme %u: %s passi %d modifiche %d mosse %d ripartenze %d righeRiportate %lld vie %d contese %d |%s\n",
+               seme, riuscito ? "ok" : "fallito", c.passi, c.modifiche, totale, c.ripartenze,
+               static_cast<long long>(c.riportate), c.vie, c.contese, mosse.c_str());
 }
 
 void gioca_semi(uint32_t primo, int semi, int passi, const std::vector<std::string>& mosse) {
@@ -1521,6 +1817,7 @@ void gioca_semi(uint32_t primo, int semi, int passi, const std::vector<std::stri
       if (const char* dove = std::getenv("ORVANA_SYNC_TIENI")) s.conserva(dove);
       // With the full diary, the steps played so far, to hold against those of a run that failed.
       if (std::getenv("ORVANA_SYNC_DIARIO")) std::fprintf(stderr, "%s", s.traccia().c_str());
+      s.riporta_rilievi();
       return;
     }
     // After a failed check the copies are still closed and compared: whether they end equal all the same tells a
@@ -1576,4 +1873,15 @@ class SemiConLeMosseDellHub : public testing::TestWithParam<uint32_t> {};
 TEST_P(SemiConLeMosseDellHub, GiocaDiNuovo) { gioca_semi(GetParam(), 1, 300, kMosseHub); }
 
 INSTANTIATE_TEST_SUITE_P(SyncCasuale, SemiConLeMosseDellHub, testing::Values(113u, 155u, 346u, 853u, 1357u),
+                         [](const auto& i) { return "seme_" + std::to_string(i.param); });
+
+// Seeds whose games, with every move of that time (the stray and damaged things' too, not yet the rows changed and
+// deleted on two copies), once stopped a copy or split the team: a folder copied whole with a killed push's lock in
+// it, which the game never let age before pointing a copy there (7020); with the hub file damaged, a day's report
+// taken back against this copy's deletion without its field value (7029).
+class SemiConTutteLeMosse : public testing::TestWithParam<uint32_t> {};
+
+TEST_P(SemiConTutteLeMosse, GiocaDiNuovo) { gioca_semi(GetParam(), 1, 300, mosse_senza_contese()); }
+
+INSTANTIATE_TEST_SUITE_P(SyncCasuale, SemiConTutteLeMosse, testing::Values(7020u, 7029u),
                          [](const auto& i) { return "seme_" + std::to_string(i.param); });

@@ -70,6 +70,38 @@ struct Squadra {
   }
 };
 
+// Three copies with a day's report (2026-03-04, note "getto") and the field "Meteo", whose value B sets to "sereno"
+// and pushes as revision 2.
+struct GiornoConValore {
+  CopieInRete r{3, [](const std::string& a) {
+                  ok("daily_report_crea_campo", {{"percorso", a}, {"nome", "Meteo"}, {"tipo", "text"}});
+                  ok("daily_report_crea_giorno", {{"percorso", a}, {"data", "2026-03-04"}, {"nota", "getto"}});
+                }};
+  const std::string& a = r.copie[0];
+  const std::string& b = r.copie[1];
+  const std::string& c = r.copie[2];
+  const std::string giorno = "SELECT id FROM daily_report WHERE report_date = '2026-03-04'";
+
+  GiornoConValore() {
+    ok("daily_report_imposta_valore_campo",
+       {{"percorso", b}, {"giornoId", std::stoll(valore(b, giorno))},
+        {"campoId", std::stoll(valore(b, "SELECT id FROM daily_report_field_def WHERE name = 'Meteo'"))},
+        {"valore", "sereno"}});
+    salva_versione(b);
+    EXPECT_EQ(ok("sync_push", {{"percorso", b}})["nuovaRevisione"], 2);
+  }
+
+  // Every copy holds the report with its note and value as `atteso` ("note / value").
+  void tutte_con(const std::string& atteso) const {
+    for (const auto& f : r.copie) {
+      EXPECT_EQ(valore(f, "SELECT d.note || ' / ' || v.value FROM daily_report d JOIN daily_report_field_value v ON "
+                          "v.daily_report_id = d.id"),
+                atteso)
+          << f;
+    }
+  }
+};
+
 }  // namespace
 
 // Whichever copy founds the new hub, it takes first what it left out, in a pull that reads nothing beyond the
@@ -187,20 +219,12 @@ TEST(HubGuastoRigheEscluse, UnPackageTroncatoOltreIlFileHubNonFermaIlPullDelleRi
 // the report, so it is C's to send again, with the report it keeps (as a pull with the hub file whole does). Once the
 // hub file is put back from its backup, as the way on says, the value reaches every copy.
 TEST(HubGuastoRigheEscluse, IlValoreAndatoConIlGiornoSullHubTornaConIlGiornoTenuto) {
-  CopieInRete r{3, [](const std::string& a) {
-                  ok("daily_report_crea_campo", {{"percorso", a}, {"nome", "Meteo"}, {"tipo", "text"}});
-                  ok("daily_report_crea_giorno", {{"percorso", a}, {"data", "2026-03-04"}, {"nota", "getto"}});
-                }};
-  const std::string& a = r.copie[0];
-  const std::string& b = r.copie[1];
-  const std::string& c = r.copie[2];
-  const std::string giorno = "SELECT id FROM daily_report WHERE report_date = '2026-03-04'";
-  ok("daily_report_imposta_valore_campo",
-     {{"percorso", b}, {"giornoId", std::stoll(valore(b, giorno))},
-      {"campoId", std::stoll(valore(b, "SELECT id FROM daily_report_field_def WHERE name = 'Meteo'"))},
-      {"valore", "sereno"}});
-  salva_versione(b);
-  ASSERT_EQ(ok("sync_push", {{"percorso", b}})["nuovaRevisione"], 2);
+  GiornoConValore g;
+  auto& r = g.r;
+  const std::string& a = g.a;
+  const std::string& b = g.b;
+  const std::string& c = g.c;
+  const std::string& giorno = g.giorno;
   ok("daily_report_modifica_nota", {{"percorso", c}, {"id", std::stoll(valore(c, giorno))}, {"nota", "disarmo"}});
   salva_versione(c);
   const std::string valore_gid = valore(b, "SELECT global_uid FROM daily_report_field_value");
@@ -236,10 +260,89 @@ TEST(HubGuastoRigheEscluse, IlValoreAndatoConIlGiornoSullHubTornaConIlGiornoTenu
   fs::copy_file(riserva, r.file_hub());
   r.sincronizza();
   r.convergono();
-  for (const auto& f : r.copie) {
-    EXPECT_EQ(valore(f, "SELECT d.note || ' / ' || v.value FROM daily_report d JOIN daily_report_field_value v ON "
-                        "v.daily_report_id = d.id"),
-              "disarmo / sereno")
-        << f;
+  g.tutte_con("disarmo / sereno");
+}
+
+// C leaves A's change of a day's report out of a pull, then deletes the report here (B's field value of that day goes
+// with it); with the hub file damaged, C takes the report as the way on says and keeps theirs. The report comes back
+// with what hangs from it on the hub, read from the packages C counted, and a hub founded from C holds it. Where those
+// packages cannot say all that hung from it (the package that made the report, or the one that wrote the value, is
+// gone from applied/), C is told so in the pull and refused as the copy to found from; a hub founded from another
+// copy takes the team on with the value.
+TEST(HubGuastoRigheEscluse, TenereIlLoroRiportaQuelloCheStavaSottoLaRiga) {
+  const std::string kSenzaSotto =
+      "questa copia ha ripreso in un pull righe forse senza tutte quelle che sull'hub ne dipendevano, e un hub fondato "
+      "da lei potrebbe non averle";
+  struct Caso {
+    const char* nome;
+    int togli;              // the revision whose package is removed from applied/ (0: none)
+    const char* in_c;       // the value C holds after its pull ("": none)
+    int fonda;              // the copy that founds the new hub
+  };
+  // A, founding at the revision C knows, would have C count in its hub as it stands, without the value: C re-joins.
+  const Caso casi[] = {{"i_package_dicono_tutto", 0, "sereno", 2},
+                       {"manca_il_package_del_giorno", 1, "sereno", 1},
+                       {"manca_il_package_del_valore", 2, "", 0}};
+  for (const auto& k : casi) {
+    SCOPED_TRACE(k.nome);
+    GiornoConValore g;
+    auto& r = g.r;
+    const std::string& a = g.a;
+    const std::string& c = g.c;
+    const std::string& giorno = g.giorno;
+    ASSERT_EQ(ok("sync_pull", {{"percorso", c}})["nuovaRevisione"], 2);
+    ASSERT_EQ(ok("sync_pull", {{"percorso", a}})["nuovaRevisione"], 2);
+    ok("daily_report_modifica_nota", {{"percorso", a}, {"id", std::stoll(valore(a, giorno))}, {"nota", "disarmo"}});
+    salva_versione(a);
+    ASSERT_EQ(ok("sync_push", {{"percorso", a}})["nuovaRevisione"], 3);
+    const Json senza_giorno{{{"entity", "daily_report"}, {"entityGlobalUid", valore(c, "SELECT global_uid FROM daily_report")}}};
+    ASSERT_EQ(ok("sync_applica_pull",
+                 {{"percorso", c}, {"risoluzioni", Json::array()}, {"escludi", senza_giorno}})["nuovaRevisione"],
+              3);
+    ok("daily_report_elimina_giorno", {{"percorso", c}, {"id", std::stoll(valore(c, giorno))}});
+    salva_versione(c);
+    ASSERT_EQ(valore(c, "SELECT COUNT(*) FROM daily_report_field_value"), "0");
+
+    fs::resize_file(r.file_hub(), fs::file_size(r.file_hub()) / 2);
+    if (k.togli > 0) {
+      const std::string numero = "0000000000000000000" + std::to_string(k.togli) + "_";
+      for (const auto& e : fs::directory_iterator(fs::path(r.hub) / "applied")) {
+        if (e.path().filename().string().starts_with(numero)) fs::remove(e.path());
+      }
+    }
+    Json anteprima = ok("sync_anteprima_pull", {{"percorso", c}});
+    ASSERT_EQ(anteprima["conflitti"].size(), 1u) << anteprima.dump();
+    EXPECT_EQ(anteprima["conflitti"][0]["tipo"]["latoElimina"], "mio");
+    Json ris = Json::array();
+    ris.push_back({{"entity", "daily_report"}, {"entityGlobalUid", senza_giorno[0]["entityGlobalUid"]},
+                   {"campo", nullptr}, {"lato", "loro"}});
+    Json preso = ok("sync_applica_pull", {{"percorso", c}, {"risoluzioni", ris}, {"escludi", Json::array()}});
+    EXPECT_EQ(preso["nuovaRevisione"], 3) << preso.dump();
+    EXPECT_EQ(valore(c, "SELECT note FROM daily_report"), "disarmo");
+    const std::string nuovo = r.c.file("nuovo-hub");
+    EXPECT_EQ(valore(c, "SELECT value FROM daily_report_field_value"), k.in_c);
+    if (k.togli > 0) {
+      EXPECT_EQ(preso["nonApplicate"],
+                Json::array({"daily report del 2026-03-04: torna con le sole righe che ne dipendevano nei package di "
+                             "applied/ contati da questa copia, perché hub.evmproj è danneggiato e quei package non "
+                             "dicono se sull'hub ce n'erano altre — questa copia non può fondare il nuovo hub: fondalo "
+                             "da un'altra copia, oppure rimetti hub.evmproj dalla copia di riserva della cartella e "
+                             "riparti dal file dell'hub"}))
+          << preso.dump();
+      const std::string rifiuto = errore_di("sync_configura_hub", {{"percorso", c}, {"cartella", nuovo}});
+      EXPECT_TRUE(rifiuto.starts_with(kSenzaSotto)) << rifiuto;
+      EXPECT_FALSE(fs::exists(fs::path(nuovo) / "hub.evmproj"));
+    } else {
+      EXPECT_TRUE(preso["nonApplicate"].empty()) << preso.dump();
+    }
+
+    const std::string& f = r.copie[static_cast<std::size_t>(k.fonda)];
+    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", f}, {"cartella", nuovo}}).is_null());
+    for (const auto& altra : r.copie) {
+      if (altra != f) punta_e_riparti(altra, nuovo);
+    }
+    sincronizza_copie(r.copie);
+    copie_convergono(r.copie, (fs::path(nuovo) / "hub.evmproj").string());
+    g.tutte_con("disarmo / sereno");
   }
 }

@@ -2,7 +2,8 @@
 // holds too, because another copy made the same one meanwhile (two people each adding a task while this copy was
 // behind). The re-join settles it as a pull does and the team goes on: a number (a task's UID, a column's place, a
 // WBS code) becomes the next free one for this copy's row, a record that may exist once (a user id, a day's report)
-// stays one record with this copy's values, and the outcome names each.
+// stays one record, the hub's, and the outcome names each. Where that record holds a value the hub accepted and this
+// copy's differs, nothing is written over it unseen: the next pull preview asks which to keep.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -61,6 +62,7 @@ TEST(RipartenzaChiavi, IRigheFatteSuEntrambeLeCopieNonFermanoLaRipartenza) {
     const char* campo_rinumerato;  // the member the re-join renumbers, or none
     Json valore_prima, valore_dopo;
     const char* motivo_unita;  // the motive of a record merged into the hub's, or none
+    const char* campo_chiesto;  // of a merged record: the member both copies filled, asked at the next pull
     const char* sql;           // what every copy holds at the end
     const char* atteso;
   };
@@ -69,33 +71,33 @@ TEST(RipartenzaChiavi, IRigheFatteSuEntrambeLeCopieNonFermanoLaRipartenza) {
        [](const std::string& f, const std::string& chi) {
          ok("crea_task", {{"percorso", f}, {"input", {{"nome", "Posa " + chi}, {"codiceWbs", "1"}}}});
        },
-       "uid_source", "2", "3", nullptr, "SELECT uid_source || ' ' || name AS x FROM task ORDER BY uid_source",
+       "uid_source", "2", "3", nullptr, nullptr, "SELECT uid_source || ' ' || name AS x FROM task ORDER BY uid_source",
        "1 Scavo,2 Posa A,3 Posa B"},
       {"colonna_nello_stesso_posto",
        [](const std::string& f, const std::string& chi) {
          ok("kanban_crea_colonna", {{"percorso", f}, {"boardId", lavagna(f)}, {"nome", "Verifica " + chi},
                                     {"isDone", false}});
        },
-       "position", 2, 3, nullptr, "SELECT position || ' ' || name AS x FROM kanban_column ORDER BY position",
+       "position", 2, 3, nullptr, nullptr, "SELECT position || ' ' || name AS x FROM kanban_column ORDER BY position",
        "0 Da fare,1 Fatto,2 Verifica A,3 Verifica B"},
       {"nodo_wbs_con_lo_stesso_codice",
        [](const std::string& f, const std::string& chi) {
          ok("crea_wbs", {{"percorso", f}, {"codice", "2"}, {"nome", "Impianti " + chi}});
        },
-       "code", "2", "3", nullptr, "SELECT code || ' ' || name AS x FROM wbs ORDER BY code",
+       "code", "2", "3", nullptr, nullptr, "SELECT code || ' ' || name AS x FROM wbs ORDER BY code",
        "1 Opere,2 Impianti A,3 Impianti B"},
       {"utente_con_lo_stesso_id",
        [](const std::string& f, const std::string& chi) {
          ok("crea_utente", {{"percorso", f}, {"attoreId", 1}, {"uid", "dario"}, {"nome", "Dario " + chi},
                             {"password", "dario-" + chi}, {"ruoli", {"supervisore"}}});
        },
-       nullptr, nullptr, nullptr, "utenteUnito",
+       nullptr, nullptr, nullptr, "utenteUnito", "display_name",
        "SELECT user_uid || ' ' || display_name AS x FROM user_profile ORDER BY user_uid", "admin Administrator,dario Dario B"},
       {"giornale_dello_stesso_giorno",
        [](const std::string& f, const std::string& chi) {
          ok("daily_report_crea_giorno", {{"percorso", f}, {"data", "2026-03-02"}, {"nota", "nota " + chi}});
        },
-       nullptr, nullptr, nullptr, "chiaveUnita",
+       nullptr, nullptr, nullptr, "chiaveUnita", "note",
        "SELECT report_date || ' ' || COALESCE(note, '') AS x FROM daily_report ORDER BY report_date",
        "2026-03-02 nota B"},
   };
@@ -130,6 +132,16 @@ TEST(RipartenzaChiavi, IRigheFatteSuEntrambeLeCopieNonFermanoLaRipartenza) {
       EXPECT_FALSE(rip["unite"][0]["etichetta"].empty()) << rip.dump();
     } else {
       EXPECT_TRUE(rip["unite"].empty()) << rip.dump();
+    }
+    if (k.campo_chiesto) {
+      // The hub's accepted value stays until this copy answers; "mine" sends this copy's on purpose.
+      ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
+      EXPECT_EQ(rip["domande"][0]["tipo"]["campo"], k.campo_chiesto) << rip.dump();
+      EXPECT_EQ(rip.value("daInviare", -1), 0) << rip.dump();
+      Json p = pull_con_scelta(s.b, [](const Json&) { return std::string("mio"); });
+      ASSERT_FALSE(p.contains("errore")) << p.dump();
+    } else {
+      EXPECT_TRUE(rip["domande"].empty()) << rip.dump();
     }
     EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 3);
     s.r.sincronizza();
@@ -296,4 +308,120 @@ TEST(RipartenzaChiavi, DueColonneRiportateSulloStessoPostoNonFermanoLaRipartenza
   s.r.sincronizza();
   s.r.convergono();
   for (const auto& f : s.r.copie) EXPECT_EQ(colonne(f), "0 Verifica B,1 Fatto,2 Da fare") << f;
+}
+
+// The same day's report made on two copies, each with its note and a value of the same field: the hub took the first
+// copy's. The second re-joins and answers "theirs": the accepted note and value stand on every copy, and a value only
+// the second copy filled joins the hub's report.
+TEST(RipartenzaChiavi, IlGiornaleUnitoNonScriveSopraIValoriAccettati) {
+  Squadra s;
+  ok("daily_report_crea_campo", {{"percorso", s.a}, {"nome", "Meteo"}, {"tipo", "text"}});
+  salva_versione(s.a);
+  ok("sync_push", {{"percorso", s.a}});
+  for (const auto& f : {s.b, s.c}) ok("sync_pull", {{"percorso", f}});
+  auto scrivi = [](const std::string& f, const std::string& nota, const std::string& meteo) {
+    Json g = ok("daily_report_crea_giorno", {{"percorso", f}, {"data", "2026-03-02"}, {"nota", nota}});
+    const int64_t campo = std::stoll(valore(f, "SELECT id FROM daily_report_field_def WHERE name = 'Meteo'"));
+    if (!meteo.empty()) {
+      ok("daily_report_imposta_valore_campo",
+         {{"percorso", f}, {"giornoId", g["id"]}, {"campoId", campo}, {"valore", meteo}});
+    }
+  };
+  scrivi(s.a, "getto pila", "");
+  salva_versione(s.a);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 3);
+  EXPECT_EQ(ok("sync_pull", {{"percorso", s.c}})["nuovaRevisione"], 3);
+  scrivi(s.b, "scavo", "sereno");
+  salva_versione(s.b);
+  auto elenco = sincro::elenca_applied(s.r.hub);
+  ASSERT_TRUE(elenco && elenco->size() == 3);
+  fs::remove(fs::path(s.r.hub) / "applied" / (*elenco)[2].nome);
+  Json rip = ok("sync_riparti_da_hub", {{"percorso", s.b}});
+  ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
+  EXPECT_EQ(rip["domande"][0]["tipo"]["valoreMio"], "scavo");
+  EXPECT_EQ(rip["domande"][0]["tipo"]["valoreLoro"], "getto pila");
+  EXPECT_EQ(valore(s.b, "SELECT note FROM daily_report"), "getto pila");
+  Json p = pull_con_scelta(s.b, [](const Json&) { return std::string("loro"); });
+  ASSERT_FALSE(p.contains("errore")) << p.dump();
+  s.r.sincronizza();
+  s.r.convergono();
+  for (const auto& f : s.r.copie) {
+    EXPECT_EQ(valore(f, "SELECT note FROM daily_report"), "getto pila") << f;
+    EXPECT_EQ(valore(f, "SELECT value FROM daily_report_field_value"), "sereno") << f;
+  }
+}
+
+// A re-join left this copy a question on a day's note; the other copy then deleted that report and made the day's
+// report anew. Keeping this copy's report ("mine") keeps its key: the new report gives way, and the pull does not stop
+// on the two reports meeting on one date.
+TEST(RipartenzaChiavi, IlGiornaleTenutoControLEliminazioneTieneLaSuaData) {
+  Squadra s;
+  auto giorno = [](const std::string& f) { return std::stoll(valore(f, "SELECT id FROM daily_report")); };
+  ok("daily_report_crea_giorno", {{"percorso", s.a}, {"data", "2026-03-02"}, {"nota", "nota A"}});
+  salva_versione(s.a);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 2);
+  for (const auto& f : {s.b, s.c}) ok("sync_pull", {{"percorso", f}});
+  ok("daily_report_modifica_nota", {{"percorso", s.b}, {"id", giorno(s.b)}, {"nota", "nota B"}});
+  salva_versione(s.b);
+  ok("daily_report_modifica_nota", {{"percorso", s.c}, {"id", giorno(s.c)}, {"nota", "nota C"}});
+  salva_versione(s.c);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
+  ok("sync_pull", {{"percorso", s.a}});
+  auto elenco = sincro::elenca_applied(s.r.hub);
+  ASSERT_TRUE(elenco && elenco->size() == 3);
+  fs::remove(fs::path(s.r.hub) / "applied" / (*elenco)[2].nome);
+  Json rip = ok("sync_riparti_da_hub", {{"percorso", s.b}});
+  ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
+  ok("daily_report_elimina_giorno", {{"percorso", s.c}, {"id", giorno(s.c)}});
+  ok("daily_report_crea_giorno", {{"percorso", s.c}, {"data", "2026-03-02"}, {"nota", "nota C di nuovo"}});
+  salva_versione(s.c);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 4);
+  Json p = pull_con_scelta(s.b, [](const Json&) { return std::string("mio"); });
+  ASSERT_FALSE(p.contains("errore")) << p.dump();
+  ASSERT_EQ(p["rimosse"].size(), 1u) << p.dump();
+  EXPECT_EQ(p["rimosse"][0]["motivo"], "chiaveTenuta") << p.dump();
+  s.r.sincronizza();
+  s.r.convergono();
+  for (const auto& f : s.r.copie) {
+    EXPECT_EQ(lista(f, "SELECT report_date || ' ' || note AS x FROM daily_report"), "2026-03-02 nota B") << f;
+  }
+}
+
+// A re-join asked whether to delete a column this copy deleted while another copy put a card in it; "mine" deletes it
+// with the card and its note, and each of those deletions waits to be pushed. When that copy then moves the card
+// elsewhere, this copy's next pull asks about it as about any row it deleted, and the copies end alike: never a card
+// back here without the note the others hold.
+TEST(RipartenzaChiavi, LaColonnaEliminataConMineLasciaInAttesaAncheLeSueSchede) {
+  Squadra s;
+  ok("kanban_assegna_lavagna", {{"percorso", s.a}, {"uid", "1"}, {"boardId", lavagna(s.a)}});
+  ok("kanban_crea_colonna", {{"percorso", s.a}, {"boardId", lavagna(s.a)}, {"nome", "Verifica"}, {"isDone", false}});
+  salva_versione(s.a);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 2);
+  for (const auto& f : {s.b, s.c}) ok("sync_pull", {{"percorso", f}});
+  ok("kanban_elimina_colonna", {{"percorso", s.b}, {"id", colonna(s.b, "Verifica")}});
+  salva_versione(s.b);
+  const int64_t scheda = ok("kanban_crea_sottotask", {{"percorso", s.c}, {"taskUid", "1"},
+                                                      {"colonnaId", colonna(s.c, "Verifica")},
+                                                      {"nome", "Prova di carico"}, {"puntiEffort", 2}});
+  ok("kanban_crea_nota_sottotask", {{"percorso", s.c}, {"subtaskId", scheda}, {"contenuto", "martinetti pronti"}});
+  salva_versione(s.c);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
+  ok("sync_pull", {{"percorso", s.a}});
+  auto elenco = sincro::elenca_applied(s.r.hub);
+  ASSERT_TRUE(elenco && elenco->size() == 3);
+  fs::remove(fs::path(s.r.hub) / "applied" / (*elenco)[2].nome);
+  Json rip = ok("sync_riparti_da_hub", {{"percorso", s.b}});
+  ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
+  Json p = pull_con_scelta(s.b, [](const Json&) { return std::string("mio"); });
+  ASSERT_FALSE(p.contains("errore")) << p.dump();
+  EXPECT_EQ(valore(s.b, "SELECT COUNT(*) FROM kanban_subtask_note"), "0");
+  ok("kanban_sposta_sottotask", {{"percorso", s.c}, {"id", scheda}, {"colonnaId", colonna(s.c, "Da fare")}, {"indice", 0}});
+  salva_versione(s.c);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 4);
+  Json anteprima = ok("sync_anteprima_pull", {{"percorso", s.b}});
+  bool chiesta = false;
+  for (const auto& c : anteprima["conflitti"]) chiesta = chiesta || c["entity"] == "kanban_subtask";
+  EXPECT_TRUE(chiesta) << anteprima.dump();
+  s.r.sincronizza();
+  s.r.convergono();
 }

@@ -722,7 +722,7 @@ describe("Synchronization screen", () => {
     const attese = [
       "Renumbered: your task 2 «Varo A» is now task 3",
       "Renumbered: your WBS 2 «Impianti A» is now WBS 3",
-      "Merged: Daily report 15/12/2026 — another copy made the same one: it is the hub's record now, with this copy's values",
+      "Merged: Daily report 15/12/2026 — another copy made the same one: it is the hub's record now; where you both filled a value differently, your next pull preview asks which to keep",
       "Merged: User dario (Dario A) — the same user id was made on another copy: it is one user now, everywhere, with " +
         "the rows of both; here it signs in with this copy's password and roles, as before",
     ];

@@ -246,7 +246,8 @@ export const chiedeRipartenza = (errore: unknown) => String(errore).includes("ri
 
 /**
  * A record of this copy that the re-join found in the hub file too, made on another copy with the same key (a day's
- * report, a field, a user id): it became the hub's record, with this copy's values. The label is the hub record's.
+ * report, a field, a user id): it became the hub's record, with this copy's values where the hub's had none (a value
+ * both filled differently is a question for the next pull). The label is the hub record's.
  */
 export interface RigaUnita extends RigaNominata {
   motivo: "chiaveUnita" | "utenteUnito";

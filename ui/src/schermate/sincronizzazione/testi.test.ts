@@ -257,12 +257,12 @@ describe("what the last re-join did to this copy's rows", () => {
     {
       nome: "day_made_on_both",
       r: { entity: "daily_report", entityGlobalUid: "d", motivo: "chiaveUnita", etichetta: { codice: "2026-12-15" } },
-      atteso: `Merged: Daily report ${formatoData("2026-12-15")} — another copy made the same one: it is the hub's record now, with this copy's values`,
+      atteso: `Merged: Daily report ${formatoData("2026-12-15")} — another copy made the same one: it is the hub's record now; where you both filled a value differently, your next pull preview asks which to keep`,
     },
     {
       nome: "field_made_on_both",
       r: { entity: "daily_report_field_def", entityGlobalUid: "f", motivo: "chiaveUnita", etichetta: { nome: "Meteo" } },
-      atteso: "Merged: Daily report field «Meteo» — another copy made the same one: it is the hub's record now, with this copy's values",
+      atteso: "Merged: Daily report field «Meteo» — another copy made the same one: it is the hub's record now; where you both filled a value differently, your next pull preview asks which to keep",
     },
     {
       nome: "user_made_on_both",

@@ -151,7 +151,8 @@ export function testoUnione(r: RigaUnita): string {
   const motivo =
     r.motivo === "utenteUnito"
       ? UTENTE_UNITO
-      : "another copy made the same one: it is the hub's record now, with this copy's values";
+      : "another copy made the same one: it is the hub's record now; where you both filled a value differently, " +
+        "your next pull preview asks which to keep";
   return `Merged: ${nomeRiga(r)} — ${motivo}`;
 }
 

@@ -1,0 +1,682 @@
+#pragma once
+// The randomized game's oracle: which value must stand at the end of a game, and which overwrite a hub may take.
+//
+// It judges what people type and delete on several copies at once: a task's name, a day's report and its note, a
+// day's field value, a Kanban column's and card's name, and whether each of those rows stands. Every state a hub
+// folder is seen in after a push is compared with the state it was seen in before: what changed are accepted values
+// (the hub took them), each with the copy whose push brought it where the game knows it. The answers of a pull
+// ("mine" and "theirs" on a field, on a row deleted on one side, on a record made on two copies) are the other events.
+//
+// At the end, every member or row that two copies touched, or that a pull answered for, must hold the value of its
+// last event: the last accepted value, or the side a later answer chose ("mine" being that copy's latest value). An
+// answer on a row holds for the rows that hang from it too (a day's values with their report, a card with its task).
+//
+// Beside that, no hub may take from a copy a value over another one that copy never saw: every copy records the
+// values its file held and its previews showed, and a push that replaces a value its copy never saw, deletes a row
+// whose values it never saw, or brings back a row deleted on purpose whose deletion it never saw, loses accepted
+// work without a question.
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/sync/aiuto_sync.h"
+
+namespace prova_sync::oracolo {
+
+struct Riga {
+  std::string tabella, gid;
+  auto operator<=>(const Riga&) const = default;
+};
+
+// A judged member of a row, or the row itself (standing or not) when `campo` is empty.
+struct Chiave {
+  Riga riga;
+  std::string campo;
+  auto operator<=>(const Chiave&) const = default;
+};
+
+// The judged part of a file: each row with its judged members, and the judged rows it hangs from (whose deletion
+// takes it with it).
+// A record that may exist only once (a day's report, a field's name, a day's value of a field) is named by that key,
+// in «»: made on two copies it is one record, whichever global id keeps it (a pull asks which, a re-join keeps the
+// hub's with this copy's values). Every other row is named by its global id.
+struct Giudicato {
+  std::map<Riga, std::map<std::string, Json>> righe;
+  std::map<Riga, std::vector<Riga>> genitori;
+  std::map<std::string, Riga> per_gid;  // each row's global id, and the name it is judged by
+};
+
+struct TabellaGiudicata {
+  const char* tabella;
+  const char* sql;                     // the name, the global id, the members, then the parents' names
+  std::vector<const char*> campi;
+  std::vector<const char*> genitori;   // the parents' tables, in the order of their columns
+};
+
+inline const std::vector<TabellaGiudicata>& tabelle_giudicate() {
+  static const std::vector<TabellaGiudicata> k{
+      {"task", "SELECT global_uid, global_uid, name FROM task WHERE global_uid IS NOT NULL", {"name"}, {}},
+      {"daily_report", "SELECT '«' || report_date || '»', global_uid, note FROM daily_report", {"note"}, {}},
+      {"daily_report_field_def", "SELECT '«' || name || '»', global_uid FROM daily_report_field_def", {}, {}},
+      {"daily_report_field_value",
+       "SELECT '«' || d.report_date || ' ' || f.name || '»', v.global_uid, v.value, '«' || d.report_date || '»', "
+       "'«' || f.name || '»' FROM daily_report_field_value v "
+       "JOIN daily_report d ON d.id = v.daily_report_id JOIN daily_report_field_def f ON f.id = v.field_id",
+       {"value"},
+       {"daily_report", "daily_report_field_def"}},
+      {"kanban_column", "SELECT global_uid, global_uid, name FROM kanban_column WHERE global_uid IS NOT NULL",
+       {"name"}, {}},
+      {"kanban_subtask",
+       "SELECT k.global_uid, k.global_uid, k.name, t.global_uid, c.global_uid FROM kanban_subtask k "
+       "JOIN task t ON t.id = k.task_id JOIN kanban_column c ON c.id = k.column_id WHERE k.global_uid IS NOT NULL",
+       {"name"},
+       {"task", "kanban_column"}},
+  };
+  return k;
+}
+
+inline bool giudicata(std::string_view tabella) {
+  const auto& t = tabelle_giudicate();
+  return std::any_of(t.begin(), t.end(), [&](const TabellaGiudicata& x) { return tabella == x.tabella; });
+}
+inline bool campo_giudicato(std::string_view tabella, std::string_view campo) {
+  for (const auto& t : tabelle_giudicate()) {
+    if (tabella != t.tabella) continue;
+    return std::any_of(t.campi.begin(), t.campi.end(), [&](const char* c) { return campo == c; });
+  }
+  return false;
+}
+
+inline Json valore_colonna(const Statement& st, int i) {
+  switch (st.col_type(i)) {
+    case SQLITE_NULL: return nullptr;
+    case SQLITE_INTEGER: return st.col_int64(i);
+    case SQLITE_FLOAT: return st.col_double(i);
+    default: return st.col_text(i);
+  }
+}
+
+inline Giudicato leggi_giudicato(Db& db) {
+  Giudicato g;
+  for (const auto& t : tabelle_giudicate()) {
+    auto st = db.prepare(t.sql);
+    EXPECT_TRUE(st.has_value()) << (st ? "" : st.error());
+    if (!st) return g;
+    for (;;) {
+      auto r = st->step();
+      EXPECT_TRUE(r.has_value()) << (r ? "" : r.error());
+      if (!r || !*r) break;
+      const Riga riga{t.tabella, st->col_text(0)};
+      g.per_gid[st->col_text(1)] = riga;
+      auto& campi = g.righe[riga];
+      int i = 2;
+      for (const char* c : t.campi) campi[c] = valore_colonna(*st, i++);
+      for (const char* p : t.genitori) g.genitori[riga].push_back({p, st->col_text(i++)});
+    }
+  }
+  return g;
+}
+
+inline Giudicato leggi_giudicato(const std::string& file) {
+  Db db = apri(file);
+  return leggi_giudicato(db);
+}
+
+// The rows of `g` that hang from `r`, through the rows that hang from them in turn.
+inline std::vector<Riga> discendenti(const Giudicato& g, const Riga& r) {
+  std::vector<Riga> out;
+  std::set<Riga> visti{r};
+  std::vector<Riga> coda{r};
+  while (!coda.empty()) {
+    const Riga x = coda.back();
+    coda.pop_back();
+    for (const auto& [figlio, genitori] : g.genitori) {
+      if (std::find(genitori.begin(), genitori.end(), x) == genitori.end() || !visti.insert(figlio).second) continue;
+      out.push_back(figlio);
+      coda.push_back(figlio);
+    }
+  }
+  return out;
+}
+
+// A global id cut to its first groups; a record's key («…») whole.
+inline std::string breve(const std::string& gid) {
+  if (gid.starts_with("«")) return gid;
+  return gid.substr(0, std::min<std::size_t>(gid.size(), 13));
+}
+inline std::string nome_chiave(const Chiave& k) {
+  return k.riga.tabella + " " + breve(k.riga.gid) + (k.campo.empty() ? " (la riga)" : "." + k.campo);
+}
+inline std::string testo_valore(const Chiave& k, const Json& v) {
+  if (k.campo.empty()) return v == true ? "c'è" : "non c'è";
+  return v.is_string() ? "«" + v.get<std::string>() + "»" : v.dump();
+}
+
+class Oracolo {
+ public:
+  enum class Perche { inizio, modifica, pull, ripartenza, altro };
+
+  // ---- Hubs ----
+
+  // The push of `copia` was accepted as revision `rev` of the folder `hub`.
+  void spinta(const std::string& hub, int64_t rev, const std::string& copia, int passo) {
+    spinte_[{hub, rev}] = {copia, passo};
+  }
+  // `copia` founds a hub in `hub`, from its own file; `base` is the state of the hub that copy counted in, where the
+  // game kept it: what the new hub holds otherwise is that copy's, accepted with its founding.
+  void fondato(const std::string& hub, const std::string& copia, std::optional<Giudicato> base, int passo) {
+    auto& h = hub_[hub];
+    h = StatoHub{};
+    h.base = std::move(base);
+    h.fondatore = {copia, passo};
+  }
+  // The folder `da` copied whole to `a`: the same hub, seen as `da` was seen last.
+  void copiato(const std::string& da, const std::string& a) { hub_[a] = hub_[da]; }
+  // The folder `hub` holds again what it held at revision `rev` (put back from a backup, or a package beyond its file
+  // lost): its state is that kept in `file` then, or, without one, the next one seen.
+  void riportato(const std::string& hub, int64_t rev, const std::string* file) {
+    auto& h = hub_[hub];
+    if (h.rev && *h.rev <= rev) return;
+    if (file) {
+      h.rev = rev;
+      h.g = leggi_giudicato(*file);
+    } else {
+      h.rev.reset();
+    }
+    h.base.reset();
+    std::erase_if(spinte_, [&](const auto& x) { return x.first.first == hub && x.first.second > rev; });
+  }
+
+  // The folder `hub` seen at revision `rev`, its state kept in `file`: the accepted values, and the findings of values
+  // a hub took over others from a copy that never saw them.
+  std::vector<std::string> hub_visto(const std::string& hub, int64_t rev, const std::string& file, int passo) {
+    auto& h = hub_[hub];
+    if (h.rev && rev <= *h.rev) return {};
+    Giudicato nuovo = leggi_giudicato(file);
+    impara(nuovo);
+    std::vector<std::string> rilievi;
+    const std::string dove = nome_cartella(hub) + " alla revisione " + std::to_string(rev);
+    // A hub founded (or the first one) starts a line of its own; a folder copied goes on with its source's.
+    if (h.linea.empty()) h.linea = nome_cartella(hub);
+    linea_ = h.linea;
+    if (!h.rev) {
+      if (h.base) {
+        rilievi = differenza(h, *h.base, nuovo, h.fondatore,
+                             "accettato con la fondazione di " + dove + " da " + h.fondatore->first + " al passo " +
+                                 std::to_string(h.fondatore->second));
+      } else if (primo_) {
+        for (const auto& [riga, campi] : nuovo.righe) {
+          evento({riga, ""}, true, "stato iniziale");
+          for (const auto& [c, v] : campi) evento({riga, c}, v, "stato iniziale");
+        }
+      }
+      primo_ = false;
+      h.base.reset();
+      h.rev = rev;
+      h.g = std::move(nuovo);
+      linea_.clear();
+      return rilievi;
+    }
+    std::optional<std::pair<std::string, int>> chi;
+    if (rev == *h.rev + 1) {
+      if (auto s = spinte_.find({hub, rev}); s != spinte_.end()) chi = s->second;
+    }
+    const std::string motivo = "accettato da " + dove +
+                               (chi ? " (push di " + chi->first + " al passo " + std::to_string(chi->second) + ")"
+                                    : " (visto al passo " + std::to_string(passo) + ")");
+    rilievi = differenza(h, h.g, nuovo, chi, motivo);
+    h.rev = rev;
+    h.g = std::move(nuovo);
+    linea_.clear();
+    return rilievi;
+  }
+
+  // ---- Copies ----
+
+  // `copia` re-joined from the hub file at `passo`: what its next push takes over others' values was carried by the
+  // re-join, and the findings say so.
+  void ripartita(const std::string& copia, int passo) { copie_[copia].ripartita_al = passo; }
+
+  // The copy's file as it stands now: what it holds is seen by it; `perche` says whether its values become "its
+  // latest" (an edit of `toccata`, a pull, the rows a re-join brings that it never had).
+  void copia_vista(const std::string& copia, const std::string& file, Perche perche,
+                   const std::optional<Chiave>& toccata = {}) {
+    std::optional<Giudicato> g;
+    try {
+      g = leggi_giudicato(file);
+    } catch (const std::exception&) {
+      return;
+    }
+    impara(*g);
+    auto& c = copie_[copia];
+    for (const auto& [riga, campi] : g->righe) {
+      c.visti[{riga, ""}].insert(Json(true).dump());
+      for (const auto& [n, v] : campi) c.visti[{riga, n}].insert(v.dump());
+    }
+    std::vector<Riga> tolte;
+    if (c.ultimo) {
+      for (const auto& [riga, campi] : c.ultimo->righe) {
+        if (!g->righe.count(riga)) tolte.push_back(riga);
+      }
+    }
+    for (const auto& r : tolte) c.visti[{r, ""}].insert(Json(false).dump());
+    auto valore_qui = [&](const Chiave& k) -> std::optional<Json> {
+      auto r = g->righe.find(k.riga);
+      if (k.campo.empty()) return Json(r != g->righe.end());
+      if (r == g->righe.end()) return std::nullopt;
+      auto v = r->second.find(k.campo);
+      return v == r->second.end() ? std::nullopt : std::optional<Json>(v->second);
+    };
+    if (perche == Perche::inizio || perche == Perche::pull || perche == Perche::ripartenza) {
+      for (const auto& [riga, campi] : g->righe) {
+        for (const auto& [n, v] : campi) {
+          if (perche != Perche::ripartenza || !c.mio.count({riga, n})) c.mio[{riga, n}] = v;
+        }
+      }
+    } else if (perche == Perche::modifica && toccata) {
+      if (auto v = valore_qui(*toccata)) c.mio[*toccata] = *v;
+    }
+    c.ultimo = std::move(g);
+  }
+
+  // The game's own edit of `k` on `copia` (a row's deletion when `k.campo` is empty), before it is read again: a
+  // member or row edited on two copies is judged at the end, and the edit is an event of its own (a copy that keeps
+  // its change against a deletion and then deletes the row itself wants it gone, whatever the hub shows of it).
+  void toccata(const std::string& copia, const Chiave& toccata_qui, int passo) {
+    const Chiave k{riga_di(toccata_qui.riga.tabella, toccata_qui.riga.gid), toccata_qui.campo};
+    tocchi_[k].insert(copia);
+    tocchi_[{k.riga, ""}].insert(copia);
+    if (!k.campo.empty()) return;
+    auto& c = copie_[copia];
+    c.eliminate_qui.insert(k.riga);
+    const std::string motivo = "eliminata da " + copia + " al passo " + std::to_string(passo);
+    evento({k.riga, ""}, false, motivo);
+    if (!c.ultimo) return;
+    for (const auto& d : discendenti(*c.ultimo, k.riga)) {
+      tocchi_[{d, ""}].insert(copia);
+      evento({d, ""}, false, motivo + ", con " + k.riga.tabella + " " + breve(k.riga.gid));
+    }
+  }
+  // The member `k` the game's edit on `copia` set, as its file now holds it.
+  void modificata(const std::string& copia, const Chiave& toccata_qui, int passo) {
+    const Chiave k{riga_di(toccata_qui.riga.tabella, toccata_qui.riga.gid), toccata_qui.campo};
+    auto c = copie_.find(copia);
+    if (k.campo.empty() || c == copie_.end() || !c->second.ultimo) return;
+    auto r = c->second.ultimo->righe.find(k.riga);
+    if (r == c->second.ultimo->righe.end() || !r->second.count(k.campo)) return;
+    evento(k, r->second.at(k.campo), "scritto da " + copia + " al passo " + std::to_string(passo));
+  }
+
+  // What a preview showed this copy: the incoming values and deletions are seen, whatever it answers.
+  void anteprima(const std::string& copia, const Json& a) {
+    auto& c = copie_[copia];
+    for (const auto& r : a.value("righe", Json::array())) impara_da_anteprima(r);
+    for (const auto& r : a.value("righe", Json::array())) {
+      const Riga riga = riga_di(r.value("entity", ""), r.value("entityGlobalUid", ""));
+      if (!giudicata(riga.tabella)) continue;
+      if (r.value("eliminata", false)) {
+        c.visti[{riga, ""}].insert(Json(false).dump());
+        continue;
+      }
+      c.visti[{riga, ""}].insert(Json(true).dump());
+      for (const auto& x : r.value("campi", Json::array())) {
+        const std::string n = x.value("campo", "");
+        if (campo_giudicato(riga.tabella, n)) c.visti[{riga, n}].insert(x.value("valoreDopo", Json()).dump());
+      }
+    }
+    for (const auto& k : a.value("conflitti", Json::array())) {
+      const Riga riga = riga_di(k.value("entity", ""), k.value("entityGlobalUid", ""));
+      const Json& t = k["tipo"];
+      if (t["tipo"] == "campoDiverso" && campo_giudicato(riga.tabella, t.value("campo", ""))) {
+        c.visti[{riga, t["campo"].get<std::string>()}].insert(t.value("valoreLoro", Json()).dump());
+      } else if (t["tipo"] == "eliminaVsModifica" && t["latoElimina"] == "loro") {
+        c.visti[{riga, ""}].insert(Json(false).dump());
+      }
+    }
+  }
+
+  // The sides a successful pull of `copia` took, `risoluzioni` in the order of the preview's conflicts. The rows that
+  // hang from a row an answer keeps or gives up are read in the copy's file before the pull (as copia_vista last read
+  // it) or in `sul_hub_dopo`, the hub's state at the revision the pull reached (where the game kept it); a row this
+  // copy deleted on its own stays deleted when the row it hung from comes back. "Theirs" on a member is the hub's
+  // value there; a question that shows another one as theirs is a finding.
+  std::vector<std::string> risposte(const std::string& copia, const std::string& hub, const Json& a,
+                                    const Json& risoluzioni, const Giudicato* sul_hub_dopo, int passo) {
+    std::vector<std::string> rilievi;
+    const auto& conflitti = a.value("conflitti", Json::array());
+    auto& c = copie_[copia];
+    const Giudicato vuoto;
+    const Giudicato& prima = c.ultimo ? *c.ultimo : vuoto;
+    const Giudicato& sul_hub = sul_hub_dopo ? *sul_hub_dopo : vuoto;
+    // An answer belongs to the line of the hub the copy pulled from.
+    linea_ = hub_[hub].linea;
+    std::vector<Decisione> decisioni;
+    for (std::size_t i = 0; i < conflitti.size() && i < risoluzioni.size(); ++i) {
+      const Json& k = conflitti[i];
+      const Riga riga = riga_di(k.value("entity", ""), k.value("entityGlobalUid", ""));
+      if (!giudicata(riga.tabella)) continue;
+      const Json& t = k["tipo"];
+      const std::string lato = risoluzioni[i].value("lato", "");
+      const std::string chi = "risposta «" + std::string(lato == "mio" ? "mine" : "theirs") + "» di " + copia +
+                              " al passo " + std::to_string(passo);
+      if (t["tipo"] == "campoDiverso") {
+        const std::string n = t.value("campo", "");
+        if (!campo_giudicato(riga.tabella, n)) continue;
+        const Chiave ch{riga, n};
+        Json v = t.value("valoreLoro", Json());
+        if (sul_hub_dopo) {
+          if (auto h = sul_hub_dopo->righe.find(riga); h != sul_hub_dopo->righe.end() && h->second.count(n)) {
+            if (h->second.at(n) != v) {
+              rilievi.push_back("la domanda di " + copia + " al passo " + std::to_string(passo) + " su " +
+                                nome_chiave(ch) + " mostra come theirs " + testo_valore(ch, v) + ", ma l'hub ha " +
+                                testo_valore(ch, h->second.at(n)) + " (" + perche_vale(ch, h->second.at(n)) + ")");
+            }
+            v = h->second.at(n);
+          }
+        }
+        if (lato == "mio") {
+          auto m = c.mio.find(ch);
+          v = m != c.mio.end() ? m->second : t.value("valoreMio", Json());
+        }
+        risposte_.insert(ch);
+        evento(ch, v, chi + " (mine " + testo_valore(ch, t.value("valoreMio", Json())) + ", theirs " +
+                          testo_valore(ch, t.value("valoreLoro", Json())) + ")");
+      } else if (t["tipo"] == "eliminaVsModifica") {
+        const bool qui_eliminata = t["latoElimina"] == "mio";
+        bool resta = qui_eliminata == (lato == "loro");
+        // A record deleted here under one global id while this copy holds another of the same key (a day's report
+        // made again): the record stands, as this copy's.
+        if (!resta && riga.gid.starts_with("«") && prima.righe.count(riga)) continue;
+        const std::string motivo = chi + (qui_eliminata ? " (eliminata qui, modificata altrove)"
+                                                        : " (modificata qui, eliminata altrove)");
+        // Giving up this copy's deletion brings the row back with what hangs from it on the hub; keeping this
+        // copy's change of a row deleted elsewhere keeps that row, and what went with it there is not asked about.
+        decisioni.push_back({riga, resta, motivo,
+                             resta ? (qui_eliminata ? sul_hub : vuoto) : unione(prima, sul_hub),
+                             resta ? &c.eliminate_qui : nullptr});
+      } else if (t["tipo"] == "chiaveNaturale") {
+        const Riga locale = riga_di(riga.tabella, t.value("globalUidLocale", ""));
+        const std::string motivo = chi + " (un record fatto su due copie)";
+        // Named by its key, the record stands whichever side keeps it.
+        if (locale == riga) {
+          decisioni.push_back({riga, true, motivo, vuoto, nullptr});
+          continue;
+        }
+        decisioni.push_back({riga, lato == "loro", motivo, sul_hub, nullptr});
+        decisioni.push_back({locale, lato == "mio", motivo, prima, nullptr});
+      }
+    }
+    decidi_righe(decisioni);
+    linea_.clear();
+    return rilievi;
+  }
+
+  // ---- The end ----
+
+  // Every judged member and row of `finale` (the hub folder `hub` the copies end on) whose last event says otherwise.
+  // A value accepted on a hub the team then left is marked so: only the re-join of the copy that pushed it takes it on.
+  std::vector<std::string> giudica(const Giudicato& finale, const std::string& hub) {
+    const std::string linea_finale = hub_[hub].linea;
+    std::set<Chiave> contese = risposte_;
+    for (const auto& [k, chi] : tocchi_) {
+      if (chi.size() >= 2) contese.insert(k);
+    }
+    contese_ = 0;
+    std::vector<std::string> out;
+    for (const auto& k : contese) {
+      const Evento* ultimo = ultimo_evento(k);
+      if (!ultimo) continue;
+      // Whether a record that may exist once stands is the key's own rule (one of two made on two copies gives way,
+      // under whichever global id): the convergence of the copies judges it, the oracle judges its members.
+      if (k.campo.empty() && per_chiave(k.riga)) continue;
+      ++contese_;
+      auto r = finale.righe.find(k.riga);
+      Json trovato;
+      if (k.campo.empty()) {
+        trovato = r != finale.righe.end();
+      } else {
+        // A member is judged on a row that stands where it should.
+        const Evento* riga = ultimo_evento({k.riga, ""});
+        if (r == finale.righe.end() || (riga && riga->valore != true)) continue;
+        trovato = r->second.count(k.campo) ? r->second.at(k.campo) : Json();
+      }
+      if (trovato == ultimo->valore) continue;
+      const bool lasciato = !ultimo->linea.empty() && ultimo->linea != linea_finale;
+      out.push_back(nome_chiave(k) + ": atteso " + testo_valore(k, ultimo->valore) + " (" + ultimo->motivo + ")" +
+                    (lasciato ? " [su un hub che la squadra ha lasciato]" : "") + ", trovato " +
+                    testo_valore(k, trovato) + "\n" + storia(k));
+    }
+    return out;
+  }
+  [[nodiscard]] int contese() const { return contese_; }
+
+ private:
+  struct Evento {
+    int64_t ordine;
+    Json valore;  // a member's value; for a row, true (it stands) or false
+    std::string motivo;
+    std::string linea;  // an accepted value's hub line (the hub it was founded as); none for an answer
+  };
+  struct StatoHub {
+    std::string linea;  // the hub this folder's line was founded as
+    std::optional<int64_t> rev;
+    Giudicato g;
+    std::set<Riga> eliminate;  // rows this hub's history deleted on purpose, and did not take again
+    std::optional<Giudicato> base;
+    std::optional<std::pair<std::string, int>> fondatore;
+  };
+  struct StatoCopia {
+    std::optional<Giudicato> ultimo;
+    std::map<Chiave, std::set<std::string>> visti;  // the values (as JSON text) the copy held or was shown
+    std::map<Chiave, Json> mio;                     // the copy's latest value of each member
+    std::optional<int> ripartita_al;                // the step of a re-join whose push is still to come
+    std::set<Riga> eliminate_qui;                   // the rows the game deleted on this copy
+  };
+
+  static std::string nome_cartella(const std::string& hub) {
+    return std::filesystem::path(hub).filename().string();
+  }
+  static bool per_chiave(const Riga& r) { return r.gid.starts_with("«"); }
+
+  // The name a row of `tabella` is judged by, from its global id as the files read so far gave it.
+  [[nodiscard]] Riga riga_di(const std::string& tabella, const std::string& gid) const {
+    if (auto a = alias_.find(gid); a != alias_.end()) return a->second;
+    return {tabella, gid};
+  }
+  // A record that may exist once, new in a preview, is named by its key as the preview shows it.
+  void impara_da_anteprima(const Json& r) {
+    const std::string tabella = r.value("entity", ""), gid = r.value("entityGlobalUid", "");
+    if (alias_.count(gid)) return;
+    static const Json kNessuno = Json::array();
+    const Json& campi = r.contains("campi") && r["campi"].is_array() ? r["campi"] : kNessuno;
+    auto valore_di = [&](const char* campo) -> const Json* {
+      for (const auto& x : campi) {
+        if (x.value("campo", "") == campo) return &x;
+      }
+      return nullptr;
+    };
+    auto testo = [](const Json* x, const char* membro) -> std::string {
+      if (!x || !x->contains(membro) || !(*x)[membro].is_string()) return {};
+      return (*x)[membro].get<std::string>();
+    };
+    auto etichetta = [](const Json* x, const char* membro) -> std::string {
+      if (!x || !x->contains("riferimentoDopo")) return {};
+      const Json& e = (*x)["riferimentoDopo"].value("etichetta", Json::object());
+      return e.contains(membro) && e[membro].is_string() ? e[membro].get<std::string>() : std::string();
+    };
+    std::string chiave;
+    if (tabella == "daily_report") chiave = testo(valore_di("report_date"), "valoreDopo");
+    else if (tabella == "daily_report_field_def") chiave = testo(valore_di("name"), "valoreDopo");
+    else if (tabella == "daily_report_field_value") {
+      const std::string giorno = etichetta(valore_di("daily_report_id"), "codice");
+      const std::string campo = etichetta(valore_di("field_id"), "nome");
+      if (!giorno.empty() && !campo.empty()) chiave = giorno + " " + campo;
+    }
+    if (!chiave.empty()) alias_[gid] = {tabella, "«" + chiave + "»"};
+  }
+
+  void impara(const Giudicato& g) {
+    for (const auto& [gid, r] : g.per_gid) alias_[gid] = r;
+    for (const auto& [r, p] : g.genitori) genitori_noti_.genitori[r] = p;
+  }
+
+  static Giudicato unione(const Giudicato& a, const Giudicato& b) {
+    Giudicato u = a;
+    for (const auto& [r, c] : b.righe) u.righe.emplace(r, c);
+    for (const auto& [r, p] : b.genitori) u.genitori.emplace(r, p);
+    return u;
+  }
+
+  void evento(const Chiave& k, Json v, std::string motivo) {
+    storia_[k].push_back({ordine_++, std::move(v), std::move(motivo), linea_});
+  }
+  [[nodiscard]] const Evento* ultimo_evento(const Chiave& k) const {
+    auto s = storia_.find(k);
+    return s == storia_.end() || s->second.empty() ? nullptr : &s->second.back();
+  }
+  // The event that last gave `k` the value `v`, for a finding's reason.
+  [[nodiscard]] std::string perche_vale(const Chiave& k, const Json& v) const {
+    auto s = storia_.find(k);
+    if (s == storia_.end()) return "mai visto accettare";
+    for (auto e = s->second.rbegin(); e != s->second.rend(); ++e) {
+      if (e->valore == v) return e->motivo;
+    }
+    return "mai visto accettare";
+  }
+  [[nodiscard]] std::string storia(const Chiave& k) const {
+    std::string out;
+    auto s = storia_.find(k);
+    if (s == storia_.end()) return out;
+    const std::size_t da = s->second.size() > 8 ? s->second.size() - 8 : 0;
+    for (std::size_t i = da; i < s->second.size(); ++i) {
+      out += "    " + testo_valore(k, s->second[i].valore) + ": " + s->second[i].motivo + "\n";
+    }
+    if (auto c = tocchi_.find(k); c != tocchi_.end()) {
+      out += "    toccata da:";
+      for (const auto& x : c->second) out += " " + x;
+      out += "\n";
+    }
+    return out;
+  }
+  [[nodiscard]] bool visto(const std::optional<std::pair<std::string, int>>& chi, const Chiave& k,
+                           const Json& v) const {
+    if (!chi) return true;
+    auto c = copie_.find(chi->first);
+    if (c == copie_.end()) return true;
+    auto x = c->second.visti.find(k);
+    return x != c->second.visti.end() && x->second.count(v.dump());
+  }
+
+  // An answer on a row: it stands or not, and so do the rows that hang from it in `sotto`, but for those this copy
+  // deleted itself (`restano_eliminate`) when the row comes back.
+  struct Decisione {
+    Riga riga;
+    bool resta;
+    std::string motivo;
+    Giudicato sotto;
+    const std::set<Riga>* restano_eliminate;
+  };
+  // The answers of one pull on rows: a row that hangs from a row that goes goes too, whatever the answer on it or on
+  // another row it hangs from (a card kept against its deletion elsewhere, whose task this copy deleted and keeps
+  // deleted; a card of a column kept and of a task deleted). What hangs from what is read in every file seen so far.
+  void decidi_righe(const std::vector<Decisione>& decisioni) {
+    std::set<Riga> vanno;
+    for (const auto& d : decisioni) {
+      if (d.resta) continue;
+      vanno.insert(d.riga);
+      for (const auto& x : discendenti(d.sotto, d.riga)) vanno.insert(x);
+      for (const auto& x : discendenti(genitori_noti_, d.riga)) vanno.insert(x);
+    }
+    for (const auto& d : decisioni) {
+      risposte_.insert({d.riga, ""});
+      if (d.resta && vanno.count(d.riga)) {
+        evento({d.riga, ""}, false, d.motivo + ", ma va con la riga da cui dipende");
+        continue;
+      }
+      evento({d.riga, ""}, d.resta, d.motivo);
+      for (const auto& x : discendenti(d.sotto, d.riga)) {
+        if (d.resta && ((d.restano_eliminate && d.restano_eliminate->count(x)) || vanno.count(x))) continue;
+        risposte_.insert({x, ""});
+        evento({x, ""}, d.resta, d.motivo + ", con " + d.riga.tabella + " " + breve(d.riga.gid));
+      }
+    }
+  }
+
+  // The events from the state `prima` of a hub to `dopo`, brought by `chi` where known; the findings of what `chi`
+  // overwrote without having seen it.
+  std::vector<std::string> differenza(StatoHub& h, const Giudicato& prima, const Giudicato& dopo,
+                                      const std::optional<std::pair<std::string, int>>& chi,
+                                      const std::string& motivo) {
+    std::vector<std::string> rilievi;
+    const std::string da = chi ? chi->first : "?";
+    std::string chi_fa = da;
+    if (chi) {
+      if (auto c = copie_.find(chi->first); c != copie_.end() && c->second.ripartita_al) {
+        chi_fa += " (ripartita dal file dell'hub al passo " + std::to_string(*c->second.ripartita_al) +
+                  ", è il suo primo push da allora)";
+        c->second.ripartita_al.reset();
+      }
+    }
+    for (const auto& [riga, campi] : prima.righe) {
+      if (dopo.righe.count(riga)) continue;
+      // Deleted on purpose unless a row it hangs from went too.
+      bool con_il_genitore = false;
+      if (auto g = prima.genitori.find(riga); g != prima.genitori.end()) {
+        for (const auto& p : g->second) con_il_genitore = con_il_genitore || !dopo.righe.count(p);
+      }
+      evento({riga, ""}, false, motivo + (con_il_genitore ? ", con la riga da cui dipende" : ""));
+      if (con_il_genitore || per_chiave(riga)) continue;
+      h.eliminate.insert(riga);
+      for (const auto& [n, v] : campi) {
+        if (!visto(chi, {riga, n}, v)) {
+          rilievi.push_back(motivo + ": " + chi_fa + " elimina " + nome_chiave({riga, ""}) + " quando " + n + " era " +
+                            testo_valore({riga, n}, v) + " (" + perche_vale({riga, n}, v) + "), che " + da +
+                            " non aveva mai visto");
+        }
+      }
+    }
+    for (const auto& [riga, campi] : dopo.righe) {
+      auto p = prima.righe.find(riga);
+      if (p == prima.righe.end()) {
+        if (h.eliminate.count(riga) && !per_chiave(riga) && !visto(chi, {riga, ""}, false)) {
+          rilievi.push_back(motivo + ": " + chi_fa + " riporta " + nome_chiave({riga, ""}) + ", eliminata su quell'hub (" +
+                            perche_vale({riga, ""}, false) + "), senza averne mai vista l'eliminazione");
+        }
+        h.eliminate.erase(riga);
+        evento({riga, ""}, true, motivo);
+        for (const auto& [n, v] : campi) evento({riga, n}, v, motivo);
+        continue;
+      }
+      for (const auto& [n, v] : campi) {
+        auto vecchio = p->second.find(n);
+        if (vecchio == p->second.end() || vecchio->second == v) continue;
+        if (!visto(chi, {riga, n}, vecchio->second)) {
+          rilievi.push_back(motivo + ": " + chi_fa + " scrive " + testo_valore({riga, n}, v) + " in " +
+                            nome_chiave({riga, n}) + " sopra " + testo_valore({riga, n}, vecchio->second) + " (" +
+                            perche_vale({riga, n}, vecchio->second) + "), che " + da + " non aveva mai visto");
+        }
+        evento({riga, n}, v, motivo);
+      }
+    }
+    return rilievi;
+  }
+
+  std::map<std::string, StatoHub> hub_;
+  std::map<std::string, StatoCopia> copie_;
+  std::map<std::pair<std::string, int64_t>, std::pair<std::string, int>> spinte_;
+  std::map<Chiave, std::vector<Evento>> storia_;
+  std::map<Chiave, std::set<std::string>> tocchi_;
+  std::set<Chiave> risposte_;
+  int64_t ordine_ = 0;
+  std::string linea_;  // the line of the hub whose acceptances are being recorded
+  std::map<std::string, Riga> alias_;  // global id → the name a row is judged by
+  Giudicato genitori_noti_;            // the rows each row hung from when last seen, in any file
+  bool primo_ = true;
+  int contese_ = 0;
+};
+
+}  // namespace prova_sync::oracolo
