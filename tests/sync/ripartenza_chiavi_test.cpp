@@ -53,6 +53,14 @@ std::string colonne(const std::string& f) {
   return lista(f, "SELECT position || ' ' || name AS x FROM kanban_column ORDER BY position");
 }
 
+// The hub loses its newest package (of `pacchetti`), which `chi` never took: its way on is the re-join.
+Json perde_l_ultimo_e_riparte(const std::string& hub, std::size_t pacchetti, const std::string& chi) {
+  auto elenco = sincro::elenca_applied(hub);
+  EXPECT_TRUE(elenco && elenco->size() == pacchetti);
+  if (elenco && elenco->size() == pacchetti) fs::remove(fs::path(hub) / "applied" / elenco->back().nome);
+  return ok("sync_riparti_da_hub", {{"percorso", chi}});
+}
+
 }  // namespace
 
 TEST(RipartenzaChiavi, IRigheFatteSuEntrambeLeCopieNonFermanoLaRipartenza) {
@@ -254,10 +262,7 @@ TEST(RipartenzaChiavi, LaColonnaSoloRinominataTieneIlPostoDellHub) {
   riordina(s.b, {"Da fare B", "Verifica", "Fatto"});
   salva_versione(s.b);
   EXPECT_EQ(ok("sync_pull", {{"percorso", s.c}})["nuovaRevisione"], 3);
-  auto elenco = sincro::elenca_applied(s.r.hub);
-  ASSERT_TRUE(elenco && elenco->size() == 3);
-  fs::remove(fs::path(s.r.hub) / "applied" / (*elenco)[2].nome);
-  Json rip = ok("sync_riparti_da_hub", {{"percorso", s.b}});
+  Json rip = perde_l_ultimo_e_riparte(s.r.hub, 3, s.b);
   ASSERT_FALSE(rip.contains("errore")) << rip.dump();
   ASSERT_EQ(rip["rinumerati"].size(), 1u) << rip.dump();
   EXPECT_EQ(rip["rinumerati"][0]["valoreDopo"], 3) << rip.dump();
@@ -333,10 +338,7 @@ TEST(RipartenzaChiavi, IlGiornaleUnitoNonScriveSopraIValoriAccettati) {
   EXPECT_EQ(ok("sync_pull", {{"percorso", s.c}})["nuovaRevisione"], 3);
   scrivi(s.b, "scavo", "sereno");
   salva_versione(s.b);
-  auto elenco = sincro::elenca_applied(s.r.hub);
-  ASSERT_TRUE(elenco && elenco->size() == 3);
-  fs::remove(fs::path(s.r.hub) / "applied" / (*elenco)[2].nome);
-  Json rip = ok("sync_riparti_da_hub", {{"percorso", s.b}});
+  Json rip = perde_l_ultimo_e_riparte(s.r.hub, 3, s.b);
   ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
   EXPECT_EQ(rip["domande"][0]["tipo"]["valoreMio"], "scavo");
   EXPECT_EQ(rip["domande"][0]["tipo"]["valoreLoro"], "getto pila");
@@ -367,10 +369,7 @@ TEST(RipartenzaChiavi, IlGiornaleTenutoControLEliminazioneTieneLaSuaData) {
   salva_versione(s.c);
   EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
   ok("sync_pull", {{"percorso", s.a}});
-  auto elenco = sincro::elenca_applied(s.r.hub);
-  ASSERT_TRUE(elenco && elenco->size() == 3);
-  fs::remove(fs::path(s.r.hub) / "applied" / (*elenco)[2].nome);
-  Json rip = ok("sync_riparti_da_hub", {{"percorso", s.b}});
+  Json rip = perde_l_ultimo_e_riparte(s.r.hub, 3, s.b);
   ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
   ok("daily_report_elimina_giorno", {{"percorso", s.c}, {"id", giorno(s.c)}});
   ok("daily_report_crea_giorno", {{"percorso", s.c}, {"data", "2026-03-02"}, {"nota", "nota C di nuovo"}});
@@ -407,10 +406,7 @@ TEST(RipartenzaChiavi, LaColonnaEliminataConMineLasciaInAttesaAncheLeSueSchede) 
   salva_versione(s.c);
   EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
   ok("sync_pull", {{"percorso", s.a}});
-  auto elenco = sincro::elenca_applied(s.r.hub);
-  ASSERT_TRUE(elenco && elenco->size() == 3);
-  fs::remove(fs::path(s.r.hub) / "applied" / (*elenco)[2].nome);
-  Json rip = ok("sync_riparti_da_hub", {{"percorso", s.b}});
+  Json rip = perde_l_ultimo_e_riparte(s.r.hub, 3, s.b);
   ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
   Json p = pull_con_scelta(s.b, [](const Json&) { return std::string("mio"); });
   ASSERT_FALSE(p.contains("errore")) << p.dump();
