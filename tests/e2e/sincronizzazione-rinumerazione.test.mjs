@@ -171,14 +171,20 @@ describe("synchronization screen: renumbered tasks and a card under a deleted ta
     );
     await fotografa("sincronizzazione-ripartenza-offerta");
     await clicca(xp(`//button[${testo("Re-join from the hub file")}]`));
-    await trova(xp(`//*[starts-with(normalize-space(), "Re-joined from the hub file at revision 4 · ") and contains(normalize-space(), " rows carried over · 2 rows renumbered · 2 rows merged — push to send your unpushed versions")]`));
+    await trova(xp(`//*[starts-with(normalize-space(), "Re-joined from the hub file at revision 4 · ") and contains(normalize-space(), " rows carried over · 2 rows renumbered · 2 rows merged · 2 questions for your next pull — push to send your unpushed versions")]`));
     const pannello = `//*[@data-testid="ultima-ripartenza"]`;
     const righe = [
       "Renumbered: your task 6 «Collaudo ufficio» is now task 7",
       "Renumbered: your WBS 2 «Impianti ufficio» is now WBS 3",
-      "Merged: Daily report 15/12/2026 — another copy made the same one: it is the hub's record now, with this copy's values",
-      "Merged: User dario (Dario ufficio) — the same user id was made on another copy: it is one user now, everywhere, " +
+      "Merged: Daily report 15/12/2026 — another copy made the same one: it is the hub's record now; where you both " +
+        "filled a value differently, your next pull preview asks which to keep",
+      "Merged: User dario (Dario cantiere) — the same user id was made on another copy: it is one user now, everywhere, " +
         "with the rows of both; here it signs in with this copy's password and roles, as before",
+      // The hub's note and name were accepted first: the re-join writes neither over them, it asks.
+      "Daily report 15/12/2026 · Note: yours «Giornale ufficio», the hub now holds «Giornale cantiere» — your next pull " +
+        "preview asks which to keep",
+      "User dario (Dario cantiere) · Name: yours «Dario ufficio», the hub now holds «Dario cantiere» — your next pull " +
+        "preview asks which to keep",
     ];
     const elencate = async () =>
       Promise.all((await d.findElements(xp(`${pannello}//li`))).map(async (li) => (await li.getText()).replace(/\s+/g, " ")));
@@ -213,6 +219,10 @@ describe("synchronization screen: renumbered tasks and a card under a deleted ta
     await comando(B, "salva_versione");
     assert.equal((await comando(B, "sync_push")).nuovaRevisione, 6);
     await clicca(xp(`//button[${testo("Pull")}]`));
+    await trova(xp(`//button[${testo("Keep theirs")}]`));
+    const loro = await d.findElements(xp(`//button[${testo("Keep theirs")}]`));
+    assert.equal(loro.length, 2);
+    for (const b of loro) await b.click();
     await cliccaXpath(d, `//button[${testo("Apply pull")}]`);
     await trova(xp(`//*[${testo("Pulled 1 package(s) — now at revision 6")}]`));
     await d.wait(async () => (await d.findElements(xp(pannello))).length === 0, 10000);
