@@ -301,14 +301,23 @@ class Oracolo {
       evento({d, ""}, false, motivo + ", con " + k.riga.tabella + " " + breve(k.riga.gid));
     }
   }
-  // The member `k` the game's edit on `copia` set, as its file now holds it.
+  // The member `k` the game's edit on `copia` set, as its file now holds it. An edit of a row whose last event is this
+  // same copy's deletion, not yet accepted anywhere (a re-join asked it whether to delete the row, and it edits the
+  // row instead), is its newer word: the row stands, until a later answer or deletion says otherwise. Any other edit
+  // is no such word: only an answer keeps a row against an accepted deletion.
   void modificata(const std::string& copia, const Chiave& toccata_qui, int passo) {
     const Chiave k{riga_di(toccata_qui.riga.tabella, toccata_qui.riga.gid), toccata_qui.campo};
     auto c = copie_.find(copia);
     if (k.campo.empty() || c == copie_.end() || !c->second.ultimo) return;
     auto r = c->second.ultimo->righe.find(k.riga);
     if (r == c->second.ultimo->righe.end() || !r->second.count(k.campo)) return;
-    evento(k, r->second.at(k.campo), "scritto da " + copia + " al passo " + std::to_string(passo));
+    const std::string motivo = "scritto da " + copia + " al passo " + std::to_string(passo);
+    evento(k, r->second.at(k.campo), motivo);
+    const Evento* riga = ultimo_evento({k.riga, ""});
+    const bool sua = riga && riga->motivo.starts_with("eliminata da " + copia + " ");
+    if (riga && riga->valore != true && sua) {
+      evento({k.riga, ""}, true, "modificata da " + copia + " al passo " + std::to_string(passo));
+    }
   }
 
   // What a preview showed this copy: the incoming values and deletions are seen, whatever it answers.
@@ -442,6 +451,9 @@ class Oracolo {
         // A member is judged on a row that stands where it should.
         const Evento* riga = ultimo_evento({k.riga, ""});
         if (r == finale.righe.end() || (riga && riga->valore != true)) continue;
+        // A row taken back after it went (an answer that keeps it against a deletion) comes back with one side's
+        // members, whichever values were written before it went: those are judged from its return on only.
+        if (riga && riga->ordine > ultimo->ordine && tornata(k.riga)) continue;
         trovato = r->second.count(k.campo) ? r->second.at(k.campo) : Json();
       }
       if (trovato == ultimo->valore) continue;
@@ -533,6 +545,12 @@ class Oracolo {
 
   void evento(const Chiave& k, Json v, std::string motivo) {
     storia_[k].push_back({ordine_++, std::move(v), std::move(motivo), linea_});
+  }
+  // Whether the row's last event brought it back after an event that took it away.
+  [[nodiscard]] bool tornata(const Riga& riga) const {
+    auto s = storia_.find({riga, ""});
+    if (s == storia_.end() || s->second.size() < 2) return false;
+    return s->second.back().valore == true && s->second[s->second.size() - 2].valore == false;
   }
   [[nodiscard]] const Evento* ultimo_evento(const Chiave& k) const {
     auto s = storia_.find(k);
