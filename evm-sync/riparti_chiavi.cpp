@@ -318,6 +318,11 @@ class Assestatore {
       if (std::find(cn.colonne.begin(), cn.colonne.end(), nome) != cn.colonne.end()) continue;
       auto h = (*hub)->find(nome);
       if (h == (*hub)->end() || vuoto(*h) || vuoto(m.value()) || *h == m.value()) continue;
+      // When the record was made is the hub's record's own: no one filled it, and no one is asked.
+      if (nome == "created_at") {
+        del_hub[nome] = *h;
+        continue;
+      }
       DomandaRipartenza d;
       d.entity = tabella;
       d.entity_global_uid = altra;

@@ -78,6 +78,8 @@ class Confronto {
         cerca_copia_(copia), cerca_hub_(nuova), uscita_copia_(copia), uscita_hub_(nuova) {}
 
   Result<ConfrontoRipartenza> esegui() {
+    auto g = create_gia_sul_hub();
+    if (!g) return errore(g.error());
     raccogli();
     for (const auto& k : ordine_) {
       const Portata& p = portate_.at(k);
@@ -107,6 +109,55 @@ class Confronto {
   }
 
  private:
+  // A row this copy sends whole that the hub holds already: either made here, and brought to this hub by a copy that
+  // took it, or sent again whole after a pull in which this copy kept it against a deletion elsewhere (the pull
+  // withdrew its pending changes into that whole row). It is judged as a change of the row over the state those
+  // withdrawn changes were made over, or, for a row made here, over the row as it was made: what the hub holds
+  // otherwise of a member this copy never changed was changed there since, and stands.
+  Result<void> create_gia_sul_hub() {
+    auto prima = copia_.prepare(
+        "SELECT a.action, a.before_json, a.after_json, COALESCE((SELECT p.content_hash = '' AND p.hub_revision > 0 "
+        "FROM progress_package p WHERE p.package_uid = a.pushed_in_package), 0) FROM audit_log a WHERE a.entity = ?1 "
+        "AND a.local_seq < ?2 AND a.action <> 'imposta_predecessori' AND (json_extract(a.after_json, '$.global_uid') "
+        "= ?3 OR json_extract(a.before_json, '$.global_uid') = ?3) ORDER BY a.local_seq DESC");
+    if (!prima) return errore(prima.error());
+    for (auto& r : righe_) {
+      if (r.action != "crea" || !r.entity_global_uid || !r.dopo() || r.local_seq == 0) continue;
+      auto id = cerca_hub_.rowid(r.entity, *r.entity_global_uid);
+      if (!id) return errore(id.error());
+      if (!*id) continue;
+      std::optional<std::string> base;
+      prima->reset();
+      prima->bind_text(1, r.entity);
+      prima->bind_int64(2, r.local_seq);
+      prima->bind_text(3, *r.entity_global_uid);
+      // Back through the commits a pull withdrew or recorded, to the state the first of them was made over; a
+      // commit sent in a package of this copy's is a state a hub held.
+      for (;;) {
+        auto x = prima->step();
+        if (!x) return errore(x.error());
+        if (!*x) break;
+        if (prima->col_int64(3) == 0) {
+          if (!base && !prima->col_is_null(2)) base = prima->col_text(2);
+          break;
+        }
+        const int c = prima->col_is_null(1) ? 2 : 1;
+        if (!prima->col_is_null(c)) base = prima->col_text(c);
+        if (c == 2) break;
+      }
+      Json su = nullptr;
+      if (base) {
+        auto u = traduci_riferimenti_in_uscita(copia_, r.entity, *base);
+        if (!u) return errore(u.error());
+        if (*u) su = Json::parse(**u, nullptr, false);
+      }
+      r.action = "modifica";
+      if (su.is_object()) r.before_json = json_compatto(su);
+      else r.before_json = r.after_json;
+    }
+    return {};
+  }
+
   void raccogli() {
     for (std::size_t i = 0; i < righe_.size(); ++i) {
       const RigaPackage& r = righe_[i];

@@ -104,6 +104,10 @@ TEST(RipartenzaChiavi, IRigheFatteSuEntrambeLeCopieNonFermanoLaRipartenza) {
       {"giornale_dello_stesso_giorno",
        [](const std::string& f, const std::string& chi) {
          ok("daily_report_crea_giorno", {{"percorso", f}, {"data", "2026-03-02"}, {"nota", "nota " + chi}});
+         // Made at different moments: when the record was made is not a value anyone is asked about.
+         Db db = apri(f);
+         ASSERT_TRUE(db.exec("UPDATE daily_report SET created_at = '2026-03-02T0" + std::string(chi == "A" ? "7" : "9") +
+                             ":00:00Z'"));
        },
        nullptr, nullptr, nullptr, "chiaveUnita", "note",
        "SELECT report_date || ' ' || COALESCE(note, '') AS x FROM daily_report ORDER BY report_date",

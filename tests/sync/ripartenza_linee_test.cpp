@@ -46,3 +46,68 @@ TEST(RipartenzaLinee, IPushAlVecchioHubDopoLaBiforcazioneArrivano) {
     for (const auto& f : r.copie) EXPECT_EQ(nomi(f), attesi) << f;
   }
 }
+
+// b makes a task and pushes; a takes it and renames it. c, behind, founds a hub from the older revision; a re-joins
+// from it and pushes, so the new hub holds the task under a's name. b then re-joins: its making of the task goes
+// along, but the name a gave the task on top of b's is the newer one, and b is asked nothing.
+TEST(RipartenzaLinee, UnaRigaFattaQuiCheUnAltroHaRinominatoTieneIlNomeNuovo) {
+  CopieInRete r{3, con_task({"Scavo"})};
+  const std::string& a = r.copie[0];
+  const std::string& b = r.copie[1];
+  const std::string& c = r.copie[2];
+  ok("crea_task", {{"percorso", b}, {"input", {{"nome", "Posa B"}, {"durataGiorni", 5}}}});
+  salva_versione(b);
+  EXPECT_EQ(ok("sync_push", {{"percorso", b}})["nuovaRevisione"], 2);
+  EXPECT_EQ(ok("sync_pull", {{"percorso", a}})["nuovaRevisione"], 2);
+  rinomina(a, "Posa B", "Posa A");
+  const std::string nuovo = r.c.file("hub-c");
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", c}, {"cartella", nuovo}}).is_null());
+  punta_e_riparti(a, nuovo);
+  EXPECT_TRUE(ok("sync_push", {{"percorso", a}})["inviato"].get<bool>());
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", b}, {"cartella", nuovo}}).is_null());
+  Json rip = ok("sync_riparti_da_hub", {{"percorso", b}});
+  EXPECT_TRUE(rip["domande"].empty()) << rip.dump();
+  sincronizza_copie(r.copie);
+  copie_convergono(r.copie, (fs::path(nuovo) / "hub.evmproj").string());
+  for (const auto& f : r.copie) EXPECT_EQ(nomi(f), "Posa A,Scavo") << f;
+}
+
+// a renames a task that c deletes; a keeps its row at the pull, which sends it again whole, and pushes. b, which had
+// renamed the task too and kept it against the deletion, founds the hub the team moves to. a's re-join carries the
+// whole row: its name is a's change over the one a knew, against a name a never saw, and a is asked; the hub's name
+// stays until the answer, which holds on every copy.
+TEST(RipartenzaLinee, UnaRigaRimandataInteraChiedeIlNomeCheLHubHaCambiato) {
+  for (const std::string lato : {"mio", "loro"}) {
+    SCOPED_TRACE(lato);
+    CopieInRete r{3, con_task({"Scavo", "Getto"})};
+    const std::string& a = r.copie[0];
+    const std::string& b = r.copie[1];
+    const std::string& c = r.copie[2];
+    rinomina(b, "Getto", "Getto B");
+    ok("task_elimina", {{"percorso", c}, {"id", id_task(c, "Getto")}});
+    salva_versione(c);
+    EXPECT_EQ(ok("sync_push", {{"percorso", c}})["nuovaRevisione"], 2);
+    Json pb = pull_con_scelta(b, [](const Json&) { return std::string("mio"); });
+    ASSERT_FALSE(pb.contains("errore")) << pb.dump();
+    const std::string nuovo = r.c.file("hub-b");
+    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", b}, {"cartella", nuovo}}).is_null());
+    rinomina(a, "Getto", "Getto A");
+    Json pa = pull_con_scelta(a, [](const Json&) { return std::string("mio"); });
+    ASSERT_FALSE(pa.contains("errore")) << pa.dump();
+    EXPECT_EQ(ok("sync_push", {{"percorso", a}})["nuovaRevisione"], 3);
+    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", a}, {"cartella", nuovo}}).is_null());
+    Json rip = ok("sync_riparti_da_hub", {{"percorso", a}});
+    ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
+    EXPECT_EQ(rip["domande"][0]["tipo"]["campo"], "name") << rip.dump();
+    EXPECT_EQ(rip["domande"][0]["tipo"]["valoreMio"], "Getto A") << rip.dump();
+    EXPECT_EQ(rip["domande"][0]["tipo"]["valoreLoro"], "Getto B") << rip.dump();
+    EXPECT_EQ(nomi(a), "Getto B,Scavo");
+    Json risposta = pull_con_scelta(a, [&](const Json&) { return lato; });
+    ASSERT_FALSE(risposta.contains("errore")) << risposta.dump();
+    punta_e_riparti(c, nuovo);
+    sincronizza_copie(r.copie);
+    copie_convergono(r.copie, (fs::path(nuovo) / "hub.evmproj").string());
+    const std::string atteso = lato == "mio" ? "Getto A,Scavo" : "Getto B,Scavo";
+    for (const auto& f : r.copie) EXPECT_EQ(nomi(f), atteso) << f;
+  }
+}
