@@ -791,6 +791,46 @@ Result<void> registra_basi(Db& db, const std::vector<Chiave>& scritte, const std
   return {};
 }
 
+Result<std::map<Chiave, std::string>> righe_da_eliminare(Db& db, const std::vector<RigaPackage>& righe) {
+  std::map<Chiave, std::string> out;
+  CercaRighe cerca(db);
+  for (const auto& r : righe) {
+    if (r.action != "elimina" || !r.entity_global_uid) continue;
+    const Chiave k{r.entity, *r.entity_global_uid};
+    if (out.count(k)) continue;
+    auto id = cerca.rowid(k.first, k.second);
+    if (!id) return errore(id.error());
+    if (!*id) continue;
+    auto riga = testo_riga_completa(db, k.first, **id);
+    if (!riga) return errore(riga.error());
+    if (*riga) out.emplace(k, std::move(**riga));
+  }
+  return out;
+}
+
+Result<void> registra_eliminazioni(Db& db, const std::map<Chiave, std::string>& prima,
+                                   const std::vector<Chiave>& eliminate, const std::string& package_uid) {
+  if (prima.empty()) return {};
+  auto ins = db.prepare(
+      "INSERT INTO audit_log (ts, user, entity, entity_id, action, before_json, after_json, local_seq, "
+      "pushed_in_package) VALUES (?1, 'locale', ?2, 0, 'elimina', ?3, NULL, "
+      "(SELECT COALESCE(MAX(local_seq), 0) + 1 FROM audit_log), ?4)");
+  if (!ins) return errore(ins.error());
+  const std::string adesso = adesso_iso();
+  for (const auto& k : eliminate) {
+    auto r = prima.find(k);
+    if (r == prima.end()) continue;
+    ins->reset();
+    ins->bind_text(1, adesso);
+    ins->bind_text(2, k.first);
+    ins->bind_text(3, r->second);
+    ins->bind_text(4, package_uid);
+    auto x = ins->execute();
+    if (!x) return errore(x.error());
+  }
+  return {};
+}
+
 Result<EsitoApplicazione> applica_in_transazione(Db& db, const std::vector<RigaPackage>& righe) {
   auto tx = Transaction::begin(db);
   if (!tx) return errore(tx.error());

@@ -119,6 +119,16 @@ struct ListaDaApplicare {
 // so a row received from another copy and edited here goes out as a change of the edited members only.
 [[nodiscard]] Result<void> registra_basi(Db& db, const std::vector<Chiave>& scritte, const std::string& package_uid);
 
+// The rows the deletions among `righe` name that this file holds, each as its full row text: taken before the rows
+// are applied, for registra_eliminazioni.
+[[nodiscard]] Result<std::map<Chiave, std::string>> righe_da_eliminare(Db& db, const std::vector<RigaPackage>& righe);
+
+// Records each of `eliminate` that `prima` holds as a deletion already stamped with `package_uid`, naming the row by
+// its own text (its rowid may be another row's by now). A copy made from this file then knows the row was deleted
+// in that package, and a re-join from a hub whose line lacks the package carries the deletion over.
+[[nodiscard]] Result<void> registra_eliminazioni(Db& db, const std::map<Chiave, std::string>& prima,
+                                                 const std::vector<Chiave>& eliminate, const std::string& package_uid);
+
 // BEGIN … applica_righe … COMMIT, rolled back on any failure.
 [[nodiscard]] Result<EsitoApplicazione> applica_in_transazione(Db& db, const std::vector<RigaPackage>& righe);
 

@@ -47,10 +47,14 @@ class TransazioneHub {
 
 // The hub's own record of an accepted package, and the received state of its rows as commits stamped with it:
 // a copy made from the hub file later measures its own edits against them.
-Result<void> registra_sul_hub(Db& db, const PackageFirmato& f, int64_t revisione, const EsitoApplicazione& esito) {
+// The rows it deleted are recorded as deletions stamped with it.
+Result<void> registra_sul_hub(Db& db, const PackageFirmato& f, int64_t revisione, const EsitoApplicazione& esito,
+                              const std::map<Chiave, std::string>& eliminande) {
   auto x = registra_package_accettato(db, f, revisione);
   if (!x) return x;
-  return registra_basi(db, esito.scritte, f.package.meta.package_uid);
+  x = registra_basi(db, esito.scritte, f.package.meta.package_uid);
+  if (!x) return x;
+  return registra_eliminazioni(db, eliminande, esito.eliminate, f.package.meta.package_uid);
 }
 
 Result<PackageFirmato> leggi_e_verifica(const CartellaAperta& applied, const std::string& nome,
@@ -170,9 +174,11 @@ Result<AccettazioneHub> applica_push(const CartelleHub& cartelle, std::string_vi
     if (!p) {
       return errore(con_hub_danneggiato("recupero della revisione " + std::to_string(rev) + " sull'hub: " + p.error()));
     }
+    auto via = righe_da_eliminare(*db, p->package.righe);
+    if (!via) return errore(via.error());
     auto a = applica_righe(*db, prepara_applicazione(p->package.righe));
     if (!a) return errore("recupero della revisione " + std::to_string(rev) + " sull'hub: " + a.error());
-    auto rb = registra_sul_hub(*db, *p, rev, *a);
+    auto rb = registra_sul_hub(*db, *p, rev, *a, *via);
     if (!rb) return errore(rb.error());
     auto rp = ripianifica_recupero.dopo(*a);
     if (!rp) return errore("recupero della revisione " + std::to_string(rev) + " sull'hub: " + rp.error());
@@ -184,10 +190,12 @@ Result<AccettazioneHub> applica_push(const CartelleHub& cartelle, std::string_vi
     return errore("push rifiutato: costruito sulla revisione " + std::to_string(base) + ", l'hub è già alla " +
                   std::to_string(ultima) + " — fai un pull e riprova");
   }
+  auto eliminande = righe_da_eliminare(*db, firmato->package.righe);
+  if (!eliminande) return errore(eliminande.error());
   auto applicato = applica_righe(*db, prepara_applicazione(firmato->package.righe));
   if (!applicato) return errore(riferito_a("l'hub rifiuta il package", applicato.error()));
   const int64_t nuova = ultima + 1;
-  auto rb = registra_sul_hub(*db, *firmato, nuova, *applicato);
+  auto rb = registra_sul_hub(*db, *firmato, nuova, *applicato, *eliminande);
   if (!rb) return errore(rb.error());
   // The hub file is a copy like any other: the consequences of the received edits are computed here too, so that a
   // copy made from it, or checked against it, finds the same dates.

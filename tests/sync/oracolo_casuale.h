@@ -302,9 +302,10 @@ class Oracolo {
     }
   }
   // The member `k` the game's edit on `copia` set, as its file now holds it. An edit of a row whose last event is this
-  // same copy's deletion, not yet accepted anywhere (a re-join asked it whether to delete the row, and it edits the
-  // row instead), is its newer word: the row stands, until a later answer or deletion says otherwise. Any other edit
-  // is no such word: only an answer keeps a row against an accepted deletion.
+  // same copy's deletion (made, kept by its answer, or accepted from its push and lost since with a hub put back: a
+  // re-join asked it whether to delete the row, and it edits the row instead) is its newer word: the row stands,
+  // until a later answer or deletion says otherwise. Any other edit is no such word: only an answer keeps a row
+  // against another copy's accepted deletion.
   void modificata(const std::string& copia, const Chiave& toccata_qui, int passo) {
     const Chiave k{riga_di(toccata_qui.riga.tabella, toccata_qui.riga.gid), toccata_qui.campo};
     auto c = copie_.find(copia);
@@ -314,7 +315,10 @@ class Oracolo {
     const std::string motivo = "scritto da " + copia + " al passo " + std::to_string(passo);
     evento(k, r->second.at(k.campo), motivo);
     const Evento* riga = ultimo_evento({k.riga, ""});
-    const bool sua = riga && riga->motivo.starts_with("eliminata da " + copia + " ");
+    const bool sua = riga && (riga->motivo.starts_with("eliminata da " + copia + " ") ||
+                              riga->motivo.starts_with("risposta «mine» di " + copia + " ") ||
+                              (riga->motivo.starts_with("accettato da ") &&
+                               riga->motivo.find("(push di " + copia + " al passo") != std::string::npos));
     if (riga && riga->valore != true && sua) {
       evento({k.riga, ""}, true, "modificata da " + copia + " al passo " + std::to_string(passo));
     }

@@ -111,3 +111,29 @@ TEST(RipartenzaLinee, UnaRigaRimandataInteraChiedeIlNomeCheLHubHaCambiato) {
     for (const auto& f : r.copie) EXPECT_EQ(nomi(f), atteso) << f;
   }
 }
+
+// a founds a hub of its own and deletes a task there; c joins that hub by copying its file. b, behind, founds
+// another hub from the team's first one, where the task still stands, and the team moves there without a. c's
+// re-join carries the deletion accepted on a's hub, which c knows only from the hub file it was copied from.
+TEST(RipartenzaLinee, UnEliminazioneAccettataSuUnHubLasciatoArrivaDaChiHaCopiatoIlFile) {
+  CopieInRete r{3, con_task({"Scavo", "Getto"})};
+  const std::string& a = r.copie[0];
+  const std::string& b = r.copie[1];
+  const std::string& c = r.copie[2];
+  const std::string di_a = r.c.file("hub-a");
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", a}, {"cartella", di_a}}).is_null());
+  ok("task_elimina", {{"percorso", a}, {"id", id_task(a, "Getto")}});
+  salva_versione(a);
+  EXPECT_EQ(ok("sync_push", {{"percorso", a}})["nuovaRevisione"], 1);
+  fs::remove(c);
+  fs::copy_file(fs::path(di_a) / "hub.evmproj", c);
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", c}, {"cartella", di_a}}).is_null());
+  EXPECT_EQ(nomi(c), "Scavo");
+  const std::string di_b = r.c.file("hub-b");
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", b}, {"cartella", di_b}}).is_null());
+  punta_e_riparti(c, di_b);
+  const std::vector<std::string> squadra{b, c};
+  sincronizza_copie(squadra);
+  copie_convergono(squadra, (fs::path(di_b) / "hub.evmproj").string());
+  for (const auto& f : squadra) EXPECT_EQ(nomi(f), "Scavo") << f;
+}
