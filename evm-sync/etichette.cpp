@@ -328,6 +328,18 @@ bool membro_leggibile(std::string_view tabella, std::string_view membro) {
   return true;
 }
 
+bool membro_derivato(std::string_view tabella, std::string_view membro, const Json& riga) {
+  if (tabella == "task") {
+    if (membro == "start_planned" || membro == "finish_planned" || membro == "is_summary") return true;
+    if (membro == "duration_planned_days") {
+      auto s = riga.find("is_summary");
+      return s != riga.end() && s->is_number_integer() && s->get<int64_t>() == 1;
+    }
+  }
+  if (tabella == "wbs" && membro == "code") return true;
+  return (tabella == "kanban_subtask" || tabella == "kanban_column") && membro == "position";
+}
+
 std::optional<Json> contenuto_riga(std::string_view tabella, const Json& riga) {
   // A card note, a punch item or an open point is named by its text already.
   static const std::map<std::string_view, std::string_view> kContenuti{

@@ -78,6 +78,11 @@ class Etichettatore {
 // key, an import's own UID or a plan's hash are the system's business, never news in a pull preview.
 [[nodiscard]] bool membro_leggibile(std::string_view tabella, std::string_view membro);
 
+// Members a file rewrites on its own, with no commit of anyone's (a plan's dates and summaries after a reschedule,
+// WBS codes after a recode, the places of cards and columns another move renumbered): two files that hold the same
+// row may differ there, and it says nothing of what a person did to the row. `riga` is the row they belong to.
+[[nodiscard]] bool membro_derivato(std::string_view tabella, std::string_view membro, const Json& riga);
+
 // What a row held that a person wrote and its label does not show (a daily report's note, a field's value):
 // {campo, valore}, or none when the table has no such member or the row leaves it empty.
 [[nodiscard]] std::optional<Json> contenuto_riga(std::string_view tabella, const Json& riga);

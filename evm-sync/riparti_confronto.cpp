@@ -19,21 +19,6 @@ namespace {
 // How far up a chain of references that take a row with them the comparison looks for the row the hub deleted.
 constexpr int kProfonditaMassima = 8;
 
-// Members a file rewrites on its own, with no commit of anyone's (a plan's dates and summaries after a reschedule,
-// WBS codes after a recode, the places of cards and columns another move renumbered): two files that hold the same
-// row may differ there, and it says nothing of what a person did to the row.
-bool membro_derivato(std::string_view tabella, std::string_view membro, const Json& riga) {
-  if (tabella == "task") {
-    if (membro == "start_planned" || membro == "finish_planned" || membro == "is_summary") return true;
-    if (membro == "duration_planned_days") {
-      auto s = riga.find("is_summary");
-      return s != riga.end() && s->is_number_integer() && s->get<int64_t>() == 1;
-    }
-  }
-  if (tabella == "wbs" && membro == "code") return true;
-  return (tabella == "kanban_subtask" || tabella == "kanban_column") && membro == "position";
-}
-
 // Two states of one row hold the same things people wrote.
 bool stesso_stato(std::string_view tabella, const Json& a, const Json& b) {
   if (!a.is_object() || !b.is_object()) return false;

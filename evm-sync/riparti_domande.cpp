@@ -107,18 +107,31 @@ std::optional<DomandaRipartenza> da_nota(const std::string& t) {
 
 Chiave chiave(const DomandaRipartenza& d) { return {d.entity, d.entity_global_uid}; }
 
-// Whether this copy committed anything of the row since the commit `seq`: a newer word of its own on it.
+// Whether this copy changed the row since the commit `seq`, by a commit of its own (not a state a pull recorded as
+// received) that touches something a person writes (not a place another move renumbered): a newer word of its own on it.
 Result<bool> cambiata_dopo(Db& db, const std::string& tabella, int64_t id, int64_t seq) {
   auto st = db.prepare(
-      "SELECT 1 FROM audit_log WHERE entity = ?1 AND entity_id = ?2 AND local_seq > ?3 AND "
-      "action <> 'imposta_predecessori' LIMIT 1");
+      "SELECT a.before_json, a.after_json FROM audit_log a WHERE a.entity = ?1 AND a.entity_id = ?2 AND "
+      "a.local_seq > ?3 AND a.action <> 'imposta_predecessori' AND NOT EXISTS (SELECT 1 FROM progress_package p "
+      "WHERE p.package_uid = a.pushed_in_package AND p.content_hash = '') ORDER BY a.local_seq");
   if (!st) return errore(st.error());
   st->bind_text(1, tabella);
   st->bind_int64(2, id);
   st->bind_int64(3, seq);
-  auto r = st->step();
-  if (!r) return errore(r.error());
-  return *r;
+  for (;;) {
+    auto r = st->step();
+    if (!r) return errore(r.error());
+    if (!*r) return false;
+    if (st->col_is_null(0) || st->col_is_null(1)) return true;
+    const Json prima = Json::parse(st->col_text(0), nullptr, false);
+    const Json dopo = Json::parse(st->col_text(1), nullptr, false);
+    if (!prima.is_object() || !dopo.is_object()) return true;
+    for (auto m = dopo.begin(); m != dopo.end(); ++m) {
+      auto p = prima.find(m.key());
+      if (p != prima.end() && *p == m.value()) continue;
+      if (!membro_derivato(tabella, m.key(), dopo)) return true;
+    }
+  }
 }
 
 // The label of a row that may be nowhere in this file: from the rows the question keeps, where it has them.

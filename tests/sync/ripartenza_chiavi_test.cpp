@@ -425,3 +425,44 @@ TEST(RipartenzaChiavi, LaColonnaEliminataConMineLasciaInAttesaAncheLeSueSchede) 
   s.r.sincronizza();
   s.r.convergono();
 }
+
+// b deletes a column that c renamed where b never saw it; b's re-join asks. Until b answers, putting the board's
+// columns in another order (which renumbers the column still shown) is no word on it: the question stays, and
+// "mine" deletes the column on every copy. Renaming it is b's newer word: the column stands.
+TEST(RipartenzaChiavi, RiordinareLeColonneNonRispondeAllaDomandaSullEliminazione) {
+  for (const bool rinomina : {false, true}) {
+    SCOPED_TRACE(rinomina ? "rinominata" : "riordinata");
+    Squadra s;
+    ok("kanban_crea_colonna", {{"percorso", s.a}, {"boardId", lavagna(s.a)}, {"nome", "Verifica"}, {"isDone", false}});
+    salva_versione(s.a);
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 2);
+    for (const auto& f : {s.b, s.c}) ok("sync_pull", {{"percorso", f}});
+    ok("kanban_elimina_colonna", {{"percorso", s.b}, {"id", colonna(s.b, "Verifica")}});
+    salva_versione(s.b);
+    ok("kanban_rinomina_colonna",
+       {{"percorso", s.c}, {"id", colonna(s.c, "Verifica")}, {"nome", "Collaudo"}, {"isDone", false}});
+    salva_versione(s.c);
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
+    ok("sync_pull", {{"percorso", s.a}});
+    Json rip = perde_l_ultimo_e_riparte(s.r.hub, 3, s.b);
+    ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
+    if (rinomina) {
+      ok("kanban_rinomina_colonna",
+         {{"percorso", s.b}, {"id", colonna(s.b, "Collaudo")}, {"nome", "Collaudo B"}, {"isDone", false}});
+    } else {
+      riordina(s.b, {"Collaudo", "Fatto", "Da fare"});
+    }
+    salva_versione(s.b);
+    Json anteprima = ok("sync_anteprima_pull", {{"percorso", s.b}});
+    EXPECT_EQ(anteprima["conflitti"].size(), rinomina ? 0u : 1u) << anteprima.dump();
+    Json p = pull_con_scelta(s.b, [](const Json&) { return std::string("mio"); });
+    ASSERT_FALSE(p.contains("errore")) << p.dump();
+    s.r.sincronizza();
+    s.r.convergono();
+    for (const auto& f : s.r.copie) {
+      EXPECT_EQ(lista(f, "SELECT name AS x FROM kanban_column ORDER BY name"),
+                rinomina ? "Collaudo B,Da fare,Fatto" : "Da fare,Fatto")
+          << f;
+    }
+  }
+}
