@@ -267,6 +267,8 @@ class Rilevatore {
     if (!x) return x;
     x = figli_miei_sotto_eliminate_loro();
     if (!x) return x;
+    x = eliminate_con_la_radice();
+    if (!x) return x;
     x = chiavi_che_significano();
     if (!x) return x;
     x = non_escludibili();
@@ -371,6 +373,73 @@ class Rilevatore {
       if (f != a_.finale.end() && !f->second) continue;  // deleted there itself: a conflict of its own
       auto x = risali(chiave, chiave, 0);
       if (!x) return x;
+    }
+    return {};
+  }
+
+  // A row this copy changed that the incoming rows delete together with a row it hangs from (a card sent deleted with
+  // its task, by a copy that kept its own deletion against a change and sent what went with it): one question, on
+  // that row, as when the deletion took it along without a row of its own. Answered "mine", the row comes back with
+  // what it hangs from; a question on the card alone would keep a card whose task is gone.
+  Result<void> eliminate_con_la_radice() {
+    std::set<Chiave> piegate;
+    for (const auto& [k, mio] : a_.miei) {
+      if (mio.eliminata) continue;
+      const Chiave chiave{k.entity, k.global_uid};
+      auto f = a_.finale.find(chiave);
+      if (f == a_.finale.end() || f->second) continue;
+      Chiave radice = chiave;
+      for (int profondita = 0; profondita < kProfonditaMassima; ++profondita) {
+        auto riga = riga_locale(radice);
+        if (!riga) return errore(riga.error());
+        if (!*riga) break;
+        std::optional<Chiave> su;
+        for (const auto& rif : schema_.riferimenti_di(radice.first)) {
+          if (rif.azione != AllaCancellazione::cascata) continue;
+          auto v = (*riga)->find(std::string(rif.colonna));
+          if (v == (*riga)->end() || !v->is_string()) continue;
+          const Chiave p{std::string(rif.riferita), v->get<std::string>()};
+          auto fp = a_.finale.find(p);
+          if (p != radice && fp != a_.finale.end() && !fp->second) {
+            su = p;
+            break;
+          }
+        }
+        if (!su) break;
+        radice = *su;
+      }
+      if (radice == chiave) continue;
+      Conflitto& c = eliminazione(radice, "loro");
+      if (c.lato_elimina != "loro") continue;
+      aggiungi_dipendente(c, chiave);
+      piegate.insert(chiave);
+    }
+    if (piegate.empty()) return {};
+    std::vector<Conflitto> restano;
+    std::map<Chiave, std::vector<Dipendente>> sotto;
+    for (auto& c : a_.conflitti) {
+      const Chiave k{c.entity, c.entity_global_uid};
+      if (c.tipo == TipoConflitto::elimina_vs_modifica && piegate.count(k)) {
+        sotto[k] = std::move(c.dipendenti);
+        continue;
+      }
+      restano.push_back(std::move(c));
+    }
+    a_.conflitti = std::move(restano);
+    eliminazioni_.clear();
+    for (std::size_t i = 0; i < a_.conflitti.size(); ++i) {
+      const auto& c = a_.conflitti[i];
+      if (c.tipo == TipoConflitto::elimina_vs_modifica) eliminazioni_[{c.entity, c.entity_global_uid}] = i;
+    }
+    // What hung from a folded row goes with its question.
+    for (auto& c : a_.conflitti) {
+      if (c.tipo != TipoConflitto::elimina_vs_modifica) continue;
+      const auto dipendenti = c.dipendenti;
+      for (const auto& d : dipendenti) {
+        auto s = sotto.find({d.entity, d.entity_global_uid});
+        if (s == sotto.end()) continue;
+        for (const auto& x : s->second) aggiungi_dipendente(c, {x.entity, x.entity_global_uid});
+      }
     }
     return {};
   }

@@ -224,6 +224,12 @@ Result<Piano> decidi(Db& db, const SchemaSync& schema, const Analisi& a,
         } else if (mio) {
           p.esclusi.insert(k);
           p.mantieni.push_back(k);
+          // The rows under it that the incoming rows delete with it stay too.
+          for (const auto& d : c.dipendenti) {
+            const Chiave dk{d.entity, d.entity_global_uid};
+            auto f = a.finale.find(dk);
+            if (f != a.finale.end() && !f->second) p.esclusi.insert(dk);
+          }
           auto x = cedono_a_tenuta(db, cerca, schema, a, k, p);
           if (!x) return errore(x.error());
         }

@@ -466,3 +466,50 @@ TEST(RipartenzaChiavi, RiordinareLeColonneNonRispondeAllaDomandaSullEliminazione
     }
   }
 }
+
+// b deletes a task whose card c renamed on the hub, re-joins and keeps its deletion: its push deletes the card too,
+// as a row of its own. a, which renamed the card meanwhile, is asked one question, on the task, naming the card:
+// "mine" keeps the card and the task it hangs from on every copy; "theirs" lets both go.
+TEST(RipartenzaChiavi, LaSchedaTenutaControLEliminazioneDelSuoTaskResta) {
+  for (const std::string lato : {"mio", "loro"}) {
+    SCOPED_TRACE(lato);
+    Squadra s;
+    ok("kanban_assegna_lavagna", {{"percorso", s.a}, {"uid", "1"}, {"boardId", lavagna(s.a)}});
+    ok("kanban_crea_sottotask", {{"percorso", s.a}, {"taskUid", "1"}, {"colonnaId", colonna(s.a, "Da fare")},
+                                 {"nome", "Carta"}, {"puntiEffort", 1}});
+    salva_versione(s.a);
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 2);
+    for (const auto& f : {s.b, s.c}) ok("sync_pull", {{"percorso", f}});
+    auto rinomina_scheda = [](const std::string& f, const std::string& nome) {
+      ok("kanban_modifica_sottotask", {{"percorso", f},
+                                       {"id", std::stoll(valore(f, "SELECT id FROM kanban_subtask"))},
+                                       {"nome", nome},
+                                       {"puntiEffort", 1}});
+      salva_versione(f);
+    };
+    rinomina_scheda(s.c, "Carta C");
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
+    ok("sync_pull", {{"percorso", s.a}});
+    ok("task_elimina", {{"percorso", s.b}, {"id", id_task(s.b, "Scavo")}});
+    salva_versione(s.b);
+    Json rip = perde_l_ultimo_e_riparte(s.r.hub, 3, s.b);
+    ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
+    Json pb = pull_con_scelta(s.b, [](const Json&) { return std::string("mio"); });
+    ASSERT_FALSE(pb.contains("errore")) << pb.dump();
+    EXPECT_TRUE(ok("sync_push", {{"percorso", s.b}})["inviato"].get<bool>());
+    rinomina_scheda(s.a, "Carta A");
+    Json anteprima = ok("sync_anteprima_pull", {{"percorso", s.a}});
+    ASSERT_EQ(anteprima["conflitti"].size(), 1u) << anteprima.dump();
+    EXPECT_EQ(anteprima["conflitti"][0]["entity"], "task") << anteprima.dump();
+    ASSERT_EQ(anteprima["conflitti"][0]["tipo"]["dipendenti"].size(), 1u) << anteprima.dump();
+    EXPECT_EQ(anteprima["conflitti"][0]["tipo"]["dipendenti"][0]["entity"], "kanban_subtask") << anteprima.dump();
+    Json pa = pull_con_scelta(s.a, [&](const Json&) { return lato; });
+    ASSERT_FALSE(pa.contains("errore")) << pa.dump();
+    s.r.sincronizza();
+    s.r.convergono();
+    for (const auto& f : s.r.copie) {
+      EXPECT_EQ(lista(f, "SELECT name AS x FROM kanban_subtask"), lato == "mio" ? "Carta A" : "") << f;
+      EXPECT_EQ(valore(f, "SELECT COUNT(*) FROM task"), lato == "mio" ? "1" : "0") << f;
+    }
+  }
+}

@@ -86,3 +86,4 @@ TEST(TenutiSenzaRiga, UnMembroTenutoDiUnaRigaSparitaFermaIlPull) {
     EXPECT_EQ(valore(s.b, "SELECT COALESCE(group_concat(name), '') FROM kanban_subtask"), k.carta);
   }
 }
+
