@@ -699,13 +699,13 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
     auto v = crea_versione(*db);
     if (!v) return errore(v.error());
     // A row this copy deleted that the hub holds changed stays until the answer; a later commit of it here is this
-    // copy's newer word on it.
+    // copy's newer word on it. A field's later value of this copy's that a hub takes is the hub's side from then on.
     auto ultima = db->prepare("SELECT COALESCE(MAX(local_seq), 0) FROM audit_log");
     if (!ultima) return errore(ultima.error());
     auto u = ultima->step();
     if (!u) return errore(u.error());
     for (auto& d : domande) {
-      if (d.tipo == TipoDomanda::eliminata_qui) d.seq = ultima->col_int64(0);
+      if (d.tipo != TipoDomanda::eliminata_sul_hub) d.seq = ultima->col_int64(0);
     }
     auto prese = prese_dal_hub(*db, lasciate_fuori);
     if (!prese) return errore(prese.error());

@@ -39,6 +39,7 @@ Json domanda_json(const DomandaRipartenza& d) {
       j["mio"] = d.mio;
       j["base"] = d.base;
       j["loro"] = d.loro;
+      j["seq"] = d.seq;
       break;
     case TipoDomanda::eliminata_qui:
       j["latoElimina"] = "mio";
@@ -77,6 +78,7 @@ std::optional<DomandaRipartenza> da_nota(const std::string& t) {
     d.mio = j.value("mio", Json());
     d.base = j.value("base", Json());
     d.loro = j.value("loro", Json());
+    d.seq = j.value("seq", Json(0)).is_number_integer() ? j["seq"].get<int64_t>() : 0;
     return d;
   }
   const Json lato = j.value("latoElimina", Json());
@@ -131,6 +133,36 @@ Result<bool> cambiata_dopo(Db& db, const std::string& tabella, int64_t id, int64
       if (p != prima.end() && *p == m.value()) continue;
       if (!membro_derivato(tabella, m.key(), dopo)) return true;
     }
+  }
+}
+
+// The latest value of `campo` that this copy itself changed on the row since the commit `seq` and sent in a package
+// a hub accepted: the hub holds that value now, unless a later pull brings another.
+Result<std::optional<Json>> valore_inviato(Db& db, const std::string& tabella, int64_t id, const std::string& campo,
+                                           int64_t seq) {
+  auto st = db.prepare(
+      "SELECT a.before_json, a.after_json FROM audit_log a JOIN progress_package p ON p.package_uid = "
+      "a.pushed_in_package WHERE a.entity = ?1 AND a.entity_id = ?2 AND a.local_seq > ?3 AND p.content_hash <> '' "
+      "AND p.hub_revision IS NOT NULL AND a.after_json IS NOT NULL ORDER BY a.local_seq DESC");
+  if (!st) return errore(st.error());
+  st->bind_text(1, tabella);
+  st->bind_int64(2, id);
+  st->bind_int64(3, seq);
+  for (;;) {
+    auto r = st->step();
+    if (!r) return errore(r.error());
+    if (!*r) return std::optional<Json>{};
+    const Json dopo = Json::parse(st->col_text(1), nullptr, false);
+    if (!dopo.is_object() || !dopo.contains(campo)) continue;
+    const Json prima = st->col_is_null(0) ? Json(nullptr) : Json::parse(st->col_text(0), nullptr, false);
+    if (prima.is_object() && prima.contains(campo) && prima[campo] == dopo[campo]) continue;
+    // A reference is written with its local id in the history: the value in outgoing form comes from the row text.
+    auto uscita = traduci_riferimenti_in_uscita(db, tabella, st->col_text(1));
+    if (!uscita) return errore(uscita.error());
+    if (!*uscita) return std::optional<Json>{};
+    const Json u = Json::parse(**uscita, nullptr, false);
+    if (!u.is_object() || !u.contains(campo)) return std::optional<Json>{};
+    return std::optional<Json>(u[campo]);
   }
 }
 
@@ -242,6 +274,12 @@ Result<std::vector<DomandaAperta>> domande_aperte(Db& db, Analisi* a) {
         if (qui == (*riga)->end()) continue;
         // Mine is this copy's latest value: the one it typed again since the re-join, else the one kept aside.
         if (!json_uguali(*qui, d.loro)) d.mio = *qui;
+        // Typed again and pushed: the hub took it over its own value, and holds this copy's now.
+        if (d.seq > 0) {
+          auto inviato = valore_inviato(db, k.first, **id, d.campo, d.seq);
+          if (!inviato) return errore(inviato.error());
+          if (*inviato) d.loro = **inviato;
+        }
         if (arriva && !finale) {
           // The hub deleted the row meanwhile: the pull's own question on the row, or one as a pull asks it.
           auto i = nell_analisi(*a, k, TipoConflitto::elimina_vs_modifica);

@@ -56,7 +56,8 @@ struct DomandaRipartenza {
   Json mio;    // this copy's value, in outgoing form
   Json base;   // the value this copy's change was made over
   Json loro;   // the hub file's value at the re-join
-  // eliminata_qui: the last commit of the re-join; a later commit of the row here is this copy's newer word on it.
+  // The last commit of the re-join. eliminata_qui: a later commit of the row here is this copy's newer word on it;
+  // campo: a later value of this copy's that a hub accepted is the hub's side from then on.
   int64_t seq = 0;
   // eliminata_sul_hub: the row and every row of this copy under it, as this copy held them; "mine" writes them back.
   std::vector<RigaLasciataFuori> righe;

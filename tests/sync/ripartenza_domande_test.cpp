@@ -426,3 +426,18 @@ TEST(RipartenzaDomande, LaDomandaSuUnaRigaLasciataFuoriAspettaIlPullSeguente) {
   for (const auto& f : {s.c0, s.c2}) ok("sync_pull", {{"percorso", f}});
   copie_convergono(s.r.copie, s.r.file_hub());
 }
+
+// This copy types the field again after the re-join and pushes before answering: the hub takes its value over its
+// own, knowingly (the re-join showed the hub's value in this copy's file), and holds this copy's now. Nothing is left
+// to ask, and no later answer can bring the hub's older value back over the newer one.
+TEST(RipartenzaDomande, UnValoreRiscrittoEInviatoChiudeLaDomanda) {
+  Squadra s(Perdita::package_eliminato);
+  EXPECT_EQ(ok("sync_riparti_da_hub", {{"percorso", s.c1}})["domande"].size(), 1u);
+  rinomina(s.c1, "Scavo c2", "Scavo c1 bis");
+  EXPECT_TRUE(ok("sync_push", {{"percorso", s.c1}})["inviato"].get<bool>());
+  Json a = ok("sync_anteprima_pull", {{"percorso", s.c1}});
+  EXPECT_EQ(a["conflitti"].size(), 0u) << a.dump();
+  sincronizza_copie(s.r.copie);
+  copie_convergono(s.r.copie, s.r.file_hub());
+  for (const auto& f : s.r.copie) EXPECT_EQ(s.nome(f), "Scavo c1 bis") << f;
+}
