@@ -576,13 +576,44 @@ Result<std::vector<DomandaRipartenza>> riprendi_domande(Db& copia, Db& nuova) {
     switch (d.tipo) {
       case TipoDomanda::campo: {
         if (!*id) {
-          // Deleted on the hub since: this copy's row, with its value, is what "mine" brings back.
-          auto sotto = righe_sotto(copia, cerca_copia, *schema, {d.entity, d.entity_global_uid});
+          // Deleted on the hub since: this copy's row, with its value, is what "mine" brings back, together with
+          // the rows it hangs from that the hub deleted with it (a card with its task), the question being on the
+          // topmost of them.
+          const Chiave campo{d.entity, d.entity_global_uid};
+          Chiave radice = campo;
+          for (int i = 0; i < kProfonditaMassima; ++i) {
+            auto idc = cerca_copia.rowid(radice.first, radice.second);
+            if (!idc) return errore(idc.error());
+            if (!*idc) break;
+            auto riga = uscita_copia.riga(radice.first, **idc);
+            if (!riga) return errore(riga.error());
+            if (!*riga) break;
+            std::optional<Chiave> su;
+            for (const auto& rif : schema->riferimenti_di(radice.first)) {
+              if (rif.azione != AllaCancellazione::cascata) continue;
+              auto v = (*riga)->find(std::string(rif.colonna));
+              if (v == (*riga)->end() || !v->is_string()) continue;
+              const Chiave p{std::string(rif.riferita), v->get<std::string>()};
+              if (p == radice) continue;
+              auto la = cerca_hub.rowid(p.first, p.second);
+              if (!la) return errore(la.error());
+              if (*la) continue;
+              auto qui = cerca_copia.rowid(p.first, p.second);
+              if (!qui) return errore(qui.error());
+              if (!*qui) continue;
+              su = p;
+              break;
+            }
+            if (!su) break;
+            radice = *su;
+          }
+          auto sotto = righe_sotto(copia, cerca_copia, *schema, radice);
           if (!sotto) return errore(sotto.error());
           DomandaRipartenza e;
           e.tipo = TipoDomanda::eliminata_sul_hub;
-          e.entity = d.entity;
-          e.entity_global_uid = d.entity_global_uid;
+          e.entity = radice.first;
+          e.entity_global_uid = radice.second;
+          if (radice != campo) e.dipendenti.push_back(campo);
           for (const auto& y : *sotto) {
             if (y.first == "progress_entry") continue;
             auto idc = cerca_copia.rowid(y.first, y.second);
@@ -591,7 +622,7 @@ Result<std::vector<DomandaRipartenza>> riprendi_domande(Db& copia, Db& nuova) {
             auto riga = uscita_copia.riga(y.first, **idc);
             if (!riga) return errore(riga.error());
             if (!*riga) continue;
-            if (e.righe.empty()) (**riga)[d.campo] = d.mio;
+            if (y == campo) (**riga)[d.campo] = d.mio;
             e.righe.push_back({y.first, y.second, std::move(**riga)});
           }
           if (!e.righe.empty()) out.push_back(std::move(e));
@@ -635,6 +666,21 @@ std::vector<DomandaRipartenza> unisci_domande(std::vector<DomandaRipartenza> nuo
     // A field asked earlier on a row the hub has deleted since: the row this copy brings back carries its value.
     if (gia->tipo == TipoDomanda::eliminata_sul_hub && d.tipo == TipoDomanda::campo && !gia->righe.empty()) {
       gia->righe.front().riga[d.campo] = d.mio;
+    }
+    // Asked again on the same deleted row: the rows it brings back carry the values asked earlier under it.
+    if (gia->tipo == TipoDomanda::eliminata_sul_hub && d.tipo == TipoDomanda::eliminata_sul_hub) {
+      for (auto& r : d.righe) {
+        auto x = std::find_if(gia->righe.begin(), gia->righe.end(), [&](const RigaLasciataFuori& y) {
+          return y.entity == r.entity && y.entity_global_uid == r.entity_global_uid;
+        });
+        if (x != gia->righe.end()) x->riga = std::move(r.riga);
+        else gia->righe.push_back(std::move(r));
+      }
+      for (const auto& k : d.dipendenti) {
+        if (std::find(gia->dipendenti.begin(), gia->dipendenti.end(), k) == gia->dipendenti.end()) {
+          gia->dipendenti.push_back(k);
+        }
+      }
     }
   }
   return nuove;

@@ -513,3 +513,46 @@ TEST(RipartenzaChiavi, LaSchedaTenutaControLEliminazioneDelSuoTaskResta) {
     }
   }
 }
+
+// b's re-join asks the card's name (b's against c's); before b answers, c deletes the card's task and b has to re-join
+// again. The question becomes one on the task, naming the card: "mine" brings back the task with the card under
+// b's name on every copy, never a card without its task.
+TEST(RipartenzaChiavi, UnaDomandaSullaSchedaDelTaskEliminatoDiventaQuellaSulTask) {
+  Squadra s;
+  ok("kanban_assegna_lavagna", {{"percorso", s.a}, {"uid", "1"}, {"boardId", lavagna(s.a)}});
+  ok("kanban_crea_sottotask", {{"percorso", s.a}, {"taskUid", "1"}, {"colonnaId", colonna(s.a, "Da fare")},
+                               {"nome", "Carta"}, {"puntiEffort", 1}});
+  salva_versione(s.a);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 2);
+  for (const auto& f : {s.b, s.c}) ok("sync_pull", {{"percorso", f}});
+  auto rinomina_scheda = [](const std::string& f, const std::string& nome) {
+    ok("kanban_modifica_sottotask", {{"percorso", f},
+                                     {"id", std::stoll(valore(f, "SELECT id FROM kanban_subtask"))},
+                                     {"nome", nome},
+                                     {"puntiEffort", 1}});
+    salva_versione(f);
+  };
+  rinomina_scheda(s.b, "Carta B");
+  rinomina_scheda(s.c, "Carta C");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
+  ok("sync_pull", {{"percorso", s.a}});
+  Json prima = perde_l_ultimo_e_riparte(s.r.hub, 3, s.b);
+  ASSERT_EQ(prima["domande"].size(), 1u) << prima.dump();
+  EXPECT_EQ(prima["domande"][0]["tipo"]["tipo"], "campoDiverso") << prima.dump();
+  ok("task_elimina", {{"percorso", s.c}, {"id", id_task(s.c, "Scavo")}});
+  salva_versione(s.c);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 4);
+  ok("sync_pull", {{"percorso", s.a}});
+  Json dopo = perde_l_ultimo_e_riparte(s.r.hub, 3, s.b);
+  ASSERT_EQ(dopo["domande"].size(), 1u) << dopo.dump();
+  EXPECT_EQ(dopo["domande"][0]["entity"], "task") << dopo.dump();
+  EXPECT_EQ(dopo["domande"][0]["tipo"]["latoElimina"], "loro") << dopo.dump();
+  Json p = pull_con_scelta(s.b, [](const Json&) { return std::string("mio"); });
+  ASSERT_FALSE(p.contains("errore")) << p.dump();
+  s.r.sincronizza();
+  s.r.convergono();
+  for (const auto& f : s.r.copie) {
+    EXPECT_EQ(lista(f, "SELECT name AS x FROM kanban_subtask"), "Carta B") << f;
+    EXPECT_EQ(valore(f, "SELECT COUNT(*) FROM task"), "1") << f;
+  }
+}
