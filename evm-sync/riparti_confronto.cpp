@@ -230,6 +230,12 @@ class Confronto {
     d.dipendenti = std::move(dipendenti);
     domande_.emplace_back(p.prima, std::move(d));
     trattieni(k);
+    // What went with the row here (a card with its task, gone from this copy without a deletion of its own) stays
+    // with it until the answer: "mine" takes it away then.
+    for (const auto& y : *sotto) {
+      auto c = portate_.find(y);
+      if (y != k && c != portate_.end() && c->second.eliminata) trattieni(y);
+    }
     return {};
   }
 
@@ -569,6 +575,37 @@ Result<std::vector<DomandaRipartenza>> riprendi_domande(Db& copia, Db& nuova) {
   if (!schema) return errore(schema.error());
   CercaRighe cerca_hub(nuova), cerca_copia(copia);
   RigheInUscita uscita_hub(nuova), uscita_copia(copia);
+  // The topmost row, up the references that take `k` with them, that the hub no longer holds and this copy does: a
+  // card's task deleted on the hub with it.
+  auto radice = [&](Chiave k) -> Result<Chiave> {
+    for (int i = 0; i < kProfonditaMassima; ++i) {
+      auto idc = cerca_copia.rowid(k.first, k.second);
+      if (!idc) return errore(idc.error());
+      if (!*idc) break;
+      auto riga = uscita_copia.riga(k.first, **idc);
+      if (!riga) return errore(riga.error());
+      if (!*riga) break;
+      std::optional<Chiave> su;
+      for (const auto& rif : schema->riferimenti_di(k.first)) {
+        if (rif.azione != AllaCancellazione::cascata) continue;
+        auto v = (*riga)->find(std::string(rif.colonna));
+        if (v == (*riga)->end() || !v->is_string()) continue;
+        const Chiave p{std::string(rif.riferita), v->get<std::string>()};
+        if (p == k) continue;
+        auto la = cerca_hub.rowid(p.first, p.second);
+        if (!la) return errore(la.error());
+        if (*la) continue;
+        auto qui = cerca_copia.rowid(p.first, p.second);
+        if (!qui) return errore(qui.error());
+        if (!*qui) continue;
+        su = p;
+        break;
+      }
+      if (!su) break;
+      k = *su;
+    }
+    return k;
+  };
   for (auto& q : *aperte) {
     DomandaRipartenza d = std::move(q.d);
     auto id = cerca_hub.rowid(d.entity, d.entity_global_uid);
@@ -580,33 +617,9 @@ Result<std::vector<DomandaRipartenza>> riprendi_domande(Db& copia, Db& nuova) {
           // the rows it hangs from that the hub deleted with it (a card with its task), the question being on the
           // topmost of them.
           const Chiave campo{d.entity, d.entity_global_uid};
-          Chiave radice = campo;
-          for (int i = 0; i < kProfonditaMassima; ++i) {
-            auto idc = cerca_copia.rowid(radice.first, radice.second);
-            if (!idc) return errore(idc.error());
-            if (!*idc) break;
-            auto riga = uscita_copia.riga(radice.first, **idc);
-            if (!riga) return errore(riga.error());
-            if (!*riga) break;
-            std::optional<Chiave> su;
-            for (const auto& rif : schema->riferimenti_di(radice.first)) {
-              if (rif.azione != AllaCancellazione::cascata) continue;
-              auto v = (*riga)->find(std::string(rif.colonna));
-              if (v == (*riga)->end() || !v->is_string()) continue;
-              const Chiave p{std::string(rif.riferita), v->get<std::string>()};
-              if (p == radice) continue;
-              auto la = cerca_hub.rowid(p.first, p.second);
-              if (!la) return errore(la.error());
-              if (*la) continue;
-              auto qui = cerca_copia.rowid(p.first, p.second);
-              if (!qui) return errore(qui.error());
-              if (!*qui) continue;
-              su = p;
-              break;
-            }
-            if (!su) break;
-            radice = *su;
-          }
+          auto r = radice(campo);
+          if (!r) return errore(r.error());
+          const Chiave radice = *r;
           auto sotto = righe_sotto(copia, cerca_copia, *schema, radice);
           if (!sotto) return errore(sotto.error());
           DomandaRipartenza e;
@@ -639,9 +652,43 @@ Result<std::vector<DomandaRipartenza>> riprendi_domande(Db& copia, Db& nuova) {
       case TipoDomanda::eliminata_qui:
         if (!*id) continue;
         break;
-      case TipoDomanda::eliminata_sul_hub:
+      case TipoDomanda::eliminata_sul_hub: {
         if (*id) continue;
+        // The hub deleted since the row this one hangs from too: the question moves up to that row, and "mine"
+        // brings it back with this copy's rows under it, this one as the question kept it.
+        const Chiave k{d.entity, d.entity_global_uid};
+        auto r = radice(k);
+        if (!r) return errore(r.error());
+        if (*r == k) break;
+        auto sotto = righe_sotto(copia, cerca_copia, *schema, *r);
+        if (!sotto) return errore(sotto.error());
+        DomandaRipartenza e;
+        e.tipo = TipoDomanda::eliminata_sul_hub;
+        e.entity = r->first;
+        e.entity_global_uid = r->second;
+        e.dipendenti = d.dipendenti;
+        if (std::find(e.dipendenti.begin(), e.dipendenti.end(), k) == e.dipendenti.end()) e.dipendenti.push_back(k);
+        for (const auto& y : *sotto) {
+          if (y.first == "progress_entry") continue;
+          auto tenuta = std::find_if(d.righe.begin(), d.righe.end(), [&](const RigaLasciataFuori& x) {
+            return x.entity == y.first && x.entity_global_uid == y.second;
+          });
+          if (tenuta != d.righe.end()) {
+            e.righe.push_back(std::move(*tenuta));
+            continue;
+          }
+          auto idc = cerca_copia.rowid(y.first, y.second);
+          if (!idc) return errore(idc.error());
+          if (!*idc) continue;
+          auto riga = uscita_copia.riga(y.first, **idc);
+          if (!riga) return errore(riga.error());
+          if (!*riga) continue;
+          e.righe.push_back({y.first, y.second, std::move(**riga)});
+        }
+        if (e.righe.empty() || e.righe.front().entity != e.entity) break;
+        d = std::move(e);
         break;
+      }
     }
     out.push_back(std::move(d));
   }

@@ -556,3 +556,45 @@ TEST(RipartenzaChiavi, UnaDomandaSullaSchedaDelTaskEliminatoDiventaQuellaSulTask
     EXPECT_EQ(valore(f, "SELECT COUNT(*) FROM task"), "1") << f;
   }
 }
+
+// b changes a card and then deletes its task, and the card goes with it; c renamed the task where b never saw it, so
+// b's re-join asks about the deletion. Until b answers, the card stays with its task on every copy (its going was the deletion's doing, not a
+// deletion of its own); "mine" then takes both away, "theirs" keeps both.
+TEST(RipartenzaChiavi, LaSchedaAndataColTaskAspettaLaRispostaSulTask) {
+  for (const std::string lato : {"mio", "loro"}) {
+    SCOPED_TRACE(lato);
+    Squadra s;
+    ok("kanban_assegna_lavagna", {{"percorso", s.a}, {"uid", "1"}, {"boardId", lavagna(s.a)}});
+    ok("kanban_crea_sottotask", {{"percorso", s.a}, {"taskUid", "1"}, {"colonnaId", colonna(s.a, "Da fare")},
+                                 {"nome", "Carta"}, {"puntiEffort", 1}});
+    salva_versione(s.a);
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 2);
+    for (const auto& f : {s.b, s.c}) ok("sync_pull", {{"percorso", f}});
+    ok("kanban_modifica_sottotask", {{"percorso", s.b},
+                                     {"id", std::stoll(valore(s.b, "SELECT id FROM kanban_subtask"))},
+                                     {"nome", "Carta"},
+                                     {"puntiEffort", 3}});
+    salva_versione(s.b);
+    ok("task_elimina", {{"percorso", s.b}, {"id", id_task(s.b, "Scavo")}});
+    salva_versione(s.b);
+    rinomina(s.c, "Scavo", "Scavo C");
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
+    ok("sync_pull", {{"percorso", s.a}});
+    Json rip = perde_l_ultimo_e_riparte(s.r.hub, 3, s.b);
+    ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
+    EXPECT_EQ(rip["domande"][0]["entity"], "task") << rip.dump();
+    ok("sync_push", {{"percorso", s.b}});
+    for (const auto& f : s.r.copie) {
+      if (f != s.b) ok("sync_pull", {{"percorso", f}});
+      EXPECT_EQ(lista(f, "SELECT name AS x FROM kanban_subtask"), "Carta") << f;
+    }
+    Json p = pull_con_scelta(s.b, [&](const Json&) { return lato; });
+    ASSERT_FALSE(p.contains("errore")) << p.dump();
+    s.r.sincronizza();
+    s.r.convergono();
+    for (const auto& f : s.r.copie) {
+      EXPECT_EQ(lista(f, "SELECT name AS x FROM kanban_subtask"), lato == "mio" ? "" : "Carta") << f;
+      EXPECT_EQ(valore(f, "SELECT COUNT(*) FROM task"), lato == "mio" ? "0" : "1") << f;
+    }
+  }
+}
