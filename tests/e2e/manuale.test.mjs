@@ -33,6 +33,16 @@ describe("the manual and the About page", () => {
     await salvaScreenshot(d, "guida");
   });
 
+  test("the synchronisation chapter says what a re-join keeps and asks", async () => {
+    const p = await trova(xp("//article//p[contains(., 'the hub holds yours and the question closes')]"));
+    await d.executeScript("arguments[0].scrollIntoView({ block: 'center' })", p);
+    const testoP = await p.getText();
+    assert.match(testoP, /becomes the question on that record, naming the card/);
+    assert.match(testoP, /keeps that copy's values where you changed nothing since/);
+    await new Promise((r) => setTimeout(r, 500));
+    await salvaScreenshot(d, "guida-ripartenza");
+  });
+
   test("the palette opens About, which shows the version the core reports", async () => {
     await d.actions().keyDown(Key.CONTROL).sendKeys("k").keyUp(Key.CONTROL).perform();
     const cerca = await trova(By.css("[cmdk-input]"));
