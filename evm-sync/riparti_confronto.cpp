@@ -577,19 +577,25 @@ Result<std::vector<DomandaRipartenza>> riprendi_domande(Db& copia, Db& nuova) {
   RigheInUscita uscita_hub(nuova), uscita_copia(copia);
   // The topmost row, up the references that take `k` with them, that the hub no longer holds and this copy does: a
   // card's task deleted on the hub with it.
-  auto radice = [&](Chiave k) -> Result<Chiave> {
+  // `tenuta` is the row as a question kept it, where this copy no longer holds it (the question kept the hub's side).
+  auto radice = [&](Chiave k, const Json* tenuta = nullptr) -> Result<Chiave> {
     for (int i = 0; i < kProfonditaMassima; ++i) {
       auto idc = cerca_copia.rowid(k.first, k.second);
       if (!idc) return errore(idc.error());
-      if (!*idc) break;
-      auto riga = uscita_copia.riga(k.first, **idc);
-      if (!riga) return errore(riga.error());
-      if (!*riga) break;
+      std::optional<Json> riga;
+      if (*idc) {
+        auto r = uscita_copia.riga(k.first, **idc);
+        if (!r) return errore(r.error());
+        riga = std::move(*r);
+      } else if (i == 0 && tenuta) {
+        riga = *tenuta;
+      }
+      if (!riga) break;
       std::optional<Chiave> su;
       for (const auto& rif : schema->riferimenti_di(k.first)) {
         if (rif.azione != AllaCancellazione::cascata) continue;
-        auto v = (*riga)->find(std::string(rif.colonna));
-        if (v == (*riga)->end() || !v->is_string()) continue;
+        auto v = riga->find(std::string(rif.colonna));
+        if (v == riga->end() || !v->is_string()) continue;
         const Chiave p{std::string(rif.riferita), v->get<std::string>()};
         if (p == k) continue;
         auto la = cerca_hub.rowid(p.first, p.second);
@@ -657,7 +663,11 @@ Result<std::vector<DomandaRipartenza>> riprendi_domande(Db& copia, Db& nuova) {
         // The hub deleted since the row this one hangs from too: the question moves up to that row, and "mine"
         // brings it back with this copy's rows under it, this one as the question kept it.
         const Chiave k{d.entity, d.entity_global_uid};
-        auto r = radice(k);
+        const Json* tenuta = nullptr;
+        for (const auto& x : d.righe) {
+          if (x.entity == k.first && x.entity_global_uid == k.second) tenuta = &x.riga;
+        }
+        auto r = radice(k, tenuta);
         if (!r) return errore(r.error());
         if (*r == k) break;
         auto sotto = righe_sotto(copia, cerca_copia, *schema, *r);
@@ -675,6 +685,7 @@ Result<std::vector<DomandaRipartenza>> riprendi_domande(Db& copia, Db& nuova) {
           });
           if (tenuta != d.righe.end()) {
             e.righe.push_back(std::move(*tenuta));
+            d.righe.erase(tenuta);
             continue;
           }
           auto idc = cerca_copia.rowid(y.first, y.second);
@@ -686,6 +697,8 @@ Result<std::vector<DomandaRipartenza>> riprendi_domande(Db& copia, Db& nuova) {
           e.righe.push_back({y.first, y.second, std::move(**riga)});
         }
         if (e.righe.empty() || e.righe.front().entity != e.entity) break;
+        // The rows the question kept that this copy no longer holds (the hub's side, kept until the answer).
+        for (auto& x : d.righe) e.righe.push_back(std::move(x));
         d = std::move(e);
         break;
       }

@@ -414,9 +414,18 @@ class Oracolo {
       } else if (t["tipo"] == "chiaveNaturale") {
         const Riga locale = riga_di(riga.tabella, t.value("globalUidLocale", ""));
         const std::string motivo = chi + " (un record fatto su due copie)";
-        // Named by its key, the record stands whichever side keeps it.
+        // Named by its key, the record stands whichever side keeps it, with that side's members: theirs as the hub
+        // holds the record, mine as this copy held it.
         if (locale == riga) {
           decisioni.push_back({riga, true, motivo, vuoto, nullptr});
+          const Giudicato* lato_tenuto = lato == "mio" ? &prima : sul_hub_dopo;
+          if (!lato_tenuto) continue;
+          if (auto r = lato_tenuto->righe.find(riga); r != lato_tenuto->righe.end()) {
+            for (const auto& [n, v] : r->second) {
+              risposte_.insert({riga, n});
+              evento({riga, n}, v, motivo);
+            }
+          }
           continue;
         }
         decisioni.push_back({riga, lato == "loro", motivo, sul_hub, nullptr});
@@ -560,6 +569,20 @@ class Oracolo {
     auto s = storia_.find(k);
     return s == storia_.end() || s->second.empty() ? nullptr : &s->second.back();
   }
+  // Whether `nuovo` was accepted on some hub (or chosen by an answer) after `vecchio` last stood: a push that carries
+  // it over `vecchio` brings the later accepted value from a hub the team left, not a stale edit of its own.
+  [[nodiscard]] bool accettato_dopo(const Chiave& k, const Json& nuovo, const Json& vecchio) const {
+    auto s = storia_.find(k);
+    if (s == storia_.end()) return false;
+    std::optional<int64_t> ultimo_vecchio, ultimo_nuovo;
+    for (const auto& e : s->second) {
+      if (e.valore == vecchio) ultimo_vecchio = e.ordine;
+      if (e.valore == nuovo && (e.motivo.starts_with("accettato") || e.motivo.starts_with("risposta"))) {
+        ultimo_nuovo = e.ordine;
+      }
+    }
+    return ultimo_nuovo && (!ultimo_vecchio || *ultimo_nuovo > *ultimo_vecchio);
+  }
   // The event that last gave `k` the value `v`, for a finding's reason.
   [[nodiscard]] std::string perche_vale(const Chiave& k, const Json& v) const {
     auto s = storia_.find(k);
@@ -650,11 +673,13 @@ class Oracolo {
       if (auto g = prima.genitori.find(riga); g != prima.genitori.end()) {
         for (const auto& p : g->second) con_il_genitore = con_il_genitore || !dopo.righe.count(p);
       }
+      // Deleted and accepted on another hub after it last stood: this push carries that deletion on.
+      const bool gia_accettata = accettato_dopo({riga, ""}, false, true);
       evento({riga, ""}, false, motivo + (con_il_genitore ? ", con la riga da cui dipende" : ""));
       if (con_il_genitore || per_chiave(riga)) continue;
       h.eliminate.insert(riga);
       for (const auto& [n, v] : campi) {
-        if (!visto(chi, {riga, n}, v)) {
+        if (!visto(chi, {riga, n}, v) && !gia_accettata) {
           rilievi.push_back(motivo + ": " + chi_fa + " elimina " + nome_chiave({riga, ""}) + " quando " + n + " era " +
                             testo_valore({riga, n}, v) + " (" + perche_vale({riga, n}, v) + "), che " + da +
                             " non aveva mai visto");
@@ -664,7 +689,8 @@ class Oracolo {
     for (const auto& [riga, campi] : dopo.righe) {
       auto p = prima.righe.find(riga);
       if (p == prima.righe.end()) {
-        if (h.eliminate.count(riga) && !per_chiave(riga) && !visto(chi, {riga, ""}, false)) {
+        if (h.eliminate.count(riga) && !per_chiave(riga) && !visto(chi, {riga, ""}, false) &&
+            !accettato_dopo({riga, ""}, true, false)) {
           rilievi.push_back(motivo + ": " + chi_fa + " riporta " + nome_chiave({riga, ""}) + ", eliminata su quell'hub (" +
                             perche_vale({riga, ""}, false) + "), senza averne mai vista l'eliminazione");
         }
@@ -676,7 +702,7 @@ class Oracolo {
       for (const auto& [n, v] : campi) {
         auto vecchio = p->second.find(n);
         if (vecchio == p->second.end() || vecchio->second == v) continue;
-        if (!visto(chi, {riga, n}, vecchio->second)) {
+        if (!visto(chi, {riga, n}, vecchio->second) && !accettato_dopo({riga, n}, v, vecchio->second)) {
           rilievi.push_back(motivo + ": " + chi_fa + " scrive " + testo_valore({riga, n}, v) + " in " +
                             nome_chiave({riga, n}) + " sopra " + testo_valore({riga, n}, vecchio->second) + " (" +
                             perche_vale({riga, n}, vecchio->second) + "), che " + da + " non aveva mai visto");

@@ -598,3 +598,44 @@ TEST(RipartenzaChiavi, LaSchedaAndataColTaskAspettaLaRispostaSulTask) {
     }
   }
 }
+
+// c deletes a card b renamed; b's re-join asks about it. Before b answers, c deletes the card's task too and b has to
+// re-join again: the question moves up to the task, naming the card, and "mine" brings back both, the card under
+// b's name, on every copy.
+TEST(RipartenzaChiavi, UnaDomandaSullaSchedaEliminataSaleAlSuoTaskEliminatoDopo) {
+  Squadra s;
+  ok("kanban_assegna_lavagna", {{"percorso", s.a}, {"uid", "1"}, {"boardId", lavagna(s.a)}});
+  ok("kanban_crea_sottotask", {{"percorso", s.a}, {"taskUid", "1"}, {"colonnaId", colonna(s.a, "Da fare")},
+                               {"nome", "Carta"}, {"puntiEffort", 1}});
+  salva_versione(s.a);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 2);
+  for (const auto& f : {s.b, s.c}) ok("sync_pull", {{"percorso", f}});
+  ok("kanban_modifica_sottotask", {{"percorso", s.b},
+                                   {"id", std::stoll(valore(s.b, "SELECT id FROM kanban_subtask"))},
+                                   {"nome", "Carta B"},
+                                   {"puntiEffort", 1}});
+  salva_versione(s.b);
+  ok("kanban_elimina_sottotask", {{"percorso", s.c}, {"id", std::stoll(valore(s.c, "SELECT id FROM kanban_subtask"))}});
+  salva_versione(s.c);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
+  ok("sync_pull", {{"percorso", s.a}});
+  Json prima = perde_l_ultimo_e_riparte(s.r.hub, 3, s.b);
+  ASSERT_EQ(prima["domande"].size(), 1u) << prima.dump();
+  EXPECT_EQ(prima["domande"][0]["entity"], "kanban_subtask") << prima.dump();
+  ok("task_elimina", {{"percorso", s.c}, {"id", id_task(s.c, "Scavo")}});
+  salva_versione(s.c);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 4);
+  ok("sync_pull", {{"percorso", s.a}});
+  Json dopo = perde_l_ultimo_e_riparte(s.r.hub, 3, s.b);
+  ASSERT_EQ(dopo["domande"].size(), 1u) << dopo.dump();
+  EXPECT_EQ(dopo["domande"][0]["entity"], "task") << dopo.dump();
+  EXPECT_EQ(dopo["domande"][0]["tipo"]["latoElimina"], "loro") << dopo.dump();
+  Json p = pull_con_scelta(s.b, [](const Json&) { return std::string("mio"); });
+  ASSERT_FALSE(p.contains("errore")) << p.dump();
+  s.r.sincronizza();
+  s.r.convergono();
+  for (const auto& f : s.r.copie) {
+    EXPECT_EQ(lista(f, "SELECT name AS x FROM kanban_subtask"), "Carta B") << f;
+    EXPECT_EQ(valore(f, "SELECT COUNT(*) FROM task"), "1") << f;
+  }
+}
