@@ -577,19 +577,20 @@ Result<std::vector<DomandaRipartenza>> riprendi_domande(Db& copia, Db& nuova) {
   RigheInUscita uscita_hub(nuova), uscita_copia(copia);
   // The topmost row, up the references that take `k` with them, that the hub no longer holds and this copy does: a
   // card's task deleted on the hub with it.
+  // This copy's row, in outgoing form, or none.
+  auto riga_qui = [&](const Chiave& y) -> Result<std::optional<Json>> {
+    auto idc = cerca_copia.rowid(y.first, y.second);
+    if (!idc) return errore(idc.error());
+    if (!*idc) return std::optional<Json>{};
+    return uscita_copia.riga(y.first, **idc);
+  };
   // `tenuta` is the row as a question kept it, where this copy no longer holds it (the question kept the hub's side).
   auto radice = [&](Chiave k, const Json* tenuta = nullptr) -> Result<Chiave> {
     for (int i = 0; i < kProfonditaMassima; ++i) {
-      auto idc = cerca_copia.rowid(k.first, k.second);
-      if (!idc) return errore(idc.error());
-      std::optional<Json> riga;
-      if (*idc) {
-        auto r = uscita_copia.riga(k.first, **idc);
-        if (!r) return errore(r.error());
-        riga = std::move(*r);
-      } else if (i == 0 && tenuta) {
-        riga = *tenuta;
-      }
+      auto r = riga_qui(k);
+      if (!r) return errore(r.error());
+      std::optional<Json> riga = std::move(*r);
+      if (!riga && i == 0 && tenuta) riga = *tenuta;
       if (!riga) break;
       std::optional<Chiave> su;
       for (const auto& rif : schema->riferimenti_di(k.first)) {
@@ -635,10 +636,7 @@ Result<std::vector<DomandaRipartenza>> riprendi_domande(Db& copia, Db& nuova) {
           if (radice != campo) e.dipendenti.push_back(campo);
           for (const auto& y : *sotto) {
             if (y.first == "progress_entry") continue;
-            auto idc = cerca_copia.rowid(y.first, y.second);
-            if (!idc) return errore(idc.error());
-            if (!*idc) continue;
-            auto riga = uscita_copia.riga(y.first, **idc);
+            auto riga = riga_qui(y);
             if (!riga) return errore(riga.error());
             if (!*riga) continue;
             if (y == campo) (**riga)[d.campo] = d.mio;
@@ -688,10 +686,7 @@ Result<std::vector<DomandaRipartenza>> riprendi_domande(Db& copia, Db& nuova) {
             d.righe.erase(tenuta);
             continue;
           }
-          auto idc = cerca_copia.rowid(y.first, y.second);
-          if (!idc) return errore(idc.error());
-          if (!*idc) continue;
-          auto riga = uscita_copia.riga(y.first, **idc);
+          auto riga = riga_qui(y);
           if (!riga) return errore(riga.error());
           if (!*riga) continue;
           e.righe.push_back({y.first, y.second, std::move(**riga)});

@@ -49,6 +49,25 @@ void riordina(const std::string& f, std::initializer_list<const char*> nomi) {
   ok("kanban_riordina_colonne", {{"percorso", f}, {"boardId", lavagna(f)}, {"ordine", ordine}});
 }
 
+// Task 1 on the board with one card, «Carta», in «Da fare»: pushed by the first copy and taken by the others.
+void con_una_scheda(Squadra& s) {
+  ok("kanban_assegna_lavagna", {{"percorso", s.a}, {"uid", "1"}, {"boardId", lavagna(s.a)}});
+  ok("kanban_crea_sottotask", {{"percorso", s.a}, {"taskUid", "1"}, {"colonnaId", colonna(s.a, "Da fare")},
+                               {"nome", "Carta"}, {"puntiEffort", 1}});
+  salva_versione(s.a);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 2);
+  for (const auto& f : {s.b, s.c}) ok("sync_pull", {{"percorso", f}});
+}
+
+// The copy's only card renamed, and the version saved.
+void rinomina_scheda(const std::string& f, const std::string& nome) {
+  ok("kanban_modifica_sottotask", {{"percorso", f},
+                                   {"id", std::stoll(valore(f, "SELECT id FROM kanban_subtask"))},
+                                   {"nome", nome},
+                                   {"puntiEffort", 1}});
+  salva_versione(f);
+}
+
 std::string colonne(const std::string& f) {
   return lista(f, "SELECT position || ' ' || name AS x FROM kanban_column ORDER BY position");
 }
@@ -474,19 +493,7 @@ TEST(RipartenzaChiavi, LaSchedaTenutaControLEliminazioneDelSuoTaskResta) {
   for (const std::string lato : {"mio", "loro"}) {
     SCOPED_TRACE(lato);
     Squadra s;
-    ok("kanban_assegna_lavagna", {{"percorso", s.a}, {"uid", "1"}, {"boardId", lavagna(s.a)}});
-    ok("kanban_crea_sottotask", {{"percorso", s.a}, {"taskUid", "1"}, {"colonnaId", colonna(s.a, "Da fare")},
-                                 {"nome", "Carta"}, {"puntiEffort", 1}});
-    salva_versione(s.a);
-    EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 2);
-    for (const auto& f : {s.b, s.c}) ok("sync_pull", {{"percorso", f}});
-    auto rinomina_scheda = [](const std::string& f, const std::string& nome) {
-      ok("kanban_modifica_sottotask", {{"percorso", f},
-                                       {"id", std::stoll(valore(f, "SELECT id FROM kanban_subtask"))},
-                                       {"nome", nome},
-                                       {"puntiEffort", 1}});
-      salva_versione(f);
-    };
+    con_una_scheda(s);
     rinomina_scheda(s.c, "Carta C");
     EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
     ok("sync_pull", {{"percorso", s.a}});
@@ -519,19 +526,7 @@ TEST(RipartenzaChiavi, LaSchedaTenutaControLEliminazioneDelSuoTaskResta) {
 // b's name on every copy, never a card without its task.
 TEST(RipartenzaChiavi, UnaDomandaSullaSchedaDelTaskEliminatoDiventaQuellaSulTask) {
   Squadra s;
-  ok("kanban_assegna_lavagna", {{"percorso", s.a}, {"uid", "1"}, {"boardId", lavagna(s.a)}});
-  ok("kanban_crea_sottotask", {{"percorso", s.a}, {"taskUid", "1"}, {"colonnaId", colonna(s.a, "Da fare")},
-                               {"nome", "Carta"}, {"puntiEffort", 1}});
-  salva_versione(s.a);
-  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 2);
-  for (const auto& f : {s.b, s.c}) ok("sync_pull", {{"percorso", f}});
-  auto rinomina_scheda = [](const std::string& f, const std::string& nome) {
-    ok("kanban_modifica_sottotask", {{"percorso", f},
-                                     {"id", std::stoll(valore(f, "SELECT id FROM kanban_subtask"))},
-                                     {"nome", nome},
-                                     {"puntiEffort", 1}});
-    salva_versione(f);
-  };
+  con_una_scheda(s);
   rinomina_scheda(s.b, "Carta B");
   rinomina_scheda(s.c, "Carta C");
   EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
@@ -564,12 +559,7 @@ TEST(RipartenzaChiavi, LaSchedaAndataColTaskAspettaLaRispostaSulTask) {
   for (const std::string lato : {"mio", "loro"}) {
     SCOPED_TRACE(lato);
     Squadra s;
-    ok("kanban_assegna_lavagna", {{"percorso", s.a}, {"uid", "1"}, {"boardId", lavagna(s.a)}});
-    ok("kanban_crea_sottotask", {{"percorso", s.a}, {"taskUid", "1"}, {"colonnaId", colonna(s.a, "Da fare")},
-                                 {"nome", "Carta"}, {"puntiEffort", 1}});
-    salva_versione(s.a);
-    EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 2);
-    for (const auto& f : {s.b, s.c}) ok("sync_pull", {{"percorso", f}});
+    con_una_scheda(s);
     ok("kanban_modifica_sottotask", {{"percorso", s.b},
                                      {"id", std::stoll(valore(s.b, "SELECT id FROM kanban_subtask"))},
                                      {"nome", "Carta"},
@@ -604,12 +594,7 @@ TEST(RipartenzaChiavi, LaSchedaAndataColTaskAspettaLaRispostaSulTask) {
 // b's name, on every copy.
 TEST(RipartenzaChiavi, UnaDomandaSullaSchedaEliminataSaleAlSuoTaskEliminatoDopo) {
   Squadra s;
-  ok("kanban_assegna_lavagna", {{"percorso", s.a}, {"uid", "1"}, {"boardId", lavagna(s.a)}});
-  ok("kanban_crea_sottotask", {{"percorso", s.a}, {"taskUid", "1"}, {"colonnaId", colonna(s.a, "Da fare")},
-                               {"nome", "Carta"}, {"puntiEffort", 1}});
-  salva_versione(s.a);
-  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 2);
-  for (const auto& f : {s.b, s.c}) ok("sync_pull", {{"percorso", f}});
+  con_una_scheda(s);
   ok("kanban_modifica_sottotask", {{"percorso", s.b},
                                    {"id", std::stoll(valore(s.b, "SELECT id FROM kanban_subtask"))},
                                    {"nome", "Carta B"},
