@@ -8,6 +8,7 @@
 #include "evm-db/sync/commit_log.h"
 #include "evm-db/sync/effetto_netto.h"
 #include "evm-sync/applica.h"
+#include "evm-sync/cascata.h"
 #include "evm-sync/conta_applied.h"
 #include "evm-sync/hub_lettura.h"
 #include "evm-sync/identita_hub.h"
@@ -388,28 +389,15 @@ class Rilevatore {
       const Chiave chiave{k.entity, k.global_uid};
       auto f = a_.finale.find(chiave);
       if (f == a_.finale.end() || f->second) continue;
-      Chiave radice = chiave;
-      for (int profondita = 0; profondita < kProfonditaMassima; ++profondita) {
-        auto riga = riga_locale(radice);
-        if (!riga) return errore(riga.error());
-        if (!*riga) break;
-        std::optional<Chiave> su;
-        for (const auto& rif : schema_.riferimenti_di(radice.first)) {
-          if (rif.azione != AllaCancellazione::cascata) continue;
-          auto v = (*riga)->find(std::string(rif.colonna));
-          if (v == (*riga)->end() || !v->is_string()) continue;
-          const Chiave p{std::string(rif.riferita), v->get<std::string>()};
-          auto fp = a_.finale.find(p);
-          if (p != radice && fp != a_.finale.end() && !fp->second) {
-            su = p;
-            break;
-          }
-        }
-        if (!su) break;
-        radice = *su;
-      }
-      if (radice == chiave) continue;
-      Conflitto& c = eliminazione(radice, "loro");
+      auto radice = sali_in_cascata(
+          schema_, chiave, [&](const Chiave& x) { return riga_locale(x); },
+          [&](const Chiave& su) -> Result<bool> {
+            auto f = a_.finale.find(su);
+            return f != a_.finale.end() && !f->second;
+          });
+      if (!radice) return errore(radice.error());
+      if (*radice == chiave) continue;
+      Conflitto& c = eliminazione(*radice, "loro");
       if (c.lato_elimina != "loro") continue;
       aggiungi_dipendente(c, chiave);
       piegate.insert(chiave);

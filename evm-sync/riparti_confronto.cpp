@@ -7,6 +7,7 @@
 #include "evm-db/sync/effetto_netto.h"
 #include "evm-sync/analisi.h"
 #include "evm-sync/applica.h"
+#include "evm-sync/cascata.h"
 #include "evm-sync/etichette.h"
 #include "evm-sync/pull_in_attesa.h"
 #include "evm-sync/pull_piano.h"
@@ -15,9 +16,6 @@
 namespace sincro {
 
 namespace {
-
-// How far up a chain of references that take a row with them the comparison looks for the row the hub deleted.
-constexpr int kProfonditaMassima = 8;
 
 // Two states of one row hold the same things people wrote.
 bool stesso_stato(std::string_view tabella, const Json& a, const Json& b) {
@@ -332,32 +330,15 @@ class Confronto {
 
   // The topmost row, up the references that take a row with them, that the hub deleted too: where the deletion was
   // made.
-  Result<Chiave> sali(Chiave k) {
-    for (int i = 0; i < kProfonditaMassima; ++i) {
-      auto riga = riga_nella_copia(k);
-      if (!riga) return errore(riga.error());
-      if (!*riga) return k;
-      std::optional<Chiave> su;
-      for (const auto& rif : schema_.riferimenti_di(k.first)) {
-        if (rif.azione != AllaCancellazione::cascata) continue;
-        auto v = (*riga)->find(std::string(rif.colonna));
-        if (v == (*riga)->end() || !v->is_string()) continue;
-        const Chiave p{std::string(rif.riferita), v->get<std::string>()};
-        if (p == k) continue;
-        auto qui = cerca_hub_.rowid(p.first, p.second);
-        if (!qui) return errore(qui.error());
-        if (*qui) continue;
-        auto tolta = tolta_dal_hub(storia_hub_, storia_copia_, p);
-        if (!tolta) return errore(tolta.error());
-        if (*tolta) {
-          su = p;
-          break;
-        }
-      }
-      if (!su) return k;
-      k = *su;
-    }
-    return k;
+  Result<Chiave> sali(const Chiave& k) {
+    return sali_in_cascata(
+        schema_, k, [&](const Chiave& x) { return riga_nella_copia(x); },
+        [&](const Chiave& su) -> Result<bool> {
+          auto qui = cerca_hub_.rowid(su.first, su.second);
+          if (!qui) return errore(qui.error());
+          if (*qui) return false;
+          return tolta_dal_hub(storia_hub_, storia_copia_, su);
+        });
   }
 
   // One question per row the hub deleted: "mine" writes back the row and every row of this copy under it (and the
@@ -585,33 +566,23 @@ Result<std::vector<DomandaRipartenza>> riprendi_domande(Db& copia, Db& nuova) {
     return uscita_copia.riga(y.first, **idc);
   };
   // `tenuta` is the row as a question kept it, where this copy no longer holds it (the question kept the hub's side).
-  auto radice = [&](Chiave k, const Json* tenuta = nullptr) -> Result<Chiave> {
-    for (int i = 0; i < kProfonditaMassima; ++i) {
-      auto r = riga_qui(k);
-      if (!r) return errore(r.error());
-      std::optional<Json> riga = std::move(*r);
-      if (!riga && i == 0 && tenuta) riga = *tenuta;
-      if (!riga) break;
-      std::optional<Chiave> su;
-      for (const auto& rif : schema->riferimenti_di(k.first)) {
-        if (rif.azione != AllaCancellazione::cascata) continue;
-        auto v = riga->find(std::string(rif.colonna));
-        if (v == riga->end() || !v->is_string()) continue;
-        const Chiave p{std::string(rif.riferita), v->get<std::string>()};
-        if (p == k) continue;
-        auto la = cerca_hub.rowid(p.first, p.second);
-        if (!la) return errore(la.error());
-        if (*la) continue;
-        auto qui = cerca_copia.rowid(p.first, p.second);
-        if (!qui) return errore(qui.error());
-        if (!*qui) continue;
-        su = p;
-        break;
-      }
-      if (!su) break;
-      k = *su;
-    }
-    return k;
+  auto radice = [&](const Chiave& k, const Json* tenuta = nullptr) -> Result<Chiave> {
+    return sali_in_cascata(
+        *schema, k,
+        [&](const Chiave& x) -> Result<std::optional<Json>> {
+          auto r = riga_qui(x);
+          if (!r) return errore(r.error());
+          if (!*r && x == k && tenuta) return std::optional<Json>(*tenuta);
+          return r;
+        },
+        [&](const Chiave& su) -> Result<bool> {
+          auto la = cerca_hub.rowid(su.first, su.second);
+          if (!la) return errore(la.error());
+          if (*la) return false;
+          auto qui = cerca_copia.rowid(su.first, su.second);
+          if (!qui) return errore(qui.error());
+          return qui->has_value();
+        });
   };
   for (auto& q : *aperte) {
     DomandaRipartenza d = std::move(q.d);

@@ -11,6 +11,7 @@
 #include "evm-db/sync/stato_hub.h"
 #include "evm-sync/analisi.h"
 #include "evm-sync/applica.h"
+#include "evm-sync/cascata.h"
 #include "evm-sync/etichette.h"
 #include "evm-sync/pull_in_attesa.h"
 #include "evm-sync/pull_piano.h"
@@ -248,6 +249,52 @@ Result<std::vector<DomandaAperta>> domande_aperte(Db& db, Analisi* a) {
   CercaRighe cerca(db);
   RigheInUscita uscita(db);
   Etichettatore et(db, a ? &a->finale : nullptr, nullptr);
+  // The topmost row that the incoming rows delete and that the question's row hangs from (a card's task): `k` itself
+  // when there is none. `propria` is the row as this copy kept it, when it is not in the file.
+  auto radice_nel_pull = [&](const Chiave& k, const std::optional<Json>& propria) -> Result<Chiave> {
+    return sali_in_cascata(
+        *schema, k,
+        [&](const Chiave& x) -> Result<std::optional<Json>> {
+          if (x == k && propria) return propria;
+          auto id = cerca.rowid(x.first, x.second);
+          if (!id) return errore(id.error());
+          if (!*id) return std::optional<Json>{};
+          return uscita.riga(x.first, **id);
+        },
+        [&](const Chiave& su) -> Result<bool> {
+          auto f = a->finale.find(su);
+          return f != a->finale.end() && !f->second;
+        });
+  };
+  // The question on `k` becomes the pull's "they deleted this" on `radice`, with `k` and what went with it among the
+  // rows that stay with it: "mine" keeps the row the card hangs from, and the card with it; asked on the card alone,
+  // "mine" would keep a card whose task the pull deletes. None when that question is this copy's deletion instead.
+  auto sulla_radice = [&](const Chiave& radice, const Chiave& k,
+                          const DomandaRipartenza& d) -> Result<std::optional<Conflitto>> {
+    auto i = nell_analisi(*a, radice, TipoConflitto::elimina_vs_modifica);
+    if (!i) {
+      Conflitto c = conflitto_eliminazione(radice, "loro");
+      auto e = et.di(radice);
+      if (!e) return errore(e.error());
+      c.etichetta = std::move(*e);
+      a->conflitti.push_back(std::move(c));
+      i = a->conflitti.size() - 1;
+    }
+    Conflitto& c = a->conflitti[*i];
+    if (c.lato_elimina != "loro") return std::optional<Conflitto>{};
+    std::vector<Chiave> sotto{k};
+    sotto.insert(sotto.end(), d.dipendenti.begin(), d.dipendenti.end());
+    for (const auto& y : sotto) {
+      const bool gia = std::any_of(c.dipendenti.begin(), c.dipendenti.end(), [&](const Dipendente& x) {
+        return x.entity == y.first && x.entity_global_uid == y.second;
+      });
+      if (gia || y == radice) continue;
+      auto e = etichetta_di(et, d, y);
+      if (!e) return errore(e.error());
+      c.dipendenti.push_back({y.first, y.second, std::move(*e)});
+    }
+    return std::optional<Conflitto>(c);
+  };
   for (auto& d : *domande) {
     const Chiave k = chiave(d);
     auto id = cerca.rowid(k.first, k.second);
@@ -279,6 +326,20 @@ Result<std::vector<DomandaAperta>> domande_aperte(Db& db, Analisi* a) {
           auto inviato = valore_inviato(db, k.first, **id, d.campo, d.seq);
           if (!inviato) return errore(inviato.error());
           if (*inviato) d.loro = **inviato;
+        }
+        if (a) {
+          // The incoming rows delete what the row hangs from: the question is the one on that row.
+          auto radice = radice_nel_pull(k, std::nullopt);
+          if (!radice) return errore(radice.error());
+          if (*radice != k) {
+            auto c = sulla_radice(*radice, k, d);
+            if (!c) return errore(c.error());
+            if (*c) {
+              q.c = std::move(**c);
+              q.nel_pull = true;
+              break;
+            }
+          }
         }
         if (arriva && !finale) {
           // The hub deleted the row meanwhile: the pull's own question on the row, or one as a pull asks it.
@@ -336,6 +397,24 @@ Result<std::vector<DomandaAperta>> domande_aperte(Db& db, Analisi* a) {
       case TipoDomanda::eliminata_sul_hub:
         // Back here, or brought back by another copy: there is no deletion to answer any more.
         if (*id || (arriva && finale)) continue;
+        if (a) {
+          // What the row hangs from goes with this pull: one question, on that row.
+          std::optional<Json> propria;
+          for (const auto& r : d.righe) {
+            if (r.entity == k.first && r.entity_global_uid == k.second && r.riga.is_object()) propria = r.riga;
+          }
+          auto radice = radice_nel_pull(k, propria);
+          if (!radice) return errore(radice.error());
+          if (*radice != k) {
+            auto c = sulla_radice(*radice, k, d);
+            if (!c) return errore(c.error());
+            if (*c) {
+              q.c = std::move(**c);
+              q.nel_pull = true;
+              break;
+            }
+          }
+        }
         q.c = conflitto_eliminazione(k, "loro");
         break;
     }

@@ -624,3 +624,48 @@ TEST(RipartenzaChiavi, UnaDomandaSullaSchedaEliminataSaleAlSuoTaskEliminatoDopo)
     EXPECT_EQ(valore(f, "SELECT COUNT(*) FROM task"), "1") << f;
   }
 }
+
+// b's re-join asks about a card b renamed: c deleted it, or renamed it too. Before b answers, c deletes the card's task
+// and pushes; b's next pull brings that deletion. The pull asks once, on the task, naming the card: "mine" keeps the
+// task and the card under b's name on every copy, "theirs" lets both go. Asked on the card alone, "mine" kept a card
+// whose task the same pull deleted, and the card went with it.
+TEST(RipartenzaChiavi, UnaDomandaSullaSchedaSaleAlTaskCheIlPullElimina) {
+  for (const bool eliminata : {true, false}) {
+    for (const std::string lato : {"mio", "loro"}) {
+      SCOPED_TRACE(std::string(eliminata ? "scheda eliminata da c, " : "scheda rinominata da c, ") + lato);
+      Squadra s;
+      con_una_scheda(s);
+      rinomina_scheda(s.b, "Carta B");
+      if (eliminata) {
+        ok("kanban_elimina_sottotask",
+           {{"percorso", s.c}, {"id", std::stoll(valore(s.c, "SELECT id FROM kanban_subtask"))}});
+        salva_versione(s.c);
+      } else {
+        rinomina_scheda(s.c, "Carta C");
+      }
+      EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
+      ok("sync_pull", {{"percorso", s.a}});
+      Json rip = perde_l_ultimo_e_riparte(s.r.hub, 3, s.b);
+      ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
+      EXPECT_EQ(rip["domande"][0]["entity"], "kanban_subtask") << rip.dump();
+      ok("task_elimina", {{"percorso", s.c}, {"id", id_task(s.c, "Scavo")}});
+      salva_versione(s.c);
+      EXPECT_TRUE(ok("sync_push", {{"percorso", s.c}})["inviato"].get<bool>());
+      Json anteprima = ok("sync_anteprima_pull", {{"percorso", s.b}});
+      ASSERT_EQ(anteprima["conflitti"].size(), 1u) << anteprima.dump();
+      EXPECT_EQ(anteprima["conflitti"][0]["entity"], "task") << anteprima.dump();
+      EXPECT_EQ(anteprima["conflitti"][0]["tipo"]["latoElimina"], "loro") << anteprima.dump();
+      bool scheda = false;
+      for (const auto& d : anteprima["conflitti"][0]["tipo"]["dipendenti"]) scheda = scheda || d["entity"] == "kanban_subtask";
+      EXPECT_TRUE(scheda) << anteprima.dump();
+      Json p = pull_con_scelta(s.b, [&](const Json&) { return lato; });
+      ASSERT_FALSE(p.contains("errore")) << p.dump();
+      s.r.sincronizza();
+      s.r.convergono();
+      for (const auto& f : s.r.copie) {
+        EXPECT_EQ(lista(f, "SELECT name AS x FROM kanban_subtask"), lato == "mio" ? "Carta B" : "") << f;
+        EXPECT_EQ(valore(f, "SELECT COUNT(*) FROM task"), lato == "mio" ? "1" : "0") << f;
+      }
+    }
+  }
+}
