@@ -47,8 +47,9 @@ struct OpzioniApplicazione {
   // Rows this file holds as deleted although no row of the list deletes them (a deletion made here that stands):
   // a written row that refers to one follows the schema's ON DELETE, exactly as it will where the deletion arrives.
   std::set<Chiave> eliminate;
-  // This file's rows with changes not pushed yet: a row deleted and written again by the list leaves them where
-  // they are (they reach the hub after it, where the row stands again).
+  // This file's rows with changes not pushed yet, and rows kept here against the list's deletion of them: a row
+  // deleted and written again by the list leaves them where they are (they reach the hub after it, where the row
+  // stands again).
   std::set<Chiave> proprie;
   // Users that gave way to another user with the same user id (global id → global id of the user that stays):
   // a row that names one is written naming the other.

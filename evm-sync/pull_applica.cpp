@@ -93,6 +93,11 @@ Result<EsitoApplicazione> applica_in_arrivo(Db& db, CercaRighe& cerca, const Sch
   opz.eliminate = p.eliminate_qui;
   opz.utenti_uniti = p.utenti_uniti;
   for (const auto& [k, c] : commit_di) opz.proprie.insert(k);
+  // So are the rows a side was chosen for that leaves them here ("mine" against their deletion, and what stays with
+  // them): a row they hang from that the list deletes and writes again does not take them along.
+  for (const auto& k : p.esclusi) {
+    if (!p.esclusi_utente.count(k)) opz.proprie.insert(k);
+  }
   opz.tenuti_qui = fusioni;
   // The analysis' list of the incoming rows is read no more: the list applied is made again below from the
   // packages, and on a large pull the ordering wants the room the analysis' list holds.

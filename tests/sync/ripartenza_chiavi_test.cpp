@@ -669,3 +669,45 @@ TEST(RipartenzaChiavi, UnaDomandaSullaSchedaSaleAlTaskCheIlPullElimina) {
     }
   }
 }
+
+// b deletes a task, and its card with it; a deleted the card and changed the task, and keeps the task ("mine"), so the
+// task comes back on the hub without the card. c renamed the card meanwhile, or wrote a note on it, and pulls both
+// packages at once (the task deleted and written again): it is asked about the card, and "mine" keeps it, with what c
+// did to it, on every copy.
+TEST(RipartenzaChiavi, LaSchedaTenutaDopoCheUnAltroHaRiportatoIlSuoTaskResta) {
+  for (const bool nota : {false, true}) {
+    SCOPED_TRACE(nota ? "nota sulla scheda" : "scheda rinominata");
+    Squadra s;
+    con_una_scheda(s);
+    ok("kanban_elimina_sottotask",
+       {{"percorso", s.a}, {"id", std::stoll(valore(s.a, "SELECT id FROM kanban_subtask"))}});
+    ok("task_imposta_durata", {{"percorso", s.a}, {"id", id_task(s.a, "Scavo")}, {"durata", 12}});
+    salva_versione(s.a);
+    if (nota) {
+      ok("kanban_crea_nota_sottotask", {{"percorso", s.c},
+                                        {"subtaskId", std::stoll(valore(s.c, "SELECT id FROM kanban_subtask"))},
+                                        {"contenuto", "martinetti pronti"}});
+      salva_versione(s.c);
+    } else {
+      rinomina_scheda(s.c, "Carta C");
+    }
+    ok("task_elimina", {{"percorso", s.b}, {"id", id_task(s.b, "Scavo")}});
+    salva_versione(s.b);
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 3);
+    Json pa = pull_con_scelta(s.a, [](const Json&) { return std::string("mio"); });
+    ASSERT_FALSE(pa.contains("errore")) << pa.dump();
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 4);
+    Json anteprima = ok("sync_anteprima_pull", {{"percorso", s.c}});
+    ASSERT_EQ(anteprima["conflitti"].size(), 1u) << anteprima.dump();
+    EXPECT_EQ(anteprima["conflitti"][0]["entity"], "kanban_subtask") << anteprima.dump();
+    Json pc = pull_con_scelta(s.c, [](const Json&) { return std::string("mio"); });
+    ASSERT_FALSE(pc.contains("errore")) << pc.dump();
+    s.r.sincronizza();
+    s.r.convergono();
+    for (const auto& f : s.r.copie) {
+      EXPECT_EQ(lista(f, "SELECT name AS x FROM kanban_subtask"), nota ? "Carta" : "Carta C") << f;
+      EXPECT_EQ(lista(f, "SELECT content AS x FROM kanban_subtask_note"), nota ? "martinetti pronti" : "") << f;
+      EXPECT_EQ(valore(f, "SELECT COUNT(*) FROM task"), "1") << f;
+    }
+  }
+}
