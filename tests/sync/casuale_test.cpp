@@ -776,11 +776,16 @@ class Squadra {
       nota("presi i loro valori delle righe sparite da " + f);
       return true;
     };
+    std::string scelte;
+    if (std::getenv("ORVANA_SYNC_DIARIO")) {
+      for (const auto& x : ris) scelte += " " + x["entity"].get<std::string>() + ":" + x["lato"].get<std::string>();
+      for (const auto& x : escludi) scelte += " escluso " + x["entity"].get<std::string>();
+    }
     if (uccidi) {
       const std::string punto = kPuntiPull[static_cast<std::size_t>(caso(static_cast<int>(kPuntiPull.size())))];
       Uscita u = invoca("sync_applica_pull", args, punto);
       if (u.codice == 1 && senza_riga(u.risposta)) u = invoca("sync_applica_pull", args, punto);
-      annota(f, "sync_applica_pull ucciso a " + punto + " " + std::to_string(a["conflitti"].size()) + " conflitti",
+      annota(f, "sync_applica_pull ucciso a " + punto + " " + std::to_string(a["conflitti"].size()) + " conflitti" + scelte,
              u.risposta);
       if (u.codice == 0) pull_riuscito(f, a, ris);
       if (u.codice == 1 && segui(f, u.risposta)) return u.risposta;
@@ -789,11 +794,6 @@ class Squadra {
     }
     Json r = comando("sync_applica_pull", args);
     if (senza_riga(r)) r = comando("sync_applica_pull", args);
-    std::string scelte;
-    if (std::getenv("ORVANA_SYNC_DIARIO")) {
-      for (const auto& x : ris) scelte += " " + x["entity"].get<std::string>() + ":" + x["lato"].get<std::string>();
-      for (const auto& x : escludi) scelte += " escluso " + x["entity"].get<std::string>();
-    }
     annota(f, "sync_applica_pull " + std::to_string(a["conflitti"].size()) + " conflitti, " +
                   std::to_string(escludi.size()) + " esclusi" + scelte,
            r);

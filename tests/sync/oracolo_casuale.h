@@ -408,9 +408,16 @@ class Oracolo {
                                                         : " (modificata qui, eliminata altrove)");
         // Giving up this copy's deletion brings the row back with what hangs from it on the hub; keeping this
         // copy's change of a row deleted elsewhere keeps that row, and what went with it there is not asked about.
+        // The rows the question names as going with the row, or staying with it, follow the answer too, where
+        // neither file read shows them under it (rows a re-join set aside with the question).
+        std::vector<Riga> nominate;
+        for (const auto& d : t.value("dipendenti", Json::array())) {
+          const Riga x = riga_di(d.value("entity", ""), d.value("entityGlobalUid", ""));
+          if (giudicata(x.tabella)) nominate.push_back(x);
+        }
         decisioni.push_back({riga, resta, motivo,
                              resta ? (qui_eliminata ? sul_hub : vuoto) : unione(prima, sul_hub),
-                             resta ? &c.eliminate_qui : nullptr});
+                             resta ? &c.eliminate_qui : nullptr, std::move(nominate)});
       } else if (t["tipo"] == "chiaveNaturale") {
         const Riga locale = riga_di(riga.tabella, t.value("globalUidLocale", ""));
         const std::string motivo = chi + " (un record fatto su due copie)";
@@ -624,16 +631,24 @@ class Oracolo {
     std::string motivo;
     Giudicato sotto;
     const std::set<Riga>* restano_eliminate;
+    std::vector<Riga> nominate = {};  // rows the question names with it
   };
   // The answers of one pull on rows: a row that hangs from a row that goes goes too, whatever the answer on it or on
   // another row it hangs from (a card kept against its deletion elsewhere, whose task this copy deleted and keeps
   // deleted; a card of a column kept and of a task deleted). What hangs from what is read in every file seen so far.
   void decidi_righe(const std::vector<Decisione>& decisioni) {
+    auto sotto = [&](const Decisione& d) {
+      std::vector<Riga> out = discendenti(d.sotto, d.riga);
+      for (const auto& x : d.nominate) {
+        if (x != d.riga && std::find(out.begin(), out.end(), x) == out.end()) out.push_back(x);
+      }
+      return out;
+    };
     std::set<Riga> vanno;
     for (const auto& d : decisioni) {
       if (d.resta) continue;
       vanno.insert(d.riga);
-      for (const auto& x : discendenti(d.sotto, d.riga)) vanno.insert(x);
+      for (const auto& x : sotto(d)) vanno.insert(x);
       for (const auto& x : discendenti(genitori_noti_, d.riga)) vanno.insert(x);
     }
     for (const auto& d : decisioni) {
@@ -643,7 +658,7 @@ class Oracolo {
         continue;
       }
       evento({d.riga, ""}, d.resta, d.motivo);
-      for (const auto& x : discendenti(d.sotto, d.riga)) {
+      for (const auto& x : sotto(d)) {
         if (d.resta && ((d.restano_eliminate && d.restano_eliminate->count(x)) || vanno.count(x))) continue;
         risposte_.insert({x, ""});
         evento({x, ""}, d.resta, d.motivo + ", con " + d.riga.tabella + " " + breve(d.riga.gid));
