@@ -680,6 +680,12 @@ std::vector<DomandaRipartenza> unisci_domande(std::vector<DomandaRipartenza> nuo
     return a.entity == b.entity && a.entity_global_uid == b.entity_global_uid;
   };
   for (auto& d : riprese) {
+    // This copy's deletion still waiting for its answer is its latest word on the row (a later change of its own would
+    // have closed it): a field this re-join would ask on the row, from a value this copy held before it deleted the
+    // row, is no question any more.
+    if (d.tipo == TipoDomanda::eliminata_qui) {
+      std::erase_if(nuove, [&](const DomandaRipartenza& x) { return stessa_riga(x, d) && x.tipo == TipoDomanda::campo; });
+    }
     auto gia = std::find_if(nuove.begin(), nuove.end(), [&](const DomandaRipartenza& x) {
       if (!stessa_riga(x, d)) return false;
       if (x.tipo == TipoDomanda::campo && d.tipo == TipoDomanda::campo) return x.campo == d.campo;

@@ -65,7 +65,8 @@ struct ConfrontoRipartenza {
 // turns a field's question into the question on the deletion.
 [[nodiscard]] Result<std::vector<DomandaRipartenza>> riprendi_domande(Db& copia, Db& nuova);
 
-// This re-join's questions with the earlier ones: one question per field and per row, this re-join's first.
+// This re-join's questions with the earlier ones: one question per field and per row, this re-join's first; an earlier
+// question on this copy's deletion of a row stands over this re-join's field questions on that row.
 [[nodiscard]] std::vector<DomandaRipartenza> unisci_domande(std::vector<DomandaRipartenza> nuove,
                                                             std::vector<DomandaRipartenza> riprese);
 

@@ -711,3 +711,36 @@ TEST(RipartenzaChiavi, LaSchedaTenutaDopoCheUnAltroHaRiportatoIlSuoTaskResta) {
     }
   }
 }
+
+// b renames a task and then deletes it; c renames it where b never saw it, so b's re-join asks about b's deletion.
+// Before b answers, c renames it again and b has to re-join once more: the question is still the one on b's deletion
+// (b's earlier name is no word of b's any more), and "mine" deletes the task on every copy, "theirs" keeps c's name.
+TEST(RipartenzaChiavi, LaDomandaSullEliminazioneRestaQuellaAllaRipartenzaDopo) {
+  for (const std::string lato : {"mio", "loro"}) {
+    SCOPED_TRACE(lato);
+    Squadra s;
+    rinomina(s.b, "Scavo", "Scavo B");
+    ok("task_elimina", {{"percorso", s.b}, {"id", id_task(s.b, "Scavo B")}});
+    salva_versione(s.b);
+    rinomina(s.c, "Scavo", "Scavo C");
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 2);
+    ok("sync_pull", {{"percorso", s.a}});
+    Json prima = perde_l_ultimo_e_riparte(s.r.hub, 2, s.b);
+    ASSERT_EQ(prima["domande"].size(), 1u) << prima.dump();
+    EXPECT_EQ(prima["domande"][0]["tipo"]["latoElimina"], "mio") << prima.dump();
+    rinomina(s.c, "Scavo C", "Scavo C2");
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
+    ok("sync_pull", {{"percorso", s.a}});
+    Json dopo = perde_l_ultimo_e_riparte(s.r.hub, 2, s.b);
+    ASSERT_EQ(dopo["domande"].size(), 1u) << dopo.dump();
+    EXPECT_EQ(dopo["domande"][0]["tipo"]["tipo"], "eliminaVsModifica") << dopo.dump();
+    EXPECT_EQ(dopo["domande"][0]["tipo"]["latoElimina"], "mio") << dopo.dump();
+    Json p = pull_con_scelta(s.b, [&](const Json&) { return lato; });
+    ASSERT_FALSE(p.contains("errore")) << p.dump();
+    s.r.sincronizza();
+    s.r.convergono();
+    for (const auto& f : s.r.copie) {
+      EXPECT_EQ(lista(f, "SELECT name AS x FROM task"), lato == "mio" ? "" : "Scavo C2") << f;
+    }
+  }
+}

@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "evm-sync/riparti_confronto.h"
 #include "evm-sync/trasporto.h"
 #include "tests/sync/rete_copie.h"
 
@@ -440,4 +441,27 @@ TEST(RipartenzaDomande, UnValoreRiscrittoEInviatoChiudeLaDomanda) {
   sincronizza_copie(s.r.copie);
   copie_convergono(s.r.copie, s.r.file_hub());
   for (const auto& f : s.r.copie) EXPECT_EQ(s.nome(f), "Scavo c1 bis") << f;
+}
+
+// A re-join that finds this copy's earlier question on its own deletion of a row still open, and would ask a field of
+// that row (a value this copy held before it deleted the row, accepted on a hub the team has left), asks only about
+// the deletion: the field's question would let "mine" keep the row that this copy's latest word deletes.
+TEST(RipartenzaDomande, LaDomandaSullEliminazioneRestaSopraQuelleSuiCampiDellaRiga) {
+  using sincro::DomandaRipartenza;
+  using sincro::TipoDomanda;
+  auto domanda = [](TipoDomanda tipo, const std::string& gid, const std::string& campo) {
+    DomandaRipartenza d;
+    d.tipo = tipo;
+    d.entity = "task";
+    d.entity_global_uid = gid;
+    d.campo = campo;
+    return d;
+  };
+  auto unite = sincro::unisci_domande(
+      {domanda(TipoDomanda::campo, "t1", "name"), domanda(TipoDomanda::campo, "t1", "duration_planned_days"),
+       domanda(TipoDomanda::campo, "t2", "name")},
+      {domanda(TipoDomanda::eliminata_qui, "t1", "")});
+  std::vector<std::string> viste;
+  for (const auto& d : unite) viste.push_back(d.entity_global_uid + (d.tipo == TipoDomanda::campo ? "." + d.campo : " eliminata qui"));
+  EXPECT_EQ(viste, (std::vector<std::string>{"t2.name", "t1 eliminata qui"}));
 }
