@@ -384,11 +384,22 @@ class Rilevatore {
   // what it hangs from; a question on the card alone would keep a card whose task is gone.
   Result<void> eliminate_con_la_radice() {
     std::set<Chiave> piegate;
+    // The rows this copy changed, and the rows asked about because this copy changed a row under them (a note on a
+    // card), that the incoming rows delete.
+    std::vector<Chiave> chieste;
     for (const auto& [k, mio] : a_.miei) {
       if (mio.eliminata) continue;
       const Chiave chiave{k.entity, k.global_uid};
       auto f = a_.finale.find(chiave);
       if (f == a_.finale.end() || f->second) continue;
+      chieste.push_back(chiave);
+    }
+    for (const auto& c : a_.conflitti) {
+      const Chiave chiave{c.entity, c.entity_global_uid};
+      if (c.tipo != TipoConflitto::elimina_vs_modifica || c.lato_elimina != "loro") continue;
+      if (std::find(chieste.begin(), chieste.end(), chiave) == chieste.end()) chieste.push_back(chiave);
+    }
+    for (const auto& chiave : chieste) {
       auto radice = sali_in_cascata(
           schema_, chiave, [&](const Chiave& x) { return riga_locale(x); },
           [&](const Chiave& su) -> Result<bool> {

@@ -487,36 +487,52 @@ TEST(RipartenzaChiavi, RiordinareLeColonneNonRispondeAllaDomandaSullEliminazione
 }
 
 // b deletes a task whose card c renamed on the hub, re-joins and keeps its deletion: its push deletes the card too,
-// as a row of its own. a, which renamed the card meanwhile, is asked one question, on the task, naming the card:
-// "mine" keeps the card and the task it hangs from on every copy; "theirs" lets both go.
+// as a row of its own. a, which renamed the card meanwhile or wrote a note on it, is asked one question, on the task,
+// naming the card: "mine" keeps the card (and the note) and the task it hangs from on every copy; "theirs" lets all
+// go. Asked on the card alone, "mine" kept a card whose task the same pull deleted.
 TEST(RipartenzaChiavi, LaSchedaTenutaControLEliminazioneDelSuoTaskResta) {
-  for (const std::string lato : {"mio", "loro"}) {
-    SCOPED_TRACE(lato);
-    Squadra s;
-    con_una_scheda(s);
-    rinomina_scheda(s.c, "Carta C");
-    EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
-    ok("sync_pull", {{"percorso", s.a}});
-    ok("task_elimina", {{"percorso", s.b}, {"id", id_task(s.b, "Scavo")}});
-    salva_versione(s.b);
-    Json rip = perde_l_ultimo_e_riparte(s.r.hub, 3, s.b);
-    ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
-    Json pb = pull_con_scelta(s.b, [](const Json&) { return std::string("mio"); });
-    ASSERT_FALSE(pb.contains("errore")) << pb.dump();
-    EXPECT_TRUE(ok("sync_push", {{"percorso", s.b}})["inviato"].get<bool>());
-    rinomina_scheda(s.a, "Carta A");
-    Json anteprima = ok("sync_anteprima_pull", {{"percorso", s.a}});
-    ASSERT_EQ(anteprima["conflitti"].size(), 1u) << anteprima.dump();
-    EXPECT_EQ(anteprima["conflitti"][0]["entity"], "task") << anteprima.dump();
-    ASSERT_EQ(anteprima["conflitti"][0]["tipo"]["dipendenti"].size(), 1u) << anteprima.dump();
-    EXPECT_EQ(anteprima["conflitti"][0]["tipo"]["dipendenti"][0]["entity"], "kanban_subtask") << anteprima.dump();
-    Json pa = pull_con_scelta(s.a, [&](const Json&) { return lato; });
-    ASSERT_FALSE(pa.contains("errore")) << pa.dump();
-    s.r.sincronizza();
-    s.r.convergono();
-    for (const auto& f : s.r.copie) {
-      EXPECT_EQ(lista(f, "SELECT name AS x FROM kanban_subtask"), lato == "mio" ? "Carta A" : "") << f;
-      EXPECT_EQ(valore(f, "SELECT COUNT(*) FROM task"), lato == "mio" ? "1" : "0") << f;
+  for (const bool nota : {false, true}) {
+    for (const std::string lato : {"mio", "loro"}) {
+      SCOPED_TRACE(std::string(nota ? "nota, " : "rinominata, ") + lato);
+      Squadra s;
+      con_una_scheda(s);
+      rinomina_scheda(s.c, "Carta C");
+      EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
+      ok("sync_pull", {{"percorso", s.a}});
+      ok("task_elimina", {{"percorso", s.b}, {"id", id_task(s.b, "Scavo")}});
+      salva_versione(s.b);
+      Json rip = perde_l_ultimo_e_riparte(s.r.hub, 3, s.b);
+      ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
+      Json pb = pull_con_scelta(s.b, [](const Json&) { return std::string("mio"); });
+      ASSERT_FALSE(pb.contains("errore")) << pb.dump();
+      EXPECT_TRUE(ok("sync_push", {{"percorso", s.b}})["inviato"].get<bool>());
+      if (nota) {
+        ok("kanban_crea_nota_sottotask", {{"percorso", s.a},
+                                          {"subtaskId", std::stoll(valore(s.a, "SELECT id FROM kanban_subtask"))},
+                                          {"contenuto", "martinetti pronti"}});
+        salva_versione(s.a);
+      } else {
+        rinomina_scheda(s.a, "Carta A");
+      }
+      Json anteprima = ok("sync_anteprima_pull", {{"percorso", s.a}});
+      ASSERT_EQ(anteprima["conflitti"].size(), 1u) << anteprima.dump();
+      EXPECT_EQ(anteprima["conflitti"][0]["entity"], "task") << anteprima.dump();
+      bool scheda = false;
+      for (const auto& d : anteprima["conflitti"][0]["tipo"]["dipendenti"]) {
+        scheda = scheda || d["entity"] == "kanban_subtask";
+      }
+      EXPECT_TRUE(scheda) << anteprima.dump();
+      Json pa = pull_con_scelta(s.a, [&](const Json&) { return lato; });
+      ASSERT_FALSE(pa.contains("errore")) << pa.dump();
+      s.r.sincronizza();
+      s.r.convergono();
+      const bool resta = lato == "mio";
+      for (const auto& f : s.r.copie) {
+        EXPECT_EQ(lista(f, "SELECT name AS x FROM kanban_subtask"), resta ? (nota ? "Carta C" : "Carta A") : "") << f;
+        EXPECT_EQ(lista(f, "SELECT content AS x FROM kanban_subtask_note"), resta && nota ? "martinetti pronti" : "")
+            << f;
+        EXPECT_EQ(valore(f, "SELECT COUNT(*) FROM task"), resta ? "1" : "0") << f;
+      }
     }
   }
 }
@@ -744,3 +760,4 @@ TEST(RipartenzaChiavi, LaDomandaSullEliminazioneRestaQuellaAllaRipartenzaDopo) {
     }
   }
 }
+
