@@ -254,6 +254,8 @@ class Oracolo {
     impara(*g);
     auto& c = copie_[copia];
     for (const auto& [riga, campi] : g->righe) {
+      // Back in the file (an answer brought it back): no longer a row this copy deleted on its own.
+      c.eliminate_qui.erase(riga);
       c.visti[{riga, ""}].insert(Json(true).dump());
       for (const auto& [n, v] : campi) c.visti[{riga, n}].insert(v.dump());
     }
