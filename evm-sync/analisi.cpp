@@ -350,7 +350,12 @@ class Rilevatore {
         // A row that is here with this reference unchanged refers to a row that is here too.
         if (*p && (loro == a_.loro.end() || !loro->second.campi.count(std::string(rif.colonna)))) continue;
         Chiave su{std::string(rif.riferita), v->get<std::string>()};
-        if (a_.finale.count(su)) continue;  // brought or deleted by the incoming rows themselves
+        if (auto f = a_.finale.find(su); f != a_.finale.end()) {
+          // Deleted by the incoming rows themselves, or brought by them: a row this copy deleted that they changed
+          // is a question of its own, and what they changed under it comes back with it too.
+          if (f->second && eliminato_qui(su)) aggiungi_dipendente(eliminazione(su, "mio"), k);
+          continue;
+        }
         auto q = presente(su);
         if (!q) return errore(q.error());
         if (*q) continue;

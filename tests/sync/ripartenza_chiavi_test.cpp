@@ -761,3 +761,39 @@ TEST(RipartenzaChiavi, LaDomandaSullEliminazioneRestaQuellaAllaRipartenzaDopo) {
   }
 }
 
+
+// b deletes a task, and its card with it; c renames the task and moves the card, and pushes. b's pull asks about its
+// deletion and names the card among what comes back with "theirs"; "theirs" brings back both, "mine" deletes both.
+TEST(RipartenzaChiavi, LaDomandaSullEliminazioneNominaLaSchedaCheLAltroHaSpostato) {
+  for (const std::string lato : {"mio", "loro"}) {
+    SCOPED_TRACE(lato);
+    Squadra s;
+    con_una_scheda(s);
+    ok("task_elimina", {{"percorso", s.b}, {"id", id_task(s.b, "Scavo")}});
+    salva_versione(s.b);
+    rinomina(s.c, "Scavo", "Scavo C");
+    ok("kanban_sposta_sottotask", {{"percorso", s.c},
+                                   {"id", std::stoll(valore(s.c, "SELECT id FROM kanban_subtask"))},
+                                   {"colonnaId", colonna(s.c, "Fatto")},
+                                   {"indice", 0}});
+    salva_versione(s.c);
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
+    Json anteprima = ok("sync_anteprima_pull", {{"percorso", s.b}});
+    ASSERT_EQ(anteprima["conflitti"].size(), 1u) << anteprima.dump();
+    EXPECT_EQ(anteprima["conflitti"][0]["entity"], "task") << anteprima.dump();
+    EXPECT_EQ(anteprima["conflitti"][0]["tipo"]["latoElimina"], "mio") << anteprima.dump();
+    bool scheda = false;
+    for (const auto& d : anteprima["conflitti"][0]["tipo"]["dipendenti"]) scheda = scheda || d["entity"] == "kanban_subtask";
+    EXPECT_TRUE(scheda) << anteprima.dump();
+    Json p = pull_con_scelta(s.b, [&](const Json&) { return lato; });
+    ASSERT_FALSE(p.contains("errore")) << p.dump();
+    s.r.sincronizza();
+    s.r.convergono();
+    for (const auto& f : s.r.copie) {
+      EXPECT_EQ(lista(f, "SELECT k.name || ' ' || c.name AS x FROM kanban_subtask k JOIN kanban_column c ON c.id = k.column_id"),
+                lato == "mio" ? "" : "Carta Fatto")
+          << f;
+      EXPECT_EQ(lista(f, "SELECT name AS x FROM task"), lato == "mio" ? "" : "Scavo C") << f;
+    }
+  }
+}
