@@ -255,6 +255,20 @@ class Rilevatore {
   Result<void> esegui() {
     a_.conflitti = rileva_conflitti(a_.hub.righe_locali, a_.miei, a_.loro);
     {
+      // A row this copy changed and then lost with a row it deleted (a card with its task), that the other side
+      // deleted too: gone on both sides, with nothing here for "mine" to keep. The question is the row it went with.
+      std::vector<Conflitto> restano;
+      for (auto& c : a_.conflitti) {
+        if (c.tipo == TipoConflitto::elimina_vs_modifica && c.lato_elimina == "loro") {
+          auto p = presente({c.entity, c.entity_global_uid});
+          if (!p) return errore(p.error());
+          if (!*p) continue;
+        }
+        restano.push_back(std::move(c));
+      }
+      a_.conflitti = std::move(restano);
+    }
+    {
       auto r = campi_riportati_indietro();
       if (!r) return r;
       r = archiviazioni_che_restano();

@@ -797,3 +797,27 @@ TEST(RipartenzaChiavi, LaDomandaSullEliminazioneNominaLaSchedaCheLAltroHaSpostat
     }
   }
 }
+
+// c renames a card and then deletes its task, which takes the card; b deletes the card and pushes. The card is gone on
+// both sides and c holds nothing of it to keep: c's pull asks nothing about it (a "Keep mine" there kept nothing),
+// and every copy ends without the task and the card.
+TEST(RipartenzaChiavi, UnaSchedaAndataColSuoTaskQuiEdEliminataLaNonSiChiede) {
+  Squadra s;
+  con_una_scheda(s);
+  rinomina_scheda(s.c, "Carta C");
+  ok("task_elimina", {{"percorso", s.c}, {"id", id_task(s.c, "Scavo")}});
+  salva_versione(s.c);
+  ok("kanban_elimina_sottotask", {{"percorso", s.b}, {"id", std::stoll(valore(s.b, "SELECT id FROM kanban_subtask"))}});
+  salva_versione(s.b);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 3);
+  Json anteprima = ok("sync_anteprima_pull", {{"percorso", s.c}});
+  EXPECT_EQ(anteprima["conflitti"].size(), 0u) << anteprima.dump();
+  Json p = pull_con_scelta(s.c, [](const Json&) { return std::string("mio"); });
+  ASSERT_FALSE(p.contains("errore")) << p.dump();
+  s.r.sincronizza();
+  s.r.convergono();
+  for (const auto& f : s.r.copie) {
+    EXPECT_EQ(valore(f, "SELECT COUNT(*) FROM kanban_subtask"), "0") << f;
+    EXPECT_EQ(valore(f, "SELECT COUNT(*) FROM task"), "0") << f;
+  }
+}
