@@ -269,17 +269,20 @@ Result<std::vector<DomandaAperta>> domande_aperte(Db& db, Analisi* a) {
   // The question on `k` becomes the pull's "they deleted this" on `radice`, with `k` and what went with it among the
   // rows that stay with it: "mine" keeps the row the card hangs from, and the card with it; asked on the card alone,
   // "mine" would keep a card whose task the pull deletes. None when that question is this copy's deletion instead.
+  // The pull's "they deleted this" on `k`: its own, or one made as the pull makes it.
+  auto eliminazione_nel_pull = [&](const Chiave& k) -> Result<std::size_t> {
+    if (auto i = nell_analisi(*a, k, TipoConflitto::elimina_vs_modifica)) return *i;
+    Conflitto c = conflitto_eliminazione(k, "loro");
+    auto e = et.di(k);
+    if (!e) return errore(e.error());
+    c.etichetta = std::move(*e);
+    a->conflitti.push_back(std::move(c));
+    return a->conflitti.size() - 1;
+  };
   auto sulla_radice = [&](const Chiave& radice, const Chiave& k,
                           const DomandaRipartenza& d) -> Result<std::optional<Conflitto>> {
-    auto i = nell_analisi(*a, radice, TipoConflitto::elimina_vs_modifica);
-    if (!i) {
-      Conflitto c = conflitto_eliminazione(radice, "loro");
-      auto e = et.di(radice);
-      if (!e) return errore(e.error());
-      c.etichetta = std::move(*e);
-      a->conflitti.push_back(std::move(c));
-      i = a->conflitti.size() - 1;
-    }
+    auto i = eliminazione_nel_pull(radice);
+    if (!i) return errore(i.error());
     Conflitto& c = a->conflitti[*i];
     if (c.lato_elimina != "loro") return std::optional<Conflitto>{};
     std::vector<Chiave> sotto{k};
@@ -294,6 +297,14 @@ Result<std::vector<DomandaAperta>> domande_aperte(Db& db, Analisi* a) {
       c.dipendenti.push_back({y.first, y.second, std::move(*e)});
     }
     return std::optional<Conflitto>(c);
+  };
+  // The question on `k` as the one on the row the pull deletes above it, where there is such a row.
+  auto sali_nel_pull = [&](const Chiave& k, const std::optional<Json>& propria,
+                           const DomandaRipartenza& d) -> Result<std::optional<Conflitto>> {
+    auto radice = radice_nel_pull(k, propria);
+    if (!radice) return errore(radice.error());
+    if (*radice == k) return std::optional<Conflitto>{};
+    return sulla_radice(*radice, k, d);
   };
   for (auto& d : *domande) {
     const Chiave k = chiave(d);
@@ -329,29 +340,18 @@ Result<std::vector<DomandaAperta>> domande_aperte(Db& db, Analisi* a) {
         }
         if (a) {
           // The incoming rows delete what the row hangs from: the question is the one on that row.
-          auto radice = radice_nel_pull(k, std::nullopt);
-          if (!radice) return errore(radice.error());
-          if (*radice != k) {
-            auto c = sulla_radice(*radice, k, d);
-            if (!c) return errore(c.error());
-            if (*c) {
-              q.c = std::move(**c);
-              q.nel_pull = true;
-              break;
-            }
+          auto c = sali_nel_pull(k, std::nullopt, d);
+          if (!c) return errore(c.error());
+          if (*c) {
+            q.c = std::move(**c);
+            q.nel_pull = true;
+            break;
           }
         }
         if (arriva && !finale) {
           // The hub deleted the row meanwhile: the pull's own question on the row, or one as a pull asks it.
-          auto i = nell_analisi(*a, k, TipoConflitto::elimina_vs_modifica);
-          if (!i) {
-            Conflitto c = conflitto_eliminazione(k, "loro");
-            auto e = et.di(k);
-            if (!e) return errore(e.error());
-            c.etichetta = std::move(*e);
-            a->conflitti.push_back(std::move(c));
-            i = a->conflitti.size() - 1;
-          }
+          auto i = eliminazione_nel_pull(k);
+          if (!i) return errore(i.error());
           q.c = a->conflitti[*i];
           q.nel_pull = true;
           break;
@@ -403,16 +403,12 @@ Result<std::vector<DomandaAperta>> domande_aperte(Db& db, Analisi* a) {
           for (const auto& r : d.righe) {
             if (r.entity == k.first && r.entity_global_uid == k.second && r.riga.is_object()) propria = r.riga;
           }
-          auto radice = radice_nel_pull(k, propria);
-          if (!radice) return errore(radice.error());
-          if (*radice != k) {
-            auto c = sulla_radice(*radice, k, d);
-            if (!c) return errore(c.error());
-            if (*c) {
-              q.c = std::move(**c);
-              q.nel_pull = true;
-              break;
-            }
+          auto c = sali_nel_pull(k, propria, d);
+          if (!c) return errore(c.error());
+          if (*c) {
+            q.c = std::move(**c);
+            q.nel_pull = true;
+            break;
           }
         }
         q.c = conflitto_eliminazione(k, "loro");

@@ -59,17 +59,51 @@ void con_una_scheda(Squadra& s) {
   for (const auto& f : {s.b, s.c}) ok("sync_pull", {{"percorso", f}});
 }
 
+// The id of the copy's only card.
+int64_t scheda(const std::string& f) { return std::stoll(valore(f, "SELECT id FROM kanban_subtask")); }
+
 // The copy's only card renamed, and the version saved.
 void rinomina_scheda(const std::string& f, const std::string& nome) {
   ok("kanban_modifica_sottotask", {{"percorso", f},
-                                   {"id", std::stoll(valore(f, "SELECT id FROM kanban_subtask"))},
+                                   {"id", scheda(f)},
                                    {"nome", nome},
                                    {"puntiEffort", 1}});
   salva_versione(f);
 }
 
+void elimina_scheda(const std::string& f) {
+  ok("kanban_elimina_sottotask", {{"percorso", f}, {"id", scheda(f)}});
+}
+
+void nota_sulla_scheda(const std::string& f, const std::string& testo) {
+  ok("kanban_crea_nota_sottotask", {{"percorso", f}, {"subtaskId", scheda(f)}, {"contenuto", testo}});
+  salva_versione(f);
+}
+
+// Whether a deletion question names a card among the rows that go or stay with its row.
+bool nomina_una_scheda(const Json& conflitto) {
+  for (const auto& d : conflitto["tipo"]["dipendenti"]) {
+    if (d["entity"] == "kanban_subtask") return true;
+  }
+  return false;
+}
+
 std::string colonne(const std::string& f) {
   return lista(f, "SELECT position || ' ' || name AS x FROM kanban_column ORDER BY position");
+}
+
+// `chi` pulls answering every question `lato`; the team then syncs until every copy holds the cards `schede` (their
+// names, in order) and `task` tasks.
+void risponde_e_si_converge(Squadra& s, const std::string& chi, const std::string& lato, const std::string& schede,
+                            const std::string& task) {
+  Json p = pull_con_scelta(chi, [&](const Json&) { return lato; });
+  ASSERT_FALSE(p.contains("errore")) << p.dump();
+  s.r.sincronizza();
+  s.r.convergono();
+  for (const auto& f : s.r.copie) {
+    EXPECT_EQ(lista(f, "SELECT name AS x FROM kanban_subtask"), schede) << f;
+    EXPECT_EQ(valore(f, "SELECT COUNT(*) FROM task"), task) << f;
+  }
 }
 
 // The hub loses its newest package (of `pacchetti`), which `chi` never took: its way on is the re-join.
@@ -507,21 +541,14 @@ TEST(RipartenzaChiavi, LaSchedaTenutaControLEliminazioneDelSuoTaskResta) {
       ASSERT_FALSE(pb.contains("errore")) << pb.dump();
       EXPECT_TRUE(ok("sync_push", {{"percorso", s.b}})["inviato"].get<bool>());
       if (nota) {
-        ok("kanban_crea_nota_sottotask", {{"percorso", s.a},
-                                          {"subtaskId", std::stoll(valore(s.a, "SELECT id FROM kanban_subtask"))},
-                                          {"contenuto", "martinetti pronti"}});
-        salva_versione(s.a);
+        nota_sulla_scheda(s.a, "martinetti pronti");
       } else {
         rinomina_scheda(s.a, "Carta A");
       }
       Json anteprima = ok("sync_anteprima_pull", {{"percorso", s.a}});
       ASSERT_EQ(anteprima["conflitti"].size(), 1u) << anteprima.dump();
       EXPECT_EQ(anteprima["conflitti"][0]["entity"], "task") << anteprima.dump();
-      bool scheda = false;
-      for (const auto& d : anteprima["conflitti"][0]["tipo"]["dipendenti"]) {
-        scheda = scheda || d["entity"] == "kanban_subtask";
-      }
-      EXPECT_TRUE(scheda) << anteprima.dump();
+      EXPECT_TRUE(nomina_una_scheda(anteprima["conflitti"][0])) << anteprima.dump();
       Json pa = pull_con_scelta(s.a, [&](const Json&) { return lato; });
       ASSERT_FALSE(pa.contains("errore")) << pa.dump();
       s.r.sincronizza();
@@ -558,14 +585,7 @@ TEST(RipartenzaChiavi, UnaDomandaSullaSchedaDelTaskEliminatoDiventaQuellaSulTask
   ASSERT_EQ(dopo["domande"].size(), 1u) << dopo.dump();
   EXPECT_EQ(dopo["domande"][0]["entity"], "task") << dopo.dump();
   EXPECT_EQ(dopo["domande"][0]["tipo"]["latoElimina"], "loro") << dopo.dump();
-  Json p = pull_con_scelta(s.b, [](const Json&) { return std::string("mio"); });
-  ASSERT_FALSE(p.contains("errore")) << p.dump();
-  s.r.sincronizza();
-  s.r.convergono();
-  for (const auto& f : s.r.copie) {
-    EXPECT_EQ(lista(f, "SELECT name AS x FROM kanban_subtask"), "Carta B") << f;
-    EXPECT_EQ(valore(f, "SELECT COUNT(*) FROM task"), "1") << f;
-  }
+  risponde_e_si_converge(s, s.b, "mio", "Carta B", "1");
 }
 
 // b changes a card and then deletes its task, and the card goes with it; c renamed the task where b never saw it, so
@@ -577,7 +597,7 @@ TEST(RipartenzaChiavi, LaSchedaAndataColTaskAspettaLaRispostaSulTask) {
     Squadra s;
     con_una_scheda(s);
     ok("kanban_modifica_sottotask", {{"percorso", s.b},
-                                     {"id", std::stoll(valore(s.b, "SELECT id FROM kanban_subtask"))},
+                                     {"id", scheda(s.b)},
                                      {"nome", "Carta"},
                                      {"puntiEffort", 3}});
     salva_versione(s.b);
@@ -594,14 +614,7 @@ TEST(RipartenzaChiavi, LaSchedaAndataColTaskAspettaLaRispostaSulTask) {
       if (f != s.b) ok("sync_pull", {{"percorso", f}});
       EXPECT_EQ(lista(f, "SELECT name AS x FROM kanban_subtask"), "Carta") << f;
     }
-    Json p = pull_con_scelta(s.b, [&](const Json&) { return lato; });
-    ASSERT_FALSE(p.contains("errore")) << p.dump();
-    s.r.sincronizza();
-    s.r.convergono();
-    for (const auto& f : s.r.copie) {
-      EXPECT_EQ(lista(f, "SELECT name AS x FROM kanban_subtask"), lato == "mio" ? "" : "Carta") << f;
-      EXPECT_EQ(valore(f, "SELECT COUNT(*) FROM task"), lato == "mio" ? "0" : "1") << f;
-    }
+    risponde_e_si_converge(s, s.b, lato, lato == "mio" ? "" : "Carta", lato == "mio" ? "0" : "1");
   }
 }
 
@@ -612,11 +625,11 @@ TEST(RipartenzaChiavi, UnaDomandaSullaSchedaEliminataSaleAlSuoTaskEliminatoDopo)
   Squadra s;
   con_una_scheda(s);
   ok("kanban_modifica_sottotask", {{"percorso", s.b},
-                                   {"id", std::stoll(valore(s.b, "SELECT id FROM kanban_subtask"))},
+                                   {"id", scheda(s.b)},
                                    {"nome", "Carta B"},
                                    {"puntiEffort", 1}});
   salva_versione(s.b);
-  ok("kanban_elimina_sottotask", {{"percorso", s.c}, {"id", std::stoll(valore(s.c, "SELECT id FROM kanban_subtask"))}});
+  elimina_scheda(s.c);
   salva_versione(s.c);
   EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
   ok("sync_pull", {{"percorso", s.a}});
@@ -631,14 +644,7 @@ TEST(RipartenzaChiavi, UnaDomandaSullaSchedaEliminataSaleAlSuoTaskEliminatoDopo)
   ASSERT_EQ(dopo["domande"].size(), 1u) << dopo.dump();
   EXPECT_EQ(dopo["domande"][0]["entity"], "task") << dopo.dump();
   EXPECT_EQ(dopo["domande"][0]["tipo"]["latoElimina"], "loro") << dopo.dump();
-  Json p = pull_con_scelta(s.b, [](const Json&) { return std::string("mio"); });
-  ASSERT_FALSE(p.contains("errore")) << p.dump();
-  s.r.sincronizza();
-  s.r.convergono();
-  for (const auto& f : s.r.copie) {
-    EXPECT_EQ(lista(f, "SELECT name AS x FROM kanban_subtask"), "Carta B") << f;
-    EXPECT_EQ(valore(f, "SELECT COUNT(*) FROM task"), "1") << f;
-  }
+  risponde_e_si_converge(s, s.b, "mio", "Carta B", "1");
 }
 
 // b's re-join asks about a card b renamed: c deleted it, or renamed it too. Before b answers, c deletes the card's task
@@ -653,8 +659,7 @@ TEST(RipartenzaChiavi, UnaDomandaSullaSchedaSaleAlTaskCheIlPullElimina) {
       con_una_scheda(s);
       rinomina_scheda(s.b, "Carta B");
       if (eliminata) {
-        ok("kanban_elimina_sottotask",
-           {{"percorso", s.c}, {"id", std::stoll(valore(s.c, "SELECT id FROM kanban_subtask"))}});
+        elimina_scheda(s.c);
         salva_versione(s.c);
       } else {
         rinomina_scheda(s.c, "Carta C");
@@ -671,17 +676,8 @@ TEST(RipartenzaChiavi, UnaDomandaSullaSchedaSaleAlTaskCheIlPullElimina) {
       ASSERT_EQ(anteprima["conflitti"].size(), 1u) << anteprima.dump();
       EXPECT_EQ(anteprima["conflitti"][0]["entity"], "task") << anteprima.dump();
       EXPECT_EQ(anteprima["conflitti"][0]["tipo"]["latoElimina"], "loro") << anteprima.dump();
-      bool scheda = false;
-      for (const auto& d : anteprima["conflitti"][0]["tipo"]["dipendenti"]) scheda = scheda || d["entity"] == "kanban_subtask";
-      EXPECT_TRUE(scheda) << anteprima.dump();
-      Json p = pull_con_scelta(s.b, [&](const Json&) { return lato; });
-      ASSERT_FALSE(p.contains("errore")) << p.dump();
-      s.r.sincronizza();
-      s.r.convergono();
-      for (const auto& f : s.r.copie) {
-        EXPECT_EQ(lista(f, "SELECT name AS x FROM kanban_subtask"), lato == "mio" ? "Carta B" : "") << f;
-        EXPECT_EQ(valore(f, "SELECT COUNT(*) FROM task"), lato == "mio" ? "1" : "0") << f;
-      }
+      EXPECT_TRUE(nomina_una_scheda(anteprima["conflitti"][0])) << anteprima.dump();
+      risponde_e_si_converge(s, s.b, lato, lato == "mio" ? "Carta B" : "", lato == "mio" ? "1" : "0");
     }
   }
 }
@@ -695,15 +691,11 @@ TEST(RipartenzaChiavi, LaSchedaTenutaDopoCheUnAltroHaRiportatoIlSuoTaskResta) {
     SCOPED_TRACE(nota ? "nota sulla scheda" : "scheda rinominata");
     Squadra s;
     con_una_scheda(s);
-    ok("kanban_elimina_sottotask",
-       {{"percorso", s.a}, {"id", std::stoll(valore(s.a, "SELECT id FROM kanban_subtask"))}});
+    elimina_scheda(s.a);
     ok("task_imposta_durata", {{"percorso", s.a}, {"id", id_task(s.a, "Scavo")}, {"durata", 12}});
     salva_versione(s.a);
     if (nota) {
-      ok("kanban_crea_nota_sottotask", {{"percorso", s.c},
-                                        {"subtaskId", std::stoll(valore(s.c, "SELECT id FROM kanban_subtask"))},
-                                        {"contenuto", "martinetti pronti"}});
-      salva_versione(s.c);
+      nota_sulla_scheda(s.c, "martinetti pronti");
     } else {
       rinomina_scheda(s.c, "Carta C");
     }
@@ -773,7 +765,7 @@ TEST(RipartenzaChiavi, LaDomandaSullEliminazioneNominaLaSchedaCheLAltroHaSpostat
     salva_versione(s.b);
     rinomina(s.c, "Scavo", "Scavo C");
     ok("kanban_sposta_sottotask", {{"percorso", s.c},
-                                   {"id", std::stoll(valore(s.c, "SELECT id FROM kanban_subtask"))},
+                                   {"id", scheda(s.c)},
                                    {"colonnaId", colonna(s.c, "Fatto")},
                                    {"indice", 0}});
     salva_versione(s.c);
@@ -782,9 +774,7 @@ TEST(RipartenzaChiavi, LaDomandaSullEliminazioneNominaLaSchedaCheLAltroHaSpostat
     ASSERT_EQ(anteprima["conflitti"].size(), 1u) << anteprima.dump();
     EXPECT_EQ(anteprima["conflitti"][0]["entity"], "task") << anteprima.dump();
     EXPECT_EQ(anteprima["conflitti"][0]["tipo"]["latoElimina"], "mio") << anteprima.dump();
-    bool scheda = false;
-    for (const auto& d : anteprima["conflitti"][0]["tipo"]["dipendenti"]) scheda = scheda || d["entity"] == "kanban_subtask";
-    EXPECT_TRUE(scheda) << anteprima.dump();
+    EXPECT_TRUE(nomina_una_scheda(anteprima["conflitti"][0])) << anteprima.dump();
     Json p = pull_con_scelta(s.b, [&](const Json&) { return lato; });
     ASSERT_FALSE(p.contains("errore")) << p.dump();
     s.r.sincronizza();
@@ -807,7 +797,7 @@ TEST(RipartenzaChiavi, UnaSchedaAndataColSuoTaskQuiEdEliminataLaNonSiChiede) {
   rinomina_scheda(s.c, "Carta C");
   ok("task_elimina", {{"percorso", s.c}, {"id", id_task(s.c, "Scavo")}});
   salva_versione(s.c);
-  ok("kanban_elimina_sottotask", {{"percorso", s.b}, {"id", std::stoll(valore(s.b, "SELECT id FROM kanban_subtask"))}});
+  elimina_scheda(s.b);
   salva_versione(s.b);
   EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 3);
   Json anteprima = ok("sync_anteprima_pull", {{"percorso", s.c}});
