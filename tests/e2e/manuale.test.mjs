@@ -39,6 +39,7 @@ describe("the manual and the About page", () => {
     const testoP = await p.getText();
     assert.match(testoP, /becomes the question on that record, naming the card/);
     assert.match(testoP, /keeps that copy's values where you changed nothing since/);
+    assert.match(testoP, /when the pull deletes the card's task: it is asked once, on the task/);
     await new Promise((r) => setTimeout(r, 500));
     await salvaScreenshot(d, "guida-ripartenza");
   });
