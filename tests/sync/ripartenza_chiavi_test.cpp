@@ -114,6 +114,25 @@ Json perde_l_ultimo_e_riparte(const std::string& hub, std::size_t pacchetti, con
   return ok("sync_riparti_da_hub", {{"percorso", chi}});
 }
 
+// b renames the card; c renames it too, or deletes it, and pushes, and b's re-join asks about the card (its reply is
+// returned). Then c deletes the card's task and saves the version, not pushed yet.
+Json scheda_chiesta_poi_task_eliminato(Squadra& s, bool eliminata) {
+  con_una_scheda(s);
+  rinomina_scheda(s.b, "Carta B");
+  if (eliminata) {
+    elimina_scheda(s.c);
+    salva_versione(s.c);
+  } else {
+    rinomina_scheda(s.c, "Carta C");
+  }
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
+  ok("sync_pull", {{"percorso", s.a}});
+  Json rip = perde_l_ultimo_e_riparte(s.r.hub, 3, s.b);
+  ok("task_elimina", {{"percorso", s.c}, {"id", id_task(s.c, "Scavo")}});
+  salva_versione(s.c);
+  return rip;
+}
+
 }  // namespace
 
 TEST(RipartenzaChiavi, IRigheFatteSuEntrambeLeCopieNonFermanoLaRipartenza) {
@@ -564,28 +583,25 @@ TEST(RipartenzaChiavi, LaSchedaTenutaControLEliminazioneDelSuoTaskResta) {
   }
 }
 
-// b's re-join asks the card's name (b's against c's); before b answers, c deletes the card's task and b has to re-join
-// again. The question becomes one on the task, naming the card: "mine" brings back the task with the card under
-// b's name on every copy, never a card without its task.
-TEST(RipartenzaChiavi, UnaDomandaSullaSchedaDelTaskEliminatoDiventaQuellaSulTask) {
-  Squadra s;
-  con_una_scheda(s);
-  rinomina_scheda(s.b, "Carta B");
-  rinomina_scheda(s.c, "Carta C");
-  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
-  ok("sync_pull", {{"percorso", s.a}});
-  Json prima = perde_l_ultimo_e_riparte(s.r.hub, 3, s.b);
-  ASSERT_EQ(prima["domande"].size(), 1u) << prima.dump();
-  EXPECT_EQ(prima["domande"][0]["tipo"]["tipo"], "campoDiverso") << prima.dump();
-  ok("task_elimina", {{"percorso", s.c}, {"id", id_task(s.c, "Scavo")}});
-  salva_versione(s.c);
-  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 4);
-  ok("sync_pull", {{"percorso", s.a}});
-  Json dopo = perde_l_ultimo_e_riparte(s.r.hub, 3, s.b);
-  ASSERT_EQ(dopo["domande"].size(), 1u) << dopo.dump();
-  EXPECT_EQ(dopo["domande"][0]["entity"], "task") << dopo.dump();
-  EXPECT_EQ(dopo["domande"][0]["tipo"]["latoElimina"], "loro") << dopo.dump();
-  risponde_e_si_converge(s, s.b, "mio", "Carta B", "1");
+// b renames a card; c renames it too, or deletes it, where b never saw it, and b's re-join asks about it. Before b
+// answers, c deletes the card's task too and b has to re-join again: the question moves up to the task, naming the
+// card, and "mine" brings back both, the card under b's name, on every copy, never a card without its task.
+TEST(RipartenzaChiavi, UnaDomandaSullaSchedaSaleAlSuoTaskEliminatoDopo) {
+  for (const bool eliminata : {false, true}) {
+    SCOPED_TRACE(eliminata ? "scheda eliminata da c" : "scheda rinominata da c");
+    Squadra s;
+    Json prima = scheda_chiesta_poi_task_eliminato(s, eliminata);
+    ASSERT_EQ(prima["domande"].size(), 1u) << prima.dump();
+    EXPECT_EQ(prima["domande"][0]["entity"], "kanban_subtask") << prima.dump();
+    EXPECT_EQ(prima["domande"][0]["tipo"]["tipo"], eliminata ? "eliminaVsModifica" : "campoDiverso") << prima.dump();
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 4);
+    ok("sync_pull", {{"percorso", s.a}});
+    Json dopo = perde_l_ultimo_e_riparte(s.r.hub, 3, s.b);
+    ASSERT_EQ(dopo["domande"].size(), 1u) << dopo.dump();
+    EXPECT_EQ(dopo["domande"][0]["entity"], "task") << dopo.dump();
+    EXPECT_EQ(dopo["domande"][0]["tipo"]["latoElimina"], "loro") << dopo.dump();
+    risponde_e_si_converge(s, s.b, "mio", "Carta B", "1");
+  }
 }
 
 // b changes a card and then deletes its task, and the card goes with it; c renamed the task where b never saw it, so
@@ -618,35 +634,6 @@ TEST(RipartenzaChiavi, LaSchedaAndataColTaskAspettaLaRispostaSulTask) {
   }
 }
 
-// c deletes a card b renamed; b's re-join asks about it. Before b answers, c deletes the card's task too and b has to
-// re-join again: the question moves up to the task, naming the card, and "mine" brings back both, the card under
-// b's name, on every copy.
-TEST(RipartenzaChiavi, UnaDomandaSullaSchedaEliminataSaleAlSuoTaskEliminatoDopo) {
-  Squadra s;
-  con_una_scheda(s);
-  ok("kanban_modifica_sottotask", {{"percorso", s.b},
-                                   {"id", scheda(s.b)},
-                                   {"nome", "Carta B"},
-                                   {"puntiEffort", 1}});
-  salva_versione(s.b);
-  elimina_scheda(s.c);
-  salva_versione(s.c);
-  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
-  ok("sync_pull", {{"percorso", s.a}});
-  Json prima = perde_l_ultimo_e_riparte(s.r.hub, 3, s.b);
-  ASSERT_EQ(prima["domande"].size(), 1u) << prima.dump();
-  EXPECT_EQ(prima["domande"][0]["entity"], "kanban_subtask") << prima.dump();
-  ok("task_elimina", {{"percorso", s.c}, {"id", id_task(s.c, "Scavo")}});
-  salva_versione(s.c);
-  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 4);
-  ok("sync_pull", {{"percorso", s.a}});
-  Json dopo = perde_l_ultimo_e_riparte(s.r.hub, 3, s.b);
-  ASSERT_EQ(dopo["domande"].size(), 1u) << dopo.dump();
-  EXPECT_EQ(dopo["domande"][0]["entity"], "task") << dopo.dump();
-  EXPECT_EQ(dopo["domande"][0]["tipo"]["latoElimina"], "loro") << dopo.dump();
-  risponde_e_si_converge(s, s.b, "mio", "Carta B", "1");
-}
-
 // b's re-join asks about a card b renamed: c deleted it, or renamed it too. Before b answers, c deletes the card's task
 // and pushes; b's next pull brings that deletion. The pull asks once, on the task, naming the card: "mine" keeps the
 // task and the card under b's name on every copy, "theirs" lets both go. Asked on the card alone, "mine" kept a card
@@ -656,21 +643,9 @@ TEST(RipartenzaChiavi, UnaDomandaSullaSchedaSaleAlTaskCheIlPullElimina) {
     for (const std::string lato : {"mio", "loro"}) {
       SCOPED_TRACE(std::string(eliminata ? "scheda eliminata da c, " : "scheda rinominata da c, ") + lato);
       Squadra s;
-      con_una_scheda(s);
-      rinomina_scheda(s.b, "Carta B");
-      if (eliminata) {
-        elimina_scheda(s.c);
-        salva_versione(s.c);
-      } else {
-        rinomina_scheda(s.c, "Carta C");
-      }
-      EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
-      ok("sync_pull", {{"percorso", s.a}});
-      Json rip = perde_l_ultimo_e_riparte(s.r.hub, 3, s.b);
+      Json rip = scheda_chiesta_poi_task_eliminato(s, eliminata);
       ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
       EXPECT_EQ(rip["domande"][0]["entity"], "kanban_subtask") << rip.dump();
-      ok("task_elimina", {{"percorso", s.c}, {"id", id_task(s.c, "Scavo")}});
-      salva_versione(s.c);
       EXPECT_TRUE(ok("sync_push", {{"percorso", s.c}})["inviato"].get<bool>());
       Json anteprima = ok("sync_anteprima_pull", {{"percorso", s.b}});
       ASSERT_EQ(anteprima["conflitti"].size(), 1u) << anteprima.dump();
