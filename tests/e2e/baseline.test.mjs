@@ -98,6 +98,11 @@ describe("baselines, change requests, reserves and cost governance", () => {
   const testo = async (xpath) => spazi(await (await x(xpath)).getText());
   const riquadro = (schermata, etichetta) =>
     testo(`//*[@data-schermata="${schermata}"]//div[contains(@class,"uppercase")][normalize-space()="${etichetta}"]/following-sibling::div[1]`);
+  // Waits for a panel that reloads after a command, then says what it shows if it never got there.
+  const riquadroVale = async (schermata, etichetta, atteso) => {
+    await d.wait(async () => (await riquadro(schermata, etichetta).catch(() => null)) === atteso, 5000).catch(() => {});
+    assert.equal(await riquadro(schermata, etichetta), atteso);
+  };
 
   const accedi = async (utente, password) => {
     await d.executeScript("window.__orvanaRisposteDialoghi = [arguments[0]]", PROGETTO);
@@ -372,7 +377,8 @@ describe("baselines, change requests, reserves and cost governance", () => {
     await imposta(campo(sezione("Time buffer"), "Note"), "Pioggia: getto rinviato");
     await clicca(`${sezione("Time buffer")}//button[normalize-space()="Record consumption"]`);
     await attendiNotifica("Consumption recorded");
-    assert.equal(await riquadro("buffer-riserve", "Residual (days)"), "12,50");
+    // The notice comes with the command's answer; the panel reloads after it.
+    await riquadroVale("buffer-riserve", "Residual (days)", "12,50");
     await d.executeScript(`document.querySelector('[data-schermata="buffer-riserve"] h2').scrollIntoView({ block: "start" })`);
     await fotografa("riserve-buffer");
     await d.executeScript(`[...document.querySelectorAll("h2")].find((h) => h.textContent === "Management reserve").scrollIntoView({ block: "start" })`);
@@ -384,7 +390,7 @@ describe("baselines, change requests, reserves and cost governance", () => {
   test("a contingency use recorded on cost governance shows on the reserves screen; buffer days stay days", async () => {
     await apri("Cost governance", "governance-costi");
     const radice = `//*[@data-schermata="governance-costi"]`;
-    assert.equal(await riquadro("governance-costi", "WBS budget"), "222.000,00 €");
+    await riquadroVale("governance-costi", "WBS budget", "222.000,00 €");
     await imposta(campo(radice, "Reserve", "select"), "contingency");
     await imposta(campo(radice, "Amount (€)"), "2400");
     await imposta(campo(radice, "Date", "input"), "2026-03-18");
