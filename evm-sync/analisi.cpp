@@ -377,6 +377,11 @@ class Rilevatore {
         if (su.first == "user_profile" && eliminato_qui(su)) continue;
         auto radice = radice_eliminata_qui(su);
         if (!radice) return errore(radice.error());
+        // Gone from the hub too (its deletion reached the hub before the row under it): "theirs" would have nothing
+        // to bring back, and the row under it goes the way the schema takes it, as on every copy that pulls it.
+        auto sul_hub = hub_.riga(radice->first, radice->second);
+        if (!sul_hub) return errore(sul_hub.error());
+        if (!*sul_hub) continue;
         aggiungi_dipendente(eliminazione(*radice, "mio"), k);
       }
     }

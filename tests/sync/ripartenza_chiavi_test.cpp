@@ -786,3 +786,31 @@ TEST(RipartenzaChiavi, UnaSchedaAndataColSuoTaskQuiEdEliminataLaNonSiChiede) {
     EXPECT_EQ(valore(f, "SELECT COUNT(*) FROM task"), "0") << f;
   }
 }
+
+// a deletes a card and pushes; c leaves that deletion out of its pull, writes a note on the card and pushes. The hub
+// holds the deletion before the note: when a pulls the note, its card is gone there as here, and "theirs" would have
+// nothing to bring back. a is asked nothing; the note goes, and the outcome names it.
+TEST(RipartenzaChiavi, UnaNotaSottoUnaSchedaCheLHubHaGiaEliminatoNonChiedeNulla) {
+  Squadra s;
+  con_una_scheda(s);
+  elimina_scheda(s.a);
+  salva_versione(s.a);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 3);
+  Json anteprima = ok("sync_anteprima_pull", {{"percorso", s.c}});
+  Json escludi = Json::array();
+  for (const auto& r : anteprima["righe"]) {
+    if (r["escludibile"].get<bool>()) escludi.push_back({{"entity", r["entity"]}, {"entityGlobalUid", r["entityGlobalUid"]}});
+  }
+  ASSERT_FALSE(escludi.empty()) << anteprima.dump();
+  ok("sync_applica_pull", {{"percorso", s.c}, {"risoluzioni", Json::array()}, {"escludi", escludi}});
+  ASSERT_EQ(valore(s.c, "SELECT COUNT(*) FROM kanban_subtask"), "1");
+  nota_sulla_scheda(s.c, "martinetti pronti");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 4);
+  Json domande = ok("sync_anteprima_pull", {{"percorso", s.a}});
+  EXPECT_EQ(domande["conflitti"].size(), 0u) << domande.dump();
+  Json p = pull_con_scelta(s.a, [](const Json&) { return std::string("loro"); });
+  ASSERT_FALSE(p.contains("errore")) << p.dump();
+  EXPECT_NE(p.dump().find("martinetti pronti"), std::string::npos) << p.dump();
+  EXPECT_EQ(valore(s.a, "SELECT COUNT(*) FROM kanban_subtask"), "0");
+  EXPECT_EQ(valore(s.a, "SELECT COUNT(*) FROM kanban_subtask_note"), "0");
+}
