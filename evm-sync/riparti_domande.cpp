@@ -306,6 +306,31 @@ Result<std::vector<DomandaAperta>> domande_aperte(Db& db, Analisi* a) {
     if (*radice == k) return std::optional<Conflitto>{};
     return sulla_radice(*radice, k, d);
   };
+  // The rows an open question on a deletion by the hub would bring back with "mine".
+  std::set<Chiave> riportabili;
+  for (const auto& d : *domande) {
+    if (d.tipo != TipoDomanda::eliminata_sul_hub) continue;
+    for (const auto& r : d.righe) riportabili.insert({r.entity, r.entity_global_uid});
+  }
+  // Whether a row kept aside refers, by a reference that cascades, to a row this file lacks and that neither the
+  // incoming rows nor an open question bring back.
+  auto senza_madre = [&](const Chiave& k, const Json& riga) -> Result<bool> {
+    for (const auto& rif : schema->riferimenti_di(k.first)) {
+      if (rif.azione != AllaCancellazione::cascata) continue;
+      auto v = riga.find(std::string(rif.colonna));
+      if (v == riga.end() || !v->is_string()) continue;
+      const Chiave su{std::string(rif.riferita), v->get<std::string>()};
+      if (su == k || riportabili.count(su)) continue;
+      if (a) {
+        auto f = a->finale.find(su);
+        if (f != a->finale.end() && f->second) continue;
+      }
+      auto id = cerca.rowid(su.first, su.second);
+      if (!id) return errore(id.error());
+      if (!*id) return true;
+    }
+    return false;
+  };
   for (auto& d : *domande) {
     const Chiave k = chiave(d);
     auto id = cerca.rowid(k.first, k.second);
@@ -397,12 +422,12 @@ Result<std::vector<DomandaAperta>> domande_aperte(Db& db, Analisi* a) {
       case TipoDomanda::eliminata_sul_hub:
         // Back here, or brought back by another copy: there is no deletion to answer any more.
         if (*id || (arriva && finale)) continue;
+        std::optional<Json> propria;
+        for (const auto& r : d.righe) {
+          if (r.entity == k.first && r.entity_global_uid == k.second && r.riga.is_object()) propria = r.riga;
+        }
         if (a) {
           // What the row hangs from goes with this pull: one question, on that row.
-          std::optional<Json> propria;
-          for (const auto& r : d.righe) {
-            if (r.entity == k.first && r.entity_global_uid == k.second && r.riga.is_object()) propria = r.riga;
-          }
           auto c = sali_nel_pull(k, propria, d);
           if (!c) return errore(c.error());
           if (*c) {
@@ -410,6 +435,13 @@ Result<std::vector<DomandaAperta>> domande_aperte(Db& db, Analisi* a) {
             q.nel_pull = true;
             break;
           }
+        }
+        if (propria) {
+          // What it hangs from is gone here since (this copy deleted a card's task after the re-join), and neither
+          // this pull nor a question of its own brings it back: "mine" would keep nothing, as gone on both sides.
+          auto senza = senza_madre(k, *propria);
+          if (!senza) return errore(senza.error());
+          if (*senza) continue;
         }
         q.c = conflitto_eliminazione(k, "loro");
         break;

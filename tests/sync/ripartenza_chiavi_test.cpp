@@ -814,3 +814,24 @@ TEST(RipartenzaChiavi, UnaNotaSottoUnaSchedaCheLHubHaGiaEliminatoNonChiedeNulla)
   EXPECT_EQ(valore(s.a, "SELECT COUNT(*) FROM kanban_subtask"), "0");
   EXPECT_EQ(valore(s.a, "SELECT COUNT(*) FROM kanban_subtask_note"), "0");
 }
+
+// b's re-join asks about a card b renamed and c deleted. Before b answers, b deletes the card's task itself: the card
+// is gone on both sides and "mine" would keep nothing. The pull asks nothing more about it, and every copy ends
+// without the task and the card.
+TEST(RipartenzaChiavi, LaDomandaSullaSchedaCadeSeQuestaCopiaNeEliminaIlTask) {
+  Squadra s;
+  con_una_scheda(s);
+  rinomina_scheda(s.b, "Carta B");
+  elimina_scheda(s.c);
+  salva_versione(s.c);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
+  ok("sync_pull", {{"percorso", s.a}});
+  Json rip = perde_l_ultimo_e_riparte(s.r.hub, 3, s.b);
+  ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
+  EXPECT_EQ(rip["domande"][0]["entity"], "kanban_subtask") << rip.dump();
+  ok("task_elimina", {{"percorso", s.b}, {"id", id_task(s.b, "Scavo")}});
+  salva_versione(s.b);
+  Json anteprima = ok("sync_anteprima_pull", {{"percorso", s.b}});
+  EXPECT_EQ(anteprima["conflitti"].size(), 0u) << anteprima.dump();
+  risponde_e_si_converge(s, s.b, "mio", "", "0");
+}
