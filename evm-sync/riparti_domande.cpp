@@ -306,14 +306,16 @@ Result<std::vector<DomandaAperta>> domande_aperte(Db& db, Analisi* a) {
     if (*radice == k) return std::optional<Conflitto>{};
     return sulla_radice(*radice, k, d);
   };
-  // The rows an open question on a deletion by the hub would bring back with "mine".
+  // The rows an open question on a deletion by the hub would bring back with "mine", and those among them that
+  // could not stand: a row that hangs, by a reference that cascades, from a row this file lacks (this copy deleted a
+  // card's task after the re-join) and that neither the incoming rows nor such a question bring back. A question
+  // whose own row is one of them falls: "mine" would keep nothing, the row gone on both sides. One that would bring
+  // back such a row under its own no longer names it.
   std::set<Chiave> riportabili;
   for (const auto& d : *domande) {
     if (d.tipo != TipoDomanda::eliminata_sul_hub) continue;
     for (const auto& r : d.righe) riportabili.insert({r.entity, r.entity_global_uid});
   }
-  // Whether a row kept aside refers, by a reference that cascades, to a row this file lacks and that neither the
-  // incoming rows nor an open question bring back.
   auto senza_madre = [&](const Chiave& k, const Json& riga) -> Result<bool> {
     for (const auto& rif : schema->riferimenti_di(k.first)) {
       if (rif.azione != AllaCancellazione::cascata) continue;
@@ -331,6 +333,23 @@ Result<std::vector<DomandaAperta>> domande_aperte(Db& db, Analisi* a) {
     }
     return false;
   };
+  std::set<Chiave> orfane;
+  for (bool ancora = true; ancora;) {
+    ancora = false;
+    for (const auto& d : *domande) {
+      if (d.tipo != TipoDomanda::eliminata_sul_hub) continue;
+      for (const auto& r : d.righe) {
+        const Chiave y{r.entity, r.entity_global_uid};
+        if (orfane.count(y) || !r.riga.is_object()) continue;
+        auto senza = senza_madre(y, r.riga);
+        if (!senza) return errore(senza.error());
+        if (!*senza) continue;
+        orfane.insert(y);
+        riportabili.erase(y);
+        ancora = true;
+      }
+    }
+  }
   for (auto& d : *domande) {
     const Chiave k = chiave(d);
     auto id = cerca.rowid(k.first, k.second);
@@ -422,6 +441,11 @@ Result<std::vector<DomandaAperta>> domande_aperte(Db& db, Analisi* a) {
       case TipoDomanda::eliminata_sul_hub:
         // Back here, or brought back by another copy: there is no deletion to answer any more.
         if (*id || (arriva && finale)) continue;
+        if (orfane.count(k)) continue;
+        if (!orfane.empty()) {
+          std::erase_if(d.righe, [&](const RigaLasciataFuori& r) { return orfane.count({r.entity, r.entity_global_uid}) > 0; });
+          std::erase_if(d.dipendenti, [&](const Chiave& y) { return orfane.count(y) > 0; });
+        }
         std::optional<Json> propria;
         for (const auto& r : d.righe) {
           if (r.entity == k.first && r.entity_global_uid == k.second && r.riga.is_object()) propria = r.riga;
@@ -435,13 +459,6 @@ Result<std::vector<DomandaAperta>> domande_aperte(Db& db, Analisi* a) {
             q.nel_pull = true;
             break;
           }
-        }
-        if (propria) {
-          // What it hangs from is gone here since (this copy deleted a card's task after the re-join), and neither
-          // this pull nor a question of its own brings it back: "mine" would keep nothing, as gone on both sides.
-          auto senza = senza_madre(k, *propria);
-          if (!senza) return errore(senza.error());
-          if (*senza) continue;
         }
         q.c = conflitto_eliminazione(k, "loro");
         break;

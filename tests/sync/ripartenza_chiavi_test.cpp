@@ -835,3 +835,30 @@ TEST(RipartenzaChiavi, LaDomandaSullaSchedaCadeSeQuestaCopiaNeEliminaIlTask) {
   EXPECT_EQ(anteprima["conflitti"].size(), 0u) << anteprima.dump();
   risponde_e_si_converge(s, s.b, "mio", "", "0");
 }
+
+// b's re-join asks about a column c deleted, where b made a card meanwhile. Before b answers, b deletes the card's task:
+// the question stays, on the column alone, and "mine" brings the column back on every copy, without the card, which
+// went with b's own deletion. Named among what "mine" keeps, it was the promise of a card that could not come back.
+TEST(RipartenzaChiavi, LaDomandaSullaColonnaNonNominaPiuLaSchedaDelTaskEliminatoQui) {
+  Squadra s;
+  con_una_scheda(s);
+  ok("kanban_crea_sottotask", {{"percorso", s.b}, {"taskUid", "1"}, {"colonnaId", colonna(s.b, "Fatto")},
+                               {"nome", "Nuova"}, {"puntiEffort", 1}});
+  salva_versione(s.b);
+  ok("kanban_elimina_colonna", {{"percorso", s.c}, {"id", colonna(s.c, "Fatto")}});
+  salva_versione(s.c);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
+  ok("sync_pull", {{"percorso", s.a}});
+  Json rip = perde_l_ultimo_e_riparte(s.r.hub, 3, s.b);
+  ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
+  EXPECT_EQ(rip["domande"][0]["entity"], "kanban_column") << rip.dump();
+  EXPECT_TRUE(nomina_una_scheda(rip["domande"][0])) << rip.dump();
+  ok("task_elimina", {{"percorso", s.b}, {"id", id_task(s.b, "Scavo")}});
+  salva_versione(s.b);
+  Json anteprima = ok("sync_anteprima_pull", {{"percorso", s.b}});
+  ASSERT_EQ(anteprima["conflitti"].size(), 1u) << anteprima.dump();
+  EXPECT_EQ(anteprima["conflitti"][0]["entity"], "kanban_column") << anteprima.dump();
+  EXPECT_FALSE(nomina_una_scheda(anteprima["conflitti"][0])) << anteprima.dump();
+  risponde_e_si_converge(s, s.b, "mio", "", "0");
+  for (const auto& f : s.r.copie) EXPECT_EQ(colonne(f), "0 Da fare,1 Fatto") << f;
+}
