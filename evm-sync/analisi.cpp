@@ -264,6 +264,13 @@ class Rilevatore {
           if (!p) return errore(p.error());
           if (!*p) continue;
         }
+        // A row deleted here that the incoming rows change and then take away with a row it hangs from (a card
+        // renamed there, whose task was deleted there afterwards): gone on both sides, nothing for "theirs" to bring.
+        if (c.tipo == TipoConflitto::elimina_vs_modifica && c.lato_elimina == "mio") {
+          auto via = va_con_una_loro({c.entity, c.entity_global_uid});
+          if (!via) return errore(via.error());
+          if (*via) continue;
+        }
         restano.push_back(std::move(c));
       }
       a_.conflitti = std::move(restano);
@@ -301,6 +308,27 @@ class Rilevatore {
   bool eliminato_qui(const Chiave& k) const {
     auto m = a_.miei.find({k.first, k.second});
     return m != a_.miei.end() && m->second.eliminata;
+  }
+
+  // Whether `k`, alive in the incoming rows, hangs (through references that cascade, as the rows stand at the end)
+  // from a row the incoming rows delete: it goes with that row on their side.
+  Result<bool> va_con_una_loro(const Chiave& k) {
+    auto f = a_.finale.find(k);
+    if (f == a_.finale.end() || !f->second) return false;
+    auto radice = sali_in_cascata(
+        schema_, k,
+        [&](const Chiave& x) -> Result<std::optional<Json>> {
+          auto y = a_.finale.find(x);
+          if (y == a_.finale.end()) return riga_locale(x);
+          if (!y->second) return std::optional<Json>{};
+          return std::optional<Json>(*y->second);
+        },
+        [&](const Chiave& su) -> Result<bool> {
+          auto y = a_.finale.find(su);
+          return y != a_.finale.end() && !y->second;
+        });
+    if (!radice) return errore(radice.error());
+    return *radice != k;
   }
 
   // The conflict on a deleted entity, made when it is not there yet.
@@ -367,7 +395,11 @@ class Rilevatore {
         if (auto f = a_.finale.find(su); f != a_.finale.end()) {
           // Deleted by the incoming rows themselves, or brought by them: a row this copy deleted that they changed
           // is a question of its own, and what they changed under it comes back with it too.
-          if (f->second && eliminato_qui(su)) aggiungi_dipendente(eliminazione(su, "mio"), k);
+          if (f->second && eliminato_qui(su)) {
+            auto via = va_con_una_loro(su);
+            if (!via) return errore(via.error());
+            if (!*via) aggiungi_dipendente(eliminazione(su, "mio"), k);
+          }
           continue;
         }
         auto q = presente(su);

@@ -1,6 +1,7 @@
 #include "evm-sync/riparti_domande.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -333,6 +334,42 @@ Result<std::vector<DomandaAperta>> domande_aperte(Db& db, Analisi* a) {
     }
     return false;
   };
+  // Whether `x` hangs from `radice`, through references that cascade, as the rows stand after the incoming ones.
+  std::function<Result<bool>(const Chiave&, const Chiave&, int)> pende = [&](const Chiave& x, const Chiave& radice,
+                                                                            int profondita) -> Result<bool> {
+    if (profondita > 8) return false;
+    std::optional<Json> riga;
+    bool nel_pull = false;
+    if (a) {
+      if (auto f = a->finale.find(x); f != a->finale.end()) {
+        if (!f->second) return false;
+        riga = *f->second;
+        nel_pull = true;
+      }
+    }
+    if (!nel_pull) {
+      auto id = cerca.rowid(x.first, x.second);
+      if (!id) return errore(id.error());
+      if (!*id) return false;
+      auto r = uscita.riga(x.first, **id);
+      if (!r) return errore(r.error());
+      riga = std::move(*r);
+    }
+    if (!riga) return false;
+    for (const auto& rif : schema->riferimenti_di(x.first)) {
+      if (rif.azione != AllaCancellazione::cascata) continue;
+      auto v = riga->find(std::string(rif.colonna));
+      if (v == riga->end() || !v->is_string()) continue;
+      const Chiave su{std::string(rif.riferita), v->get<std::string>()};
+      if (su == radice) return true;
+      if (su == x) continue;
+      auto sopra = pende(su, radice, profondita + 1);
+      if (!sopra) return sopra;
+      if (*sopra) return true;
+    }
+    return false;
+  };
+  auto pende_da = [&](const Chiave& x, const Chiave& radice) { return pende(x, radice, 0); };
   std::set<Chiave> orfane;
   for (bool ancora = true; ancora;) {
     ancora = false;
@@ -435,6 +472,14 @@ Result<std::vector<DomandaAperta>> domande_aperte(Db& db, Analisi* a) {
         auto dopo = cambiata_dopo(db, k.first, **id, d.seq);
         if (!dopo) return errore(dopo.error());
         if (*dopo) continue;
+        // What goes with the deletion is what hangs from the row now: a card moved out of the column since goes on.
+        std::vector<Chiave> sotto;
+        for (const auto& dk : d.dipendenti) {
+          auto resta = pende_da(dk, k);
+          if (!resta) return errore(resta.error());
+          if (*resta) sotto.push_back(dk);
+        }
+        d.dipendenti = std::move(sotto);
         q.c = conflitto_eliminazione(k, "mio");
         break;
       }

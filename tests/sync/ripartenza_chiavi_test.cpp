@@ -862,3 +862,60 @@ TEST(RipartenzaChiavi, LaDomandaSullaColonnaNonNominaPiuLaSchedaDelTaskEliminato
   risponde_e_si_converge(s, s.b, "mio", "", "0");
   for (const auto& f : s.r.copie) EXPECT_EQ(colonne(f), "0 Da fare,1 Fatto") << f;
 }
+
+// b deletes a card; c renames it and pushes, then a deletes its task and pushes. b pulls both packages: the card they
+// renamed went with its task there, as it went here. b is asked nothing ("theirs" had no card to bring back), and
+// every copy ends without the task and the card.
+TEST(RipartenzaChiavi, UnaSchedaEliminataQuiCheLaAndataColSuoTaskNonSiChiede) {
+  Squadra s;
+  con_una_scheda(s);
+  elimina_scheda(s.b);
+  salva_versione(s.b);
+  rinomina_scheda(s.c, "Carta C");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
+  ok("sync_pull", {{"percorso", s.a}});
+  ok("task_elimina", {{"percorso", s.a}, {"id", id_task(s.a, "Scavo")}});
+  salva_versione(s.a);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 4);
+  Json anteprima = ok("sync_anteprima_pull", {{"percorso", s.b}});
+  EXPECT_EQ(anteprima["conflitti"].size(), 0u) << anteprima.dump();
+  risponde_e_si_converge(s, s.b, "loro", "", "0");
+}
+
+// b deletes an empty column where c makes a card meanwhile, and b's re-join asks about b's deletion, naming the card
+// that would go with it. Before b answers, c moves the card to another column: the question no longer names it, and
+// "mine" deletes the column on every copy while the card goes on where c put it.
+TEST(RipartenzaChiavi, LaDomandaSullaColonnaEliminataQuiNonNominaLaSchedaSpostataFuori) {
+  Squadra s;
+  con_una_scheda(s);
+  ok("kanban_elimina_colonna", {{"percorso", s.b}, {"id", colonna(s.b, "Fatto")}});
+  salva_versione(s.b);
+  ok("kanban_crea_sottotask", {{"percorso", s.c}, {"taskUid", "1"}, {"colonnaId", colonna(s.c, "Fatto")},
+                               {"nome", "Nuova"}, {"puntiEffort", 1}});
+  salva_versione(s.c);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
+  ok("sync_pull", {{"percorso", s.a}});
+  Json rip = perde_l_ultimo_e_riparte(s.r.hub, 3, s.b);
+  ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
+  EXPECT_EQ(rip["domande"][0]["entity"], "kanban_column") << rip.dump();
+  EXPECT_EQ(rip["domande"][0]["tipo"]["latoElimina"], "mio") << rip.dump();
+  EXPECT_TRUE(nomina_una_scheda(rip["domande"][0])) << rip.dump();
+  ok("kanban_sposta_sottotask", {{"percorso", s.c},
+                                 {"id", std::stoll(valore(s.c, "SELECT id FROM kanban_subtask WHERE name = 'Nuova'"))},
+                                 {"colonnaId", colonna(s.c, "Da fare")},
+                                 {"indice", 0}});
+  salva_versione(s.c);
+  EXPECT_TRUE(ok("sync_push", {{"percorso", s.c}})["inviato"].get<bool>());
+  Json anteprima = ok("sync_anteprima_pull", {{"percorso", s.b}});
+  ASSERT_EQ(anteprima["conflitti"].size(), 1u) << anteprima.dump();
+  EXPECT_EQ(anteprima["conflitti"][0]["entity"], "kanban_column") << anteprima.dump();
+  EXPECT_FALSE(nomina_una_scheda(anteprima["conflitti"][0])) << anteprima.dump();
+  Json p = pull_con_scelta(s.b, [](const Json&) { return std::string("mio"); });
+  ASSERT_FALSE(p.contains("errore")) << p.dump();
+  s.r.sincronizza();
+  s.r.convergono();
+  for (const auto& f : s.r.copie) {
+    EXPECT_EQ(colonne(f), "0 Da fare") << f;
+    EXPECT_EQ(lista(f, "SELECT name AS x FROM kanban_subtask ORDER BY name"), "Carta,Nuova") << f;
+  }
+}
