@@ -385,6 +385,11 @@ class Rilevatore {
       if (rifs.empty()) continue;
       auto p = presente(k);
       if (!p) return errore(p.error());
+      // Taken away there with another row it hangs from (a card made in a column deleted afterwards): nothing of it
+      // comes back with "theirs".
+      auto via = va_con_una_loro(k);
+      if (!via) return errore(via.error());
+      if (*via) continue;
       const auto loro = a_.loro.find({k.first, k.second});
       for (const auto& rif : rifs) {
         auto v = finale->find(std::string(rif.colonna));

@@ -919,3 +919,32 @@ TEST(RipartenzaChiavi, LaDomandaSullaColonnaEliminataQuiNonNominaLaSchedaSpostat
     EXPECT_EQ(lista(f, "SELECT name AS x FROM kanban_subtask ORDER BY name"), "Carta,Nuova") << f;
   }
 }
+
+// c deletes a task. a puts it on the board with a card in «Fatto» and pushes; b, which had deleted the empty column,
+// keeps its deletion and pushes. c pulls both packages: the card went there with its column, so c's question on its
+// deletion does not name it, and "theirs" brings back no card, on any copy.
+TEST(RipartenzaChiavi, LaSchedaAndataLaConLaSuaColonnaNonTornaColTask) {
+  Squadra s;
+  ok("task_elimina", {{"percorso", s.c}, {"id", id_task(s.c, "Scavo")}});
+  salva_versione(s.c);
+  ok("kanban_elimina_colonna", {{"percorso", s.b}, {"id", colonna(s.b, "Fatto")}});
+  salva_versione(s.b);
+  ok("kanban_assegna_lavagna", {{"percorso", s.a}, {"uid", "1"}, {"boardId", lavagna(s.a)}});
+  ok("kanban_crea_sottotask", {{"percorso", s.a}, {"taskUid", "1"}, {"colonnaId", colonna(s.a, "Fatto")},
+                               {"nome", "Nuova"}, {"puntiEffort", 1}});
+  salva_versione(s.a);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 2);
+  Json pb = pull_con_scelta(s.b, [](const Json&) { return std::string("mio"); });
+  ASSERT_FALSE(pb.contains("errore")) << pb.dump();
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 3);
+  Json anteprima = ok("sync_anteprima_pull", {{"percorso", s.c}});
+  for (const auto& c : anteprima["conflitti"]) EXPECT_FALSE(nomina_una_scheda(c)) << anteprima.dump();
+  Json p = pull_con_scelta(s.c, [](const Json&) { return std::string("loro"); });
+  ASSERT_FALSE(p.contains("errore")) << p.dump();
+  s.r.sincronizza();
+  s.r.convergono();
+  for (const auto& f : s.r.copie) {
+    EXPECT_EQ(valore(f, "SELECT COUNT(*) FROM kanban_subtask"), "0") << f;
+    EXPECT_EQ(colonne(f), "0 Da fare") << f;
+  }
+}
