@@ -331,6 +331,40 @@ class Rilevatore {
     return *radice != k;
   }
 
+  // The topmost rows the incoming rows delete that `k` hangs from (references that cascade, rows as this file holds
+  // them), other than `radice` and the rows between them.
+  Result<std::vector<Chiave>> altre_radici_eliminate(const Chiave& k, const Chiave& radice) {
+    std::vector<Chiave> out;
+    std::vector<Chiave> coda{k};
+    std::set<Chiave> visti{k};
+    for (std::size_t i = 0; i < coda.size() && i < 64; ++i) {
+      auto riga = riga_locale(coda[i]);
+      if (!riga) return errore(riga.error());
+      if (!*riga) continue;
+      for (const auto& rif : schema_.riferimenti_di(coda[i].first)) {
+        if (rif.azione != AllaCancellazione::cascata) continue;
+        auto v = (*riga)->find(std::string(rif.colonna));
+        if (v == (*riga)->end() || !v->is_string()) continue;
+        const Chiave su{std::string(rif.riferita), v->get<std::string>()};
+        auto f = a_.finale.find(su);
+        if (f == a_.finale.end() || f->second || su == radice || !visti.insert(su).second) continue;
+        auto top = sali_in_cascata(
+            schema_, su, [&](const Chiave& x) { return riga_locale(x); },
+            [&](const Chiave& y) -> Result<bool> {
+              auto g = a_.finale.find(y);
+              return g != a_.finale.end() && !g->second;
+            });
+        if (!top) return errore(top.error());
+        if (*top == radice) {
+          coda.push_back(su);
+          continue;
+        }
+        if (std::find(out.begin(), out.end(), *top) == out.end()) out.push_back(*top);
+      }
+    }
+    return out;
+  }
+
   // The conflict on a deleted entity, made when it is not there yet.
   Conflitto& eliminazione(const Chiave& k, const std::string& lato) {
     auto it = eliminazioni_.find(k);
@@ -473,6 +507,11 @@ class Rilevatore {
       if (c.lato_elimina != "loro") continue;
       aggiungi_dipendente(c, chiave);
       piegate.insert(chiave);
+      // Another row it hangs from that the incoming rows delete too (a card's column, beside its task): it stays
+      // with the row for "mine", or the row would go with it all the same.
+      auto altre = altre_radici_eliminate(chiave, *radice);
+      if (!altre) return errore(altre.error());
+      for (const auto& x : *altre) aggiungi_dipendente(eliminazione(*radice, "loro"), x);
     }
     if (piegate.empty()) return {};
     std::vector<Conflitto> restano;

@@ -5,6 +5,7 @@
 #include "evm-db/sqlite.h"
 #include "evm-db/sync/effetto_netto.h"
 #include "evm-sync/applica.h"
+#include "evm-sync/pull_in_attesa.h"
 #include "evm-sync/uscita.h"
 #include "evm-sync/utenti_uniti.h"
 
@@ -224,11 +225,23 @@ Result<Piano> decidi(Db& db, const SchemaSync& schema, const Analisi& a,
         } else if (mio) {
           p.esclusi.insert(k);
           p.mantieni.push_back(k);
-          // The rows under it that the incoming rows delete with it stay too.
+          // The rows under it that the incoming rows delete with it stay too. One that is not under it here (the
+          // column of a card kept with its task, which the incoming rows delete as well) stays as a row kept of its
+          // own, and goes back whole with the next push; else the card would go with its column.
+          std::optional<std::set<Chiave>> sotto;
           for (const auto& d : c.dipendenti) {
             const Chiave dk{d.entity, d.entity_global_uid};
             auto f = a.finale.find(dk);
-            if (f != a.finale.end() && !f->second) p.esclusi.insert(dk);
+            if (f == a.finale.end() || f->second) continue;
+            p.esclusi.insert(dk);
+            if (!sotto) {
+              auto r = righe_sotto(db, cerca, schema, k);
+              if (!r) return errore(r.error());
+              sotto.emplace(r->begin(), r->end());
+            }
+            if (!sotto->count(dk) && std::find(p.mantieni.begin(), p.mantieni.end(), dk) == p.mantieni.end()) {
+              p.mantieni.push_back(dk);
+            }
           }
           auto x = cedono_a_tenuta(db, cerca, schema, a, k, p);
           if (!x) return errore(x.error());

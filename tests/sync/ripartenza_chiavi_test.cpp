@@ -948,3 +948,34 @@ TEST(RipartenzaChiavi, LaSchedaAndataLaConLaSuaColonnaNonTornaColTask) {
     EXPECT_EQ(colonne(f), "0 Da fare") << f;
   }
 }
+
+// b deletes a task and its card (the card first, as a row of its own, or with the task), then the card's column,
+// now empty, and pushes. c wrote a note on the card meanwhile, and its pull asks about what the note hangs from.
+// "mine" keeps the task, the column, the card and the note on every copy: kept with its task alone, the card went
+// with its column. "theirs" lets them go.
+TEST(RipartenzaChiavi, LaSchedaTenutaColSuoTaskTieneAncheLaSuaColonna) {
+  for (const bool scheda_da_sola : {false, true}) {
+    for (const std::string lato : {"mio", "loro"}) {
+      SCOPED_TRACE(std::string(scheda_da_sola ? "scheda eliminata da sola, " : "scheda col task, ") + lato);
+      Squadra s;
+      con_una_scheda(s);
+      if (scheda_da_sola) elimina_scheda(s.b);
+      ok("task_elimina", {{"percorso", s.b}, {"id", id_task(s.b, "Scavo")}});
+      ok("kanban_elimina_colonna", {{"percorso", s.b}, {"id", colonna(s.b, "Da fare")}});
+      salva_versione(s.b);
+      EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 3);
+      nota_sulla_scheda(s.c, "martinetti pronti");
+      Json p = pull_con_scelta(s.c, [&](const Json&) { return lato; });
+      ASSERT_FALSE(p.contains("errore")) << p.dump();
+      s.r.sincronizza();
+      s.r.convergono();
+      const bool resta = lato == "mio";
+      for (const auto& f : s.r.copie) {
+        EXPECT_EQ(lista(f, "SELECT name AS x FROM kanban_subtask"), resta ? "Carta" : "") << f;
+        EXPECT_EQ(lista(f, "SELECT content AS x FROM kanban_subtask_note"), resta ? "martinetti pronti" : "") << f;
+        EXPECT_EQ(colonne(f), resta ? "0 Da fare,1 Fatto" : "1 Fatto") << f;
+        EXPECT_EQ(valore(f, "SELECT COUNT(*) FROM task"), resta ? "1" : "0") << f;
+      }
+    }
+  }
+}
