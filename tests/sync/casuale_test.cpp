@@ -345,6 +345,7 @@ class Squadra {
         {"kanban_rinomina_colonna", "kanban_column", "name"},
         {"kanban_elimina_colonna", "kanban_column", ""},
         {"kanban_modifica_sottotask", "kanban_subtask", "name"},
+        {"kanban_imposta_colore_sottotask", "kanban_subtask", "color"},
         {"kanban_elimina_sottotask", "kanban_subtask", ""},
     };
     for (const auto& v : kVoci) {

@@ -313,9 +313,10 @@ class Oracolo {
     auto c = copie_.find(copia);
     if (k.campo.empty() || c == copie_.end() || !c->second.ultimo) return;
     auto r = c->second.ultimo->righe.find(k.riga);
-    if (r == c->second.ultimo->righe.end() || !r->second.count(k.campo)) return;
+    if (r == c->second.ultimo->righe.end()) return;
     const std::string motivo = "scritto da " + copia + " al passo " + std::to_string(passo);
-    evento(k, r->second.at(k.campo), motivo);
+    // A member not judged (a card's colour) says no value, but it is this copy's word on the row all the same.
+    if (r->second.count(k.campo)) evento(k, r->second.at(k.campo), motivo);
     const Evento* riga = ultimo_evento({k.riga, ""});
     const bool sua = riga && (riga->motivo.starts_with("eliminata da " + copia + " ") ||
                               riga->motivo.starts_with("risposta «mine» di " + copia + " ") ||
