@@ -114,6 +114,20 @@ Json perde_l_ultimo_e_riparte(const std::string& hub, std::size_t pacchetti, con
   return ok("sync_riparti_da_hub", {{"percorso", chi}});
 }
 
+// c pushes its saved work as revision 3 and a takes it; then the hub loses that package, which b never took, and b
+// re-joins: the re-join's reply.
+Json c_invia_e_b_riparte(Squadra& s) {
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
+  ok("sync_pull", {{"percorso", s.a}});
+  return perde_l_ultimo_e_riparte(s.r.hub, 3, s.b);
+}
+
+// The copy's task «Scavo» deleted, with what hangs from it, and the version saved.
+void elimina_il_task(const std::string& f) {
+  ok("task_elimina", {{"percorso", f}, {"id", id_task(f, "Scavo")}});
+  salva_versione(f);
+}
+
 // b renames the card; c renames it too, or deletes it, and pushes, and b's re-join asks about the card (its reply is
 // returned). Then c deletes the card's task and saves the version, not pushed yet.
 Json scheda_chiesta_poi_task_eliminato(Squadra& s, bool eliminata) {
@@ -125,9 +139,7 @@ Json scheda_chiesta_poi_task_eliminato(Squadra& s, bool eliminata) {
   } else {
     rinomina_scheda(s.c, "Carta C");
   }
-  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
-  ok("sync_pull", {{"percorso", s.a}});
-  Json rip = perde_l_ultimo_e_riparte(s.r.hub, 3, s.b);
+  Json rip = c_invia_e_b_riparte(s);
   ok("task_elimina", {{"percorso", s.c}, {"id", id_task(s.c, "Scavo")}});
   salva_versione(s.c);
   return rip;
@@ -443,9 +455,7 @@ TEST(RipartenzaChiavi, IlGiornaleTenutoControLEliminazioneTieneLaSuaData) {
   salva_versione(s.b);
   ok("daily_report_modifica_nota", {{"percorso", s.c}, {"id", giorno(s.c)}, {"nota", "nota C"}});
   salva_versione(s.c);
-  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
-  ok("sync_pull", {{"percorso", s.a}});
-  Json rip = perde_l_ultimo_e_riparte(s.r.hub, 3, s.b);
+  Json rip = c_invia_e_b_riparte(s);
   ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
   ok("daily_report_elimina_giorno", {{"percorso", s.c}, {"id", giorno(s.c)}});
   ok("daily_report_crea_giorno", {{"percorso", s.c}, {"data", "2026-03-02"}, {"nota", "nota C di nuovo"}});
@@ -480,9 +490,7 @@ TEST(RipartenzaChiavi, LaColonnaEliminataConMineLasciaInAttesaAncheLeSueSchede) 
                                                       {"nome", "Prova di carico"}, {"puntiEffort", 2}});
   ok("kanban_crea_nota_sottotask", {{"percorso", s.c}, {"subtaskId", scheda}, {"contenuto", "martinetti pronti"}});
   salva_versione(s.c);
-  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
-  ok("sync_pull", {{"percorso", s.a}});
-  Json rip = perde_l_ultimo_e_riparte(s.r.hub, 3, s.b);
+  Json rip = c_invia_e_b_riparte(s);
   ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
   Json p = pull_con_scelta(s.b, [](const Json&) { return std::string("mio"); });
   ASSERT_FALSE(p.contains("errore")) << p.dump();
@@ -824,13 +832,10 @@ TEST(RipartenzaChiavi, LaDomandaSullaSchedaCadeSeQuestaCopiaNeEliminaIlTask) {
   rinomina_scheda(s.b, "Carta B");
   elimina_scheda(s.c);
   salva_versione(s.c);
-  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
-  ok("sync_pull", {{"percorso", s.a}});
-  Json rip = perde_l_ultimo_e_riparte(s.r.hub, 3, s.b);
+  Json rip = c_invia_e_b_riparte(s);
   ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
   EXPECT_EQ(rip["domande"][0]["entity"], "kanban_subtask") << rip.dump();
-  ok("task_elimina", {{"percorso", s.b}, {"id", id_task(s.b, "Scavo")}});
-  salva_versione(s.b);
+  elimina_il_task(s.b);
   Json anteprima = ok("sync_anteprima_pull", {{"percorso", s.b}});
   EXPECT_EQ(anteprima["conflitti"].size(), 0u) << anteprima.dump();
   risponde_e_si_converge(s, s.b, "mio", "", "0");
@@ -847,14 +852,11 @@ TEST(RipartenzaChiavi, LaDomandaSullaColonnaNonNominaPiuLaSchedaDelTaskEliminato
   salva_versione(s.b);
   ok("kanban_elimina_colonna", {{"percorso", s.c}, {"id", colonna(s.c, "Fatto")}});
   salva_versione(s.c);
-  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
-  ok("sync_pull", {{"percorso", s.a}});
-  Json rip = perde_l_ultimo_e_riparte(s.r.hub, 3, s.b);
+  Json rip = c_invia_e_b_riparte(s);
   ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
   EXPECT_EQ(rip["domande"][0]["entity"], "kanban_column") << rip.dump();
   EXPECT_TRUE(nomina_una_scheda(rip["domande"][0])) << rip.dump();
-  ok("task_elimina", {{"percorso", s.b}, {"id", id_task(s.b, "Scavo")}});
-  salva_versione(s.b);
+  elimina_il_task(s.b);
   Json anteprima = ok("sync_anteprima_pull", {{"percorso", s.b}});
   ASSERT_EQ(anteprima["conflitti"].size(), 1u) << anteprima.dump();
   EXPECT_EQ(anteprima["conflitti"][0]["entity"], "kanban_column") << anteprima.dump();
@@ -874,8 +876,7 @@ TEST(RipartenzaChiavi, UnaSchedaEliminataQuiCheLaAndataColSuoTaskNonSiChiede) {
   rinomina_scheda(s.c, "Carta C");
   EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
   ok("sync_pull", {{"percorso", s.a}});
-  ok("task_elimina", {{"percorso", s.a}, {"id", id_task(s.a, "Scavo")}});
-  salva_versione(s.a);
+  elimina_il_task(s.a);
   EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 4);
   Json anteprima = ok("sync_anteprima_pull", {{"percorso", s.b}});
   EXPECT_EQ(anteprima["conflitti"].size(), 0u) << anteprima.dump();
@@ -893,9 +894,7 @@ TEST(RipartenzaChiavi, LaDomandaSullaColonnaEliminataQuiNonNominaLaSchedaSpostat
   ok("kanban_crea_sottotask", {{"percorso", s.c}, {"taskUid", "1"}, {"colonnaId", colonna(s.c, "Fatto")},
                                {"nome", "Nuova"}, {"puntiEffort", 1}});
   salva_versione(s.c);
-  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
-  ok("sync_pull", {{"percorso", s.a}});
-  Json rip = perde_l_ultimo_e_riparte(s.r.hub, 3, s.b);
+  Json rip = c_invia_e_b_riparte(s);
   ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
   EXPECT_EQ(rip["domande"][0]["entity"], "kanban_column") << rip.dump();
   EXPECT_EQ(rip["domande"][0]["tipo"]["latoElimina"], "mio") << rip.dump();
