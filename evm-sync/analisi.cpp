@@ -341,11 +341,7 @@ class Rilevatore {
       auto riga = riga_locale(coda[i]);
       if (!riga) return errore(riga.error());
       if (!*riga) continue;
-      for (const auto& rif : schema_.riferimenti_di(coda[i].first)) {
-        if (rif.azione != AllaCancellazione::cascata) continue;
-        auto v = (*riga)->find(std::string(rif.colonna));
-        if (v == (*riga)->end() || !v->is_string()) continue;
-        const Chiave su{std::string(rif.riferita), v->get<std::string>()};
+      for (const auto& su : madri_in_cascata(schema_, coda[i], **riga)) {
         auto f = a_.finale.find(su);
         if (f == a_.finale.end() || f->second || su == radice || !visti.insert(su).second) continue;
         auto top = sali_in_cascata(

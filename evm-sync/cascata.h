@@ -3,6 +3,7 @@
 // note with its card): where a deletion that reached a row was made.
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "base/risultato.h"
 #include "evm-sync/schema_sync.h"
@@ -14,6 +15,9 @@ namespace sincro {
 using RigaPerSalire = std::function<Result<std::optional<Json>>(const Chiave&)>;
 // Whether the climb goes on to the row `su`, named by a row below it.
 using SaleA = std::function<Result<bool>(const Chiave& su)>;
+
+// The rows `riga` (the row `k` in outgoing form) names through references that cascade, `k` itself left out.
+[[nodiscard]] std::vector<Chiave> madri_in_cascata(const SchemaSync& schema, const Chiave& k, const Json& riga);
 
 // The topmost row from `k` up the cascading references for which `sale` holds at every step; `k` itself when the
 // first one fails. Bounded, so that a damaged file whose references loop cannot hold the program.

@@ -318,12 +318,8 @@ Result<std::vector<DomandaAperta>> domande_aperte(Db& db, Analisi* a) {
     for (const auto& r : d.righe) riportabili.insert({r.entity, r.entity_global_uid});
   }
   auto senza_madre = [&](const Chiave& k, const Json& riga) -> Result<bool> {
-    for (const auto& rif : schema->riferimenti_di(k.first)) {
-      if (rif.azione != AllaCancellazione::cascata) continue;
-      auto v = riga.find(std::string(rif.colonna));
-      if (v == riga.end() || !v->is_string()) continue;
-      const Chiave su{std::string(rif.riferita), v->get<std::string>()};
-      if (su == k || riportabili.count(su)) continue;
+    for (const auto& su : madri_in_cascata(*schema, k, riga)) {
+      if (riportabili.count(su)) continue;
       if (a) {
         auto f = a->finale.find(su);
         if (f != a->finale.end() && f->second) continue;
@@ -356,13 +352,8 @@ Result<std::vector<DomandaAperta>> domande_aperte(Db& db, Analisi* a) {
       riga = std::move(*r);
     }
     if (!riga) return false;
-    for (const auto& rif : schema->riferimenti_di(x.first)) {
-      if (rif.azione != AllaCancellazione::cascata) continue;
-      auto v = riga->find(std::string(rif.colonna));
-      if (v == riga->end() || !v->is_string()) continue;
-      const Chiave su{std::string(rif.riferita), v->get<std::string>()};
+    for (const auto& su : madri_in_cascata(*schema, x, *riga)) {
       if (su == radice) return true;
-      if (su == x) continue;
       auto sopra = pende(su, radice, profondita + 1);
       if (!sopra) return sopra;
       if (*sopra) return true;
