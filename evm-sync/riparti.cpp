@@ -588,6 +588,15 @@ Result<void> aggiungi_prese(Db& copia, Db& file_hub, const std::vector<std::stri
   return {};
 }
 
+// The last commit of the file's history, 0 when it has none.
+Result<int64_t> ultimo_commit(Db& db) {
+  auto st = db.prepare("SELECT COALESCE(MAX(local_seq), 0) FROM audit_log");
+  if (!st) return errore(st.error());
+  auto r = st->step();
+  if (!r) return errore(r.error());
+  return st->col_int64(0);
+}
+
 }  // namespace
 
 Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
@@ -681,6 +690,9 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
     // as it is now.
     auto riprese = riprendi_domande(*vecchia, *db);
     if (!riprese) return errore(riprese.error());
+    // The hub file's history ends here: what follows is this copy's, carried.
+    auto prima_di_riportare = ultimo_commit(*db);
+    if (!prima_di_riportare) return errore(prima_di_riportare.error());
     Assestamento assestamento;
     std::map<std::string, std::string> utenti_della_copia;
     for (const auto& a : accessi) utenti_della_copia.emplace(a.global_uid, a.user_uid);
@@ -699,13 +711,13 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
     auto v = crea_versione(*db);
     if (!v) return errore(v.error());
     // A row this copy deleted that the hub holds changed stays until the answer; a later commit of it here is this
-    // copy's newer word on it. A field's later value of this copy's that a hub takes is the hub's side from then on.
-    auto ultima = db->prepare("SELECT COALESCE(MAX(local_seq), 0) FROM audit_log");
+    // copy's newer word on it. A field's later value of this copy's that a hub takes is the hub's side from then on,
+    // a value carried now included (typed again while an earlier re-join's question on the field waited).
+    auto ultima = ultimo_commit(*db);
     if (!ultima) return errore(ultima.error());
-    auto u = ultima->step();
-    if (!u) return errore(u.error());
     for (auto& d : domande) {
-      if (d.tipo != TipoDomanda::eliminata_sul_hub) d.seq = ultima->col_int64(0);
+      if (d.tipo == TipoDomanda::eliminata_qui) d.seq = *ultima;
+      if (d.tipo == TipoDomanda::campo) d.seq = *prima_di_riportare;
     }
     auto prese = prese_dal_hub(*db, lasciate_fuori);
     if (!prese) return errore(prese.error());

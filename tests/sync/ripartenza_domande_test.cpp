@@ -443,6 +443,22 @@ TEST(RipartenzaDomande, UnValoreRiscrittoEInviatoChiudeLaDomanda) {
   for (const auto& f : s.r.copie) EXPECT_EQ(s.nome(f), "Scavo c1 bis") << f;
 }
 
+// The same when a second re-join carries the value typed again before the push: the carried edit is this copy's later
+// value, and the hub that takes it holds this copy's value.
+TEST(RipartenzaDomande, UnValoreRiscrittoPortatoDaUnaSecondaRipartenzaEInviatoChiudeLaDomanda) {
+  Squadra s(Perdita::package_eliminato);
+  EXPECT_EQ(ok("sync_riparti_da_hub", {{"percorso", s.c1}})["domande"].size(), 1u);
+  rinomina(s.c1, "Scavo c2", "Scavo c1 bis");
+  Json r = ok("sync_riparti_da_hub", {{"percorso", s.c1}});
+  ASSERT_EQ(r["domande"].size(), 1u) << r.dump();
+  EXPECT_TRUE(ok("sync_push", {{"percorso", s.c1}})["inviato"].get<bool>());
+  Json a = ok("sync_anteprima_pull", {{"percorso", s.c1}});
+  EXPECT_EQ(a["conflitti"].size(), 0u) << a.dump();
+  sincronizza_copie(s.r.copie);
+  copie_convergono(s.r.copie, s.r.file_hub());
+  for (const auto& f : s.r.copie) EXPECT_EQ(s.nome(f), "Scavo c1 bis") << f;
+}
+
 // A re-join that finds this copy's earlier question on its own deletion of a row still open, and would ask a field of
 // that row (a value this copy held before it deleted the row, accepted on a hub the team has left), asks only about
 // the deletion: the field's question would let "mine" keep the row that this copy's latest word deletes.
