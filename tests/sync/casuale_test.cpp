@@ -339,6 +339,8 @@ class Squadra {
     };
     static const Voce kVoci[] = {
         {"task_imposta_nome", "task", "name"},
+        {"task_imposta_durata", "task", "duration_planned_days"},
+        {"task_imposta_pianificazione", "task", "start_planned"},
         {"task_elimina", "task", ""},
         {"daily_report_modifica_nota", "daily_report", "note"},
         {"daily_report_elimina_giorno", "daily_report", ""},
@@ -346,6 +348,7 @@ class Squadra {
         {"kanban_elimina_colonna", "kanban_column", ""},
         {"kanban_modifica_sottotask", "kanban_subtask", "name"},
         {"kanban_imposta_colore_sottotask", "kanban_subtask", "color"},
+        {"kanban_sposta_sottotask", "kanban_subtask", "column_id"},
         {"kanban_elimina_sottotask", "kanban_subtask", ""},
     };
     for (const auto& v : kVoci) {

@@ -315,7 +315,8 @@ class Oracolo {
     auto r = c->second.ultimo->righe.find(k.riga);
     if (r == c->second.ultimo->righe.end()) return;
     const std::string motivo = "scritto da " + copia + " al passo " + std::to_string(passo);
-    // A member not judged (a card's colour) says no value, but it is this copy's word on the row all the same.
+    // A member not judged (a card's colour or column, a task's dates) says no value, but it is this copy's word on the
+    // row all the same.
     if (r->second.count(k.campo)) evento(k, r->second.at(k.campo), motivo);
     const Evento* riga = ultimo_evento({k.riga, ""});
     const bool sua = riga && (riga->motivo.starts_with("eliminata da " + copia + " ") ||
