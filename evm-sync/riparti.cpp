@@ -702,6 +702,8 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
     if (!riportate) return errore("le versioni non inviate non passano nella copia dell'hub: " + riportate.error());
     esito.righe_riportate = *riportate;
     domande = unisci_domande(std::move(domande), std::move(*riprese));
+    auto utenti = aggiungi_utenti_delle_domande(*vecchia, *db, domande);
+    if (!utenti) return errore(utenti.error());
     auto et = etichetta_assestamento(*db, assestamento);
     if (!et) return errore(et.error());
     esito.rinumerati = std::move(assestamento.rinumerati);

@@ -725,4 +725,37 @@ Result<ConfrontoRipartenza> confronta_con_il_hub(Db& copia, Db& nuova, std::vect
   return c.esegui();
 }
 
+Result<void> aggiungi_utenti_delle_domande(Db& copia, Db& nuova, std::vector<DomandaRipartenza>& domande) {
+  CercaRighe qui(copia), nella_nuova(nuova);
+  RigheInUscita uscita(copia);
+  for (auto& d : domande) {
+    if (d.tipo != TipoDomanda::eliminata_sul_hub) continue;
+    std::set<std::string> visti;
+    for (const auto& r : d.righe) {
+      if (r.entity == "user_profile") visti.insert(r.entity_global_uid);
+    }
+    std::vector<RigaLasciataFuori> utenti;
+    for (const auto& r : d.righe) {
+      if (!r.riga.is_object()) continue;
+      for (auto m = r.riga.begin(); m != r.riga.end(); ++m) {
+        auto rif = tabella_riferita(r.entity, m.key());
+        if (!rif || *rif != "user_profile" || !m.value().is_string()) continue;
+        const std::string gid = m.value().get<std::string>();
+        if (!visti.insert(gid).second) continue;
+        auto la = nella_nuova.rowid("user_profile", gid);
+        if (!la) return errore(la.error());
+        if (*la) continue;
+        auto id = qui.rowid("user_profile", gid);
+        if (!id) return errore(id.error());
+        if (!*id) continue;
+        auto riga = uscita.riga("user_profile", **id);
+        if (!riga) return errore(riga.error());
+        if (*riga) utenti.push_back({"user_profile", gid, std::move(**riga)});
+      }
+    }
+    for (auto& u : utenti) d.righe.push_back(std::move(u));
+  }
+  return {};
+}
+
 }  // namespace sincro

@@ -70,4 +70,9 @@ struct ConfrontoRipartenza {
 [[nodiscard]] std::vector<DomandaRipartenza> unisci_domande(std::vector<DomandaRipartenza> nuove,
                                                             std::vector<DomandaRipartenza> riprese);
 
+// The users that the rows a question keeps name and the copy made from the hub file lacks (another copy's user this
+// copy took in revisions the hub lost): "mine" could not write those rows without them, so each goes along with the
+// question's rows, as `copia` holds it.
+[[nodiscard]] Result<void> aggiungi_utenti_delle_domande(Db& copia, Db& nuova, std::vector<DomandaRipartenza>& domande);
+
 }  // namespace sincro

@@ -540,6 +540,46 @@ Result<void> verifica_risposte(const std::vector<DomandaAperta>& aperte,
 
 namespace {
 
+// The rows a question keeps, with the users they name settled on this file: a user kept with them that this file
+// holds by now, or holds under another record with the same user id (the same person, made on another copy), is not
+// written again, and the rows name the user this file holds.
+Result<std::vector<RigaLasciataFuori>> utenti_di_questo_file(Db& db, std::vector<RigaLasciataFuori> righe) {
+  CercaRighe cerca(db);
+  auto per_id = db.prepare("SELECT global_uid FROM user_profile WHERE user_uid = ?1");
+  if (!per_id) return errore(per_id.error());
+  std::map<std::string, std::string> diventa;
+  std::vector<RigaLasciataFuori> out;
+  for (auto& r : righe) {
+    if (r.entity != "user_profile") continue;
+    auto id = cerca.rowid(r.entity, r.entity_global_uid);
+    if (!id) return errore(id.error());
+    if (*id) {
+      diventa[r.entity_global_uid] = r.entity_global_uid;
+      continue;
+    }
+    auto uid = r.riga.is_object() ? r.riga.find("user_uid") : r.riga.end();
+    if (!r.riga.is_object() || uid == r.riga.end() || !uid->is_string()) continue;
+    per_id->reset();
+    per_id->bind_text(1, uid->get<std::string>());
+    auto x = per_id->step();
+    if (!x) return errore(x.error());
+    if (*x) diventa[r.entity_global_uid] = per_id->col_text(0);
+  }
+  for (auto& r : righe) {
+    if (r.entity == "user_profile" && diventa.count(r.entity_global_uid)) continue;
+    if (r.riga.is_object()) {
+      for (auto m = r.riga.begin(); m != r.riga.end(); ++m) {
+        auto rif = tabella_riferita(r.entity, m.key());
+        if (!rif || *rif != "user_profile" || !m.value().is_string()) continue;
+        auto d = diventa.find(m.value().get<std::string>());
+        if (d != diventa.end()) m.value() = d->second;
+      }
+    }
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
 // Writes `righe` (outgoing form) over this file as a pull would, and records each written row as a commit of this
 // copy's, so that its next push sends them: `azione` for a row that was here, a creation for one that was not.
 Result<void> scrivi_e_registra(Db& db, const std::vector<RigaPackage>& righe, const std::string& azione) {
@@ -790,8 +830,10 @@ Result<std::vector<std::string>> applica_risposte(Db& db, const std::vector<Doma
       }
       case TipoDomanda::eliminata_sul_hub: {
         if (!mio) break;
+        auto tenute = utenti_di_questo_file(db, d.righe);
+        if (!tenute) return errore(tenute.error());
         std::vector<RigaPackage> righe;
-        for (const auto& riga : d.righe) {
+        for (const auto& riga : *tenute) {
           RigaPackage p;
           p.entity = riga.entity;
           p.entity_global_uid = riga.entity_global_uid;

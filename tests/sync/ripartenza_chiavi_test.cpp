@@ -978,3 +978,53 @@ TEST(RipartenzaChiavi, LaSchedaTenutaColSuoTaskTieneAncheLaSuaColonna) {
     }
   }
 }
+
+// A note under a card, written here by a user this copy took from another copy, and the card deleted meanwhile on a
+// hub put back to a backup that never held that user: "mine" brings the card back with its note, naming the user the
+// hub holds with that user id where it holds one (the same person made again on a third copy), else the user this
+// copy held. The answer used to stop on the note's missing user, and so did every pull after it.
+TEST(RipartenzaChiavi, LaSchedaTenutaPortaLUtenteDellaSuaNota) {
+  for (const bool stesso_utente_sul_hub : {false, true}) {
+    SCOPED_TRACE(stesso_utente_sul_hub ? "l'hub ha lo stesso utente, fatto su un'altra copia"
+                                       : "l'hub non ha l'utente");
+    Squadra s;
+    con_una_scheda(s);
+    const fs::path riserva = s.r.c.file("riserva");
+    fs::copy(s.r.hub, riserva, fs::copy_options::recursive);
+    const std::string admin = "SELECT user_profile_id FROM user_role WHERE role = 'amministratore'";
+    ok("crea_utente", {{"percorso", s.c}, {"attoreId", std::stoll(valore(s.c, admin))}, {"uid", "mverdi"},
+                       {"nome", "Marta Verdi"}, {"password", "chiave-lunga"}, {"ruoli", {"supervisore"}}});
+    salva_versione(s.c);
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
+    ok("sync_pull", {{"percorso", s.b}});
+    const int64_t marta = std::stoll(valore(s.b, "SELECT id FROM user_profile WHERE user_uid = 'mverdi'"));
+    ok("kanban_crea_nota_sottotask",
+       {{"percorso", s.b}, {"attoreId", marta}, {"subtaskId", scheda(s.b)}, {"contenuto", "Misure prese"}});
+    salva_versione(s.b);
+    fs::remove_all(s.r.hub);
+    fs::copy(riserva, s.r.hub, fs::copy_options::recursive);
+    elimina_scheda(s.a);
+    if (stesso_utente_sul_hub) {
+      ok("crea_utente", {{"percorso", s.a}, {"attoreId", std::stoll(valore(s.a, admin))}, {"uid", "mverdi"},
+                         {"nome", "Marta Verdi"}, {"password", "chiave-lunga"}, {"ruoli", {"supervisore"}}});
+    }
+    salva_versione(s.a);
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 3);
+    Json rip = ok("sync_riparti_da_hub", {{"percorso", s.b}});
+    ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
+    EXPECT_EQ(rip["domande"][0]["entity"], "kanban_subtask") << rip.dump();
+    Json p = pull_con_scelta(s.b, [](const Json&) { return std::string("mio"); });
+    ASSERT_FALSE(p.contains("errore")) << p.dump();
+    EXPECT_TRUE(ok("sync_push", {{"percorso", s.b}})["inviato"].get<bool>());
+    ok("sync_riparti_da_hub", {{"percorso", s.c}});
+    s.r.sincronizza();
+    s.r.convergono();
+    for (const auto& f : s.r.copie) {
+      EXPECT_EQ(valore(f, "SELECT p.user_uid FROM kanban_subtask_note n JOIN user_profile p ON p.id = n.created_by "
+                          "WHERE n.content = 'Misure prese'"),
+                "mverdi")
+          << f;
+      EXPECT_EQ(valore(f, "SELECT COUNT(*) FROM user_profile WHERE user_uid = 'mverdi'"), "1") << f;
+    }
+  }
+}
