@@ -588,15 +588,6 @@ Result<void> aggiungi_prese(Db& copia, Db& file_hub, const std::vector<std::stri
   return {};
 }
 
-// The last commit of the file's history, 0 when it has none.
-Result<int64_t> ultimo_commit(Db& db) {
-  auto st = db.prepare("SELECT COALESCE(MAX(local_seq), 0) FROM audit_log");
-  if (!st) return errore(st.error());
-  auto r = st->step();
-  if (!r) return errore(r.error());
-  return st->col_int64(0);
-}
-
 }  // namespace
 
 Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {

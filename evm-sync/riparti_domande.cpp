@@ -711,7 +711,8 @@ Result<void> numeri_liberi(Db& db, std::vector<RigaPackage>& righe) {
 
 // A record that may exist once (a day's report, a field's name or value) whose key another record took here meanwhile
 // is that record: it is not written again, and the rows written back that named it name the one that holds the key.
-Result<void> chiavi_gia_prese(Db& db, std::vector<RigaPackage>& righe) {
+Result<void> chiavi_gia_prese(Db& db, std::vector<RigaPackage>& righe,
+                              std::vector<std::pair<Chiave, Json>>* unite = nullptr) {
   auto schema = SchemaSync::leggi(db);
   if (!schema) return errore(schema.error());
   CercaRighe cerca(db);
@@ -742,7 +743,15 @@ Result<void> chiavi_gia_prese(Db& db, std::vector<RigaPackage>& righe) {
   if (diventa.empty()) return {};
   std::vector<RigaPackage> restano;
   for (auto& r : righe) {
-    if (diventa.count(*r.entity_global_uid)) continue;
+    if (auto d = diventa.find(*r.entity_global_uid); d != diventa.end()) {
+      const Json* dopo = r.dopo();
+      if (unite && dopo) {
+        Json riga = *dopo;
+        rinomina(riga, r.entity);
+        unite->emplace_back(Chiave{r.entity, d->second}, std::move(riga));
+      }
+      continue;
+    }
     if (const Json* dopo = r.dopo()) {
       Json riga = *dopo;
       rinomina(riga, r.entity);
@@ -794,6 +803,46 @@ Result<void> scrivi_campo(Db& db, const Chiave& k, const std::string& campo, con
   return scrivi_e_registra(db, {verso(k, **qui, dopo)}, "risolvi_conflitto");
 }
 
+// This copy's rows of records kept by "mine" whose keys another record holds here now (the same day's report made
+// on another copy meanwhile), each as `unite` names it (the record that holds the key, this copy's row): that record
+// is the one that stays, as when a re-join meets it. A member only this copy filled takes this copy's value (in
+// `righe`, written with the answer); one both filled with different values keeps the hub's, and the next pull preview
+// asks mine / theirs (its question in `domande`). When the record was made stays that record's.
+Result<void> sul_record_che_resta(Db& db, const std::vector<std::pair<Chiave, Json>>& unite,
+                                  std::vector<RigaPackage>& righe, std::vector<DomandaRipartenza>& domande) {
+  auto vuoto = [](const Json& v) { return v.is_null() || (v.is_string() && v.get<std::string>().empty()); };
+  for (const auto& [k, mia] : unite) {
+    const ChiaveNaturale* cn = chiave_naturale_di(k.first);
+    auto qui = riga_qui(db, k);
+    if (!qui) return errore(qui.error());
+    if (!*qui || !mia.is_object()) continue;
+    Json dopo = (*qui)->riga;
+    bool scritta = false;
+    for (auto m = mia.begin(); m != mia.end(); ++m) {
+      const std::string& nome = m.key();
+      if (nome == "global_uid" || nome == "created_at" || !membro_leggibile(k.first, nome)) continue;
+      if (cn && std::find(cn->colonne.begin(), cn->colonne.end(), nome) != cn->colonne.end()) continue;
+      auto h = dopo.find(nome);
+      if (h == dopo.end() || vuoto(m.value()) || json_uguali(*h, m.value())) continue;
+      if (vuoto(*h)) {
+        *h = m.value();
+        scritta = true;
+        continue;
+      }
+      DomandaRipartenza d;
+      d.entity = k.first;
+      d.entity_global_uid = k.second;
+      d.campo = nome;
+      d.mio = m.value();
+      d.base = Json(nullptr);
+      d.loro = *h;
+      domande.push_back(std::move(d));
+    }
+    if (scritta) righe.push_back(verso(k, **qui, dopo));
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<std::vector<std::string>> applica_risposte(Db& db, const std::vector<DomandaAperta>& aperte,
@@ -841,12 +890,23 @@ Result<std::vector<std::string>> applica_risposte(Db& db, const std::vector<Doma
           p.after_json = json_compatto(riga.riga);
           righe.push_back(std::move(p));
         }
-        auto c = chiavi_gia_prese(db, righe);
+        std::vector<std::pair<Chiave, Json>> unite;
+        auto c = chiavi_gia_prese(db, righe, &unite);
         if (!c) return errore(c.error());
+        std::vector<DomandaRipartenza> nuove;
+        auto u = sul_record_che_resta(db, unite, righe, nuove);
+        if (!u) return errore(u.error());
         auto n = numeri_liberi(db, righe);
         if (!n) return errore(n.error());
         auto x = scrivi_e_registra(db, righe, "risolvi_conflitto");
         if (!x) return errore(x.error());
+        // A later value of this copy's that a hub takes is the hub's side of these from then on.
+        auto ultimo = ultimo_commit(db);
+        if (!ultimo) return errore(ultimo.error());
+        for (auto& d : nuove) {
+          d.seq = *ultimo;
+          in_attesa.push_back(nota_di(d));
+        }
         break;
       }
     }

@@ -177,6 +177,14 @@ std::string testo_fotografia(const Json& fotografia) {
   return fotografia.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+Result<int64_t> ultimo_commit(Db& db) {
+  auto st = db.prepare("SELECT COALESCE(MAX(local_seq), 0) FROM audit_log");
+  if (!st) return errore(st.error());
+  auto r = st->step();
+  if (!r) return errore(r.error());
+  return st->col_int64(0);
+}
+
 Result<int64_t> registra_commit(Db& db, std::string_view entita, int64_t entita_id, std::string_view azione,
                                 const std::optional<Json>& prima, const std::optional<Json>& dopo) {
   int64_t numero = 0;

@@ -50,6 +50,9 @@ inline constexpr std::array<std::string_view, 22> kTabelleSyncabili{
 // a pull wrote needs only the text.
 [[nodiscard]] Result<std::optional<std::string>> testo_riga_completa(Db& db, std::string_view tabella, int64_t rowid);
 
+// The `local_seq` of the file's last commit, 0 when it has none.
+[[nodiscard]] Result<int64_t> ultimo_commit(Db& db);
+
 // Writes one commit of this copy: the next `local_seq` (1 for the first commit of a file), the time of writing,
 // the author "locale", and each side as snapshot text, or NULL when absent. Answers the new row's id.
 //

@@ -8,7 +8,9 @@
 
 #include <functional>
 
+#include "evm-sync/riparti_domande.h"
 #include "evm-sync/trasporto.h"
+#include "evm-sync/uscita.h"
 #include "tests/sync/rete_copie.h"
 
 using namespace prova_sync;
@@ -1026,5 +1028,49 @@ TEST(RipartenzaChiavi, LaSchedaTenutaPortaLUtenteDellaSuaNota) {
           << f;
       EXPECT_EQ(valore(f, "SELECT COUNT(*) FROM user_profile WHERE user_uid = 'mverdi'"), "1") << f;
     }
+  }
+}
+
+// The state a team reached in a randomized game: this copy's re-join left a question on its day's report, which the
+// hub deleted ("They deleted this, you modified it"), and the hub holds that day's report made again on another copy.
+// "Mine" keeps the report, which is now the hub's record of that day: its note, filled on both sides with different
+// texts, is asked next (the answer used to leave the hub's text and drop this copy's without a word).
+TEST(RipartenzaChiavi, IlGiornoTenutoControLEliminazioneChiedeLaNotaDelGiornoRifatto) {
+  Squadra s;
+  ok("daily_report_crea_giorno", {{"percorso", s.a}, {"data", "2026-03-02"}, {"nota", "Nota C"}});
+  salva_versione(s.a);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 2);
+  for (const auto& f : {s.b, s.c}) ok("sync_pull", {{"percorso", f}});
+  {
+    Db db = apri(s.b);
+    auto riga = sincro::RigheInUscita(db).riga("daily_report", std::stoll(valore(s.b, "SELECT id FROM daily_report")));
+    ASSERT_TRUE(riga && *riga);
+    Json mia = **riga;
+    mia["global_uid"] = "01a28000-0000-7000-8000-000000000001";
+    mia["note"] = "Nota B";
+    sincro::DomandaRipartenza d;
+    d.tipo = sincro::TipoDomanda::eliminata_sul_hub;
+    d.entity = "daily_report";
+    d.entity_global_uid = mia["global_uid"];
+    d.righe.push_back({d.entity, d.entity_global_uid, mia});
+    ASSERT_TRUE(sincro::registra_domande(db, s.r.hub, {d}));
+  }
+  Json a = ok("sync_anteprima_pull", {{"percorso", s.b}});
+  ASSERT_EQ(a["conflitti"].size(), 1u) << a.dump();
+  EXPECT_EQ(a["conflitti"][0]["tipo"]["tipo"], "eliminaVsModifica") << a.dump();
+  Json p = pull_con_scelta(s.b, [](const Json&) { return std::string("mio"); });
+  ASSERT_FALSE(p.contains("errore")) << p.dump();
+  a = ok("sync_anteprima_pull", {{"percorso", s.b}});
+  ASSERT_EQ(a["conflitti"].size(), 1u) << a.dump();
+  EXPECT_EQ(a["conflitti"][0]["tipo"]["campo"], "note") << a.dump();
+  EXPECT_EQ(a["conflitti"][0]["tipo"]["valoreMio"], "Nota B") << a.dump();
+  EXPECT_EQ(a["conflitti"][0]["tipo"]["valoreLoro"], "Nota C") << a.dump();
+  p = pull_con_scelta(s.b, [](const Json&) { return std::string("mio"); });
+  ASSERT_FALSE(p.contains("errore")) << p.dump();
+  EXPECT_TRUE(ok("sync_push", {{"percorso", s.b}})["inviato"].get<bool>());
+  s.r.sincronizza();
+  s.r.convergono();
+  for (const auto& f : s.r.copie) {
+    EXPECT_EQ(lista(f, "SELECT report_date || ' ' || note AS x FROM daily_report"), "2026-03-02 Nota B") << f;
   }
 }
