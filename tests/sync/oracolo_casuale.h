@@ -324,8 +324,28 @@ class Oracolo {
                               (riga->motivo.starts_with("accettato da ") &&
                                riga->motivo.find("(push di " + copia + " al passo") != std::string::npos));
     if (riga && riga->valore != true && sua) {
-      evento({k.riga, ""}, true, "modificata da " + copia + " al passo " + std::to_string(passo));
+      const std::string m = "modificata da " + copia + " al passo " + std::to_string(passo);
+      for (const auto& x : prese_con(copia, k.riga, *c->second.ultimo)) {
+        evento({x, ""}, true, m + ", con " + k.riga.tabella + " " + breve(k.riga.gid));
+      }
+      evento({k.riga, ""}, true, m);
     }
+  }
+
+  // The rows whose last event is `copia`'s deletion of `riga` taking them along, that `g` holds: a copy that gives up
+  // that deletion (an answer, or a newer word of its own on the row) gives up what it took with it, where the rows
+  // still are.
+  [[nodiscard]] std::vector<Riga> prese_con(const std::string& copia, const Riga& riga, const Giudicato& g) const {
+    std::vector<Riga> out;
+    const std::string con = ", con " + riga.tabella + " " + breve(riga.gid);
+    for (const auto& [ch, eventi] : storia_) {
+      if (!ch.campo.empty() || eventi.empty() || ch.riga == riga || !g.righe.count(ch.riga)) continue;
+      const Evento& e = eventi.back();
+      if (e.valore == false && e.motivo.starts_with("eliminata da " + copia + " ") && e.motivo.ends_with(con)) {
+        out.push_back(ch.riga);
+      }
+    }
+    return out;
   }
 
   // What a preview showed this copy: the incoming values and deletions are seen, whatever it answers.
@@ -419,9 +439,11 @@ class Oracolo {
           const Riga x = riga_di(d.value("entity", ""), d.value("entityGlobalUid", ""));
           if (giudicata(x.tabella)) nominate.push_back(x);
         }
+        std::vector<Riga> riprese;
+        if (resta && qui_eliminata && sul_hub_dopo) riprese = prese_con(copia, riga, *sul_hub_dopo);
         decisioni.push_back({riga, resta, motivo,
                              resta ? (qui_eliminata ? sul_hub : vuoto) : unione(prima, sul_hub),
-                             resta ? &c.eliminate_qui : nullptr, std::move(nominate)});
+                             resta ? &c.eliminate_qui : nullptr, std::move(nominate), std::move(riprese)});
       } else if (t["tipo"] == "chiaveNaturale") {
         const Riga locale = riga_di(riga.tabella, t.value("globalUidLocale", ""));
         const std::string motivo = chi + " (un record fatto su due copie)";
@@ -443,7 +465,7 @@ class Oracolo {
         decisioni.push_back({locale, lato == "mio", motivo, prima, nullptr});
       }
     }
-    decidi_righe(decisioni);
+    decidi_righe(decisioni, sul_hub);
     linea_.clear();
     return rilievi;
   }
@@ -636,11 +658,12 @@ class Oracolo {
     Giudicato sotto;
     const std::set<Riga>* restano_eliminate;
     std::vector<Riga> nominate = {};  // rows the question names with it
+    std::vector<Riga> riprese = {};   // rows this copy's deletion took along, that the answer gives back
   };
   // The answers of one pull on rows: a row that hangs from a row that goes goes too, whatever the answer on it or on
   // another row it hangs from (a card kept against its deletion elsewhere, whose task this copy deleted and keeps
   // deleted; a card of a column kept and of a task deleted). What hangs from what is read in every file seen so far.
-  void decidi_righe(const std::vector<Decisione>& decisioni) {
+  void decidi_righe(const std::vector<Decisione>& decisioni, const Giudicato& sul_hub) {
     auto sotto = [&](const Decisione& d) {
       std::vector<Riga> out = discendenti(d.sotto, d.riga);
       for (const auto& x : d.nominate) {
@@ -648,12 +671,30 @@ class Oracolo {
       }
       return out;
     };
+    // What hangs from a row on the hub as the pull left it: a row the hub holds elsewhere (a card moved out of the
+    // column there) does not go with it, whatever the files read before showed.
+    std::map<Riga, std::set<Riga>> sotto_sul_hub;
+    for (const auto& d : decisioni) {
+      if (d.resta) continue;
+      auto& s = sotto_sul_hub[d.riga];
+      s.insert(d.riga);
+      for (const auto& x : discendenti(sul_hub, d.riga)) s.insert(x);
+    }
+    auto altrove = [&](const Riga& x, const Riga& da) {
+      return sul_hub.righe.count(x) && !sotto_sul_hub[da].count(x);
+    };
     std::set<Riga> vanno;
+    std::set<Riga> vanno_sul_hub;  // rows given back with a deletion given up go only with what they hang from there
     for (const auto& d : decisioni) {
       if (d.resta) continue;
       vanno.insert(d.riga);
-      for (const auto& x : sotto(d)) vanno.insert(x);
-      for (const auto& x : discendenti(genitori_noti_, d.riga)) vanno.insert(x);
+      for (const auto& x : sotto(d)) {
+        if (!altrove(x, d.riga)) vanno.insert(x);
+      }
+      for (const auto& x : discendenti(genitori_noti_, d.riga)) {
+        if (!altrove(x, d.riga)) vanno.insert(x);
+      }
+      vanno_sul_hub.insert(sotto_sul_hub[d.riga].begin(), sotto_sul_hub[d.riga].end());
     }
     for (const auto& d : decisioni) {
       risposte_.insert({d.riga, ""});
@@ -662,8 +703,14 @@ class Oracolo {
         continue;
       }
       evento({d.riga, ""}, d.resta, d.motivo);
+      for (const auto& x : d.riprese) {
+        if (vanno_sul_hub.count(x)) continue;
+        risposte_.insert({x, ""});
+        evento({x, ""}, true, d.motivo + ", con " + d.riga.tabella + " " + breve(d.riga.gid));
+      }
       for (const auto& x : sotto(d)) {
         if (d.resta && ((d.restano_eliminate && d.restano_eliminate->count(x)) || vanno.count(x))) continue;
+        if (!d.resta && altrove(x, d.riga)) continue;
         risposte_.insert({x, ""});
         evento({x, ""}, d.resta, d.motivo + ", con " + d.riga.tabella + " " + breve(d.riga.gid));
       }
