@@ -293,6 +293,7 @@ class Rilevatore {
     if (!x) return x;
     x = chiavi_che_significano();
     if (!x) return x;
+    una_domanda_per_chiave();
     x = non_escludibili();
     if (!x) return x;
     return etichette();
@@ -794,6 +795,31 @@ class Rilevatore {
       a_.conflitti.push_back(std::move(c));
     }
     return {};
+  }
+
+  // A record this copy deleted and made again under the same key, whose old row the other side changed: the
+  // question on the key is the one asked, and decides the deletion too.
+  void una_domanda_per_chiave() {
+    std::set<Chiave> chiavi;
+    for (const auto& c : a_.conflitti) {
+      if (c.tipo == TipoConflitto::chiave_naturale) chiavi.insert({c.entity, c.entity_global_uid});
+    }
+    if (chiavi.empty()) return;
+    std::vector<Conflitto> restano;
+    for (auto& c : a_.conflitti) {
+      const Chiave k{c.entity, c.entity_global_uid};
+      if (c.tipo == TipoConflitto::elimina_vs_modifica && c.lato_elimina == "mio" && chiavi.count(k)) {
+        a_.eliminazioni_nella_chiave.emplace(k, std::move(c));
+        continue;
+      }
+      restano.push_back(std::move(c));
+    }
+    a_.conflitti = std::move(restano);
+    eliminazioni_.clear();
+    for (std::size_t i = 0; i < a_.conflitti.size(); ++i) {
+      const auto& c = a_.conflitti[i];
+      if (c.tipo == TipoConflitto::elimina_vs_modifica) eliminazioni_[{c.entity, c.entity_global_uid}] = i;
+    }
   }
 
   // The other row of this file that holds the key the incoming row takes, unless the incoming rows move it away.

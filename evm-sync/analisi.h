@@ -55,6 +55,10 @@ struct Analisi {
   FinaleInArrivo finale;                  // every incoming entity's final state
   std::vector<Chiave> ordine;             // incoming entities in order of first appearance
   std::vector<Conflitto> conflitti;
+  // This copy's deletion of a record (a day's report) whose incoming row the other side changed, while this copy
+  // holds another record of the same key: not asked on its own, since the question on the key decides it ("mine":
+  // this copy's record keeps the key and the deletion stands; "theirs": the incoming record comes back and takes it).
+  std::map<Chiave, Conflitto> eliminazioni_nella_chiave;
   // Incoming rows that cannot be left out of a pull: a task or a column that arrives new, deleted or with another
   // number (this copy would hand out that number again meanwhile), a row whose key one of this copy's rows holds,
   // and every incoming row such a row needs.

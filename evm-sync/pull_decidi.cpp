@@ -248,6 +248,17 @@ Result<Piano> decidi(Db& db, const SchemaSync& schema, const Analisi& a,
         }
         break;
       case TipoConflitto::chiave_naturale:
+        // This copy deleted the incoming record and made another of its key: the side kept decides the deletion.
+        if (auto e = a.eliminazioni_nella_chiave.find(k); e != a.eliminazioni_nella_chiave.end()) {
+          for (const auto& d : e->second.dipendenti) {
+            const Chiave dk{d.entity, d.entity_global_uid};
+            if (a.miei.count({dk.first, dk.second})) p.toccate.insert(dk);
+          }
+          if (!mio) {
+            p.ripristina.push_back(k);
+            ripristinate.insert(k);
+          }
+        }
         if (mio) {
           p.esclusi.insert(k);
           p.eliminate_qui.insert(k);

@@ -287,6 +287,41 @@ TEST(Convergenza, ChiaviCheSignificanoLaStessaCosa) {
   }
 }
 
+// A copy deletes a day's report and makes that day's report again, while the other copy changes the old one and
+// pushes: one question, on the day ("mine" keeps this copy's new report, "theirs" the other copy's changed one), and
+// its answer holds on every copy. It used to come with a second question on the deletion, whose "theirs" brought the
+// old report back over a "mine" on the day.
+TEST(Convergenza, UnGiornoEliminatoERifattoSiChiedeUnaVolta) {
+  for (const std::string lato : {"mio", "loro"}) {
+    SCOPED_TRACE(lato);
+    Rete r;
+    const auto& a = r.copie[0];
+    const auto& b = r.copie[1];
+    ok("daily_report_crea_giorno", {{"percorso", a}, {"data", "2026-12-02"}, {"nota", "Prima"}});
+    salva_versione(a);
+    ASSERT_EQ(Rete::push(a)["nuovaRevisione"], 2);
+    ASSERT_FALSE(Rete::pull(b).contains("errore"));
+    const std::string giorno = "SELECT id FROM daily_report WHERE report_date = '2026-12-02'";
+    ok("daily_report_modifica_nota", {{"percorso", a}, {"id", std::stoll(valore(a, giorno))}, {"nota", "A"}});
+    salva_versione(a);
+    ASSERT_EQ(Rete::push(a)["nuovaRevisione"], 3);
+    ok("daily_report_elimina_giorno", {{"percorso", b}, {"id", std::stoll(valore(b, giorno))}});
+    ok("daily_report_crea_giorno", {{"percorso", b}, {"data", "2026-12-02"}, {"nota", "B"}});
+    salva_versione(b);
+    Json anteprima = ok("sync_anteprima_pull", {{"percorso", b}});
+    ASSERT_EQ(anteprima["conflitti"].size(), 1u) << anteprima.dump();
+    EXPECT_EQ(anteprima["conflitti"][0]["tipo"]["tipo"], "chiaveNaturale") << anteprima.dump();
+    ASSERT_FALSE(Rete::pull(b, [&](const Json&) { return lato; }).contains("errore"));
+    r.sincronizza();
+    r.convergono();
+    for (const auto& f : r.copie) {
+      EXPECT_EQ(valore(f, "SELECT group_concat(note) FROM daily_report WHERE report_date = '2026-12-02'"),
+                lato == "mio" ? "B" : "A")
+          << f;
+    }
+  }
+}
+
 // A WBS node recoded with its children: the children follow on the hub and on every copy, also a child that
 // another copy added meanwhile under the old code.
 TEST(Convergenza, RicodificaWbsConIFigli) {

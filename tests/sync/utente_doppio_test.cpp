@@ -132,9 +132,9 @@ TEST(UtenteDoppio, FattoSuTreCopie) {
 }
 
 // The second copy made the first copy's user one with its own (keeping its own), and has not pushed that yet, when
-// the first copy's user arrives changed, with a new row naming it. The two questions on that user (its deletion
-// here, its user id held here) get one answer: "mine" keeps this copy's user with every row; "theirs" brings the
-// other copy's user back and this copy's gives way to it, the rows that named either naming it. (No command renames
+// the first copy's user arrives changed, with a new row naming it. One question on that user, on its user id held
+// here (which decides its deletion here too): "mine" keeps this copy's user with every row; "theirs" brings the other
+// copy's user back and this copy's gives way to it, the rows that named either naming it. (No command renames
 // a user; a re-join that carries the user over sends its row the same way.)
 TEST(UtenteDoppio, LUtenteGiaUnitoQuiCheArrivaCambiato) {
   for (const std::string lato : {"mio", "loro"}) {
@@ -163,7 +163,7 @@ TEST(UtenteDoppio, LUtenteGiaUnitoQuiCheArrivaCambiato) {
     for (const auto& k : anteprima["conflitti"]) {
       if (k["entity"] == "user_profile") domande.insert(k["tipo"]["tipo"].get<std::string>());
     }
-    EXPECT_EQ(domande, (std::set<std::string>{"chiaveNaturale", "eliminaVsModifica"})) << anteprima.dump();
+    EXPECT_EQ(domande, (std::set<std::string>{"chiaveNaturale"})) << anteprima.dump();
     Json pull = pull_con_scelta(b, [&](const Json&) { return lato; });
     ASSERT_FALSE(pull.contains("errore")) << pull.dump();
     r.sincronizza();
