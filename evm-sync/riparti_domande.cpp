@@ -475,8 +475,51 @@ Result<std::vector<DomandaAperta>> domande_aperte(Db& db, Analisi* a) {
         break;
       }
       case TipoDomanda::eliminata_sul_hub:
-        // Back here, or brought back by another copy: there is no deletion to answer any more.
-        if (*id || (arriva && finale)) continue;
+        if (*id || (arriva && finale)) {
+          // Back here, or brought back by another copy: there is no deletion of the row to answer any more. What
+          // this copy held under it that did not come back with it is still gone on the hub: the question stays, on
+          // the topmost such row, with the rows under that ("mine" writes them back under the row).
+          std::vector<RigaLasciataFuori> mancano;
+          std::set<Chiave> assenti;
+          for (auto& r : d.righe) {
+            const Chiave y{r.entity, r.entity_global_uid};
+            if (y == k || r.entity == "user_profile" || orfane.count(y) || !r.riga.is_object()) continue;
+            if (a) {
+              if (auto f = a->finale.find(y); f != a->finale.end() && f->second) continue;
+            }
+            auto qui = cerca.rowid(y.first, y.second);
+            if (!qui) return errore(qui.error());
+            if (*qui) continue;
+            assenti.insert(y);
+            mancano.push_back(std::move(r));
+          }
+          std::optional<Chiave> cima;
+          for (const auto& r : mancano) {
+            const Chiave y{r.entity, r.entity_global_uid};
+            const auto madri = madri_in_cascata(*schema, y, r.riga);
+            if (std::none_of(madri.begin(), madri.end(), [&](const Chiave& m) { return assenti.count(m) > 0; })) {
+              cima = y;
+              break;
+            }
+          }
+          if (!cima) continue;
+          std::vector<RigaLasciataFuori> sue;
+          std::vector<Chiave> sotto;
+          for (auto& r : mancano) {
+            const Chiave y{r.entity, r.entity_global_uid};
+            if (y != *cima) sotto.push_back(y);
+            sue.push_back(std::move(r));
+          }
+          for (auto& r : d.righe) {
+            if (r.entity == "user_profile" && r.riga.is_object()) sue.push_back(std::move(r));
+          }
+          d.entity = cima->first;
+          d.entity_global_uid = cima->second;
+          d.righe = std::move(sue);
+          d.dipendenti = std::move(sotto);
+          q.c = conflitto_eliminazione(*cima, "loro");
+          break;
+        }
         if (orfane.count(k)) continue;
         if (!orfane.empty()) {
           std::erase_if(d.righe, [&](const RigaLasciataFuori& r) { return orfane.count({r.entity, r.entity_global_uid}) > 0; });
@@ -501,7 +544,7 @@ Result<std::vector<DomandaAperta>> domande_aperte(Db& db, Analisi* a) {
     }
     if (!q.nel_pull) {
       q.c.da_ripartenza = true;
-      auto e = etichetta_di(et, d, k);
+      auto e = etichetta_di(et, d, chiave(d));
       if (!e) return errore(e.error());
       q.c.etichetta = std::move(*e);
       for (const auto& dk : d.dipendenti) {

@@ -1074,3 +1074,40 @@ TEST(RipartenzaChiavi, IlGiornoTenutoControLEliminazioneChiedeLaNotaDelGiornoRif
     EXPECT_EQ(lista(f, "SELECT report_date || ' ' || note AS x FROM daily_report"), "2026-03-02 Nota B") << f;
   }
 }
+
+// This copy's re-join asks about a task the hub deleted, under which it had made a card; another copy, asked the same
+// after its own re-join, keeps the task and sends it back. The task comes back without this copy's card: the question
+// stays, on the card that did not come back, and "mine" brings it under the task (the question used to fall as soon
+// as the task was back, and the card was gone without a word).
+TEST(RipartenzaChiavi, LaSchedaDiQuestaCopiaNonSiPerdeQuandoUnAltroRiportaIlTask) {
+  Squadra s;
+  con_una_scheda(s);
+  ok("kanban_crea_sottotask", {{"percorso", s.b}, {"taskUid", "1"}, {"colonnaId", colonna(s.b, "Da fare")},
+                               {"nome", "Nuova"}, {"puntiEffort", 1}});
+  salva_versione(s.b);
+  ok("task_imposta_nome", {{"percorso", s.c}, {"id", id_task(s.c, "Scavo")}, {"nome", "Scavo C"}});
+  salva_versione(s.c);
+  elimina_il_task(s.a);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 3);
+  Json rip = perde_l_ultimo_e_riparte(s.r.hub, 3, s.b);
+  ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
+  Json rip_c = ok("sync_riparti_da_hub", {{"percorso", s.c}});
+  ASSERT_EQ(rip_c["domande"].size(), 1u) << rip_c.dump();
+  Json p = pull_con_scelta(s.c, [](const Json&) { return std::string("mio"); });
+  ASSERT_FALSE(p.contains("errore")) << p.dump();
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 4);
+  Json a = ok("sync_anteprima_pull", {{"percorso", s.b}});
+  ASSERT_EQ(a["conflitti"].size(), 1u) << a.dump();
+  EXPECT_EQ(a["conflitti"][0]["entity"], "kanban_subtask") << a.dump();
+  EXPECT_EQ(a["conflitti"][0]["etichetta"]["nome"], "Nuova") << a.dump();
+  EXPECT_EQ(a["conflitti"][0]["tipo"]["latoElimina"], "loro") << a.dump();
+  p = pull_con_scelta(s.b, [](const Json&) { return std::string("mio"); });
+  ASSERT_FALSE(p.contains("errore")) << p.dump();
+  EXPECT_TRUE(ok("sync_push", {{"percorso", s.b}})["inviato"].get<bool>());
+  s.r.sincronizza();
+  s.r.convergono();
+  for (const auto& f : s.r.copie) {
+    EXPECT_EQ(lista(f, "SELECT name AS x FROM kanban_subtask ORDER BY name"), "Carta,Nuova") << f;
+    EXPECT_EQ(lista(f, "SELECT name AS x FROM task"), "Scavo C") << f;
+  }
+}
