@@ -281,10 +281,7 @@ class Rilevatore {
       r = archiviazioni_che_restano();
       if (!r) return r;
     }
-    for (std::size_t i = 0; i < a_.conflitti.size(); ++i) {
-      const auto& c = a_.conflitti[i];
-      if (c.tipo == TipoConflitto::elimina_vs_modifica) eliminazioni_[{c.entity, c.entity_global_uid}] = i;
-    }
+    indicizza_eliminazioni();
     auto x = figli_loro_sotto_eliminate_qui();
     if (!x) return x;
     x = figli_miei_sotto_eliminate_loro();
@@ -300,6 +297,15 @@ class Rilevatore {
   }
 
  private:
+  // Where each deletion question stands in the list of conflicts, read again after the list changes.
+  void indicizza_eliminazioni() {
+    eliminazioni_.clear();
+    for (std::size_t i = 0; i < a_.conflitti.size(); ++i) {
+      const auto& c = a_.conflitti[i];
+      if (c.tipo == TipoConflitto::elimina_vs_modifica) eliminazioni_[{c.entity, c.entity_global_uid}] = i;
+    }
+  }
+
   Result<bool> presente(const Chiave& k) {
     auto id = cerca_.rowid(k.first, k.second);
     if (!id) return errore(id.error());
@@ -522,11 +528,7 @@ class Rilevatore {
       restano.push_back(std::move(c));
     }
     a_.conflitti = std::move(restano);
-    eliminazioni_.clear();
-    for (std::size_t i = 0; i < a_.conflitti.size(); ++i) {
-      const auto& c = a_.conflitti[i];
-      if (c.tipo == TipoConflitto::elimina_vs_modifica) eliminazioni_[{c.entity, c.entity_global_uid}] = i;
-    }
+    indicizza_eliminazioni();
     // What hung from a folded row goes with its question.
     for (auto& c : a_.conflitti) {
       if (c.tipo != TipoConflitto::elimina_vs_modifica) continue;
@@ -815,11 +817,7 @@ class Rilevatore {
       restano.push_back(std::move(c));
     }
     a_.conflitti = std::move(restano);
-    eliminazioni_.clear();
-    for (std::size_t i = 0; i < a_.conflitti.size(); ++i) {
-      const auto& c = a_.conflitti[i];
-      if (c.tipo == TipoConflitto::elimina_vs_modifica) eliminazioni_[{c.entity, c.entity_global_uid}] = i;
-    }
+    indicizza_eliminazioni();
   }
 
   // The other row of this file that holds the key the incoming row takes, unless the incoming rows move it away.
