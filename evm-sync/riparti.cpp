@@ -312,8 +312,6 @@ Result<int64_t> riporta_righe(Db& copia, Db& nuova, std::vector<RigaPackage> rig
   opzioni.eliminate = std::move(confronto->eliminate_sul_hub);
   auto esito = applica_righe(nuova, prepara_applicazione(righe), opzioni);
   if (!esito) return errore(esito.error());
-  auto codici = assesta_codici_wbs(nuova, righe, assestamento);
-  if (!codici) return errore(codici.error());
   // A rowid a deleted row left to a written one would be seen by the version as one row changed, recording neither
   // the deletion nor the new row: both commits are written here, the deletion naming the row by its own text.
   std::set<std::pair<std::string, int64_t>> riprese;
@@ -345,6 +343,10 @@ Result<int64_t> riporta_righe(Db& copia, Db& nuova, std::vector<RigaPackage> rig
   }
   auto rp = ripianifica_dopo_applicazione(nuova, *esito);
   if (!rp) return errore(rp.error());
+  // Codes are settled once they follow their parents on the hub: a node made under a parent the hub has recoded
+  // meets the hub's nodes under the parent's new code.
+  auto codici = assesta_codici_wbs(nuova, righe, assestamento);
+  if (!codici) return errore(codici.error());
   auto c = tx->commit();
   if (!c) return errore(c.error());
   return static_cast<int64_t>(esito->applicate);

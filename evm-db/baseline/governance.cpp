@@ -75,11 +75,12 @@ Result<void> scrivi_budget_wbs(Db& db, Transaction&, int64_t progetto_id, std::s
   auto r = sel->step();
   if (!r || !*r) return errore(non_trovato);
   const int64_t id = sel->col_int64(0);
-  auto upd = db.prepare("UPDATE wbs SET bac = ?3 WHERE project_id = ?1 AND code = ?2");
+  // The node the code finds, and only it: a pull can leave two nodes of one code, and the one written is the one
+  // marked for the next version.
+  auto upd = db.prepare("UPDATE wbs SET bac = ?2 WHERE id = ?1");
   if (!upd) return errore(upd.error());
-  upd->bind_int64(1, progetto_id);
-  upd->bind_text(2, codice);
-  upd->bind_opt_double(3, budget);
+  upd->bind_int64(1, id);
+  upd->bind_opt_double(2, budget);
   auto e = upd->execute();
   if (!e) return errore(e.error());
   if (db.changes() == 0) return errore(non_trovato);

@@ -223,4 +223,17 @@ TEST_F(RiserveComandi, BudgetWbs) {
   EXPECT_EQ(ok("wbs_elenco")[1]["budget"], nullptr);
 }
 
+// Two copies can each make a node of one code (a pull lays the other copy's node beside this copy's): the budget goes
+// to the node the code finds, the one marked for the next version, and the other node keeps its own, so that what
+// this copy sends is what its file holds.
+TEST_F(RiserveComandi, BudgetWbsConDueNodiDelloStessoCodice) {
+  nodi({{"1", -1}, {"1.1", 300}});
+  sql("INSERT INTO wbs (project_id, parent_id, code, name) VALUES (1, 1, '1.1', 'Arrivato da un pull')");
+  pulisci_marche();
+  ok("imposta_budget_wbs", {{"codice", "1.1"}, {"budget", 900}});
+  EXPECT_EQ(val("SELECT group_concat(COALESCE(bac, '-'), ' ') FROM (SELECT bac FROM wbs WHERE code = '1.1' ORDER BY id)"),
+            "900.0 -");
+  EXPECT_EQ(marcati("wbs"), std::vector<std::string>{"2"});
+}
+
 }  // namespace

@@ -180,6 +180,15 @@ TEST(RipartenzaChiavi, IRigheFatteSuEntrambeLeCopieNonFermanoLaRipartenza) {
        },
        "code", "2", "3", nullptr, nullptr, "SELECT code || ' ' || name AS x FROM wbs ORDER BY code",
        "1 Opere,2 Impianti A,3 Impianti B"},
+      // The first copy's node went with its parent's new code; the second's, made under the parent's old code, meets
+      // it there once its code follows the parent on the hub.
+      {"nodo_wbs_sotto_un_padre_ricodificato",
+       [](const std::string& f, const std::string& chi) {
+         ok("crea_wbs", {{"percorso", f}, {"codice", "1.1"}, {"nome", "Sotto " + chi}});
+         if (chi == "A") ok("modifica_wbs", {{"percorso", f}, {"codice", "1"}, {"nuovoCodice", "2"}, {"nome", "Opere"}});
+       },
+       "code", "2.1", "2.2", nullptr, nullptr, "SELECT code || ' ' || name AS x FROM wbs ORDER BY code",
+       "2 Opere,2.1 Sotto A,2.2 Sotto B"},
       {"utente_con_lo_stesso_id",
        [](const std::string& f, const std::string& chi) {
          ok("crea_utente", {{"percorso", f}, {"attoreId", 1}, {"uid", "dario"}, {"nome", "Dario " + chi},
