@@ -590,6 +590,56 @@ Result<void> aggiungi_prese(Db& copia, Db& file_hub, const std::vector<std::stri
   return {};
 }
 
+// The rows that the pulls `presi` took away from this copy (another copy's deletion, taken as it came or chosen over
+// this copy's changes with "Keep theirs") and the hub file holds: each goes along as a deletion of the row as this
+// copy last held it, which the comparison with the hub carries where the hub holds the row as this copy knew it and
+// asks about otherwise. A pull records nothing for a row it removes, so such a row is one this copy no longer holds
+// whose last record is one of those pulls': its base, or this copy's own changes the pull withdrew.
+Result<void> aggiungi_eliminazioni_prese(Db& copia, Db& file_hub, const std::vector<std::string>& presi,
+                                         std::vector<RigaPackage>& righe) {
+  if (presi.empty()) return {};
+  std::set<Chiave> portate;
+  for (const auto& r : righe) {
+    if (r.entity_global_uid) portate.insert({r.entity, *r.entity_global_uid});
+  }
+  auto st = copia.prepare(
+      "WITH ultime AS (SELECT entity, json_extract(COALESCE(after_json, before_json), '$.global_uid') AS gid, "
+      "MAX(local_seq) AS seq FROM audit_log WHERE action <> 'imposta_predecessori' GROUP BY 1, 2) "
+      "SELECT a.entity, u.gid, a.entity_id, a.after_json FROM ultime u JOIN audit_log a ON a.local_seq = u.seq "
+      "WHERE u.gid IS NOT NULL AND a.action <> 'elimina' AND a.after_json IS NOT NULL AND "
+      "a.pushed_in_package IN (SELECT value FROM json_each(?1)) ORDER BY a.local_seq");
+  if (!st) return errore(st.error());
+  st->bind_text(1, Json(presi).dump());
+  CercaRighe nell_hub(file_hub), qui(copia);
+  for (;;) {
+    auto r = st->step();
+    if (!r) return errore(r.error());
+    if (!*r) break;
+    const std::string ent = st->col_text(0);
+    if (ent == "user_profile" || !verifica_entita_syncabile(ent)) continue;
+    const std::string gid = st->col_text(1);
+    if (portate.count({ent, gid})) continue;
+    auto id = qui.rowid(ent, gid);
+    if (!id) return errore(id.error());
+    if (*id) continue;
+    auto la = nell_hub.rowid(ent, gid);
+    if (!la) return errore(la.error());
+    if (!*la) continue;
+    auto prima = traduci_riferimenti_in_uscita(copia, ent, st->col_text(3));
+    if (!prima) return errore(prima.error());
+    if (!*prima) continue;
+    portate.insert({ent, gid});
+    RigaPackage via;
+    via.entity = ent;
+    via.entity_id = st->col_int64(2);
+    via.entity_global_uid = gid;
+    via.action = "elimina";
+    via.before_json = std::move(**prima);
+    righe.push_back(std::move(via));
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
@@ -630,6 +680,8 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
       if (!hub) return errore(hub.error());
       auto prese = aggiungi_prese(*db, *hub, oltre->presi, righe);
       if (!prese) return errore(prese.error());
+      auto via = aggiungi_eliminazioni_prese(*db, *hub, oltre->presi, righe);
+      if (!via) return errore(via.error());
       auto r = aggiungi_riferite(*db, *hub, righe);
       if (!r) return errore(r.error());
     }

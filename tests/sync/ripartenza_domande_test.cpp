@@ -481,3 +481,44 @@ TEST(RipartenzaDomande, LaDomandaSullEliminazioneRestaSopraQuelleSuiCampiDellaRi
   for (const auto& d : unite) viste.push_back(d.entity_global_uid + (d.tipo == TipoDomanda::campo ? "." + d.campo : " eliminata qui"));
   EXPECT_EQ(viste, (std::vector<std::string>{"t2.name", "t1 eliminata qui"}));
 }
+
+// A copy that chose "Keep theirs" over another copy's deletion, on a hub the team then leaves for one founded from a
+// file that still holds the row as a third copy changed it, is asked at the re-join: its choice was the deletion.
+// "Mine" deletes the row on every copy; "theirs" keeps the third copy's row.
+TEST(RipartenzaDomande, LaSceltaDellEliminazioneSuUnHubLasciatoSiChiedeAllaRipartenza) {
+  for (const std::string lato : {"mio", "loro"}) {
+    SCOPED_TRACE(lato);
+    CopieInRete r{3, con_task({"Scavo", "Getto"})};
+    const std::string &a = r.copie[0], &b = r.copie[1], &c = r.copie[2];
+    const std::string hub2 = r.c.file("hub2");
+    ok("task_elimina", {{"percorso", c}, {"id", id_task(c, "Scavo")}});
+    salva_versione(c);
+    EXPECT_EQ(ok("sync_push", {{"percorso", c}})["nuovaRevisione"], 2);
+    rinomina(a, "Scavo", "Scavo a");
+    Json p = pull_con_scelta(a, [](const Json&) { return std::string("loro"); });
+    ASSERT_FALSE(p.contains("errore")) << p.dump();
+    EXPECT_EQ(valore(a, "SELECT COUNT(*) FROM task WHERE name LIKE 'Scavo%'"), "0");
+    // The second copy never took the deletion, changes the row and founds the hub the team goes on with.
+    rinomina(b, "Scavo", "Scavo b");
+    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", b}, {"cartella", hub2}}).is_null());
+    ok("sync_push", {{"percorso", b}});
+    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", a}, {"cartella", hub2}}).is_null());
+    Json rip = ok("sync_riparti_da_hub", {{"percorso", a}});
+    ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
+    Json anteprima = ok("sync_anteprima_pull", {{"percorso", a}});
+    ASSERT_EQ(anteprima["conflitti"].size(), 1u) << anteprima.dump();
+    EXPECT_EQ(anteprima["conflitti"][0]["tipo"]["tipo"], "eliminaVsModifica");
+    EXPECT_EQ(anteprima["conflitti"][0]["tipo"]["latoElimina"], "mio");
+    p = pull_con_scelta(a, [&](const Json&) { return lato; });
+    ASSERT_FALSE(p.contains("errore")) << p.dump();
+    // (The third copy, which made the deletion, would be asked about it in turn when it re-joins.)
+    const std::vector<std::string> restano{a, b};
+    sincronizza_copie(restano);
+    copie_convergono(restano, (fs::path(hub2) / "hub.evmproj").string());
+    for (const auto& f : restano) {
+      EXPECT_EQ(valore(f, "SELECT group_concat(name, ',') FROM (SELECT name FROM task ORDER BY name)"),
+                lato == "mio" ? "Getto" : "Getto,Scavo b")
+          << f;
+    }
+  }
+}
