@@ -93,6 +93,7 @@ class Pull {
       if (!x) return errore(x.error());
     }
     std::vector<Chiave> ricevute;
+    std::map<Chiave, std::string> testi_eliminate;
     EsitoApplicazione applicato;
     {
       auto r = ritorno_.leggi();
@@ -117,8 +118,14 @@ class Pull {
     }
     auto in_arrivo = applica_in_arrivo(db_, cerca_, schema_, hub_file_, a_, p_, commit_di_, fusioni_,
                                        ritorno_.righe_ripristino(), arrivano_eliminazioni_, esito_.non_applicate,
-                                       esito_.rimosse);
+                                       esito_.rimosse, testi_eliminate);
     if (!in_arrivo) return errore(in_arrivo.error());
+    // The rows the incoming list deleted, recorded as the hub file records them: a re-join onto a hub that lacks
+    // this pull's revisions carries them (a user gives way to the same person's, which the pull settles itself).
+    std::vector<Chiave> eliminate;
+    for (const auto& k : in_arrivo->eliminate) {
+      if (k.first != "user_profile") eliminate.push_back(k);
+    }
     {
       auto figli = ritorno_.figli(in_arrivo->scritte, commit_di_);
       if (!figli) return errore(figli.error());
@@ -143,6 +150,8 @@ class Pull {
     }
     auto basi = registra_basi(db_, ricevute, uid_pull_);
     if (!basi) return errore(basi.error());
+    auto via = registra_eliminazioni(db_, testi_eliminate, eliminate, uid_pull_);
+    if (!via) return errore(via.error());
     {
       auto r = fotografa_basi(db_, cerca_, forma_, a_, p_, ritorno_.ripristinate(), basi_dal_hub_, ricevute,
                               applicato.saltate, basi_);

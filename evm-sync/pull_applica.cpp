@@ -85,7 +85,8 @@ Result<EsitoApplicazione> applica_in_arrivo(Db& db, CercaRighe& cerca, const Sch
                                             const std::map<Chiave, std::map<std::string, Json>>& fusioni,
                                             const std::vector<RigaPackage>& righe_ripristino,
                                             bool& arrivano_eliminazioni, std::vector<std::string>& non_applicate,
-                                            std::vector<RigaRimossa>& rimosse) {
+                                            std::vector<RigaRimossa>& rimosse,
+                                            std::map<Chiave, std::string>& testi_eliminate) {
   auto rimossa = [&](const Chiave& k, const std::string& motivo) {
     rimosse.push_back({k.first, k.second, motivo, Json::object(), Json(nullptr)});
   };
@@ -144,6 +145,9 @@ Result<EsitoApplicazione> applica_in_arrivo(Db& db, CercaRighe& cerca, const Sch
       if (ancora_sotto) opz.proprie.insert(f);
     }
   }
+  auto testi = righe_da_eliminare(db, lista.righe);
+  if (!testi) return errore(testi.error());
+  testi_eliminate.merge(*testi);
   auto e = applica_righe(db, lista, opz);
   if (!e) return errore(e.error());
   non_applicate.insert(non_applicate.end(), e->note.begin(), e->note.end());

@@ -23,7 +23,8 @@ void unisci(EsitoApplicazione& a, EsitoApplicazione b);
 
 // The rows left out (`p.esclusi`) stay out. Frees the analysis' list of the incoming rows, after noting in
 // `arrivano_eliminazioni` whether one deletes a row. The rows not applied, with their reasons, join
-// `non_applicate`; this copy's rows the list took away join `rimosse`.
+// `non_applicate`; this copy's rows the list took away join `rimosse`; the rows the list deletes, as they were before,
+// join `testi_eliminate` (for registra_eliminazioni).
 [[nodiscard]] Result<EsitoApplicazione> applica_in_arrivo(Db& db, CercaRighe& cerca, const SchemaSync& schema,
                                                           HubInLettura& hub_file, Analisi& a, const Piano& p,
                                                           const std::map<Chiave, CommitInAttesa>& commit_di,
@@ -31,7 +32,8 @@ void unisci(EsitoApplicazione& a, EsitoApplicazione b);
                                                           const std::vector<RigaPackage>& righe_ripristino,
                                                           bool& arrivano_eliminazioni,
                                                           std::vector<std::string>& non_applicate,
-                                                          std::vector<RigaRimossa>& rimosse);
+                                                          std::vector<RigaRimossa>& rimosse,
+                                                          std::map<Chiave, std::string>& testi_eliminate);
 
 // Writes `fusioni` back; numbering members are left to the renumbering. Notes in `applicato` the tasks to replan
 // and the WBS nodes written.

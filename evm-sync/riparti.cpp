@@ -590,27 +590,35 @@ Result<void> aggiungi_prese(Db& copia, Db& file_hub, const std::vector<std::stri
   return {};
 }
 
-// The rows that the pulls `presi` took away from this copy (another copy's deletion, taken as it came or chosen over
-// this copy's changes with "Keep theirs") and the hub file holds: each goes along as a deletion of the row as this
-// copy last held it, which the comparison with the hub carries where the hub holds the row as this copy knew it and
-// asks about otherwise. A pull records nothing for a row it removes, so such a row is one this copy no longer holds
-// whose last record is one of those pulls': its base, or this copy's own changes the pull withdrew.
-Result<void> aggiungi_eliminazioni_prese(Db& copia, Db& file_hub, const std::vector<std::string>& presi,
-                                         std::vector<RigaPackage>& righe) {
+// What the pulls `presi` changed in rows this copy already held, and the hub file holds: the values they brought in
+// (another copy's edits, or its own given up with "Keep theirs") and the rows they took away (another copy's deletion,
+// taken as it came or chosen with "Keep theirs"). The copy that made them may never re-join, so they go along as this
+// copy's: a change from the row as this copy held it before those pulls to the row as it holds it now, or a deletion
+// of the row as it last held it. The comparison with the hub carries them where the hub holds what this copy knew, and
+// asks otherwise. A pull records a base for each row it writes and the row text of each deletion its list makes
+// (not of the rows that go with them: their last record is this copy's own change a pull withdrew, or none), so
+// such a row is one whose last record is one of those pulls'.
+Result<void> aggiungi_cambi_presi(Db& copia, Db& file_hub, const std::vector<std::string>& presi,
+                                  std::vector<RigaPackage>& righe) {
   if (presi.empty()) return {};
   std::set<Chiave> portate;
   for (const auto& r : righe) {
     if (r.entity_global_uid) portate.insert({r.entity, *r.entity_global_uid});
   }
   auto st = copia.prepare(
-      "WITH ultime AS (SELECT entity, json_extract(COALESCE(after_json, before_json), '$.global_uid') AS gid, "
-      "MAX(local_seq) AS seq FROM audit_log WHERE action <> 'imposta_predecessori' GROUP BY 1, 2) "
-      "SELECT a.entity, u.gid, a.entity_id, a.after_json FROM ultime u JOIN audit_log a ON a.local_seq = u.seq "
-      "WHERE u.gid IS NOT NULL AND a.action <> 'elimina' AND a.after_json IS NOT NULL AND "
+      "WITH e AS (SELECT local_seq, entity, json_extract(COALESCE(after_json, before_json), '$.global_uid') AS gid, "
+      "COALESCE(pushed_in_package IN (SELECT value FROM json_each(?1)), 0) AS preso FROM audit_log "
+      "WHERE action <> 'imposta_predecessori'), "
+      "u AS (SELECT entity, gid, MAX(local_seq) AS seq, MAX(CASE WHEN preso = 0 THEN local_seq END) AS prima "
+      "FROM e WHERE gid IS NOT NULL GROUP BY entity, gid) "
+      "SELECT u.entity, u.gid, a.entity_id, COALESCE(a.after_json, a.before_json), b.after_json FROM u "
+      "JOIN audit_log a ON a.local_seq = u.seq LEFT JOIN audit_log b ON b.local_seq = u.prima "
+      "WHERE COALESCE(a.after_json, a.before_json) IS NOT NULL AND "
       "a.pushed_in_package IN (SELECT value FROM json_each(?1)) ORDER BY a.local_seq");
   if (!st) return errore(st.error());
   st->bind_text(1, Json(presi).dump());
   CercaRighe nell_hub(file_hub), qui(copia);
+  RigheInUscita uscita(copia);
   for (;;) {
     auto r = st->step();
     if (!r) return errore(r.error());
@@ -619,23 +627,38 @@ Result<void> aggiungi_eliminazioni_prese(Db& copia, Db& file_hub, const std::vec
     if (ent == "user_profile" || !verifica_entita_syncabile(ent)) continue;
     const std::string gid = st->col_text(1);
     if (portate.count({ent, gid})) continue;
-    auto id = qui.rowid(ent, gid);
-    if (!id) return errore(id.error());
-    if (*id) continue;
     auto la = nell_hub.rowid(ent, gid);
     if (!la) return errore(la.error());
     if (!*la) continue;
-    auto prima = traduci_riferimenti_in_uscita(copia, ent, st->col_text(3));
-    if (!prima) return errore(prima.error());
-    if (!*prima) continue;
+    auto id = qui.rowid(ent, gid);
+    if (!id) return errore(id.error());
+    RigaPackage cambio;
+    cambio.entity = ent;
+    cambio.entity_global_uid = gid;
+    if (!*id) {
+      auto ultima = traduci_riferimenti_in_uscita(copia, ent, st->col_text(3));
+      if (!ultima) return errore(ultima.error());
+      if (!*ultima) continue;
+      cambio.entity_id = st->col_int64(2);
+      cambio.action = "elimina";
+      cambio.before_json = std::move(**ultima);
+    } else {
+      // A row those pulls brought in as new is not this copy's change of it.
+      if (st->col_is_null(4)) continue;
+      auto prima = traduci_riferimenti_in_uscita(copia, ent, st->col_text(4));
+      if (!prima) return errore(prima.error());
+      auto ora = uscita.riga(ent, **id);
+      if (!ora) return errore(ora.error());
+      if (!*prima || !*ora) continue;
+      const Json base = Json::parse(**prima, nullptr, false);
+      if (!base.is_object() || base == **ora) continue;
+      cambio.entity_id = **id;
+      cambio.action = "modifica";
+      cambio.before_json = json_compatto(base);
+      cambio.after_json = json_compatto(**ora);
+    }
     portate.insert({ent, gid});
-    RigaPackage via;
-    via.entity = ent;
-    via.entity_id = st->col_int64(2);
-    via.entity_global_uid = gid;
-    via.action = "elimina";
-    via.before_json = std::move(**prima);
-    righe.push_back(std::move(via));
+    righe.push_back(std::move(cambio));
   }
   return {};
 }
@@ -680,8 +703,8 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
       if (!hub) return errore(hub.error());
       auto prese = aggiungi_prese(*db, *hub, oltre->presi, righe);
       if (!prese) return errore(prese.error());
-      auto via = aggiungi_eliminazioni_prese(*db, *hub, oltre->presi, righe);
-      if (!via) return errore(via.error());
+      auto cambi = aggiungi_cambi_presi(*db, *hub, oltre->presi, righe);
+      if (!cambi) return errore(cambi.error());
       auto r = aggiungi_riferite(*db, *hub, righe);
       if (!r) return errore(r.error());
     }

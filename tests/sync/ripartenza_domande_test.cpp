@@ -522,3 +522,44 @@ TEST(RipartenzaDomande, LaSceltaDellEliminazioneSuUnHubLasciatoSiChiedeAllaRipar
     }
   }
 }
+
+// What a copy took from another copy on a hub the team then left, beyond the revision the new hub was founded at,
+// reaches the new hub with this copy's re-join even when the copy that made it never comes back: a rename and a
+// deletion, carried with no question where the new hub holds the row as this copy held it before.
+TEST(RipartenzaDomande, CioCheLaCopiaHaPresoSuUnHubLasciatoArrivaAlNuovoHub) {
+  struct Caso {
+    const char* nome;
+    std::function<void(const std::string&)> fai;
+    const char* atteso;
+  };
+  const Caso casi[] = {
+      {"nome", [](const std::string& f) { rinomina(f, "Scavo", "Scavo a"); }, "Getto,Scavo a"},
+      {"eliminazione",
+       [](const std::string& f) {
+         ok("task_elimina", {{"percorso", f}, {"id", id_task(f, "Scavo")}});
+         salva_versione(f);
+       },
+       "Getto"},
+  };
+  for (const auto& k : casi) {
+    SCOPED_TRACE(k.nome);
+    CopieInRete r{3, con_task({"Scavo", "Getto"})};
+    const std::string &a = r.copie[0], &b = r.copie[1], &c = r.copie[2];
+    const std::string hub2 = r.c.file("hub2");
+    // The second copy founds the new hub at revision 1; the first pushes its change to the old one, where the third
+    // takes it; the first copy is then lost.
+    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", b}, {"cartella", hub2}}).is_null());
+    k.fai(a);
+    EXPECT_EQ(ok("sync_push", {{"percorso", a}})["nuovaRevisione"], 2);
+    EXPECT_EQ(ok("sync_pull", {{"percorso", c}})["nuovaRevisione"], 2);
+    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", c}, {"cartella", hub2}}).is_null());
+    Json rip = ok("sync_riparti_da_hub", {{"percorso", c}});
+    EXPECT_TRUE(rip["domande"].empty()) << rip.dump();
+    const std::vector<std::string> restano{b, c};
+    sincronizza_copie(restano);
+    copie_convergono(restano, (fs::path(hub2) / "hub.evmproj").string());
+    for (const auto& f : restano) {
+      EXPECT_EQ(valore(f, "SELECT group_concat(name, ',') FROM (SELECT name FROM task ORDER BY name)"), k.atteso) << f;
+    }
+  }
+}
