@@ -512,6 +512,8 @@ Result<EsitoPull> esegui_pull(Db& db, const fs::path& hub, const std::vector<Ris
   }
   auto piano = decidi(db, *schema, *a, scelte, escludi);
   if (!piano) return errore(piano.error());
+  auto dove = tieni_dove_stanno_le_risposte(*domande, scelte, escluse, *schema, *a, *piano);
+  if (!dove) return errore(dove.error());
   Pull p(db, hub, *schema, hub_file, *a, std::move(*piano));
   auto l = p.leggi_stato_locale();
   if (!l) return errore(l.error());

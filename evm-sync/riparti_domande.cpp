@@ -888,6 +888,34 @@ Result<void> sul_record_che_resta(Db& db, const std::vector<std::pair<Chiave, Js
 
 }  // namespace
 
+Result<void> tieni_dove_stanno_le_risposte(const std::vector<DomandaAperta>& aperte,
+                                          const std::vector<RisoluzioneSync>& risoluzioni,
+                                          const std::set<Chiave>& escluse, const SchemaSync& schema,
+                                          const Analisi& a, Piano& p) {
+  for (const auto& q : aperte) {
+    const DomandaRipartenza& d = q.d;
+    if (d.tipo != TipoDomanda::eliminata_sul_hub || escluse.count(chiave(d))) continue;
+    const RisoluzioneSync* r = trova_risoluzione(q.c, risoluzioni);
+    if (!r || r->lato != "mio") continue;
+    std::set<Chiave> proprie;
+    for (const auto& riga : d.righe) proprie.insert({riga.entity, riga.entity_global_uid});
+    for (const auto& riga : d.righe) {
+      if (!riga.riga.is_object()) continue;
+      for (const auto& rif : schema.riferimenti_di(riga.entity)) {
+        if (rif.azione != AllaCancellazione::cascata) continue;
+        auto v = riga.riga.find(std::string(rif.colonna));
+        if (v == riga.riga.end() || !v->is_string()) continue;
+        const Chiave su{std::string(rif.riferita), v->get<std::string>()};
+        auto f = a.finale.find(su);
+        if (f == a.finale.end() || f->second || proprie.count(su)) continue;
+        p.esclusi.insert(su);
+        if (std::find(p.mantieni.begin(), p.mantieni.end(), su) == p.mantieni.end()) p.mantieni.push_back(su);
+      }
+    }
+  }
+  return {};
+}
+
 Result<std::vector<std::string>> applica_risposte(Db& db, const std::vector<DomandaAperta>& aperte,
                                                   const std::vector<RisoluzioneSync>& risoluzioni,
                                                   const std::set<Chiave>& escluse) {

@@ -34,6 +34,7 @@ class Db;
 namespace sincro {
 
 struct Analisi;
+struct Piano;
 
 // A row as a question keeps it: the table, the global id and the row in outgoing form.
 struct RigaLasciataFuori {
@@ -96,6 +97,13 @@ struct DomandaAperta {
 [[nodiscard]] Result<void> verifica_risposte(const std::vector<DomandaAperta>& aperte,
                                              const std::vector<RisoluzioneSync>& risoluzioni,
                                              const std::set<Chiave>& escluse);
+// The rows that the rows a "mine" answer writes back stand in, and that the incoming rows delete (the column of a
+// card kept with its task, deleted on another copy after the re-join): they stay, as rows this copy keeps against a
+// deletion there, and go back whole with the next push; else the card would go with its column.
+[[nodiscard]] Result<void> tieni_dove_stanno_le_risposte(const std::vector<DomandaAperta>& aperte,
+                                                         const std::vector<RisoluzioneSync>& risoluzioni,
+                                                         const std::set<Chiave>& escluse, const SchemaSync& schema,
+                                                         const Analisi& a, Piano& p);
 // The answers inside the pull's transaction, after the incoming rows: "mio" writes this copy's side and records the
 // commits that send it, "loro" brings the field to the hub's value where this copy typed it again. Returns the notes
 // of the questions still waiting (their rows left out of this pull), for the record of the pull.

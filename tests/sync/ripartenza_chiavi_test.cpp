@@ -1120,3 +1120,37 @@ TEST(RipartenzaChiavi, LaSchedaDiQuestaCopiaNonSiPerdeQuandoUnAltroRiportaIlTask
     EXPECT_EQ(lista(f, "SELECT name AS x FROM task"), "Scavo C") << f;
   }
 }
+
+// A card this copy made under a task the hub deleted waits in a re-join's question on the task; another copy then
+// deletes the card's column. «Keep mine» keeps the task with the card and the column the card stands in, as when a
+// pull asks about a card whose column the incoming rows delete too.
+TEST(RipartenzaChiavi, LaSchedaTenutaDaUnaDomandaDellaRipartenzaTieneLaSuaColonna) {
+  Squadra s;
+  con_una_scheda(s);
+  ok("kanban_crea_sottotask", {{"percorso", s.b}, {"taskUid", "1"}, {"colonnaId", colonna(s.b, "Fatto")},
+                               {"nome", "Nuova"}, {"puntiEffort", 1}});
+  salva_versione(s.b);
+  elimina_il_task(s.a);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 3);
+  ok("sync_pull", {{"percorso", s.c}});
+  Json rip = perde_l_ultimo_e_riparte(s.r.hub, 3, s.b);
+  ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
+  ok("kanban_elimina_colonna", {{"percorso", s.c}, {"id", colonna(s.c, "Fatto")}});
+  salva_versione(s.c);
+  EXPECT_TRUE(ok("sync_push", {{"percorso", s.c}})["inviato"].get<bool>());
+  Json a = ok("sync_anteprima_pull", {{"percorso", s.b}});
+  ASSERT_EQ(a["conflitti"].size(), 1u) << a.dump();
+  EXPECT_EQ(a["conflitti"][0]["entity"], "task") << a.dump();
+  Json p = pull_con_scelta(s.b, [](const Json&) { return std::string("mio"); });
+  ASSERT_FALSE(p.contains("errore")) << p.dump();
+  EXPECT_EQ(lista(s.b, "SELECT s.name || ' ' || c.name AS x FROM kanban_subtask s JOIN kanban_column c ON "
+                       "c.id = s.column_id ORDER BY s.name"),
+            "Carta Da fare,Nuova Fatto");
+  EXPECT_TRUE(ok("sync_push", {{"percorso", s.b}})["inviato"].get<bool>());
+  s.r.sincronizza();
+  s.r.convergono();
+  for (const auto& f : s.r.copie) {
+    EXPECT_EQ(lista(f, "SELECT name AS x FROM kanban_subtask ORDER BY name"), "Carta,Nuova") << f;
+    EXPECT_EQ(lista(f, "SELECT name AS x FROM kanban_column ORDER BY name"), "Da fare,Fatto") << f;
+  }
+}
