@@ -240,6 +240,27 @@ Result<std::vector<DomandaRipartenza>> domande_in_attesa(Db& db) {
   return out;
 }
 
+namespace {
+
+// The rows that the rows a question on a deletion by the hub keeps stand in, by references that cascade, and that
+// the incoming rows of this pull delete: "mine" keeps them too, or what it writes back would go with them.
+std::vector<Chiave> dove_stanno(const DomandaRipartenza& d, const SchemaSync& schema, const Analisi& a) {
+  std::vector<Chiave> out;
+  std::set<Chiave> viste;
+  for (const auto& riga : d.righe) viste.insert({riga.entity, riga.entity_global_uid});
+  for (const auto& riga : d.righe) {
+    if (!riga.riga.is_object()) continue;
+    for (const auto& su : madri_in_cascata(schema, {riga.entity, riga.entity_global_uid}, riga.riga)) {
+      auto f = a.finale.find(su);
+      if (f == a.finale.end() || f->second || !viste.insert(su).second) continue;
+      out.push_back(su);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 Result<std::vector<DomandaAperta>> domande_aperte(Db& db, Analisi* a) {
   auto domande = domande_in_attesa(db);
   if (!domande) return errore(domande.error());
@@ -551,6 +572,15 @@ Result<std::vector<DomandaAperta>> domande_aperte(Db& db, Analisi* a) {
         auto x = etichetta_di(et, d, dk);
         if (!x) return errore(x.error());
         q.c.dipendenti.push_back({dk.first, dk.second, std::move(*x)});
+      }
+      // The rows the rows "mine" writes back stand in that the incoming rows delete (a card's column, or its task
+      // under a question on its column): named with them, and kept with them.
+      if (a && d.tipo == TipoDomanda::eliminata_sul_hub) {
+        for (const auto& su : dove_stanno(d, *schema, *a)) {
+          auto x = et.di(su);
+          if (!x) return errore(x.error());
+          q.c.dipendenti.push_back({su.first, su.second, std::move(*x)});
+        }
       }
     }
     q.d = std::move(d);
@@ -894,23 +924,12 @@ Result<void> tieni_dove_stanno_le_risposte(const std::vector<DomandaAperta>& ape
                                           const Analisi& a, Piano& p) {
   for (const auto& q : aperte) {
     const DomandaRipartenza& d = q.d;
-    if (d.tipo != TipoDomanda::eliminata_sul_hub || escluse.count(chiave(d))) continue;
+    if (q.nel_pull || d.tipo != TipoDomanda::eliminata_sul_hub || escluse.count(chiave(d))) continue;
     const RisoluzioneSync* r = trova_risoluzione(q.c, risoluzioni);
     if (!r || r->lato != "mio") continue;
-    std::set<Chiave> proprie;
-    for (const auto& riga : d.righe) proprie.insert({riga.entity, riga.entity_global_uid});
-    for (const auto& riga : d.righe) {
-      if (!riga.riga.is_object()) continue;
-      for (const auto& rif : schema.riferimenti_di(riga.entity)) {
-        if (rif.azione != AllaCancellazione::cascata) continue;
-        auto v = riga.riga.find(std::string(rif.colonna));
-        if (v == riga.riga.end() || !v->is_string()) continue;
-        const Chiave su{std::string(rif.riferita), v->get<std::string>()};
-        auto f = a.finale.find(su);
-        if (f == a.finale.end() || f->second || proprie.count(su)) continue;
-        p.esclusi.insert(su);
-        if (std::find(p.mantieni.begin(), p.mantieni.end(), su) == p.mantieni.end()) p.mantieni.push_back(su);
-      }
+    for (const auto& su : dove_stanno(d, schema, a)) {
+      p.esclusi.insert(su);
+      if (std::find(p.mantieni.begin(), p.mantieni.end(), su) == p.mantieni.end()) p.mantieni.push_back(su);
     }
   }
   return {};

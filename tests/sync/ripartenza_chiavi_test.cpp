@@ -1141,6 +1141,13 @@ TEST(RipartenzaChiavi, LaSchedaTenutaDaUnaDomandaDellaRipartenzaTieneLaSuaColonn
   Json a = ok("sync_anteprima_pull", {{"percorso", s.b}});
   ASSERT_EQ(a["conflitti"].size(), 1u) << a.dump();
   EXPECT_EQ(a["conflitti"][0]["entity"], "task") << a.dump();
+  // The column goes with the question, named.
+  std::vector<std::string> nominate;
+  for (const auto& d : a["conflitti"][0]["tipo"]["dipendenti"]) {
+    nominate.push_back(d["entity"].get<std::string>() + " " + d["etichetta"].value("nome", ""));
+  }
+  EXPECT_EQ(nominate, (std::vector<std::string>{"kanban_subtask Nuova", "kanban_column Fatto"}))
+      << a.dump();
   Json p = pull_con_scelta(s.b, [](const Json&) { return std::string("mio"); });
   ASSERT_FALSE(p.contains("errore")) << p.dump();
   EXPECT_EQ(lista(s.b, "SELECT s.name || ' ' || c.name AS x FROM kanban_subtask s JOIN kanban_column c ON "
