@@ -242,8 +242,9 @@ Result<std::vector<DomandaRipartenza>> domande_in_attesa(Db& db) {
 
 namespace {
 
-// The rows that the rows a question on a deletion by the hub keeps stand in, by references that cascade, and that
-// the incoming rows of this pull delete: "mine" keeps them too, or what it writes back would go with them.
+// The columns that the cards a question on a deletion by the hub keeps stand in, and that the incoming rows of this
+// pull delete: "mine" keeps them too, or the cards it writes back would go with them. (A card's task the pull deletes
+// is not kept this way: that is a deletion of its own, which the pull asks about or the task's own question decides.)
 std::vector<Chiave> dove_stanno(const DomandaRipartenza& d, const SchemaSync& schema, const Analisi& a) {
   std::vector<Chiave> out;
   std::set<Chiave> viste;
@@ -251,6 +252,7 @@ std::vector<Chiave> dove_stanno(const DomandaRipartenza& d, const SchemaSync& sc
   for (const auto& riga : d.righe) {
     if (!riga.riga.is_object()) continue;
     for (const auto& su : madri_in_cascata(schema, {riga.entity, riga.entity_global_uid}, riga.riga)) {
+      if (su.first != "kanban_column") continue;
       auto f = a.finale.find(su);
       if (f == a.finale.end() || f->second || !viste.insert(su).second) continue;
       out.push_back(su);
