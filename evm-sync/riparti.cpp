@@ -41,6 +41,15 @@ std::string con_via_d_uscita(std::string frase) {
 }
 
 namespace {
+
+// The entities `righe` carry.
+std::set<Chiave> chiavi_di(const std::vector<RigaPackage>& righe) {
+  std::set<Chiave> out;
+  for (const auto& r : righe) {
+    if (r.entity_global_uid) out.insert({r.entity, *r.entity_global_uid});
+  }
+  return out;
+}
 constexpr std::string_view kCartellaDanneggiata =
     " — hub.evmproj non la contiene: la cartella dell'hub è danneggiata — per andare avanti, porta l'hub in una "
     "cartella nuova da una copia aggiornata";
@@ -101,10 +110,7 @@ Result<void> solo_membri_cambiati(Db& nuova, CercaRighe& cerca, std::vector<Riga
 // land without them, so they go along, as this copy holds them, each as a new row; the copy that made them gives
 // them back as its own when it re-joins.
 Result<void> aggiungi_riferite(Db& copia, Db& file_hub, std::vector<RigaPackage>& righe) {
-  std::set<Chiave> portate;
-  for (const auto& r : righe) {
-    if (r.entity_global_uid) portate.insert({r.entity, *r.entity_global_uid});
-  }
+  std::set<Chiave> portate = chiavi_di(righe);
   CercaRighe nell_hub(file_hub), qui(copia);
   RigheInUscita uscita(copia);
   StoriaRighe storia_hub(file_hub), storia_copia(copia);
@@ -540,10 +546,7 @@ Result<Oltre> oltre_il_file_hub(Db& copia, const std::string& cartella) {
 Result<void> aggiungi_prese(Db& copia, Db& file_hub, const std::vector<std::string>& presi,
                             std::vector<RigaPackage>& righe) {
   if (presi.empty()) return {};
-  std::set<Chiave> portate;
-  for (const auto& r : righe) {
-    if (r.entity_global_uid) portate.insert({r.entity, *r.entity_global_uid});
-  }
+  std::set<Chiave> portate = chiavi_di(righe);
   auto st = copia.prepare(
       "SELECT entity, json_extract(after_json, '$.global_uid') FROM audit_log WHERE action = 'crea' AND "
       "pushed_in_package IN (SELECT value FROM json_each(?1)) ORDER BY local_seq");
@@ -601,10 +604,7 @@ Result<void> aggiungi_prese(Db& copia, Db& file_hub, const std::vector<std::stri
 Result<void> aggiungi_cambi_presi(Db& copia, Db& file_hub, const std::vector<std::string>& presi,
                                   std::vector<RigaPackage>& righe) {
   if (presi.empty()) return {};
-  std::set<Chiave> portate;
-  for (const auto& r : righe) {
-    if (r.entity_global_uid) portate.insert({r.entity, *r.entity_global_uid});
-  }
+  std::set<Chiave> portate = chiavi_di(righe);
   auto st = copia.prepare(
       "WITH e AS (SELECT local_seq, entity, json_extract(COALESCE(after_json, before_json), '$.global_uid') AS gid, "
       "COALESCE(pushed_in_package IN (SELECT value FROM json_each(?1)), 0) AS preso FROM audit_log "
