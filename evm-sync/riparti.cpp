@@ -311,6 +311,28 @@ Result<int64_t> riporta_righe(Db& copia, Db& nuova, std::vector<RigaPackage> rig
     if (!riga) return errore(riga.error());
     eliminande[{r.entity, *r.entity_global_uid}] = {**id, std::move(*riga)};
   }
+  // What those deletions take with them on the hub's rows (a column's cards, a card's notes) that no carried row
+  // deletes itself: each is this copy's deletion too, recorded with the row's own, so that what waits to be pushed
+  // is what the new copy holds. (A deletion this copy made carries its own rows for those; one it took in a pull
+  // does not.)
+  std::map<Chiave, Eliminanda> a_cascata;
+  if (!eliminande.empty()) {
+    auto schema = SchemaSync::leggi(nuova);
+    if (!schema) return errore(schema.error());
+    for (const auto& [k, e] : eliminande) {
+      auto sotto = righe_sotto(nuova, cerca, *schema, k, true);
+      if (!sotto) return errore(sotto.error());
+      for (const auto& y : *sotto) {
+        if (y == k || eliminande.count(y) || a_cascata.count(y)) continue;
+        auto id = cerca.rowid(y.first, y.second);
+        if (!id) return errore(id.error());
+        if (!*id) continue;
+        auto riga = riga_completa(nuova, y.first, **id);
+        if (!riga) return errore(riga.error());
+        a_cascata[y] = {**id, std::move(*riga)};
+      }
+    }
+  }
   auto tx = Transaction::begin(nuova);
   if (!tx) return errore(tx.error());
   OpzioniApplicazione opzioni;
@@ -339,6 +361,13 @@ Result<int64_t> riporta_righe(Db& copia, Db& nuova, std::vector<RigaPackage> rig
     auto crea = registra_commit(nuova, k.first, id, "crea", std::nullopt, *nuova_riga);
     if (!crea) return errore(crea.error());
     riprese.insert({k.first, id});
+  }
+  for (const auto& [y, e] : a_cascata) {
+    auto ancora = cerca.rowid(y.first, y.second);
+    if (!ancora) return errore(ancora.error());
+    if (*ancora || !e.riga) continue;
+    auto via = registra_commit(nuova, y.first, 0, "elimina", e.riga, std::nullopt);
+    if (!via) return errore(via.error());
   }
   for (const auto& k : esito->scritte) {
     auto id = cerca.rowid(k.first, k.second);

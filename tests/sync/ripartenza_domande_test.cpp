@@ -543,7 +543,18 @@ TEST(RipartenzaDomande, CioCheLaCopiaHaPresoSuUnHubLasciatoArrivaAlNuovoHub) {
   };
   for (const auto& k : casi) {
     SCOPED_TRACE(k.nome);
-    CopieInRete r{3, con_task({"Scavo", "Getto"})};
+    // «Scavo» has a card on the board.
+    CopieInRete r{3, [](const std::string& f) {
+                    con_task({"Scavo", "Getto"})(f);
+                    const int64_t lavagna = ok("kanban_crea_lavagna", {{"percorso", f}, {"nome", "Squadra"}});
+                    const int64_t colonna = ok("kanban_crea_colonna", {{"percorso", f},
+                                                                       {"boardId", lavagna},
+                                                                       {"nome", "Da fare"},
+                                                                       {"isDone", false}});
+                    ok("kanban_assegna_lavagna", {{"percorso", f}, {"uid", "1"}, {"boardId", lavagna}});
+                    ok("kanban_crea_sottotask", {{"percorso", f}, {"taskUid", "1"}, {"colonnaId", colonna},
+                                                 {"nome", "Carta"}, {"puntiEffort", 1}});
+                  }};
     const std::string &a = r.copie[0], &b = r.copie[1], &c = r.copie[2];
     const std::string hub2 = r.c.file("hub2");
     // The second copy founds the new hub at revision 1; the first pushes its change to the old one, where the third
@@ -555,6 +566,11 @@ TEST(RipartenzaDomande, CioCheLaCopiaHaPresoSuUnHubLasciatoArrivaAlNuovoHub) {
     EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", c}, {"cartella", hub2}}).is_null());
     Json rip = ok("sync_riparti_da_hub", {{"percorso", c}});
     EXPECT_TRUE(rip["domande"].empty()) << rip.dump();
+    // What waits to be pushed is what the new copy holds: the card that went with the task is a deletion too.
+    EXPECT_EQ(valore(c, "SELECT COUNT(*) FROM kanban_subtask"), valore(c, "SELECT COUNT(*) FROM task WHERE name LIKE 'Scavo%'"));
+    EXPECT_EQ(valore(c, "SELECT COUNT(*) FROM audit_log WHERE pushed_in_package IS NULL AND entity = 'kanban_subtask' "
+                        "AND action = 'elimina'"),
+              k.atteso == std::string("Getto") ? "1" : "0");
     const std::vector<std::string> restano{b, c};
     sincronizza_copie(restano);
     copie_convergono(restano, (fs::path(hub2) / "hub.evmproj").string());
