@@ -284,23 +284,40 @@ class Confronto {
   }
 
   // The rows this copy's carried rows name, directly, that the hub deleted: the carried row is a row changed under
-  // the deleted one. Rows carried themselves are judged on their own, and their rows follow them.
+  // the deleted one. Rows carried themselves are judged on their own, and their rows follow them. What a row names is
+  // read from this copy's row and from the last carried row, which is what lands: a card this copy moved into a
+  // column, that a later pull moved out again, still lands in that column.
   Result<void> sotto_le_tolte() {
     for (const auto& k : ordine_) {
       const Portata& p = portate_.at(k);
       if (!p.iniziata || p.eliminata || tolte_.count(k)) continue;
       auto riga = riga_nella_copia(k);
       if (!riga) return errore(riga.error());
-      const Json* r = *riga ? &**riga : righe_[p.prima].dopo();
-      if (!r) continue;
-      for (const auto& rif : schema_.riferimenti_di(k.first)) {
-        if (rif.azione == AllaCancellazione::blocca) continue;
-        auto v = r->find(std::string(rif.colonna));
-        if (v == r->end() || !v->is_string()) continue;
-        const Chiave su{std::string(rif.riferita), v->get<std::string>()};
+      const Json* qui = *riga ? &**riga : righe_[p.prima].dopo();
+      const Json* atterra = nullptr;
+      for (auto i = p.indici.rbegin(); i != p.indici.rend(); ++i) {
+        if (predecessori(righe_[*i])) continue;
+        atterra = righe_[*i].dopo();
+        break;
+      }
+      // Each row named, and whether only the landing row names it, by a reference that takes the row with it.
+      std::map<Chiave, bool> nominate;
+      for (const Json* r : {qui, atterra}) {
+        if (!r) continue;
+        for (const auto& rif : schema_.riferimenti_di(k.first)) {
+          if (rif.azione == AllaCancellazione::blocca) continue;
+          auto v = r->find(std::string(rif.colonna));
+          if (v == r->end() || !v->is_string()) continue;
+          const Chiave su{std::string(rif.riferita), v->get<std::string>()};
+          if (r == qui) nominate[su] = false;
+          else if (!nominate.count(su)) nominate[su] = rif.azione == AllaCancellazione::cascata;
+        }
+      }
+      for (const auto& [su, solo_atterrando] : nominate) {
         if (su == k || su.first == "user_profile") continue;
         if (auto t = radice_di_.find(su); t != radice_di_.end()) {
           aggiungi_sotto(t->second, k);
+          if (solo_atterrando) atterra_sotto_.insert(k);
           continue;
         }
         auto qui = cerca_hub_.rowid(su.first, su.second);
@@ -313,6 +330,7 @@ class Confronto {
         auto radice = sali(su);
         if (!radice) return errore(radice.error());
         aggiungi_sotto(*radice, k);
+        if (solo_atterrando) atterra_sotto_.insert(k);
       }
     }
     return {};
@@ -377,6 +395,16 @@ class Confronto {
       auto cascata = righe_sotto(copia_, cerca_copia_, schema_, radice, true);
       if (!cascata) return errore(cascata.error());
       for (const auto& y : *cascata) trattieni(y);
+      // A carried row that would land under it, though this copy's row no longer stands there, waits with it; "mine"
+      // writes this copy's row back as it holds it.
+      for (const auto& y : tolte_.at(radice)) {
+        if (!atterra_sotto_.count(y)) continue;
+        trattieni(y);
+        if (!prese.insert(y).second) continue;
+        auto riga = riga_nella_copia(y);
+        if (!riga) return errore(riga.error());
+        if (*riga) d.righe.push_back({y.first, y.second, std::move(**riga)});
+      }
       eliminate_.insert(radice);
       domande_.emplace_back(std::min(posto(radice), dipendente_primo(radice)), std::move(d));
     }
@@ -472,6 +500,7 @@ class Confronto {
   std::map<Chiave, Portata> portate_;
   std::vector<Chiave> ordine_;
   std::set<std::size_t> trattenute_;
+  std::set<Chiave> atterra_sotto_;  // carried rows whose landing row alone names a row the hub deleted
   std::vector<std::pair<std::size_t, DomandaRipartenza>> domande_;
   // The rows the hub deleted that carried rows belong to, each with the carried entities under it.
   std::map<Chiave, std::vector<Chiave>> tolte_;

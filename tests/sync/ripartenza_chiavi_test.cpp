@@ -1161,3 +1161,46 @@ TEST(RipartenzaChiavi, LaSchedaTenutaDaUnaDomandaDellaRipartenzaTieneLaSuaColonn
     EXPECT_EQ(lista(f, "SELECT name AS x FROM kanban_column ORDER BY name"), "Da fare,Fatto") << f;
   }
 }
+
+// A card this copy moved into a column and pushed, that another copy moved back out, lands with the re-join in that
+// column when the new hub no longer holds it: the card stays where this copy holds it, and the question on the
+// column names it. Before, the card went with the column the hub had deleted, from the new copy only, with nothing
+// recorded: the copy no longer matched the hub plus what it had to push.
+TEST(RipartenzaChiavi, LaSchedaRiportataInUnaColonnaEliminataSulHubResta) {
+  Squadra s;
+  con_una_scheda(s);
+  const std::string hub2 = s.r.c.file("hub2");
+  // The second copy deletes «Fatto» and founds the new hub at revision 2.
+  ok("kanban_elimina_colonna", {{"percorso", s.b}, {"id", colonna(s.b, "Fatto")}});
+  salva_versione(s.b);
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.b}, {"cartella", hub2}}).is_null());
+  // On the old hub the third copy moves the card into «Fatto»; the first moves it back; the third takes that.
+  ok("kanban_sposta_sottotask", {{"percorso", s.c}, {"id", scheda(s.c)}, {"colonnaId", colonna(s.c, "Fatto")}});
+  salva_versione(s.c);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
+  ok("sync_pull", {{"percorso", s.a}});
+  ok("kanban_sposta_sottotask", {{"percorso", s.a}, {"id", scheda(s.a)}, {"colonnaId", colonna(s.a, "Da fare")}});
+  salva_versione(s.a);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 4);
+  ok("sync_pull", {{"percorso", s.c}});
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.c}, {"cartella", hub2}}).is_null());
+  Json rip = ok("sync_riparti_da_hub", {{"percorso", s.c}});
+  EXPECT_EQ(lista(s.c, "SELECT s.name || ' ' || c.name AS x FROM kanban_subtask s JOIN kanban_column c ON "
+                       "c.id = s.column_id"),
+            "Carta Da fare");
+  ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
+  EXPECT_EQ(rip["domande"][0]["entity"], "kanban_column") << rip.dump();
+  ASSERT_EQ(rip["domande"][0]["tipo"]["dipendenti"].size(), 1u) << rip.dump();
+  EXPECT_EQ(rip["domande"][0]["tipo"]["dipendenti"][0]["etichetta"]["nome"], "Carta") << rip.dump();
+  Json p = pull_con_scelta(s.c, [](const Json&) { return std::string("loro"); });
+  ASSERT_FALSE(p.contains("errore")) << p.dump();
+  const std::vector<std::string> restano{s.b, s.c};
+  sincronizza_copie(restano);
+  copie_convergono(restano, (fs::path(hub2) / "hub.evmproj").string());
+  for (const auto& f : restano) {
+    EXPECT_EQ(lista(f, "SELECT s.name || ' ' || c.name AS x FROM kanban_subtask s JOIN kanban_column c ON "
+                       "c.id = s.column_id"),
+              "Carta Da fare")
+        << f;
+  }
+}
