@@ -147,6 +147,18 @@ Json scheda_chiesta_poi_task_eliminato(Squadra& s, bool eliminata) {
   return rip;
 }
 
+// The card «Carta» pushed by the first copy; the second makes the card «Nuova» in `colonna_b` under the same task and
+// saves it; `poi` runs; then the first copy deletes the task and pushes it as revision 3.
+void nuova_sotto_il_task(Squadra& s, const std::string& colonna_b, const std::function<void()>& poi) {
+  con_una_scheda(s);
+  ok("kanban_crea_sottotask", {{"percorso", s.b}, {"taskUid", "1"}, {"colonnaId", colonna(s.b, colonna_b)},
+                               {"nome", "Nuova"}, {"puntiEffort", 1}});
+  salva_versione(s.b);
+  poi();
+  elimina_il_task(s.a);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 3);
+}
+
 }  // namespace
 
 TEST(RipartenzaChiavi, IRigheFatteSuEntrambeLeCopieNonFermanoLaRipartenza) {
@@ -1090,14 +1102,10 @@ TEST(RipartenzaChiavi, IlGiornoTenutoControLEliminazioneChiedeLaNotaDelGiornoRif
 // as the task was back, and the card was gone without a word).
 TEST(RipartenzaChiavi, LaSchedaDiQuestaCopiaNonSiPerdeQuandoUnAltroRiportaIlTask) {
   Squadra s;
-  con_una_scheda(s);
-  ok("kanban_crea_sottotask", {{"percorso", s.b}, {"taskUid", "1"}, {"colonnaId", colonna(s.b, "Da fare")},
-                               {"nome", "Nuova"}, {"puntiEffort", 1}});
-  salva_versione(s.b);
-  ok("task_imposta_nome", {{"percorso", s.c}, {"id", id_task(s.c, "Scavo")}, {"nome", "Scavo C"}});
-  salva_versione(s.c);
-  elimina_il_task(s.a);
-  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 3);
+  nuova_sotto_il_task(s, "Da fare", [&] {
+    ok("task_imposta_nome", {{"percorso", s.c}, {"id", id_task(s.c, "Scavo")}, {"nome", "Scavo C"}});
+    salva_versione(s.c);
+  });
   Json rip = perde_l_ultimo_e_riparte(s.r.hub, 3, s.b);
   ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
   Json rip_c = ok("sync_riparti_da_hub", {{"percorso", s.c}});
@@ -1126,12 +1134,7 @@ TEST(RipartenzaChiavi, LaSchedaDiQuestaCopiaNonSiPerdeQuandoUnAltroRiportaIlTask
 // pull asks about a card whose column the incoming rows delete too.
 TEST(RipartenzaChiavi, LaSchedaTenutaDaUnaDomandaDellaRipartenzaTieneLaSuaColonna) {
   Squadra s;
-  con_una_scheda(s);
-  ok("kanban_crea_sottotask", {{"percorso", s.b}, {"taskUid", "1"}, {"colonnaId", colonna(s.b, "Fatto")},
-                               {"nome", "Nuova"}, {"puntiEffort", 1}});
-  salva_versione(s.b);
-  elimina_il_task(s.a);
-  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 3);
+  nuova_sotto_il_task(s, "Fatto", [] {});
   ok("sync_pull", {{"percorso", s.c}});
   Json rip = perde_l_ultimo_e_riparte(s.r.hub, 3, s.b);
   ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
