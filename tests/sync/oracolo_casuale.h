@@ -297,8 +297,18 @@ class Oracolo {
     c.eliminate_qui.insert(k.riga);
     const std::string motivo = "eliminata da " + copia + " al passo " + std::to_string(passo);
     evento({k.riga, ""}, false, motivo);
-    if (!c.ultimo) return;
-    for (const auto& d : discendenti(*c.ultimo, k.riga)) {
+    std::vector<Riga> con_la_riga;
+    if (c.ultimo) con_la_riga = discendenti(*c.ultimo, k.riga);
+    // A row under it that this copy's own answer keeps, set aside by a re-join's question and so not in its file, is
+    // given up with it: deleting the row it hangs from is this copy's newer word.
+    for (const auto& d : discendenti(genitori_noti_, k.riga)) {
+      const Evento* e = ultimo_evento({d, ""});
+      if (e && e->valore == true && e->motivo.starts_with("risposta «mine» di " + copia + " ") &&
+          std::find(con_la_riga.begin(), con_la_riga.end(), d) == con_la_riga.end()) {
+        con_la_riga.push_back(d);
+      }
+    }
+    for (const auto& d : con_la_riga) {
       tocchi_[{d, ""}].insert(copia);
       evento({d, ""}, false, motivo + ", con " + k.riga.tabella + " " + breve(k.riga.gid));
     }
@@ -319,10 +329,37 @@ class Oracolo {
     // row all the same.
     if (r->second.count(k.campo)) evento(k, r->second.at(k.campo), motivo);
     const Evento* riga = ultimo_evento({k.riga, ""});
-    const bool sua = riga && (riga->motivo.starts_with("eliminata da " + copia + " ") ||
-                              riga->motivo.starts_with("risposta «mine» di " + copia + " ") ||
-                              (riga->motivo.starts_with("accettato da ") &&
-                               riga->motivo.find("(push di " + copia + " al passo") != std::string::npos));
+    // The deletion is this copy's when one of the events that have kept the row away since it last stood is: another
+    // copy's answer that took that deletion on does not make it theirs.
+    auto di_questa_copia = [&](const Evento& e) {
+      return e.motivo.starts_with("eliminata da " + copia + " ") ||
+             e.motivo.starts_with("risposta «mine» di " + copia + " ") ||
+             (e.motivo.starts_with("accettato da ") &&
+              e.motivo.find("(push di " + copia + " al passo") != std::string::npos);
+    };
+    bool sua = false;
+    if (auto s = storia_.find({k.riga, ""}); s != storia_.end()) {
+      for (auto e = s->second.rbegin(); e != s->second.rend() && e->valore != true && !sua; ++e) {
+        sua = di_questa_copia(*e);
+      }
+    }
+    // A card taken away only with its column elsewhere, that this copy (which never took that deletion) moves to a
+    // column that stands, goes on there: the move is its word on where the card is.
+    if (riga && riga->valore != true && !sua && k.campo == "column_id" &&
+        (riga->motivo.find(", con kanban_column ") != std::string::npos ||
+         riga->motivo.ends_with(", con la riga da cui dipende"))) {
+      bool stanno = true;
+      if (auto g = c->second.ultimo->genitori.find(k.riga); g != c->second.ultimo->genitori.end()) {
+        for (const auto& p : g->second) {
+          const Evento* e = ultimo_evento({p, ""});
+          stanno = stanno && (!e || e->valore == true);
+        }
+      }
+      if (stanno) {
+        evento({k.riga, ""}, true, "spostata da " + copia + " al passo " + std::to_string(passo) + " in una colonna che c'è");
+        return;
+      }
+    }
     if (riga && riga->valore != true && sua) {
       const std::string m = "modificata da " + copia + " al passo " + std::to_string(passo);
       for (const auto& x : prese_con(copia, k.riga, *c->second.ultimo)) {
@@ -332,7 +369,7 @@ class Oracolo {
     }
   }
 
-  // The rows whose last event is `copia`'s deletion of `riga` taking them along, that `g` holds: a copy that gives up
+  // The rows kept away since they last stood by `copia`'s deletion of `riga` taking them along, that `g` holds: a copy that gives up
   // that deletion (an answer, or a newer word of its own on the row) gives up what it took with it, where the rows
   // still are.
   [[nodiscard]] std::vector<Riga> prese_con(const std::string& copia, const Riga& riga, const Giudicato& g) const {
@@ -340,9 +377,12 @@ class Oracolo {
     const std::string con = ", con " + riga.tabella + " " + breve(riga.gid);
     for (const auto& [ch, eventi] : storia_) {
       if (!ch.campo.empty() || eventi.empty() || ch.riga == riga || !g.righe.count(ch.riga)) continue;
-      const Evento& e = eventi.back();
-      if (e.valore == false && e.motivo.starts_with("eliminata da " + copia + " ") && e.motivo.ends_with(con)) {
-        out.push_back(ch.riga);
+      // Answers of other copies that took the deletion on since do not make it theirs.
+      for (auto e = eventi.rbegin(); e != eventi.rend() && e->valore == false; ++e) {
+        if (e->motivo.starts_with("eliminata da " + copia + " ") && e->motivo.ends_with(con)) {
+          out.push_back(ch.riga);
+          break;
+        }
       }
     }
     return out;
@@ -440,7 +480,24 @@ class Oracolo {
           if (giudicata(x.tabella)) nominate.push_back(x);
         }
         std::vector<Riga> riprese;
-        if (resta && qui_eliminata && sul_hub_dopo) riprese = prese_con(copia, riga, *sul_hub_dopo);
+        // Kept against a deletion elsewhere, the row stands as this copy holds it.
+        if (resta && !qui_eliminata) {
+          if (auto r = prima.righe.find(riga); r != prima.righe.end()) {
+            for (const auto& [n, v] : r->second) evento({riga, n}, v, motivo + ", con i valori di questa copia");
+          }
+        }
+        if (resta && qui_eliminata && sul_hub_dopo) {
+          riprese = prese_con(copia, riga, *sul_hub_dopo);
+          // The row given back is the hub's row: its members stand as the hub holds them, over what this copy had
+          // written before deleting it (the answer is the later word on them).
+          std::vector<Riga> con_i_valori_dell_hub = riprese;
+          con_i_valori_dell_hub.push_back(riga);
+          for (const auto& x : con_i_valori_dell_hub) {
+            auto h = sul_hub_dopo->righe.find(x);
+            if (h == sul_hub_dopo->righe.end()) continue;
+            for (const auto& [n, v] : h->second) evento({x, n}, v, motivo + ", con i valori dell'hub");
+          }
+        }
         decisioni.push_back({riga, resta, motivo,
                              resta ? (qui_eliminata ? sul_hub : vuoto) : unione(prima, sul_hub),
                              resta ? &c.eliminate_qui : nullptr, std::move(nominate), std::move(riprese)});
@@ -602,6 +659,22 @@ class Oracolo {
     auto s = storia_.find(k);
     return s == storia_.end() || s->second.empty() ? nullptr : &s->second.back();
   }
+  // Whether `v` stood on the member before and another value came after it last did.
+  [[nodiscard]] bool superato(const Chiave& k, const Json& v) const {
+    auto s = storia_.find(k);
+    if (s == storia_.end()) return false;
+    bool dopo_altro = false;
+    bool c_era = false;
+    for (const auto& e : s->second) {
+      if (e.valore == v) {
+        c_era = true;
+        dopo_altro = false;
+      } else if (c_era) {
+        dopo_altro = true;
+      }
+    }
+    return c_era && dopo_altro;
+  }
   // Whether `nuovo` was accepted on some hub (or chosen by an answer) after `vecchio` last stood: a push that carries
   // it over `vecchio` brings the later accepted value from a hub the team left, not a stale edit of its own.
   [[nodiscard]] bool accettato_dopo(const Chiave& k, const Json& nuovo, const Json& vecchio) const {
@@ -761,8 +834,14 @@ class Oracolo {
                             perche_vale({riga, ""}, false) + "), senza averne mai vista l'eliminazione");
         }
         h.eliminate.erase(riga);
+        const bool gia_vista = storia_.count({riga, ""}) > 0;
         evento({riga, ""}, true, motivo);
-        for (const auto& [n, v] : campi) evento({riga, n}, v, motivo);
+        // A row brought back (a deletion given up, a hub that never had the deletion) carries its members as they
+        // were: a value that stood before and was replaced since is no newer word on the member.
+        for (const auto& [n, v] : campi) {
+          if (gia_vista && superato({riga, n}, v)) continue;
+          evento({riga, n}, v, motivo);
+        }
         continue;
       }
       for (const auto& [n, v] : campi) {
