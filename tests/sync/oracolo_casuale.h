@@ -280,7 +280,9 @@ class Oracolo {
         }
       }
     } else if (perche == Perche::modifica && toccata) {
-      if (auto v = valore_qui(*toccata)) c.mio[*toccata] = *v;
+      // The game names the row by its global id; the file's rows are named as the oracle judges them.
+      const Chiave k{riga_di(toccata->riga.tabella, toccata->riga.gid), toccata->campo};
+      if (auto v = valore_qui(k)) c.mio[k] = *v;
     }
     c.ultimo = std::move(g);
   }
@@ -480,10 +482,14 @@ class Oracolo {
           if (giudicata(x.tabella)) nominate.push_back(x);
         }
         std::vector<Riga> riprese;
-        // Kept against a deletion elsewhere, the row stands as this copy holds it.
+        // Kept against a deletion elsewhere, the row stands with this copy's latest values (a member a re-join's
+        // question holds open keeps this copy's side of it, not what its file shows meanwhile).
         if (resta && !qui_eliminata) {
           if (auto r = prima.righe.find(riga); r != prima.righe.end()) {
-            for (const auto& [n, v] : r->second) evento({riga, n}, v, motivo + ", con i valori di questa copia");
+            for (const auto& [n, v] : r->second) {
+              auto m = c.mio.find({riga, n});
+              evento({riga, n}, m != c.mio.end() ? m->second : v, motivo + ", con i valori di questa copia");
+            }
           }
         }
         if (resta && qui_eliminata && sul_hub_dopo) {
@@ -834,12 +840,15 @@ class Oracolo {
                             perche_vale({riga, ""}, false) + "), senza averne mai vista l'eliminazione");
         }
         h.eliminate.erase(riga);
-        const bool gia_vista = storia_.count({riga, ""}) > 0;
+        // Only a row taken away since it last stood comes back here; any other row new to this state of the hub (a
+        // hub founded from a copy, a record made again) brings its members as accepted values.
+        const Evento* prima_di_tornare = ultimo_evento({riga, ""});
+        const bool tornata = prima_di_tornare && prima_di_tornare->valore == false;
         evento({riga, ""}, true, motivo);
         // A row brought back (a deletion given up, a hub that never had the deletion) carries its members as they
         // were: a value that stood before and was replaced since is no newer word on the member.
         for (const auto& [n, v] : campi) {
-          if (gia_vista && superato({riga, n}, v)) continue;
+          if (tornata && superato({riga, n}, v)) continue;
           evento({riga, n}, v, motivo);
         }
         continue;
