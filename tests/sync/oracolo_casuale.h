@@ -546,7 +546,7 @@ class Oracolo {
     contese_ = 0;
     std::vector<std::string> out;
     for (const auto& k : contese) {
-      const Evento* ultimo = ultimo_evento(k);
+      const Evento* ultimo = decisivo(k, linea_finale);
       if (!ultimo) continue;
       // Whether a record that may exist once stands is the key's own rule (one of two made on two copies gives way,
       // under whichever global id): the convergence of the copies judges it, the oracle judges its members.
@@ -664,6 +664,69 @@ class Oracolo {
   [[nodiscard]] const Evento* ultimo_evento(const Chiave& k) const {
     auto s = storia_.find(k);
     return s == storia_.end() || s->second.empty() ? nullptr : &s->second.back();
+  }
+  // The event that decides `k` for copies that end on the line `linea_finale`: the last one, but for an event on a hub
+  // of another line that only takes up what was there before: a «theirs» given there (it takes what that hub held,
+  // which the team has moved on from), or a push there of a member's value replaced since it last stood. Neither is a word
+  // against what was accepted or chosen before it elsewhere (taking it over that would bring back an older value
+  // without asking whose newer one it overwrites), unless what it gives up is the copy's own.
+  [[nodiscard]] const Evento* decisivo(const Chiave& k, const std::string& linea_finale) const {
+    auto s = storia_.find(k);
+    if (s == storia_.end() || s->second.empty()) return nullptr;
+    const auto& eventi = s->second;
+    auto di_chi = [](const std::string& motivo) -> std::string {
+      const std::string theirs = "risposta «theirs» di ";
+      if (motivo.starts_with(theirs)) {
+        return motivo.substr(theirs.size(), motivo.find(' ', theirs.size()) - theirs.size());
+      }
+      if (motivo.starts_with("accettato da ")) {
+        const std::string push = "(push di ";
+        if (auto p = motivo.find(push); p != std::string::npos) {
+          return motivo.substr(p + push.size(), motivo.find(' ', p + push.size()) - p - push.size());
+        }
+      }
+      return {};
+    };
+    std::function<std::size_t(std::size_t)> decide = [&](std::size_t i) -> std::size_t {
+      const Evento& e = eventi[i];
+      if (i == 0 || e.linea.empty() || e.linea == linea_finale) return i;
+      const std::string copia = di_chi(e.motivo);
+      if (copia.empty()) return i;
+      if (e.motivo.starts_with("accettato da ")) {
+        // A row a push brings back is that copy's word on it (a row kept, or carried by a re-join).
+        if (k.campo.empty()) return i;
+        // Only a value that stood before and was replaced since (on a hub or by an answer: an edit not yet sent
+        // replaces nothing).
+        bool c_era = false;
+        bool sostituito = false;
+        for (std::size_t x = 0; x < i; ++x) {
+          if (eventi[x].motivo.starts_with("scritto da ")) continue;
+          if (eventi[x].valore == e.valore) {
+            c_era = true;
+            sostituito = false;
+          } else if (c_era) {
+            sostituito = true;
+          }
+        }
+        if (!sostituito) return i;
+      }
+      const std::size_t prima = decide(i - 1);
+      // The value it gives up is the copy's own when the copy brought it or held it since it last changed.
+      for (std::size_t x = prima + 1; x-- > 0 && eventi[x].valore == eventi[prima].valore;) {
+        if (di_copia(eventi[x], copia)) return i;
+      }
+      return prima;
+    };
+    return &eventi[decide(eventi.size() - 1)];
+  }
+  // Whether `e` is `copia`'s own word: its edit or deletion, its answer, its push or its founding of a hub.
+  [[nodiscard]] static bool di_copia(const Evento& e, const std::string& copia) {
+    return e.motivo.starts_with("scritto da " + copia + " ") || e.motivo.starts_with("eliminata da " + copia + " ") ||
+           e.motivo.starts_with("risposta «mine» di " + copia + " ") ||
+           e.motivo.starts_with("risposta «theirs» di " + copia + " ") ||
+           e.motivo.find("(push di " + copia + " al passo") != std::string::npos ||
+           (e.motivo.starts_with("accettato con la fondazione di ") &&
+            e.motivo.find(" da " + copia + " al passo") != std::string::npos);
   }
   // Whether `v` stood on the member before and another value came after it last did.
   [[nodiscard]] bool superato(const Chiave& k, const Json& v) const {
