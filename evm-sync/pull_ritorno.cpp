@@ -17,6 +17,9 @@ Result<void> RigheCheTornano::ripristina() {
   std::set<Chiave> visti;
   auto& righe = righe_ripristino_;
   for (const auto& k : p_.ripristina) {
+    auto con = andate_con(k);
+    if (!con) return errore(con.error());
+    andate_con_radice_ = std::move(*con);
     auto x = dal_file_hub(k, true, true, visti, righe);
     if (!x) return x;
     if (!hub_file_.conosce_righe_sotto(k)) senza_sotto_.push_back(k);
@@ -39,6 +42,38 @@ Result<void> RigheCheTornano::ripristina() {
   return {};
 }
 
+// An answer "mine" to a re-join's question on a row this copy deleted records the row's deletion and, right after it,
+// the deletion of every row the schema took with it; a version records a row's own rows before it. The deletions
+// that follow the row's last pending deletion went with it, and are no deletion of this copy's own (only the rows
+// under it on the hub are read from them).
+Result<std::set<Chiave>> RigheCheTornano::andate_con(const Chiave& k) {
+  std::set<Chiave> out;
+  auto radice = db_.prepare(
+      "SELECT local_seq FROM audit_log WHERE pushed_in_package IS NULL AND entity = ?1 AND action = 'elimina' "
+      "AND json_extract(before_json, '$.global_uid') = ?2 ORDER BY local_seq DESC LIMIT 1");
+  if (!radice) return errore(radice.error());
+  radice->bind_text(1, k.first);
+  radice->bind_text(2, k.second);
+  auto r = radice->step();
+  if (!r) return errore(r.error());
+  if (!*r) return out;
+  const int64_t seq = radice->col_int64(0);
+  auto dopo = db_.prepare(
+      "SELECT entity, json_extract(before_json, '$.global_uid'), action, pushed_in_package IS NULL "
+      "FROM audit_log WHERE local_seq > ?1 ORDER BY local_seq");
+  if (!dopo) return errore(dopo.error());
+  dopo->bind_int64(1, seq);
+  for (;;) {
+    auto x = dopo->step();
+    if (!x) return errore(x.error());
+    if (!*x || dopo->col_text(2) != "elimina" || dopo->col_int64(3) == 0 || dopo->col_is_null(1)) {
+      break;
+    }
+    out.insert({dopo->col_text(0), dopo->col_text(1)});
+  }
+  return out;
+}
+
 // One row as the hub file has it, brought back here with what it refers to and this copy lacks and, when
 // `discendi`, with its own rows: a row this copy has already is only noted (its emptied references come back), one
 // the incoming rows bring comes as they bring it, one this copy deleted on its own stays deleted (unless it is the
@@ -46,7 +81,7 @@ Result<void> RigheCheTornano::ripristina() {
 Result<void> RigheCheTornano::dal_file_hub(const Chiave& k, bool radice, bool discendi, std::set<Chiave>& visti,
                                      std::vector<RigaPackage>& righe) {
   // Skipped before it counts as seen: a row deleted here may be brought back as a root of its own later on.
-  if (!radice && eliminata_in(a_.miei, k)) return {};
+  if (!radice && eliminata_in(a_.miei, k) && !andate_con_radice_.count(k)) return {};
   if (!visti.insert(k).second) return {};
   auto riga = hub_file_.riga(k.first, k.second);
   if (!riga) return errore(riga.error());

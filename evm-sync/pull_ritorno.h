@@ -72,7 +72,12 @@ class RigheCheTornano {
   FormaLocale& forma_;
   Piano& p_;
   std::vector<NumeroVoluto>& numeri_;
+  // The rows whose deletion this copy recorded as going with a row's own (an answer "mine" that deleted a row with what
+  // the schema deletes with it): they come back with that row.
+  [[nodiscard]] Result<std::set<Chiave>> andate_con(const Chiave& k);
+
   std::set<Chiave> ripristinate_;
+  std::set<Chiave> andate_con_radice_;  // of the row being brought back
   std::set<Chiave> tornano_;  // rows this copy lacks that the incoming rows change without making them
   std::vector<RigaPackage> righe_ripristino_;
   std::vector<Chiave> senza_sotto_;

@@ -677,7 +677,9 @@ Result<void> scrivi_e_registra(Db& db, const std::vector<RigaPackage>& righe, co
     prima.emplace(k, std::move(p));
   }
   // A row deleted takes with it the rows the schema deletes with it (a column's cards and their notes): each is this
-  // copy's deletion too, recorded before the row's own, so that what waits to be pushed is what the file holds.
+  // copy's deletion too, so that what waits to be pushed is what the file holds. They are recorded right after the
+  // row's own (a version records a row's own rows before it): a pull that later brings the row back on "theirs" reads
+  // them as gone with it, and brings them back too.
   std::map<Chiave, std::vector<Chiave>> a_cascata;
   {
     auto schema = SchemaSync::leggi(db);
@@ -716,14 +718,14 @@ Result<void> scrivi_e_registra(Db& db, const std::vector<RigaPackage>& righe, co
     return {};
   };
   for (const auto& k : esito->eliminate) {
-    if (auto c = a_cascata.find(k); c != a_cascata.end()) {
-      for (auto y = c->second.rbegin(); y != c->second.rend(); ++y) {
-        auto x = registra_eliminata(*y);
-        if (!x) return x;
-      }
-    }
     auto x = registra_eliminata(k);
     if (!x) return x;
+    if (auto c = a_cascata.find(k); c != a_cascata.end()) {
+      for (auto y = c->second.rbegin(); y != c->second.rend(); ++y) {
+        auto z = registra_eliminata(*y);
+        if (!z) return z;
+      }
+    }
   }
   for (const auto& k : esito->scritte) {
     auto id = cerca.rowid(k.first, k.second);

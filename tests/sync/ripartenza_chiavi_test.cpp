@@ -1207,3 +1207,43 @@ TEST(RipartenzaChiavi, LaSchedaRiportataInUnaColonnaEliminataSulHubResta) {
         << f;
   }
 }
+
+
+// b deletes the task and pushes; the hub goes back to a backup from before while c renames the task and pushes. b's re-join asks
+// about its deletion and its pull answers "mine": the task goes again, with the card. a renames the task and pushes,
+// and b's next pull, asked again, answers "theirs": the task comes back with the card that went with it only through
+// the answer, on every copy (b once sent that card's deletion on, deleting another copy's card).
+TEST(RipartenzaChiavi, LaSchedaAndataColTaskPerUnaRispostaTornaColTask) {
+  Squadra s;
+  con_una_scheda(s);
+  elimina_il_task(s.b);
+  const std::string riserva = s.r.hub + ".riserva";
+  fs::copy(s.r.hub, riserva, fs::copy_options::recursive);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 3);
+  fs::remove_all(s.r.hub);
+  fs::rename(riserva, s.r.hub);
+  rinomina(s.c, "Scavo", "Scavo C");
+  salva_versione(s.c);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
+  ok("sync_pull", {{"percorso", s.a}});
+  Json rip = ok("sync_riparti_da_hub", {{"percorso", s.b}});
+  ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
+  Json p = pull_con_scelta(s.b, [](const Json&) { return std::string("mio"); });
+  ASSERT_FALSE(p.contains("errore")) << p.dump();
+  EXPECT_EQ(valore(s.b, "SELECT COUNT(*) FROM kanban_subtask"), "0");
+  rinomina(s.a, "Scavo C", "Scavo A");
+  salva_versione(s.a);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 4);
+  Json anteprima = ok("sync_anteprima_pull", {{"percorso", s.b}});
+  ASSERT_EQ(anteprima["conflitti"].size(), 1u) << anteprima.dump();
+  EXPECT_EQ(anteprima["conflitti"][0]["tipo"]["latoElimina"], "mio") << anteprima.dump();
+  p = pull_con_scelta(s.b, [](const Json&) { return std::string("loro"); });
+  ASSERT_FALSE(p.contains("errore")) << p.dump();
+  EXPECT_EQ(lista(s.b, "SELECT name AS x FROM kanban_subtask"), "Carta");
+  s.r.sincronizza();
+  s.r.convergono();
+  for (const auto& f : s.r.copie) {
+    EXPECT_EQ(lista(f, "SELECT name AS x FROM kanban_subtask"), "Carta") << f;
+    EXPECT_EQ(lista(f, "SELECT name AS x FROM task"), "Scavo A") << f;
+  }
+}
