@@ -711,9 +711,9 @@ class Oracolo {
         if (!sostituito) return i;
       }
       const std::size_t prima = decide(i - 1);
-      // The value it gives up is the copy's own when the copy brought it or held it since it last changed.
-      for (std::size_t x = prima + 1; x-- > 0 && eventi[x].valore == eventi[prima].valore;) {
-        if (di_copia(eventi[x], copia)) return i;
+      // The value it gives up is the copy's own when the copy brought it, wrote it or held it at any time.
+      for (std::size_t x = prima + 1; x-- > 0;) {
+        if (eventi[x].valore == eventi[prima].valore && di_copia(eventi[x], copia)) return i;
       }
       return prima;
     };
