@@ -416,6 +416,7 @@ Result<std::vector<DomandaAperta>> domande_aperte(Db& db, Analisi* a) {
       }
     }
     DomandaAperta q;
+    std::vector<Dipendente> arrivate_sotto;
     switch (d.tipo) {
       case TipoDomanda::campo: {
         // Deleted here since: this copy's latest word on the row is its deletion, which its push sends.
@@ -495,6 +496,22 @@ Result<std::vector<DomandaAperta>> domande_aperte(Db& db, Analisi* a) {
         }
         d.dipendenti = std::move(sotto);
         q.c = conflitto_eliminazione(k, "mio");
+        // What the incoming rows add or change under it goes with "mine" too, and is named as a pull names it.
+        if (a) {
+          for (const auto& x : a->ordine) {
+            auto f = a->finale.find(x);
+            if (x == k || f == a->finale.end() || !f->second ||
+                std::find(d.dipendenti.begin(), d.dipendenti.end(), x) != d.dipendenti.end()) {
+              continue;
+            }
+            auto sotto_k = pende_da(x, k);
+            if (!sotto_k) return errore(sotto_k.error());
+            if (!*sotto_k) continue;
+            auto e = et.di(x);
+            if (!e) return errore(e.error());
+            arrivate_sotto.push_back({x.first, x.second, std::move(*e)});
+          }
+        }
         break;
       }
       case TipoDomanda::eliminata_sul_hub:
@@ -575,6 +592,7 @@ Result<std::vector<DomandaAperta>> domande_aperte(Db& db, Analisi* a) {
         if (!x) return errore(x.error());
         q.c.dipendenti.push_back({dk.first, dk.second, std::move(*x)});
       }
+      for (auto& x : arrivate_sotto) q.c.dipendenti.push_back(std::move(x));
       // The rows the rows "mine" writes back stand in that the incoming rows delete (a card's column, or its task
       // under a question on its column): named with them, and kept with them.
       if (a && d.tipo == TipoDomanda::eliminata_sul_hub) {
