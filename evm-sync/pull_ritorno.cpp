@@ -81,7 +81,15 @@ Result<std::set<Chiave>> RigheCheTornano::andate_con(const Chiave& k) {
 Result<void> RigheCheTornano::dal_file_hub(const Chiave& k, bool radice, bool discendi, std::set<Chiave>& visti,
                                      std::vector<RigaPackage>& righe) {
   // Skipped before it counts as seen: a row deleted here may be brought back as a root of its own later on.
-  if (!radice && eliminata_in(a_.miei, k) && !andate_con_radice_.count(k)) return {};
+  if (!radice && eliminata_in(a_.miei, k)) {
+    // Gone with the row, it comes back as the hub has it, or as the incoming rows bring it, unless this pull asks
+    // about its deletion on its own: then its own answer decides it.
+    const bool chiesta = std::any_of(a_.conflitti.begin(), a_.conflitti.end(), [&](const Conflitto& c) {
+      return c.tipo == TipoConflitto::elimina_vs_modifica && c.entity == k.first && c.entity_global_uid == k.second;
+    });
+    if (!andate_con_radice_.count(k) || chiesta) return {};
+    p_.eliminate_qui.erase(k);
+  }
   if (!visti.insert(k).second) return {};
   auto riga = hub_file_.riga(k.first, k.second);
   if (!riga) return errore(riga.error());

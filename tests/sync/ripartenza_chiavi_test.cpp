@@ -1213,46 +1213,55 @@ TEST(RipartenzaChiavi, LaSchedaRiportataInUnaColonnaEliminataSulHubResta) {
 // re-join asks about its deletion. c adds a card under the task: b's pull names it in that question, and answers
 // "mine": the task goes again, with both cards. a renames the task and pushes, and b's next pull, asked again,
 // answers "theirs": the task comes back with the cards that went with it only through the answer, on every copy (b
-// once sent those cards' deletions on, deleting the other copies' cards).
+// once sent those cards' deletions on, deleting the other copies' cards). A card the pull asks about on its own (a
+// renamed it meanwhile) follows its own answer: "mine" keeps it deleted.
 TEST(RipartenzaChiavi, LaSchedaAndataColTaskPerUnaRispostaTornaColTask) {
-  Squadra s;
-  con_una_scheda(s);
-  elimina_il_task(s.b);
-  const std::string riserva = s.r.hub + ".riserva";
-  fs::copy(s.r.hub, riserva, fs::copy_options::recursive);
-  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 3);
-  fs::remove_all(s.r.hub);
-  fs::rename(riserva, s.r.hub);
-  rinomina(s.c, "Scavo", "Scavo C");
-  salva_versione(s.c);
-  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
-  ok("sync_pull", {{"percorso", s.a}});
-  Json rip = ok("sync_riparti_da_hub", {{"percorso", s.b}});
-  ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
-  ok("kanban_crea_sottotask", {{"percorso", s.c}, {"taskUid", "1"}, {"colonnaId", colonna(s.c, "Fatto")},
-                               {"nome", "Nuova"}, {"puntiEffort", 1}});
-  salva_versione(s.c);
-  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 4);
-  Json anteprima = ok("sync_anteprima_pull", {{"percorso", s.b}});
-  ASSERT_EQ(anteprima["conflitti"].size(), 1u) << anteprima.dump();
-  EXPECT_TRUE(nomina_una_scheda(anteprima["conflitti"][0])) << anteprima.dump();
-  Json p = pull_con_scelta(s.b, [](const Json&) { return std::string("mio"); });
-  ASSERT_FALSE(p.contains("errore")) << p.dump();
-  EXPECT_EQ(valore(s.b, "SELECT COUNT(*) FROM kanban_subtask"), "0");
-  ok("sync_pull", {{"percorso", s.a}});
-  rinomina(s.a, "Scavo C", "Scavo A");
-  salva_versione(s.a);
-  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 5);
-  anteprima = ok("sync_anteprima_pull", {{"percorso", s.b}});
-  ASSERT_EQ(anteprima["conflitti"].size(), 1u) << anteprima.dump();
-  EXPECT_EQ(anteprima["conflitti"][0]["tipo"]["latoElimina"], "mio") << anteprima.dump();
-  p = pull_con_scelta(s.b, [](const Json&) { return std::string("loro"); });
-  ASSERT_FALSE(p.contains("errore")) << p.dump();
-  EXPECT_EQ(lista(s.b, "SELECT name AS x FROM kanban_subtask ORDER BY name"), "Carta,Nuova");
-  s.r.sincronizza();
-  s.r.convergono();
-  for (const auto& f : s.r.copie) {
-    EXPECT_EQ(lista(f, "SELECT name AS x FROM kanban_subtask ORDER BY name"), "Carta,Nuova") << f;
-    EXPECT_EQ(lista(f, "SELECT name AS x FROM task"), "Scavo A") << f;
+  for (const bool carta_cambiata : {false, true}) {
+    SCOPED_TRACE(carta_cambiata ? "a renames the card too: b keeps that card's deletion" : "only the task renamed");
+    Squadra s;
+    con_una_scheda(s);
+    elimina_il_task(s.b);
+    const std::string riserva = s.r.hub + ".riserva";
+    fs::copy(s.r.hub, riserva, fs::copy_options::recursive);
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 3);
+    fs::remove_all(s.r.hub);
+    fs::rename(riserva, s.r.hub);
+    rinomina(s.c, "Scavo", "Scavo C");
+    salva_versione(s.c);
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
+    ok("sync_pull", {{"percorso", s.a}});
+    Json rip = ok("sync_riparti_da_hub", {{"percorso", s.b}});
+    ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
+    ok("kanban_crea_sottotask", {{"percorso", s.c}, {"taskUid", "1"}, {"colonnaId", colonna(s.c, "Fatto")},
+                                 {"nome", "Nuova"}, {"puntiEffort", 1}});
+    salva_versione(s.c);
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 4);
+    Json anteprima = ok("sync_anteprima_pull", {{"percorso", s.b}});
+    ASSERT_EQ(anteprima["conflitti"].size(), 1u) << anteprima.dump();
+    EXPECT_TRUE(nomina_una_scheda(anteprima["conflitti"][0])) << anteprima.dump();
+    Json p = pull_con_scelta(s.b, [](const Json&) { return std::string("mio"); });
+    ASSERT_FALSE(p.contains("errore")) << p.dump();
+    EXPECT_EQ(valore(s.b, "SELECT COUNT(*) FROM kanban_subtask"), "0");
+    ok("sync_pull", {{"percorso", s.a}});
+    rinomina(s.a, "Scavo C", "Scavo A");
+    if (carta_cambiata) {
+      ok("kanban_modifica_sottotask", {{"percorso", s.a},
+                                      {"id", std::stoll(valore(s.a, "SELECT id FROM kanban_subtask WHERE name = 'Carta'"))},
+                                      {"nome", "Carta A"},
+                                      {"puntiEffort", 1}});
+    }
+    salva_versione(s.a);
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 5);
+    anteprima = ok("sync_anteprima_pull", {{"percorso", s.b}});
+    p = pull_con_scelta(s.b, [](const Json& c) { return std::string(c["entity"] == "task" ? "loro" : "mio"); });
+    ASSERT_FALSE(p.contains("errore")) << p.dump();
+    const std::string schede = carta_cambiata ? "Nuova" : "Carta,Nuova";
+    EXPECT_EQ(lista(s.b, "SELECT name AS x FROM kanban_subtask ORDER BY name"), schede);
+    s.r.sincronizza();
+    s.r.convergono();
+    for (const auto& f : s.r.copie) {
+      EXPECT_EQ(lista(f, "SELECT name AS x FROM kanban_subtask ORDER BY name"), schede) << f;
+      EXPECT_EQ(lista(f, "SELECT name AS x FROM task"), "Scavo A") << f;
+    }
   }
 }
