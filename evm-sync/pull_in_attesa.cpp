@@ -297,6 +297,15 @@ Result<void> riscrivi_in_attesa(Db& db, CercaRighe& cerca, const SchemaSync& sch
     } else {
       base = ora;  // neither side changed it in a way the hub does not know
     }
+    // A deletion kept "mine" over the other side's change is made over the row as the hub holds it now, which this
+    // copy has seen: a re-join that carries it later finds the hub's row among the states this copy knew.
+    if (!ora && p.risolte_mio.count(k) && eliminata_in(a.miei, k)) {
+      if (auto f = a.finale.find(k); f != a.finale.end() && f->second) {
+        auto h = forma.sul_hub_in_forma_locale(k);
+        if (!h) return errore(h.error());
+        if (*h) base = std::move(*h);
+      }
+    }
     // Withdrawn: the pending commits of the row, one by one.
     const auto in_attesa = commit_di.find(k);
     if (in_attesa != commit_di.end()) {

@@ -256,3 +256,31 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoSotto{"eliminata_sul_hub_mio", false, "mio", "Base1,Base2,Base3 | Casseri A"},
                       CasoSotto{"eliminata_sul_hub_loro", false, "loro", "Base1,Base2 | "}),
     [](const auto& info) { return std::string(info.param.nome); });
+
+// a deletes «Base2» while b renames it and pushes; a's pull answers «Keep mine» and a pushes the deletion; the hub
+// folder then goes back to a backup from before that push. a saw b's name when it answered: its re-join carries the
+// deletion without asking again, and no copy keeps «Base2 B».
+TEST(RipartenzaEliminazioniSenzaDomanda, UnaCancellazioneTenutaConMineSiPortaSenzaChiedereDiNuovo) {
+  CopieInRete r{2, con_task({"Base1", "Base2"})};
+  const std::string& a = r.copie[0];
+  const std::string& b = r.copie[1];
+  ok("task_elimina", {{"percorso", a}, {"id", id_task(a, "Base2")}});
+  salva_versione(a);
+  rinomina(b, "Base2", "Base2 B");
+  EXPECT_EQ(ok("sync_push", {{"percorso", b}})["nuovaRevisione"], 2);
+  Json p = pull_con_scelta(a, [](const Json&) { return std::string("mio"); });
+  ASSERT_FALSE(p.contains("errore")) << p.dump();
+  const std::string backup = r.c.file("backup");
+  fs::copy(r.hub, backup, fs::copy_options::recursive);
+  EXPECT_EQ(ok("sync_push", {{"percorso", a}})["nuovaRevisione"], 3);
+  fs::remove_all(r.hub);
+  fs::copy(backup, r.hub, fs::copy_options::recursive);
+  Json ripartenza = ok("sync_riparti_da_hub", {{"percorso", a}});
+  EXPECT_EQ(ripartenza["domande"].size(), 0u) << ripartenza.dump();
+  EXPECT_EQ(ripartenza["daInviare"], 1) << ripartenza.dump();
+  EXPECT_EQ(Squadra::nomi(a), "Base1");
+  ok("sync_push", {{"percorso", a}});
+  ok("sync_pull", {{"percorso", b}});
+  EXPECT_EQ(Squadra::nomi(b), "Base1");
+  copie_convergono(r.copie, r.file_hub());
+}
