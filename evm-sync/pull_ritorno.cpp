@@ -87,7 +87,8 @@ Result<void> RigheCheTornano::dal_file_hub(const Chiave& k, bool radice, bool di
     const bool chiesta = std::any_of(a_.conflitti.begin(), a_.conflitti.end(), [&](const Conflitto& c) {
       return c.tipo == TipoConflitto::elimina_vs_modifica && c.entity == k.first && c.entity_global_uid == k.second;
     });
-    if (!andate_con_radice_.count(k) || chiesta) return {};
+    // Only a row under it went with it: a row it refers to that this copy deleted stays deleted.
+    if (!discendi || !andate_con_radice_.count(k) || chiesta) return {};
     p_.eliminate_qui.erase(k);
   }
   if (!visti.insert(k).second) return {};
