@@ -320,7 +320,11 @@ class Squadra {
                                             args["giornoId"].dump() + " AND field_id = " + args["campoId"].dump());
       if (!gid.empty()) toccata = oracolo::Chiave{{"daily_report_field_value", gid}, "value"};
     }
-    if (!toccata) return;
+    if (!toccata) {
+      // A row it made (a card, a day) is seen by it from now on: its values are its own, whatever push brings them.
+      oracolo_.copia_vista(nome_copia(f), f, oracolo::Oracolo::Perche::altro);
+      return;
+    }
     oracolo_.toccata(nome_copia(f), *toccata, passo_);
     oracolo_.copia_vista(nome_copia(f), f, oracolo::Oracolo::Perche::modifica, toccata);
     oracolo_.modificata(nome_copia(f), *toccata, passo_);

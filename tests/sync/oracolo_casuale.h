@@ -715,9 +715,16 @@ class Oracolo {
         if (!sostituito) return i;
       }
       const std::size_t prima = decide(i - 1);
-      // The value it gives up is the copy's own when the copy brought it, wrote it or held it at any time.
+      // The value it gives up is the copy's own when the last word that gave it (an edit, a deletion, an answer, a
+      // push or a founding whose copy is known) is the copy's: another copy's word since that gave the same value (its
+      // deletion of the row, or of one the row hangs from) is the one the answer gives up.
       for (std::size_t x = prima + 1; x-- > 0;) {
-        if (eventi[x].valore == eventi[prima].valore && di_copia(eventi[x], copia)) return i;
+        if (eventi[x].valore != eventi[prima].valore) continue;
+        if (di_copia(eventi[x], copia)) return i;
+        if (std::any_of(copie_.begin(), copie_.end(),
+                        [&](const auto& c) { return c.first != copia && di_copia(eventi[x], c.first); })) {
+          break;
+        }
       }
       return prima;
     };
