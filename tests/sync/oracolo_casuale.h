@@ -301,15 +301,20 @@ class Oracolo {
     evento({k.riga, ""}, false, motivo);
     std::vector<Riga> con_la_riga;
     if (c.ultimo) con_la_riga = discendenti(*c.ultimo, k.riga);
-    // A row under it that stands by this copy's own word (its answer «mine», or its push a hub accepted), set aside by
-    // a re-join's question and so not in its file, is given up with it: deleting the row it hangs from is this copy's
-    // newer word.
+    // A row under it that stood last by this copy's own word (its answer «mine», or its push a hub accepted), set aside
+    // by a re-join's question and so not in its file, is given up with it: deleting the row it hangs from is this
+    // copy's newer word (whatever another copy answered since on a hub the team may have left).
     for (const auto& d : discendenti(genitori_noti_, k.riga)) {
-      const Evento* e = ultimo_evento({d, ""});
+      const Evento* e = nullptr;
+      if (auto st = storia_.find({d, ""}); st != storia_.end()) {
+        for (auto x = st->second.rbegin(); x != st->second.rend() && !e; ++x) {
+          if (x->valore == true) e = &*x;
+        }
+      }
       const bool sua = e && (e->motivo.starts_with("risposta «mine» di " + copia + " ") ||
                              (e->motivo.starts_with("accettato da ") &&
                               e->motivo.find("(push di " + copia + " al passo") != std::string::npos));
-      if (sua && e->valore == true &&
+      if (sua &&
           std::find(con_la_riga.begin(), con_la_riga.end(), d) == con_la_riga.end()) {
         con_la_riga.push_back(d);
       }
