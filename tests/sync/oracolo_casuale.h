@@ -388,10 +388,15 @@ class Oracolo {
     const std::string con = ", con " + riga.tabella + " " + breve(riga.gid);
     for (const auto& [ch, eventi] : storia_) {
       if (!ch.campo.empty() || eventi.empty() || ch.riga == riga || !g.righe.count(ch.riga)) continue;
-      // Answers of other copies that took the deletion on since do not make it theirs.
+      // Answers of other copies that took the deletion on since do not make it theirs; another copy's own deletion of
+      // the row since does: the row stays away by that copy's word.
       for (auto e = eventi.rbegin(); e != eventi.rend() && e->valore == false; ++e) {
         if (e->motivo.starts_with("eliminata da " + copia + " ") && e->motivo.ends_with(con)) {
           out.push_back(ch.riga);
+          break;
+        }
+        if (e->motivo.starts_with("eliminata da ") && !e->motivo.starts_with("eliminata da " + copia + " ") &&
+            e->motivo.find(", con ") == std::string::npos) {
           break;
         }
       }
