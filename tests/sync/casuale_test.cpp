@@ -955,6 +955,7 @@ class Squadra {
   // The oracle sees the hub at that revision: a value taken from a copy that never saw the one it replaces is kept,
   // with the steps before it, for the end; the game goes on, so that one seed shows what else goes wrong after it.
   void hub_visto(const std::string& hub, int64_t rev, const std::string& file) {
+    if (in_volo_ && in_volo_->first == hub) oracolo_.spinta_se_ignota(hub, rev, nome_copia(in_volo_->second), passo_);
     for (const auto& x : oracolo_.hub_visto(hub, rev, file, passo_)) rilievi_.push_back({x, traccia()});
   }
 
@@ -1031,8 +1032,10 @@ class Squadra {
     if (uy.codice == 0) registra_spinta(y, uy.risposta);
     // A push waiting inside the hub file's transaction keeps the hub file from being read whole.
     const bool dentro = punto == "push.hub_applicato" || punto == "push.archiviato";
+    in_volo_ = {hub_di(x), x};
     if (!dentro) fotografa_hub(hub_di(y));
     Uscita ux = px.lascia_andare();
+    in_volo_.reset();
     if (ux.codice == 0) registra_spinta(x, ux.risposta);
     annota(x, "sync_push insieme" + (punto.empty() ? std::string() : " fermo a " + punto), ux.risposta);
     annota(y, "sync_push insieme", uy.risposta);
@@ -1322,8 +1325,10 @@ class Squadra {
     const std::string punto = kPuntiInsieme[static_cast<std::size_t>(tira(kPuntiInsieme.size()))];
     prima_del_push(y);
     PushFermo py = push_fermo(y, punto, "pausa-ripartenza-" + std::to_string(passo_));
+    in_volo_ = {hub_di(y), y};
     Json r = riparti(x, true);
     Uscita uy = py.lascia_andare();
+    in_volo_.reset();
     annota(y, "sync_push durante la ripartenza" + (punto.empty() ? std::string() : " fermo a " + punto), uy.risposta);
     if (uy.codice == 0) registra_spinta(y, uy.risposta);
     fotografa_hub(hub_di(y));
@@ -1788,6 +1793,7 @@ class Squadra {
   int passo_ = 0;
   std::vector<std::string> diario_;
   std::map<std::pair<std::string, int64_t>, std::string> istantanee_;  // each hub's state after each revision seen
+  std::optional<std::pair<std::string, std::string>> in_volo_;  // the hub and copy of a push held at a point
   int fotografie_ = 0;  // hub states kept so far, each in a file of its own
 };
 

@@ -166,6 +166,11 @@ class Oracolo {
   void spinta(const std::string& hub, int64_t rev, const std::string& copia, int passo) {
     spinte_[{hub, rev}] = {copia, passo};
   }
+  // A revision of `hub` that no answered push claims, seen while `copia`'s push was held at a point past the hub's
+  // acceptance: that push's.
+  void spinta_se_ignota(const std::string& hub, int64_t rev, const std::string& copia, int passo) {
+    spinte_.try_emplace({hub, rev}, copia, passo);
+  }
   // `copia` founds a hub in `hub`, from its own file; `base` is the state of the hub that copy counted in, where the
   // game kept it: what the new hub holds otherwise is that copy's, accepted with its founding.
   void fondato(const std::string& hub, const std::string& copia, std::optional<Giudicato> base, int passo) {
@@ -386,12 +391,24 @@ class Oracolo {
   [[nodiscard]] std::vector<Riga> prese_con(const std::string& copia, const Riga& riga, const Giudicato& g) const {
     std::vector<Riga> out;
     const std::string con = ", con " + riga.tabella + " " + breve(riga.gid);
+    const auto sotto = discendenti(genitori_noti_, riga);
     for (const auto& [ch, eventi] : storia_) {
       if (!ch.campo.empty() || eventi.empty() || ch.riga == riga || !g.righe.count(ch.riga)) continue;
       // Answers of other copies that took the deletion on since do not make it theirs; another copy's own deletion of
       // the row since does: the row stays away by that copy's word.
       for (auto e = eventi.rbegin(); e != eventi.rend() && e->valore == false; ++e) {
-        if (e->motivo.starts_with("eliminata da " + copia + " ") && e->motivo.ends_with(con)) {
+        // Taken along by this copy's deletion of the row, or by its «mine» keeping that deletion.
+        if ((e->motivo.starts_with("eliminata da " + copia + " ") ||
+             e->motivo.starts_with("risposta «mine» di " + copia + " ")) &&
+            e->motivo.ends_with(con)) {
+          out.push_back(ch.riga);
+          break;
+        }
+        // This copy's own answer kept the row (a card it had deleted and then took back with «theirs»), and only the
+        // deletion of the row it hangs from kept it away: that row standing again, the answer holds.
+        if (e->motivo.starts_with("risposta «") && e->motivo.find("» di " + copia + " al passo ") != std::string::npos &&
+            e->motivo.ends_with(", ma va con la riga da cui dipende") &&
+            std::find(sotto.begin(), sotto.end(), ch.riga) != sotto.end()) {
           out.push_back(ch.riga);
           break;
         }
@@ -701,6 +718,23 @@ class Oracolo {
       }
       return {};
     };
+    // A «theirs» at `i` gives up the copy's own value, but does not bring back an older accepted value over a newer
+    // one another copy's push brought after the value it takes last stood accepted: that one stands.
+    auto nuovo_dopo = [&](std::size_t i, const std::string& copia) -> std::size_t {
+      if (!eventi[i].motivo.starts_with("risposta «theirs» di ")) return i;
+      std::optional<std::size_t> ultimo_preso;
+      for (std::size_t x = 0; x < i; ++x) {
+        if (eventi[x].valore == eventi[i].valore && eventi[x].motivo.starts_with("accettato")) ultimo_preso = x;
+      }
+      if (!ultimo_preso) return i;
+      for (std::size_t x = i; x-- > *ultimo_preso + 1;) {
+        if (eventi[x].valore != eventi[i].valore && eventi[x].motivo.starts_with("accettato da ") &&
+            !di_copia(eventi[x], copia)) {
+          return x;
+        }
+      }
+      return i;
+    };
     std::function<std::size_t(std::size_t)> decide = [&](std::size_t i) -> std::size_t {
       const Evento& e = eventi[i];
       if (i == 0 || e.linea.empty() || e.linea == linea_finale) return i;
@@ -730,7 +764,7 @@ class Oracolo {
       // deletion of the row, or of one the row hangs from) is the one the answer gives up.
       for (std::size_t x = prima + 1; x-- > 0;) {
         if (eventi[x].valore != eventi[prima].valore) continue;
-        if (di_copia(eventi[x], copia)) return i;
+        if (di_copia(eventi[x], copia)) return nuovo_dopo(i, copia);
         if (std::any_of(copie_.begin(), copie_.end(),
                         [&](const auto& c) { return c.first != copia && di_copia(eventi[x], c.first); })) {
           break;
