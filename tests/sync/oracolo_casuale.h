@@ -193,6 +193,8 @@ class Oracolo {
       h.rev.reset();
     }
     h.base.reset();
+    // What the revisions beyond it deleted is no longer deleted there.
+    std::erase_if(h.eliminate, [&](const auto& x) { return x.second > rev; });
     std::erase_if(spinte_, [&](const auto& x) { return x.first.first == hub && x.first.second > rev; });
   }
 
@@ -212,7 +214,8 @@ class Oracolo {
       if (h.base) {
         rilievi = differenza(h, *h.base, nuovo, h.fondatore,
                              "accettato con la fondazione di " + dove + " da " + h.fondatore->first + " al passo " +
-                                 std::to_string(h.fondatore->second));
+                                 std::to_string(h.fondatore->second),
+                             rev);
       } else if (primo_) {
         for (const auto& [riga, campi] : nuovo.righe) {
           evento({riga, ""}, true, "stato iniziale");
@@ -233,7 +236,7 @@ class Oracolo {
     const std::string motivo = "accettato da " + dove +
                                (chi ? " (push di " + chi->first + " al passo " + std::to_string(chi->second) + ")"
                                     : " (visto al passo " + std::to_string(passo) + ")");
-    rilievi = differenza(h, h.g, nuovo, chi, motivo);
+    rilievi = differenza(h, h.g, nuovo, chi, motivo, rev);
     h.rev = rev;
     h.g = std::move(nuovo);
     linea_.clear();
@@ -617,7 +620,7 @@ class Oracolo {
     std::string linea;  // the hub this folder's line was founded as
     std::optional<int64_t> rev;
     Giudicato g;
-    std::set<Riga> eliminate;  // rows this hub's history deleted on purpose, and did not take again
+    std::map<Riga, int64_t> eliminate;  // rows this hub's history deleted on purpose (at that revision), not taken again
     std::optional<Giudicato> base;
     std::optional<std::pair<std::string, int>> fondatore;
   };
@@ -722,16 +725,22 @@ class Oracolo {
     // one another copy's push brought after the value it takes last stood accepted: that one stands.
     auto nuovo_dopo = [&](std::size_t i, const std::string& copia) -> std::size_t {
       if (!eventi[i].motivo.starts_with("risposta «theirs» di ")) return i;
+      // The value it takes last stood on a hub: accepted there, or found there by another «theirs».
       std::optional<std::size_t> ultimo_preso;
       for (std::size_t x = 0; x < i; ++x) {
-        if (eventi[x].valore == eventi[i].valore && eventi[x].motivo.starts_with("accettato")) ultimo_preso = x;
+        if (eventi[x].valore == eventi[i].valore &&
+            (eventi[x].motivo.starts_with("accettato") || eventi[x].motivo.starts_with("risposta «theirs» di "))) {
+          ultimo_preso = x;
+        }
       }
       if (!ultimo_preso) return i;
+      // Only a push or a founding whose copy is known, and is another one.
       for (std::size_t x = i; x-- > *ultimo_preso + 1;) {
-        if (eventi[x].valore != eventi[i].valore && eventi[x].motivo.starts_with("accettato da ") &&
-            !di_copia(eventi[x], copia)) {
-          return x;
-        }
+        const Evento& e = eventi[x];
+        const bool di_altra = (e.motivo.find("(push di ") != std::string::npos ||
+                               e.motivo.starts_with("accettato con la fondazione di ")) &&
+                              e.motivo.starts_with("accettato") && !di_copia(e, copia);
+        if (e.valore != eventi[i].valore && di_altra) return x;
       }
       return i;
     };
@@ -764,6 +773,7 @@ class Oracolo {
       // deletion of the row, or of one the row hangs from) is the one the answer gives up.
       for (std::size_t x = prima + 1; x-- > 0;) {
         if (eventi[x].valore != eventi[prima].valore) continue;
+        if (tenuta_poi_da(eventi[x], copia)) continue;
         if (di_copia(eventi[x], copia)) return nuovo_dopo(i, copia);
         if (std::any_of(copie_.begin(), copie_.end(),
                         [&](const auto& c) { return c.first != copia && di_copia(eventi[x], c.first); })) {
@@ -773,6 +783,20 @@ class Oracolo {
       return prima;
     };
     return &eventi[decide(eventi.size() - 1)];
+  }
+  // Whether `e` took its row away with the row it hangs from (", con …") and `copia` kept that row later by its own
+  // word (its «mine» against that deletion): the deletion is no word on the row any more.
+  [[nodiscard]] bool tenuta_poi_da(const Evento& e, const std::string& copia) const {
+    const auto p = e.motivo.rfind(", con ");
+    if (e.valore != false || p == std::string::npos) return false;
+    const std::string radice = e.motivo.substr(p + 6);
+    for (const auto& [k, eventi] : storia_) {
+      if (!k.campo.empty() || k.riga.tabella + " " + breve(k.riga.gid) != radice) continue;
+      return std::any_of(eventi.begin(), eventi.end(), [&](const Evento& r) {
+        return r.ordine > e.ordine && r.valore == true && r.motivo.starts_with("risposta «mine» di " + copia + " ");
+      });
+    }
+    return false;
   }
   // Whether `e` is `copia`'s own word: its edit or deletion, its answer, its push or its founding of a hub.
   [[nodiscard]] static bool di_copia(const Evento& e, const std::string& copia) {
@@ -918,7 +942,7 @@ class Oracolo {
   // overwrote without having seen it.
   std::vector<std::string> differenza(StatoHub& h, const Giudicato& prima, const Giudicato& dopo,
                                       const std::optional<std::pair<std::string, int>>& chi,
-                                      const std::string& motivo) {
+                                      const std::string& motivo, int64_t rev) {
     std::vector<std::string> rilievi;
     const std::string da = chi ? chi->first : "?";
     std::string chi_fa = da;
@@ -940,7 +964,7 @@ class Oracolo {
       const bool gia_accettata = accettato_dopo({riga, ""}, false, true);
       evento({riga, ""}, false, motivo + (con_il_genitore ? ", con la riga da cui dipende" : ""));
       if (con_il_genitore || per_chiave(riga)) continue;
-      h.eliminate.insert(riga);
+      h.eliminate[riga] = rev;
       for (const auto& [n, v] : campi) {
         if (!visto(chi, {riga, n}, v) && !gia_accettata) {
           rilievi.push_back(motivo + ": " + chi_fa + " elimina " + nome_chiave({riga, ""}) + " quando " + n + " era " +
