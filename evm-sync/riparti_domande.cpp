@@ -275,7 +275,9 @@ Result<std::vector<DomandaAperta>> domande_aperte(Db& db, Analisi* a) {
   Etichettatore et(db, a ? &a->finale : nullptr, nullptr);
   // The topmost row that the incoming rows delete and that the question's row hangs from (a card's task): `k` itself
   // when there is none. `propria` is the row as this copy kept it, when it is not in the file.
-  auto radice_nel_pull = [&](const Chiave& k, const std::optional<Json>& propria) -> Result<Chiave> {
+  // `colonne` false: the climb does not go up to a Kanban column.
+  auto radice_nel_pull = [&](const Chiave& k, const std::optional<Json>& propria,
+                             bool colonne = true) -> Result<Chiave> {
     return sali_in_cascata(
         *schema, k,
         [&](const Chiave& x) -> Result<std::optional<Json>> {
@@ -286,6 +288,7 @@ Result<std::vector<DomandaAperta>> domande_aperte(Db& db, Analisi* a) {
           return uscita.riga(x.first, **id);
         },
         [&](const Chiave& su) -> Result<bool> {
+          if (!colonne && su.first == "kanban_column") return false;
           auto f = a->finale.find(su);
           return f != a->finale.end() && !f->second;
         });
@@ -578,6 +581,25 @@ Result<std::vector<DomandaAperta>> domande_aperte(Db& db, Analisi* a) {
             q.nel_pull = true;
             break;
           }
+          // A row "mine" writes back under it that hangs from a row this pull deletes (a card kept in the column,
+          // whose task goes): written back alone, it would go with that row unasked. The question is the pull's on
+          // that row, naming this one and what it keeps: "mine" keeps them all. (A card's column the pull deletes
+          // stays with the question instead, named and kept with it: `dove_stanno`.)
+          for (const auto& r : d.righe) {
+            const Chiave y{r.entity, r.entity_global_uid};
+            if (y == k || r.entity == "user_profile" || !r.riga.is_object()) continue;
+            auto radice = radice_nel_pull(y, r.riga, false);
+            if (!radice) return errore(radice.error());
+            if (*radice == y) continue;
+            auto su = sulla_radice(*radice, k, d);
+            if (!su) return errore(su.error());
+            if (*su) {
+              q.c = std::move(**su);
+              q.nel_pull = true;
+              break;
+            }
+          }
+          if (q.nel_pull) break;
         }
         q.c = conflitto_eliminazione(k, "loro");
         break;

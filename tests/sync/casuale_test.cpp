@@ -795,7 +795,7 @@ class Squadra {
       if (u.codice == 1 && senza_riga(u.risposta)) u = invoca("sync_applica_pull", args, punto);
       annota(f, "sync_applica_pull ucciso a " + punto + " " + std::to_string(a["conflitti"].size()) + " conflitti" + scelte,
              u.risposta);
-      if (u.codice == 0) pull_riuscito(f, a, ris);
+      if (u.codice == 0) pull_riuscito(f, a, ris, escludi);
       if (u.codice == 1 && segui(f, u.risposta)) return u.risposta;
       EXPECT_TRUE(u.codice == 0 || u.codice == 86) << traccia() << u.risposta.dump();
       return u.risposta;
@@ -805,7 +805,7 @@ class Squadra {
     annota(f, "sync_applica_pull " + std::to_string(a["conflitti"].size()) + " conflitti, " +
                   std::to_string(escludi.size()) + " esclusi" + scelte,
            r);
-    if (!r.contains("errore")) pull_riuscito(f, a, ris);
+    if (!r.contains("errore")) pull_riuscito(f, a, ris, escludi);
     if (r.contains("errore") && segui(f, r)) return r;
     EXPECT_FALSE(r.contains("errore")) << traccia() << r.dump();
     if (!r.contains("errore") && escludi.empty()) hub_piu_in_attesa(f);
@@ -813,7 +813,8 @@ class Squadra {
   }
 
   // The oracle takes the answers of a pull that went through, with the hub as the pull left this copy knowing it.
-  void pull_riuscito(const std::string& f, const Json& anteprima, const Json& risoluzioni) {
+  void pull_riuscito(const std::string& f, const Json& anteprima, const Json& risoluzioni,
+                     const Json& escluse = Json::array()) {
     std::optional<oracolo::Giudicato> sul_hub;
     for (const auto& k : anteprima["conflitti"]) {
       if (oracolo::giudicata(k["entity"].get<std::string>())) {
@@ -822,7 +823,8 @@ class Squadra {
       }
     }
     for (const auto& x :
-         oracolo_.risposte(nome_copia(f), hub_di(f), anteprima, risoluzioni, sul_hub ? &*sul_hub : nullptr, passo_)) {
+         oracolo_.risposte(nome_copia(f), hub_di(f), anteprima, risoluzioni, sul_hub ? &*sul_hub : nullptr, passo_,
+                           escluse)) {
       rilievi_.push_back({x, traccia()});
     }
     oracolo_.copia_vista(nome_copia(f), f, oracolo::Oracolo::Perche::pull);
@@ -1301,7 +1303,7 @@ class Squadra {
       ++cifre_.ripartenze;
       cifre_.riportate += r.value("righeRiportate", 0);
       oracolo_.copia_vista(nome_copia(f), f, oracolo::Oracolo::Perche::ripartenza);
-      oracolo_.ripartita(nome_copia(f), passo_);
+      oracolo_.ripartita(nome_copia(f), passo_, r);
       hub_piu_in_attesa(f);
     } else if (!(occupato && r["errore"].get<std::string>().find("riprova") != std::string::npos) && !segui(f, r)) {
       ADD_FAILURE() << traccia() << f << ": " << r.dump();

@@ -247,7 +247,22 @@ class Oracolo {
 
   // `copia` re-joined from the hub file at `passo`: what its next push takes over others' values was carried by the
   // re-join, and the findings say so.
-  void ripartita(const std::string& copia, int passo) { copie_[copia].ripartita_al = passo; }
+  // `risposta` is the re-join's reply: the rows its questions on rows the hub deleted keep under them, as this copy
+  // holds them, wait there until the copy answers.
+  void ripartita(const std::string& copia, int passo, const Json& risposta = Json()) {
+    auto& c = copie_[copia];
+    c.ripartita_al = passo;
+    c.sotto_domanda.clear();
+    if (!risposta.is_object()) return;
+    for (const auto& d : risposta.value("domande", Json::array())) {
+      const Json& t = d.value("tipo", Json::object());
+      if (t.value("tipo", "") != "eliminaVsModifica" || t.value("latoElimina", "") != "loro") continue;
+      const Riga radice = riga_di(d.value("entity", ""), d.value("entityGlobalUid", ""));
+      for (const auto& x : t.value("dipendenti", Json::array())) {
+        c.sotto_domanda[riga_di(x.value("entity", ""), x.value("entityGlobalUid", ""))] = radice;
+      }
+    }
+  }
 
   // The copy's file as it stands now: what it holds is seen by it; `perche` says whether its values become "its
   // latest" (an edit of `toccata`, a pull, the rows a re-join brings that it never had).
@@ -322,6 +337,8 @@ class Oracolo {
       const bool sua = e && (e->motivo.starts_with("risposta «mine» di " + copia + " ") ||
                              (e->motivo.starts_with("accettato da ") &&
                               e->motivo.find("(push di " + copia + " al passo") != std::string::npos));
+      // Not one that an open question of the re-join keeps under another row: this copy holds it there.
+      if (auto q = c.sotto_domanda.find(d); q != c.sotto_domanda.end() && q->second != k.riga) continue;
       if (sua &&
           std::find(con_la_riga.begin(), con_la_riga.end(), d) == con_la_riga.end()) {
         con_la_riga.push_back(d);
@@ -457,11 +474,14 @@ class Oracolo {
   // it) or in `sul_hub_dopo`, the hub's state at the revision the pull reached (where the game kept it); a row this
   // copy deleted on its own stays deleted when the row it hung from comes back. "Theirs" on a member is the hub's
   // value there; a question that shows another one as theirs is a finding.
+  // An answer on a row left out of the pull (`escluse`, as the pull's "escludi") says nothing: the row waits.
   std::vector<std::string> risposte(const std::string& copia, const std::string& hub, const Json& a,
-                                    const Json& risoluzioni, const Giudicato* sul_hub_dopo, int passo) {
+                                    const Json& risoluzioni, const Giudicato* sul_hub_dopo, int passo,
+                                    const Json& escluse = Json::array()) {
     std::vector<std::string> rilievi;
     const auto& conflitti = a.value("conflitti", Json::array());
     auto& c = copie_[copia];
+    c.sotto_domanda.clear();
     const Giudicato vuoto;
     const Giudicato& prima = c.ultimo ? *c.ultimo : vuoto;
     const Giudicato& sul_hub = sul_hub_dopo ? *sul_hub_dopo : vuoto;
@@ -472,6 +492,12 @@ class Oracolo {
       const Json& k = conflitti[i];
       const Riga riga = riga_di(k.value("entity", ""), k.value("entityGlobalUid", ""));
       if (!giudicata(riga.tabella)) continue;
+      if (std::any_of(escluse.begin(), escluse.end(), [&](const Json& x) {
+            return x.value("entity", "") == k.value("entity", "") &&
+                   x.value("entityGlobalUid", "") == k.value("entityGlobalUid", "");
+          })) {
+        continue;
+      }
       const Json& t = k["tipo"];
       const std::string lato = risoluzioni[i].value("lato", "");
       const std::string chi = "risposta «" + std::string(lato == "mio" ? "mine" : "theirs") + "» di " + copia +
@@ -630,6 +656,7 @@ class Oracolo {
     std::map<Chiave, Json> mio;                     // the copy's latest value of each member
     std::optional<int> ripartita_al;                // the step of a re-join whose push is still to come
     std::set<Riga> eliminate_qui;                   // the rows the game deleted on this copy
+    std::map<Riga, Riga> sotto_domanda;             // rows a re-join's open question keeps, and the row it is on
   };
 
   static std::string nome_cartella(const std::string& hub) {

@@ -688,6 +688,46 @@ TEST(RipartenzaChiavi, UnaDomandaSullaSchedaSaleAlTaskCheIlPullElimina) {
   }
 }
 
+// c deletes a column and pushes; b, which put a card in it, re-joins and is asked about the column. Before b answers,
+// c deletes the card's task and pushes; b's next pull brings that deletion. The pull asks once, on the task, naming
+// the column and the card: "mine" keeps the task, the column and the card on every copy, "theirs" lets them go. Asked
+// on the column alone, "mine" wrote back a card whose task the same pull deleted, and the card b kept was lost.
+TEST(RipartenzaChiavi, UnaDomandaSullaColonnaSaleAlTaskDellaSchedaCheIlPullElimina) {
+  for (const std::string lato : {"mio", "loro"}) {
+    SCOPED_TRACE(lato);
+    Squadra s;
+    ok("kanban_assegna_lavagna", {{"percorso", s.a}, {"uid", "1"}, {"boardId", lavagna(s.a)}});
+    ok("kanban_crea_colonna", {{"percorso", s.a}, {"boardId", lavagna(s.a)}, {"nome", "Verifica"}, {"isDone", false}});
+    salva_versione(s.a);
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 2);
+    for (const auto& f : {s.b, s.c}) ok("sync_pull", {{"percorso", f}});
+    ok("kanban_elimina_colonna", {{"percorso", s.c}, {"id", colonna(s.c, "Verifica")}});
+    salva_versione(s.c);
+    ok("kanban_crea_sottotask", {{"percorso", s.b}, {"taskUid", "1"}, {"colonnaId", colonna(s.b, "Verifica")},
+                                 {"nome", "Prova di carico"}, {"puntiEffort", 2}});
+    salva_versione(s.b);
+    Json rip = c_invia_e_b_riparte(s);
+    ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
+    EXPECT_EQ(rip["domande"][0]["entity"], "kanban_column") << rip.dump();
+    elimina_il_task(s.c);
+    EXPECT_TRUE(ok("sync_push", {{"percorso", s.c}})["inviato"].get<bool>());
+    Json anteprima = ok("sync_anteprima_pull", {{"percorso", s.b}});
+    ASSERT_EQ(anteprima["conflitti"].size(), 1u) << anteprima.dump();
+    const Json& c = anteprima["conflitti"][0];
+    EXPECT_EQ(c["entity"], "task") << anteprima.dump();
+    EXPECT_EQ(c["tipo"]["latoElimina"], "loro") << anteprima.dump();
+    EXPECT_TRUE(nomina_una_scheda(c)) << anteprima.dump();
+    bool colonna_nominata = false;
+    for (const auto& x : c["tipo"]["dipendenti"]) colonna_nominata = colonna_nominata || x["entity"] == "kanban_column";
+    EXPECT_TRUE(colonna_nominata) << anteprima.dump();
+    risponde_e_si_converge(s, s.b, lato, lato == "mio" ? "Prova di carico" : "", lato == "mio" ? "1" : "0");
+    for (const auto& f : s.r.copie) {
+      EXPECT_EQ(valore(f, "SELECT COUNT(*) FROM kanban_column WHERE name = 'Verifica'"), lato == "mio" ? "1" : "0")
+          << f;
+    }
+  }
+}
+
 // b deletes a task, and its card with it; a deleted the card and changed the task, and keeps the task ("mine"), so the
 // task comes back on the hub without the card. c renamed the card meanwhile, or wrote a note on it, and pulls both
 // packages at once (the task deleted and written again): it is asked about the card, and "mine" keeps it, with what c
