@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "evm-db/sqlite.h"
 #include "evm-db/sync/effetto_netto.h"
@@ -699,6 +700,37 @@ Result<std::vector<DomandaRipartenza>> riprendi_domande(Db& copia, Db& nuova) {
       }
     }
     out.push_back(std::move(d));
+  }
+  // A row a question keeps that names a row the new hub lacks (the column a kept card stands in, deleted on that hub
+  // since) would have nowhere to stand: "mine" writes that row back too, as this copy holds it, named with the
+  // question. Left out, the card fell from the question unasked.
+  std::set<Chiave> tenute;
+  for (const auto& d : out) {
+    if (d.tipo != TipoDomanda::eliminata_sul_hub) continue;
+    for (const auto& r : d.righe) tenute.insert({r.entity, r.entity_global_uid});
+  }
+  for (auto& d : out) {
+    if (d.tipo != TipoDomanda::eliminata_sul_hub) continue;
+    for (std::size_t i = 0; i < d.righe.size(); ++i) {
+      if (!d.righe[i].riga.is_object()) continue;
+      const std::string tabella = d.righe[i].entity;
+      const Json riga = d.righe[i].riga;
+      for (const auto& rif : schema->riferimenti_di(tabella)) {
+        auto v = riga.find(std::string(rif.colonna));
+        if (v == riga.end() || !v->is_string()) continue;
+        const Chiave su{std::string(rif.riferita), v->get<std::string>()};
+        if (su.first == "user_profile" || tenute.count(su)) continue;
+        auto la = cerca_hub.rowid(su.first, su.second);
+        if (!la) return errore(la.error());
+        if (*la) continue;
+        auto qui = riga_qui(su);
+        if (!qui) return errore(qui.error());
+        if (!*qui) continue;
+        tenute.insert(su);
+        d.righe.push_back({su.first, su.second, std::move(**qui)});
+        d.dipendenti.push_back(su);
+      }
+    }
   }
   return out;
 }

@@ -802,8 +802,17 @@ class Oracolo {
         if (eventi[x].valore != eventi[prima].valore) continue;
         if (tenuta_poi_da(eventi[x], copia)) continue;
         if (di_copia(eventi[x], copia)) return nuovo_dopo(i, copia);
-        if (std::any_of(copie_.begin(), copie_.end(),
-                        [&](const auto& c) { return c.first != copia && di_copia(eventi[x], c.first); })) {
+        // Another copy's word, unless that copy took it back itself later (its deletion, then its «theirs» that
+        // brought the row back).
+        auto ripresa = [&](const std::string& altra) {
+          for (std::size_t y = x + 1; y < i; ++y) {
+            if (eventi[y].valore != eventi[x].valore && di_copia(eventi[y], altra)) return true;
+          }
+          return false;
+        };
+        if (std::any_of(copie_.begin(), copie_.end(), [&](const auto& c) {
+              return c.first != copia && di_copia(eventi[x], c.first) && !ripresa(c.first);
+            })) {
           break;
         }
       }

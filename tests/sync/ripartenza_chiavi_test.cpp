@@ -728,6 +728,45 @@ TEST(RipartenzaChiavi, UnaDomandaSullaColonnaSaleAlTaskDellaSchedaCheIlPullElimi
   }
 }
 
+// b made a card in a column under the task c deleted; b's re-join asks about the task, naming the card. Before b
+// answers, c deletes the card's column and the hub loses that package too, so b re-joins again: the column the card
+// stands in is gone from the new hub as well. The question still names the card, and the column with it: "mine" keeps
+// the task, the column and the card on every copy. Before, the card fell from the question unasked.
+TEST(RipartenzaChiavi, LaSchedaDiUnaDomandaRipresaTieneLaColonnaCheLHubHaTolto) {
+  Squadra s;
+  ok("kanban_assegna_lavagna", {{"percorso", s.a}, {"uid", "1"}, {"boardId", lavagna(s.a)}});
+  ok("kanban_crea_colonna", {{"percorso", s.a}, {"boardId", lavagna(s.a)}, {"nome", "Verifica"}, {"isDone", false}});
+  salva_versione(s.a);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 2);
+  for (const auto& f : {s.b, s.c}) ok("sync_pull", {{"percorso", f}});
+  ok("kanban_crea_sottotask", {{"percorso", s.b}, {"taskUid", "1"}, {"colonnaId", colonna(s.b, "Verifica")},
+                               {"nome", "Prova di carico"}, {"puntiEffort", 2}});
+  salva_versione(s.b);
+  elimina_il_task(s.c);
+  Json rip = c_invia_e_b_riparte(s);
+  ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
+  ASSERT_TRUE(nomina_una_scheda(rip["domande"][0])) << rip.dump();
+  ok("kanban_elimina_colonna", {{"percorso", s.c}, {"id", colonna(s.c, "Verifica")}});
+  salva_versione(s.c);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 4);
+  ok("sync_pull", {{"percorso", s.a}});
+  Json di_nuovo = perde_l_ultimo_e_riparte(s.r.hub, 3, s.b);
+  ASSERT_EQ(di_nuovo["domande"].size(), 1u) << di_nuovo.dump();
+  const Json& d = di_nuovo["domande"][0];
+  EXPECT_EQ(d["entity"], "task") << di_nuovo.dump();
+  EXPECT_TRUE(nomina_una_scheda(d)) << di_nuovo.dump();
+  bool colonna_nominata = false;
+  for (const auto& x : d["tipo"]["dipendenti"]) colonna_nominata = colonna_nominata || x["entity"] == "kanban_column";
+  EXPECT_TRUE(colonna_nominata) << di_nuovo.dump();
+  risponde_e_si_converge(s, s.b, "mio", "Prova di carico", "1");
+  for (const auto& f : s.r.copie) {
+    EXPECT_EQ(lista(f, "SELECT s.name || ' ' || c.name AS x FROM kanban_subtask s JOIN kanban_column c ON "
+                       "c.id = s.column_id"),
+              "Prova di carico Verifica")
+        << f;
+  }
+}
+
 // b deletes a task, and its card with it; a deleted the card and changed the task, and keeps the task ("mine"), so the
 // task comes back on the hub without the card. c renamed the card meanwhile, or wrote a note on it, and pulls both
 // packages at once (the task deleted and written again): it is asked about the card, and "mine" keeps it, with what c
