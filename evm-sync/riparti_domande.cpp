@@ -437,14 +437,56 @@ Result<std::vector<DomandaAperta>> domande_aperte(Db& db, Analisi* a) {
           if (!inviato) return errore(inviato.error());
           if (*inviato) d.loro = **inviato;
         }
+        // The row "mine" makes the field name, when the incoming rows delete it (the column this copy moved the card
+        // to): kept with the answer, named, or "mine" would move the card to a column that is gone, and lose it.
+        std::optional<Chiave> nominata;
+        if (a && d.mio.is_string()) {
+          for (const auto& rif : schema->riferimenti_di(k.first)) {
+            if (rif.colonna != d.campo) continue;
+            const Chiave su{std::string(rif.riferita), d.mio.get<std::string>()};
+            if (auto f = a->finale.find(su); f != a->finale.end() && !f->second) nominata = su;
+          }
+        }
+        auto nomina = [&](std::size_t i, const Chiave& y) -> Result<void> {
+          Conflitto& c = a->conflitti[i];
+          if (std::any_of(c.dipendenti.begin(), c.dipendenti.end(), [&](const Dipendente& x) {
+                return x.entity == y.first && x.entity_global_uid == y.second;
+              })) {
+            return {};
+          }
+          auto e = et.di(y);
+          if (!e) return errore(e.error());
+          c.dipendenti.push_back({y.first, y.second, std::move(*e)});
+          return {};
+        };
         if (a) {
           // The incoming rows delete what the row hangs from: the question is the one on that row.
           auto c = sali_nel_pull(k, std::nullopt, d);
           if (!c) return errore(c.error());
           if (*c) {
+            if (nominata && *nominata != Chiave{c->value().entity, c->value().entity_global_uid}) {
+              if (auto i = nell_analisi(*a, {c->value().entity, c->value().entity_global_uid},
+                                        TipoConflitto::elimina_vs_modifica)) {
+                auto x = nomina(*i, *nominata);
+                if (!x) return errore(x.error());
+                (*c)->dipendenti = a->conflitti[*i].dipendenti;
+              }
+            }
             q.c = std::move(**c);
             q.nel_pull = true;
             break;
+          }
+          if (nominata && !(arriva && !finale)) {
+            // The question is the pull's on that row, naming this one: "mine" keeps the row and writes the value.
+            auto i = eliminazione_nel_pull(*nominata);
+            if (!i) return errore(i.error());
+            if (a->conflitti[*i].lato_elimina == "loro") {
+              auto x = nomina(*i, k);
+              if (!x) return errore(x.error());
+              q.c = a->conflitti[*i];
+              q.nel_pull = true;
+              break;
+            }
           }
         }
         if (arriva && !finale) {

@@ -767,6 +767,86 @@ TEST(RipartenzaChiavi, LaSchedaDiUnaDomandaRipresaTieneLaColonnaCheLHubHaTolto) 
   }
 }
 
+// b's re-join asks about the name of a card c renamed too. a deleted the card's task meanwhile and, asked because c
+// renamed the card again, keeps its deletion ("mine"): its push deletes the task and the card. b's next pull asks on
+// the task, naming the card; "mine" keeps both, the card under b's name, here and on every copy.
+TEST(RipartenzaChiavi, LaSchedaDiUnaDomandaTenutaColTaskResta) {
+  Squadra s;
+  con_una_scheda(s);
+  rinomina_scheda(s.b, "Carta B");
+  rinomina_scheda(s.c, "Carta C");
+  Json rip = c_invia_e_b_riparte(s);
+  ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
+  elimina_il_task(s.a);
+  rinomina_scheda(s.c, "Carta C2");
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 4);
+  Json pa = pull_con_scelta(s.a, [](const Json&) { return std::string("mio"); });
+  ASSERT_FALSE(pa.contains("errore")) << pa.dump();
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 5);
+  Json anteprima = ok("sync_anteprima_pull", {{"percorso", s.b}});
+  ASSERT_EQ(anteprima["conflitti"].size(), 1u) << anteprima.dump();
+  EXPECT_EQ(anteprima["conflitti"][0]["entity"], "task") << anteprima.dump();
+  EXPECT_TRUE(nomina_una_scheda(anteprima["conflitti"][0])) << anteprima.dump();
+  Json pb = pull_con_scelta(s.b, [](const Json&) { return std::string("mio"); });
+  ASSERT_FALSE(pb.contains("errore")) << pb.dump();
+  EXPECT_EQ(lista(s.b, "SELECT name AS x FROM kanban_subtask"), "Carta B");
+  s.r.sincronizza();
+  s.r.convergono();
+  for (const auto& f : s.r.copie) {
+    EXPECT_EQ(lista(f, "SELECT name AS x FROM kanban_subtask"), "Carta B") << f;
+    EXPECT_EQ(valore(f, "SELECT COUNT(*) FROM task"), "1") << f;
+  }
+}
+
+// b moved the card to «Verifica», c moved it to «Fatto» where b never saw it: b's re-join asks which column. Before b
+// answers, a deletes «Verifica» (and, in one case, the card's task too) and pushes. b's pull asks on the row the
+// incoming rows delete, naming the card (and the column): "mine" keeps them and the card in «Verifica» on every copy;
+// "theirs" leaves the card in «Fatto». Before, "mine" moved the card to a column the same pull deleted, and the card
+// was lost here while its pending versions still sent it.
+TEST(RipartenzaChiavi, LaColonnaDiMineCheIlPullEliminaRestaConLaScheda) {
+  for (const bool anche_il_task : {false, true}) {
+    for (const std::string lato : {"mio", "loro"}) {
+      SCOPED_TRACE(std::string(anche_il_task ? "task e colonna, " : "colonna, ") + lato);
+      Squadra s;
+      ok("kanban_crea_colonna", {{"percorso", s.a}, {"boardId", lavagna(s.a)}, {"nome", "Verifica"}, {"isDone", false}});
+      salva_versione(s.a);
+      con_una_scheda(s);
+      auto sposta = [](const std::string& f, const std::string& dove) {
+        ok("kanban_sposta_sottotask", {{"percorso", f}, {"id", scheda(f)}, {"colonnaId", colonna(f, dove)}, {"indice", 0}});
+        salva_versione(f);
+      };
+      sposta(s.b, "Verifica");
+      sposta(s.c, "Fatto");
+      Json rip = c_invia_e_b_riparte(s);
+      ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
+      if (anche_il_task) {
+        ok("task_elimina", {{"percorso", s.a}, {"id", id_task(s.a, "Scavo")}});
+      }
+      ok("kanban_elimina_colonna", {{"percorso", s.a}, {"id", colonna(s.a, "Verifica")}});
+      salva_versione(s.a);
+      EXPECT_TRUE(ok("sync_push", {{"percorso", s.a}})["inviato"].get<bool>());
+      Json anteprima = ok("sync_anteprima_pull", {{"percorso", s.b}});
+      ASSERT_EQ(anteprima["conflitti"].size(), 1u) << anteprima.dump();
+      const Json& c = anteprima["conflitti"][0];
+      EXPECT_EQ(c["entity"], anche_il_task ? "task" : "kanban_column") << anteprima.dump();
+      EXPECT_TRUE(nomina_una_scheda(c)) << anteprima.dump();
+      Json p = pull_con_scelta(s.b, [&](const Json&) { return lato; });
+      ASSERT_FALSE(p.contains("errore")) << p.dump();
+      // "mine" sends the column and the card's place; "theirs" leaves nothing to send.
+      EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["inviato"].get<bool>(), lato == "mio");
+      s.r.sincronizza();
+      s.r.convergono();
+      const std::string atteso = lato == "mio" ? "Carta Verifica" : (anche_il_task ? "" : "Carta Fatto");
+      for (const auto& f : s.r.copie) {
+        EXPECT_EQ(lista(f, "SELECT s.name || ' ' || c.name AS x FROM kanban_subtask s JOIN kanban_column c ON "
+                           "c.id = s.column_id"),
+                  atteso)
+            << f;
+      }
+    }
+  }
+}
+
 // b deletes a task, and its card with it; a deleted the card and changed the task, and keeps the task ("mine"), so the
 // task comes back on the hub without the card. c renamed the card meanwhile, or wrote a note on it, and pulls both
 // packages at once (the task deleted and written again): it is asked about the card, and "mine" keeps it, with what c
