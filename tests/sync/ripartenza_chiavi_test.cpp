@@ -61,6 +61,15 @@ void con_una_scheda(Squadra& s) {
   for (const auto& f : {s.b, s.c}) ok("sync_pull", {{"percorso", f}});
 }
 
+// The board given to task 1 and the column «Verifica» made, pushed as revision 2 and taken by the other copies.
+void con_la_colonna_verifica(Squadra& s) {
+  ok("kanban_assegna_lavagna", {{"percorso", s.a}, {"uid", "1"}, {"boardId", lavagna(s.a)}});
+  ok("kanban_crea_colonna", {{"percorso", s.a}, {"boardId", lavagna(s.a)}, {"nome", "Verifica"}, {"isDone", false}});
+  salva_versione(s.a);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 2);
+  for (const auto& f : {s.b, s.c}) ok("sync_pull", {{"percorso", f}});
+}
+
 // The id of the copy's only card.
 int64_t scheda(const std::string& f) { return std::stoll(valore(f, "SELECT id FROM kanban_subtask")); }
 
@@ -501,11 +510,7 @@ TEST(RipartenzaChiavi, IlGiornaleTenutoControLEliminazioneTieneLaSuaData) {
 // back here without the note the others hold.
 TEST(RipartenzaChiavi, LaColonnaEliminataConMineLasciaInAttesaAncheLeSueSchede) {
   Squadra s;
-  ok("kanban_assegna_lavagna", {{"percorso", s.a}, {"uid", "1"}, {"boardId", lavagna(s.a)}});
-  ok("kanban_crea_colonna", {{"percorso", s.a}, {"boardId", lavagna(s.a)}, {"nome", "Verifica"}, {"isDone", false}});
-  salva_versione(s.a);
-  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 2);
-  for (const auto& f : {s.b, s.c}) ok("sync_pull", {{"percorso", f}});
+  con_la_colonna_verifica(s);
   ok("kanban_elimina_colonna", {{"percorso", s.b}, {"id", colonna(s.b, "Verifica")}});
   salva_versione(s.b);
   const int64_t scheda = ok("kanban_crea_sottotask", {{"percorso", s.c}, {"taskUid", "1"},
@@ -696,11 +701,7 @@ TEST(RipartenzaChiavi, UnaDomandaSullaColonnaSaleAlTaskDellaSchedaCheIlPullElimi
   for (const std::string lato : {"mio", "loro"}) {
     SCOPED_TRACE(lato);
     Squadra s;
-    ok("kanban_assegna_lavagna", {{"percorso", s.a}, {"uid", "1"}, {"boardId", lavagna(s.a)}});
-    ok("kanban_crea_colonna", {{"percorso", s.a}, {"boardId", lavagna(s.a)}, {"nome", "Verifica"}, {"isDone", false}});
-    salva_versione(s.a);
-    EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 2);
-    for (const auto& f : {s.b, s.c}) ok("sync_pull", {{"percorso", f}});
+    con_la_colonna_verifica(s);
     ok("kanban_elimina_colonna", {{"percorso", s.c}, {"id", colonna(s.c, "Verifica")}});
     salva_versione(s.c);
     ok("kanban_crea_sottotask", {{"percorso", s.b}, {"taskUid", "1"}, {"colonnaId", colonna(s.b, "Verifica")},
@@ -734,11 +735,7 @@ TEST(RipartenzaChiavi, UnaDomandaSullaColonnaSaleAlTaskDellaSchedaCheIlPullElimi
 // the task, the column and the card on every copy. Before, the card fell from the question unasked.
 TEST(RipartenzaChiavi, LaSchedaDiUnaDomandaRipresaTieneLaColonnaCheLHubHaTolto) {
   Squadra s;
-  ok("kanban_assegna_lavagna", {{"percorso", s.a}, {"uid", "1"}, {"boardId", lavagna(s.a)}});
-  ok("kanban_crea_colonna", {{"percorso", s.a}, {"boardId", lavagna(s.a)}, {"nome", "Verifica"}, {"isDone", false}});
-  salva_versione(s.a);
-  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 2);
-  for (const auto& f : {s.b, s.c}) ok("sync_pull", {{"percorso", f}});
+  con_la_colonna_verifica(s);
   ok("kanban_crea_sottotask", {{"percorso", s.b}, {"taskUid", "1"}, {"colonnaId", colonna(s.b, "Verifica")},
                                {"nome", "Prova di carico"}, {"puntiEffort", 2}});
   salva_versione(s.b);
@@ -787,15 +784,7 @@ TEST(RipartenzaChiavi, LaSchedaDiUnaDomandaTenutaColTaskResta) {
   ASSERT_EQ(anteprima["conflitti"].size(), 1u) << anteprima.dump();
   EXPECT_EQ(anteprima["conflitti"][0]["entity"], "task") << anteprima.dump();
   EXPECT_TRUE(nomina_una_scheda(anteprima["conflitti"][0])) << anteprima.dump();
-  Json pb = pull_con_scelta(s.b, [](const Json&) { return std::string("mio"); });
-  ASSERT_FALSE(pb.contains("errore")) << pb.dump();
-  EXPECT_EQ(lista(s.b, "SELECT name AS x FROM kanban_subtask"), "Carta B");
-  s.r.sincronizza();
-  s.r.convergono();
-  for (const auto& f : s.r.copie) {
-    EXPECT_EQ(lista(f, "SELECT name AS x FROM kanban_subtask"), "Carta B") << f;
-    EXPECT_EQ(valore(f, "SELECT COUNT(*) FROM task"), "1") << f;
-  }
+  risponde_e_si_converge(s, s.b, "mio", "Carta B", "1");
 }
 
 // b moved the card to «Verifica», c moved it to «Fatto» where b never saw it: b's re-join asks which column. Before b
