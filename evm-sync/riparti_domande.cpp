@@ -176,6 +176,13 @@ Result<Json> etichetta_di(Etichettatore& et, const DomandaRipartenza& d, const C
   return et.di(k);
 }
 
+// Whether the conflict names `y` already among the rows that go with its answer.
+bool nomina_gia(const Conflitto& c, const Chiave& y) {
+  return std::any_of(c.dipendenti.begin(), c.dipendenti.end(), [&](const Dipendente& x) {
+    return x.entity == y.first && x.entity_global_uid == y.second;
+  });
+}
+
 Conflitto conflitto_eliminazione(const Chiave& k, const std::string& lato) {
   Conflitto c;
   c.entity = k.first;
@@ -315,10 +322,7 @@ Result<std::vector<DomandaAperta>> domande_aperte(Db& db, Analisi* a) {
     std::vector<Chiave> sotto{k};
     sotto.insert(sotto.end(), d.dipendenti.begin(), d.dipendenti.end());
     for (const auto& y : sotto) {
-      const bool gia = std::any_of(c.dipendenti.begin(), c.dipendenti.end(), [&](const Dipendente& x) {
-        return x.entity == y.first && x.entity_global_uid == y.second;
-      });
-      if (gia || y == radice) continue;
+      if (nomina_gia(c, y) || y == radice) continue;
       auto e = etichetta_di(et, d, y);
       if (!e) return errore(e.error());
       c.dipendenti.push_back({y.first, y.second, std::move(*e)});
@@ -449,11 +453,7 @@ Result<std::vector<DomandaAperta>> domande_aperte(Db& db, Analisi* a) {
         }
         auto nomina = [&](std::size_t i, const Chiave& y) -> Result<void> {
           Conflitto& c = a->conflitti[i];
-          if (std::any_of(c.dipendenti.begin(), c.dipendenti.end(), [&](const Dipendente& x) {
-                return x.entity == y.first && x.entity_global_uid == y.second;
-              })) {
-            return {};
-          }
+          if (nomina_gia(c, y)) return {};
           auto e = et.di(y);
           if (!e) return errore(e.error());
           c.dipendenti.push_back({y.first, y.second, std::move(*e)});
