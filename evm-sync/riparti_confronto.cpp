@@ -266,6 +266,9 @@ class Confronto {
       auto tolta = p.base ? tolta_dal_hub(storia_hub_, storia_copia_, k, p.seq) : storia_hub_.registrata(k);
       if (!tolta) return errore(tolta.error());
       if (*tolta) {
+        auto tenuta = tenuta_dopo_l_eliminazione(k);
+        if (!tenuta) return errore(tenuta.error());
+        if (*tenuta) return {};
         auto radice = sali(k);
         if (!radice) return errore(radice.error());
         aggiungi_sotto(*radice, k);
@@ -273,6 +276,60 @@ class Confronto {
       }
     }
     return {};
+  }
+
+  // A row this copy sends whole, which the hub deleted in a package this copy took: this copy kept the row against
+  // that very deletion (it answered «Keep mine», or kept the task a card hangs from) and sent it again, and the hub
+  // lacks only that send. The row lands, asked again no more than a pull would ask it: a later deletion on the hub
+  // is recorded after the one this copy saw, and is asked. A row sent whole that hangs from such a row (a card
+  // deleted on the hub with its task, the deletion recorded on the task alone) goes with it.
+  Result<bool> tenuta_dopo_l_eliminazione(const Chiave& k) {
+    if (auto v = tenute_.find(k); v != tenute_.end()) return v->second;
+    tenute_[k] = false;  // a row that hangs from itself ends the climb
+    auto c = portate_.find(k);
+    if (c == portate_.end() || !c->second.iniziata || c->second.eliminata || c->second.base) return false;
+    if (!ultima_sul_hub_) {
+      auto st = nuova_.prepare(
+          "SELECT action, pushed_in_package FROM audit_log WHERE entity = ?1 AND action <> 'imposta_predecessori' "
+          "AND (json_extract(after_json, '$.global_uid') = ?2 OR json_extract(before_json, '$.global_uid') = ?2) "
+          "ORDER BY local_seq DESC LIMIT 1");
+      if (!st) return errore(st.error());
+      ultima_sul_hub_ = std::move(*st);
+      auto p = copia_.prepare("SELECT 1 FROM progress_package WHERE package_uid = ?1");
+      if (!p) return errore(p.error());
+      presa_qui_ = std::move(*p);
+    }
+    ultima_sul_hub_->reset();
+    ultima_sul_hub_->bind_text(1, k.first);
+    ultima_sul_hub_->bind_text(2, k.second);
+    auto r = ultima_sul_hub_->step();
+    if (!r) return errore(r.error());
+    bool tenuta = false;
+    if (*r && ultima_sul_hub_->col_text(0) == "elimina" && !ultima_sul_hub_->col_is_null(1)) {
+      presa_qui_->reset();
+      presa_qui_->bind_text(1, ultima_sul_hub_->col_text(1));
+      auto x = presa_qui_->step();
+      if (!x) return errore(x.error());
+      tenuta = *x;
+    } else if (*r) {
+      auto riga = riga_nella_copia(k);
+      if (!riga) return errore(riga.error());
+      if (*riga) {
+        for (const auto& su : madri_in_cascata(schema_, k, **riga)) {
+          auto qui = cerca_hub_.rowid(su.first, su.second);
+          if (!qui) return errore(qui.error());
+          if (*qui) continue;
+          auto t = tenuta_dopo_l_eliminazione(su);
+          if (!t) return errore(t.error());
+          if (*t) {
+            tenuta = true;
+            break;
+          }
+        }
+      }
+    }
+    tenute_[k] = tenuta;
+    return tenuta;
   }
 
   // Whether another row of the hub holds the key that means something (a day, a field's name, a user id) `riga` holds.
@@ -508,6 +565,8 @@ class Confronto {
   std::vector<Chiave> ordine_tolte_;
   std::map<Chiave, Chiave> radice_di_;
   std::set<Chiave> eliminate_;
+  std::map<Chiave, bool> tenute_;
+  std::optional<Statement> ultima_sul_hub_, presa_qui_;
 };
 
 }  // namespace

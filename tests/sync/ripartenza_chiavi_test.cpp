@@ -1413,3 +1413,43 @@ TEST(RipartenzaChiavi, LaSchedaAndataColTaskPerUnaRispostaTornaColTask) {
     }
   }
 }
+
+// a deletes the task; b, who renamed its card, keeps both with «Keep mine» and pushes them again. Then the team's hub
+// comes to lack that push: the folder goes back to a backup from before it, or a founds a new hub from its own copy.
+// b already answered that deletion: its re-join asks nothing and carries the task and the card, as b kept them, to
+// every copy.
+TEST(RipartenzaChiavi, UnaCancellazioneGiaRispostaConMineNonSiChiedeDiNuovo) {
+  for (const bool fondato : {false, true}) {
+    SCOPED_TRACE(fondato ? "a founds a new hub from its copy" : "the folder goes back to a backup");
+    Squadra s;
+    con_una_scheda(s);
+    rinomina_scheda(s.b, "Carta B");
+    elimina_il_task(s.a);
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 3);
+    ok("sync_pull", {{"percorso", s.c}});
+    Json p = pull_con_scelta(s.b, [](const Json&) { return std::string("mio"); });
+    ASSERT_FALSE(p.contains("errore")) << p.dump();
+    const std::string riserva = s.r.hub + ".riserva";
+    fs::copy(s.r.hub, riserva, fs::copy_options::recursive);
+    EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 4);
+    if (fondato) {
+      s.r.hub = s.r.c.file("hub2");
+      EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.a}, {"cartella", s.r.hub}}).is_null());
+      punta_e_riparti(s.c, s.r.hub);
+      EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.b}, {"cartella", s.r.hub}}).is_null());
+    } else {
+      fs::remove_all(s.r.hub);
+      fs::rename(riserva, s.r.hub);
+    }
+    Json rip = ok("sync_riparti_da_hub", {{"percorso", s.b}});
+    EXPECT_EQ(rip["domande"].size(), 0u) << rip.dump();
+    EXPECT_EQ(lista(s.b, "SELECT name AS x FROM kanban_subtask"), "Carta B");
+    EXPECT_EQ(valore(s.b, "SELECT COUNT(*) FROM task"), "1");
+    s.r.sincronizza();
+    s.r.convergono();
+    for (const auto& f : s.r.copie) {
+      EXPECT_EQ(lista(f, "SELECT name AS x FROM kanban_subtask"), "Carta B") << f;
+      EXPECT_EQ(lista(f, "SELECT name AS x FROM task"), "Scavo") << f;
+    }
+  }
+}
