@@ -540,12 +540,107 @@ struct Applicatore {
 
   // Whether the row `riga` hung from `g` when `g` was deleted, its own last row coming before the deletion, and `g`
   // was written again later: the deletion took the row (or emptied the reference) where it was applied.
+  // The same for a row under `g` where `g` itself went with such a deletion, hanging from the deleted entity through
+  // rows that take theirs with them, and was written again after it (a note under a card, the card's task deleted
+  // and written again with the card).
   bool staccata_da_ricreata(const Chiave& riga, const RiferimentoSchema& rif, const std::string& g) const {
     if (!lista || rif.azione == AllaCancellazione::blocca) return false;
-    auto x = lista->ricreate.find({std::string(rif.riferita), g});
-    if (x == lista->ricreate.end()) return false;
+    const Chiave su{std::string(rif.riferita), g};
+    auto x = lista->ricreate.find(su);
+    std::size_t eliminata_a = 0;
+    if (x != lista->ricreate.end()) {
+      eliminata_a = x->second;
+    } else if (auto y = prese_con_ricreate.find(su); y != prese_con_ricreate.end()) {
+      eliminata_a = y->second;
+    } else {
+      return false;
+    }
     auto p = lista->posizioni.find(riga);
-    return p != lista->posizioni.end() && p->second < x->second;
+    return p != lista->posizioni.end() && p->second < eliminata_a;
+  }
+
+  // The rows each entity deleted and written again took with it where its deletion was applied, down the references
+  // that take a row with them: a row hung from another at that point by its last row before the deletion, or, when
+  // the list wrote none, as this file holds it. Each with the place of the latest such deletion.
+  std::map<Chiave, std::size_t> prese_con_ricreate;
+
+  Result<void> trova_prese_con_ricreate() {
+    if (!lista || lista->ricreate.empty()) return {};
+    // The rows of the list under each entity, by the references that take a row with them: (row, place, column).
+    struct Figlia {
+      Chiave k;
+      std::size_t posto;
+      std::string colonna;
+    };
+    std::map<Chiave, std::vector<Figlia>> sotto;
+    for (const auto& [k, righe] : lista->storia) {
+      for (const auto& rif : schema.riferimenti_di(k.first)) {
+        if (rif.azione != AllaCancellazione::cascata) continue;
+        for (const auto& [posto, testo] : righe) {
+          const Json* o = testo.oggetto();
+          if (!o) continue;
+          auto v = o->find(std::string(rif.colonna));
+          if (v == o->end() || !v->is_string()) continue;
+          sotto[{std::string(rif.riferita), v->get<std::string>()}].push_back({k, posto, std::string(rif.colonna)});
+        }
+      }
+    }
+    // The row `k` as the list last wrote it before `prima_di`: none when the list wrote nothing before.
+    auto ultima_prima = [&](const Chiave& k, std::size_t prima_di) -> const std::pair<std::size_t, TestoRiga>* {
+      auto s = lista->storia.find(k);
+      if (s == lista->storia.end()) return nullptr;
+      const std::pair<std::size_t, TestoRiga>* out = nullptr;
+      for (const auto& e : s->second) {
+        if (e.first >= prima_di) break;
+        out = &e;
+      }
+      return out;
+    };
+    for (const auto& [x, eliminata_a] : lista->ricreate) {
+      std::vector<Chiave> coda{x};
+      std::set<Chiave> viste{x};
+      for (std::size_t i = 0; i < coda.size(); ++i) {
+        const Chiave k = coda[i];
+        auto prendi = [&](const Chiave& y) {
+          if (!viste.insert(y).second) return;
+          coda.push_back(y);
+          auto& d = prese_con_ricreate[y];
+          d = std::max(d, eliminata_a);
+        };
+        if (auto f = sotto.find(k); f != sotto.end()) {
+          for (const auto& figlia : f->second) {
+            if (figlia.posto >= eliminata_a || viste.count(figlia.k)) continue;
+            const auto* u = ultima_prima(figlia.k, eliminata_a);
+            const Json* o = u ? u->second.oggetto() : nullptr;
+            if (!o) continue;
+            auto v = o->find(figlia.colonna);
+            if (v != o->end() && v->is_string() && v->get<std::string>() == k.second) prendi(figlia.k);
+          }
+        }
+        auto id = cerca.rowid(k.first, k.second);
+        if (!id) return errore(id.error());
+        if (!*id) continue;
+        for (const auto& rif : schema.riferimenti_verso(k.first)) {
+          if (rif.azione != AllaCancellazione::cascata) continue;
+          auto st = istruzione("SELECT global_uid FROM " + quota(rif.tabella) + " WHERE " + quota(rif.colonna) +
+                               " = ?1 AND global_uid IS NOT NULL");
+          if (!st) return errore(st.error());
+          (*st)->bind_int64(1, **id);
+          std::vector<std::string> figli;
+          for (;;) {
+            auto r = (*st)->step();
+            if (!r) return errore(r.error());
+            if (!*r) break;
+            figli.push_back((*st)->col_text(0));
+          }
+          for (auto& g : figli) {
+            Chiave y{std::string(rif.tabella), std::move(g)};
+            if (!ultima_prima(y, eliminata_a)) prendi(y);
+          }
+        }
+      }
+    }
+    return {};
   }
 
   // This file's rows under an entity deleted and written again by the list, that the list itself does not write:
@@ -555,6 +650,8 @@ struct Applicatore {
   // does not write go as well (the notes of a card whose task was deleted and brought back).
   Result<void> stacca_sotto_ricreate() {
     if (!lista) return {};
+    auto t = trova_prese_con_ricreate();
+    if (!t) return t;
     std::vector<std::pair<Chiave, std::size_t>> da_vedere(lista->ricreate.begin(), lista->ricreate.end());
     std::set<Chiave> visti;
     for (const auto& [x, posizione] : da_vedere) visti.insert(x);

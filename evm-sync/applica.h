@@ -85,6 +85,9 @@ struct ListaDaApplicare {
   std::vector<RigaPackage> righe;
   std::map<Chiave, std::size_t> ricreate;    // entity → place of its last deletion, for entities written after it
   std::map<Chiave, std::size_t> posizioni;   // entity → place of its last row
+  // Each entity's rows in the list's order (place, the row after it; none for a deletion), kept only when some entity
+  // is deleted and written again: where the rows hung at that deletion is read from them.
+  std::map<Chiave, std::vector<std::pair<std::size_t, TestoRiga>>> storia;
   std::map<std::string, std::string> utenti_uniti;  // users deleted by the list → the user with their user id
 };
 [[nodiscard]] ListaDaApplicare prepara_applicazione(std::vector<RigaPackage> righe);

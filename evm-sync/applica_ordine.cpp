@@ -238,6 +238,14 @@ ListaDaApplicare prepara_applicazione(std::vector<RigaPackage> righe) {
   for (const auto& [k, d] : cancellazioni) {
     if (l.posizioni[k] > d) l.ricreate[k] = d;
   }
+  if (!l.ricreate.empty()) {
+    for (std::size_t i = 0; i < righe.size(); ++i) {
+      const auto& r = righe[i];
+      if (!r.entity_global_uid || (r.entity == "task" && r.action == "imposta_predecessori")) continue;
+      l.storia[{r.entity, *r.entity_global_uid}].emplace_back(
+          i, r.action == "elimina" ? TestoRiga(std::nullopt) : r.after_json);
+    }
+  }
   l.utenti_uniti = utenti_uniti_nella_lista(righe);
   l.righe = ordina_per_applicazione(std::move(righe));
   return l;

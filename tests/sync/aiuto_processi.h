@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,10 @@ inline Uscita invoca(const std::string& nome, const Json& args, const std::strin
   std::string cmd;
   if (!guasto.empty()) cmd = "ORVANA_GUASTO_SYNC=" + guasto + " ";
   if (!ambiente.empty()) cmd += ambiente + " ";
-  cmd += std::string(ORVANA_DIR_BUILD) + "/invoke-prova " + nome + " " + tra_apici(args.dump()) + " 2>/dev/null";
+  // ORVANA_INVOKE_PROVA names another build of the tool: a long run of seeds goes on while the tree is rebuilt.
+  const char* altro = std::getenv("ORVANA_INVOKE_PROVA");
+  cmd += (altro && *altro ? tra_apici(altro) : std::string(ORVANA_DIR_BUILD) + "/invoke-prova") + " " + nome + " " +
+         tra_apici(args.dump()) + " 2>/dev/null";
   FILE* p = ::popen(cmd.c_str(), "r");
   std::string testo;
   char buf[4096];

@@ -213,3 +213,42 @@ TEST(ApplicaRighe, EliminatoEPoiRiscrittoPortaViaCioCheNePendeva) {
   applica(con_modifiche_proprie.file, in_fila({&secondo, &terzo}), o);
   EXPECT_EQ(stato(con_modifiche_proprie.file), "1,1.1|" + valore(con_modifiche_proprie.file, "SELECT id FROM wbs WHERE code = '1'"));
 }
+
+// The same, one level further down: a node written by an earlier package, under a child that the later package
+// writes again with the deleted node. The deletion took the grandchild with the child where the packages were applied
+// one by one, and the later package does not bring it back (the copy that kept the node never held it): pulled
+// together, it must not stay either.
+TEST(ApplicaRighe, IlNipoteScrittoPrimaDellEliminazioneNonRestaColFiglioRiscritto) {
+  Json nodo{{"code", "1"}, {"name", "Opere"}, {"parent_id", nullptr}};
+  Json figlio{{"code", "1.1"}, {"name", "Scavi"}, {"parent_id", "w-1"}};
+  Json nipote{{"code", "1.1.1"}, {"name", "Sbancamento"}, {"parent_id", "w-2"}};
+  const std::vector<std::vector<RigaPackage>> pacchetti{
+      {riga("wbs", "w-1", nodo), riga("wbs", "w-2", figlio)},
+      {riga("wbs", "w-3", nipote)},
+      {riga("wbs", "w-1", nullptr, "elimina")},
+      {riga("wbs", "w-1", nodo), riga("wbs", "w-2", figlio)}};
+  auto codici = [](const std::string& file) {
+    return valore(file, "SELECT group_concat(code, ',') FROM (SELECT code FROM wbs ORDER BY code)");
+  };
+  auto applica = [](const std::string& file, std::vector<RigaPackage> righe) {
+    Db db = apri(file);
+    auto tx = Transaction::begin(db);
+    auto e = sincro::applica_righe(db, sincro::prepara_applicazione(std::move(righe)));
+    ASSERT_TRUE(e) << e.error();
+    ASSERT_TRUE(tx->commit());
+  };
+  Progetto uno_per_uno;
+  for (const auto& p : pacchetti) applica(uno_per_uno.file, p);
+  EXPECT_EQ(codici(uno_per_uno.file), "1,1.1");
+  for (std::size_t gia = 0; gia < 3; ++gia) {
+    SCOPED_TRACE("packages already applied: " + std::to_string(gia));
+    Progetto insieme;
+    std::vector<RigaPackage> resto;
+    for (std::size_t i = 0; i < pacchetti.size(); ++i) {
+      if (i < gia) applica(insieme.file, pacchetti[i]);
+      else resto.insert(resto.end(), pacchetti[i].begin(), pacchetti[i].end());
+    }
+    applica(insieme.file, resto);
+    EXPECT_EQ(codici(insieme.file), "1,1.1");
+  }
+}
