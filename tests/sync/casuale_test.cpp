@@ -21,7 +21,8 @@
 // ORVANA_SEME_SYNC picks one seed, ORVANA_SEMI_SYNC runs that many seeds from it, ORVANA_PASSI_SYNC sets the steps
 // per seed; ORVANA_SYNC_MOSSE_HUB names the hub's moves played ("fonda,copia,pacchetto,riparti,giornale,ripristino,
 // stesso_campo,estraneo,hub_troncato", "tutte" or "nessuna"; all of them when unset); a failure prints its seed and the steps before it,
-// and every seed prints its figures.
+// and every seed prints its figures. ORVANA_INVOKE_PROVA names a copy of build/invoke-prova for the steps a kill
+// stops, so that a long run of seeds is not changed under it when the tree is rebuilt.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
