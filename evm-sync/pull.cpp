@@ -160,6 +160,10 @@ class Pull {
     {
       auto r = scrivi_fusioni(db_, cerca_, fusioni_, applicato);
       if (!r) return errore(r.error());
+      auto prima = cambi_prima_dell_eliminazione(db_, cerca_, schema_, a_, p_);
+      if (!prima) return errore(prima.error());
+      r = scrivi_fusioni(db_, cerca_, *prima, applicato);
+      if (!r) return errore(r.error());
     }
     {
       auto r = rinumera_miei(db_, cerca_, a_, p_.esclusi_utente, numeri_voluti_, p_.toccate, esito_.rinumerati);

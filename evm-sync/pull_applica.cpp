@@ -7,6 +7,7 @@
 #include "evm-db/sqlite.h"
 #include "evm-db/sync/commit_log.h"
 #include "evm-db/sync/effetto_netto.h"
+#include "evm-sync/cascata.h"
 #include "evm-sync/etichette.h"
 #include "evm-sync/trasporto.h"
 #include "evm-sync/uscita.h"
@@ -233,6 +234,37 @@ Result<void> scrivi_fusioni(Db& db, CercaRighe& cerca, const std::map<Chiave, st
     if (k.first == "wbs") applicato.wbs_scritte.push_back(k.second);
   }
   return {};
+}
+
+Result<std::map<Chiave, std::map<std::string, Json>>> cambi_prima_dell_eliminazione(Db& db, CercaRighe& cerca,
+                                                                                     const SchemaSync& schema,
+                                                                                     const Analisi& a,
+                                                                                     const Piano& p) {
+  std::map<Chiave, std::map<std::string, Json>> out;
+  std::set<Chiave> viste;
+  for (const auto& radice : p.mantieni) {
+    auto sotto = righe_sotto(db, cerca, schema, radice);
+    if (!sotto) return errore(sotto.error());
+    for (const auto& k : *sotto) {
+      if (!viste.insert(k).second || p.esclusi_utente.count(k) || !p.esclusi.count(k)) continue;
+      auto loro = a.loro.find({k.first, k.second});
+      if (loro == a.loro.end() || !loro->second.eliminata || loro->second.campi.empty()) continue;
+      auto mio = a.miei.find({k.first, k.second});
+      for (const auto& [campo, v] : loro->second.campi) {
+        if (mio != a.miei.end() && mio->second.campi.count(campo)) continue;
+        if (campo == "global_uid" || campo == "password_hash" || colonna_locale(k.first, campo)) continue;
+        if (auto rif = schema.riferimento(k.first, campo); rif && v.is_string()) {
+          auto id = cerca.rowid(rif->riferita, v.get<std::string>());
+          if (!id) return errore(id.error());
+          if (!*id) continue;
+          out[k][campo] = **id;
+          continue;
+        }
+        out[k][campo] = v;
+      }
+    }
+  }
+  return out;
 }
 
 }  // namespace sincro

@@ -41,4 +41,11 @@ void unisci(EsitoApplicazione& a, EsitoApplicazione b);
                                           const std::map<Chiave, std::map<std::string, Json>>& fusioni,
                                           EsitoApplicazione& applicato);
 
+// The members a row kept "mine" against the other side's deletion takes from the other side: what they changed on
+// it before deleting it, accepted on the hub, on members this copy never changed. The row goes out again whole, and
+// without them it would take those changes back on the hub. Read after the incoming rows are applied, in this file's
+// ids; a member naming a row this file does not hold is left as it is.
+[[nodiscard]] Result<std::map<Chiave, std::map<std::string, Json>>> cambi_prima_dell_eliminazione(
+    Db& db, CercaRighe& cerca, const SchemaSync& schema, const Analisi& a, const Piano& p);
+
 }  // namespace sincro

@@ -1241,3 +1241,41 @@ TEST(Convergenza, NotaDiUnaSchedaCadutaConLaColonnaERiscrittaAltroveVaComeSullHu
   r.sincronizza();
   r.convergono();
 }
+
+// a changes a task's duration and renames its card, and pushes; c takes that, deletes the task and pushes. b, who
+// renamed the task meanwhile, takes both in one pull and keeps the task with «Keep mine»: b keeps its name, and
+// what a changed before the deletion, accepted on the hub, stays: b's whole row goes out with a's duration and a's
+// card name, not with the values b held before a's change.
+TEST(Convergenza, TenutoQuiControEliminazioneAltroveTieneICambiAccettatiPrima) {
+  Rete r(3);
+  const auto& a = r.copie[0];
+  const auto& b = r.copie[1];
+  const auto& c = r.copie[2];
+  ok("task_imposta_durata", {{"percorso", a}, {"id", Rete::task(a, "Scavo")}, {"durata", 9}});
+  ok("kanban_modifica_sottotask", {{"percorso", a},
+                                  {"id", Rete::id(a, "SELECT id FROM kanban_subtask")},
+                                  {"nome", "Picchetti A"},
+                                  {"puntiEffort", 2}});
+  salva_versione(a);
+  ASSERT_EQ(Rete::push(a)["nuovaRevisione"], 2);
+  ASSERT_FALSE(Rete::pull(c).contains("errore"));
+  ok("task_elimina", {{"percorso", c}, {"id", Rete::task(c, "Scavo")}});
+  salva_versione(c);
+  ASSERT_EQ(Rete::push(c)["nuovaRevisione"], 3);
+
+  ok("task_imposta_nome", {{"percorso", b}, {"id", Rete::task(b, "Scavo")}, {"nome", "Scavo B"}});
+  salva_versione(b);
+  Json anteprima = ok("sync_anteprima_pull", {{"percorso", b}});
+  const Json k = conflitto_su(anteprima, "task");
+  ASSERT_FALSE(k.is_null()) << anteprima.dump();
+  EXPECT_EQ(k["tipo"]["latoElimina"], "loro");
+  ASSERT_FALSE(Rete::pull(b).contains("errore"));
+  ASSERT_EQ(Rete::push(b)["inviato"], true);
+  r.sincronizza();
+  r.convergono();
+  for (const auto& f : {a, b, c}) {
+    EXPECT_EQ(valore(f, "SELECT name || ' ' || duration_planned_days FROM task WHERE uid_source = '1'"), "Scavo B 9.0")
+        << f;
+    EXPECT_EQ(valore(f, "SELECT name FROM kanban_subtask"), "Picchetti A") << f;
+  }
+}
