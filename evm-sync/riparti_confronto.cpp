@@ -450,6 +450,10 @@ class Confronto {
         d.righe.push_back({y.first, y.second, std::move(**riga)});
       }
       if (d.righe.empty() || d.righe.front().entity != radice.first) continue;
+      for (auto& r : d.righe) {
+        auto x = con_i_cambi_del_hub(r);
+        if (!x) return errore(x.error());
+      }
       auto cascata = righe_sotto(copia_, cerca_copia_, schema_, radice, true);
       if (!cascata) return errore(cascata.error());
       for (const auto& y : *cascata) trattieni(y);
@@ -465,6 +469,57 @@ class Confronto {
       }
       eliminate_.insert(radice);
       domande_.emplace_back(std::min(posto(radice), dipendente_primo(radice)), std::move(d));
+    }
+    return {};
+  }
+
+  // A row "mine" writes back is this copy's, but what the hub changed on it before deleting it, on members this copy
+  // never changed, was accepted there: the row takes it, or "mine" would take those changes back. Read from the hub
+  // file's record of the deletion; a row this copy made or sent whole stays as this copy holds it, and a reference
+  // the hub's row no longer resolves stays this copy's.
+  Result<void> con_i_cambi_del_hub(RigaLasciataFuori& r) {
+    const Chiave k{r.entity, r.entity_global_uid};
+    std::set<std::string> cambiati;
+    if (auto c = portate_.find(k); c != portate_.end()) {
+      if (!c->second.base) return {};
+      for (std::size_t i : c->second.indici) {
+        const Json* prima = righe_[i].prima();
+        const Json* dopo = righe_[i].dopo();
+        if (!prima || !dopo) continue;
+        for (auto m = dopo->begin(); m != dopo->end(); ++m) {
+          auto v = prima->find(m.key());
+          if (v == prima->end() || !json_uguali(*v, m.value())) cambiati.insert(m.key());
+        }
+      }
+    }
+    if (!eliminazione_sul_hub_) {
+      auto st = nuova_.prepare(
+          "SELECT before_json FROM audit_log WHERE entity = ?1 AND action = 'elimina' AND "
+          "json_extract(before_json, '$.global_uid') = ?2 ORDER BY local_seq DESC LIMIT 1");
+      if (!st) return errore(st.error());
+      eliminazione_sul_hub_ = std::move(*st);
+    }
+    eliminazione_sul_hub_->reset();
+    eliminazione_sul_hub_->bind_text(1, k.first);
+    eliminazione_sul_hub_->bind_text(2, k.second);
+    auto x = eliminazione_sul_hub_->step();
+    if (!x) return errore(x.error());
+    if (!*x || eliminazione_sul_hub_->col_is_null(0)) return {};
+    auto u = traduci_riferimenti_in_uscita(nuova_, k.first, eliminazione_sul_hub_->col_text(0));
+    if (!u) return errore(u.error());
+    if (!*u) return {};
+    const Json hub = Json::parse(**u, nullptr, false);
+    if (!hub.is_object() || !r.riga.is_object()) return {};
+    for (auto m = hub.begin(); m != hub.end(); ++m) {
+      const std::string& nome = m.key();
+      if (nome == "global_uid" || cambiati.count(nome) || e_numero_di_posto(k.first, nome) ||
+          colonna_locale(k.first, nome)) {
+        continue;
+      }
+      auto qui = r.riga.find(nome);
+      if (qui == r.riga.end() || json_uguali(*qui, m.value())) continue;
+      if (tabella_riferita(k.first, nome) && !m.value().is_string()) continue;
+      *qui = m.value();
     }
     return {};
   }
@@ -566,7 +621,7 @@ class Confronto {
   std::map<Chiave, Chiave> radice_di_;
   std::set<Chiave> eliminate_;
   std::map<Chiave, bool> tenute_;
-  std::optional<Statement> ultima_sul_hub_, presa_qui_;
+  std::optional<Statement> ultima_sul_hub_, presa_qui_, eliminazione_sul_hub_;
 };
 
 }  // namespace

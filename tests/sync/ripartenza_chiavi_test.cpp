@@ -1453,3 +1453,38 @@ TEST(RipartenzaChiavi, UnaCancellazioneGiaRispostaConMineNonSiChiedeDiNuovo) {
     }
   }
 }
+
+// a founds a new hub from its copy; b renames the task on the old one. On the new hub a changes the task's duration
+// and c, having taken that, deletes the task. b's re-join asks about the task («They deleted this, you modified it»)
+// and b keeps it: b's name stands, and so does a's duration, which the new hub accepted before the deletion and b
+// never changed.
+TEST(RipartenzaChiavi, LaRigaTenutaControLEliminazioneTieneICambiAccettatiPrima) {
+  Squadra s;
+  const std::string hub2 = s.r.c.file("hub2");
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.a}, {"cartella", hub2}}).is_null());
+  rinomina(s.b, "Scavo", "Scavo B");
+  salva_versione(s.b);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.b}})["nuovaRevisione"], 2);
+  ok("task_imposta_durata", {{"percorso", s.a}, {"id", id_task(s.a, "Scavo")}, {"durata", 9}});
+  salva_versione(s.a);
+  EXPECT_TRUE(ok("sync_push", {{"percorso", s.a}})["inviato"].get<bool>());
+  punta_e_riparti(s.c, hub2);
+  ok("sync_pull", {{"percorso", s.c}});
+  elimina_il_task(s.c);
+  EXPECT_TRUE(ok("sync_push", {{"percorso", s.c}})["inviato"].get<bool>());
+  s.r.hub = hub2;
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.b}, {"cartella", hub2}}).is_null());
+  Json rip = ok("sync_riparti_da_hub", {{"percorso", s.b}});
+  ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
+  Json anteprima = ok("sync_anteprima_pull", {{"percorso", s.b}});
+  ASSERT_EQ(anteprima["conflitti"].size(), 1u) << anteprima.dump();
+  Json p = pull_con_scelta(s.b, [](const Json&) { return std::string("mio"); });
+  ASSERT_FALSE(p.contains("errore")) << p.dump();
+  const std::string sql = "SELECT name || ' ' || COALESCE(duration_planned_days, 'none') AS x FROM task";
+  EXPECT_EQ(lista(s.b, sql), "Scavo B 9.0");
+  s.r.sincronizza();
+  s.r.convergono();
+  for (const auto& f : s.r.copie) {
+    EXPECT_EQ(lista(f, sql), "Scavo B 9.0") << f;
+  }
+}
