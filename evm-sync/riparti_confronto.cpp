@@ -278,6 +278,22 @@ class Confronto {
     return {};
   }
 
+  // The first row `sql` reads from the new copy for the row `k` (?1 its table, ?2 its global id), the statement
+  // prepared once in `st`: none when there is none.
+  Result<Statement*> primo_sul_hub(std::optional<Statement>& st, const char* sql, const Chiave& k) {
+    if (!st) {
+      auto p = nuova_.prepare(sql);
+      if (!p) return errore(p.error());
+      st = std::move(*p);
+    }
+    st->reset();
+    st->bind_text(1, k.first);
+    st->bind_text(2, k.second);
+    auto r = st->step();
+    if (!r) return errore(r.error());
+    return *r ? &*st : nullptr;
+  }
+
   // A row this copy sends whole, which the hub deleted in a package this copy took: this copy kept the row against
   // that very deletion (it answered «Keep mine», or kept the task a card hangs from) and sent it again, and the hub
   // lacks only that send. The row lands, asked again no more than a pull would ask it: a later deletion on the hub
@@ -288,30 +304,27 @@ class Confronto {
     tenute_[k] = false;  // a row that hangs from itself ends the climb
     auto c = portate_.find(k);
     if (c == portate_.end() || !c->second.iniziata || c->second.eliminata || c->second.base) return false;
-    if (!ultima_sul_hub_) {
-      auto st = nuova_.prepare(
-          "SELECT action, pushed_in_package FROM audit_log WHERE entity = ?1 AND action <> 'imposta_predecessori' "
-          "AND (json_extract(after_json, '$.global_uid') = ?2 OR json_extract(before_json, '$.global_uid') = ?2) "
-          "ORDER BY local_seq DESC LIMIT 1");
-      if (!st) return errore(st.error());
-      ultima_sul_hub_ = std::move(*st);
-      auto p = copia_.prepare("SELECT 1 FROM progress_package WHERE package_uid = ?1");
-      if (!p) return errore(p.error());
-      presa_qui_ = std::move(*p);
-    }
-    ultima_sul_hub_->reset();
-    ultima_sul_hub_->bind_text(1, k.first);
-    ultima_sul_hub_->bind_text(2, k.second);
-    auto r = ultima_sul_hub_->step();
-    if (!r) return errore(r.error());
+    auto ultima = primo_sul_hub(
+        ultima_sul_hub_,
+        "SELECT action, pushed_in_package FROM audit_log WHERE entity = ?1 AND action <> 'imposta_predecessori' "
+        "AND (json_extract(after_json, '$.global_uid') = ?2 OR json_extract(before_json, '$.global_uid') = ?2) "
+        "ORDER BY local_seq DESC LIMIT 1",
+        k);
+    if (!ultima) return errore(ultima.error());
+    Statement* r = *ultima;
     bool tenuta = false;
-    if (*r && ultima_sul_hub_->col_text(0) == "elimina" && !ultima_sul_hub_->col_is_null(1)) {
+    if (r && r->col_text(0) == "elimina" && !r->col_is_null(1)) {
+      if (!presa_qui_) {
+        auto p = copia_.prepare("SELECT 1 FROM progress_package WHERE package_uid = ?1");
+        if (!p) return errore(p.error());
+        presa_qui_ = std::move(*p);
+      }
       presa_qui_->reset();
-      presa_qui_->bind_text(1, ultima_sul_hub_->col_text(1));
+      presa_qui_->bind_text(1, r->col_text(1));
       auto x = presa_qui_->step();
       if (!x) return errore(x.error());
       tenuta = *x;
-    } else if (*r) {
+    } else if (r) {
       auto riga = riga_nella_copia(k);
       if (!riga) return errore(riga.error());
       if (*riga) {
@@ -492,20 +505,13 @@ class Confronto {
         }
       }
     }
-    if (!eliminazione_sul_hub_) {
-      auto st = nuova_.prepare(
-          "SELECT before_json FROM audit_log WHERE entity = ?1 AND action = 'elimina' AND "
-          "json_extract(before_json, '$.global_uid') = ?2 ORDER BY local_seq DESC LIMIT 1");
-      if (!st) return errore(st.error());
-      eliminazione_sul_hub_ = std::move(*st);
-    }
-    eliminazione_sul_hub_->reset();
-    eliminazione_sul_hub_->bind_text(1, k.first);
-    eliminazione_sul_hub_->bind_text(2, k.second);
-    auto x = eliminazione_sul_hub_->step();
+    auto x = primo_sul_hub(eliminazione_sul_hub_,
+                           "SELECT before_json FROM audit_log WHERE entity = ?1 AND action = 'elimina' AND "
+                           "json_extract(before_json, '$.global_uid') = ?2 ORDER BY local_seq DESC LIMIT 1",
+                           k);
     if (!x) return errore(x.error());
-    if (!*x || eliminazione_sul_hub_->col_is_null(0)) return {};
-    auto u = traduci_riferimenti_in_uscita(nuova_, k.first, eliminazione_sul_hub_->col_text(0));
+    if (!*x || (*x)->col_is_null(0)) return {};
+    auto u = traduci_riferimenti_in_uscita(nuova_, k.first, (*x)->col_text(0));
     if (!u) return errore(u.error());
     if (!*u) return {};
     const Json hub = Json::parse(**u, nullptr, false);

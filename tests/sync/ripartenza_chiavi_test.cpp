@@ -1444,13 +1444,7 @@ TEST(RipartenzaChiavi, UnaCancellazioneGiaRispostaConMineNonSiChiedeDiNuovo) {
     Json rip = ok("sync_riparti_da_hub", {{"percorso", s.b}});
     EXPECT_EQ(rip["domande"].size(), 0u) << rip.dump();
     EXPECT_EQ(lista(s.b, "SELECT name AS x FROM kanban_subtask"), "Carta B");
-    EXPECT_EQ(valore(s.b, "SELECT COUNT(*) FROM task"), "1");
-    s.r.sincronizza();
-    s.r.convergono();
-    for (const auto& f : s.r.copie) {
-      EXPECT_EQ(lista(f, "SELECT name AS x FROM kanban_subtask"), "Carta B") << f;
-      EXPECT_EQ(lista(f, "SELECT name AS x FROM task"), "Scavo") << f;
-    }
+    risponde_e_si_converge(s, s.b, "mio", "Carta B", "1");
   }
 }
 
