@@ -780,7 +780,7 @@ class Oracolo {
         // A row a push brings back is that copy's word on it (a row kept, or carried by a re-join).
         if (k.campo.empty()) return i;
         // Only a value that stood before and was replaced since (on a hub or by an answer: an edit not yet sent
-        // replaces nothing).
+        // replaces nothing, and neither does a «theirs», which takes what a hub held already).
         bool c_era = false;
         bool sostituito = false;
         for (std::size_t x = 0; x < i; ++x) {
@@ -788,7 +788,7 @@ class Oracolo {
           if (eventi[x].valore == e.valore) {
             c_era = true;
             sostituito = false;
-          } else if (c_era) {
+          } else if (c_era && !eventi[x].motivo.starts_with("risposta «theirs» di ")) {
             sostituito = true;
           }
         }
