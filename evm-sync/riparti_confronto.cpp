@@ -324,7 +324,7 @@ class Confronto {
       auto x = presa_qui_->step();
       if (!x) return errore(x.error());
       tenuta = *x;
-    } else if (r) {
+    } else if (r && r->col_text(0) != "elimina") {
       auto riga = riga_nella_copia(k);
       if (!riga) return errore(riga.error());
       if (*riga) {
