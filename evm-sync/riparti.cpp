@@ -278,7 +278,7 @@ Result<std::set<Chiave>> tenute_sotto_ricreate(Db& copia, const std::vector<Riga
 // This copy's unpushed rows applied to the new copy and marked, so that saving a version there records them. Keys
 // they share with the hub's rows are settled first (riparti_chiavi.h), WBS codes once the rows are in.
 Result<int64_t> riporta_righe(Db& copia, Db& nuova, std::vector<RigaPackage> righe, const std::set<Chiave>& sparite,
-                              const std::set<Chiave>& tenute,
+                              const std::set<Chiave>& tenute, const std::set<Chiave>& eliminate_inviate,
                               const std::map<std::string, std::string>& utenti_della_copia,
                               Assestamento& assestamento, std::vector<DomandaRipartenza>& domande) {
   auto tolte = togli_sparite(nuova, righe, sparite);
@@ -368,6 +368,30 @@ Result<int64_t> riporta_righe(Db& copia, Db& nuova, std::vector<RigaPackage> rig
     if (*ancora || !e.riga) continue;
     auto via = registra_commit(nuova, y.first, 0, "elimina", e.riga, std::nullopt);
     if (!via) return errore(via.error());
+  }
+  // A deletion of a row this hub never held, made and pushed elsewhere (aggiungi_eliminazioni_inviate): recorded
+  // over the row as this copy last held it, with the rows it names as this file has them.
+  if (!eliminate_inviate.empty()) {
+    auto schema = SchemaSync::leggi(nuova);
+    if (!schema) return errore(schema.error());
+    for (const auto& r : righe) {
+      if (r.action != "elimina" || !r.entity_global_uid) continue;
+      const Chiave k{r.entity, *r.entity_global_uid};
+      if (!eliminate_inviate.count(k) || eliminande.count(k) || !r.prima()) continue;
+      auto ancora = cerca.rowid(k.first, k.second);
+      if (!ancora) return errore(ancora.error());
+      if (*ancora) continue;
+      Json prima = *r.prima();
+      for (const auto& rif : schema->riferimenti_di(k.first)) {
+        auto v = prima.find(std::string(rif.colonna));
+        if (v == prima.end() || !v->is_string()) continue;
+        auto id = cerca.rowid(rif.riferita, v->get<std::string>());
+        if (!id) return errore(id.error());
+        *v = *id ? Json(**id) : Json(nullptr);
+      }
+      auto via = registra_commit(nuova, k.first, 0, "elimina", prima, std::nullopt);
+      if (!via) return errore(via.error());
+    }
   }
   for (const auto& k : esito->scritte) {
     auto id = cerca.rowid(k.first, k.second);
@@ -568,6 +592,70 @@ Result<Oltre> oltre_il_file_hub(Db& copia, const std::string& cartella) {
   return out;
 }
 
+// A row this copy made and pushed to a hub the hub file's line lacks (or took there in a pull), and then deleted:
+// this hub never held it, so
+// the deletion changes nothing here. But the row stands on the hubs that took that push and on every copy made from
+// them, and a later hub may be founded from one: the deletion stays a pending deletion of a row this hub never held
+// (added, where the carried commits came to nothing), so that this copy's next push sends it and a later re-join
+// onto a hub that holds the row carries it. Returns those rows.
+Result<std::set<Chiave>> aggiungi_eliminazioni_inviate(Db& copia, const Oltre& oltre, std::vector<RigaPackage>& righe) {
+  std::set<Chiave> out;
+  if (oltre.inviati.empty() && oltre.presi.empty()) return out;
+  std::vector<std::string> venute = oltre.inviati;
+  venute.insert(venute.end(), oltre.presi.begin(), oltre.presi.end());
+  std::set<Chiave> portate = chiavi_di(righe);
+  auto st = copia.prepare(
+      "SELECT d.entity, json_extract(d.before_json, '$.global_uid'), d.before_json, d.local_seq FROM audit_log d "
+      "WHERE d.action = 'elimina' AND d.before_json IS NOT NULL AND (d.pushed_in_package IS NULL OR "
+      "d.pushed_in_package IN (SELECT value FROM json_each(?1))) AND EXISTS (SELECT 1 FROM audit_log c WHERE "
+      "c.entity = d.entity AND c.action = 'crea' AND c.local_seq < d.local_seq AND c.pushed_in_package IN "
+      "(SELECT value FROM json_each(?2)) AND json_extract(c.after_json, '$.global_uid') = "
+      "json_extract(d.before_json, '$.global_uid')) ORDER BY d.local_seq");
+  if (!st) return errore(st.error());
+  st->bind_text(1, Json(oltre.inviati).dump());
+  st->bind_text(2, Json(venute).dump());
+  CercaRighe qui(copia);
+  std::vector<RigaPackage> nuove;
+  for (;;) {
+    auto r = st->step();
+    if (!r) return errore(r.error());
+    if (!*r) break;
+    const std::string ent = st->col_text(0);
+    if (st->col_is_null(1) || ent == "user_profile" || !verifica_entita_syncabile(ent)) continue;
+    Chiave k{ent, st->col_text(1)};
+    if (portate.count(k)) {
+      // Carried already: a deletion, when the carried commits end with it.
+      for (auto i = righe.rbegin(); i != righe.rend(); ++i) {
+        if (i->entity != ent || i->entity_global_uid != k.second ||
+            (i->entity == "task" && i->action == "imposta_predecessori")) {
+          continue;
+        }
+        if (i->action == "elimina") out.insert(k);
+        break;
+      }
+      continue;
+    }
+    auto id = qui.rowid(k.first, k.second);
+    if (!id) return errore(id.error());
+    if (*id) continue;
+    auto prima = traduci_riferimenti_in_uscita(copia, ent, st->col_text(2));
+    if (!prima) return errore(prima.error());
+    if (!*prima) continue;
+    RigaPackage e;
+    e.local_seq = st->col_int64(3);
+    e.entity = ent;
+    e.entity_global_uid = k.second;
+    e.action = "elimina";
+    e.before_json = **prima;
+    // The last deletion of the row is the one that counts.
+    std::erase_if(nuove, [&](const RigaPackage& x) { return x.entity == ent && x.entity_global_uid == k.second; });
+    nuove.push_back(std::move(e));
+    out.insert(std::move(k));
+  }
+  for (auto& e : nuove) righe.push_back(std::move(e));
+  return out;
+}
+
 // The rows that the pulls `presi` brought in as new, this copy still holds and neither the hub file nor the carried
 // rows hold: each goes along as this copy holds it, as a new row (a user goes with the rows that name it, as
 // aggiungi_riferite settles users). The copy that made them, if it still knows, sends them too: the second to
@@ -701,6 +789,7 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
   std::vector<RigaPackage> righe;
   std::set<Chiave> sparite;
   std::set<Chiave> tenute;
+  std::set<Chiave> eliminate_inviate;
   std::vector<Accesso> accessi;
   std::optional<std::string> ultimo_push;
   std::vector<RigaLasciataFuori> lasciate_fuori;
@@ -727,6 +816,9 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
     righe = std::move(locali->righe);
     auto superate = togli_eliminazioni_superate(*db, righe);
     if (!superate) return errore(superate.error());
+    auto inviate = aggiungi_eliminazioni_inviate(*db, *oltre, righe);
+    if (!inviate) return errore(inviate.error());
+    eliminate_inviate = std::move(*inviate);
     {
       auto hub = apri_file_hub_in_lettura(cartella);
       if (!hub) return errore(hub.error());
@@ -795,7 +887,8 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
     for (const auto& a : accessi) utenti_della_copia.emplace(a.global_uid, a.user_uid);
     std::vector<DomandaRipartenza> domande;
     auto riportate =
-        riporta_righe(*vecchia, *db, std::move(righe), sparite, tenute, utenti_della_copia, assestamento, domande);
+        riporta_righe(*vecchia, *db, std::move(righe), sparite, tenute, eliminate_inviate, utenti_della_copia,
+                      assestamento, domande);
     if (!riportate) return errore("le versioni non inviate non passano nella copia dell'hub: " + riportate.error());
     esito.righe_riportate = *riportate;
     domande = unisci_domande(std::move(domande), std::move(*riprese));

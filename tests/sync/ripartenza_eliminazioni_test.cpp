@@ -284,3 +284,45 @@ TEST(RipartenzaEliminazioniSenzaDomanda, UnaCancellazioneTenutaConMineSiPortaSen
   EXPECT_EQ(Squadra::nomi(b), "Base1");
   copie_convergono(r.copie, r.file_hub());
 }
+
+// «Nuovo» is made on one copy and pushed, and taken by the other; a had founded a new hub before, without it. c
+// deletes «Nuovo» (its own, or b's) and re-joins a's hub, which never held it: nothing there to delete. Then b founds
+// the team's next hub from its copy, which holds «Nuovo», and a and c re-join that: c's deletion, the last word on
+// the task, reaches every copy.
+TEST(RipartenzaEliminazioniSenzaDomanda, UnaCancellazioneSuUnHubCheNonAvevaLaRigaArrivaAlHubDopo) {
+  for (const bool di_c : {true, false}) {
+    SCOPED_TRACE(di_c ? "c made it" : "b made it");
+    CopieInRete r{3, con_task({"Base1"})};
+    const std::string& a = r.copie[0];
+    const std::string& b = r.copie[1];
+    const std::string& c = r.copie[2];
+    const std::string hub2 = r.c.file("hub2");
+    const std::string hub3 = r.c.file("hub3");
+    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", a}, {"cartella", hub2}}).is_null());
+    const std::string& chi = di_c ? c : b;
+    ok("crea_task", {{"percorso", chi}, {"input", {{"nome", "Nuovo"}, {"durataGiorni", 2}}}});
+    salva_versione(chi);
+    EXPECT_EQ(ok("sync_push", {{"percorso", chi}})["nuovaRevisione"], 2);
+    ok("sync_pull", {{"percorso", di_c ? b : c}});
+    EXPECT_EQ(Squadra::nomi(b), "Base1,Nuovo");
+    ok("task_elimina", {{"percorso", c}, {"id", id_task(c, "Nuovo")}});
+    salva_versione(c);
+    punta_e_riparti(c, hub2);
+    EXPECT_EQ(Squadra::nomi(c), "Base1");
+    EXPECT_EQ(ok("sync_push", {{"percorso", c}})["nuovaRevisione"], 1);
+    // On that hub, whose copies never held the row, the deletion is named as it comes and changes nothing.
+    Json anteprima = ok("sync_anteprima_pull", {{"percorso", a}});
+    ASSERT_EQ(anteprima["righe"].size(), 1u) << anteprima.dump();
+    EXPECT_TRUE(anteprima["righe"][0]["eliminata"].get<bool>()) << anteprima.dump();
+    EXPECT_EQ(anteprima["righe"][0]["etichetta"]["nome"], "Nuovo") << anteprima.dump();
+    ok("sync_pull", {{"percorso", a}});
+    EXPECT_EQ(Squadra::nomi(a), "Base1");
+    EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", b}, {"cartella", hub3}}).is_null());
+    punta_e_riparti(a, hub3);
+    punta_e_riparti(c, hub3);
+    r.hub = hub3;
+    sincronizza_copie(r.copie);
+    copie_convergono(r.copie, r.file_hub());
+    for (const auto& f : r.copie) EXPECT_EQ(Squadra::nomi(f), "Base1") << f;
+  }
+}
