@@ -877,8 +877,14 @@ Result<EsitoRipartenza> riparti_da_hub(const std::string& percorso) {
     if (!vecchia) return errore(vecchia.error());
     // Questions an earlier re-join left and no pull answered yet: asked again from the new copy, with the hub's side
     // as it is now.
-    auto riprese = riprendi_domande(*vecchia, *db);
+    std::set<Chiave> tenute_in_attesa;
+    auto riprese = riprendi_domande(*vecchia, *db, &tenute_in_attesa);
     if (!riprese) return errore(riprese.error());
+    // The deletion a question still waiting is about came with the hub file this copy was made from: it is the copy's
+    // that made it, which carries it itself, not this copy's word.
+    std::erase_if(righe, [&](const RigaPackage& r) {
+      return r.action == "elimina" && r.entity_global_uid && tenute_in_attesa.count({r.entity, *r.entity_global_uid});
+    });
     // The hub file's history ends here: what follows is this copy's, carried.
     auto prima_di_riportare = ultimo_commit(*db);
     if (!prima_di_riportare) return errore(prima_di_riportare.error());

@@ -697,11 +697,19 @@ Result<bool> tolta_dal_hub(StoriaRighe& nel_hub, StoriaRighe& nella_copia, const
   return !*qui;
 }
 
-Result<std::vector<DomandaRipartenza>> riprendi_domande(Db& copia, Db& nuova) {
+Result<std::vector<DomandaRipartenza>> riprendi_domande(Db& copia, Db& nuova, std::set<Chiave>* tenute_in_attesa) {
   std::vector<DomandaRipartenza> out;
   auto aperte = domande_aperte(copia, nullptr);
   if (!aperte) return errore(aperte.error());
   if (aperte->empty()) return out;
+  if (tenute_in_attesa) {
+    for (const auto& q : *aperte) {
+      if (q.d.tipo != TipoDomanda::eliminata_sul_hub) continue;
+      tenute_in_attesa->insert({q.d.entity, q.d.entity_global_uid});
+      for (const auto& r : q.d.righe) tenute_in_attesa->insert({r.entity, r.entity_global_uid});
+    }
+  }
+  StoriaRighe storia_copia(copia);
   auto schema = SchemaSync::leggi(copia);
   if (!schema) return errore(schema.error());
   CercaRighe cerca_hub(nuova), cerca_copia(copia);
@@ -778,7 +786,46 @@ Result<std::vector<DomandaRipartenza>> riprendi_domande(Db& copia, Db& nuova) {
         if (!*id) continue;
         break;
       case TipoDomanda::eliminata_sul_hub: {
-        if (*id) continue;
+        if (*id) {
+          // Back on this hub (brought back, or on a hub whose line never deleted it): the question is the one a pull
+          // asks of a row both sides changed, a field at a time, on the members this copy changed (against the row
+          // as it last stood before the deletion this copy was asked about) where the hub holds another value.
+          for (const auto& x : d.righe) {
+            if (!x.riga.is_object()) continue;
+            const Chiave y{x.entity, x.entity_global_uid};
+            auto la = cerca_hub.rowid(y.first, y.second);
+            if (!la) return errore(la.error());
+            if (!*la) continue;
+            auto sul_hub = uscita_hub.riga(y.first, **la);
+            if (!sul_hub) return errore(sul_hub.error());
+            if (!*sul_hub) continue;
+            auto stati = storia_copia.stati(y, std::nullopt);
+            if (!stati) return errore(stati.error());
+            const Json* prima = stati->empty() ? nullptr : &stati->back();
+            for (auto m = x.riga.begin(); m != x.riga.end(); ++m) {
+              const std::string& nome = m.key();
+              if (!membro_leggibile(y.first, nome) || e_numero_di_posto(y.first, nome) ||
+                  membro_derivato(y.first, nome, x.riga)) {
+                continue;
+              }
+              if (prima) {
+                auto v = prima->find(nome);
+                if (v != prima->end() && json_uguali(*v, m.value())) continue;
+              }
+              auto h = (*sul_hub)->find(nome);
+              if (h == (*sul_hub)->end() || json_uguali(*h, m.value())) continue;
+              DomandaRipartenza c;
+              c.entity = y.first;
+              c.entity_global_uid = y.second;
+              c.campo = nome;
+              c.mio = m.value();
+              c.base = prima && prima->contains(nome) ? (*prima)[nome] : Json(nullptr);
+              c.loro = *h;
+              out.push_back(std::move(c));
+            }
+          }
+          continue;
+        }
         // The hub deleted since the row this one hangs from too: the question moves up to that row, and "mine"
         // brings it back with this copy's rows under it, this one as the question kept it.
         const Chiave k{d.entity, d.entity_global_uid};

@@ -62,8 +62,12 @@ struct ConfrontoRipartenza {
 
 // The questions an earlier re-join left `copia` and no pull answered, read against the copy made from the hub file
 // before this copy's rows land: "mine" is this copy's latest side, "theirs" the hub's now. A row the hub deleted since
-// turns a field's question into the question on the deletion.
-[[nodiscard]] Result<std::vector<DomandaRipartenza>> riprendi_domande(Db& copia, Db& nuova);
+// turns a field's question into the question on the deletion; a row a question on the hub's deletion kept that this
+// hub holds turns it into questions on the fields this copy changed where the hub holds other values.
+// `tenute_in_attesa` receives the rows the questions on the hub's deletions keep: a deletion of one among the carried
+// rows is the one asked about, taken with the hub file, not this copy's.
+[[nodiscard]] Result<std::vector<DomandaRipartenza>> riprendi_domande(Db& copia, Db& nuova,
+                                                                      std::set<Chiave>* tenute_in_attesa = nullptr);
 
 // This re-join's questions with the earlier ones: one question per field and per row, this re-join's first; an earlier
 // question on this copy's deletion of a row stands over this re-join's field questions on that row.

@@ -1482,3 +1482,39 @@ TEST(RipartenzaChiavi, LaRigaTenutaControLEliminazioneTieneICambiAccettatiPrima)
     EXPECT_EQ(lista(f, sql), "Scavo B 9.0") << f;
   }
 }
+
+// b renames the task while c deletes it on the hub; b's re-join asks about it («They deleted this, you modified it»).
+// Before b answers, the team moves to a hub a founded from its copy, where the task stands and a renames it. b's
+// re-join onto that hub finds the task back: the question is the field's now, b's name against a's, and «Keep mine»
+// keeps b's name on every copy.
+TEST(RipartenzaChiavi, UnaDomandaSullaRigaEliminataTornataDiventaQuellaSulCampo) {
+  Squadra s;
+  const std::string hub2 = s.r.c.file("hub2");
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.a}, {"cartella", hub2}}).is_null());
+  rinomina(s.b, "Scavo", "Scavo B");
+  salva_versione(s.b);
+  elimina_il_task(s.c);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 2);
+  ok("crea_task", {{"percorso", s.c}, {"input", {{"nome", "Altro"}}}});
+  salva_versione(s.c);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
+  Json rip = perde_l_ultimo_e_riparte(s.r.hub, 3, s.b);
+  ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
+  EXPECT_EQ(rip["domande"][0]["tipo"]["tipo"], "eliminaVsModifica") << rip.dump();
+  rinomina(s.a, "Scavo", "Scavo A");
+  salva_versione(s.a);
+  EXPECT_TRUE(ok("sync_push", {{"percorso", s.a}})["inviato"].get<bool>());
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.b}, {"cartella", hub2}}).is_null());
+  rip = ok("sync_riparti_da_hub", {{"percorso", s.b}});
+  ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
+  EXPECT_EQ(rip["domande"][0]["tipo"]["tipo"], "campoDiverso") << rip.dump();
+  EXPECT_EQ(rip["domande"][0]["tipo"]["valoreMio"], "Scavo B") << rip.dump();
+  EXPECT_EQ(rip["domande"][0]["tipo"]["valoreLoro"], "Scavo A") << rip.dump();
+  Json p = pull_con_scelta(s.b, [](const Json&) { return std::string("mio"); });
+  ASSERT_FALSE(p.contains("errore")) << p.dump();
+  const std::vector<std::string> squadra{s.a, s.b};
+  sincronizza_copie(squadra);
+  copie_convergono(squadra, (fs::path(hub2) / "hub.evmproj").string());
+  // «Altro», which b took with the old hub's file, goes on with b as well.
+  for (const auto& f : squadra) EXPECT_EQ(lista(f, "SELECT name AS x FROM task ORDER BY name"), "Altro,Scavo B") << f;
+}
