@@ -834,9 +834,11 @@ class Oracolo {
     }
     return false;
   }
-  // Whether `e` is `copia`'s own word: its edit or deletion, its answer, its push or its founding of a hub.
+  // Whether `e` is `copia`'s own word: its edit or deletion (a row it edited again after its own deletion, or a card
+  // it moved into a column that stands, included), its answer, its push or its founding of a hub.
   [[nodiscard]] static bool di_copia(const Evento& e, const std::string& copia) {
     return e.motivo.starts_with("scritto da " + copia + " ") || e.motivo.starts_with("eliminata da " + copia + " ") ||
+           e.motivo.starts_with("spostata da " + copia + " ") || e.motivo.starts_with("modificata da " + copia + " ") ||
            e.motivo.starts_with("risposta «mine» di " + copia + " ") ||
            e.motivo.starts_with("risposta «theirs» di " + copia + " ") ||
            e.motivo.find("(push di " + copia + " al passo") != std::string::npos ||
