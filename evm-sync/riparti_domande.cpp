@@ -16,6 +16,7 @@
 #include "evm-sync/etichette.h"
 #include "evm-sync/pull_in_attesa.h"
 #include "evm-sync/pull_piano.h"
+#include "evm-sync/riparti_confronto.h"
 #include "evm-sync/ripianifica.h"
 #include "evm-sync/schema_sync.h"
 #include "evm-sync/uscita.h"
@@ -408,6 +409,80 @@ Result<std::vector<DomandaAperta>> domande_aperte(Db& db, Analisi* a) {
       }
     }
   }
+  // A question on a row the hub deleted whose row is back (here, or brought back whole by the incoming rows) with
+  // everything it kept under it: no deletion is left to answer, but this copy's changes on those rows are still its
+  // word against what stands now. They become the questions a pull asks of a row both sides changed, a field at a
+  // time: each member this copy changed against the row as it last stood before that deletion, where the row now holds
+  // another value. Dropped, the question took this copy's changes with it unasked.
+  {
+    StoriaRighe storia(db);
+    auto ora_di = [&](const Chiave& y) -> Result<std::optional<Json>> {
+      if (a) {
+        if (auto f = a->finale.find(y); f != a->finale.end()) {
+          return f->second ? std::optional<Json>(*f->second) : std::optional<Json>{};
+        }
+      }
+      auto id = cerca.rowid(y.first, y.second);
+      if (!id) return errore(id.error());
+      if (!*id) return std::optional<Json>{};
+      return uscita.riga(y.first, **id);
+    };
+    std::vector<DomandaRipartenza> restano;
+    for (auto& d : *domande) {
+      if (d.tipo != TipoDomanda::eliminata_sul_hub) {
+        restano.push_back(std::move(d));
+        continue;
+      }
+      const Chiave k = chiave(d);
+      auto radice = ora_di(k);
+      if (!radice) return errore(radice.error());
+      bool tutte = radice->has_value();
+      std::vector<std::pair<const RigaLasciataFuori*, Json>> ora;
+      for (const auto& r : d.righe) {
+        const Chiave y{r.entity, r.entity_global_uid};
+        if (!tutte) break;
+        if (r.entity == "user_profile" || orfane.count(y) || !r.riga.is_object()) continue;
+        auto o = ora_di(y);
+        if (!o) return errore(o.error());
+        if (!*o) tutte = false;
+        else ora.emplace_back(&r, std::move(**o));
+      }
+      if (!tutte) {
+        restano.push_back(std::move(d));
+        continue;
+      }
+      for (const auto& [r, adesso] : ora) {
+        const Chiave y{r->entity, r->entity_global_uid};
+        auto stati = storia.stati(y, std::nullopt);
+        if (!stati) return errore(stati.error());
+        const Json* prima = stati->empty() ? nullptr : &stati->back();
+        const auto numero = colonna_numero(y.first);
+        for (auto m = r->riga.begin(); m != r->riga.end(); ++m) {
+          const std::string& nome = m.key();
+          if (!membro_leggibile(y.first, nome) || membro_derivato(y.first, nome, r->riga) ||
+              (numero && *numero == nome) || (y.first == "wbs" && nome == "code")) {
+            continue;
+          }
+          if (prima) {
+            auto v = prima->find(nome);
+            if (v != prima->end() && json_uguali(*v, m.value())) continue;
+          }
+          auto h = adesso.find(nome);
+          if (h == adesso.end() || json_uguali(*h, m.value())) continue;
+          DomandaRipartenza c;
+          c.entity = y.first;
+          c.entity_global_uid = y.second;
+          c.campo = nome;
+          c.mio = m.value();
+          c.base = prima && prima->contains(nome) ? (*prima)[nome] : Json(nullptr);
+          c.loro = *h;
+          c.seq = d.seq;
+          restano.push_back(std::move(c));
+        }
+      }
+    }
+    *domande = std::move(restano);
+  }
   for (auto& d : *domande) {
     const Chiave k = chiave(d);
     auto id = cerca.rowid(k.first, k.second);
@@ -426,17 +501,20 @@ Result<std::vector<DomandaAperta>> domande_aperte(Db& db, Analisi* a) {
     std::vector<Dipendente> arrivate_sotto;
     switch (d.tipo) {
       case TipoDomanda::campo: {
-        // Deleted here since: this copy's latest word on the row is its deletion, which its push sends.
-        if (!*id) continue;
-        auto riga = uscita.riga(k.first, **id, [&](std::string_view nome) { return nome == d.campo; });
-        if (!riga) return errore(riga.error());
-        if (!*riga) continue;
-        auto qui = (*riga)->find(d.campo);
-        if (qui == (*riga)->end()) continue;
-        // Mine is this copy's latest value: the one it typed again since the re-join, else the one kept aside.
-        if (!json_uguali(*qui, d.loro)) d.mio = *qui;
+        // Deleted here since: this copy's latest word on the row is its deletion, which its push sends. (A row the
+        // incoming rows bring back whole, which a question on its deletion kept, is asked as they bring it.)
+        if (!*id && !(arriva && finale)) continue;
+        if (*id) {
+          auto riga = uscita.riga(k.first, **id, [&](std::string_view nome) { return nome == d.campo; });
+          if (!riga) return errore(riga.error());
+          if (!*riga) continue;
+          auto qui = (*riga)->find(d.campo);
+          if (qui == (*riga)->end()) continue;
+          // Mine is this copy's latest value: the one it typed again since the re-join, else the one kept aside.
+          if (!json_uguali(*qui, d.loro)) d.mio = *qui;
+        }
         // Typed again and pushed: the hub took it over its own value, and holds this copy's now.
-        if (d.seq > 0) {
+        if (d.seq > 0 && *id) {
           auto inviato = valore_inviato(db, k.first, **id, d.campo, d.seq);
           if (!inviato) return errore(inviato.error());
           if (*inviato) d.loro = **inviato;

@@ -1518,3 +1518,39 @@ TEST(RipartenzaChiavi, UnaDomandaSullaRigaEliminataTornataDiventaQuellaSulCampo)
   // «Altro», which b took with the old hub's file, goes on with b as well.
   for (const auto& f : squadra) EXPECT_EQ(lista(f, "SELECT name AS x FROM task ORDER BY name"), "Altro,Scavo B") << f;
 }
+
+// b renames the task; c deletes it and the hub then loses c's next package, so b and a both re-join and are asked
+// about the task («They deleted this, you modified it»). a, who had changed its duration, keeps it and sends it back.
+// b's question then meets the task coming back whole with a's values: it becomes the question on the name b changed,
+// and «Keep mine» keeps b's name with a's duration on every copy.
+TEST(RipartenzaChiavi, UnaDomandaSullaRigaEliminataCheUnAltroRiportaDiventaQuellaSulCampo) {
+  Squadra s;
+  rinomina(s.b, "Scavo", "Scavo B");
+  salva_versione(s.b);
+  ok("task_imposta_durata", {{"percorso", s.a}, {"id", id_task(s.a, "Scavo")}, {"durata", 9}});
+  salva_versione(s.a);
+  elimina_il_task(s.c);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 2);
+  ok("crea_task", {{"percorso", s.c}, {"input", {{"nome", "Altro"}}}});
+  salva_versione(s.c);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
+  Json rip = perde_l_ultimo_e_riparte(s.r.hub, 3, s.b);
+  ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
+  rip = ok("sync_riparti_da_hub", {{"percorso", s.a}});
+  ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
+  Json pa = pull_con_scelta(s.a, [](const Json&) { return std::string("mio"); });
+  ASSERT_FALSE(pa.contains("errore")) << pa.dump();
+  EXPECT_TRUE(ok("sync_push", {{"percorso", s.a}})["inviato"].get<bool>());
+  Json anteprima = ok("sync_anteprima_pull", {{"percorso", s.b}});
+  ASSERT_EQ(anteprima["conflitti"].size(), 1u) << anteprima.dump();
+  EXPECT_EQ(anteprima["conflitti"][0]["tipo"]["tipo"], "campoDiverso") << anteprima.dump();
+  EXPECT_EQ(anteprima["conflitti"][0]["tipo"]["valoreMio"], "Scavo B") << anteprima.dump();
+  EXPECT_EQ(anteprima["conflitti"][0]["tipo"]["valoreLoro"], "Scavo") << anteprima.dump();
+  Json pb = pull_con_scelta(s.b, [](const Json&) { return std::string("mio"); });
+  ASSERT_FALSE(pb.contains("errore")) << pb.dump();
+  const std::vector<std::string> squadra{s.a, s.b};
+  sincronizza_copie(squadra);
+  copie_convergono(squadra, s.r.file_hub());
+  const std::string sql = "SELECT name || ' ' || COALESCE(duration_planned_days, 'none') AS x FROM task WHERE name <> 'Altro'";
+  for (const auto& f : squadra) EXPECT_EQ(lista(f, sql), "Scavo B 9.0") << f;
+}
