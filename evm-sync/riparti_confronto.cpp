@@ -709,7 +709,6 @@ Result<std::vector<DomandaRipartenza>> riprendi_domande(Db& copia, Db& nuova, st
       for (const auto& r : q.d.righe) tenute_in_attesa->insert({r.entity, r.entity_global_uid});
     }
   }
-  StoriaRighe storia_copia(copia);
   auto schema = SchemaSync::leggi(copia);
   if (!schema) return errore(schema.error());
   CercaRighe cerca_hub(nuova), cerca_copia(copia);
@@ -799,30 +798,9 @@ Result<std::vector<DomandaRipartenza>> riprendi_domande(Db& copia, Db& nuova, st
             auto sul_hub = uscita_hub.riga(y.first, **la);
             if (!sul_hub) return errore(sul_hub.error());
             if (!*sul_hub) continue;
-            auto stati = storia_copia.stati(y, std::nullopt);
-            if (!stati) return errore(stati.error());
-            const Json* prima = stati->empty() ? nullptr : &stati->back();
-            for (auto m = x.riga.begin(); m != x.riga.end(); ++m) {
-              const std::string& nome = m.key();
-              if (!membro_leggibile(y.first, nome) || e_numero_di_posto(y.first, nome) ||
-                  membro_derivato(y.first, nome, x.riga)) {
-                continue;
-              }
-              if (prima) {
-                auto v = prima->find(nome);
-                if (v != prima->end() && json_uguali(*v, m.value())) continue;
-              }
-              auto h = (*sul_hub)->find(nome);
-              if (h == (*sul_hub)->end() || json_uguali(*h, m.value())) continue;
-              DomandaRipartenza c;
-              c.entity = y.first;
-              c.entity_global_uid = y.second;
-              c.campo = nome;
-              c.mio = m.value();
-              c.base = prima && prima->contains(nome) ? (*prima)[nome] : Json(nullptr);
-              c.loro = *h;
-              out.push_back(std::move(c));
-            }
+            auto c = domande_sui_campi(copia, x, **sul_hub);
+            if (!c) return errore(c.error());
+            for (auto& q : *c) out.push_back(std::move(q));
           }
           continue;
         }

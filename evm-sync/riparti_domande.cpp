@@ -415,7 +415,6 @@ Result<std::vector<DomandaAperta>> domande_aperte(Db& db, Analisi* a) {
   // time: each member this copy changed against the row as it last stood before that deletion, where the row now holds
   // another value. Dropped, the question took this copy's changes with it unasked.
   {
-    StoriaRighe storia(db);
     auto ora_di = [&](const Chiave& y) -> Result<std::optional<Json>> {
       if (a) {
         if (auto f = a->finale.find(y); f != a->finale.end()) {
@@ -452,32 +451,11 @@ Result<std::vector<DomandaAperta>> domande_aperte(Db& db, Analisi* a) {
         continue;
       }
       for (const auto& [r, adesso] : ora) {
-        const Chiave y{r->entity, r->entity_global_uid};
-        auto stati = storia.stati(y, std::nullopt);
-        if (!stati) return errore(stati.error());
-        const Json* prima = stati->empty() ? nullptr : &stati->back();
-        const auto numero = colonna_numero(y.first);
-        for (auto m = r->riga.begin(); m != r->riga.end(); ++m) {
-          const std::string& nome = m.key();
-          if (!membro_leggibile(y.first, nome) || membro_derivato(y.first, nome, r->riga) ||
-              (numero && *numero == nome) || (y.first == "wbs" && nome == "code")) {
-            continue;
-          }
-          if (prima) {
-            auto v = prima->find(nome);
-            if (v != prima->end() && json_uguali(*v, m.value())) continue;
-          }
-          auto h = adesso.find(nome);
-          if (h == adesso.end() || json_uguali(*h, m.value())) continue;
-          DomandaRipartenza c;
-          c.entity = y.first;
-          c.entity_global_uid = y.second;
-          c.campo = nome;
-          c.mio = m.value();
-          c.base = prima && prima->contains(nome) ? (*prima)[nome] : Json(nullptr);
-          c.loro = *h;
-          c.seq = d.seq;
-          restano.push_back(std::move(c));
+        auto c = domande_sui_campi(db, *r, adesso);
+        if (!c) return errore(c.error());
+        for (auto& x : *c) {
+          x.seq = d.seq;
+          restano.push_back(std::move(x));
         }
       }
     }
@@ -1097,6 +1075,39 @@ Result<void> tieni_dove_stanno_le_risposte(const std::vector<DomandaAperta>& ape
     }
   }
   return {};
+}
+
+Result<std::vector<DomandaRipartenza>> domande_sui_campi(Db& db, const RigaLasciataFuori& tenuta, const Json& adesso) {
+  std::vector<DomandaRipartenza> out;
+  if (!tenuta.riga.is_object() || !adesso.is_object()) return out;
+  const Chiave y{tenuta.entity, tenuta.entity_global_uid};
+  StoriaRighe storia(db);
+  auto stati = storia.stati(y, std::nullopt);
+  if (!stati) return errore(stati.error());
+  const Json* prima = stati->empty() ? nullptr : &stati->back();
+  const auto numero = colonna_numero(y.first);
+  for (auto m = tenuta.riga.begin(); m != tenuta.riga.end(); ++m) {
+    const std::string& nome = m.key();
+    if (!membro_leggibile(y.first, nome) || membro_derivato(y.first, nome, tenuta.riga) ||
+        (numero && *numero == nome) || (y.first == "wbs" && nome == "code")) {
+      continue;
+    }
+    if (prima) {
+      auto v = prima->find(nome);
+      if (v != prima->end() && json_uguali(*v, m.value())) continue;
+    }
+    auto h = adesso.find(nome);
+    if (h == adesso.end() || json_uguali(*h, m.value())) continue;
+    DomandaRipartenza c;
+    c.entity = y.first;
+    c.entity_global_uid = y.second;
+    c.campo = nome;
+    c.mio = m.value();
+    c.base = prima && prima->contains(nome) ? (*prima)[nome] : Json(nullptr);
+    c.loro = *h;
+    out.push_back(std::move(c));
+  }
+  return out;
 }
 
 Result<std::vector<std::string>> applica_risposte(Db& db, const std::vector<DomandaAperta>& aperte,

@@ -67,6 +67,12 @@ struct DomandaRipartenza {
   Json etichetta = Json::object();
 };
 
+// The field questions of a row a question on the hub's deletion kept (`tenuta`, as this copy held it) that stands
+// again as `adesso`: each member this copy changed against `prima` (the row as it last stood before that deletion;
+// none: every member) where `adesso` holds another value. Only members a person reads; no numbering key.
+[[nodiscard]] Result<std::vector<DomandaRipartenza>> domande_sui_campi(Db& db, const RigaLasciataFuori& tenuta,
+                                                                        const Json& adesso);
+
 // The questions written as the record of a pull of `hub`, beside `note` (written even when there are none: the record
 // then closes whatever the last one held).
 [[nodiscard]] Result<void> registra_domande(Db& db, const std::filesystem::path& hub,

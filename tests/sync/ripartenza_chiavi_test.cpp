@@ -168,6 +168,28 @@ void nuova_sotto_il_task(Squadra& s, const std::string& colonna_b, const std::fu
   EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 3);
 }
 
+
+// c deletes the task «Scavo» and pushes it as revision 2, then «Altro» as revision 3; the hub loses that package,
+// which b never took, and b re-joins: its re-join asks about the task («They deleted this, you modified it»).
+void c_elimina_il_task_e_b_riparte(Squadra& s) {
+  elimina_il_task(s.c);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 2);
+  ok("crea_task", {{"percorso", s.c}, {"input", {{"nome", "Altro"}}}});
+  salva_versione(s.c);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
+  Json rip = perde_l_ultimo_e_riparte(s.r.hub, 3, s.b);
+  ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
+  EXPECT_EQ(rip["domande"][0]["tipo"]["tipo"], "eliminaVsModifica") << rip.dump();
+}
+
+// A question (as a re-join lists it, or a preview's conflict) on the task's name, mine against theirs.
+void e_la_domanda_sul_nome(const Json& q, const std::string& mio, const std::string& loro) {
+  EXPECT_EQ(q["tipo"]["tipo"], "campoDiverso") << q.dump();
+  EXPECT_EQ(q["tipo"]["campo"], "name") << q.dump();
+  EXPECT_EQ(q["tipo"]["valoreMio"], mio) << q.dump();
+  EXPECT_EQ(q["tipo"]["valoreLoro"], loro) << q.dump();
+}
+
 }  // namespace
 
 TEST(RipartenzaChiavi, IRigheFatteSuEntrambeLeCopieNonFermanoLaRipartenza) {
@@ -1493,23 +1515,14 @@ TEST(RipartenzaChiavi, UnaDomandaSullaRigaEliminataTornataDiventaQuellaSulCampo)
   EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.a}, {"cartella", hub2}}).is_null());
   rinomina(s.b, "Scavo", "Scavo B");
   salva_versione(s.b);
-  elimina_il_task(s.c);
-  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 2);
-  ok("crea_task", {{"percorso", s.c}, {"input", {{"nome", "Altro"}}}});
-  salva_versione(s.c);
-  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
-  Json rip = perde_l_ultimo_e_riparte(s.r.hub, 3, s.b);
-  ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
-  EXPECT_EQ(rip["domande"][0]["tipo"]["tipo"], "eliminaVsModifica") << rip.dump();
+  c_elimina_il_task_e_b_riparte(s);
   rinomina(s.a, "Scavo", "Scavo A");
   salva_versione(s.a);
   EXPECT_TRUE(ok("sync_push", {{"percorso", s.a}})["inviato"].get<bool>());
   EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.b}, {"cartella", hub2}}).is_null());
-  rip = ok("sync_riparti_da_hub", {{"percorso", s.b}});
+  Json rip = ok("sync_riparti_da_hub", {{"percorso", s.b}});
   ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
-  EXPECT_EQ(rip["domande"][0]["tipo"]["tipo"], "campoDiverso") << rip.dump();
-  EXPECT_EQ(rip["domande"][0]["tipo"]["valoreMio"], "Scavo B") << rip.dump();
-  EXPECT_EQ(rip["domande"][0]["tipo"]["valoreLoro"], "Scavo A") << rip.dump();
+  e_la_domanda_sul_nome(rip["domande"][0], "Scavo B", "Scavo A");
   Json p = pull_con_scelta(s.b, [](const Json&) { return std::string("mio"); });
   ASSERT_FALSE(p.contains("errore")) << p.dump();
   const std::vector<std::string> squadra{s.a, s.b};
@@ -1529,23 +1542,15 @@ TEST(RipartenzaChiavi, UnaDomandaSullaRigaEliminataCheUnAltroRiportaDiventaQuell
   salva_versione(s.b);
   ok("task_imposta_durata", {{"percorso", s.a}, {"id", id_task(s.a, "Scavo")}, {"durata", 9}});
   salva_versione(s.a);
-  elimina_il_task(s.c);
-  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 2);
-  ok("crea_task", {{"percorso", s.c}, {"input", {{"nome", "Altro"}}}});
-  salva_versione(s.c);
-  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
-  Json rip = perde_l_ultimo_e_riparte(s.r.hub, 3, s.b);
-  ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
-  rip = ok("sync_riparti_da_hub", {{"percorso", s.a}});
+  c_elimina_il_task_e_b_riparte(s);
+  Json rip = ok("sync_riparti_da_hub", {{"percorso", s.a}});
   ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
   Json pa = pull_con_scelta(s.a, [](const Json&) { return std::string("mio"); });
   ASSERT_FALSE(pa.contains("errore")) << pa.dump();
   EXPECT_TRUE(ok("sync_push", {{"percorso", s.a}})["inviato"].get<bool>());
   Json anteprima = ok("sync_anteprima_pull", {{"percorso", s.b}});
   ASSERT_EQ(anteprima["conflitti"].size(), 1u) << anteprima.dump();
-  EXPECT_EQ(anteprima["conflitti"][0]["tipo"]["tipo"], "campoDiverso") << anteprima.dump();
-  EXPECT_EQ(anteprima["conflitti"][0]["tipo"]["valoreMio"], "Scavo B") << anteprima.dump();
-  EXPECT_EQ(anteprima["conflitti"][0]["tipo"]["valoreLoro"], "Scavo") << anteprima.dump();
+  e_la_domanda_sul_nome(anteprima["conflitti"][0], "Scavo B", "Scavo");
   Json pb = pull_con_scelta(s.b, [](const Json&) { return std::string("mio"); });
   ASSERT_FALSE(pb.contains("errore")) << pb.dump();
   const std::vector<std::string> squadra{s.a, s.b};
