@@ -778,6 +778,7 @@ Result<std::vector<DomandaRipartenza>> riprendi_domande(Db& copia, Db& nuova, st
         if (!*riga) continue;
         auto h = (*riga)->find(d.campo);
         if (h == (*riga)->end() || json_uguali(*h, d.mio)) continue;
+        d.tenuto_in_attesa = std::move(d.loro);
         d.loro = *h;
         break;
       }
@@ -900,6 +901,13 @@ std::vector<DomandaRipartenza> unisci_domande(std::vector<DomandaRipartenza> nuo
     if (gia == nuove.end()) {
       nuove.push_back(std::move(d));
       continue;
+    }
+    // The same field asked again: a "mine" that is the hub's value of the earlier question, which this copy only held
+    // while that question waited, is no value of its own; the earlier "mine" stands, against this hub's value.
+    if (gia->tipo == TipoDomanda::campo && d.tipo == TipoDomanda::campo && !d.tenuto_in_attesa.is_null() &&
+        json_uguali(gia->mio, d.tenuto_in_attesa)) {
+      gia->mio = d.mio;
+      gia->base = d.base;
     }
     // A field asked earlier on a row the hub has deleted since: the row this copy brings back carries its value.
     if (gia->tipo == TipoDomanda::eliminata_sul_hub && d.tipo == TipoDomanda::campo && !gia->righe.empty()) {

@@ -57,6 +57,9 @@ struct DomandaRipartenza {
   Json mio;    // this copy's value, in outgoing form
   Json base;   // the value this copy's change was made over
   Json loro;   // the hub file's value at the re-join
+  // Taken up by a later re-join: the value this copy held while the question waited (the hub's side then). Not
+  // recorded with the question.
+  Json tenuto_in_attesa;
   // The last commit of the re-join. eliminata_qui: a later commit of the row here is this copy's newer word on it;
   // campo: a later value of this copy's that a hub accepted is the hub's side from then on.
   int64_t seq = 0;

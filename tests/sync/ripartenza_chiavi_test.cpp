@@ -1559,3 +1559,38 @@ TEST(RipartenzaChiavi, UnaDomandaSullaRigaEliminataCheUnAltroRiportaDiventaQuell
   const std::string sql = "SELECT name || ' ' || COALESCE(duration_planned_days, 'none') AS x FROM task WHERE name <> 'Altro'";
   for (const auto& f : squadra) EXPECT_EQ(lista(f, sql), "Scavo B 9.0") << f;
 }
+
+// a renames the task; c renames it too and pushes, and a's re-join asks (mine «Scavo A», theirs «Scavo C»), the new
+// copy holding c's name meanwhile. Before a answers, the team moves to the hub b founded from its copy with its own
+// name. a's re-join there asks again, with a's name as «mine»: c's name, which a only held while its question waited,
+// is not a's word.
+TEST(RipartenzaChiavi, LaDomandaSulCampoRipresaTieneIlValoreDiQuestaCopia) {
+  Squadra s;
+  const std::string hub2 = s.r.c.file("hub2");
+  rinomina(s.b, "Scavo", "Scavo B");
+  salva_versione(s.b);
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.b}, {"cartella", hub2}}).is_null());
+  rinomina(s.a, "Scavo", "Scavo A");
+  salva_versione(s.a);
+  rinomina(s.c, "Scavo", "Scavo C");
+  salva_versione(s.c);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 2);
+  ok("crea_task", {{"percorso", s.c}, {"input", {{"nome", "Altro"}}}});
+  salva_versione(s.c);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.c}})["nuovaRevisione"], 3);
+  Json rip = perde_l_ultimo_e_riparte(s.r.hub, 3, s.a);
+  ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
+  e_la_domanda_sul_nome(rip["domande"][0], "Scavo A", "Scavo C");
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.a}, {"cartella", hub2}}).is_null());
+  rip = ok("sync_riparti_da_hub", {{"percorso", s.a}});
+  ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
+  e_la_domanda_sul_nome(rip["domande"][0], "Scavo A", "Scavo B");
+  Json p = pull_con_scelta(s.a, [](const Json&) { return std::string("mio"); });
+  ASSERT_FALSE(p.contains("errore")) << p.dump();
+  const std::vector<std::string> squadra{s.a, s.b};
+  sincronizza_copie(squadra);
+  copie_convergono(squadra, (fs::path(hub2) / "hub.evmproj").string());
+  for (const auto& f : squadra) {
+    EXPECT_EQ(lista(f, "SELECT name AS x FROM task WHERE name <> 'Altro'"), "Scavo A") << f;
+  }
+}
