@@ -1,6 +1,7 @@
 #include "evm-sync/pull_numeri.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "evm-db/apertura.h"
 #include "evm-db/pianificazione/wbs.h"
@@ -208,7 +209,16 @@ Result<void> rinumera_miei(Db& db, CercaRighe& cerca, const Analisi& a, const st
                            std::vector<Rinumerazione>& rinumerati) {
   auto h = leggi_intestazione_progetto(db);
   if (!h) return errore(h.error());
-  for (const auto& n : numeri) {
+  // In the order of the numbers they want: this copy's rows keep their order among themselves (its new columns stay
+  // in the order it made them), whatever order the pull met them in.
+  std::vector<const NumeroVoluto*> in_ordine;
+  for (const auto& n : numeri) in_ordine.push_back(&n);
+  std::sort(in_ordine.begin(), in_ordine.end(), [](const NumeroVoluto* x, const NumeroVoluto* y) {
+    return std::make_tuple(x->chiave.first, numero_intero(x->valore), x->valore.dump(), x->chiave.second) <
+           std::make_tuple(y->chiave.first, numero_intero(y->valore), y->valore.dump(), y->chiave.second);
+  });
+  for (const NumeroVoluto* voluto : in_ordine) {
+    const NumeroVoluto& n = *voluto;
     auto id = cerca.rowid(n.chiave.first, n.chiave.second);
     if (!id) return errore(id.error());
     if (!*id) continue;

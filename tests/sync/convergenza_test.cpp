@@ -258,6 +258,38 @@ TEST(Convergenza, NumeriPresiInsiemeRinumeratiDaChiTira) {
   EXPECT_EQ(valore(a, "SELECT uid_source FROM task WHERE name = 'Varo B'"), "5");
 }
 
+// A copy that adds several columns at the end of a board while another copy adds one there too: after the pull its
+// columns still stand in the order it made them, behind the other copy's, whatever order the pull meets them in.
+TEST(Convergenza, ColonneRinumerateTengonoLOrdineDiChiLeHaFatte) {
+  Rete r;
+  const auto& a = r.copie[0];
+  const auto& b = r.copie[1];
+  const int64_t lavagna = Rete::id(a, "SELECT id FROM kanban_board");
+  const int64_t ultima = std::stoll(valore(a, "SELECT MAX(position) FROM kanban_column"));
+  ok("kanban_crea_colonna", {{"percorso", a}, {"boardId", lavagna}, {"nome", "Collaudo A"}, {"isDone", false}});
+  salva_versione(a);
+  ASSERT_EQ(Rete::push(a)["nuovaRevisione"], 2);
+  const std::vector<std::string> di_b{"B1", "B2", "B3", "B4", "B5", "B6"};
+  for (const auto& n : di_b) {
+    ok("kanban_crea_colonna", {{"percorso", b}, {"boardId", lavagna}, {"nome", n}, {"isDone", false}});
+  }
+  salva_versione(b);
+  Json esito = Rete::pull(b);
+  ASSERT_FALSE(esito.contains("errore")) << esito.dump();
+  const std::string atteso = "Collaudo A " + std::to_string(ultima + 1) + ", B1 " + std::to_string(ultima + 2) +
+                             ", B2 " + std::to_string(ultima + 3) + ", B3 " + std::to_string(ultima + 4) + ", B4 " +
+                             std::to_string(ultima + 5) + ", B5 " + std::to_string(ultima + 6) + ", B6 " +
+                             std::to_string(ultima + 7);
+  const std::string sql =
+      "SELECT group_concat(name || ' ' || position, ', ') FROM (SELECT name, position FROM kanban_column WHERE "
+      "position > " + std::to_string(ultima) + " ORDER BY position)";
+  EXPECT_EQ(valore(b, sql), atteso);
+  EXPECT_EQ(esito["rinumerati"].size(), di_b.size()) << esito.dump();
+  r.sincronizza();
+  r.convergono();
+  EXPECT_EQ(valore(a, sql), atteso);
+}
+
 // Natural keys that mean the same thing (one report per day, one field per name): a conflict whose both answers
 // converge, with neither copy locked out.
 TEST(Convergenza, ChiaviCheSignificanoLaStessaCosa) {
