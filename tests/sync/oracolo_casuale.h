@@ -339,6 +339,8 @@ class Oracolo {
                               e->motivo.find("(push di " + copia + " al passo") != std::string::npos));
       // Not one that an open question of the re-join keeps under another row: this copy holds it there.
       if (auto q = c.sotto_domanda.find(d); q != c.sotto_domanda.end() && q->second != k.riga) continue;
+      // Nor one its file holds under another row (a card it moved out of the column before deleting the column).
+      if (c.ultimo && c.ultimo->righe.count(d)) continue;
       if (sua &&
           std::find(con_la_riga.begin(), con_la_riga.end(), d) == con_la_riga.end()) {
         con_la_riga.push_back(d);
@@ -481,6 +483,7 @@ class Oracolo {
     std::vector<std::string> rilievi;
     const auto& conflitti = a.value("conflitti", Json::array());
     auto& c = copie_[copia];
+    const std::map<Riga, Riga> sotto_domanda = std::move(c.sotto_domanda);
     c.sotto_domanda.clear();
     const Giudicato vuoto;
     const Giudicato& prima = c.ultimo ? *c.ultimo : vuoto;
@@ -566,7 +569,8 @@ class Oracolo {
         }
         decisioni.push_back({riga, resta, motivo,
                              resta ? (qui_eliminata ? sul_hub : vuoto) : unione(prima, sul_hub),
-                             resta ? &c.eliminate_qui : nullptr, std::move(nominate), std::move(riprese)});
+                             resta ? &c.eliminate_qui : nullptr, std::move(nominate), std::move(riprese),
+                             !resta && qui_eliminata ? &prima : nullptr, &sotto_domanda});
       } else if (t["tipo"] == "chiaveNaturale") {
         const Riga locale = riga_di(riga.tabella, t.value("globalUidLocale", ""));
         const std::string motivo = chi + " (un record fatto su due copie)";
@@ -801,6 +805,8 @@ class Oracolo {
       for (std::size_t x = prima + 1; x-- > 0;) {
         if (eventi[x].valore != eventi[prima].valore) continue;
         if (tenuta_poi_da(eventi[x], copia)) continue;
+        // Another copy's «theirs» only took up the value: the word behind it is the one that gave it.
+        if (eventi[x].motivo.starts_with("risposta «theirs» di ") && !di_copia(eventi[x], copia)) continue;
         if (di_copia(eventi[x], copia)) return nuovo_dopo(i, copia);
         // Another copy's word, unless that copy took it back itself later (its deletion, then its «theirs» that
         // brought the row back).
@@ -918,6 +924,8 @@ class Oracolo {
     const std::set<Riga>* restano_eliminate;
     std::vector<Riga> nominate = {};  // rows the question names with it
     std::vector<Riga> riprese = {};   // rows this copy's deletion took along, that the answer gives back
+    const Giudicato* qui = nullptr;   // for this copy's deletion kept: its file, where a row under another one stays
+    const std::map<Riga, Riga>* sotto_domanda = nullptr;  // and the rows a re-join's open question held under a row
   };
   // The answers of one pull on rows: a row that hangs from a row that goes goes too, whatever the answer on it or on
   // another row it hangs from (a card kept against its deletion elsewhere, whose task this copy deleted and keeps
@@ -942,16 +950,28 @@ class Oracolo {
     auto altrove = [&](const Riga& x, const Riga& da) {
       return sul_hub.righe.count(x) && !sotto_sul_hub[da].count(x);
     };
+    // A row this copy's file holds under another row than the one it keeps deleted (a card it moved out of the
+    // column, then deleted the column), or that a re-join's open question held under another row, was never in that
+    // deletion.
+    auto tenuta_qui = [&](const Decisione& d, const Riga& x) {
+      if (!d.qui) return false;
+      if (d.sotto_domanda) {
+        if (auto q = d.sotto_domanda->find(x); q != d.sotto_domanda->end()) return q->second != d.riga;
+      }
+      if (!d.qui->righe.count(x)) return false;
+      const auto sotto_qui = discendenti(*d.qui, d.riga);
+      return std::find(sotto_qui.begin(), sotto_qui.end(), x) == sotto_qui.end();
+    };
     std::set<Riga> vanno;
     std::set<Riga> vanno_sul_hub;  // rows given back with a deletion given up go only with what they hang from there
     for (const auto& d : decisioni) {
       if (d.resta) continue;
       vanno.insert(d.riga);
       for (const auto& x : sotto(d)) {
-        if (!altrove(x, d.riga)) vanno.insert(x);
+        if (!altrove(x, d.riga) && !tenuta_qui(d, x)) vanno.insert(x);
       }
       for (const auto& x : discendenti(genitori_noti_, d.riga)) {
-        if (!altrove(x, d.riga)) vanno.insert(x);
+        if (!altrove(x, d.riga) && !tenuta_qui(d, x)) vanno.insert(x);
       }
       vanno_sul_hub.insert(sotto_sul_hub[d.riga].begin(), sotto_sul_hub[d.riga].end());
     }
@@ -969,7 +989,7 @@ class Oracolo {
       }
       for (const auto& x : sotto(d)) {
         if (d.resta && ((d.restano_eliminate && d.restano_eliminate->count(x)) || vanno.count(x))) continue;
-        if (!d.resta && altrove(x, d.riga)) continue;
+        if (!d.resta && (altrove(x, d.riga) || tenuta_qui(d, x))) continue;
         risposte_.insert({x, ""});
         evento({x, ""}, d.resta, d.motivo + ", con " + d.riga.tabella + " " + breve(d.riga.gid));
       }
