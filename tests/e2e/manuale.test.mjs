@@ -44,6 +44,14 @@ describe("the manual and the About page", () => {
     await salvaScreenshot(d, "guida-ripartenza");
   });
 
+  test("the synchronisation chapter says how numbers taken on two copies move on", async () => {
+    const p = await trova(xp("//article//p[contains(., 'Numbers taken on both copies.')]"));
+    await d.executeScript("arguments[0].scrollIntoView({ block: 'center' })", p);
+    assert.match(await p.getText(), /they keep their order among themselves/);
+    await new Promise((r) => setTimeout(r, 500));
+    await salvaScreenshot(d, "guida-numeri");
+  });
+
   test("the palette opens About, which shows the version the core reports", async () => {
     await d.actions().keyDown(Key.CONTROL).sendKeys("k").keyUp(Key.CONTROL).perform();
     const cerca = await trova(By.css("[cmdk-input]"));

@@ -65,11 +65,15 @@ describe("synchronization screen: renumbered tasks and a card under a deleted ta
     await comando(B, "crea_task", { input: { nome: "Varo campata B", codiceWbs: "1", durataGiorni: 8 } });
     const daFare = (await comando(B, "kanban_colonne", { boardId: lavagna })).find((c) => c.nome === "Da fare");
     await comando(B, "kanban_crea_sottotask", { taskUid: "3", colonnaId: daFare.id, nome: "Casseri", puntiEffort: 3 });
+    await comando(B, "kanban_crea_colonna", { boardId: lavagna, nome: "Collaudo B", isDone: false });
     await comando(B, "salva_versione");
     assert.equal((await comando(B, "sync_push")).nuovaRevisione, 2);
 
-    // The office copy (this window) adds its own task, also UID 4, and deletes task 3.
+    // The office copy (this window) adds its own task, also UID 4, two columns where the site copy added one, and
+    // deletes task 3.
     await comando(A, "crea_task", { input: { nome: "Varo campata C", codiceWbs: "1", durataGiorni: 8 } });
+    await comando(A, "kanban_crea_colonna", { boardId: lavagna, nome: "Verifica A1", isDone: false });
+    await comando(A, "kanban_crea_colonna", { boardId: lavagna, nome: "Verifica A2", isDone: false });
     const varoA = (await comando(A, "elenca_task")).find((t) => t.uid === "3");
     await comando(A, "task_elimina", { id: varoA.id });
     await comando(A, "salva_versione");
@@ -115,9 +119,16 @@ describe("synchronization screen: renumbered tasks and a card under a deleted ta
     await fotografa("sincronizzazione-lato-scelto");
     // The notice of the opened project may still lie over the button: the click goes to the button itself.
     await cliccaXpath(d, `//button[${testo("Apply pull")}]`);
-    await trova(xp(`//*[${testo("Pulled 1 package(s) — now at revision 2 · 1 row renumbered · 1 row removed")}]`));
+    await trova(xp(`//*[${testo("Pulled 1 package(s) — now at revision 2 · 3 rows renumbered · 1 row removed")}]`));
     const pannello = `//*[@data-testid="ultimo-pull"]`;
     await trova(xp(`${pannello}//li[${testo("Renumbered: your task 4 «Varo campata C» is now task 5")}]`));
+    // This copy's two columns stay in the order it made them, behind the other copy's.
+    await trova(
+      xp(`${pannello}//li[${testo("Renumbered: your column «Verifica A1» on board «Cantiere» moved from position 2 to 3")}]`),
+    );
+    await trova(
+      xp(`${pannello}//li[${testo("Renumbered: your column «Verifica A2» on board «Cantiere» moved from position 3 to 4")}]`),
+    );
     await trova(
       xp(
         `${pannello}//li[${testo("Removed: Card «Casseri» · task 3 · board «Cantiere» · column «Da fare» (it belonged to a row deleted here, and the deletion stands)")}]`,
@@ -136,6 +147,9 @@ describe("synchronization screen: renumbered tasks and a card under a deleted ta
     assert.equal(anteprimaB.conflitti.length, 0, JSON.stringify(anteprimaB.conflitti));
     await comando(B, "sync_applica_pull", { risoluzioni: [], escludi: [] });
     assert.deepEqual(await task(B), await task(A));
+    const colonne = async (f) => (await comando(f, "kanban_colonne", { boardId: 1 })).map((c) => c.nome);
+    assert.deepEqual(await colonne(A), ["Da fare", "Fatto", "Collaudo B", "Verifica A1", "Verifica A2"]);
+    assert.deepEqual(await colonne(B), await colonne(A));
     assert.deepEqual(await comando(B, "kanban_sottotask_elenco", { boardId: 1 }), []);
   });
 
