@@ -951,12 +951,15 @@ class Oracolo {
       return sul_hub.righe.count(x) && !sotto_sul_hub[da].count(x);
     };
     // A row this copy's file holds under another row than the one it keeps deleted (a card it moved out of the
-    // column, then deleted the column), or that a re-join's open question held under another row, was never in that
-    // deletion.
+    // column, then deleted the column), or that a re-join's open question held under another row of its kind, was
+    // never in that deletion.
     auto tenuta_qui = [&](const Decisione& d, const Riga& x) {
       if (!d.qui) return false;
       if (d.sotto_domanda) {
-        if (auto q = d.sotto_domanda->find(x); q != d.sotto_domanda->end()) return q->second != d.riga;
+        // Held under another row of the same kind (another column): a card still goes with its task.
+        if (auto q = d.sotto_domanda->find(x); q != d.sotto_domanda->end() && q->second.tabella == d.riga.tabella) {
+          return q->second != d.riga;
+        }
       }
       if (!d.qui->righe.count(x)) return false;
       const auto sotto_qui = discendenti(*d.qui, d.riga);
