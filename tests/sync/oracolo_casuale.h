@@ -179,8 +179,18 @@ class Oracolo {
     h.base = std::move(base);
     h.fondatore = {copia, passo};
   }
-  // The folder `da` copied whole to `a`: the same hub, seen as `da` was seen last.
-  void copiato(const std::string& da, const std::string& a) { hub_[a] = hub_[da]; }
+  // The folder `da` copied whole to `a`: the same hub, seen as `da` was seen last. From here on the two folders go
+  // their own ways: each goes on with a line of its own, whose past is the line they shared.
+  void copiato(const std::string& da, const std::string& a) {
+    hub_[a] = hub_[da];
+    const std::string comune = hub_[da].linea;
+    if (comune.empty()) return;
+    for (const std::string& cartella : {da, a}) {
+      const std::string propria = comune + " > " + nome_cartella(cartella) + " " + std::to_string(++rami_);
+      padre_[propria] = comune;
+      hub_[cartella].linea = propria;
+    }
+  }
   // The folder `hub` holds again what it held at revision `rev` (put back from a backup, or a package beyond its file
   // lost): its state is that kept in `file` then, or, without one, the next one seen.
   void riportato(const std::string& hub, int64_t rev, const std::string* file) {
@@ -630,7 +640,7 @@ class Oracolo {
         trovato = r->second.count(k.campo) ? r->second.at(k.campo) : Json();
       }
       if (trovato == ultimo->valore) continue;
-      const bool lasciato = !ultimo->linea.empty() && ultimo->linea != linea_finale;
+      const bool lasciato = !ultimo->linea.empty() && !sulla_linea(ultimo->linea, linea_finale);
       out.push_back(nome_chiave(k) + ": atteso " + testo_valore(k, ultimo->valore) + " (" + ultimo->motivo + ")" +
                     (lasciato ? " [su un hub che la squadra ha lasciato]" : "") + ", trovato " +
                     testo_valore(k, trovato) + "\n" + storia(k));
@@ -726,6 +736,15 @@ class Oracolo {
     if (s == storia_.end() || s->second.size() < 2) return false;
     return s->second.back().valore == true && s->second[s->second.size() - 2].valore == false;
   }
+  // Whether the line `l` is `finale` or a past it goes on from (the line two folders shared before one was copied).
+  [[nodiscard]] bool sulla_linea(const std::string& l, const std::string& finale) const {
+    for (std::string x = finale;;) {
+      if (x == l) return true;
+      auto p = padre_.find(x);
+      if (p == padre_.end()) return false;
+      x = p->second;
+    }
+  }
   [[nodiscard]] const Evento* ultimo_evento(const Chiave& k) const {
     auto s = storia_.find(k);
     return s == storia_.end() || s->second.empty() ? nullptr : &s->second.back();
@@ -777,7 +796,7 @@ class Oracolo {
     };
     std::function<std::size_t(std::size_t)> decide = [&](std::size_t i) -> std::size_t {
       const Evento& e = eventi[i];
-      if (i == 0 || e.linea.empty() || e.linea == linea_finale) return i;
+      if (i == 0 || e.linea.empty() || sulla_linea(e.linea, linea_finale)) return i;
       const std::string copia = di_chi(e.motivo);
       if (copia.empty()) return i;
       if (e.motivo.starts_with("accettato da ")) {
@@ -1078,6 +1097,8 @@ class Oracolo {
   std::set<Chiave> risposte_;
   int64_t ordine_ = 0;
   std::string linea_;  // the line of the hub whose acceptances are being recorded
+  std::map<std::string, std::string> padre_;  // each line a folder's copy started, and the line it went on from
+  int rami_ = 0;
   std::map<std::string, Riga> alias_;  // global id → the name a row is judged by
   Giudicato genitori_noti_;            // the rows each row hung from when last seen, in any file
   bool primo_ = true;
