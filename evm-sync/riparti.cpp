@@ -721,7 +721,14 @@ Result<void> aggiungi_prese(Db& copia, Db& file_hub, const std::vector<std::stri
 Result<void> aggiungi_cambi_presi(Db& copia, Db& file_hub, const std::vector<std::string>& presi,
                                   std::vector<RigaPackage>& righe) {
   if (presi.empty()) return {};
-  std::set<Chiave> portate = chiavi_di(righe);
+  // The rows carried already, and whether the last of them deletes the row. A row this copy changed and pushed, that
+  // a later pull changed again (another copy's edit over this copy's, which this copy took), goes on from this copy's
+  // change to the row as it holds it now: carried alone, this copy's older value would land over the newer one it
+  // had taken.
+  std::map<Chiave, bool> portate;
+  for (const auto& r : righe) {
+    if (r.entity_global_uid) portate[{r.entity, *r.entity_global_uid}] = r.action == "elimina";
+  }
   auto st = copia.prepare(
       "WITH e AS (SELECT local_seq, entity, json_extract(COALESCE(after_json, before_json), '$.global_uid') AS gid, "
       "COALESCE(pushed_in_package IN (SELECT value FROM json_each(?1)), 0) AS preso FROM audit_log "
@@ -743,7 +750,8 @@ Result<void> aggiungi_cambi_presi(Db& copia, Db& file_hub, const std::vector<std
     const std::string ent = st->col_text(0);
     if (ent == "user_profile" || !verifica_entita_syncabile(ent)) continue;
     const std::string gid = st->col_text(1);
-    if (portate.count({ent, gid})) continue;
+    const auto portata = portate.find({ent, gid});
+    if (portata != portate.end() && portata->second) continue;
     auto la = nell_hub.rowid(ent, gid);
     if (!la) return errore(la.error());
     if (!*la) continue;
@@ -774,7 +782,7 @@ Result<void> aggiungi_cambi_presi(Db& copia, Db& file_hub, const std::vector<std
       cambio.before_json = json_compatto(base);
       cambio.after_json = json_compatto(**ora);
     }
-    portate.insert({ent, gid});
+    portate[{ent, gid}] = cambio.action == "elimina";
     righe.push_back(std::move(cambio));
   }
   return {};

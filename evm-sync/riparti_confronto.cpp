@@ -356,8 +356,8 @@ class Confronto {
 
   // The rows this copy's carried rows name, directly, that the hub deleted: the carried row is a row changed under
   // the deleted one. Rows carried themselves are judged on their own, and their rows follow them. What a row names is
-  // read from this copy's row and from the last carried row, which is what lands: a card this copy moved into a
-  // column, that a later pull moved out again, still lands in that column.
+  // read from this copy's row and from the last carried row, which is what lands (a card this copy moved into a
+  // column and pushed lands in that column, unless a pull the carried rows hold too moved it out again).
   Result<void> sotto_le_tolte() {
     for (const auto& k : ordine_) {
       const Portata& p = portate_.at(k);

@@ -1335,10 +1335,10 @@ TEST(RipartenzaChiavi, LaSchedaTenutaDaUnaDomandaDellaRipartenzaTieneLaSuaColonn
   }
 }
 
-// A card this copy moved into a column and pushed, that another copy moved back out, lands with the re-join in that
-// column when the new hub no longer holds it: the card stays where this copy holds it, and the question on the
-// column names it. Before, the card went with the column the hub had deleted, from the new copy only, with nothing
-// recorded: the copy no longer matched the hub plus what it had to push.
+// A card this copy moved into a column and pushed, that another copy moved back out in a revision this copy took, is
+// carried with both moves to a new hub that deleted the column: the card stays where this copy holds it, and nothing
+// is asked (nothing of this copy's stands in the column any more). Once, the card went with the column the hub had
+// deleted, from the new copy only, with nothing recorded: the copy no longer matched the hub plus what it had to push.
 TEST(RipartenzaChiavi, LaSchedaRiportataInUnaColonnaEliminataSulHubResta) {
   Squadra s;
   con_una_scheda(s);
@@ -1361,10 +1361,7 @@ TEST(RipartenzaChiavi, LaSchedaRiportataInUnaColonnaEliminataSulHubResta) {
   EXPECT_EQ(lista(s.c, "SELECT s.name || ' ' || c.name AS x FROM kanban_subtask s JOIN kanban_column c ON "
                        "c.id = s.column_id"),
             "Carta Da fare");
-  ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
-  EXPECT_EQ(rip["domande"][0]["entity"], "kanban_column") << rip.dump();
-  ASSERT_EQ(rip["domande"][0]["tipo"]["dipendenti"].size(), 1u) << rip.dump();
-  EXPECT_EQ(rip["domande"][0]["tipo"]["dipendenti"][0]["etichetta"]["nome"], "Carta") << rip.dump();
+  EXPECT_TRUE(rip["domande"].empty()) << rip.dump();
   Json p = pull_con_scelta(s.c, [](const Json&) { return std::string("loro"); });
   ASSERT_FALSE(p.contains("errore")) << p.dump();
   const std::vector<std::string> restano{s.b, s.c};

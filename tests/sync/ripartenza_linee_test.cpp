@@ -137,3 +137,31 @@ TEST(RipartenzaLinee, UnEliminazioneAccettataSuUnHubLasciatoArrivaDaChiHaCopiato
   copie_convergono(squadra, (fs::path(di_b) / "hub.evmproj").string());
   for (const auto& f : squadra) EXPECT_EQ(nomi(f), "Scavo") << f;
 }
+
+// b renames a task and pushes; c takes it, renames it again and pushes; b takes c's name. a, behind, founds a hub
+// from the older revision; c re-joins there and pushes its name. b then re-joins: its own name was replaced on its
+// own copy by c's before the move, so the hub's name (c's) stays, unasked, on every copy.
+TEST(RipartenzaLinee, UnNomeCheQuestaCopiaHaPresoDopoIlSuoNonTornaIndietro) {
+  CopieInRete r{3, con_task({"Scavo"})};
+  const std::string& a = r.copie[0];
+  const std::string& b = r.copie[1];
+  const std::string& c = r.copie[2];
+  rinomina(b, "Scavo", "Scavo B");
+  EXPECT_EQ(ok("sync_push", {{"percorso", b}})["nuovaRevisione"], 2);
+  EXPECT_EQ(ok("sync_pull", {{"percorso", c}})["nuovaRevisione"], 2);
+  rinomina(c, "Scavo B", "Scavo C");
+  EXPECT_EQ(ok("sync_push", {{"percorso", c}})["nuovaRevisione"], 3);
+  EXPECT_EQ(ok("sync_pull", {{"percorso", b}})["nuovaRevisione"], 3);
+  EXPECT_EQ(nomi(b), "Scavo C");
+  const std::string nuovo = r.c.file("hub-a");
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", a}, {"cartella", nuovo}}).is_null());
+  punta_e_riparti(c, nuovo);
+  EXPECT_TRUE(ok("sync_push", {{"percorso", c}})["inviato"].get<bool>());
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", b}, {"cartella", nuovo}}).is_null());
+  Json rip = ok("sync_riparti_da_hub", {{"percorso", b}});
+  EXPECT_TRUE(rip["domande"].empty()) << rip.dump();
+  EXPECT_EQ(nomi(b), "Scavo C");
+  sincronizza_copie(r.copie);
+  copie_convergono(r.copie, (fs::path(nuovo) / "hub.evmproj").string());
+  for (const auto& f : r.copie) EXPECT_EQ(nomi(f), "Scavo C") << f;
+}
