@@ -507,6 +507,22 @@ Result<std::vector<DomandaAperta>> domande_aperte(Db& db, Analisi* a) {
             if (auto f = a->finale.find(su); f != a->finale.end() && !f->second) nominata = su;
           }
         }
+        // The row "mine" names, gone from this file and brought back by nothing (this copy deleted the column after
+        // the re-join, its file holding the card in the hub's column while the question waited): this copy's later
+        // word on that row stands, and the question falls. "Mine" would have put the card in a column that is gone,
+        // dropping it from this copy alone.
+        if (!nominata && d.mio.is_string() && *id) {
+          bool sparita = false;
+          for (const auto& rif : schema->riferimenti_di(k.first)) {
+            if (rif.colonna != d.campo) continue;
+            const Chiave su{std::string(rif.riferita), d.mio.get<std::string>()};
+            if (riportabili.count(su) || (a && a->finale.count(su))) continue;
+            auto c = cerca.rowid(su.first, su.second);
+            if (!c) return errore(c.error());
+            if (!*c) sparita = true;
+          }
+          if (sparita) continue;
+        }
         auto nomina = [&](std::size_t i, const Chiave& y) -> Result<void> {
           Conflitto& c = a->conflitti[i];
           if (nomina_gia(c, y)) return {};

@@ -1591,3 +1591,42 @@ TEST(RipartenzaChiavi, LaDomandaSulCampoRipresaTieneIlValoreDiQuestaCopia) {
     EXPECT_EQ(lista(f, "SELECT name AS x FROM task WHERE name <> 'Altro'"), "Scavo A") << f;
   }
 }
+
+// b moves the card into «In corso» while c moves it into «Fatto» and founds the hub the team moves to; b's re-join
+// asks about the card's column. While the question waits (b's file holds the card in «Fatto», the hub's side), b
+// deletes «In corso»: the question no longer stands. «Keep mine» would have put the card in a column that is gone,
+// dropping it from b's copy alone. The card stays in «Fatto» on every copy, and «In corso» goes.
+TEST(RipartenzaChiavi, LaDomandaSullaColonnaCadeSeQuestaCopiaEliminaLaColonnaDiMine) {
+  Squadra s;
+  con_una_scheda(s);
+  ok("kanban_crea_colonna", {{"percorso", s.a}, {"boardId", lavagna(s.a)}, {"nome", "In corso"}, {"isDone", false}});
+  salva_versione(s.a);
+  EXPECT_EQ(ok("sync_push", {{"percorso", s.a}})["nuovaRevisione"], 3);
+  for (const auto& f : {s.b, s.c}) ok("sync_pull", {{"percorso", f}});
+  ok("kanban_sposta_sottotask", {{"percorso", s.c}, {"id", scheda(s.c)}, {"colonnaId", colonna(s.c, "Fatto")}});
+  salva_versione(s.c);
+  const std::string hub2 = s.r.c.file("hub2");
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.c}, {"cartella", hub2}}).is_null());
+  ok("kanban_sposta_sottotask", {{"percorso", s.b}, {"id", scheda(s.b)}, {"colonnaId", colonna(s.b, "In corso")}});
+  salva_versione(s.b);
+  EXPECT_TRUE(ok("sync_configura_hub", {{"percorso", s.b}, {"cartella", hub2}}).is_null());
+  Json rip = ok("sync_riparti_da_hub", {{"percorso", s.b}});
+  ASSERT_EQ(rip["domande"].size(), 1u) << rip.dump();
+  EXPECT_EQ(rip["domande"][0]["tipo"]["campo"], "column_id") << rip.dump();
+  ok("kanban_elimina_colonna", {{"percorso", s.b}, {"id", colonna(s.b, "In corso")}});
+  salva_versione(s.b);
+  Json anteprima = ok("sync_anteprima_pull", {{"percorso", s.b}});
+  EXPECT_TRUE(anteprima["conflitti"].empty()) << anteprima.dump();
+  Json p = pull_con_scelta(s.b, [](const Json&) { return std::string("mio"); });
+  ASSERT_FALSE(p.contains("errore")) << p.dump();
+  const std::vector<std::string> restano{s.b, s.c};
+  sincronizza_copie(restano);
+  copie_convergono(restano, (fs::path(hub2) / "hub.evmproj").string());
+  for (const auto& f : restano) {
+    EXPECT_EQ(lista(f, "SELECT s.name || ' ' || c.name AS x FROM kanban_subtask s JOIN kanban_column c ON "
+                       "c.id = s.column_id"),
+              "Carta Fatto")
+        << f;
+    EXPECT_EQ(valore(f, "SELECT COUNT(*) FROM kanban_column WHERE name = 'In corso'"), "0") << f;
+  }
+}
